@@ -1,0 +1,41 @@
+#pragma once
+// Value-to-text rules of the report cells: search kinds, match and search
+// types, response factors, library names, result-code letters, peak types,
+// calibration fits and equations. "step" is a result step, "table" the
+// data file's global table, "compound" a method compound record.
+#include <cstdint>
+#include <string>
+
+#include "common/kelt_export.h"
+#include "win/win_types.h"
+
+// Search-kind text of (direction, letter) into output (at least 32 bytes):
+// 1, or 0 with an empty output when the pair is not in the table.
+KELT_API BOOL KELT_FormatNISTSearchType(int16_t direction, uint32_t kind, char* output, int16_t longText);
+
+namespace kelt::reports {
+
+// Longest texts the cells produce, terminator included.
+inline constexpr size_t kCellTextSize = 256;
+
+bool HasMatchCriterion(const void* step, const void* table);
+std::string MatchType(const void* step, const void* table, bool longText);
+// Statuses 3-5 from the table's library-search switch; 0-2 from the method
+// library "Ferrow.dll" (empty when it or its function is missing).
+std::string SearchType(const void* step, const void* table, bool longText);
+std::string RfUsed(const void* table, const void* step, bool shortText);
+// Library number index of the searched libraries, as a lower-case file
+// name cut to width characters (keeping the end).
+std::string LibraryName(const void* table, int16_t index, uint16_t width);
+std::string ErrorFlags(const void* step);
+int CountPeakTypes(int16_t bits);
+std::string PeakType(int16_t bits, int16_t style);
+std::string CalibFitType(const void* compound);
+// 0 when all four coefficients are 0 (outputs untouched), else 1.
+bool CalibEquation(const void* compound, std::string& constant, std::string& x, std::string& x2, std::string& x3);
+std::string Coefficient(double value, bool compact);
+
+// Copies text into a caller buffer of kCellTextSize bytes.
+char* PutCell(char* output, const std::string& text);
+
+}  // namespace kelt::reports
