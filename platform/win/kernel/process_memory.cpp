@@ -1,0 +1,41 @@
+// The resident memory of this process, as the system counts it.
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "host_files.h"
+#include "win_kernel.h"
+
+namespace host = win::host;
+
+namespace {
+
+// A "Vm...:   1234 kB" line of the process's status, in bytes; 0 when absent.
+uint64_t StatusBytes(const char* text, const char* key) {
+  const char* at = std::strstr(text, key);
+  if (!at) return 0;
+  unsigned long long kb = 0;
+  if (std::sscanf(at + std::strlen(key), " %llu", &kb) != 1) return 0;
+  return kb * 1024;
+}
+
+}  // namespace
+
+BOOL GetProcessMemoryInfo(HANDLE process, PROCESS_MEMORY_COUNTERS* counters, DWORD cb) {
+  if (!counters || cb < sizeof(PROCESS_MEMORY_COUNTERS)) return host::Fail(ERROR_INVALID_PARAMETER);
+  if (process != GetCurrentProcess()) return host::Fail(ERROR_ACCESS_DENIED);
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return host::Fail(ERROR_ACCESS_DENIED);
+  char text[8192];
+  const size_t n = std::fread(text, 1, sizeof text - 1, f);
+  std::fclose(f);
+  text[n] = 0;
+  *counters = PROCESS_MEMORY_COUNTERS{};
+  counters->cb = sizeof(PROCESS_MEMORY_COUNTERS);
+  counters->WorkingSetSize = StatusBytes(text, "VmRSS:");
+  counters->PeakWorkingSetSize = StatusBytes(text, "VmHWM:");
+  rusage use{};
+  if (getrusage(RUSAGE_SELF, &use) == 0) counters->PageFaultCount = static_cast<DWORD>(use.ru_minflt + use.ru_majflt);
+  return TRUE;
+}
