@@ -57,6 +57,13 @@ struct TraceFrame {
   int32_t Y(double v) const { return Saturate(bottom - std::trunc((v + valueOffset - low) * yMult)); }
   // Detector values are truncated after the subtraction, MS counts before it.
   int32_t DetectorY(double v) const { return Saturate(bottom - (v + valueOffset - low) * yMult); }
+  // A marker of half width hw at p can show: strictly between the limit
+  // lines, and in x near enough for some of it to reach the frame. Points
+  // far outside the view (their pixels saturated) get none.
+  bool ShowsMarker(const POINT& p, int32_t hw) const {
+    const int64_t x = p.x, reach = std::max<int32_t>(hw, 1) + 1;
+    return p.y > top && p.y < bottom && x >= int64_t(left) - reach && x <= int64_t(right) + reach;
+  }
 };
 
 bool MakeFrame(const SVW_OVERLAY* o, const STRUCT_OVER_SIZES* sz, int slot, int16_t normalise, TraceFrame* f) {
@@ -310,9 +317,9 @@ KELT_API int32_t OPLOT_DrawWSPlotLine(HDC dc, const SVW_OVERLAY* o, const STRUCT
   KELT_YCutPolyline(dc, pts, static_cast<int32_t>(n), f.bottom, f.top);
   if (showMarkers && n >= 1) {
     if (MarkersWanted(dc, sz, n, pts[0].x, pts[n - 1].x, maxMarkerDensity)) {
+      const int32_t mw = sz->charWidth / 4;
       for (int64_t k = 0; k < n; ++k)
-        if (pts[k].y > f.top && pts[k].y < f.bottom)
-          DrawPointMarker(dc, pts[k].x, pts[k].y, sz->charWidth / 4, sz->charHeight / 6, 0);
+        if (f.ShowsMarker(pts[k], mw)) DrawPointMarker(dc, pts[k].x, pts[k].y, mw, sz->charHeight / 6, 0);
     }
     if (last + 1 < static_cast<int64_t>(count)) {
       const double endFile = f.viewEnd - f.timeOffset;
@@ -423,7 +430,7 @@ int32_t DrawTolLine(HDC dc, const SVW_OVERLAY* o, const STRUCT_OVER_SIZES* sz, i
     }
     if (markersOnly) {
       for (int64_t k = 0; k < m; ++k)
-        if (pts[k].y > f.top && pts[k].y < f.bottom) DrawPointMarker(dc, pts[k].x, pts[k].y, mw, mh, 0);
+        if (f.ShowsMarker(pts[k], mw)) DrawPointMarker(dc, pts[k].x, pts[k].y, mw, mh, 0);
       return;
     }
     if (m == 1)
@@ -432,7 +439,7 @@ int32_t DrawTolLine(HDC dc, const SVW_OVERLAY* o, const STRUCT_OVER_SIZES* sz, i
       KELT_YCutPolyline(dc, pts, static_cast<int32_t>(m), f.bottom, f.top);
     if (!showMarkers || !MarkersWanted(dc, sz, m, pts[0].x, pts[m - 1].x, maxMarkerDensity)) return;
     for (int64_t k = 0; k < m; ++k) {
-      if (!(pts[k].y > f.top && pts[k].y < f.bottom)) continue;
+      if (!f.ShowsMarker(pts[k], mw)) continue;
       if (flagMarks && flags[k]) {
         HGDIOBJ oldPen = SelectObject(dc, flagPen.get());
         HGDIOBJ oldBrush = SelectObject(dc, flagBrush.get());

@@ -23,7 +23,14 @@
 
 namespace kelt::reports {
 
-ChartLimits ComputeChartLimits(const double* values, int count, int16_t limitKind, uint16_t percent) {
+ChartLimits ComputeChartLimits(const double* given, int givenCount, int16_t limitKind, uint16_t percent) {
+  // A value that is not a number or is infinite (a damaged results file)
+  // stays out of the limits: it would make every one of them NaN.
+  std::vector<double> finite;
+  for (int i = 0; i < givenCount; ++i)
+    if (std::isfinite(given[i])) finite.push_back(given[i]);
+  const double* values = finite.data();
+  const int count = int(finite.size());
   ChartLimits l;
   double sum = 0;
   for (int i = 0; i < count; ++i) sum += values[i];
@@ -123,7 +130,7 @@ bool RowValue(const STRUCT_SUMMARY_ROW& row, int16_t which, double* value) {
   switch (which) {
     case r::kChartAmount:
       *value = row.amount;
-      return row.amount >= 0;
+      return !(row.amount < 0);  // a damaged (NaN) amount is shown as such
     case r::kChartArea: *value = row.area; return true;
     case r::kChartHeight: *value = row.height; return true;
     default: *value = row.retentionTime; return true;
@@ -374,7 +381,7 @@ class CChartsOutput : public CReportOutput {
     std::vector<bool> has(group.size(), false);
     for (size_t i = 0; i < group.size(); ++i) {
       double v;
-      if (!RowValue(*group[i], value_, &v)) continue;
+      if (!RowValue(*group[i], value_, &v) || !std::isfinite(v)) continue;
       has[i] = true;
       const double clipped = std::clamp(v, l.lower, l.upper);
       ys[i] = int(upperY + (l.upper - clipped) * plotHeight / (l.upper - l.lower));
@@ -394,6 +401,24 @@ class CChartsOutput : public CReportOutput {
         continue;
       }
       const int x = scaleX + step * int(i + 1);
+      if (!std::isfinite(v)) {
+        // No place on the scale: its labels and its value ("nan", "inf")
+        // stand over the average line, and the line breaks there.
+        char text[4][24];
+        std::snprintf(text[0], sizeof text[0], "L %hu", group[i]->line);
+        std::snprintf(text[1], sizeof text[1], "I %hu", group[i]->injection);
+        std::snprintf(text[2], sizeof text[2], "R %hu", group[i]->compoundNumber);
+        std::snprintf(text[3], sizeof text[3], "%s", Number(v).c_str());
+        int ty = averageY - int(4.25 * sch);
+        for (const char* t : text) {
+          SIZE s{};
+          KELT_GetTextSize(PageDC, t, &s);
+          Page->XYTextOut(int16_t(x - s.cx / 2), int16_t(ty), t);
+          ty += sch;
+        }
+        havePrevious = false;
+        continue;
+      }
       const bool above = v > l.upper, below = v < l.lower;
       const int py1 = ys[i];
       if (havePrevious) {

@@ -472,7 +472,9 @@ class CSummaryReportOutput : public CReportOutput {
       if (r->resultType == 1) continue;
       const double v[4] = {r->retentionTime, r->amount, r->area, r->height};
       for (int k = 0; k < 4; ++k) {
-        if (k == 1 && v[1] < 0) continue;
+        // A value read damaged (not a number, infinite) is shown in its row
+        // and left out of the group's statistics.
+        if ((k == 1 && v[1] < 0) || !std::isfinite(v[k])) continue;
         sum[k] += v[k];
         n[k] += 1;
       }
@@ -484,7 +486,7 @@ class CSummaryReportOutput : public CReportOutput {
       for (const auto* r : group) {
         if (r->resultType == 1) continue;
         const double v[4] = {r->retentionTime, r->amount, r->area, r->height};
-        if (k == 1 && v[1] < 0) continue;
+        if ((k == 1 && v[1] < 0) || !std::isfinite(v[k])) continue;
         sq += (v[k] - avg[k]) * (v[k] - avg[k]);
       }
       sd[k] = n[k] >= 2 ? std::sqrt(sq / (n[k] - 1)) : 0;

@@ -1,14 +1,27 @@
 // Point markers and plot frames.
 #include "ulbrec32/plot_marks.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "win/win_gdi.h"
+
+namespace {
+// A marker's edge, kept to what a pixel can hold: hosts hand points far
+// outside the view, whose pixels stand saturated at the ends of the range.
+int32_t Edge(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+}  // namespace
 
 ULBREC_API void DrawPointMarker(HDC dc, int32_t x, int32_t y, int32_t halfWidth, int32_t halfHeight, int16_t filled) {
   if (!dc) return;
   if (halfWidth < 1) halfWidth = 1;
   if (halfHeight < 1) halfHeight = 1;
   HGDIOBJ old = filled ? nullptr : SelectObject(dc, GetStockObject(NULL_BRUSH));
-  Ellipse(dc, x - halfWidth, y - halfHeight, x + halfWidth + 1, y + halfHeight + 1);
+  const int64_t hw = halfWidth, hh = halfHeight;
+  Ellipse(dc, Edge(x - hw), Edge(y - hh), Edge(x + hw + 1), Edge(y + hh + 1));
   if (old) SelectObject(dc, old);
 }
 

@@ -266,6 +266,34 @@ TEST_F(PlotLinesTest, MarkersWhereTheTraceIsSparse) {
   EXPECT_TRUE(log.Of(EMR_ELLIPSE).empty());
 }
 
+// Points far outside the view in time or value (their pixels saturated)
+// get no marker; the ones inside keep theirs.
+TEST_F(PlotLinesTest, PointsFarOutsideTheViewGetNoMarker) {
+  for (bool detector : {false, true}) {
+    SCOPED_TRACE(detector);
+    o_ = NewOverlay();
+    o_->head.displayMode = OVERLAY_MODE_OVERLAID;
+    SyntheticTrace tr;
+    tr.detector = detector;
+    tr.times = {-1e300, 1.0, 2.0, 2.5, 3.0, 1e300};
+    tr.values = {500, 400, 1e300, -1e300, 300, 600};
+    FillSyntheticSlot(o_.get(), 0, tr, 0, 1000);
+    o_->tail.viewStart = 0.0;
+    o_->tail.viewEnd = 4.0;
+    format_[0] = 1u | (50u << 16);  // markers on
+    OPLOT_InitDrawChro(&d_, format_);
+    const CallLog log = Draw();
+    ASSERT_EQ(result_, 1);
+    const auto marks = log.Of(EMR_ELLIPSE);
+    ASSERT_EQ(marks.size(), 2u);
+    for (const auto& m : marks) {
+      EXPECT_LT(m.rect.left, m.rect.right);
+      EXPECT_GT(m.rect.left, 0);
+      EXPECT_LT(m.rect.right, 1000);
+    }
+  }
+}
+
 // A detector point's y is truncated after the subtraction from the bottom,
 // an MS point's before it: a fractional height puts them a pixel apart.
 // Markers and the right-edge line follow the points.

@@ -402,6 +402,70 @@ TEST_F(Charts, TheTextFileKeepsEveryValueAndItsLimits) {
   EXPECT_EQ(pyrene[0][3], "8.00");
 }
 
+// Values a damaged results file gives (NaN, infinities) stay out of the
+// limits and statistics and are shown as what they are.
+TEST_F(Charts, NonFiniteValuesStayOutOfTheLimitsAndStatistics) {
+  const float nan = std::nanf(""), inf = HUGE_VALF;
+  rows_[2].retentionTime = nan;
+  rows_[5].retentionTime = -inf;
+  rows_[4].area = inf;
+  std::vector<double> finiteTimes;
+  for (int i = 0; i < 10; ++i)
+    if (std::isfinite(rows_[i].retentionTime)) finiteTimes.push_back(rows_[i].retentionTime);
+  const Stats s = Of(finiteTimes);
+
+  const auto format = ChartFormat(0, 0, 0, 1);  // retention times
+  char text[MAX_PATH] = "C:\\Data\\nonfinite.txt";
+  const STRUCT_SUMMARY_ROW_LIST list = List();
+  EXPECT_EQ(RPTS_MakeChartsReport(SUMMARY_REPORT_TEXT, text, nullptr, "C:\\Data\\BATCH.SEQ", &list, format.data()), 0);
+  std::vector<std::vector<std::string>> anthracene;
+  bool in = false;
+  for (const std::string& line : Lines(ReadText(text))) {
+    const auto f = Fields(line);
+    if (f.size() == 1) in = f[0] == "Anthracene";
+    else if (in && f.size() == 4) anthracene.push_back(f);
+  }
+  ASSERT_EQ(anthracene.size(), 10u);
+  EXPECT_EQ(anthracene[2][0], "nan");
+  EXPECT_EQ(anthracene[5][0], "-inf");
+  for (const auto& f : anthracene) {
+    EXPECT_NEAR(Number(f[1]), s.mean, 0.0006);
+    EXPECT_NEAR(Number(f[2]), s.mean - 2 * s.sd, 0.0006);
+    EXPECT_NEAR(Number(f[3]), s.mean + 2 * s.sd, 0.0006);
+  }
+
+  // The chart page: finite limits, the odd values written out.
+  char pages[MAX_PATH] = "C:\\Data\\nonfinite.msr";
+  ASSERT_EQ(RPTS_MakeChartsReport(SUMMARY_REPORT_PAGES, pages, nullptr, "C:\\Data\\BATCH.SEQ", &list, format.data()),
+            1);
+  std::vector<std::string> texts;
+  {
+    CRptsFileHandler file(pages, nullptr);
+    ASSERT_GE(file.GetCountOfPages(), 1);
+    for (const Text& t : PlayStored(file, 0).texts) texts.push_back(t.text);
+  }
+  char average[64];
+  std::snprintf(average, sizeof average, "Average (%.3f)", s.mean);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), average), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "nan"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "-inf"), texts.end());
+
+  // The summary's statistics of the group leave them out too.
+  auto summary = ChartFormat(0, 0, 0, 1);
+  for (uint32_t k = 0; k < 4; ++k) SetField<int16_t>(summary, 2796 + 2 * k, 1);
+  char stats[MAX_PATH] = "C:\\Data\\nonfinite-stats.txt";
+  EXPECT_EQ(RPTS_MakeSummaryReport(SUMMARY_REPORT_TEXT, stats, nullptr, "C:\\Data\\BATCH.SEQ", &list, summary.data()),
+            0);
+  int averages = 0;
+  for (const std::string& line : Lines(ReadText(stats))) {
+    const auto f = Fields(line);
+    if (f.size() < 13 || f[8] != "Average:" || averages++) continue;
+    EXPECT_NEAR(Number(f[9]), s.mean, 0.0006);
+    EXPECT_TRUE(std::isfinite(Number(f[10]))) << f[10];
+  }
+  EXPECT_GE(averages, 1);
+}
+
 // Draws page 'page' of a reports file into a bitmap and saves it.
 void DrawPage(const char* reports, int page, const char* png) {
   CRptsFileHandler file(reports, nullptr);

@@ -26,6 +26,21 @@ TEST(PlotMarks, MarkersAreHollowOrFilledAroundThePoint) {
   DeleteObject(red);
 }
 
+// Pixels saturated at the ends of the range (points far outside the view)
+// mark nothing inside it: their edges stay in range instead of wrapping
+// round into an ellipse across the whole picture.
+TEST(PlotMarks, MarkersAtSaturatedPixelsStayOutOfView) {
+  constexpr int32_t kMax = 2147483647, kMin = -2147483647 - 1;
+  const POINT cases[] = {{kMax, 20}, {kMin, 20}, {20, kMax}, {20, kMin}, {kMax, kMax}, {kMin + 1, kMin + 1}};
+  for (const POINT& p : cases) {
+    SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+    Raster r;
+    DrawPointMarker(r.dc, p.x, p.y, 4, 4, 0);
+    DrawPointMarker(r.dc, p.x, p.y, 4, 4, 1);
+    EXPECT_EQ(r.Count(0, 0, 40, 40, RGB(255, 255, 255)), 40 * 40);
+  }
+}
+
 TEST(PlotMarks, FrameOutlinesTheRectangle) {
   Raster r;
   FramePlotRect(r.dc, 5, 30, 35, 10);
