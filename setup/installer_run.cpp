@@ -150,7 +150,9 @@ bool RegisterUninstaller() {
   const std::string source = JoinPath(r.sourceFolder, "uninstal.exe");
   if (!FileExistsPlain(source)) return true;
   const int failedBefore = r.failed;
-  InstallFile(nullptr, source, "uninstal.exe", kDest, "", kAlways, 1, 0);
+  // With its way back like any file the update adds, so that undoing the
+  // update takes the uninstaller away too (or puts back an earlier one).
+  InstallFile(nullptr, source, "uninstal.exe", kDest, "", kAlways, 0, 0);
   const std::string installed = JoinPath(r.destFolder, "uninstal.exe");
   if (r.failed != failedBefore || !FileExistsPlain(installed)) return false;
   const std::string key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + r.title;
@@ -191,11 +193,15 @@ int Run(HINSTANCE instance, const std::string& programPath, const std::string& c
     }
   }
   for (size_t i = 0; i < tokens.size(); ++i) {
-    if (tokens[i].size() < 2) continue;
-    const char c = tokens[i][1];
+    const char c = tokens[i].size() < 2 ? 0 : tokens[i][1];
     if (c == 'a') r.automatic = 1;
     else if (c == 'c') build = true;
-    else if (c == 'f') {
+    else if (c != 'f') {
+      // Ignored, but said: a mistyped "/a" would otherwise leave the run
+      // waiting for a question nobody answers.
+      Message("Unknown token " + tokens[i] + " ignored. The tokens are /a (no questions), /c (build the packages) "
+              "and /f <script>.", "Setup", MB_OK);
+    } else {
       // The script's name forgotten: no silent run of the default script.
       if (i + 1 >= tokens.size()) {
         Message("No setup file named after " + tokens[i], "ERROR", MB_OK | MB_ICONERROR);
@@ -207,7 +213,7 @@ int Run(HINSTANCE instance, const std::string& programPath, const std::string& c
   }
   if (!FileExistsPlain(r.scriptPath)) {
     Message("Can't find setup file " + r.scriptPath, "ERROR", MB_OK | MB_ICONERROR);
-    return 0;
+    return kNotRunExitCode;
   }
   if (build) {
     SetCurrentDirectoryA(FolderOf(r.scriptPath).c_str());
@@ -237,19 +243,19 @@ int Run(HINSTANCE instance, const std::string& programPath, const std::string& c
     if (EqualsNoCase(r.wsTypeText, kTypes[i])) r.workstationType = i;
   if (r.workstationType < 0) {
     Message("Internal Authoring ERROR: WSType is not specified.", "ERROR: No WSType", MB_OK);
-    return 0;
+    return kNotRunExitCode;
   }
   r.patchKey = PatchRegistryKey(r.title);
 
   if (r.workstationType <= 2) {
     if (!FindWorkstationDir()) {
       Message("Could not get Workstation Location", "ERROR: Workstation location not found", MB_OK);
-      return 0;
+      return kNotRunExitCode;
     }
     if (!WsSoftwareRegKey(&r.registryBase)) {
       Message("== Update Terminated. A Workstation registry base cannot be found. Please install a Workstation. ==",
               "ERROR: Workstation Registry not found", MB_OK | MB_ICONERROR);
-      return 0;
+      return kNotRunExitCode;
     }
     r.workstationKnown = 1;
   } else if (r.workstationType == 3) {
@@ -257,16 +263,16 @@ int Run(HINSTANCE instance, const std::string& programPath, const std::string& c
     if (r.destFolder.empty()) {
       Message("The Tamsel install folder could not be found. Looking for environment variable TAMSELDIR",
               "ERROR: Cant find Tamsel", MB_OK);
-      return 0;
+      return kNotRunExitCode;
     }
   } else {
     if (IsNone(destDir)) {
       Message("Internal Authoring ERROR: Independent WSType must specify a DestDir.", "ERROR: No DestDir", MB_OK);
-      return 0;
+      return kNotRunExitCode;
     }
     if (!FolderExists(destDir) && !MakeFolderPath(destDir)) {
       Message("ERROR: Couldn't create DestDir " + destDir, "ERROR: Creating DestDir", MB_OK);
-      return 0;
+      return kNotRunExitCode;
     }
     r.destFolder = destDir;
   }
@@ -313,8 +319,11 @@ int Run(HINSTANCE instance, const std::string& programPath, const std::string& c
   if (!r.automatic) {
     const char* question = "Proceed with the installation?";
     if (DialogBoxParamA(instance, MAKEINTRESOURCEA(kProceedDialog), nullptr, ProceedDlgProc,
-                        reinterpret_cast<LPARAM>(question)) != 1)
-      return 0;
+                        reinterpret_cast<LPARAM>(question)) != 1) {
+      Message("The installation was not confirmed; nothing was changed. Exiting (/a installs without questions)",
+              "CANCEL", MB_OK);
+      return kNotRunExitCode;
+    }
   }
   r.windowsRoot = r.windowsFolder.substr(0, 2) + "\\";
   for (std::string* alternate : {&r.alternate1, &r.alternate2}) {
@@ -353,7 +362,7 @@ int Run(HINSTANCE instance, const std::string& programPath, const std::string& c
               MB_OK | MB_ICONERROR);
       LogLine("Failed to load ORVIK32.DLL. The " + r.wsTypeText + " Workstation is improperly installed.");
       LogEnd();
-      return 0;
+      return kNotRunExitCode;
     }
     float v = 0.0f;
     if (std::sscanf(version.c_str(), "Version %f", &v) == 1) r.workstationVersion = v;
@@ -379,7 +388,7 @@ int Run(HINSTANCE instance, const std::string& programPath, const std::string& c
     if (Message("This patch will not be uninstallable. Continue anyway?", "Cannot Uninstall",
                 MB_YESNO | MB_TOPMOST) != IDYES) {
       LogEnd();
-      return 0;
+      return kNotRunExitCode;
     }
     r.uninstallable = 0;
   }
