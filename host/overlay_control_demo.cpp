@@ -107,8 +107,13 @@ int OverlayControlDemo(const std::vector<std::string>& paths) {
   wc.lpfnWndProc = HostProc;
   wc.lpszClassName = "KeltHostOverlayWindow";
   RegisterClassA(&wc);
-  HWND host = CreateWindowExA(0, wc.lpszClassName, "kelt_host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 820, 620,
-                              nullptr, nullptr, nullptr, nullptr);
+  // A client area that holds the control whole: a window of 820 x 620 with
+  // its frame and caption would cut the control's bottom rows off (a black
+  // band in its picture).
+  RECT frame{0, 0, 820, 620};
+  AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+  HWND host = CreateWindowExA(0, wc.lpszClassName, "kelt_host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                              frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, nullptr, nullptr);
   HWND control = CreateWindowExA(0, "KELT_OP", "", WS_CHILD | WS_VISIBLE, 10, 10, 800, 600, host,
                                  reinterpret_cast<HMENU>(intptr_t{7}), nullptr, nullptr);
   if (!control) {
@@ -127,7 +132,8 @@ int OverlayControlDemo(const std::vector<std::string>& paths) {
     r.unitsGiven = DetectorUnits(path, r.units, sizeof r.units) ? 1 : 0;
     const LRESULT slot = SendMessageA(control, OPM_DISPLAYSETFILE, 0, reinterpret_cast<LPARAM>(&r));
     if (slot) {
-      std::printf("  %s -> slot %d\n", path.c_str(), static_cast<int>(slot - 1));
+      std::printf("  %s -> slot %d, labelled \"%s\"%s%s\n", path.c_str(), static_cast<int>(slot - 1), r.labelText,
+                  r.unitsGiven ? ", in " : "", r.unitsGiven ? r.units : "");
       ++shown;
     } else {
       const std::string why = host::WhyRefused(path);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/picture_checks.h"
 #include "orvik32/orvik32.h"
 #include "testing/workstation_root.h"
 
@@ -284,6 +285,39 @@ TEST_F(HostCommandLineTest, RefusedAndUnwrittenFilesSayWhy) {
     EXPECT_EQ(r.err, std::string("kelt_host: could not write ") + c.path + ": " + c.why + "\n");
   }
   EXPECT_EQ(ReadHostPath(run), bytes);  // the read-only run is as it was
+}
+
+// The overlay control on the user's files: each plot labelled with its
+// file, a detector trace in its unit, all of every file on view, the
+// picture whole, and no window internals unless asked for.
+TEST_F(HostCommandLineTest, TheOverlayControlShowsTheUsersFilesApartAndWhole) {
+  ASSERT_EQ(RunHost({"make-sample", "C:\\Data\\water.kms"}).code, 0);
+  ASSERT_EQ(RunHost({"make-sample", "C:\\Data\\det.run", "detector"}).code, 0);
+  auto range = [](const std::string& out) {
+    double from = -1, to = -1;
+    const size_t at = out.find("shown ");
+    if (at != std::string::npos) std::sscanf(out.c_str() + at, "shown %lf to %lf", &from, &to);
+    return std::make_pair(from, to);
+  };
+  const auto run = range(RunHost({"overlay-control", "C:\\Data\\water.kms"}).out);
+  const auto det = range(RunHost({"overlay-control", "C:\\Data\\det.run"}).out);
+  ASSERT_NE(run, det);
+  const Outcome both = RunHost({"overlay-control", "C:\\Data\\water.kms", "C:\\Data\\det.run"});
+  ASSERT_EQ(both.code, 0) << both.err;
+  EXPECT_NE(both.out.find("C:\\Data\\water.kms -> slot 0, labelled \"water.kms\"\n"), std::string::npos) << both.out;
+  EXPECT_NE(both.out.find("C:\\Data\\det.run -> slot 1, labelled \"det.run\", in mV\n"), std::string::npos) << both.out;
+  const auto shown = range(both.out);
+  EXPECT_DOUBLE_EQ(shown.first, std::min(run.first, det.first)) << both.out;
+  EXPECT_DOUBLE_EQ(shown.second, std::max(run.second, det.second)) << both.out;
+  for (const char* internal : {"0x", "slider", "scroll bar", "in host"})
+    EXPECT_EQ(both.out.find(internal), std::string::npos) << internal << "\n" << both.out;
+  // The picture's last rows are the control's own, not a black band.
+  const int black = picture_checks::Count("C:\\Data\\water.overlay.png", 0, 580, 800, 600,
+                                          [](COLORREF c) { return c == RGB(0, 0, 0); });
+  EXPECT_GE(black, 0);
+  EXPECT_LT(black, 800) << "a black band at the bottom of the picture";
+  const Outcome verbose = RunHost({"overlay-control", "--verbose", "C:\\Data\\water.kms"});
+  EXPECT_NE(verbose.out.find("scroll bar"), std::string::npos) << verbose.out;
 }
 
 // Plain file-system paths are for the command line: the host writes there,
