@@ -320,6 +320,26 @@ TEST_F(HostCommandLineTest, TheOverlayControlShowsTheUsersFilesApartAndWhole) {
   EXPECT_NE(verbose.out.find("scroll bar"), std::string::npos) << verbose.out;
 }
 
+// The main job's terminal output is what a user acts on: no start-up
+// steps, command ids or module addresses, nothing said twice, and each
+// report's pages named after their report.
+TEST_F(HostCommandLineTest, TheMainJobPrintsWhatAUserActsOn) {
+  const Outcome r = RunHost({"demo"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (const char* internal : {"attach:", "(command ", "at address", "type   0", "apex:  "})
+    EXPECT_EQ(r.out.find(internal), std::string::npos) << internal;
+  auto count = [&](const std::string& text) {
+    int n = 0;
+    for (size_t at = r.out.find(text); at != std::string::npos; at = r.out.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("  S/N (RMS): "), 1);
+  EXPECT_EQ(count("  page 1: \"Sample Report for sample.kms\""), 0) << "pages without their report";
+  EXPECT_EQ(count("  fixed-table report page 1: \"Sample Report for sample.kms\""), 1) << r.out;
+  EXPECT_EQ(count("  column-table report page 2: \"Sample Report for sample.kms - Page 2\""), 1) << r.out;
+  EXPECT_EQ(count("    Hide Toolbar\n"), 1) << "a tooltip without its command id";
+}
+
 // Plain file-system paths are for the command line: the host writes there,
 // and the processed run's method beside it.
 TEST_F(HostCommandLineTest, CommandLinePathsMayLieOutsideTheRoot) {
