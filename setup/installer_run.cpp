@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "components.h"
@@ -164,7 +165,12 @@ bool RegisterUninstaller() {
          WriteHklm(key, "DisplayIcon", installed) && WriteSetupRegValue("Path", r.destFolder);
 }
 
-int Run(HINSTANCE instance, const std::string& programPath, const std::string& commandLine) {
+// What a step of the run returns to let the run go on; any other value
+// ends it with that exit code.
+constexpr int kGoOn = -1;
+
+// The folders, the environment and the default script.
+void StartRun(HINSTANCE instance, const std::string& programPath) {
   ResetRun();
   RunState& r = TheRun();
   r.instance = instance;
@@ -179,9 +185,11 @@ int Run(HINSTANCE instance, const std::string& programPath, const std::string& c
   r.sourceFolder = FolderOf(programPath);
   SetEnvironmentVariableA("SOURCE", r.sourceFolder.c_str());
   r.scriptPath = r.sourceFolder + "\\setup.ini";
+}
 
+int ReadCommandLine(const std::string& commandLine, bool* build) {
+  RunState& r = TheRun();
   // Tokens at blanks and commas, known by their second character.
-  bool build = false;
   std::vector<std::string> tokens;
   std::string token;
   for (char c : commandLine + " ") {
@@ -195,7 +203,7 @@ int Run(HINSTANCE instance, const std::string& programPath, const std::string& c
   for (size_t i = 0; i < tokens.size(); ++i) {
     const char c = tokens[i].size() < 2 ? 0 : tokens[i][1];
     if (c == 'a') r.automatic = 1;
-    else if (c == 'c') build = true;
+    else if (c == 'c') *build = true;
     else if (c != 'f') {
       // Ignored, but said: a mistyped "/a" would otherwise leave the run
       // waiting for a question nobody answers.
@@ -211,15 +219,12 @@ int Run(HINSTANCE instance, const std::string& programPath, const std::string& c
       r.scriptPath = name.find(':') != std::string::npos ? name : r.sourceFolder + "\\" + name;
     }
   }
-  if (!FileExistsPlain(r.scriptPath)) {
-    Message("Can't find setup file " + r.scriptPath, "ERROR", MB_OK | MB_ICONERROR);
-    return kNotRunExitCode;
-  }
-  if (build) {
-    SetCurrentDirectoryA(FolderOf(r.scriptPath).c_str());
-    BuildPackagesFromIni(r.scriptPath);
-    return 0;
-  }
+  return kGoOn;
+}
+
+// [General] of the script; its DestDir is returned.
+std::string ReadGeneralSection() {
+  RunState& r = TheRun();
   const std::string& s = r.scriptPath;
   r.title = ReadScriptText(s, "General", "WSTitle", "Corvane Workstation Update", 126);
   r.welcome = ReadScriptText(s, "General", "WelcomeMessage", "Workstation Update", 254);
@@ -236,7 +241,12 @@ int Run(HINSTANCE instance, const std::string& programPath, const std::string& c
   r.wsTypeText = ReadScriptText(s, "General", "WSType", "Corvane");
   std::string destDir = ReadScriptValue(s, "General", "DestDir");
   if (!IsNone(destDir)) destDir = TrimSlash(destDir);
+  return destDir;
+}
 
+// The folder the update goes to, by the workstation type.
+int FindDestination(const std::string& destDir) {
+  RunState& r = TheRun();
   static const char* const kTypes[] = {"corvane", "halv", "zeph", "tamsel", "independent"};
   r.workstationType = -1;
   for (int i = 0; i < 5; ++i)
@@ -276,7 +286,13 @@ int Run(HINSTANCE instance, const std::string& programPath, const std::string& c
     }
     r.destFolder = destDir;
   }
+  return kGoOn;
+}
 
+// The hot fix, the readme, the script's version and the free space.
+int CheckScript() {
+  RunState& r = TheRun();
+  const std::string& s = r.scriptPath;
   const std::string hotFix = ReadScriptText(s, "General", "HotFix", "", kHotFixLength);
   std::string field;
   if (GetField(hotFix, 1, &field) && !field.empty()) {
@@ -315,6 +331,13 @@ int Run(HINSTANCE instance, const std::string& programPath, const std::string& c
     Message(text, r.title, MB_OK | MB_ICONERROR);
     return 1;
   }
+  return kGoOn;
+}
+
+// The proceed question, the alternate files and the components.
+int AskAndSearch(HINSTANCE instance) {
+  RunState& r = TheRun();
+  const std::string& s = r.scriptPath;
   r.programsFolder = GetProgramsFolder();
   if (!r.automatic) {
     const char* question = "Proceed with the installation?";
@@ -347,6 +370,13 @@ int Run(HINSTANCE instance, const std::string& programPath, const std::string& c
     Message("No Components Section in " + s + ". Exiting.", r.title, MB_OK);
     return 1;
   }
+  return kGoOn;
+}
+
+// The log, then whether the update applies to this workstation.
+int StartLogAndCheckWorkstation() {
+  RunState& r = TheRun();
+  const std::string& s = r.scriptPath;
   r.logPath = (r.tempFolder.empty() ? std::string("C:\\TEMP") : TrimSlash(r.tempFolder)) + "\\setup.txt";
   LogStart();
   LogLine(ReadScriptText(s, "History", "Title", "===Update==="));
@@ -374,6 +404,13 @@ int Run(HINSTANCE instance, const std::string& programPath, const std::string& c
     LogEnd();
     return 0;
   }
+  return kGoOn;
+}
+
+// The leftovers of a stopped run, the workstation's monitor and keys, and
+// the backup folder.
+int PrepareWorkstation() {
+  RunState& r = TheRun();
   // Nothing of the workstation changes before the update is known to
   // apply: a run that stops leaves it (and the way back of an earlier run)
   // as it was.
@@ -392,6 +429,13 @@ int Run(HINSTANCE instance, const std::string& programPath, const std::string& c
     }
     r.uninstallable = 0;
   }
+  return kGoOn;
+}
+
+// The launched programs around the processing of the components.
+int ProcessComponents(HINSTANCE instance) {
+  RunState& r = TheRun();
+  const std::string& s = r.scriptPath;
   if (!ReadScriptText(s, "General", "FixInstallDirPermissions", "").empty() && GetOSVersionKind())
     FixInstallDirPermissions(r.destFolder);
   if (!r.failed) LaunchApps(s, "Pre Launch Apps", "");
@@ -411,6 +455,12 @@ int Run(HINSTANCE instance, const std::string& programPath, const std::string& c
     }
   }
   if (!r.failed) LaunchApps(s, "Post Launch Apps", "");
+  return kGoOn;
+}
+
+// The services again, the records of a successful update, the log.
+int FinishRun() {
+  RunState& r = TheRun();
   if (!RestartStoppedServices()) r.failed = 1;
   if (r.viewReadme && !r.automatic) ShellExecuteA(nullptr, "open", r.readmePath.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   const char* const kFailedText = "Failed! Please report observed errors to Corvane Technical Support.";
@@ -453,6 +503,30 @@ int Run(HINSTANCE instance, const std::string& programPath, const std::string& c
     ShellExecuteA(nullptr, "open", log.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   // A failed update must not look like a successful one to its caller.
   return r.failed ? kFailedExitCode : 0;
+}
+
+int Run(HINSTANCE instance, const std::string& programPath, const std::string& commandLine) {
+  StartRun(instance, programPath);
+  RunState& r = TheRun();
+  bool build = false;
+  if (const int code = ReadCommandLine(commandLine, &build); code != kGoOn) return code;
+  if (!FileExistsPlain(r.scriptPath)) {
+    Message("Can't find setup file " + r.scriptPath, "ERROR", MB_OK | MB_ICONERROR);
+    return kNotRunExitCode;
+  }
+  if (build) {
+    SetCurrentDirectoryA(FolderOf(r.scriptPath).c_str());
+    BuildPackagesFromIni(r.scriptPath);
+    return 0;
+  }
+  const std::string destDir = ReadGeneralSection();
+  int code = FindDestination(destDir);
+  if (code == kGoOn) code = CheckScript();
+  if (code == kGoOn) code = AskAndSearch(instance);
+  if (code == kGoOn) code = StartLogAndCheckWorkstation();
+  if (code == kGoOn) code = PrepareWorkstation();
+  if (code == kGoOn) code = ProcessComponents(instance);
+  return code == kGoOn ? FinishRun() : code;
 }
 
 }  // namespace
