@@ -23,7 +23,12 @@ bool IsFolder(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool g_verbose = false;
+
 }  // namespace
+
+bool Verbose() { return g_verbose; }
+void SetVerbose(bool on) { g_verbose = on; }
 
 bool RootUsable(std::string* why) {
   const std::string root = win::paths::Root();

@@ -7,6 +7,12 @@
 
 namespace host {
 
+// "--verbose" on the command line: the host also prints its internals
+// (start-up steps, section digests, window handles, command ids ...), which
+// a user does not act on.
+bool Verbose();
+void SetVerbose(bool on);
+
 // The workstation root (KELT_ROOT) holds its folders and takes a file; else
 // false with the reason.
 bool RootUsable(std::string* why);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "common/work_file.h"
 #include "dialogs/data_file_info_dialog.h"
 #include "dialogs/method_file_open_dialog.h"
@@ -68,8 +69,8 @@ bool MethodOpenDemo() {
     HWND hook = ParentOf(d, IDC_SMF_GROUP);
     if (!hook) return;
     const std::vector<std::string> lines = ws::ListItems(hook, IDC_SMF_LIST);
-    std::printf("  %zu lines of the data-handling method, first: %s\n", lines.size(),
-                lines.size() > 1 ? lines[1].c_str() : "(none)");
+    std::printf("  %zu lines of the data-handling method\n", lines.size());
+    if (host::Verbose()) std::printf("    first: %s\n", lines.size() > 1 ? lines[1].c_str() : "(none)");
     pictured = Save(d, "C:\\Workstation\\Plots\\method-open-dialog.png");
     ws::PressButton(hook, IDC_SMF_SELECT);
     ws::PumpUntilIdle();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "common/last_files.h"
 #include "common/library_state.h"
 #include "common/number_format.h"
@@ -27,7 +28,9 @@ void ShowRecord(const char* name, const char* section, const Record& current) {
 
 void ShowLibraryStartup() {
   std::printf("\nkelt32 start-up (%s):\n", kelt::lib::IsAttached() ? "loaded" : "not loaded");
-  for (const auto& step : kelt::lib::StartupSteps()) std::printf("  %s\n", step.c_str());
+  // The steps themselves are the library's internals.
+  if (host::Verbose())
+    for (const auto& step : kelt::lib::StartupSteps()) std::printf("  %s\n", step.c_str());
   const auto& s = kelt::lib::Settings();
   std::printf("settings from %s: search window %d, noise window %d, AMDIS for XMS %d, research mode %d,\n"
               "  old spectrum titles %d, deconvolution for centroid %d\n",

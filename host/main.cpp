@@ -50,7 +50,8 @@ namespace {
 
 int Usage() {
   std::fputs("usage: kelt_host demo\n"
-            "       kelt_host make-sample <path> [profile|live|raw|detector|tagged|processed|method] [seed]\n"
+            "       kelt_host make-sample <path> [centroid|profile|live|raw|detector|tagged|processed|method] [seed]\n"
+            "                             [--overwrite]\n"
             "       kelt_host overlay-control <data file> ...\n"
             "       kelt_host overlay-window\n"
             "       kelt_host quantitate <data file> <method>\n"
@@ -59,7 +60,9 @@ int Usage() {
             "       kelt_host event-editing\n"
             "       kelt_host results <data file>\n"
             "       kelt_host sample-report\n"
-            "       kelt_host library-search\n",
+            "       kelt_host library-search\n"
+            "--verbose with any command also prints the host's internals (start-up steps, section digests,\n"
+            "window handles, command ids).\n",
              stderr);
   return 2;
 }
@@ -258,9 +261,31 @@ int Refused(const std::string& path, const std::string& why) {
 }
 
 bool KnownKind(const std::string& kind) {
-  for (const char* k : {"profile", "live", "raw", "detector", "tagged", "processed", "method"})
+  for (const char* k : {"centroid", "profile", "live", "raw", "detector", "tagged", "processed", "method"})
     if (kind == k) return true;
   return false;
+}
+
+// What make-sample may replace without being asked: nothing, an empty file,
+// or a file of the kinds it writes (a data file or a method). Else the
+// reason the file is kept.
+std::string WhyKept(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  // A folder is left to the write, which names it.
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
+  uint8_t start[1];
+  uint64_t size = 0;
+  if (ReadFileStart(path.c_str(), start, sizeof start, &size) >= 0 && size == 0) return {};
+  if (host::WhyNoDataFile(path).empty() || host::WhyNotMethod(path).empty()) return {};
+  return host::WhyRefused(path);
+}
+
+int KeptFile(const std::string& path, const std::string& why) {
+  std::fprintf(stderr,
+               "kelt_host: %s is kept: it exists and is no data file or method (%s); "
+               "give --overwrite to replace it\n",
+               path.c_str(), why.c_str());
+  return 1;
 }
 
 // The GC/MS run make-sample writes for a seed.
@@ -274,19 +299,36 @@ msfix::RunPlan SampleRunPlan(uint32_t seed, bool profile, bool live) {
 }
 
 // Writes a generated GC/MS run (or detector run) to a workstation path.
-int MakeSample(int argc, char** argv) {
-  if (argc < 3 || argc > 5) return Usage();
-  const std::string path = argv[2];
-  const std::string kind = argc > 3 ? argv[3] : "";
-  if (argc > 3 && !KnownKind(kind))
-    return Refuse("unknown sample kind \"" + kind +
-                  "\"; the kinds are profile, live, raw, detector, tagged, processed and method "
-                  "(none: a centroid run)");
+int MakeSample(std::vector<std::string> args) {
+  // "--overwrite" anywhere after the command: any existing file is replaced.
+  bool overwrite = false;
+  for (auto it = args.begin() + 1; it != args.end();)
+    if (*it == "--overwrite") {
+      overwrite = true;
+      it = args.erase(it);
+    } else {
+      ++it;
+    }
+  if (args.size() < 2 || args.size() > 4) return Usage();
+  const std::string path = args[1];
+  std::string kind = args.size() > 2 ? args[2] : "";
+  std::string seedText = args.size() > 3 ? args[3] : "";
   uint32_t seed = 1;
-  if (argc > 4 && !host::ParseSeed(argv[4], &seed))
-    return Refuse(std::string("the seed \"") + argv[4] + "\" is not a whole number from 0 to 4294967295");
+  // A seed alone is the centroid run's.
+  if (args.size() == 3 && host::ParseSeed(kind.c_str(), &seed)) {
+    seedText = kind;
+    kind.clear();
+  }
+  if (!kind.empty() && !KnownKind(kind))
+    return Refuse("unknown sample kind \"" + kind +
+                  "\"; the kinds are centroid (the default), profile, live, raw, detector, tagged, processed "
+                  "and method");
+  if (kind == "centroid") kind.clear();
+  if (!seedText.empty() && !host::ParseSeed(seedText.c_str(), &seed))
+    return Refuse("the seed \"" + seedText + "\" is not a whole number from 0 to 4294967295");
   std::string why;
   if (!host::UsablePath(path, &why)) return Refuse("cannot write \"" + path + "\": " + why);
+  if (!overwrite && !(why = WhyKept(path)).empty()) return KeptFile(path, why);
   // The folder the sample goes to, one level, as a user would make it.
   size_t slash = path.find_last_of("\\/");
   if (slash != std::string::npos && slash > 2) CreateDirectoryA(path.substr(0, slash).c_str(), nullptr);
@@ -309,6 +351,7 @@ int MakeSample(int argc, char** argv) {
       const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
       const std::string method = (hasExtension ? path.substr(0, dot) : path) + ".mth";
       if (!host::UsablePath(method, &why)) return Refuse("cannot write the method \"" + method + "\": " + why);
+      if (!overwrite && !(why = WhyKept(method)).empty()) return KeptFile(method, why);
       ok = msfix::WriteProcessedDataFile(path, method, plan, &truth);
       if (ok) std::printf("kelt_host: processed run %s, method %s, %zu peaks\n", path.c_str(), method.c_str(),
                           truth.peakCompounds.size());
@@ -352,13 +395,25 @@ int MakeSample(int argc, char** argv) {
 int OverlayControlDemo(const std::vector<std::string>& paths);
 
 int main(int argc, char** argv) {
+  // "--verbose" anywhere: taken out before the command line is read.
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i)
+    if (i > 0 && std::strcmp(argv[i], "--verbose") == 0)
+      host::SetVerbose(true);
+    else
+      args.push_back(argv[i]);
+  argc = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  argv = args.data();
   if (argc < 2) return Usage();
   const std::string command = argv[1];
   if (command != "demo" && command != "overlay-window" && command != "make-sample" && command != "overlay-control" &&
       command != "quantitate" && command != "results" && command != "sample-report" &&
       command != "library-search" && command != "refspectra" && command != "event-editing" &&
-      command != "point-fed")
+      command != "point-fed") {
+    std::fprintf(stderr, "kelt_host: unknown command \"%s\"\n", command.c_str());
     return Usage();
+  }
   std::string why;
   if (!host::RootUsable(&why)) {
     std::fprintf(stderr, "kelt_host: %s\n", why.c_str());
@@ -376,7 +431,7 @@ int main(int argc, char** argv) {
     const int pointFed = PointFedDemo(), owned = OwnedDataDemo();
     return pointFed ? pointFed : owned;
   }
-  if (command == "make-sample") return MakeSample(argc, argv);
+  if (command == "make-sample") return MakeSample(std::vector<std::string>(argv + 1, argv + argc));
   if (command == "library-search" && argc == 2) return LibrarySearchDemo();
   if (command == "sample-report" && argc == 2) {
     const int quantitation = QuantitationDemo();

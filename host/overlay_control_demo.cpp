@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "common/work_file.h"
 #include "overlayctl/overlay_plot_control.h"
 #include "win/win_paths.h"
 #include "win/win_script.h"
@@ -59,13 +60,43 @@ void ShowChild(HWND control, int id, const char* name) {
               static_cast<long>(b.x), static_cast<long>(b.y), b.x <= a.x || b.y <= a.y ? "  (hidden)" : "");
 }
 
+// Where the control put its children: the control's internals, shown
+// with --verbose.
 void ShowLayout(HWND control, const char* when) {
+  if (!host::Verbose()) return;
   std::printf("  %s:\n", when);
   ShowChild(control, 40, "slider 0");
   ShowChild(control, 41, "slider 1");
   ShowChild(control, 70, "segment bar");
   ShowChild(control, 22, "scroll bar");
   ShowChild(control, 112, "range text");
+}
+
+// The file's name without its folder, as the plot's label: the plots of
+// several files are told apart by it.
+std::string FileLabel(const std::string& path) {
+  const size_t slash = path.find_last_of("\\/");
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  constexpr size_t kMost = sizeof(STRUCT_OPLOT_DISPLAY_FILE::labelText) - 1;
+  if (name.size() > kMost) name = name.substr(0, kMost - 3) + "...";
+  return name;
+}
+
+// A detector file's traces are in its channels' unit when they share one
+// (a merged trace of channels in different units has none to give).
+bool DetectorUnits(const std::string& path, char* units, size_t size) {
+  STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path.c_str(), 0);
+  if (!wf) return false;
+  bool given = false;
+  if (!IsMSKind(wf) && wf->channelTable && wf->channelTable->channelCount > 0) {
+    const char* first = DetectorChannelAt(wf->channelTable, 0)->yUnit;
+    given = first[0] != 0;
+    for (int c = 1; given && c < wf->channelTable->channelCount; ++c)
+      given = std::strncmp(DetectorChannelAt(wf->channelTable, c)->yUnit, first, DETECTOR_TEXT_SIZE) == 0;
+    if (given) std::snprintf(units, size, "%.*s", int(DETECTOR_TEXT_SIZE), first);
+  }
+  FreeWorkFileStruct(wf);
+  return given;
 }
 
 }  // namespace
@@ -76,8 +107,13 @@ int OverlayControlDemo(const std::vector<std::string>& paths) {
   wc.lpfnWndProc = HostProc;
   wc.lpszClassName = "KeltHostOverlayWindow";
   RegisterClassA(&wc);
-  HWND host = CreateWindowExA(0, wc.lpszClassName, "kelt_host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 820, 620,
-                              nullptr, nullptr, nullptr, nullptr);
+  // A client area that holds the control whole: a window of 820 x 620 with
+  // its frame and caption would cut the control's bottom rows off (a black
+  // band in its picture).
+  RECT frame{0, 0, 820, 620};
+  AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+  HWND host = CreateWindowExA(0, wc.lpszClassName, "kelt_host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                              frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, nullptr, nullptr);
   HWND control = CreateWindowExA(0, "KELT_OP", "", WS_CHILD | WS_VISIBLE, 10, 10, 800, 600, host,
                                  reinterpret_cast<HMENU>(intptr_t{7}), nullptr, nullptr);
   if (!control) {
@@ -85,15 +121,19 @@ int OverlayControlDemo(const std::vector<std::string>& paths) {
     DestroyWindow(host);
     return 1;
   }
-  std::printf("overlay plot control %p in host %p\n", static_cast<void*>(control), static_cast<void*>(host));
+  if (host::Verbose())
+    std::printf("overlay plot control %p in host %p\n", static_cast<void*>(control), static_cast<void*>(host));
   int shown = 0;
   for (const std::string& path : paths) {
     STRUCT_OPLOT_DISPLAY_FILE r{};
     r.useFirstFreeSlot = 1;
     std::strncpy(r.path, path.c_str(), sizeof r.path - 1);
+    std::snprintf(r.labelText, sizeof r.labelText, "%s", FileLabel(path).c_str());
+    r.unitsGiven = DetectorUnits(path, r.units, sizeof r.units) ? 1 : 0;
     const LRESULT slot = SendMessageA(control, OPM_DISPLAYSETFILE, 0, reinterpret_cast<LPARAM>(&r));
     if (slot) {
-      std::printf("  %s -> slot %d\n", path.c_str(), static_cast<int>(slot - 1));
+      std::printf("  %s -> slot %d, labelled \"%s\"%s%s\n", path.c_str(), static_cast<int>(slot - 1), r.labelText,
+                  r.unitsGiven ? ", in " : "", r.unitsGiven ? r.units : "");
       ++shown;
     } else {
       const std::string why = host::WhyRefused(path);
@@ -101,6 +141,8 @@ int OverlayControlDemo(const std::vector<std::string>& paths) {
       std::fprintf(stderr, "kelt_host: %s refused: %s\n", path.c_str(), why.c_str());
     }
   }
+  // All of every file on view: each file shown moved the range to its own.
+  if (shown > 1) SendMessageA(control, WM_COMMAND, OPLOT_CMD_HORIZONTAL_FULL_SCALE, 0);
   win::script::PumpUntilIdle();  // the range is told once the plots are drawn
   double range[3] = {};
   if (SendMessageA(control, OPM_GETTIMERANGE, 1, reinterpret_cast<LPARAM>(range)))

@@ -79,6 +79,8 @@ bool LinearityDemo(HWND control, const sample_overlay::Files& f) {
   });
   c->MakeLinearityReport();
   win::script::PumpUntilIdle();
+  // The dialog's text as one line: single blanks.
+  for (size_t at = proposed.find("  "); at != std::string::npos; at = proposed.find("  ", at)) proposed.erase(at, 1);
   std::printf("\nLinearity report of %s over %.3f - %.3f min (%s): vertical ions %s, horizontal ions %s\n",
               compound.name.c_str(), c->m_lineStart, c->m_lineEnd, proposed.c_str(), vertical.c_str(),
               horizontal.c_str());

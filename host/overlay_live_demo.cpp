@@ -2,13 +2,16 @@
 // under the segmented sample run, a signal-to-noise label for one peak from
 // a scripted zoom and right-click, one plot maximised; then a run that a
 // writer thread grows scan by scan, followed by the control's timer.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "fixtures/msfixtures.h"
 #include "host/demo_pictures.h"
@@ -87,12 +90,17 @@ int OverlayNoiseDemo() {
   c->m_prefs.noise.flag0 = 1;  // RMS noise
   SendMessageA(control, WM_COMMAND, OPLOT_CMD_SIGNAL_TO_NOISE0 + slot, 0);
   bool ok = false;
+  // One label per noise region, each with the same text: said once.
+  std::vector<std::string> said;
   for (short i = 0; i < c->m_pLabels->Capacity(); ++i)
     if (const CLabelInfo* l = c->m_pLabels->Label(i); l && l->m_areaGroup == OPLOT_LABEL_KIND_NOISE && l->m_text) {
       std::string text = l->m_text->text;
       for (char& ch : text)
         if (ch == '\r' || ch == '\n') ch = ' ';
-      std::printf("  %s at %.3f min\n", text.c_str(), l->m_labelX);
+      char line[400];
+      std::snprintf(line, sizeof line, "  %s at %.3f min\n", text.c_str(), l->m_labelX);
+      if (std::find(said.begin(), said.end(), line) == said.end()) std::fputs(line, stdout);
+      said.emplace_back(line);
       ok = true;
     }
   ok = Save(window, "C:\\Workstation\\Plots\\control-noise.png") && ok;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "command_line.h"
 #include "host/picture_checks.h"
 #include "host/sample_overlay.h"
 #include "overlayctl/overlay_plot_control.h"
@@ -35,7 +36,10 @@ void PrintMenu(const char* what) {
   std::string text;
   for (const auto& item : log.back().items)
     if (!item.popup && !item.separator && item.id == chosen) text = item.text;
-  std::printf("    chosen: \"%s\" (command %u)\n", text.c_str(), chosen);
+  if (host::Verbose())
+    std::printf("    chosen: \"%s\" (command %u)\n", text.c_str(), chosen);
+  else
+    std::printf("    chosen: \"%s\"\n", text.c_str());
 }
 
 bool Run(HWND window, HWND control, CCtlOPlot* c, SVW_OVERLAY* o, const sample_overlay::Files& f);

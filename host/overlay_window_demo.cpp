@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "command_line.h"
 #include "host/demo_pictures.h"
 #include "host/overlay_demo_window.h"
 #include "host/picture_checks.h"
@@ -195,7 +196,10 @@ bool ToolbarDemo(HWND window, HWND control) {
     win::script::MouseMove(bar, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
     win::script::AdvanceClock(600);
     shown = tips && tips->IsWindowVisible() ? win::script::Text(tips->m_hWnd) : "(none)";
-    std::printf("    %d  %s\n", b.idCommand, shown.c_str());
+    if (host::Verbose())
+      std::printf("    %d  %s\n", b.idCommand, shown.c_str());
+    else
+      std::printf("    %s\n", shown.c_str());
   }
   // The pointer left on the last button: its tooltip stands over the plots.
   win::script::PumpUntilIdle();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "fixtures/msp_library.h"
 #include "plotengine/one_chro_overlay.h"
 #include "plotengine/plot_drawing.h"
@@ -164,6 +165,18 @@ bool DrawQuantitated(const char* dataFile) {
 
 namespace {
 
+// A file's bytes; empty when it cannot be read.
+std::string FileBytes(const char* path) {
+  uint64_t size = 0;
+  char first = 0;
+  if (ReadFileStart(path, &first, 1, &size) < 0 || size == 0 || size > (256u << 20)) return {};
+  std::string bytes(size_t(size), '\0');
+  const int64_t n = ReadFileStart(path, bytes.data(), uint32_t(size), nullptr);
+  if (n < 0) return {};
+  bytes.resize(size_t(n));
+  return bytes;
+}
+
 uint64_t Digest(const char* file, const char* name, bool* present) {
   uint64_t h = 1469598103934665603ull;
   *present = false;
@@ -179,7 +192,8 @@ uint64_t Digest(const char* file, const char* name, bool* present) {
 
 }  // namespace
 
-// Prints a data file's results and a digest of its three result sections;
+// Prints a data file's results (with --verbose first a digest of its three
+// result sections);
 // 1 when they do not hold together (counts that are not the steps, a
 // qualifier record per compound step missing, a step's TIC record or hit
 // that cannot be read) or the file is claimed.
@@ -193,8 +207,11 @@ int ShowResults(const std::string& dataFile) {
   bool r = false, q = false, t = false;
   const uint64_t dr = Digest(file, RESULTS_SECTION, &r), dq = Digest(file, QUALIFIERS_SECTION, &q),
                  dt = Digest(file, TICS_SECTION, &t);
-  std::printf("sections %016llx %016llx %016llx\n", (unsigned long long)dr, (unsigned long long)dq,
-              (unsigned long long)dt);
+  // The digests tell one run's results from another's (the kill loop
+  // compares them); nothing a user reads.
+  if (host::Verbose())
+    std::printf("sections %016llx %016llx %016llx\n", (unsigned long long)dr, (unsigned long long)dq,
+                (unsigned long long)dt);
   if (!r) {
     std::printf("no results\n");
     return 0;
@@ -230,12 +247,17 @@ int QuantitateFiles(const std::string& dataFile, const std::string& methodFile) 
   std::printf("\nQuantitation of %s against %s:\n", dataFile.c_str(), methodFile.c_str());
   uint8_t options[QUANT_OPTIONS_SIZE];
   quant_run::Options(options, SAMPLE_ANALYSIS, 0);
+  const std::string methodBefore = FileBytes(methodFile.c_str());
   if (!DoTolmarQuantitation(MessageWindow(), dataFile.c_str(), methodFile.c_str(), options)) {
     std::fprintf(stderr, "kelt_host: %s could not be quantitated (the engine's messages say why)\n",
                  dataFile.c_str());
     return 1;
   }
   PrintResults(dataFile.c_str());
+  // A method with reference compounds takes the compounds' times the run
+  // corrected by them; the next run starts from those (and finds them again).
+  if (FileBytes(methodFile.c_str()) != methodBefore)
+    std::printf("  method updated: corrected retention times written to %s\n", methodFile.c_str());
   if (!DrawQuantitated(dataFile.c_str())) {
     std::fprintf(stderr, "kelt_host: cannot draw %s\n", kPicture);
     return 1;

@@ -115,10 +115,14 @@ int SampleReportDemo() {
   const int32_t count = MSR_GetCountOfPages(h);
   RptsPageRecord* records = count > 0 ? MSR_GetSlotRange(h, 0, count - 1) : nullptr;
   std::printf("  %s (%s), %d page%s\n", kReports, win::paths::ToHost(kReports).c_str(), count, count == 1 ? "" : "s");
-  for (int32_t i = 0; records && i < count; ++i)
-    std::printf("  page %d: \"%s\", %ux%u grid, %s\n", int(records[i].pageNumber), records[i].title,
-                unsigned(records[i].columns), unsigned(records[i].lines),
-                records[i].orientation == 1 ? "landscape" : "portrait");
+  // The two reports, one after the other, each numbering its pages from 1.
+  const char* const kReportNames[] = {"fixed-table report", "column-table report"};
+  for (int32_t i = 0, report = -1; records && i < count; ++i) {
+    if (i == 0 || records[i].pageNumber <= records[i - 1].pageNumber) ++report;
+    std::printf("  %s page %d: \"%s\", %ux%u grid, %s\n", report < 2 ? kReportNames[report] : "report",
+                int(records[i].pageNumber), records[i].title, unsigned(records[i].columns),
+                unsigned(records[i].lines), records[i].orientation == 1 ? "landscape" : "portrait");
+  }
   MSR_FreeSlotRange(records);
   MSR_FreeRptsFileHandler(h);
   if (count <= 0) return 1;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "dialogs/multiple_files_dialog.h"
 #include "dialogs/version_info_dialog.h"
 #include "dialogs/version_reason_dialog.h"
@@ -180,7 +181,9 @@ bool MultipleFilesDemo() {
   for (const auto& r : rows) {
     if (!r.inUse) continue;
     ++used;
-    std::printf("  plot %d: %-40s type %3d  %s\n", r.slot + 1, r.path, r.dataType, r.units);
+    std::printf("  plot %d: %-40s in %s", r.slot + 1, r.path, r.units);
+    if (host::Verbose()) std::printf(" (data type %d)", r.dataType);
+    std::printf("\n");
   }
   for (auto& r : rows)
     if (r.scanFuns) FreeBlock(r.scanFuns);

@@ -181,7 +181,7 @@ BOOL MORVEX_CheckForRefPks(HDHTABLE compounds, int32_t count, REF_TIME_ENTRY** t
       }
       e.found = float(slope * expected + offset);
     }
-    c.retentionTime = uint32_t(std::max(0.0, double(e.found) * 1000.0));
+    c.retentionTime = CorrectedThousandths(e.found);
   }
   // Each run of readable records in one write: every write saves the whole
   // table again.

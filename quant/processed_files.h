@@ -24,6 +24,15 @@ struct REF_TIME_ENTRY {
 #pragma pack(pop)
 static_assert(sizeof(REF_TIME_ENTRY) == 8);
 
+// A time in minutes as a compound record's thousandths, the fraction
+// dropped; but a float's last-bit error (4.381f is 4.38099957) must not drop
+// a millisecond: corrected times written into a method would otherwise creep
+// earlier with every run of the same data file.
+inline uint32_t CorrectedThousandths(double minutes) {
+  const double thousandths = minutes * 1000.0;
+  return thousandths > 0 ? uint32_t(thousandths + thousandths * 1e-6) : 0u;
+}
+
 // Integrates the method's reference compounds (flag bit 0, a time set) and
 // moves every compound of the open table to its corrected time. times
 // receives (count + 1) entries, entry n for the compound at table position

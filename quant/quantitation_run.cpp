@@ -508,7 +508,7 @@ BOOL Run::Execute() {
           if (!c.usesInternalStandard || !(refTimes_[i + 1].found > 0)) continue;
           // A time the method already holds needs no write: a run quantitated
           // again finds the same times and leaves the table as it is.
-          const uint32_t time = uint32_t(double(refTimes_[i + 1].found) * 1000.0);
+          const uint32_t time = CorrectedThousandths(refTimes_[i + 1].found);
           if (c.retentionTime == time) continue;
           c.retentionTime = time;
           first = std::min(first, i);
@@ -727,7 +727,7 @@ void Run::Compound(HDHTABLE table, int32_t index, bool standardsPass) {
   qualifier.global694 = global_.qualifierValue14;
   const float keptFactor = Opt<float>(options_, OPTIONS_SAMPLE_AMOUNT);
   SetOpt<float>(options_, OPTIONS_SAMPLE_AMOUNT, step.standardAmount);
-  if (corrected >= 0) c.retentionTime = uint32_t(corrected * 1000.0);
+  if (corrected >= 0) c.retentionTime = CorrectedThousandths(corrected);
 
   STRUCT_DH_GLOBAL_PARAMS compoundGlobal = global_;
   float standardExpected = haveStandardRecord ? float(standardRecord.retentionTime * 0.001) : 0.0f;
@@ -756,7 +756,7 @@ void Run::Compound(HDHTABLE table, int32_t index, bool standardsPass) {
     step.expectedRetentionTime = float(corrected);
     if (step.kind == RESULT_KIND_MISSING) {
       step.retentionTime = float(corrected);
-      c.retentionTime = uint32_t(corrected * 1000.0);
+      c.retentionTime = CorrectedThousandths(corrected);
     }
   }
   if (standardsPass && group >= 0) groupCompound_[group] = index;
@@ -1054,7 +1054,7 @@ void Run::UpdateExpectedTimes(HDHTABLE table, int32_t n) {
     STRUCT_DH_COMPOUND c;
     if (!GetDHRecord(table, i, &c) || !c.usesInternalStandard) continue;
     if (refTimes_[i + 1].found > 0) {
-      c.retentionTime = uint32_t(double(refTimes_[i + 1].found) * 1000.0);
+      c.retentionTime = CorrectedThousandths(refTimes_[i + 1].found);
       PutDHRecord(table, i, &c);
     }
   }
@@ -1272,7 +1272,7 @@ void MORVEX_RestoreRefPkFlag(STRUCT_DH_COMPOUND* compound) {
 void SaveCompoundCalFields(const STRUCT_DH_COMPOUND* compound, double correctedTime, COMPOUND_CAL_SAVE* save) {
   if (!compound || !save) return;
   const auto* c = reinterpret_cast<const uint8_t*>(compound);
-  save->retentionTime = correctedTime >= 0 ? uint32_t(correctedTime * 1000.0) : compound->retentionTime;
+  save->retentionTime = correctedTime >= 0 ? CorrectedThousandths(correctedTime) : compound->retentionTime;
   std::memcpy(save->timeEvents, c + 1759, sizeof save->timeEvents);
   std::memcpy(save->qualifiers, c + 2191, sizeof save->qualifiers);
   std::memcpy(save->referenceSpectrum, c + 3365, sizeof save->referenceSpectrum);

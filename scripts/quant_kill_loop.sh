@@ -27,7 +27,7 @@ start=$(date +%s%N)
 span=$(( ($(date +%s%N) - start) / 1000000 ))
 echo "quant_kill_loop: one run takes ${span} ms; ${kills} kills spread over it"
 
-sections() { "$host" results "$data" | sed -n 's/^sections //p'; }
+sections() { "$host" results --verbose "$data" | sed -n 's/^sections //p'; }
 
 failures=0 old=0 new=0
 for ((i = 0; i < kills; i++)); do

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "components.h"
@@ -150,7 +151,9 @@ bool RegisterUninstaller() {
   const std::string source = JoinPath(r.sourceFolder, "uninstal.exe");
   if (!FileExistsPlain(source)) return true;
   const int failedBefore = r.failed;
-  InstallFile(nullptr, source, "uninstal.exe", kDest, "", kAlways, 1, 0);
+  // With its way back like any file the update adds, so that undoing the
+  // update takes the uninstaller away too (or puts back an earlier one).
+  InstallFile(nullptr, source, "uninstal.exe", kDest, "", kAlways, 0, 0);
   const std::string installed = JoinPath(r.destFolder, "uninstal.exe");
   if (r.failed != failedBefore || !FileExistsPlain(installed)) return false;
   const std::string key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + r.title;
@@ -162,7 +165,12 @@ bool RegisterUninstaller() {
          WriteHklm(key, "DisplayIcon", installed) && WriteSetupRegValue("Path", r.destFolder);
 }
 
-int Run(HINSTANCE instance, const std::string& programPath, const std::string& commandLine) {
+// What a step of the run returns to let the run go on; any other value
+// ends it with that exit code.
+constexpr int kGoOn = -1;
+
+// The folders, the environment and the default script.
+void StartRun(HINSTANCE instance, const std::string& programPath) {
   ResetRun();
   RunState& r = TheRun();
   r.instance = instance;
@@ -177,9 +185,11 @@ int Run(HINSTANCE instance, const std::string& programPath, const std::string& c
   r.sourceFolder = FolderOf(programPath);
   SetEnvironmentVariableA("SOURCE", r.sourceFolder.c_str());
   r.scriptPath = r.sourceFolder + "\\setup.ini";
+}
 
+int ReadCommandLine(const std::string& commandLine, bool* build) {
+  RunState& r = TheRun();
   // Tokens at blanks and commas, known by their second character.
-  bool build = false;
   std::vector<std::string> tokens;
   std::string token;
   for (char c : commandLine + " ") {
@@ -191,11 +201,15 @@ int Run(HINSTANCE instance, const std::string& programPath, const std::string& c
     }
   }
   for (size_t i = 0; i < tokens.size(); ++i) {
-    if (tokens[i].size() < 2) continue;
-    const char c = tokens[i][1];
+    const char c = tokens[i].size() < 2 ? 0 : tokens[i][1];
     if (c == 'a') r.automatic = 1;
-    else if (c == 'c') build = true;
-    else if (c == 'f') {
+    else if (c == 'c') *build = true;
+    else if (c != 'f') {
+      // Ignored, but said: a mistyped "/a" would otherwise leave the run
+      // waiting for a question nobody answers.
+      Message("Unknown token " + tokens[i] + " ignored. The tokens are /a (no questions), /c (build the packages) "
+              "and /f <script>.", "Setup", MB_OK);
+    } else {
       // The script's name forgotten: no silent run of the default script.
       if (i + 1 >= tokens.size()) {
         Message("No setup file named after " + tokens[i], "ERROR", MB_OK | MB_ICONERROR);
@@ -205,15 +219,12 @@ int Run(HINSTANCE instance, const std::string& programPath, const std::string& c
       r.scriptPath = name.find(':') != std::string::npos ? name : r.sourceFolder + "\\" + name;
     }
   }
-  if (!FileExistsPlain(r.scriptPath)) {
-    Message("Can't find setup file " + r.scriptPath, "ERROR", MB_OK | MB_ICONERROR);
-    return 0;
-  }
-  if (build) {
-    SetCurrentDirectoryA(FolderOf(r.scriptPath).c_str());
-    BuildPackagesFromIni(r.scriptPath);
-    return 0;
-  }
+  return kGoOn;
+}
+
+// [General] of the script; its DestDir is returned.
+std::string ReadGeneralSection() {
+  RunState& r = TheRun();
   const std::string& s = r.scriptPath;
   r.title = ReadScriptText(s, "General", "WSTitle", "Corvane Workstation Update", 126);
   r.welcome = ReadScriptText(s, "General", "WelcomeMessage", "Workstation Update", 254);
@@ -230,26 +241,31 @@ int Run(HINSTANCE instance, const std::string& programPath, const std::string& c
   r.wsTypeText = ReadScriptText(s, "General", "WSType", "Corvane");
   std::string destDir = ReadScriptValue(s, "General", "DestDir");
   if (!IsNone(destDir)) destDir = TrimSlash(destDir);
+  return destDir;
+}
 
+// The folder the update goes to, by the workstation type.
+int FindDestination(const std::string& destDir) {
+  RunState& r = TheRun();
   static const char* const kTypes[] = {"corvane", "halv", "zeph", "tamsel", "independent"};
   r.workstationType = -1;
   for (int i = 0; i < 5; ++i)
     if (EqualsNoCase(r.wsTypeText, kTypes[i])) r.workstationType = i;
   if (r.workstationType < 0) {
     Message("Internal Authoring ERROR: WSType is not specified.", "ERROR: No WSType", MB_OK);
-    return 0;
+    return kNotRunExitCode;
   }
   r.patchKey = PatchRegistryKey(r.title);
 
   if (r.workstationType <= 2) {
     if (!FindWorkstationDir()) {
       Message("Could not get Workstation Location", "ERROR: Workstation location not found", MB_OK);
-      return 0;
+      return kNotRunExitCode;
     }
     if (!WsSoftwareRegKey(&r.registryBase)) {
       Message("== Update Terminated. A Workstation registry base cannot be found. Please install a Workstation. ==",
               "ERROR: Workstation Registry not found", MB_OK | MB_ICONERROR);
-      return 0;
+      return kNotRunExitCode;
     }
     r.workstationKnown = 1;
   } else if (r.workstationType == 3) {
@@ -257,20 +273,26 @@ int Run(HINSTANCE instance, const std::string& programPath, const std::string& c
     if (r.destFolder.empty()) {
       Message("The Tamsel install folder could not be found. Looking for environment variable TAMSELDIR",
               "ERROR: Cant find Tamsel", MB_OK);
-      return 0;
+      return kNotRunExitCode;
     }
   } else {
     if (IsNone(destDir)) {
       Message("Internal Authoring ERROR: Independent WSType must specify a DestDir.", "ERROR: No DestDir", MB_OK);
-      return 0;
+      return kNotRunExitCode;
     }
     if (!FolderExists(destDir) && !MakeFolderPath(destDir)) {
       Message("ERROR: Couldn't create DestDir " + destDir, "ERROR: Creating DestDir", MB_OK);
-      return 0;
+      return kNotRunExitCode;
     }
     r.destFolder = destDir;
   }
+  return kGoOn;
+}
 
+// The hot fix, the readme, the script's version and the free space.
+int CheckScript() {
+  RunState& r = TheRun();
+  const std::string& s = r.scriptPath;
   const std::string hotFix = ReadScriptText(s, "General", "HotFix", "", kHotFixLength);
   std::string field;
   if (GetField(hotFix, 1, &field) && !field.empty()) {
@@ -309,12 +331,22 @@ int Run(HINSTANCE instance, const std::string& programPath, const std::string& c
     Message(text, r.title, MB_OK | MB_ICONERROR);
     return 1;
   }
+  return kGoOn;
+}
+
+// The proceed question, the alternate files and the components.
+int AskAndSearch(HINSTANCE instance) {
+  RunState& r = TheRun();
+  const std::string& s = r.scriptPath;
   r.programsFolder = GetProgramsFolder();
   if (!r.automatic) {
     const char* question = "Proceed with the installation?";
     if (DialogBoxParamA(instance, MAKEINTRESOURCEA(kProceedDialog), nullptr, ProceedDlgProc,
-                        reinterpret_cast<LPARAM>(question)) != 1)
-      return 0;
+                        reinterpret_cast<LPARAM>(question)) != 1) {
+      Message("The installation was not confirmed; nothing was changed. Exiting (/a installs without questions)",
+              "CANCEL", MB_OK);
+      return kNotRunExitCode;
+    }
   }
   r.windowsRoot = r.windowsFolder.substr(0, 2) + "\\";
   for (std::string* alternate : {&r.alternate1, &r.alternate2}) {
@@ -338,6 +370,13 @@ int Run(HINSTANCE instance, const std::string& programPath, const std::string& c
     Message("No Components Section in " + s + ". Exiting.", r.title, MB_OK);
     return 1;
   }
+  return kGoOn;
+}
+
+// The log, then whether the update applies to this workstation.
+int StartLogAndCheckWorkstation() {
+  RunState& r = TheRun();
+  const std::string& s = r.scriptPath;
   r.logPath = (r.tempFolder.empty() ? std::string("C:\\TEMP") : TrimSlash(r.tempFolder)) + "\\setup.txt";
   LogStart();
   LogLine(ReadScriptText(s, "History", "Title", "===Update==="));
@@ -353,7 +392,7 @@ int Run(HINSTANCE instance, const std::string& programPath, const std::string& c
               MB_OK | MB_ICONERROR);
       LogLine("Failed to load ORVIK32.DLL. The " + r.wsTypeText + " Workstation is improperly installed.");
       LogEnd();
-      return 0;
+      return kNotRunExitCode;
     }
     float v = 0.0f;
     if (std::sscanf(version.c_str(), "Version %f", &v) == 1) r.workstationVersion = v;
@@ -365,6 +404,13 @@ int Run(HINSTANCE instance, const std::string& programPath, const std::string& c
     LogEnd();
     return 0;
   }
+  return kGoOn;
+}
+
+// The leftovers of a stopped run, the workstation's monitor and keys, and
+// the backup folder.
+int PrepareWorkstation() {
+  RunState& r = TheRun();
   // Nothing of the workstation changes before the update is known to
   // apply: a run that stops leaves it (and the way back of an earlier run)
   // as it was.
@@ -379,10 +425,17 @@ int Run(HINSTANCE instance, const std::string& programPath, const std::string& c
     if (Message("This patch will not be uninstallable. Continue anyway?", "Cannot Uninstall",
                 MB_YESNO | MB_TOPMOST) != IDYES) {
       LogEnd();
-      return 0;
+      return kNotRunExitCode;
     }
     r.uninstallable = 0;
   }
+  return kGoOn;
+}
+
+// The launched programs around the processing of the components.
+int ProcessComponents(HINSTANCE instance) {
+  RunState& r = TheRun();
+  const std::string& s = r.scriptPath;
   if (!ReadScriptText(s, "General", "FixInstallDirPermissions", "").empty() && GetOSVersionKind())
     FixInstallDirPermissions(r.destFolder);
   if (!r.failed) LaunchApps(s, "Pre Launch Apps", "");
@@ -402,6 +455,12 @@ int Run(HINSTANCE instance, const std::string& programPath, const std::string& c
     }
   }
   if (!r.failed) LaunchApps(s, "Post Launch Apps", "");
+  return kGoOn;
+}
+
+// The services again, the records of a successful update, the log.
+int FinishRun() {
+  RunState& r = TheRun();
   if (!RestartStoppedServices()) r.failed = 1;
   if (r.viewReadme && !r.automatic) ShellExecuteA(nullptr, "open", r.readmePath.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   const char* const kFailedText = "Failed! Please report observed errors to Corvane Technical Support.";
@@ -444,6 +503,30 @@ int Run(HINSTANCE instance, const std::string& programPath, const std::string& c
     ShellExecuteA(nullptr, "open", log.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   // A failed update must not look like a successful one to its caller.
   return r.failed ? kFailedExitCode : 0;
+}
+
+int Run(HINSTANCE instance, const std::string& programPath, const std::string& commandLine) {
+  StartRun(instance, programPath);
+  RunState& r = TheRun();
+  bool build = false;
+  if (const int code = ReadCommandLine(commandLine, &build); code != kGoOn) return code;
+  if (!FileExistsPlain(r.scriptPath)) {
+    Message("Can't find setup file " + r.scriptPath, "ERROR", MB_OK | MB_ICONERROR);
+    return kNotRunExitCode;
+  }
+  if (build) {
+    SetCurrentDirectoryA(FolderOf(r.scriptPath).c_str());
+    BuildPackagesFromIni(r.scriptPath);
+    return 0;
+  }
+  const std::string destDir = ReadGeneralSection();
+  int code = FindDestination(destDir);
+  if (code == kGoOn) code = CheckScript();
+  if (code == kGoOn) code = AskAndSearch(instance);
+  if (code == kGoOn) code = StartLogAndCheckWorkstation();
+  if (code == kGoOn) code = PrepareWorkstation();
+  if (code == kGoOn) code = ProcessComponents(instance);
+  return code == kGoOn ? FinishRun() : code;
 }
 
 }  // namespace

@@ -9,6 +9,11 @@ namespace setup {
 
 // Exit code of a run whose component work failed (0 is success).
 inline constexpr int kFailedExitCode = 2;
+// Exit code of a run that stopped before changing anything: the script
+// is missing or wrong, the workstation cannot be found, the user declined
+// or cancelled. (An update that does not apply stops with 0: there is
+// nothing to do.)
+inline constexpr int kNotRunExitCode = 1;
 
 // programPath: the running program (its folder is the source folder);
 // commandLine: the arguments. Returns the exit code.

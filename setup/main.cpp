@@ -1,7 +1,8 @@
 // The patch installer: "setup [a] [c] [f <script>]" from the folder of the
 // update. The workstation's paths lie under KELT_ROOT; TEMP, when it is not
 // a workstation path, becomes the workstation's temporary folder. The
-// messages shown are repeated on the error stream.
+// messages shown are repeated on the error stream. Exit codes: 0 done or
+// nothing to do, 1 nothing changed (script, workstation, declined), 2 failed.
 #include <cstdio>
 #include <string>
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/picture_checks.h"
 #include "orvik32/orvik32.h"
 #include "testing/workstation_root.h"
 
@@ -60,8 +61,10 @@ TEST_F(HostCommandLineTest, BadInputIsRefusedWithItsReason) {
   const std::string longName = "C:\\Data\\" + std::string(300, 'r') + ".kms";
   const BadCase cases[] = {
       {{"make-sample", "run.kms", "centroidal"}, 2,
-       "kelt_host: unknown sample kind \"centroidal\"; the kinds are profile, live, raw, detector, tagged, processed "
-       "and method (none: a centroid run)\n"},
+       "kelt_host: unknown sample kind \"centroidal\"; the kinds are centroid (the default), profile, live, raw, "
+       "detector, tagged, processed and method\n"},
+      {{"make-sample", "run.kms", "centroid", "7x"}, 2,
+       "kelt_host: the seed \"7x\" is not a whole number from 0 to 4294967295\n"},
       {{"make-sample", "run.kms", "profile", "abc"}, 2,
        "kelt_host: the seed \"abc\" is not a whole number from 0 to 4294967295\n"},
       {{"make-sample", "run.kms", "raw", "-1"}, 2,
@@ -84,15 +87,18 @@ TEST_F(HostCommandLineTest, BadInputIsRefusedWithItsReason) {
 },
       {{"make-sample", "run.kms", "raw", "1", "2"}, 2, ""},
       {{"unknown-command"}, 2, ""},
+      {{"make-sample", "run.kms", "--overwrite", "raw", "1", "2"}, 2, ""},
   };
   for (const BadCase& c : cases) {
     const Outcome r = RunHost(c.args);
     SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : c.args[0]);
     EXPECT_EQ(r.code, c.code);
+    // An unknown command names itself before the usage.
+    const std::string lead = c.args[0] == "unknown-command" ? "kelt_host: unknown command \"unknown-command\"\n" : "";
     if (!c.message.empty())
       EXPECT_EQ(r.err, c.message);
     else
-      EXPECT_EQ(r.err.rfind("usage: kelt_host", 0), 0u) << r.err;
+      EXPECT_EQ(r.err.rfind(lead + "usage: kelt_host", 0), 0u) << r.err;
     EXPECT_EQ(r.out, "");
   }
   // None of them left a file behind.
@@ -105,6 +111,71 @@ TEST_F(HostCommandLineTest, AGoodSeedAndKindStillMakeTheSample) {
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("kelt_host: MS data C:\\Data\\run.kms, 600 scans, 3 segments"), std::string::npos) << r.out;
   EXPECT_TRUE(fs::exists(Host("c/Data/run.kms")));
+}
+
+// make-sample replaces only what it would write itself; anything else that
+// is there stays unless the user asks for --overwrite.
+TEST_F(HostCommandLineTest, MakeSampleKeepsAFileItWouldNotWrite) {
+  const std::string notes = "Sample notes\r\nnot a run\r\n";
+  WriteHostPath(Host("c/Data/notes.txt"), notes);
+  WriteHostPath(Host("c/Data/batch.mth"), notes);
+  WriteHostPath(Host("c/Data/empty.kms"), "");
+  struct {
+    std::vector<std::string> args;
+    std::string kept;  // the file named as kept; empty: the sample is written
+  } cases[] = {
+      {{"make-sample", "C:\\Data\\notes.txt"}, "C:\\Data\\notes.txt"},
+      {{"make-sample", "C:\\Data\\notes.txt", "detector", "3"}, "C:\\Data\\notes.txt"},
+      {{"make-sample", "C:\\Data\\notes.txt", "method"}, "C:\\Data\\notes.txt"},
+      // A processed run's method beside it is guarded too.
+      {{"make-sample", "C:\\Data\\batch.kms", "processed"}, "C:\\Data\\batch.mth"},
+      {{"make-sample", "C:\\Data\\empty.kms"}, ""},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = RunHost(c.args);
+    SCOPED_TRACE(c.args[1]);
+    if (c.kept.empty()) {
+      EXPECT_EQ(r.code, 0) << r.err;
+      continue;
+    }
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "kelt_host: " + c.kept +
+                         " is kept: it exists and is no data file or method (not a data file); give --overwrite "
+                         "to replace it\n");
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(ReadHostPath(Host("c/Data/notes.txt")), notes);
+  EXPECT_EQ(ReadHostPath(Host("c/Data/batch.mth")), notes);
+  EXPECT_FALSE(fs::exists(Host("c/Data/batch.kms")));
+  // A run and a method it wrote are replaced without a word, as is the text
+  // when the user asks.
+  EXPECT_EQ(RunHost({"make-sample", "C:\\Data\\empty.kms", "7"}).code, 0);
+  EXPECT_EQ(RunHost({"make-sample", "C:\\Data\\run.mth", "method"}).code, 0);
+  EXPECT_EQ(RunHost({"make-sample", "C:\\Data\\run.mth", "method", "7"}).code, 0);
+  const Outcome forced = RunHost({"make-sample", "--overwrite", "C:\\Data\\notes.txt"});
+  EXPECT_EQ(forced.code, 0) << forced.err;
+  EXPECT_EQ(RunHost({"results", "C:\\Data\\notes.txt"}).code, 0) << "now a data file";
+}
+
+// A seed alone, or with the kind word "centroid", seeds the centroid run,
+// which the method of the same seed quantitates.
+TEST_F(HostCommandLineTest, ASeedAloneSeedsTheCentroidRun) {
+  const Outcome seeded = RunHost({"make-sample", "C:\\Data\\run7.kms", "7"});
+  ASSERT_EQ(seeded.code, 0) << seeded.err;
+  const Outcome named = RunHost({"make-sample", "C:\\Data\\named7.kms", "centroid", "7"});
+  ASSERT_EQ(named.code, 0) << named.err;
+  const Outcome plain = RunHost({"make-sample", "C:\\Data\\run1.kms"});
+  ASSERT_EQ(plain.code, 0) << plain.err;
+  // The same run for the same seed; another for another.
+  auto compounds = [](const std::string& out) { return out.substr(out.find('\n') + 1); };
+  EXPECT_EQ(compounds(seeded.out), compounds(named.out));
+  EXPECT_NE(compounds(seeded.out), compounds(plain.out));
+  ASSERT_EQ(RunHost({"make-sample", "C:\\Data\\run7.mth", "method", "7"}).code, 0);
+  const Outcome q = RunHost({"quantitate", "C:\\Data\\run7.kms", "C:\\Data\\run7.mth"});
+  ASSERT_EQ(q.code, 0) << q.out << q.err;
+  int found = 0;
+  for (size_t at = q.out.find(" found "); at != std::string::npos; at = q.out.find(" found ", at + 1)) ++found;
+  EXPECT_GE(found, 9) << q.out;
 }
 
 TEST_F(HostCommandLineTest, AnUnusableRootIsNamed) {
@@ -216,6 +287,59 @@ TEST_F(HostCommandLineTest, RefusedAndUnwrittenFilesSayWhy) {
   EXPECT_EQ(ReadHostPath(run), bytes);  // the read-only run is as it was
 }
 
+// The overlay control on the user's files: each plot labelled with its
+// file, a detector trace in its unit, all of every file on view, the
+// picture whole, and no window internals unless asked for.
+TEST_F(HostCommandLineTest, TheOverlayControlShowsTheUsersFilesApartAndWhole) {
+  ASSERT_EQ(RunHost({"make-sample", "C:\\Data\\water.kms"}).code, 0);
+  ASSERT_EQ(RunHost({"make-sample", "C:\\Data\\det.run", "detector"}).code, 0);
+  auto range = [](const std::string& out) {
+    double from = -1, to = -1;
+    const size_t at = out.find("shown ");
+    if (at != std::string::npos) std::sscanf(out.c_str() + at, "shown %lf to %lf", &from, &to);
+    return std::make_pair(from, to);
+  };
+  const auto run = range(RunHost({"overlay-control", "C:\\Data\\water.kms"}).out);
+  const auto det = range(RunHost({"overlay-control", "C:\\Data\\det.run"}).out);
+  ASSERT_NE(run, det);
+  const Outcome both = RunHost({"overlay-control", "C:\\Data\\water.kms", "C:\\Data\\det.run"});
+  ASSERT_EQ(both.code, 0) << both.err;
+  EXPECT_NE(both.out.find("C:\\Data\\water.kms -> slot 0, labelled \"water.kms\"\n"), std::string::npos) << both.out;
+  EXPECT_NE(both.out.find("C:\\Data\\det.run -> slot 1, labelled \"det.run\", in mV\n"), std::string::npos) << both.out;
+  const auto shown = range(both.out);
+  EXPECT_DOUBLE_EQ(shown.first, std::min(run.first, det.first)) << both.out;
+  EXPECT_DOUBLE_EQ(shown.second, std::max(run.second, det.second)) << both.out;
+  for (const char* internal : {"0x", "slider", "scroll bar", "in host"})
+    EXPECT_EQ(both.out.find(internal), std::string::npos) << internal << "\n" << both.out;
+  // The picture's last rows are the control's own, not a black band.
+  const int black = picture_checks::Count("C:\\Data\\water.overlay.png", 0, 580, 800, 600,
+                                          [](COLORREF c) { return c == RGB(0, 0, 0); });
+  EXPECT_GE(black, 0);
+  EXPECT_LT(black, 800) << "a black band at the bottom of the picture";
+  const Outcome verbose = RunHost({"overlay-control", "--verbose", "C:\\Data\\water.kms"});
+  EXPECT_NE(verbose.out.find("scroll bar"), std::string::npos) << verbose.out;
+}
+
+// The main job's terminal output is what a user acts on: no start-up
+// steps, command ids or module addresses, nothing said twice, and each
+// report's pages named after their report.
+TEST_F(HostCommandLineTest, TheMainJobPrintsWhatAUserActsOn) {
+  const Outcome r = RunHost({"demo"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (const char* internal : {"attach:", "(command ", "at address", "type   0", "apex:  "})
+    EXPECT_EQ(r.out.find(internal), std::string::npos) << internal;
+  auto count = [&](const std::string& text) {
+    int n = 0;
+    for (size_t at = r.out.find(text); at != std::string::npos; at = r.out.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("  S/N (RMS): "), 1);
+  EXPECT_EQ(count("  page 1: \"Sample Report for sample.kms\""), 0) << "pages without their report";
+  EXPECT_EQ(count("  fixed-table report page 1: \"Sample Report for sample.kms\""), 1) << r.out;
+  EXPECT_EQ(count("  column-table report page 2: \"Sample Report for sample.kms - Page 2\""), 1) << r.out;
+  EXPECT_EQ(count("    Hide Toolbar\n"), 1) << "a tooltip without its command id";
+}
+
 // Plain file-system paths are for the command line: the host writes there,
 // and the processed run's method beside it.
 TEST_F(HostCommandLineTest, CommandLinePathsMayLieOutsideTheRoot) {
@@ -260,6 +384,22 @@ TEST_F(HostCommandLineTest, AMadeRunAndAMadeMethodQuantitateTogether) {
   const Outcome stored = RunHost({"results", "C:\\Workstation\\run.kms"});
   EXPECT_EQ(stored.code, 0) << stored.out;
   EXPECT_NE(stored.out.find("consistent"), std::string::npos) << stored.out;
+  // Internals only when asked for.
+  EXPECT_EQ(stored.out.find("sections "), std::string::npos) << stored.out;
+  EXPECT_EQ(RunHost({"results", "--verbose", "C:\\Workstation\\run.kms"}).out.rfind("sections ", 0), 0u);
+
+  // The run wrote the times its reference compound corrected into the
+  // method, and says so; the same run again finds the same times, leaves
+  // the method as it is and gives the same results.
+  EXPECT_NE(r.out.find("method updated: corrected retention times written to C:\\Workstation\\run.mth"),
+            std::string::npos) << r.out;
+  const std::string methodBytes = ReadHostPath(Host("c/Workstation/run.mth"));
+  const Outcome again = RunHost({"quantitate", "C:\\Workstation\\run.kms", "C:\\Workstation\\run.mth"});
+  ASSERT_EQ(again.code, 0) << again.out << again.err;
+  EXPECT_EQ(again.out.find("method updated"), std::string::npos) << again.out;
+  EXPECT_EQ(ReadHostPath(Host("c/Workstation/run.mth")), methodBytes);
+  auto rows = [](const std::string& out) { return out.substr(0, out.find(" compounds found")); };
+  EXPECT_EQ(rows(again.out), rows(r.out));
 }
 
 }  // namespace

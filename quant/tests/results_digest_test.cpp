@@ -2,6 +2,8 @@
 // they were known good: work on the run's speed must not move one byte.
 // The processing time in the results header and the steps' time stamps are
 // the only fields that differ from run to run; they are zeroed first.
+// (Taken again when corrected times stopped losing a millisecond to a
+// float's last bit: the compounds are integrated at their methods' times.)
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -88,10 +90,10 @@ TEST_P(ResultsDigestTest, TheResultSectionsKeepTheirBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, ResultsDigestTest,
-                         ::testing::Values(DigestCase{"analysis", SAMPLE_ANALYSIS, 10, 0, 0x86c72f9a971c8d7aull, 0x62d570117bf5e454ull, 0x47fe0d7eaf8e51e3ull},
-                                           DigestCase{"calibration", SAMPLE_CALIBRATION, 10, 0, 0x92c119ab9f3f2c52ull, 0x62d570117bf5e454ull, 0x47fe0d7eaf8e51e3ull},
-                                           DigestCase{"unknowns", SAMPLE_ANALYSIS, 12, 3, 0x0d42b519f3cc755eull, 0x0c43342f8041fa3aull, 0x47fe0d7eaf8e51e3ull},
-                                           DigestCase{"unknowns_files_kept", SAMPLE_ANALYSIS, 12, 3, 0x0d42b519f3cc755eull, 0x0c43342f8041fa3aull, 0x47fe0d7eaf8e51e3ull, true}),
+                         ::testing::Values(DigestCase{"analysis", SAMPLE_ANALYSIS, 10, 0, 0xf570d87bfd4e2929ull, 0x62d570117bf5e454ull, 0x47fe0d7eaf8e51e3ull},
+                                           DigestCase{"calibration", SAMPLE_CALIBRATION, 10, 0, 0x1f3a0b655818f0e1ull, 0x62d570117bf5e454ull, 0x47fe0d7eaf8e51e3ull},
+                                           DigestCase{"unknowns", SAMPLE_ANALYSIS, 12, 3, 0xd60ffdcfb8aef243ull, 0x0c43342f8041fa3aull, 0x47fe0d7eaf8e51e3ull},
+                                           DigestCase{"unknowns_files_kept", SAMPLE_ANALYSIS, 12, 3, 0xd60ffdcfb8aef243ull, 0x0c43342f8041fa3aull, 0x47fe0d7eaf8e51e3ull, true}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

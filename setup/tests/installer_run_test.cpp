@@ -179,9 +179,11 @@ TEST_F(InstallerRunTest, ASecondRunChangesNothingAndTheUninstallerStillRestoresE
             "This update does not apply to Workstation Serve Pack 2. Setup is exiting");
   EXPECT_EQ(Hklm(patchKey, "PatchDir"), "C:\\Workstation\\Patch000");
   EXPECT_FALSE(HostExists("c/Workstation/Patch001"));
+  EXPECT_TRUE(HostExists("c/Workstation/uninstal.exe"));
   StopMonitor();  // its program is put back too
   EXPECT_EQ(UninstallUpdate(kSampleTitle), 0);
   EXPECT_EQ(ChangedSinceBefore(), "");
+  EXPECT_FALSE(HostExists("c/Workstation/uninstal.exe")) << "the update's uninstaller goes with it";
   EXPECT_EQ(Hklm(patchKey, "PatchDir"), "<no key>") << "undone updates leave no records";
 }
 
@@ -283,7 +285,7 @@ TEST_F(InstallerRunTest, TheRunStopsEarlyWithTheExitCodesItStates) {
        "Setup.ini is version: 11 This setup program support versions 10-10. Please update this program. Exiting"},
       {"SetupIniVersion=10", "x=1", 1,
        "Setup.ini is missing version information. This setup program reads versions up to 10. Exiting"},
-      {"WSType=zeph", "WSType=lab", 0, "Internal Authoring ERROR: WSType is not specified."},
+      {"WSType=zeph", "WSType=lab", 1, "Internal Authoring ERROR: WSType is not specified."},
       {"SPLevelLT 2", "SPLevelGT 2", 0, "This update does not apply to Workstation Serve Pack 2. Setup is exiting"},
       {"VersionGE 6.2", "Win7", 1, "Unknown condition \"Win7\" in line \"Winnt & Win7, SPLevelLT 2\" in section \"General\", exiting."},
       {"[Components]", "[NoComponents]", 1, "No Components Section in D:\\PATCH\\setup.ini. Exiting."},
@@ -298,7 +300,7 @@ TEST_F(InstallerRunTest, TheRunStopsEarlyWithTheExitCodesItStates) {
   }
   EXPECT_EQ(ChangedSinceBefore(), "") << "nothing was installed";
   win::script::ResetLogs();
-  EXPECT_EQ(RunSetup(GetModuleHandleA(nullptr), "D:\\PATCH\\setup.exe", "-f other.ini"), 0);
+  EXPECT_EQ(RunSetup(GetModuleHandleA(nullptr), "D:\\PATCH\\setup.exe", "-f other.ini"), kNotRunExitCode);
   EXPECT_EQ(win::script::MessageBoxLog().back().text, "Can't find setup file D:\\PATCH\\other.ini");
   // The script's name forgotten after the token: said, and nothing installed.
   win::script::ResetLogs();
@@ -309,10 +311,18 @@ TEST_F(InstallerRunTest, TheRunStopsEarlyWithTheExitCodesItStates) {
 
 TEST_F(InstallerRunTest, TheProceedDialogCanDeclineAndTheTokenCBuildsPackages) {
   ASSERT_TRUE(MakeSamplePatch());
+  win::script::ResetLogs();
   win::script::OnNextDialog([](HWND dlg) { win::script::PressButton(dlg, IDNO); });
-  EXPECT_EQ(RunPatch("/A"), 0) << "/A is no token: the dialog is shown";
+  // A declined run says so and is no success; an unknown token is named.
+  EXPECT_EQ(RunPatch("/A"), kNotRunExitCode) << "/A is no token: the dialog is shown";
   EXPECT_EQ(ChangedSinceBefore(), "");
   EXPECT_FALSE(HostExists("c/TEMP/setup.txt"));
+  const auto boxes = win::script::MessageBoxLog();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text,
+            "Unknown token /A ignored. The tokens are /a (no questions), /c (build the packages) and /f <script>.");
+  EXPECT_EQ(boxes[1].text,
+            "The installation was not confirmed; nothing was changed. Exiting (/a installs without questions)");
   std::filesystem::remove(Host("d/PATCH/programs.pkg"));
   win::script::ResetLogs();
   EXPECT_EQ(RunPatch("xc"), 0);
