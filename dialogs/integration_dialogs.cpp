@@ -17,6 +17,7 @@
 #include "common/work_file.h"
 #include "dialogs/dialog_layout.h"
 #include "dialogs/edit_field_checks.h"
+#include "dialogs/multiple_files_dialog.h"
 #include "holbrin/holbrin.h"
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_dialogs.h"
@@ -296,6 +297,27 @@ void CQuickIntegrationDlg::SetTitle() {
   ::SetWindowTextA(m_hWnd, title);
 }
 
+namespace {
+
+// Width of text in the list's own font.
+int ListTextWidth(HWND list, const char* text) {
+  HDC dc = ::GetDC(list);
+  if (!dc) return 0;
+  HGDIOBJ old = nullptr;
+  if (HFONT font = reinterpret_cast<HFONT>(::SendMessageA(list, WM_GETFONT, 0, 0))) old = ::SelectObject(dc, font);
+  SIZE size{};
+  ::GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
+  if (old) ::SelectObject(dc, old);
+  ::ReleaseDC(list, dc);
+  return size.cx;
+}
+
+std::string ShortenListText(HWND list, const std::string& path, int width) {
+  return kelt::dlg::ShortenPathToWidth(path, width, [list](const std::string& t) { return ListTextWidth(list, t.c_str()); });
+}
+
+}  // namespace
+
 void CQuickIntegrationDlg::MakeColumns() {
   HWND list = ::GetDlgItem(m_hWnd, QI_LIST);
   if (!list) return;
@@ -306,7 +328,15 @@ void CQuickIntegrationDlg::MakeColumns() {
   const int u = std::max(1, static_cast<int>((r.right - GetSystemMetrics(SM_CXVSCROLL)) / 11));
   static const char* const kHeads[6] = {"#", "Retention Time", "Area", "% of Total", "Signal/Noise",
                                         "Scan Description"};
-  const int widths[6] = {u, 2 * u, 2 * u, 2 * u, 2 * u, std::max(u, static_cast<int>(r.right) - 9 * u)};
+  int widths[6] = {u, 2 * u, 2 * u, 2 * u, 2 * u, 0};
+  // A head wider than its share would be cut: its column takes what it needs
+  // from the scan description, the last column.
+  int used = 0;
+  for (int i = 0; i < 5; ++i) {
+    widths[i] = std::max(widths[i], ListTextWidth(list, kHeads[i]) + 12);
+    used += widths[i];
+  }
+  widths[5] = std::max(u, static_cast<int>(r.right) - used);
   for (int i = 0; i < 6; ++i) {
     LVCOLUMNA col{};
     col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
@@ -425,8 +455,13 @@ std::string CQuickIntegrationDlg::CellText(int row, int column) const {
     if (!hasPeaks) return {};
     const OVERLAY_SLOT* s = Slot(plot);
     switch (column) {
-      case 1:
-        return s && s->workFile ? s->workFile->displayName : "";
+      case 1: {
+        // The path is cut to its column from the middle, so the file's name stays readable.
+        if (!s || !s->workFile) return "";
+        HWND list = ::GetDlgItem(m_hWnd, QI_LIST);
+        const int room = list ? static_cast<int>(::SendMessageA(list, LVM_GETCOLUMNWIDTH, 1, 0)) - 12 : 0;
+        return room > 0 ? ShortenListText(list, s->workFile->displayName, room) : std::string(s->workFile->displayName);
+      }
       case 2:
         if (block[0].localParams && !m_params.useLocal) return " Local (None on Data File) Parameters";
         return block[0].localParams ? " Local Parameters" : " Data File Parameters";

@@ -2,9 +2,13 @@
 // valley dragged along the plot and a time event added with scripted mouse
 // input, both saved into the files, the files read again by a fresh load
 // and the edits shown.
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "holbrin/holbrin.h"
 #include "host/overlay_demo_window.h"
@@ -55,8 +59,10 @@ int EventEditingDemo() {
   ok = ok && Load(control, f, section) && c->m_bSizesValid;
   double valleyTime = 0, added = 0;
   int valleyEvent = -1;
+  bool markClear = true;
   if (ok) {
-    // The first valley drawn on the plot, dragged a little later.
+    // The first valley drawn on the plot, dragged well clear of its old
+    // place and of the next peak's marks: earlier, down the slope it ends.
     STRUCT_OPLOT_DRAW_EVENTS* r = c->SlotEvents(0);
     for (int v = 0; v < r->valleyCount && valleyEvent < 0; ++v) {
       const STRUCT_OPLOT_VALLEY& val = r->valleys[v];
@@ -64,10 +70,31 @@ int EventEditingDemo() {
       valleyEvent = val.event;
       const double before = val.time;
       const POINT from{val.handle.x + c->m_plotLeft, val.handle.y + c->m_plotTop};
-      win::script::Drag(control, from, {from.x + 6, from.y}, 3);
+      win::script::Drag(control, from, {from.x - 14, from.y}, 3);
       win::script::PumpUntilIdle();
       valleyTime = c->SlotEvents(0)->events[valleyEvent].time;
       std::printf("  valley moved from %.3f to %.3f min\n", before, valleyTime);
+      // Its mark must stand clear of every other mark on the plot.
+      const STRUCT_OPLOT_DRAW_EVENTS* after = c->SlotEvents(0);
+      POINT moved{INT32_MIN, 0};
+      std::vector<POINT> others;
+      for (int k = 0; k < after->valleyCount; ++k) {
+        const STRUCT_OPLOT_VALLEY& o = after->valleys[k];
+        if (!o.handle.drawn) continue;
+        if (o.event == valleyEvent) moved = {o.handle.x, o.handle.y};
+        else others.push_back({o.handle.x, o.handle.y});
+      }
+      for (int k = 0; k < after->baselineCount; ++k) {
+        const STRUCT_OPLOT_BASELINE& b = after->baselines[k];
+        if (b.startHandle.drawn && b.startEvent != valleyEvent) others.push_back({b.startHandle.x, b.startHandle.y});
+        if (b.endHandle.drawn && b.endEvent != valleyEvent) others.push_back({b.endHandle.x, b.endHandle.y});
+      }
+      for (const POINT& o : others) {
+        if (moved.x == INT32_MIN || std::abs(o.x - moved.x) > 10 || std::abs(o.y - moved.y) > 10) continue;
+        std::fprintf(stderr, "kelt_host: the moved valley's mark at (%d, %d) meets another at (%d, %d)\n",
+                     int(moved.x), int(moved.y), int(o.x), int(o.y));
+        markClear = false;
+      }
     }
     // A tangent-percent time event added from the time-events strip's menu.
     RECT strip{};
@@ -82,7 +109,7 @@ int EventEditingDemo() {
     const bool peaks = SendMessageA(control, OP2M_SAVEPEAKEVENTS, 0, 0) == 1;
     const bool times = SendMessageA(control, OP2M_SAVETIMEEVENTS, 0, 0) == 1;
     std::printf("  peak events saved: %s, time events saved: %s\n", peaks ? "yes" : "no", times ? "yes" : "no");
-    ok = valleyEvent >= 0 && peaks && times;
+    ok = valleyEvent >= 0 && peaks && times && markClear;
   }
   if (ok) {
     // Everything read again from the files.

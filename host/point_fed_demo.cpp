@@ -4,6 +4,7 @@
 // them, smoothed as they arrive and their apexes labelled; pictured
 // stacked and normalised. Then the owned-data control following a file
 // being acquired.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -77,7 +78,7 @@ int PointFedDemo() {
   SendMessageA(control, OP4M_NEWPLOTS, 0, reinterpret_cast<LPARAM>(&plots));
   const std::vector<Detector> detectors = {
       {"FID front: broad and narrow peaks on a rising baseline", 2400, 180, 90,
-       {{2.6, 5.0e4, 0.35}, {5.15, 3.2e4, 0.05}, {8.4, 1.4e4, 0.6}}, 0},
+       {{2.6, 5.0e4, 0.35}, {5.15, 3.2e4, 0.15}, {8.4, 1.4e4, 0.6}}, 0},
       {"TCD back: a peak that saturates", 800, -25, 40, {{4.1, 1.1e4, 0.12}, {9.6, 4.0e4, 0.2}}, 2.2e4},
       {"UV 254 nm: weak peaks in noise", 150, 8, 25, {{3.3, 700, 0.08}, {6.9, 1100, 0.3}}, 0},
   };
@@ -109,10 +110,30 @@ int PointFedDemo() {
     std::printf("  plot %zu: %u points, block room for %u\n", s + 1, dp ? dp->pointCount : 0, c->RawCapacity(int(s)));
   }
 
+  // The control's smoothing widens with the number of points (a fixed share
+  // of the trace), so a peak much narrower than that share would be flattened
+  // to a fraction of its points: the narrow peak here keeps most of its height.
+  bool ok = true;
+  if (c) {
+    const STRUCT_NE_DATA_POINTS* dp = c->m_pOverlay->slots[0].trace;
+    double raw = 0, smoothed = 0;
+    for (uint32_t i = 0; dp && dp->points && dp->filtered && i < dp->pointCount && i < dp->filteredCount; ++i) {
+      const double t = NePointAt(dp->points, i)->time;
+      if (t < 4.8 || t > 5.5) continue;
+      raw = std::max(raw, NePointValue(dp->points, i));
+      smoothed = std::max(smoothed, NePointValue(dp->filtered, i));
+    }
+    std::printf("  narrow FID peak: smoothed apex %.0f of raw %.0f\n", smoothed, raw);
+    if (!(raw > 0) || smoothed < 0.6 * raw) {
+      std::fprintf(stderr, "kelt_host: the smoothed narrow peak reaches %.0f of its raw %.0f\n", smoothed, raw);
+      ok = false;
+    }
+  }
+
   // Stacked, each plot then scaled to its own data as a user would ask.
   SendMessageA(control, WM_COMMAND, OP4_CMD_STACKED, 0);
   SendMessageA(control, WM_COMMAND, OPLOT_CMD_VERTICAL_FULL_SCALE, 0);
-  bool ok = Save(window, "point-fed.png");
+  ok = Save(window, "point-fed.png") && ok;
   SendMessageA(control, WM_COMMAND, OP4_CMD_NORMALIZED, 0);
   ok = Save(window, "point-fed-normalised.png") && ok;
   DestroyWindow(window);

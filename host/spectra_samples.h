@@ -100,6 +100,9 @@ inline Owned LibraryEntry(const msfix::CompoundTruth& c, const std::vector<uint8
   std::snprintf(e->libraryName, sizeof e->libraryName, "%s", "SAMPLELIB");
   e->entryNumber = 1207;
   e->molecularWeight = 180;
+  // The drawn structure's own formula and CAS number, so the title line has all three.
+  std::snprintf(e->formula, sizeof e->formula, "%s", "C6H3Cl3");
+  e->casNumber = 120821;
   int16_t n = 0;
   for (const auto& [m, v] : pairs) {
     const uint32_t scaled = static_cast<uint32_t>(std::lround(v / top * 9999));

@@ -3,6 +3,7 @@
 // hit's structure, each drawn to a PNG file through a raster device
 // context; the pair and the library hit are also printed on one PDF page.
 #include <cstdio>
+#include <cstring>
 
 #include "host/spectra_samples.h"
 #include "win/win_paths.h"
@@ -72,6 +73,11 @@ int DrawSampleSpectra() {
        "library hit with structure"},
   };
   int rc = 0;
+  // The hit's title line names every field it shows: no empty one between commas.
+  if (std::strstr(s.hit.get()->infoTitle, ", ,") || !std::strstr(s.hit.get()->infoTitle, "C6H3Cl3")) {
+    std::fprintf(stderr, "kelt_host: the library hit's title line \"%s\" leaves a field empty\n", s.hit.get()->infoTitle);
+    rc = 1;
+  }
   for (const auto& p : pictures) {
     if (DrawPng(p.what, s, p.path)) {
       std::printf("  %s: %s (%s)\n", p.text, p.path, win::paths::ToHost(p.path).c_str());

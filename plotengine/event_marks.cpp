@@ -181,7 +181,9 @@ KELT_API void OPLOT_DrawSystemEventMarks(HDC dc, const SVW_OVERLAY* o, const STR
     SelectObject(dc, pen.get());
     if (upright.get()) SelectObject(dc, upright.get());
     SetTextAlign(dc, TA_LEFT | TA_TOP);
-    if (!print) SetBkMode(dc, TRANSPARENT);
+    // Transparent on paper too: an opaque text box would cut a white gap
+    // into the trace the mark stands on.
+    SetBkMode(dc, TRANSPARENT);
     const double xScale = sz->plotWidth / (ve - vs);
     for (int i : slots) {
       if (!MarksDrawn(o, i)) continue;
@@ -231,7 +233,8 @@ KELT_API void OPLOT_DrawSpecialMarkers(HDC dc, const SVW_OVERLAY* o, const STRUC
     SavedDC saved(dc);
     if (textFont.get()) SelectObject(dc, textFont.get());
     SetTextAlign(dc, TA_LEFT | TA_TOP);
-    if (!print) SetBkMode(dc, TRANSPARENT);
+    // Transparent on paper as well, as the event marks: the text stands by the trace.
+    SetBkMode(dc, TRANSPARENT);
     for (int16_t k = 0; k < count; ++k) {
       const STRUCT_OPLOT_SPECIAL_MARKER& m = markers[k];
       const int16_t slot = m.slot;

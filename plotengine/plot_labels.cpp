@@ -567,13 +567,24 @@ void CLabelInfo::DisplayLabel(CDC* dc, short printing, short offsetX, short offs
       // would reach into it goes down below it, while it still stays above
       // its point, half its usual gap off it at least.
       const int32_t titleBand = (h / n) + (h / n) / 4;
-      if (area && top < area->top + titleBand && area->top + titleBand + h + gap / 2 <= y)
-        top = area->top + titleBand;
       const int32_t hw = w >> 1;
-      m_cornerX[0] = x - hw, m_cornerY[0] = top;
-      m_cornerX[1] = x - hw, m_cornerY[1] = top + h;
-      m_cornerX[2] = x + hw, m_cornerY[2] = top + h;
-      m_cornerX[3] = x + hw, m_cornerY[3] = top;
+      int32_t cx = x;
+      if (area && top < area->top + titleBand) {
+        if (area->top + titleBand + h + gap / 2 <= y) {
+          top = area->top + titleBand;
+        } else {
+          // No room between the title line and the point: the label stands
+          // beside its point, under the title, rather than over the title.
+          top = std::max(area->top + titleBand, y - h / 2);
+          const int32_t side = std::max<int32_t>(gap, 2);
+          cx = x + side + hw;
+          if (cx + hw > area->left + area->width && x - side - hw - hw >= area->left) cx = x - side - hw;
+        }
+      }
+      m_cornerX[0] = cx - hw, m_cornerY[0] = top;
+      m_cornerX[1] = cx - hw, m_cornerY[1] = top + h;
+      m_cornerX[2] = cx + hw, m_cornerY[2] = top + h;
+      m_cornerX[3] = cx + hw, m_cornerY[3] = top;
       m_anchorX = m_cornerX[0];
       m_anchorY = m_cornerY[0];
     } else {

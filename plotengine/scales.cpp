@@ -342,7 +342,10 @@ KELT_API void KELT_DrawVerticalScale(HDC dc, const STRUCT_VERT_SCALE* vs) {
       // Half a character and the minor length off the axis, as stated, even
       // where a long tick on the labels' side reaches the text: a tick is
       // no text, and moving the labels would move the stated layout.
-      const int32_t x = leftOfPlot ? vs->right - sz.cx - cw / 2 - l : vs->left + cw / 2 + l;
+      int32_t x = leftOfPlot ? vs->right - sz.cx - cw / 2 - l : vs->left + cw / 2 + l;
+      // A label wider than its scale would lose its first digits past the
+      // scale's outer edge: it gives up its gap to the axis instead.
+      if (leftOfPlot && x < vs->left) x = std::min(vs->left, vs->right - sz.cx);
       Text(dc, x, y, text);
       ++drawn;
       if (axis.labelMode == 2) break;

@@ -436,6 +436,17 @@ void CDrawStackedSpectra::DrawSimAndRSimValues(short* xLeft, short* xRight) {
   *xLeft = static_cast<short>(*xLeft + w);
 }
 
+namespace {
+
+// A title cut at a field's end would close on the separator of the field
+// it dropped: the line ends with the last field shown instead.
+std::string WithoutTrailingSeparator(std::string text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == ',')) text.pop_back();
+  return text;
+}
+
+}  // namespace
+
 void CDrawStackedSpectra::DrawTitles(short k) {
   HDC dc = Out(*this);
   if (!dc || k < 0 || k >= DSS_BANDS) return;
@@ -470,7 +481,7 @@ void CDrawStackedSpectra::DrawTitles(short k) {
         if (x < leftX) {
           const Piece p = Fitted(DC, limit - leftX, right.c_str(), 0);
           if (p.ok) {
-            const std::string shownText = p.Shown(right.c_str());
+            const std::string shownText = WithoutTrailingSeparator(p.Shown(right.c_str()));
             const int w = Width(DC, shownText);
             if (limit - w >= leftX) {
               Text(dc, limit - w, y, shownText);
@@ -490,7 +501,7 @@ void CDrawStackedSpectra::DrawTitles(short k) {
         if (leftX + Width(DC, left) > limit) {
           const Piece p = Fitted(DC, limit - leftX, left.c_str(), 0);
           if (p.ok) {
-            const std::string shownText = p.Shown(left.c_str());
+            const std::string shownText = WithoutTrailingSeparator(p.Shown(left.c_str()));
             if (leftX + Width(DC, shownText) <= limit) Text(dc, leftX, y, shownText);
           }
         } else {

@@ -222,6 +222,29 @@ TEST_F(QuickIntegrationTest, TheListShowsAPlotRowThenItsPeaks) {
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d->m_hWnd, QI_CLEAR)));
 }
 
+// Every head and the plot row's file fit their columns: no head is cut,
+// and the path gives way in its middle, keeping the file's name.
+TEST_F(QuickIntegrationTest, HeadsAndThePlotRowFitTheirColumns) {
+  CQuickIntegrationDlg* d = Open();
+  ASSERT_NE(d, nullptr);
+  HWND list = GetDlgItem(d->m_hWnd, QI_LIST);
+  HDC dc = GetDC(list);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0)));
+  auto width = [dc](const std::string& t) {
+    SIZE size{};
+    GetTextExtentPoint32A(dc, t.c_str(), static_cast<int>(t.size()), &size);
+    return static_cast<int>(size.cx);
+  };
+  const char* const heads[5] = {"#", "Retention Time", "Area", "% of Total", "Signal/Noise"};
+  for (int i = 0; i < 5; ++i)
+    EXPECT_LT(width(heads[i]), SendMessageA(list, LVM_GETCOLUMNWIDTH, i, 0)) << heads[i];
+  const std::string file = d->CellText(0, 1);
+  EXPECT_LT(width(file), SendMessageA(list, LVM_GETCOLUMNWIDTH, 1, 0));
+  EXPECT_NE(file.find("water"), std::string::npos) << file;
+  SelectObject(dc, old);
+  ReleaseDC(list, dc);
+}
+
 TEST_F(QuickIntegrationTest, LocalParametersGoToTheEngineAndAreNamedOnThePlotRow) {
   CQuickIntegrationDlg* d = Open();
   ASSERT_NE(d, nullptr);

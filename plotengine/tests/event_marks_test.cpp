@@ -123,6 +123,43 @@ TEST_F(EventMarksTest, MarksOfOneTimeShareALine) {
   EXPECT_TRUE(Record([&](HDC dc) { OPLOT_DrawSystemEventMarks(dc, o.get(), &s.sizes, nullptr); }).lines.empty());
 }
 
+TEST_F(EventMarksTest, OnPaperTextsLeaveTheTraceBehindThemStanding) {
+  ASSERT_TRUE(msfix::WriteEventMarkLog(kMsPath, 61, 2, 1, {{3.25, "Valve 2 on"}, {5.0, "Oven ready"}}));
+  auto o = NewOverlay();
+  o->head.displayMode = OVERLAY_MODE_OVERLAID;
+  ASSERT_EQ(AddTic(o.get(), 0, kMsPath), 1);
+  OPLOT_ReadSystemEventMarks(o.get());
+  Sized s(o.get(), 1);
+  LOGFONTA font{};
+  font.lfHeight = 14;
+  STRUCT_OPLOT_SPECIAL_MARKER marker{};
+  marker.time = 6.0;
+  std::strcpy(marker.text, "Spike");
+  marker.colour = RGB(0, 0, 255);
+  // A red field stands for the trace: whatever the texts leave white was erased.
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = CreateCompatibleBitmap(dc, 660, 440);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  const RECT all{0, 0, 660, 440};
+  FillRect(dc, &all, red);
+  DeleteObject(red);
+  OPLOT_DrawSystemEventMarks(dc, o.get(), &s.sizes, &font);
+  OPLOT_DrawSpecialMarkers(dc, o.get(), &s.sizes, &font, &marker, 1);
+  int inked = 0, white = 0;
+  for (int y = 0; y < 440; ++y)
+    for (int x = 0; x < 660; ++x) {
+      const COLORREF c = GetPixel(dc, x, y);
+      inked += c != RGB(255, 0, 0);
+      white += c == RGB(255, 255, 255);
+    }
+  SelectObject(dc, old);
+  DeleteObject(bmp);
+  DeleteDC(dc);
+  EXPECT_GT(inked, 50);  // the marks and their texts were drawn
+  EXPECT_EQ(white, 0);
+}
+
 TEST_F(EventMarksTest, MarksWithoutATimeAreNotDrawn) {
   const double nan = std::nan(""), inf = HUGE_VAL;
   ASSERT_TRUE(msfix::WriteEventMarkLog(kMsPath, 61, 2, 1,

@@ -273,6 +273,12 @@ TEST(LabelDrawing, ValueLabelSitsAboveItsAnchorAndNotAboveTheArea) {
     DrawLabel(l, t);
     const int w = l.m_boxWidth, h = l.m_boxHeight;
     const int anchorY = 350 - static_cast<int>(300 * value / 1000);
+    if (value > 900) {
+      // Too near the top for the title line above it: beside its point.
+      EXPECT_GT(l.m_cornerX[0], 210);
+      EXPECT_GE(l.m_cornerY[0], 50 + h + h / 4);
+      continue;
+    }
     const int top = std::max(anchorY - h - h / 3, 50);
     EXPECT_EQ(l.m_cornerX[0], 210 - (w >> 1));
     EXPECT_EQ(l.m_cornerY[0], top);
@@ -285,8 +291,8 @@ TEST(LabelDrawing, ValueLabelSitsAboveItsAnchorAndNotAboveTheArea) {
 
 // The title line along the top of a plot area: a value label that would
 // reach into it is lowered below it when it still clears its point by half
-// its gap; one over a point too close to the top keeps the top; one with
-// room keeps its place.
+// its gap; one over a point too close to the top stands beside its point
+// under the title line; one with room keeps its place.
 TEST(LabelDrawing, ValueLabelKeepsOutOfTheTitleLine) {
   STRUCT_AREA_TABLE t = OneArea();
   CLabelInfo probe;
@@ -297,7 +303,7 @@ TEST(LabelDrawing, ValueLabelKeepsOutOfTheTitleLine) {
   DrawLabel(probe, t);
   const int h = probe.m_boxHeight, line = h / 3, band = line + line / 4, gap = h / 3;
   ASSERT_GT(line, 0);
-  enum Place { BelowTitle, AtAreaTop, Own };
+  enum Place { BelowTitle, Beside, Own };
   struct TopCase {
     int anchorY;
     Place place;
@@ -305,7 +311,7 @@ TEST(LabelDrawing, ValueLabelKeepsOutOfTheTitleLine) {
   const TopCase cases[] = {
       {50 + band + h + gap - 3, BelowTitle},  // would reach into the title line
       {50 + band + h + gap / 2 + 2, BelowTitle},  // enough room left above the point
-      {50 + h / 2, AtAreaTop},                    // no room: the area's top, as before
+      {50 + h / 2, Beside},                       // no room above the point: beside it, under the title
       {50 + band + h + gap + 5, Own},             // clear of the title line already
   };
   for (const auto& c : cases) {
@@ -319,10 +325,13 @@ TEST(LabelDrawing, ValueLabelKeepsOutOfTheTitleLine) {
     const int top = l.m_cornerY[0];
     switch (c.place) {
       case BelowTitle: EXPECT_EQ(top, 50 + band); break;
-      case AtAreaTop: EXPECT_EQ(top, 50); break;
+      case Beside:
+        EXPECT_EQ(top, 50 + band);
+        EXPECT_GT(l.m_cornerX[0], 210);  // clear of its point, to the right
+        break;
       case Own: EXPECT_NEAR(top, c.anchorY - h - gap, 1); break;
     }
-    if (c.place != AtAreaTop) {
+    if (c.place != Beside) {
       EXPECT_LT(l.m_cornerY[1], c.anchorY - 1);  // the box stays above its point
     }
   }

@@ -387,6 +387,21 @@ TEST(VerticalScale, LabelsKeepTheirStatedPlaceWhateverTheTicks) {
   }
 }
 
+TEST(VerticalScale, AWideLabelKeepsItsFirstDigitInsideTheScale) {
+  // Six digits in a scale a little narrower than they need with their gap.
+  STRUCT_VERT_SCALE v = Vertical(0, 800000);
+  v.left = 100;
+  v.right = 100 + TextWidth("500000") + 2;
+  const Drawing d = Record([&](HDC dc) { KELT_DrawVerticalScale(dc, &v); });
+  const DrawnText* five = d.FindText("500000");
+  ASSERT_TRUE(five);
+  EXPECT_EQ(five->x, 100);
+  for (const auto& t : d.texts) {
+    EXPECT_GE(t.x, v.left) << t.text;
+    EXPECT_LE(t.x + TextWidth(t.text), v.right) << t.text;
+  }
+}
+
 class OverlayScalesTest : public PlotRootTest {};
 
 TEST_F(OverlayScalesTest, StackedStripsGetScalesAndSeparators) {

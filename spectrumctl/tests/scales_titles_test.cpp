@@ -156,6 +156,33 @@ TEST(StackedTitles, LongTitlesAreCutToFitBetweenTheScaleAndTheButtons) {
   DeleteObject(font);
 }
 
+// A title line cut after a field ends with that field, not with the
+// separator of the field that did not fit.
+TEST(StackedTitles, ACutTitleEndsWithItsLastFieldNotASeparator) {
+  Spt a = Integer({{41, 300}, {91, 9000}});
+  Titles(a.get(), "Spectrum A", "", "BP: 210.1 (177,046=100%), C:\\Workstation\\Plots\\water.kms",
+         "7.977 min, Scans: 357-361, Merged, Ion: NA, RIC: 583,807");
+  HFONT font = PlotFont();
+  int cut = 0;
+  for (int width = 560; width <= 900; width += 20) {
+    CDrawStackedSpectra d;
+    const CallLog log = RecordCalls([&](HDC dc) {
+      SelectObject(dc, font);
+      Frame(d, CDC::FromHandle(dc), width, 400, 7, 14);
+      d.Spectra[0] = a.get();
+      d.DoJob();
+    });
+    for (const auto& t : log.Of(EMR_EXTTEXTOUTA)) {
+      if (t.points[0].y >= d.DrawTop || t.text.rfind("BP: 210.1", 0) != 0) continue;
+      cut += t.text.find("water") == std::string::npos;
+      EXPECT_NE(t.text.back(), ',') << width << ": " << t.text;
+      EXPECT_NE(t.text.back(), ' ') << width << ": " << t.text;
+    }
+  }
+  EXPECT_GT(cut, 0);  // some widths did cut the line
+  DeleteObject(font);
+}
+
 TEST(BottomLine, MatchValuesShortenOnANarrowScreen) {
   Spt a = Integer({{41, 300}, {91, 9000}});
   Spt b = Integer({{41, 200}, {91, 9999}});
