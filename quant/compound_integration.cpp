@@ -623,7 +623,7 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
   const bool calibration = runKind == RUN_KIND_CALIBRATION;
   const int16_t calcKind = global->quant.calculationType;
 
-  // 1. The data file's module and the compound's window.
+  // The data file's module and the compound's window.
   std::vector<uint8_t> info(MS_INFO_BLOCK_SIZE + 2 * sizeof(double));
   if (!ReadMSFileInfo(dataFile, nullptr, info.data())) return FALSE;
   MS_INFO_BLOCK block;
@@ -641,7 +641,7 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
     quant::SetCompoundField<int32_t>(compound, quant::kStandardIndicator, 1);
   }
 
-  // 2. Time stamps and the compound's own fields.
+  // Time stamps and the compound's own fields.
   PutText(step->name, name.c_str());
   step->casNumber = CompoundField<int32_t>(*compound, quant::kCasNumber);
   int32_t stamp = 0;
@@ -675,7 +675,7 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
   step->firstHitEntry = -1;
   step->backgroundStart = step->backgroundEnd = -1.0f;
 
-  // 3. Working state.
+  // The step starts as a missing compound at its expected time.
   step->peakScan = step->matchScan = -1;
   step->retentionTime = float(keptTime * 0.001);
   step->area = step->height = step->amount = 0;
@@ -685,7 +685,7 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
   step->resultFlags = PF_MISSING;
   if (step->rawResults == 1) step->resultFlags |= PF_RAW;
 
-  // 4. Qualifier slots, in the record from its first slot.
+  // Qualifier slots, in the record from its first slot.
   STRUCT_QUALIFIER_RECORD localQualifiers;
   if (!qualifiers) {
     std::memset(&localQualifiers, 0, sizeof localQualifiers);
@@ -713,7 +713,7 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
     return result ? TRUE : FALSE;
   };
 
-  // 5. Channels.
+  // The compound's scan function channels must exist in the data file.
   const int16_t channels = MORVEX_IsValidChannels(&step->chanList, dataFile, limits.centre);
   if (channels == CHANNELS_NONE) {
     Note(window, 1, "%s : None of the specified Scan Function Channels exist - Cannot quantitate.", name);
@@ -726,7 +726,7 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
     step->resultFlags |= PF_SOME_CHANNELS;
   }
 
-  // 6-12. The engine run on the compound.
+  // The engine run on the compound.
   compound->retentionTime = uint32_t(std::max(0.0, working * 1000.0));
   int16_t standardGroups[2] = {};
   if (standardCompound) {
@@ -754,7 +754,7 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
     NoteRunSection(section, false, DeleteSection(dataFile, section) != FALSE);
   }
 
-  // 13. The engine's messages. Nothing writes the engine's file while its
+  // The engine's messages. Nothing writes the engine's file while its
   // results are read back, so its results section is read once.
   ResultReads heldResults(results);
   std::memset(step->engineErrors, 0, sizeof step->engineErrors);
@@ -771,7 +771,7 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
   }
   SendEngineMessages(window, step);
 
-  // 14. The compound's peak.
+  // The compound's peak.
   HDHTABLE table = results[0] ? OpenDHResultTable(results, id, address, tag) : nullptr;
   if (!table) {
     Note(window, 1, "%s : Data Handling failed. No results.", name);
@@ -787,7 +787,7 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
   FreeDHRecordSet(table);
   heldResults.End();
 
-  // 15-16. Marks of the peak.
+  // Marks of the peak: set by the user, candidates, co-elution, width.
   if (peak.user != 0 || mode == INTEGRATE_AT_TIME || mode == INTEGRATE_MANUAL) step->peakFlag = 'U';
   else step->peakFlag = 0;
   if (named) {
@@ -799,7 +799,7 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
   }
   FillApexScan(dataFile, step, haveResult && (step->area > 0 || step->height > 0));
 
-  // 17. Signal to noise and the report threshold.
+  // Signal to noise and the report threshold.
   double response = 0;
   if (haveResult) {
     response = global->quant.responseBasis == 1 ? step->area : step->height;
@@ -821,7 +821,7 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
     }
   }
 
-  // 18. No result.
+  // No result: the compound is missing.
   if (!haveResult) {
     step->kind = 1;
     step->resultFlags |= PF_MISSING;
@@ -830,7 +830,7 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
     return finish(false);
   }
 
-  // 19. A result.
+  // A result: its response, background times and reference spectrum.
   step->resultFlags &= ~PF_MISSING;
   step->kind = 0;
   if (calibration && response > 0) {
@@ -852,14 +852,14 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
   bool rejected = false;
   const bool reportFailures = GlobalField<int32_t>(*global, kReportFailures) != 0;
 
-  // 20. Signal to noise.
+  // The signal-to-noise test.
   const int16_t snThreshold = CompoundField<int16_t>(*compound, quant::kSignalToNoiseThreshold);
   if (GlobalField<int32_t>(*global, kSignalToNoiseTest) != 0 && snThreshold > 0 && step->signalToNoise < snThreshold) {
     step->resultFlags |= PF_SIGNAL_TO_NOISE;
     rejected = rejected || !reportFailures;
   }
 
-  // 21. Relative retention time against the internal standard.
+  // Relative retention time against the internal standard.
   if (global->locateRrtReferenceFirst != 0 && global->rrtTolerance > 0) {
     const double t0 = global->deadTime;
     const double foundSpan = standardFound - t0, expectedSpan = standardExpected - t0;
@@ -879,7 +879,7 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
     }
   }
 
-  // 22. Qualifier ions.
+  // Qualifier ions, each integrated and its ratio tested.
   const bool relative = qualifiers->global672 == 1;
   const bool renew = calibration && (global->rtUpdateFlags & 0x0004);
   bool passed = true;
@@ -938,7 +938,7 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
   }
   if (!passed) rejected = rejected || !reportFailures;
 
-  // 23-24. Rejection and raw results.
+  // Rejection and raw results.
   if (rejected) {
     step->kind = 2;
   } else if (step->resultFlags & (PF_QUALIFIER_FAILED | PF_SIGNAL_TO_NOISE | PF_RRT)) {
@@ -950,14 +950,14 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
     step->width = float(peak.widthSeconds);
   }
 
-  // 25. The mini run file goes back to the caller when asked for.
+  // The mini run file goes back to the caller when asked for.
   if (runFile && miniRun && run.copy.path[0]) {
     if (runFile[0]) DeleteFileA(runFile);
     std::memcpy(runFile, run.copy.path, MAX_PATH);
     run.copy.Keep();
   }
 
-  // 26. Calibration runs may move the compound to the time found.
+  // Calibration runs may move the compound to the time found.
   const bool updateTime = (global->rtUpdateFlags & 0x0001) && calibration && step->kind == 0;
   BOOL r = finish(true);
   if (updateTime) {

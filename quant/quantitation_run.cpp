@@ -311,7 +311,7 @@ class Run {
 };
 
 bool Run::Checks(bool copyMethod) {
-  // 3-4. The data file, its description, its detector and its data mode.
+  // The data file, its description, its detector and its data mode.
   char text[400 + MAX_PATH];
   workFile_ = MakeWorkFileStruct(dataFile_, 0);
   std::vector<uint8_t> info(MS_INFO_BLOCK_SIZE + 2 * sizeof(double));
@@ -333,7 +333,7 @@ bool Run::Checks(bool copyMethod) {
     Note(window_, "Quantitation of Profile Data is not currently supported.");
     return false;
   }
-  // 5. Claims.
+  // Claims on the data file and the method, held while the run lasts.
   for (const char* file : {dataFile_, methodFile_}) {
     if (!LockFileAccess(file, kClaimOwner, window_, kClaimWaitMs)) {
       char owner[200] = {};
@@ -344,16 +344,17 @@ bool Run::Checks(bool copyMethod) {
     }
     claims_.held.emplace_back(file);
   }
-  // 6. Options.
+  // The options: a missing sample type becomes Analysis; only calibration
+  // and verification runs keep a level, and they quantitate one unit.
   if (SampleType() == 0) {
     SetOpt<int16_t>(options_, OPTIONS_SAMPLE_TYPE, SAMPLE_ANALYSIS);
     Note(window_, "Baseline sample type changed to Analysis.");
   }
   if (Calibration() || Verification()) SetOpt<float>(options_, OPTIONS_SAMPLE_AMOUNT, 1.0f);
   else SetOpt<int16_t>(options_, OPTIONS_LEVEL, 0);
-  // 7. Background.
+  // The background the method asks for, determined before any trace.
   DetermineBackground(dataFile_, methodFile_, 0);
-  // 8. The method's global record.
+  // The method's global record.
   HDHTABLE g = OpenGlobalTable(methodFile_, id_, address_, "1");
   if (!g) {
     Error(window_, "No MS Data Handling method - Cannot quantitate.");
@@ -376,7 +377,7 @@ bool Run::Checks(bool copyMethod) {
       Note(window_, copyMethod ? "Can't determine Air Flow Scaling Factor." : "Can't determine Air Flow Scaling Factor");
     }
   }
-  // 9. "DataMethod" and the method copy.
+  // "DataMethod" in the method, and the method copied into the data file.
   if (!HoldsDataMethod(methodFile_, id_, address_, global_.quant))
     WriteDataMethod(methodFile_, id_, address_, "1", &global_.quant);
   if (copyMethod && !MORVEX_CopyDHMethod(dataFile_, methodFile_, id_, address_)) {
@@ -387,7 +388,8 @@ bool Run::Checks(bool copyMethod) {
 }
 
 BOOL Run::Execute() {
-  // 1-2.
+  // The messages posted to the window, the control word, and the checks
+  // of the files.
   RegisterWindowMessageA("WM_MORVEX_ERROR");
   progressMessage_ = RegisterWindowMessageA("WM_MORVEX_PROGRESS");
   CheckControlWord(window_);
@@ -395,7 +397,7 @@ BOOL Run::Execute() {
   for (int i = 0; i < kGroups; ++i) groupCompound_[i] = groupStep_[i] = -1;
   if (!Checks()) return FALSE;
 
-  // 10. The data file's log.
+  // The data file's log names the sample type and the method.
   if (GetWorkstationOption(7) & 0x2) {
     const int32_t now = GetCurrentDateTime();
     char line[600];
@@ -407,7 +409,7 @@ BOOL Run::Execute() {
     }
   }
 
-  // 11-12. The results cache; the data file's old results stay until the
+  // The results cache; the data file's old results stay until the
   // new ones are complete.
   if (!MakeTempSectionFile("RSLT", cache_.path)) {
     Error(window_, "Failed to create results cache.");
@@ -461,10 +463,12 @@ BOOL Run::Execute() {
     }
   } closeResults{&results_};
 
-  // 13.
+  // The recalculation log, written before anything is integrated.
   WriteRecalcLog(dataFile_, methodFile_, options_, caller_, &header_, id_, address_, "1");
 
-  // 14-15.
+  // The compound table: every compound integrated (the standards first
+  // when quantitating by internal standards), or, by percent of total,
+  // only their stored mini runs removed.
   HDHTABLE compounds = OpenDHRecordSet(methodFile_, id_, address_, "1");
   if (!compounds) {
     Error(window_, "Failed to open Compound Table.");
@@ -485,14 +489,14 @@ BOOL Run::Execute() {
         Pass(table, n, false);
       }
       EndDHResultReads(held);
-      // 19. The calibration entry.
+      // The calibration log's entry for this sample.
       if (Calibration()) {
         if (HDHTABLE log = OpenCalibrationLog(methodFile_, id_, address_, true)) {
           PutDHRecord(log, std::min<int32_t>(calibrationRow_, CountDHRecords(log)), &calibrationEntry_);
           FreeDHRecordSet(log);
         }
       }
-      // 20. Corrected expected times into the method.
+      // Corrected expected times into the method.
       if (haveRefs_ && !(Calibration() && (global_.rtUpdateFlags & 0x1))) {
         // Written in one go: each write saves the whole table.
         std::vector<STRUCT_DH_COMPOUND> records(static_cast<size_t>(n));
@@ -518,7 +522,7 @@ BOOL Run::Execute() {
       }
       FreeDHRecordSet(table);
     }
-    // 21. Qualifier records.
+    // The qualifier records beside the results.
     if (HSECTION q = CreateQualifierData(cache_.path, 0)) {
       if (!qualifiers_.empty()) WriteSectionBytes(q, qualifiers_.data(), uint32_t(qualifiers_.size()));
       CloseSection(q);
@@ -532,14 +536,15 @@ BOOL Run::Execute() {
     if (table) FreeDHRecordSet(table);
     if (global_.quant.calculationType != 1 && n == 0) Note(window_, "Compound Table is empty.");
   }
-  // 22.
+  // The results header with the counts of every kind.
   WriteTolResults(results_, &header_);
 
-  // 23. The full chromatogram.
+  // The full chromatogram's unknown peaks.
   UnknownPeaks(&results_);
   if (results_) CloseSection(results_), results_ = nullptr;
 
-  // 24-25, and the new results, whole.
+  // Relative times and percentages, then the new results into the data
+  // file, whole.
   return FinishResults("Failed to create results section.") ? TRUE : FALSE;
 }
 
@@ -561,7 +566,8 @@ bool Run::FinishResults(const char* failure) {
 }
 
 bool Run::PrepareCompounds(HDHTABLE table, int32_t n) {
-  // 16.
+  // Scan functions, the marker compound and the reference peaks, then
+  // whether calibration data is there to be used.
   scanFuns_ = PD_GetScanFunInfoForDataFile(workFile_, &scanFunCount_, 0);
   if (global_.locateRrtReferenceFirst != 0 && global_.rrtTolerance >= 1) {
     float expected = 0, found = 0;
@@ -602,7 +608,7 @@ bool Run::PrepareCompounds(HDHTABLE table, int32_t n) {
                   Level() + 1);
     Note(window_, text);
   }
-  // 17. The calibration entry's row.
+  // The calibration entry's row.
   if (Calibration()) {
     calibrationEntry_.sampleKey = int32_t(info_.acquisitionTime);
     calibrationEntry_.recalcTime = int32_t(header_.processedTime);
@@ -1075,7 +1081,7 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
   manual_.flag = manualFlag;
   if (!Checks(false)) return FALSE;
 
-  // 2. The results cache holds the data file's three sections.
+  // The results cache holds the data file's three sections.
   if (!MakeTempSectionFile("RSLT", cache_.path)) {
     Error(window_, "Failed to create results cache.");
     return FALSE;
@@ -1130,7 +1136,7 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
   bool standardChanged = false;
 
   if (unknownChanged) {
-    // 3. The unknown peaks again.
+    // The unknown peaks again.
     const bool none = global_.unknownFilterKind == UNKNOWN_FILTER_LARGEST_N && global_.filterLargestCount == 0;
     if ((global_.quant.calculationType != 1 && global_.reportUnknowns == 0) || none) {
       DeleteFullChromatogram(dataFile_);
@@ -1159,7 +1165,7 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
     if (HSECTION q = OpenQualifierData(cache_.path)) CloseSection(q);
     UnknownPeaks(&results_);
   } else {
-    // 4. One compound again, and what depends on it.
+    // One compound again, and what depends on it.
     if (global_.quant.calculationType == 1 || n == 0) {
       Error(window_, "CalcType = %, or no active compounds in method");
       return FALSE;
@@ -1236,10 +1242,10 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
   }
   if (results_) CloseSection(results_), results_ = nullptr;
 
-  // 5.
+  // Relative times and percentages, then the results back into the data file.
   if (!FinishResults("Failed to open results section.")) return FALSE;
 
-  // 6. The data file's log.
+  // The data file's log names the manual integration.
   if (GetWorkstationOption(7) & 0x2) {
     const int32_t now = GetCurrentDateTime();
     char line[600];
