@@ -81,7 +81,7 @@ constexpr ReportColumn kCatalogue[] = {
     {56, 6, 0, "Result", "Index"},
     {57, 6, 2, "Peak", "Number"},
     {58, 17, 1, "RT", "Window"},
-    {59, 10, 1, "Peak Width", "Method"},
+    {59, 10, 1, "Peak Width", "Spec."},
     {60, 22, 1, "Cali Curve", "Calculations"},
     {9, 6, 0, "F.", "Match"},
     {10, 6, 0, "R.", "Match"},
@@ -160,10 +160,14 @@ ColumnLayout MakeColumnLayout(const void* columnSet, bool targets, bool libraryS
     if (targets) {
       if (c->use == 2) continue;
     } else {
-      // The match columns become match lines under each peak; "Peak Name"
-      // raises the level to 1 without leaving the columns.
+      // With the library search of unknowns on, the match columns, the name
+      // among them, become match lines under each peak; without it the name
+      // stays a column and the other match columns go.
       const bool matchId = IsMatchId(id, &level);
-      if (librarySearch && level > 0) l.matchLevel = std::max(l.matchLevel, level);
+      if (librarySearch && level > 0) {
+        l.matchLevel = std::max(l.matchLevel, level);
+        continue;
+      }
       if (matchId) continue;
       if (c->use == 1) continue;
     }

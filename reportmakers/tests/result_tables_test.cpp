@@ -66,7 +66,7 @@ TEST(ColumnCatalogue, HoldsItsEightyOneColumnsOnceEach) {
     uint16_t id, width, use;
     const char *t1, *t2;
   } cases[] = {{1, 6, 1, "Cmpd.", "Number"},     {8, 12, 0, "", "Amount/RF"},   {12, 8, 1, "  RT", "(min)"},
-               {46, 80, 1, "", "Qual. Ion Ratio"}, {57, 6, 2, "Peak", "Number"}, {81, 20, 0, "User", "Trace 20"},
+               {46, 80, 1, "", "Qual. Ion Ratio"}, {57, 6, 2, "Peak", "Number"}, {59, 10, 1, "Peak Width", "Spec."}, {81, 20, 0, "User", "Trace 20"},
                {82, 27, 1, "RRT %", "Deviation"}, {83, 16, 1, "S/N", "Reject"}};
   for (const Case& k : cases) {
     const r::ReportColumn* e = r::FindReportColumn(k.id);
@@ -92,8 +92,8 @@ TEST(ColumnLayout, WorkingListFollowsTheTableKindAndTheSwitches) {
       {"check lines leave the list", {2, 82, 3, 83}, true, false, true, {2, 3}, true, true, 0},
       {"target table drops peak-only columns", {1, 57, 3, 39, 22}, true, false, true, {1, 3}, false, false, 0},
       {"peak table drops compound-only columns", {1, 57, 3, 82}, false, false, true, {57, 3}, false, false, 0},
-      {"match columns set the level", {3, 22, 43, 6}, false, true, true, {3, 6}, false, false, 3},
-      {"the name alone is match 1", {3, 6}, false, true, true, {3, 6}, false, false, 1},
+      {"match columns set the level", {3, 22, 43, 6}, false, true, true, {6}, false, false, 3},
+      {"the name alone is match 1 and leaves the columns", {2, 3, 6}, false, true, true, {2, 6}, false, false, 1},
       {"no search: match columns go, no level", {3, 39, 52, 6}, false, false, true, {3, 6}, false, false, 0},
       {"unknown identifiers are skipped", {0, 47, 49, 200, 2}, true, false, true, {2}, false, false, 0},
   };
