@@ -1,8 +1,8 @@
 // The multiple-files dialog: entry, settings, the hook on the open dialog,
 // the preview of the file under the cursor, the grid of rows and the strip
 // of plot numbers beside it.
-#include "dialogs/open_dialog_kit.h"
 #include "dialogs/multiple_files_dialog.h"
+#include "uikit/open_dialog_kit.h"
 
 #include <algorithm>
 #include <cctype>
@@ -25,17 +25,16 @@
 #include "common/work_file_facts.h"
 #include "dialogs/data_file_open_dialog.h"
 #include "dialogs/data_type_dialogs.h"
-#include "dialogs/dialog_frame.h"
 #include "dialogs/scan_function_dialogs.h"
 #include "dialogs/select_channel_dialog.h"
 #include "lumak32/lumak32.h"
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_controls.h"
 #include "orvik32/orvik32_dialogs.h"
-#include "overlayctl/overlay_messages.h"
-#include "overlayctl/overlay_plot_control.h"
 #include "quorna/quorna.h"
 #include "ss32d25/ss32d25.h"
+#include "uikit/dialog_frame.h"
+#include "uikit/overlay_messages.h"
 #include "ulbrec32/file_paths.h"
 #include "win/win_crt.h"
 #include "win/win_gdi.h"

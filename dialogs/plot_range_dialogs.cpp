@@ -13,9 +13,9 @@
 
 #include "common/data_points.h"
 #include "common/library_state.h"
-#include "dialogs/dialog_frame.h"
-#include "dialogs/edit_field_checks.h"
 #include "plotengine/scales.h"
+#include "uikit/dialog_frame.h"
+#include "uikit/edit_field_checks.h"
 #include "win/win_resources.h"
 #include "win/win_user.h"
 

@@ -1,8 +1,8 @@
 // The control's window class, object, children, keys and destruction.
 #include "fandor/target_list_results.h"
+#include "overlayctl/gain_slider.h"
 #include "overlayctl/tests/control_fixture.h"
 #include "plotengine/result_annotations.h"
-#include "specialctl/gain_slider.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Area and apex of a zoomed range: analytic shapes, a trace crossing the
 // line many times, generated peaks checked against an independent sum, the
 // labels put on the plot and the refusal of channel type ALL.
-#include "spectra/zoom_area.h"
+#include "plotengine/zoom_area.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +20,11 @@
 #include "framework/framework_gdi.h"
 #include "noise_fixture.h"
 #include "plotengine/label_manager.h"
+#include "testing/raster.h"
 #include "win/win_crt.h"
 #include "win/win_gdi.h"
 #include "win/win_script.h"
 #include "win/win_user.h"
-#include "testing/raster.h"
 
 namespace {
 
