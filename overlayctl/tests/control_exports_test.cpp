@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "control_fixture.h"
+#include "testing/golden_png.h"
 #include "win/win_clipboard.h"
 #include "win/win_commdlg.h"
 
@@ -40,14 +41,7 @@ class OPlotExportsTest : public OPlotTest {
     return out;
   }
   static void ExpectAsStored(const std::string& written, const std::string& name) {
-    const std::string golden = std::string(OVERLAYCTL_GOLDEN_DIR) + "/" + name;
-    if (std::getenv("KELT_UPDATE_GOLDEN")) {
-      std::ofstream(golden, std::ios::binary) << written;
-      return;
-    }
-    std::ifstream in(golden, std::ios::binary);
-    const std::string stored(std::istreambuf_iterator<char>(in), {});
-    EXPECT_EQ(written, stored) << "the text differs from " << golden;
+    testing_support::ExpectTextAsStored(written, OVERLAYCTL_GOLDEN_DIR, name);
   }
 };
 
@@ -94,6 +88,20 @@ TEST_F(OPlotExportsTest, IonPlotTextFileIsAsStored) {
   const std::string text = ReadHostFile("c/TEMP/ions.prn");
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.find('\t'), std::string::npos);
+  // After the header and its blank line, one line a displayed point of the
+  // ion plot (slot 1), its time and value as the trace holds them.
+  const std::vector<std::string> lines = Lines(text);
+  size_t blank = 0;
+  while (blank < lines.size() && !lines[blank].empty()) ++blank;
+  const int32_t first = o->tail.firstShownIndex[1], last = o->tail.lastShownIndex[1];
+  ASSERT_LT(first, last);
+  ASSERT_EQ(lines.size() - blank - 1, size_t(last - first + 1));
+  for (int32_t i = first; i <= last; ++i) {
+    const STRUCT_NE_POINT* p = NePointAt(o->slots[1].trace->points, static_cast<uint32_t>(i));
+    char line[64];
+    std::snprintf(line, sizeof line, "%f %f", p->time, p->value.d);
+    EXPECT_EQ(lines[blank + 1 + size_t(i - first)], line) << "point " << i;
+  }
   ExpectAsStored(text, "chromatogram-ions.txt");
   DestroyWindow(w);
 }
