@@ -119,6 +119,12 @@ TEST_F(SpectrumTitles, FixedLayoutOfAnMsSpectrum) {
   PlusSpt_InitRightTitles(spt);
   EXPECT_EQ(std::string(spt->infoTitle),
             "12.346 min. Scans: 120-124 Merged (Averaged) Ion: 91 us RIC: " + Intensity(106610) + " EBC (E)");
+  // The ion's unit is the host's, cut to three characters.
+  for (const auto& [unit, shown] : {std::pair{"amu", "amu"}, std::pair{"daltons", "dal"}, std::pair{"us", "us"}}) {
+    PlusSpt_SetIonUnitText(unit);
+    PlusSpt_InitRightTitles(spt);
+    EXPECT_NE(std::string(spt->infoTitle).find(std::string("Ion: 91 ") + shown + " RIC: "), std::string::npos) << unit;
+  }
   PlusSpt_Free(spt);
 
   STRUCT_SPT_PLUS* list = PlusSpt_MakeFromMSSpectrumEx(nullptr);
