@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "common/kelt_export.h"
-#include "dialogs/dialog_frame.h"
+#include "uikit/dialog_frame.h"
 
 #define BACKGROUND_CORRECTION_DIALOG_ID 309
 #define BC_AVERAGE_1 3091  // 1, 3, 5, 7 in order

@@ -9,9 +9,9 @@
 #include "common/kelt_export.h"
 #include "common/mass_lists.h"
 #include "common/work_file.h"
-#include "dialogs/dialog_frame.h"
 #include "dialogs/ion_ranges.h"
-#include "spectrumctl/spectrum_control.h"
+#include "uikit/dialog_frame.h"
+#include "uikit/spectrum_messages.h"
 
 #define CLICK_SELECT_IONS_DIALOG 311
 #define IDC_CSI_IONS 3111

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/kelt_export.h"
-#include "dialogs/dialog_frame.h"
 #include "dialogs/log_section_browser.h"
+#include "uikit/dialog_frame.h"
 
 struct STRUCT_WORK_FILE;
 

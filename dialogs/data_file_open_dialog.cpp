@@ -11,19 +11,18 @@
 #include "common/library_state.h"
 #include "common/number_format.h"
 #include "common/results_facts.h"
-#include "common/segment_plots.h"
 #include "common/scan_fun_info.h"
+#include "common/segment_plots.h"
 #include "common/work_file_facts.h"
 #include "dialogs/data_type_dialogs.h"
-#include "dialogs/dialog_frame.h"
-#include "dialogs/open_dialog_kit.h"
 #include "dialogs/scan_function_dialogs.h"
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_controls.h"
 #include "orvik32/orvik32_dialogs.h"
-#include "overlayctl/overlay_messages.h"
-#include "overlayctl/overlay_plot_control.h"
 #include "quorna/quorna.h"
+#include "uikit/dialog_frame.h"
+#include "uikit/open_dialog_kit.h"
+#include "uikit/overlay_messages.h"
 #include "ulbrec32/file_paths.h"
 #include "win/win_crt.h"
 #include "win/win_menus.h"
@@ -165,30 +164,12 @@ void ClearPreview(STRUCT_SEL_DATA_FILE* s, bool forceNameBox) {
   s->busy = 1;
   SendMessageA(Item(s, IDC_SDF_PLOT), OPM_NOPLOTDATA, 0, 0);
   for (int id : kInfoFields) SetText(s, id, "");
-  if (!s->nameBoxFocused || forceNameBox) {
-    char filter[260] = {};
-    HWND types = GetDlgItem(s->commonDialog, cmb1);
-    const LRESULT sel = SendMessageA(types, CB_GETCURSEL, 0, 0);
-    if (sel >= 0 && SendMessageA(types, CB_GETLBTEXTLEN, static_cast<WPARAM>(sel), 0) < 260)
-      SendMessageA(types, CB_GETLBTEXT, static_cast<WPARAM>(sel), reinterpret_cast<LPARAM>(filter));
-    std::string f = filter, pattern = "*.*";
-    const size_t open = f.find('(');
-    if (open != std::string::npos) {
-      const size_t close = f.find(')', open);
-      pattern = f.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
-    }
-    SendMessageA(s->commonDialog, CDM_SETCONTROLTEXT, edt1, reinterpret_cast<LPARAM>(pattern.c_str()));
-  }
+  if (!s->nameBoxFocused || forceNameBox) kit::ResetNameBox(s->commonDialog);
   for (int id : {IDC_SDF_OPEN, IDC_SDF_PLOT_TYPE, IDC_SDF_PLOT_SCANS, IDC_SDF_KEEP_RANGE}) Enable(s, id, false);
   SetText(s, IDC_SDF_PLOT_TYPE_TEXT, "");
   SetText(s, IDC_SDF_PLOT_SCANS_TEXT, "");
   s->busy = 0;
 }
-
-bool AnyData(const STRUCT_WORK_FILE* wf) { return wf && (wf->directHeader || wf->centroid || wf->profile); }
-
-// The file's segments hold no SDS data on this workstation's MS files.
-bool IsSdsFile(const STRUCT_WORK_FILE*) { return false; }
 
 void FillInfo(STRUCT_SEL_DATA_FILE* s) {
   STRUCT_WORK_FILE* wf = s->workFile;
@@ -199,7 +180,7 @@ void FillInfo(STRUCT_SEL_DATA_FILE* s) {
   char name[260] = {};
   if (HMODULECONFIG config = GetModuleConfig(MODULE_CONFIG_INSTRUMENT, wf->fileType))
     if (GetModuleConfigString(config, MODULE_CONFIG_NAME_ITEM, name)) type = name;
-  if (AnyData(wf)) type += wf->profile ? " PROFILE" : " CENTROID";
+  if (IsMSKind(wf)) type += wf->profile ? " PROFILE" : " CENTROID";
   SetText(s, IDC_SDF_DATA_TYPE, type);
   char date[40] = {}, time[40] = {};
   KELT_FormatDateTime(static_cast<int16_t>(wf->month), static_cast<int16_t>(wf->day), static_cast<int16_t>(wf->year),
@@ -236,8 +217,8 @@ void FillInfo(STRUCT_SEL_DATA_FILE* s) {
 // Why a file cannot be taken, or null when it can.
 const char* Refusal(const STRUCT_SEL_DATA_FILE* s, const STRUCT_WORK_FILE* wf) {
   if (!IsMSKind(wf)) return "This is not a MS Data File.";
-  if (s->sdsOnly && !IsSdsFile(wf)) return "This is not a SDS file.";
-  if (!s->sdsOnly && IsSdsFile(wf)) return "This is a SDS file.";
+  if (s->sdsOnly && !kelt::dlg::openkit::IsSdsFile(wf)) return "This is not a SDS file.";
+  if (!s->sdsOnly && kelt::dlg::openkit::IsSdsFile(wf)) return "This is a SDS file.";
   const bool centroid = s->centroidOnly && !s->profileOnly, profile = s->profileOnly && !s->centroidOnly;
   if (centroid && wf->profile) return "This is not a centroid file.";
   if (profile && wf->centroid) return "This is not a profile file.";
@@ -295,7 +276,7 @@ void RefreshPlot(STRUCT_SEL_DATA_FILE* s) {
   }
   SendMessageA(plot, OPM_DISPLAYNOREPAINT, 1, 0);
   SendMessageA(plot, OPM_NOPLOTDATA, 0, 0);
-  if (s->previewValid && AnyData(s->workFile) && s->plotSelection) {
+  if (s->previewValid && IsMSKind(s->workFile) && s->plotSelection) {
     STRUCT_PS* ps = s->plotSelection;
     int16_t dataType = 0;
     if (IsScanFunSelection(ps) && ps->scanFuns) {

@@ -3,7 +3,7 @@
 // data file and, for centroid MS data, its quantitation results counted by
 // outcome. Closed with Escape or the close box.
 #include "common/kelt_export.h"
-#include "dialogs/dialog_frame.h"
+#include "uikit/dialog_frame.h"
 
 struct STRUCT_WORK_FILE;
 

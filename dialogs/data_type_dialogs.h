@@ -6,8 +6,8 @@
 
 #include "common/kelt_export.h"
 #include "common/work_file.h"
-#include "dialogs/dialog_frame.h"
 #include "quorna/quorna.h"
+#include "uikit/dialog_frame.h"
 
 #define DATA_TYPE_DIALOG_ID 300
 #define IDC_DT_FIRST_TYPE 3010  // radio of data type code n: 3010 + n (0..23)

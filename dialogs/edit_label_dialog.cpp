@@ -6,10 +6,10 @@
 #include <string>
 
 #include "common/library_state.h"
-#include "dialogs/edit_field_checks.h"
 #include "framework/framework_common_dialogs.h"
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_dialogs.h"
+#include "uikit/edit_field_checks.h"
 #include "win/win_commdlg.h"
 #include "win/win_gdi.h"
 #include "win/win_resources.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "common/kelt_export.h"
-#include "dialogs/dialog_frame.h"
 #include "plotengine/plot_labels.h"
+#include "uikit/dialog_frame.h"
 #include "win/win_types.h"
 
 #define EDIT_LABEL_DIALOG_ID 270

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "common/library_state.h"
-#include "dialogs/edit_field_checks.h"
 #include "orvik32/orvik32_dialogs.h"
+#include "uikit/edit_field_checks.h"
 #include "win/win_resources.h"
 #include "win/win_user.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "common/kelt_export.h"
-#include "dialogs/dialog_frame.h"
+#include "uikit/dialog_frame.h"
 
 #define FILTERING_DIALOG_ID 320
 #define FP_RAW_ONLY 3201  // the three plot buttons in order

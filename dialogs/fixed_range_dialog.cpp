@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "common/library_state.h"
-#include "dialogs/edit_field_checks.h"
 #include "orvik32/orvik32_dialogs.h"
 #include "spectra/library_entry_texts.h"
+#include "uikit/edit_field_checks.h"
 #include "win/win_resources.h"
 #include "win/win_user.h"
 

@@ -2,8 +2,8 @@
 // The fixed m/z range dialog: a low and a high ion, each checked when its
 // field is left, shown in the mass format of the spectra it applies to.
 #include "common/kelt_export.h"
-#include "dialogs/dialog_frame.h"
 #include "spectra/spectrum_record.h"
+#include "uikit/dialog_frame.h"
 
 #define FIXED_RANGE_DIALOG_ID 307
 #define IDC_FR_LOW 3071

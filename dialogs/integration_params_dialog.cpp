@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "common/library_state.h"
-#include "dialogs/edit_field_checks.h"
 #include "dialogs/quick_integration_params.h"
 #include "orvik32/orvik32_dialogs.h"
+#include "uikit/edit_field_checks.h"
 #include "win/win_resources.h"
 #include "win/win_user.h"
 

@@ -6,7 +6,7 @@
 
 #include "common/kelt_export.h"
 #include "common/work_file.h"
-#include "dialogs/dialog_frame.h"
+#include "uikit/dialog_frame.h"
 
 #define INTEGRATION_PARAMS_DIALOG_ID 380
 #define IP_WIDTH 3801

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "common/kelt_export.h"
-#include "dialogs/dialog_frame.h"
 #include "quorna/quorna.h"
+#include "uikit/dialog_frame.h"
 
 #define ION_FORMULA_DIALOG_ID 305
 #define IDC_ION_RANGE_LINE 3051

@@ -14,10 +14,10 @@
 
 #include "common/library_state.h"
 #include "common/work_file_facts.h"
-#include "dialogs/edit_field_checks.h"
+#include "dialogs/sheet_template_items.h"
 #include "framework/framework_wnd.h"
-#include "prefsheets/sheet_template_items.h"
 #include "quorna/quorna.h"
+#include "uikit/edit_field_checks.h"
 #include "win/win_resources.h"
 #include "win/win_user.h"
 

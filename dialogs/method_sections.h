@@ -5,7 +5,7 @@
 
 #include "common/kelt_export.h"
 #include "common/section_stems.h"
-#include "dialogs/dialog_frame.h"
+#include "uikit/dialog_frame.h"
 
 #define SELECT_SECTION_DIALOG 288
 #define IDC_SS_LIST 6190

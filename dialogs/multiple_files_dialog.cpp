@@ -1,8 +1,8 @@
 // The multiple-files dialog: entry, settings, the hook on the open dialog,
 // the preview of the file under the cursor, the grid of rows and the strip
 // of plot numbers beside it.
-#include "dialogs/open_dialog_kit.h"
 #include "dialogs/multiple_files_dialog.h"
+#include "uikit/open_dialog_kit.h"
 
 #include <algorithm>
 #include <cctype>
@@ -25,17 +25,16 @@
 #include "common/work_file_facts.h"
 #include "dialogs/data_file_open_dialog.h"
 #include "dialogs/data_type_dialogs.h"
-#include "dialogs/dialog_frame.h"
 #include "dialogs/scan_function_dialogs.h"
 #include "dialogs/select_channel_dialog.h"
 #include "lumak32/lumak32.h"
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_controls.h"
 #include "orvik32/orvik32_dialogs.h"
-#include "overlayctl/overlay_messages.h"
-#include "overlayctl/overlay_plot_control.h"
 #include "quorna/quorna.h"
 #include "ss32d25/ss32d25.h"
+#include "uikit/dialog_frame.h"
+#include "uikit/overlay_messages.h"
 #include "ulbrec32/file_paths.h"
 #include "win/win_crt.h"
 #include "win/win_gdi.h"
@@ -126,12 +125,9 @@ void GetFileNameFromPath(const char* path, char* name) {
   CopyPath(name, slash ? slash + 1 : path ? path : "");
 }
 
-bool IsMs(const STRUCT_WORK_FILE* wf) { return wf && (wf->directHeader || wf->centroid || wf->profile); }
-bool IsChannelFile(const STRUCT_WORK_FILE* wf) { return wf && !IsMs(wf) && wf->channelTable; }
+bool IsChannelFile(const STRUCT_WORK_FILE* wf) { return wf && !IsMSKind(wf) && wf->channelTable; }
 int ChannelCount(const STRUCT_WORK_FILE* wf) { return wf && wf->channelTable ? wf->channelTable->channelCount : 0; }
-// The segments of this workstation's MS files hold no SDS data.
-bool IsSdsFile(const STRUCT_WORK_FILE*) { return false; }
-int NamedChannels(const STRUCT_WORK_FILE* wf) { return IsMs(wf) ? wf->msInfo.extraColumnCount : 0; }
+int NamedChannels(const STRUCT_WORK_FILE* wf) { return IsMSKind(wf) ? wf->msInfo.extraColumnCount : 0; }
 
 // ---- Resources and settings --------------------------------------------------
 
@@ -260,7 +256,7 @@ struct ScanFuns {
   std::vector<const STRUCT_SCAN_FUN_INFO*> list;
   explicit ScanFuns(const STRUCT_WORK_FILE* wf) {
     int16_t count = 0;
-    if (IsMs(wf)) all = PD_GetScanFunInfoForDataFile(wf, &count, 0);
+    if (IsMSKind(wf)) all = PD_GetScanFunInfoForDataFile(wf, &count, 0);
     for (int i = 0; all && i < count; ++i)
       if (all[i].kind == 1) list.push_back(&all[i]);
   }
@@ -580,7 +576,7 @@ void FillInfo(Ctx* s) {
     if (GetModuleConfigString(config, MODULE_CONFIG_NAME_ITEM, name)) type = name;
   }
   if (type.empty()) type = Printf("Module %d Type %d", wf->module, wf->fileType);
-  if (IsMs(wf)) type += wf->profile ? " PROFILE" : " CENTROID";
+  if (IsMSKind(wf)) type += wf->profile ? " PROFILE" : " CENTROID";
   SetText(s, IDC_MF_DATA_TYPE, type);
   char date[40] = {}, time[40] = {};
   KELT_FormatDateTime(int16_t(wf->month), int16_t(wf->day), int16_t(wf->year), int16_t(wf->hour),
@@ -644,7 +640,7 @@ bool Preview(Ctx* s, const char* path, bool writeName) {
     if (s->pending) ClearPreview(s, false);
     return false;
   }
-  if (IsSdsFile(wf)) {
+  if (kelt::dlg::openkit::IsSdsFile(wf)) {
     FreeWorkFileStruct(wf);
     char title[260] = {};
     GetFileNameFromPath(path, title);
@@ -664,7 +660,7 @@ bool Preview(Ctx* s, const char* path, bool writeName) {
     SendMessageA(s->fileDialog, CDM_SETCONTROLTEXT, edt1, reinterpret_cast<LPARAM>(name));
     s->writingName = 0;
   }
-  s->previewIsMs = IsMs(wf) ? 1 : 0;
+  s->previewIsMs = IsMSKind(wf) ? 1 : 0;
   if (!s->previewIsMs && s->previewSelection && s->previewSelection->selection2 >= ChannelCount(wf))
     s->previewSelection->selection2 = 0;
   UpdatePlotButtons(s);
@@ -776,7 +772,7 @@ void Refill(Ctx* s, int i) {
 }
 
 bool PlotSettingsFit(const STRUCT_WORK_FILE* oldFile, const STRUCT_WORK_FILE* newFile, const STRUCT_MULT_FILES_ROW& r) {
-  if (IsMs(oldFile) && IsMs(newFile))
+  if (IsMSKind(oldFile) && IsMSKind(newFile))
     return kelt::wff::MostScanFunctions(oldFile) <= kelt::wff::MostScanFunctions(newFile) &&
            NamedChannels(oldFile) <= NamedChannels(newFile);
   if (IsChannelFile(oldFile) && IsChannelFile(newFile)) return r.channel < ChannelCount(newFile);
@@ -798,7 +794,7 @@ void AddReplace(Ctx* s, bool fromFileOk) {
     SetDefaultFolderForType(wf->filePath, "run");
   }
   ScanFuns funs(wf);
-  const bool stepping = s->autoSelect && fromFileOk && IsMs(wf) && !funs.list.empty();
+  const bool stepping = s->autoSelect && fromFileOk && IsMSKind(wf) && !funs.list.empty();
   const int steps = stepping ? int(funs.list.size()) : 1;
   for (int k = 0; k < steps && s->insertRow >= 1 && s->insertRow <= s->count; ++k) {
     const int i = s->insertRow - 1;
@@ -945,7 +941,7 @@ void FillDown(Ctx* s) {
   const STRUCT_WORK_FILE* topFile = s->rowFiles[b.top - 1];
   ScanFuns funs(topFile);
   int step = -1;
-  if (s->autoSelect && IsMs(topFile) && top.dataType == MULT_FILES_DATA_TYPE_SCAN_FUNS && top.scanFuns &&
+  if (s->autoSelect && IsMSKind(topFile) && top.dataType == MULT_FILES_DATA_TYPE_SCAN_FUNS && top.scanFuns &&
       top.scanFuns->count == 1) {
     const int at = funs.Find(top.scanFuns->entries[0].identity);
     if (at >= 0 && at + 1 < int(funs.list.size())) step = at;
@@ -986,7 +982,7 @@ void FillDown(Ctx* s) {
       s->rowFiles[i] = wf;
     } else {
       if (b.col1 == 1 && wf) {
-        const bool keep = IsMs(s->rowFiles[i]) == IsMs(wf) && PlotSettingsFit(s->rowFiles[i], wf, r);
+        const bool keep = IsMSKind(s->rowFiles[i]) == IsMSKind(wf) && PlotSettingsFit(s->rowFiles[i], wf, r);
         if (s->rowFiles[i]) FreeWorkFileStruct(s->rowFiles[i]);
         s->rowFiles[i] = wf;
         CopyPath(r.path, top.path);
@@ -1000,7 +996,7 @@ void FillDown(Ctx* s) {
         }
       } else {
         // Plot type and scans of the top row, where they suit this row's file.
-        if (IsMs(s->rowFiles[i]) && IsMs(topFile)) {
+        if (IsMSKind(s->rowFiles[i]) && IsMSKind(topFile)) {
           FreeScanFuns(r);
           r.dataType = top.dataType;
           r.massList = top.massList;

@@ -6,8 +6,8 @@
 
 #include "common/data_file_utils.h"
 #include "common/library_state.h"
+#include "dialogs/sheet_template_items.h"
 #include "orvik32/orvik32_dialogs.h"
-#include "prefsheets/sheet_template_items.h"
 #include "spectra/rms_noise.h"
 #include "win/win_resources.h"
 #include "win/win_user.h"

@@ -13,9 +13,10 @@
 
 #include "common/data_points.h"
 #include "common/library_state.h"
-#include "dialogs/dialog_frame.h"
-#include "dialogs/edit_field_checks.h"
+#include "dialogs/sheet_template_items.h"
 #include "plotengine/scales.h"
+#include "uikit/dialog_frame.h"
+#include "uikit/edit_field_checks.h"
 #include "win/win_resources.h"
 #include "win/win_user.h"
 
@@ -66,16 +67,7 @@ void AddTemplate(HMODULE module, int id, const char* caption, int pairs) {
   dlg.cx = 226;
   dlg.cy = static_cast<short>(50 + 42 * pairs);
   auto item = [&](int itemId, const char* cls, const char* text, DWORD style, short x, short y, short cx, short cy) {
-    win::resources::DialogItem it;
-    it.id = itemId;
-    it.className = cls;
-    it.text = text;
-    it.style = WS_VISIBLE | style;
-    it.x = x;
-    it.y = y;
-    it.cx = cx;
-    it.cy = cy;
-    dlg.items.push_back(it);
+    prefsheets::Item(dlg, itemId, cls, text, style, x, y, cx, cy);
   };
   const char* unit = pairs ? "min." : "minutes";
   item(-1, "Button", "Time Range", BS_GROUPBOX, 4, 2, 162, 42);

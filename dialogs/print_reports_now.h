@@ -7,7 +7,7 @@
 
 #include "common/kelt_export.h"
 #include "common/preference_records.h"
-#include "dialogs/dialog_frame.h"
+#include "uikit/dialog_frame.h"
 #include "win/win_types.h"
 
 class CPrintReportsStatusDlg;

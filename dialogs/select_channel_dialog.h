@@ -6,8 +6,8 @@
 
 #include "common/kelt_export.h"
 #include "common/work_file.h"
-#include "dialogs/dialog_frame.h"
 #include "framework/framework_dialog.h"
+#include "uikit/dialog_frame.h"
 
 #define SELECT_CHANNEL_DIALOG_ID 301
 #define SELECT_CHANNEL_HELP_CONTEXT 146

@@ -6,7 +6,7 @@
 
 #include "common/kelt_export.h"
 #include "framework/framework_dialog.h"
-#include "dialogs/dialog_frame.h"
+#include "uikit/dialog_frame.h"
 
 #define VERSION_REASON_DIALOG_ID 360
 #define VERSION_REASON_HELP_CONTEXT 179

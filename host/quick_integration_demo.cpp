@@ -8,11 +8,11 @@
 #include <string>
 
 #include "common/preference_records.h"
-#include "dialogs/integration_dialogs.h"
 #include "host/report_printing.h"
 #include "host/sample_overlay.h"
-#include "overlayctl/overlay_messages.h"
+#include "overlayctl/integration_dialogs.h"
 #include "overlayctl/overlay_plot_control.h"
+#include "uikit/overlay_messages.h"
 #include "win/win_paths.h"
 #include "win/win_script.h"
 #include "win/win_user.h"

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <string>
 
-#include "dialogs/entry_range_dialog.h"
+#include "host/demo_pictures.h"
 #include "orvik32/orvik32_printing.h"
+#include "reportpages/entry_range_dialog.h"
 #include "reportpages/report_viewer.h"
 #include "ulbrec32/page_pictures.h"
-#include "host/demo_pictures.h"
 #include "win/win_commdlg.h"
 #include "win/win_kernel.h"
 #include "win/win_paths.h"

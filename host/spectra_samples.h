@@ -15,12 +15,12 @@
 #include "framework/framework_gdi.h"
 #include "host/sample_overlay.h"
 #include "orvik32/orvik32.h"
+#include "plotengine/chem_struct.h"
+#include "plotengine/stacked_spectra.h"
 #include "spectra/other_spectra.h"
 #include "spectra/spectrum_pairs.h"
 #include "spectra/spectrum_titles.h"
 #include "spectra/tol_spectra.h"
-#include "spectrumctl/chem_struct.h"
-#include "spectrumctl/stacked_spectra.h"
 #include "win/win_gdi.h"
 
 namespace sample_spectra {

@@ -7,10 +7,10 @@
 #include "dialogs/version_info_dialog.h"
 #include "fandor/amdis_runs.h"
 #include "orvik32/orvik32.h"
-#include "overlayctl/overlay_messages.h"
 #include "overlayctl/overlay_plot_control.h"
 #include "plotengine/overlay.h"
 #include "plotengine/result_annotations.h"
+#include "uikit/overlay_messages.h"
 #include "win/win_user.h"
 
 namespace {

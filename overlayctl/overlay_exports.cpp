@@ -12,7 +12,7 @@
 #include "common/value_scale.h"
 #include "common/work_file_facts.h"
 #include "overlayctl/overlay_plot_control.h"
-#include "reportpages/file_selection.h"
+#include "reportpages/file_selection_dialogs.h"
 #include "reportpages/page_maker.h"
 #include "reportpages/report_output.h"
 #include "ulbrec32/clipboard_bitmap.h"

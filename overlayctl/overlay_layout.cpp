@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "common/work_file.h"
+#include "overlayctl/gain_slider.h"
 #include "overlayctl/overlay_plot_control.h"
 #include "plotengine/plot_layout.h"
-#include "specialctl/gain_slider.h"
 #include "win/win_debug.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include "common/preference_records.h"
 #include "common/work_file_facts.h"
 #include "dialogs/linearity_params_dialog.h"
+#include "dialogs/report_entry_points.h"
 #include "dialogs/reports_file_choice.h"
 #include "orvik32/orvik32.h"
 #include "overlayctl/overlay_plot_control.h"

@@ -16,9 +16,9 @@
 #include "dialogs/noise_calc_dialog.h"
 #include "orvik32/orvik32.h"
 #include "overlayctl/overlay_plot_control.h"
+#include "plotengine/zoom_area.h"
 #include "spectra/pp_noise.h"
 #include "spectra/rms_noise.h"
-#include "spectra/zoom_area.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "common/library_state.h"
 #include "fandor/target_list_results.h"
 #include "orvik32/orvik32.h"
+#include "overlayctl/gain_slider.h"
 #include "overlayctl/plot_control_window.h"
 #include "overlayctl/wrapping_toolbar.h"
 #include "plotengine/result_annotations.h"
-#include "specialctl/gain_slider.h"
 #include "win/win_commctrl.h"
 
 IMPLEMENT_DYNAMIC(CCtlOPlot, CWnd)

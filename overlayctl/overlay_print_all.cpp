@@ -11,6 +11,7 @@
 #include "common/display_helpers.h"
 #include "common/number_format.h"
 #include "common/preference_records.h"
+#include "dialogs/report_entry_points.h"
 #include "dialogs/reports_file_choice.h"
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_controls.h"

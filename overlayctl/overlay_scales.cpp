@@ -7,8 +7,8 @@
 #include <cstring>
 #include <utility>
 
+#include "overlayctl/gain_slider.h"
 #include "overlayctl/overlay_plot_control.h"
-#include "specialctl/gain_slider.h"
 
 namespace {
 

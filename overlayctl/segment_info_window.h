@@ -3,7 +3,7 @@
 // segments of the active plot's file as blocks along the plot's time axis
 // with a scan-number axis beneath; a still hover opens a popup ("KELT_SegInfo")
 // with the segment's description, a click tells the parent. The drawing also
-// serves printing and report pages (OPLOT_DrawSegmentInfo).
+// serves printing and report pages (OPLOT_DrawSegmentInfo, plotengine/segment_bar.h).
 #include <cstddef>
 #include <cstdint>
 
@@ -12,6 +12,7 @@
 #include "common/preference_records.h"
 #include "framework/framework_gdi.h"
 #include "framework/framework_wnd.h"
+#include "plotengine/segment_bar.h"
 #include "win/win_types.h"
 
 struct STRUCT_WORK_FILE;
@@ -52,16 +53,6 @@ struct STRUCT_SEGINFO_PRINT {
   int16_t charWidth, charHeight;
 };
 
-struct STRUCT_SEGINFO_DRAW {
-  int16_t mode;  // 0 screen, else print
-  int32_t x1, y1, x2, y2;
-  int16_t charWidth, charHeight;
-  COLORREF frameColor, backColor, plotColor;
-  double startTime, endTime, timeOffset;
-  STRUCT_WORK_FILE* workFile;
-  STRUCT_SEG_DRAW_INFO* segInfo;
-  int16_t segCount;
-};
 
 struct STRUCT_SEG_INFO_WND {
   int16_t lineCount;
@@ -72,35 +63,6 @@ struct STRUCT_SEG_INFO_WND {
 #pragma pack(pop)
 static_assert(offsetof(STRUCT_SEGINFO_SHOW, plotIndex) == sizeof(void*));
 static_assert(offsetof(STRUCT_SEGINFO_PRINT, charHeight) == sizeof(void*) + 10);
-
-// The drawing of the bar into any device context.
-class CSegInfoDrawer {
- public:
-  CSegInfoDrawer() = default;
-  virtual ~CSegInfoDrawer() = default;
-  virtual void Draw();
-  virtual void DrawSegments();
-  virtual void DrawScanAxis();
-
-  CDC* m_dc = nullptr;
-  int16_t m_mode = 0;
-  int32_t m_x1 = 0, m_y1 = 0, m_x2 = 0, m_y2 = 0;
-  int16_t m_charWidth = 0, m_charHeight = 0;
-  COLORREF m_frameColor = 0, m_backColor = 0, m_plotColor = 0;
-  STRUCT_WORK_FILE* m_workFile = nullptr;
-  STRUCT_SEG_DRAW_INFO* m_segInfo = nullptr;
-  int16_t m_segCount = 0;
-  double m_startTime = 0, m_endTime = 0, m_timeOffset = 0;
-  // Results.
-  int32_t m_midY = 0;
-  int16_t m_firstVisible = 0, m_lastVisible = 0;
-
- private:
-  bool RunOverlaps() const;
-  int32_t X(double time) const;
-  void Text(int32_t x, int32_t y, const char* text, COLORREF color) const;
-  int32_t TextWidth(const char* text) const;
-};
 
 class KELT_CLASS CCtlSegInfo : public CWnd {
  public:
@@ -164,8 +126,6 @@ class KELT_CLASS CCtlSegInfo : public CWnd {
 // Creates the bar as a child of parent; null on failure.
 KELT_API CCtlSegInfo* CreateSegmentInfoControl(CWnd* parent, int16_t id, int16_t left, int16_t top, int16_t right,
                                                int16_t bottom, const STRUCT_CHRO_PREFS* prefs);
-// Draws a segment bar from the record (report pages).
-KELT_API void OPLOT_DrawSegmentInfo(CDC* dc, const STRUCT_SEGINFO_DRAW* record);
 
 // RegisterClass's result (0 on failure).
 KELT_API ATOM RegisterSegInfoWnd();

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "common/library_state.h"
-#include "dialogs/edit_field_checks.h"
 #include "prefsheets/preference_pages.h"
+#include "uikit/edit_field_checks.h"
 #include "win/win_commdlg.h"
 #include "win/win_resources.h"
 #include "win/win_user.h"

@@ -8,10 +8,10 @@
 
 #include "common/data_file_utils.h"
 #include "common/library_state.h"
-#include "dialogs/edit_field_checks.h"
 #include "framework/framework_common_dialogs.h"
 #include "prefsheets/preference_pages.h"
 #include "prefsheets/preference_sheet.h"
+#include "uikit/edit_field_checks.h"
 #include "win/win_commctrl.h"
 #include "win/win_commdlg.h"
 #include "win/win_gdi.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "common/kelt_export.h"
-#include "dialogs/dialog_frame.h"
 #include "framework/framework_property_sheet.h"
+#include "uikit/dialog_frame.h"
 #include "win/win_resources.h"
 
 #define PREFM_LAYOUTBUTTONS (WM_USER + 44)

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "common/preference_records.h"
-#include "overlayctl/overlay_messages.h"
 #include "spectra/spectrum_managers.h"
+#include "uikit/overlay_messages.h"
 #include "win/win_prsht.h"
 #include "win/win_user.h"
 

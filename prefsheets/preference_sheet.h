@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "common/kelt_export.h"
-#include "dialogs/dialog_frame.h"
 #include "framework/framework_controls.h"
 #include "framework/framework_property_sheet.h"
 #include "prefsheets/preference_page.h"
+#include "uikit/dialog_frame.h"
 
 class KELT_CLASS CPrefSheet : public CPropertySheet {
  public:

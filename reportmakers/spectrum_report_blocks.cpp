@@ -13,16 +13,16 @@
 #include "common/data_file_utils.h"
 #include "common/number_format.h"
 #include "common/preference_records.h"
-#include "reportpages/page_maker.h"
 #include "fandor/library_entry_details.h"
-#include "orvik32/orvik32.h"
 #include "fandor/library_search.h"
+#include "orvik32/orvik32.h"
+#include "plotengine/chem_struct.h"
+#include "plotengine/stacked_spectra.h"
+#include "reportpages/page_maker.h"
 #include "spectra/library_entry_texts.h"
 #include "spectra/other_spectra.h"
-#include "spectrumctl/chem_struct.h"
 #include "spectra/spectrum_pairs.h"
-#include "spectrumctl/spectrum_control.h"
-#include "spectrumctl/stacked_spectra.h"
+#include "uikit/spectrum_messages.h"
 
 namespace kelt::reports {
 namespace {

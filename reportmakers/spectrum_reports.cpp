@@ -18,7 +18,7 @@
 #include "spectra/spectrum_pairs.h"
 #include "spectra/spectrum_titles.h"
 #include "spectra/tol_spectra.h"
-#include "spectrumctl/spectrum_control.h"
+#include "uikit/spectrum_messages.h"
 
 using kelt::reports::ControlMassRange;
 using kelt::reports::DrawControlPicture;

@@ -169,5 +169,3 @@ KELT_API int Dlg_ViewReportsAlwaysSpecial(const char* path, int16_t temporary, c
 // Releases every page of a page buffer (freeing what it holds), then
 // every slot.
 KELT_API void RPTS_MarkAllBufferPages(void* pageBuffer);
-
-#include "dialogs/report_entry_points.h"

@@ -11,7 +11,8 @@
 
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_batches.h"
-#include "reportpages/file_selection.h"
+#include "reportpages/file_selection_dialogs.h"
+#include "reportpages/reports_file_open_dialog.h"
 #include "win/win_kernel.h"
 #include "win/win_profile.h"
 #include "win/win_user.h"

@@ -10,9 +10,9 @@
 
 #include "common/library_classes.h"
 #include "orvik32/orvik32.h"
+#include "overlayctl/gain_slider.h"
 #include "overlayctl/plot_control_window.h"
 #include "plotengine/plot_coordinates.h"
-#include "specialctl/gain_slider.h"
 #include "specialctl/owned_plot_slots.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "common/library_classes.h"
-#include "overlayctl/plot_control_window.h"
-#include "specialctl/gain_slider.h"
 #include "orvik32/orvik32.h"
+#include "overlayctl/gain_slider.h"
+#include "overlayctl/plot_control_window.h"
 #include "specialctl/owned_plot_slots.h"
 #include "specialctl/point_smoothing.h"
 

@@ -93,8 +93,6 @@ class KELT_CLASS CCtlOPlot4 : public CCtlOPlot1 {
 
  private:
   void LabelMax(short slot, uint32_t count, const STRUCT_NE_POINT_BLOCK* filtered);
-  int CurveInterpolation() { return 0; }
-  int FitCurve() { return 0; }
   // Frees one slot's records, blocks and labels; its capacities become 0.
   void FreeSlotData(int slot);
   bool Zoomed() const;

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "overlayctl/overlay_plot_control.h"
-#include "plotengine/titles_and_buttons.h"
 #include "dialogs/background_correction_dialog.h"
 #include "dialogs/multiple_files_dialog.h"
-#include "specialctl/ref_spectra.h"
+#include "overlayctl/overlay_plot_control.h"
+#include "plotengine/ref_spectra.h"
+#include "plotengine/titles_and_buttons.h"
 #include "specialctl/ref_spectra_messages.h"
 
 // Marker state of the overlaid display (the active plot is the base's).

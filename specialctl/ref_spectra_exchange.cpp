@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dialogs/integration_dialogs.h"
+#include "overlayctl/integration_dialogs.h"
 #include "overlayctl/segment_info_window.h"
 #include "specialctl/ref_spectra_control.h"
 #include "spectra/spectrum_managers.h"

@@ -13,7 +13,7 @@
 #include "common/library_state.h"
 #include "orvik32/orvik32.h"
 #include "pomsel/pomsel.h"
-#include "reportpages/file_selection.h"
+#include "reportpages/file_selection_dialogs.h"
 #include "spectra/profile_to_centroid.h"
 #include "spectrumctl/spectrum_control.h"
 #include "win/win_crt.h"

@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "common/display_helpers.h"
+#include "plotengine/chem_struct.h"
 #include "reportpages/page_maker.h"
 #include "spectra/spectrum_text_files.h"
 #include "spectrumctl/spectrum_column_files.h"
-#include "spectrumctl/chem_struct.h"
 #include "spectrumctl/spectrum_control.h"
 #include "spectrumctl/spectrum_printing.h"
 #include "ulbrec32/page_pictures.h"

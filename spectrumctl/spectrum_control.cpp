@@ -8,8 +8,8 @@
 
 #include "common/library_state.h"
 #include "orvik32/orvik32.h"
+#include "overlayctl/gain_slider.h"
 #include "plotengine/label_manager.h"
-#include "specialctl/gain_slider.h"
 #include "spectrumctl/spectrum_info_windows.h"
 #include "win/win_commctrl.h"
 

@@ -12,10 +12,10 @@
 #include "fandor/nist_entries.h"
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_controls.h"
+#include "plotengine/stacked_spectra.h"
 #include "spectra/spectrum_kinds.h"
 #include "spectra/spectrum_text_files.h"
 #include "spectrumctl/spectrum_control.h"
-#include "spectrumctl/stacked_spectra.h"
 #include "win/win_kernel.h"
 
 namespace {

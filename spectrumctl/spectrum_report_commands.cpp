@@ -4,8 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dialogs/reports_file_choice.h"
 #include "dialogs/click_select_ions_dialog.h"
+#include "dialogs/report_entry_points.h"
+#include "dialogs/reports_file_choice.h"
 #include "fandor/comparison_link.h"
 #include "orvik32/orvik32.h"
 #include "prefsheets/global_preference_sheet.h"

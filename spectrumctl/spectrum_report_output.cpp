@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/number_format.h"
+#include "dialogs/report_entry_points.h"
 #include "dialogs/reports_file_choice.h"
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_controls.h"

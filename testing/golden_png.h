@@ -1,6 +1,6 @@
 #pragma once
-// PNG bytes kept byte for byte in a folder of stored pictures. With
-// KELT_UPDATE_GOLDEN set a picture is stored anew; one that differs is left
+// PNG bytes and texts kept byte for byte in a folder of stored files. With
+// KELT_UPDATE_GOLDEN set a file is stored anew; one that differs is left
 // beside the test programs (KELT_BIN_DIR, else /tmp) for a look.
 #include <gtest/gtest.h>
 
@@ -11,21 +11,35 @@
 
 namespace testing_support {
 
-// name: the stored picture's name without ".png".
-inline void ExpectPngAsStored(const std::string& drawn, const std::string& goldenDir, const std::string& name) {
-  const std::string golden = goldenDir + "/" + name + ".png";
+// The bytes made against the file stored as goldenDir/fileName; what
+// differs goes to "<stem>.differs<extension>" for a look.
+inline void ExpectBytesAsStored(const std::string& made, const std::string& goldenDir, const std::string& fileName) {
+  const std::string golden = goldenDir + "/" + fileName;
   if (std::getenv("KELT_UPDATE_GOLDEN")) {
-    std::ofstream(golden, std::ios::binary) << drawn;
+    std::ofstream(golden, std::ios::binary) << made;
     return;
   }
   std::ifstream in(golden, std::ios::binary);
   const std::string stored(std::istreambuf_iterator<char>(in), {});
-  if (drawn != stored) {
+  if (made != stored) {
+    const size_t dot = fileName.rfind('.');
+    const std::string stem = dot == std::string::npos ? fileName : fileName.substr(0, dot);
+    const std::string extension = dot == std::string::npos ? "" : fileName.substr(dot);
     const char* bin = std::getenv("KELT_BIN_DIR");
-    const std::string where = std::string(bin ? bin : "/tmp") + "/" + name + ".differs.png";
-    std::ofstream(where, std::ios::binary) << drawn;
-    FAIL() << "the drawing differs from " << golden << "; it is in " << where;
+    const std::string where = std::string(bin ? bin : "/tmp") + "/" + stem + ".differs" + extension;
+    std::ofstream(where, std::ios::binary) << made;
+    ADD_FAILURE() << fileName << " differs from " << golden << "; it is in " << where;
   }
+}
+
+// name: the stored picture's name without ".png".
+inline void ExpectPngAsStored(const std::string& drawn, const std::string& goldenDir, const std::string& name) {
+  ExpectBytesAsStored(drawn, goldenDir, name + ".png");
+}
+
+// A text file's bytes; fileName with its extension.
+inline void ExpectTextAsStored(const std::string& written, const std::string& goldenDir, const std::string& fileName) {
+  ExpectBytesAsStored(written, goldenDir, fileName);
 }
 
 }  // namespace testing_support

@@ -6,9 +6,9 @@
 
 #include "common/library_state.h"
 #include "common/tests/kelt_test_root.h"
-#include "dialogs/dialog_frame.h"
 #include "dialogs/dialog_layout.h"
 #include "orvik32/orvik32_dialogs.h"
+#include "uikit/dialog_frame.h"
 #include "win/win_resources.h"
 #include "win/win_script.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/tests/kelt_test_root.h"
-#include "dialogs/edit_field_checks.h"
+#include "uikit/edit_field_checks.h"
 #include "win/win_script.h"
 
 namespace {

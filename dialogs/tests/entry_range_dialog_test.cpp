@@ -6,9 +6,9 @@
 #include <string>
 
 #include "common/tests/kelt_test_root.h"
-#include "dialogs/dialog_frame.h"
-#include "dialogs/entry_range_dialog.h"
 #include "orvik32/orvik32_dialogs.h"
+#include "reportpages/entry_range_dialog.h"
+#include "uikit/dialog_frame.h"
 #include "win/win_script.h"
 #include "win/win_user.h"
 

@@ -11,18 +11,18 @@
 #include "common/last_files.h"
 #include "common/preference_records.h"
 #include "common/tests/kelt_test_root.h"
-#include "dialogs/file_selection_dialogs.h"
 #include "dialogs/print_reports_now.h"
 #include "dialogs/report_entry_points.h"
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_printing.h"
+#include "reportpages/file_selection_dialogs.h"
 #include "reportpages/msr_functions.h"
 #include "reportpages/page_maker.h"
 #include "win/win_commdlg.h"
 #include "win/win_kernel.h"
-#include "win/win_threads.h"
 #include "win/win_paths.h"
 #include "win/win_script.h"
+#include "win/win_threads.h"
 
 namespace {
 

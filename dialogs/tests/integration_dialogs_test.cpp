@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "dialogs/integration_dialogs.h"
+#include "overlayctl/integration_dialogs.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "common/data_points.h"
 #include "common/tests/kelt_test_root.h"
-#include "dialogs/dialog_frame.h"
 #include "dialogs/plot_range_dialogs.h"
 #include "orvik32/orvik32_dialogs.h"
+#include "uikit/dialog_frame.h"
 #include "win/win_script.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "common/tests/kelt_test_root.h"
-#include "dialogs/dialog_frame.h"
 #include "dialogs/reference_text_dialog.h"
 #include "orvik32/orvik32_dialogs.h"
 #include "reportpages/reports_file.h"
+#include "uikit/dialog_frame.h"
 #include "win/win_script.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "common/plot_descriptors.h"
-#include "dialogs/integration_dialogs.h"
 #include "orvik32/orvik32.h"
 #include "overlayctl/fuzz/fuzzed_control.h"
+#include "overlayctl/integration_dialogs.h"
 #include "overlayctl/overlay_plot_control.h"
 #include "plotengine/tests/synthetic_overlay.h"
 #include "testing/fuzz_support.h"

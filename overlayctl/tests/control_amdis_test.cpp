@@ -8,7 +8,7 @@
 #include "dialogs/version_info_dialog.h"
 #include "fandor/amdis_runs.h"
 #include "fixtures/msp_library.h"
-#include "overlayctl/overlay_messages.h"
+#include "uikit/overlay_messages.h"
 #include "win/win_profile.h"
 
 namespace {

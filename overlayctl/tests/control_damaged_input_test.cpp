@@ -34,6 +34,15 @@ class DamagedInputTest : public OPlotTest {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
+// A slot's shown points, when it has any, lie inside its trace.
+void ExpectShownInsideTrace(const SVW_OVERLAY* o, int slot) {
+  const STRUCT_NE_DATA_POINTS* dp = o->slots[slot].trace;
+  if (!dp || !dp->pointCount || !o->tail.inView[slot]) return;
+  EXPECT_LE(0, +o->tail.firstShownIndex[slot]) << "slot " << slot;
+  EXPECT_LE(+o->tail.firstShownIndex[slot], +o->tail.lastShownIndex[slot]) << "slot " << slot;
+  EXPECT_LT(+o->tail.lastShownIndex[slot], static_cast<int32_t>(dp->pointCount)) << "slot " << slot;
+}
+
 // Every door a host or the control itself uses on an overlay, then a paint.
 void Exercise(HWND w) {
   CCtlOPlot* c = static_cast<CCtlOPlot*>(GetPropA(w, "X"));
@@ -154,6 +163,10 @@ TEST_F(DamagedInputTest, FlatSinglePointAndEmptyTracesAreShownWithoutHarm) {
       c->UpdateOverlayDataInfo(1.9, 2.1);
       c->UpdateOverlayDataInfo(5.0, 6.0);
       Exercise(w);
+      // Still the host's overlay, its shown points inside the trace.
+      ASSERT_TRUE(IsWindow(w));
+      EXPECT_EQ(c->m_pOverlay, o);
+      ExpectShownInsideTrace(o, 1);
       DestroyWindow(w);
     }
   }
@@ -164,6 +177,10 @@ TEST_F(DamagedInputTest, FlatSinglePointAndEmptyTracesAreShownWithoutHarm) {
   SendMessageA(w, OPM_NEWPLOTDATA, 0, reinterpret_cast<LPARAM>(o));
   UpdateWindow(w);
   Exercise(w);
+  ASSERT_TRUE(IsWindow(w));
+  EXPECT_EQ(Control(w)->m_pOverlay, o);
+  ExpectShownInsideTrace(o, 0);
+  EXPECT_EQ(o->slots[1].trace->pointCount, 0u);
   DestroyWindow(w);
 }
 
@@ -595,10 +612,21 @@ TEST_F(DamagedInputTest, EveryPrivateMessageWithARecordOfZerosOrRubbish) {
           SendMessageA(w, m, in(addressWParam, m) ? reinterpret_cast<WPARAM>(record.get()) : wp,
                        reinterpret_cast<LPARAM>(record.get()));
           win::script::PumpUntilIdle();
+          // No record is larger than an overlay: the bytes past it are untouched.
+          const uint8_t* past = static_cast<const uint8_t*>(record.get()) + sizeof(SVW_OVERLAY);
+          EXPECT_EQ(std::count(past, past + (bytes - sizeof(SVW_OVERLAY)), static_cast<uint8_t>(fill)),
+                    static_cast<std::ptrdiff_t>(bytes - sizeof(SVW_OVERLAY)))
+              << "WM_USER+" << m - WM_USER << " wParam " << wp;
         }
+        ASSERT_TRUE(IsWindow(w)) << "WM_USER+" << m - WM_USER;
       }
       UpdateWindow(w);
-      if (o) SendMessageA(w, OPM_NEWPLOTDATA, 0, reinterpret_cast<LPARAM>(o));
+      if (o) {
+        // The host's overlay is taken back whole after all that.
+        EXPECT_EQ(SendMessageA(w, OPM_NEWPLOTDATA, 0, reinterpret_cast<LPARAM>(o)), 1);
+        EXPECT_EQ(Control(w)->m_pOverlay, o);
+        for (int i = 0; i < 3; ++i) ExpectShownInsideTrace(o, i);
+      }
       UpdateWindow(w);
       DestroyWindow(w);
     }

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "control_fixture.h"
+#include "testing/golden_png.h"
 #include "win/win_clipboard.h"
 #include "win/win_commdlg.h"
 
@@ -40,14 +41,7 @@ class OPlotExportsTest : public OPlotTest {
     return out;
   }
   static void ExpectAsStored(const std::string& written, const std::string& name) {
-    const std::string golden = std::string(OVERLAYCTL_GOLDEN_DIR) + "/" + name;
-    if (std::getenv("KELT_UPDATE_GOLDEN")) {
-      std::ofstream(golden, std::ios::binary) << written;
-      return;
-    }
-    std::ifstream in(golden, std::ios::binary);
-    const std::string stored(std::istreambuf_iterator<char>(in), {});
-    EXPECT_EQ(written, stored) << "the text differs from " << golden;
+    testing_support::ExpectTextAsStored(written, OVERLAYCTL_GOLDEN_DIR, name);
   }
 };
 
@@ -94,6 +88,30 @@ TEST_F(OPlotExportsTest, IonPlotTextFileIsAsStored) {
   const std::string text = ReadHostFile("c/TEMP/ions.prn");
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.find('\t'), std::string::npos);
+  // After the header and its blank line, one line a displayed point of the
+  // ion plot (slot 1): its time, a blank and its value as the trace holds
+  // them (an MS run's values are not scaled).
+  const std::vector<std::string> lines = Lines(text);
+  size_t blank = 0;
+  while (blank < lines.size() && !lines[blank].empty()) ++blank;
+  const int32_t first = o->tail.firstShownIndex[1], last = o->tail.lastShownIndex[1];
+  ASSERT_LT(first, last);
+  ASSERT_EQ(lines.size() - blank - 1, size_t(last - first + 1));
+  const STRUCT_NE_DATA_POINTS* trace = o->slots[1].trace;
+  for (int32_t i = first; i <= last; ++i) {
+    const STRUCT_NE_POINT* p = NePointAt(trace->points, static_cast<uint32_t>(i));
+    const std::string& line = lines[blank + 1 + size_t(i - first)];
+    const size_t gap = line.find(' ');
+    ASSERT_NE(gap, std::string::npos) << "point " << i;
+    char time[32];
+    std::snprintf(time, sizeof time, "%f", p->time);
+    EXPECT_EQ(line.substr(0, gap), time) << "point " << i;
+    std::string number = line.substr(gap + 1);
+    number.erase(std::remove(number.begin(), number.end(), ','), number.end());
+    const double expected = trace->points->isDouble == 1 ? p->value.d : double(p->value.i);
+    EXPECT_NEAR(std::strtod(number.c_str(), nullptr), expected, 0.5 + 1e-6 * std::fabs(expected))
+        << "point " << i << ": " << line;
+  }
   ExpectAsStored(text, "chromatogram-ions.txt");
   DestroyWindow(w);
 }

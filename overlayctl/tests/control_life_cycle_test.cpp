@@ -1,8 +1,9 @@
 // The control's window class, object, children, keys and destruction.
 #include "fandor/target_list_results.h"
+#include "overlayctl/gain_slider.h"
+#include "overlayctl/segment_info_window.h"
 #include "overlayctl/tests/control_fixture.h"
 #include "plotengine/result_annotations.h"
-#include "specialctl/gain_slider.h"
 
 namespace {
 
@@ -91,8 +92,6 @@ TEST_F(LifeCycleTest, ArrowAndPageKeysPostTheActiveSpectrumStepsAndAreNotSwallow
 }
 
 }  // namespace
-
-#include "overlayctl/segment_info_window.h"
 
 namespace {
 

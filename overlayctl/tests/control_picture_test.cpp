@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "host/sample_overlay.h"
+#include "overlayctl/overlay_noise_labels.h"
 #include "overlayctl/tests/control_fixture.h"
 #include "testing/golden_window.h"
 #include "win/win_paths.h"
@@ -35,8 +36,6 @@ TEST_F(ControlPictureTest, ZoomedSampleOverlayAsStored) {
 }
 
 }  // namespace
-
-#include "overlayctl/overlay_noise_labels.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "fixtures/msfixtures.h"
+#include "overlayctl/gain_slider.h"
 #include "overlayctl/tests/control_fixture.h"
-#include "specialctl/gain_slider.h"
 #include "win/win_commctrl.h"
 #include "win/win_paths.h"
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "golden_png.h"
 #include "jessul32/background_marks.h"
 #include "plotengine/background_correction_marks.h"
 #include "plotengine/plot_coordinates.h"
@@ -396,18 +397,7 @@ TEST_F(BackgroundCorrectionDrawing, Picture) {
   std::ifstream in(Host("c/TEMP/background_correction_marks.png"), std::ios::binary);
   const std::string drawn((std::istreambuf_iterator<char>(in)), {});
   ASSERT_FALSE(drawn.empty());
-  const std::string golden = std::string(PLOTENGINE_GOLDEN_DIR) + "/background_correction_marks.png";
-  if (std::getenv("KELT_UPDATE_GOLDEN")) {
-    std::ofstream(golden, std::ios::binary) << drawn;
-    return;
-  }
-  std::ifstream kept(golden, std::ios::binary);
-  if (drawn != std::string((std::istreambuf_iterator<char>(kept)), {})) {
-    const char* bin = std::getenv("KELT_BIN_DIR");
-    const std::string where = std::string(bin ? bin : "/tmp") + "/background_correction_marks.differs.png";
-    std::ofstream(where, std::ios::binary) << drawn;
-    FAIL() << "the drawing differs from " << golden << "; it is in " << where;
-  }
+  CheckGoldenPng(drawn, "background_correction_marks");
 }
 
 }  // namespace

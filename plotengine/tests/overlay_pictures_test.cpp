@@ -14,6 +14,7 @@
 #include "host/sample_overlay.h"
 #include "plotengine/tests/plot_fixture.h"
 #include "plotengine/tests/recorded_calls.h"
+#include "testing/golden_png.h"
 
 namespace {
 
@@ -134,17 +135,8 @@ TEST_F(OverlayPicturesTest, PrintedDrawingRecordsAsStored) {
   ASSERT_EQ(r, 1);
   const std::string list = RecordList(log);
   const fs::path golden = GoldenDir() / "overlay-printed-records.txt";
-  if (Updating()) {
-    std::ofstream(golden, std::ios::binary | std::ios::trunc) << list;
-    return;
-  }
-  const std::string expected = ReadFile(golden);
-  ASSERT_FALSE(expected.empty()) << golden;
-  if (list != expected) {
-    const fs::path keep = fs::temp_directory_path() / "actual-overlay-printed-records.txt";
-    std::ofstream(keep, std::ios::binary | std::ios::trunc) << list;
-    ADD_FAILURE() << "the records differ from " << golden << "; these are in " << keep;
-  }
+  if (!Updating()) ASSERT_FALSE(ReadFile(golden).empty()) << golden;
+  testing_support::ExpectTextAsStored(list, GoldenDir().string(), "overlay-printed-records.txt");
 }
 
 }  // namespace

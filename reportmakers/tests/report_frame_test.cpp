@@ -11,17 +11,19 @@
 #include <vector>
 
 #include "common/preference_records.h"
+#include "common/report_records.h"
+#include "common/result_codes.h"
 #include "common/work_file.h"
 #include "holbrin/holbrin.h"
 #include "orvik32/orvik32.h"
 #include "pomsel/pomsel.h"
 #include "quant/tests/quant_run_support.h"
+#include "reportmakers/compound_makers.h"
+#include "reportmakers/compound_pages.h"
 #include "reportmakers/data_file_info.h"
 #include "reportmakers/report_chromatogram.h"
 #include "reportmakers/report_format.h"
 #include "reportmakers/report_makers.h"
-#include "common/report_records.h"
-#include "common/result_codes.h"
 #include "reportmakers/results_header.h"
 #include "reportpages/report_output.h"
 #include "reportpages/tests/page_records.h"
@@ -458,9 +460,6 @@ TEST_F(CalibrationReports, AnEmptyNameGetsATemporaryReportsFile) {
 }
 
 }  // namespace
-
-#include "reportmakers/compound_makers.h"
-#include "reportmakers/compound_pages.h"
 
 namespace {
 

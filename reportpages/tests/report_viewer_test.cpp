@@ -7,17 +7,17 @@
 #include <functional>
 #include <string>
 
-#include "dialogs/entry_range_dialog.h"
 #include "framework/framework_wnd.h"
-#include "dialogs/reports_file_open_dialog.h"
+#include "reportpages/entry_range_dialog.h"
 #include "reportpages/print_status_window.h"
 #include "reportpages/report_viewer.h"
+#include "reportpages/reports_file_open_dialog.h"
 #include "reportpages/viewer_toolbar.h"
-#include "ulbrec32/page_buffer.h"
 #include "testing/golden_window.h"
+#include "ulbrec32/page_buffer.h"
 #include "viewer_fixture.h"
-#include "win/win_commctrl.h"
 #include "win/win_clipboard.h"
+#include "win/win_commctrl.h"
 #include "win/win_commdlg.h"
 
 namespace {

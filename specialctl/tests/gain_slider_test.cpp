@@ -1,6 +1,6 @@
 // The gain slider: decade factor, logarithmic position, read-back and the
 // notification of a movement.
-#include "specialctl/gain_slider.h"
+#include "overlayctl/gain_slider.h"
 
 #include <gtest/gtest.h>
 

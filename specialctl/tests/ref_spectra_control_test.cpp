@@ -18,8 +18,9 @@
 #include "fixtures/msfixtures.h"
 #include "jessul32/background_subtraction.h"
 #include "orvik32/orvik32.h"
-#include "overlayctl/overlay_messages.h"
+#include "reportpages/reports_file.h"
 #include "specialctl/tests/host_window.h"
+#include "uikit/overlay_messages.h"
 #include "win/win_faults.h"
 #include "win/win_kernel.h"
 #include "win/win_profile.h"
@@ -256,7 +257,21 @@ TEST_F(RefSptsControlTest, OnePlotReportStoresAPage) {
   ASSERT_GE(set->AddSpt(SegmentTime(0.3), 1, c->m_pOverlay, 0, &c->m_prefs.plotData), 0);
   char path[MAX_PATH] = {};
   ASSERT_EQ(c->PrintOnePlotToReportsFile(0, path, 1), 1);
-  EXPECT_NE(path[0], 0);
+  ASSERT_NE(path[0], 0);
+  // The file named holds the one page: the plot's picture under its title.
+  {
+    CRptsFileHandler file(nullptr);
+    ASSERT_EQ(file.UseThisExistingFile(path), 1);
+    ASSERT_EQ(file.GetCountOfPages(), 1);
+    RptsPageRecord record{};
+    uint32_t size = 0;
+    void* page = file.GetPage(0, &record, &size);
+    ASSERT_NE(page, nullptr);
+    FreeBlock(page);
+    EXPECT_GT(size, 0u);
+    EXPECT_EQ(record.kind, 1);  // a metafile
+    EXPECT_STREQ(record.title, "Chromatogram Plot");
+  }
   // The control's own overlay is untouched by the printing.
   EXPECT_EQ(c->m_pOverlay->head.shownCount, 2);
   EXPECT_EQ(c->PrintOnePlotToReportsFile(7, path, 1), 0);

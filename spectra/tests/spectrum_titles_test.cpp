@@ -17,6 +17,7 @@
 #include "spectrumctl/spectrum_column_files.h"
 #include "spectra/spectrum_titles.h"
 #include "spectra/tests/spectrum_test_records.h"
+#include "testing/golden_png.h"
 #include "win/win_commdlg.h"
 #include "win/win_kernel.h"
 #include "win/win_script.h"
@@ -89,12 +90,7 @@ class SpectrumTitles : public StartupRootTest {
   void ExpectGolden(const char* winPath, const char* golden) {
     const std::string written = ReadFile(Host(winPath));
     ASSERT_FALSE(written.empty()) << winPath;
-    const std::string file = std::string(SPECTRA_GOLDEN_DIR) + "/" + golden;
-    if (std::getenv("KELT_UPDATE_GOLDEN")) {
-      std::ofstream(file, std::ios::binary) << written;
-      return;
-    }
-    EXPECT_EQ(written, ReadFile(file)) << golden;
+    testing_support::ExpectTextAsStored(written, SPECTRA_GOLDEN_DIR, golden);
   }
   static std::string Intensity(uint64_t v) {
     char buf[kNumberTextSize];
@@ -123,6 +119,12 @@ TEST_F(SpectrumTitles, FixedLayoutOfAnMsSpectrum) {
   PlusSpt_InitRightTitles(spt);
   EXPECT_EQ(std::string(spt->infoTitle),
             "12.346 min. Scans: 120-124 Merged (Averaged) Ion: 91 us RIC: " + Intensity(106610) + " EBC (E)");
+  // The ion's unit is the host's, cut to three characters.
+  for (const auto& [unit, shown] : {std::pair{"amu", "amu"}, std::pair{"daltons", "dal"}, std::pair{"us", "us"}}) {
+    PlusSpt_SetIonUnitText(unit);
+    PlusSpt_InitRightTitles(spt);
+    EXPECT_NE(std::string(spt->infoTitle).find(std::string("Ion: 91 ") + shown + " RIC: "), std::string::npos) << unit;
+  }
   PlusSpt_Free(spt);
 
   STRUCT_SPT_PLUS* list = PlusSpt_MakeFromMSSpectrumEx(nullptr);

@@ -1,7 +1,7 @@
 // Area and apex of a zoomed range: analytic shapes, a trace crossing the
 // line many times, generated peaks checked against an independent sum, the
 // labels put on the plot and the refusal of channel type ALL.
-#include "spectra/zoom_area.h"
+#include "plotengine/zoom_area.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +20,12 @@
 #include "framework/framework_gdi.h"
 #include "noise_fixture.h"
 #include "plotengine/label_manager.h"
+#include "testing/golden_png.h"
+#include "testing/raster.h"
 #include "win/win_crt.h"
 #include "win/win_gdi.h"
 #include "win/win_script.h"
 #include "win/win_user.h"
-#include "testing/raster.h"
 
 namespace {
 
@@ -634,17 +635,7 @@ TEST_F(ZoomAreaPictureTest, FilledAreasAndLabels) {
   ASSERT_TRUE(win::gdi::SaveBitmapPng(hdc, "C:\\TEMP\\zoom_area_labels.png"));
   const std::string drawn = ReadBytes(Host("c/TEMP/zoom_area_labels.png"));
   ASSERT_FALSE(drawn.empty());
-  const std::string golden = std::string(SPECTRA_GOLDEN_DIR) + "/zoom_area_labels.png";
-  if (std::getenv("KELT_UPDATE_GOLDEN")) {
-    std::ofstream(golden, std::ios::binary) << drawn;
-    return;
-  }
-  if (drawn != ReadBytes(golden)) {
-    const char* bin = std::getenv("KELT_BIN_DIR");
-    const std::string where = std::string(bin ? bin : "/tmp") + "/zoom_area_labels.differs.png";
-    std::ofstream(where, std::ios::binary) << drawn;
-    FAIL() << "the drawing differs from " << golden << "; it is in " << where;
-  }
+  testing_support::ExpectPngAsStored(drawn, SPECTRA_GOLDEN_DIR, "zoom_area_labels");
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
+#include "plotengine/stacked_spectra_internal.h"
 #include "spectrum_fixture.h"
-#include "spectrumctl/stacked_spectra_internal.h"
 
 namespace {
 

@@ -3,8 +3,12 @@
 #include <cmath>
 #include <random>
 
+#include "common/plot_descriptors.h"
+#include "fixtures/msfixtures.h"
 #include "spectra/other_spectra.h"
+#include "spectra/spectrum_managers.h"
 #include "spectrumctl/tests/spt_control_fixture.h"
+#include "win/win_kernel.h"
 
 namespace {
 
@@ -273,10 +277,6 @@ TEST_F(SptControlTest, ALongRandomRunOfIntakeKeepsTheSlotsConsistent) {
 
 }  // namespace
 
-#include "fixtures/msfixtures.h"
-#include "win/win_kernel.h"
-#include "spectra/spectrum_managers.h"
-
 namespace {
 
 TEST_F(SptControlTest, ASpectrumRequestReadsOneScanOfADataFileIntoA) {
@@ -497,8 +497,6 @@ TEST_F(SptControlTest, LiveScansReplaceSpectrumAWithTheirInformationLines) {
 }
 
 }  // namespace
-
-#include "common/plot_descriptors.h"
 
 namespace {
 

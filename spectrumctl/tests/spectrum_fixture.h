@@ -16,11 +16,11 @@
 
 #include "framework/framework_gdi.h"
 #include "orvik32/orvik32.h"
+#include "plotengine/chem_struct.h"
+#include "plotengine/stacked_spectra.h"
 #include "spectra/spectrum_pairs.h"
 #include "spectra/spectrum_record.h"
 #include "spectra/tol_spectra.h"
-#include "spectrumctl/chem_struct.h"
-#include "spectrumctl/stacked_spectra.h"
 #include "win/win_gdi.h"
 
 namespace sptfix {

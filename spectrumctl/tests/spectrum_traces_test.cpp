@@ -7,9 +7,9 @@
 #include <cmath>
 #include <vector>
 
+#include "plotengine/stacked_spectra_internal.h"
 #include "plotengine/tests/recorded_calls.h"
 #include "spectrum_fixture.h"
-#include "spectrumctl/stacked_spectra_internal.h"
 
 namespace {
 

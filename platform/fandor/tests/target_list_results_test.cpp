@@ -27,14 +27,21 @@ TEST(TargetListResults, AListAndItsEntriesAreFreedTogether) {
 }
 
 TEST(TargetListResults, ABlockThatIsNoListIsFreedPlainAndNullIsIgnored) {
+  const uint32_t live = GetLiveBlockCount();
   // Smaller than a list head: its bytes are never read as one.
   void* small = AllocBlock(16);
+  ASSERT_EQ(GetLiveBlockCount(), live + 1);
   FreeTargetListResults(small);
-  // Large enough, but without the mark: its "entries" field is not followed.
+  EXPECT_EQ(GetLiveBlockCount(), live);
+  // Large enough, but without the mark: its "entries" field is not followed
+  // (it points at the block itself, which would be freed twice).
   auto* other = static_cast<STRUCT_TARGET_LIST_RESULTS*>(AllocBlock(sizeof(STRUCT_TARGET_LIST_RESULTS)));
   other->entries = reinterpret_cast<TARGET_LIST_MATCH*>(other);
+  ASSERT_EQ(GetLiveBlockCount(), live + 1);
   FreeTargetListResults(other);
+  EXPECT_EQ(GetLiveBlockCount(), live);
   FreeTargetListResults(nullptr);
+  EXPECT_EQ(GetLiveBlockCount(), live);
 }
 
 }  // namespace

@@ -147,9 +147,16 @@ TEST(CalibrationFit, BlockInitialisers) {
   DH_QUANT_BLOCK block;
   std::memset(&block, 0x5A, sizeof block);
   ASSERT_TRUE(InitDHQuantBlock(&block));
-  STRUCT_DH_GLOBAL_PARAMS defaults;
-  InitGlobalParams(&defaults);
-  EXPECT_EQ(std::memcmp(&block, &defaults.quant, sizeof block), 0);
+  // The stated defaults: responses by area, external standard, compounds
+  // not found reported, peaks three seconds wide (in fifths); all else zero.
+  EXPECT_EQ(block.responseBasis, 1);
+  EXPECT_EQ(block.calculationType, 2);
+  EXPECT_EQ(block.reportNotFound, 1);
+  EXPECT_EQ(block.peakWidthFifths, 6);
+  DH_QUANT_BLOCK rest = block;
+  rest.responseBasis = rest.calculationType = rest.reportNotFound = rest.peakWidthFifths = 0;
+  const DH_QUANT_BLOCK zero{};
+  EXPECT_EQ(std::memcmp(&rest, &zero, sizeof rest), 0);
   DH_FACTOR_BLOCK factors;
   std::memset(&factors, 0, sizeof factors);
   ASSERT_TRUE(InitDHFactorBlock(&factors));

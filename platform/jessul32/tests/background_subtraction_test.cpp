@@ -367,12 +367,19 @@ TEST_F(BackgroundOfRun, ADamagedStoredCorrectionIsRefused) {
 }
 
 TEST(SpectrumArrays, FreeingArraysOfBuffersAndHeaders) {
+  const uint32_t live = GetLiveBlockCount();
   auto** buffers = static_cast<void**>(AllocBlock(3 * sizeof(void*)));
   buffers[0] = AllocBlock(17);
   buffers[2] = AllocBlock(30);
+  ASSERT_EQ(GetLiveBlockCount(), live + 3);
+  // The array and every buffer it holds go; the empty place is skipped.
   FreeSpectrumBufferArray(buffers, 3);
+  EXPECT_EQ(GetLiveBlockCount(), live);
   auto** headers = static_cast<MS_SCAN_HEADER**>(AllocBlock(2 * sizeof(MS_SCAN_HEADER*)));
   headers[1] = static_cast<MS_SCAN_HEADER*>(AllocBlock(sizeof(MS_SCAN_HEADER)));
+  ASSERT_EQ(GetLiveBlockCount(), live + 2);
   FreeScanHeaderArray(headers, 5);  // a count past the array stops at its end
+  EXPECT_EQ(GetLiveBlockCount(), live);
   FreeSpectrumBufferArray(nullptr, 4);
+  EXPECT_EQ(GetLiveBlockCount(), live);
 }

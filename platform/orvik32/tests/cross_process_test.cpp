@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "store_fixture.h"
+#include "two_writers.h"
 #include "win/win_child.h"
 #include "win/win_kernel.h"
 
@@ -198,8 +199,6 @@ TEST_F(CrossProcessTest, WaitingClaimSucceedsWhenTheHolderLetsGo) {
 }
 
 }  // namespace
-
-#include "two_writers.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
-// Includes of the own floor and below, and of the platform.
+// Includes of the own floor and below, spelled from the root or relative,
+// and of the platform.
+#include "../common/data_points.h"
 #include "common/kelt_export.h"
-#include "plotengine/plot_labels.h"
 #include "spectra/spectrum_record.h"
 #include "win/win_types.h"

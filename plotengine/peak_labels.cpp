@@ -8,9 +8,9 @@
 
 #include "common/number_format.h"
 #include "orvik32/orvik32.h"
+#include "plotengine/stacked_spectra.h"
+#include "plotengine/stacked_spectra_internal.h"
 #include "spectra/library_entry_texts.h"
-#include "spectrumctl/stacked_spectra.h"
-#include "spectrumctl/stacked_spectra_internal.h"
 #include "win/win_crt.h"
 
 using namespace kelt::sptdraw;

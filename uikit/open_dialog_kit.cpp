@@ -1,13 +1,13 @@
 // Shared pieces of the preview open dialogs.
-#include "dialogs/open_dialog_kit.h"
+#include "uikit/open_dialog_kit.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "common/data_file_utils.h"
 #include "common/library_state.h"
-#include "dialogs/dialog_frame.h"
 #include "orvik32/orvik32.h"
+#include "uikit/dialog_frame.h"
 #include "ulbrec32/file_paths.h"
 #include "win/win_commdlg.h"
 #include "win/win_crt.h"

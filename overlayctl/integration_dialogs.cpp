@@ -1,5 +1,5 @@
 // The integration window of the plot controls.
-#include "dialogs/integration_dialogs.h"
+#include "overlayctl/integration_dialogs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +16,6 @@
 #include "common/scan_fun_info.h"
 #include "common/work_file.h"
 #include "dialogs/dialog_layout.h"
-#include "dialogs/edit_field_checks.h"
 #include "dialogs/multiple_files_dialog.h"
 #include "holbrin/holbrin.h"
 #include "orvik32/orvik32.h"
@@ -25,6 +24,7 @@
 #include "plotengine/label_manager.h"
 #include "plotengine/plot_labels.h"
 #include "pomsel/pomsel.h"
+#include "uikit/edit_field_checks.h"
 #include "ulbrec32/ulbrec32_messages.h"
 #include "win/win_commctrl.h"
 #include "win/win_resources.h"

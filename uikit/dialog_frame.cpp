@@ -1,5 +1,5 @@
 // The dialog frame shared by the library's dialogs.
-#include "dialogs/dialog_frame.h"
+#include "uikit/dialog_frame.h"
 
 #include "common/data_file_utils.h"
 #include "common/library_state.h"

@@ -10,9 +10,9 @@
 
 #include "orvik32/orvik32.h"
 #include "plotengine/band_drawing.h"
+#include "plotengine/stacked_spectra.h"
+#include "plotengine/stacked_spectra_internal.h"
 #include "spectra/spectrum_pairs.h"
-#include "spectrumctl/stacked_spectra.h"
-#include "spectrumctl/stacked_spectra_internal.h"
 #include "ulbrec32/plot_marks.h"
 
 using namespace kelt::sptdraw;

@@ -1,5 +1,5 @@
 // The quick integration of one plot through the quantitation engine.
-#include "dialogs/quick_integrator.h"
+#include "overlayctl/quick_integrator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +8,8 @@
 #include <new>
 #include <vector>
 
-#include "common/segment_plots.h"
 #include "common/number_format.h"
+#include "common/segment_plots.h"
 #include "common/value_scale.h"
 #include "dialogs/quick_integration_params.h"
 #include "holbrin/dh_engine.h"

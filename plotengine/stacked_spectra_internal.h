@@ -9,8 +9,8 @@
 #include <string>
 
 #include "framework/framework_gdi.h"
+#include "plotengine/stacked_spectra.h"
 #include "spectra/spectrum_pairs.h"
-#include "spectrumctl/stacked_spectra.h"
 #include "win/win_gdi.h"
 
 namespace kelt::sptdraw {

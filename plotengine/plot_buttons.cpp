@@ -4,8 +4,8 @@
 // drawn here and their places recorded; the owning window hit-tests them.
 #include <string>
 
-#include "spectrumctl/stacked_spectra.h"
-#include "spectrumctl/stacked_spectra_internal.h"
+#include "plotengine/stacked_spectra.h"
+#include "plotengine/stacked_spectra_internal.h"
 
 using namespace kelt::sptdraw;
 

@@ -1,6 +1,6 @@
 // Number fields of the dialogs: parse, range-check with the user's consent,
 // write back what is stored.
-#include "dialogs/edit_field_checks.h"
+#include "uikit/edit_field_checks.h"
 
 #include <cerrno>
 #include <cmath>

@@ -1,5 +1,5 @@
 // The reports-file open dialog with its page preview.
-#include "dialogs/reports_file_open_dialog.h"
+#include "reportpages/reports_file_open_dialog.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,11 +12,11 @@
 #include "common/last_files.h"
 #include "common/library_state.h"
 #include "common/number_format.h"
-#include "dialogs/dialog_frame.h"
-#include "dialogs/open_dialog_kit.h"
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_dialogs.h"
 #include "reportpages/reports_file.h"
+#include "uikit/dialog_frame.h"
+#include "uikit/open_dialog_kit.h"
 #include "ulbrec32/file_paths.h"
 #include "win/win_commctrl.h"
 #include "win/win_crt.h"

@@ -1,4 +1,4 @@
-#include "spectra/zoom_area.h"
+#include "plotengine/zoom_area.h"
 
 #include <cmath>
 #include <cstring>

@@ -3,7 +3,7 @@
 // aligned; circles of aromatic rings; single, double and triple bonds;
 // atom labels placed away from the bond that ends on them. Also the
 // structure box in a band of the stacked spectra.
-#include "spectrumctl/chem_struct.h"
+#include "plotengine/chem_struct.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +12,8 @@
 #include <string>
 
 #include "framework/framework_gdi.h"
-#include "spectrumctl/stacked_spectra.h"
-#include "spectrumctl/stacked_spectra_internal.h"
+#include "plotengine/stacked_spectra.h"
+#include "plotengine/stacked_spectra_internal.h"
 
 namespace kelt::chem {
 

@@ -1,15 +1,15 @@
 // The entry-range dialog. Each index is checked when its field is left
 // (the nearer bound offered); Enter steps between the fields.
-#include "dialogs/entry_range_dialog.h"
+#include "reportpages/entry_range_dialog.h"
 
 #include <cstdio>
 #include <string>
 
 #include "common/library_state.h"
-#include "dialogs/dialog_frame.h"
-#include "dialogs/edit_field_checks.h"
 #include "framework/framework_dialog.h"
 #include "orvik32/orvik32_dialogs.h"
+#include "uikit/dialog_frame.h"
+#include "uikit/edit_field_checks.h"
 #include "win/win_resources.h"
 #include "win/win_user.h"
 

@@ -1,5 +1,5 @@
 // The general open and save-as dialogs.
-#include "dialogs/file_selection_dialogs.h"
+#include "reportpages/file_selection_dialogs.h"
 
 #include <cctype>
 #include <cstdio>

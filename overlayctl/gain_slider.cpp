@@ -1,5 +1,5 @@
 // The gain slider: track-bar position <-> vertical gain on a log scale.
-#include "specialctl/gain_slider.h"
+#include "overlayctl/gain_slider.h"
 
 #include <cmath>
 #include <new>

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "common/kelt_export.h"
-#include "dialogs/dialog_frame.h"
 #include "dialogs/filtering_params_dialog.h"
 #include "dialogs/quick_integration_params.h"
-#include "dialogs/quick_integrator.h"
 #include "framework/framework_dialog.h"
+#include "overlayctl/quick_integrator.h"
 #include "plotengine/overlay.h"
+#include "uikit/dialog_frame.h"
 
 class CCtlOPlot;
 struct STRUCT_SPT_PLUS;

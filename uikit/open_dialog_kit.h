@@ -18,7 +18,13 @@
 #define OFDM_SELCHANGE (WM_USER + 777)
 #endif
 
+struct STRUCT_WORK_FILE;
+
 namespace kelt::dlg::openkit {
+
+// The segments of this workstation's MS files hold no SDS data: no file is
+// an SDS file, though the data-file dialogs still tell the two apart.
+inline bool IsSdsFile(const STRUCT_WORK_FILE*) { return false; }
 
 // The name box shows the pattern of the selected filter ("*.*" when the
 // filter text has no "(").
