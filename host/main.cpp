@@ -62,7 +62,7 @@ int Usage() {
             "       kelt_host sample-report\n"
             "       kelt_host library-search\n"
             "--verbose with any command also prints the host's internals (start-up steps, section digests,\n"
-            "window handles, command ids).\n",
+            "window handles, command ids, notice codes).\n",
              stderr);
   return 2;
 }

@@ -33,7 +33,10 @@ const char* NoticeText(unsigned code) {
 LRESULT CALLBACK HostProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (msg == WM_COMMAND) {
     char text[160];
-    std::snprintf(text, sizeof text, "%s (control %u, code %u)", NoticeText(HIWORD(w)), LOWORD(w), HIWORD(w));
+    if (host::Verbose())
+      std::snprintf(text, sizeof text, "%s (control %u, code %u)", NoticeText(HIWORD(w)), LOWORD(w), HIWORD(w));
+    else
+      std::snprintf(text, sizeof text, "%s", NoticeText(HIWORD(w)));
     g_notices.emplace_back(text);
     return 0;
   }

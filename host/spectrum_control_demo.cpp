@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "dialogs/edit_label_dialog.h"
 #include "fandor/library_search.h"
 #include "fandor/msp_library_files.h"
@@ -59,7 +60,11 @@ const char* NoticeText(unsigned code) {
 
 LRESULT CALLBACK HostProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (msg == WM_COMMAND) {
-    std::printf("  the control told its host: %s (code %u)\n", NoticeText(HIWORD(w)), HIWORD(w));
+    // The notice's code is the control's internals.
+    if (host::Verbose())
+      std::printf("  the control told its host: %s (code %u)\n", NoticeText(HIWORD(w)), HIWORD(w));
+    else
+      std::printf("  the control told its host: %s\n", NoticeText(HIWORD(w)));
     return 0;
   }
   return DefWindowProcA(h, msg, w, l);

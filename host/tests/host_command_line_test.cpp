@@ -309,7 +309,7 @@ TEST_F(HostCommandLineTest, TheOverlayControlShowsTheUsersFilesApartAndWhole) {
   const auto shown = range(both.out);
   EXPECT_DOUBLE_EQ(shown.first, std::min(run.first, det.first)) << both.out;
   EXPECT_DOUBLE_EQ(shown.second, std::max(run.second, det.second)) << both.out;
-  for (const char* internal : {"0x", "slider", "scroll bar", "in host"})
+  for (const char* internal : {"0x", "slider", "scroll bar", "in host", "(control "})
     EXPECT_EQ(both.out.find(internal), std::string::npos) << internal << "\n" << both.out;
   // The picture's last rows are the control's own, not a black band.
   const int black = picture_checks::Count("C:\\Data\\water.overlay.png", 0, 580, 800, 600,
@@ -326,7 +326,7 @@ TEST_F(HostCommandLineTest, TheOverlayControlShowsTheUsersFilesApartAndWhole) {
 TEST_F(HostCommandLineTest, TheMainJobPrintsWhatAUserActsOn) {
   const Outcome r = RunHost({"demo"});
   ASSERT_EQ(r.code, 0) << r.err;
-  for (const char* internal : {"attach:", "(command ", "at address", "type   0", "apex:  "})
+  for (const char* internal : {"attach:", "(command ", "(code ", "at address", "type   0", "apex:  "})
     EXPECT_EQ(r.out.find(internal), std::string::npos) << internal;
   auto count = [&](const std::string& text) {
     int n = 0;

@@ -157,6 +157,18 @@ TEST_F(ProcessedFilesTest, WithoutReferencesNothingMoves) {
   for (size_t i = 0; i < 6; ++i) EXPECT_NEAR(c.corrected[i], method_.compounds[i].retentionTime, 0.001);
 }
 
+// A corrected time is stored in thousandths with the fraction dropped, but
+// a float's last-bit error does not drop a millisecond: a time the method
+// already holds comes back as it was, run after run.
+TEST(CorrectedThousandths, AFloatsLastBitDropsNoMillisecond) {
+  const struct {
+    double minutes;
+    uint32_t thousandths;
+  } cases[] = {{4.381f, 4381}, {2.904f, 2904}, {4.705f, 4705}, {7.141953f, 7141}, {7.1415, 7141},
+               {599.999f, 599999}, {0.0, 0}, {-0.5, 0}};
+  for (const auto& c : cases) EXPECT_EQ(CorrectedThousandths(c.minutes), c.thousandths) << c.minutes;
+}
+
 TEST_F(ProcessedFilesTest, CompoundsOutsideTheReferencesKeepTheLastLineDrawn) {
   SampleSpec s;
   s.amounts.assign(5, 10.0);
