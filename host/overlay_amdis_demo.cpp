@@ -51,6 +51,9 @@ int OverlayAmdisDemo() {
   std::printf("\nDeconvolution and analysis through the overlay control:\n");
   c->m_prefs.amdisAnnotations.show = 1;
   c->m_prefs.amdisAnnotations.useELU = 1;
+  // The components alone: the integration's own times would stand among
+  // them wherever a component left room, mixing two sources of times.
+  c->m_prefs.resultAnnotations.show = 0;
   SendMessageA(control, OPM_NEWPLOTDATA, 0, reinterpret_cast<LPARAM>(o.get()));
   win::script::PumpUntilIdle();
 
@@ -60,6 +63,10 @@ int OverlayAmdisDemo() {
   std::printf("  deconvolution of %s: %d components of %zu planted compounds\n", f.water.c_str(),
               Count(c->m_amdisAnnotations[0]), f.truth.run.compounds.size());
   bool ok = Count(c->m_amdisAnnotations[0]) > 0 && Save(window, kDeconvolution);
+  if (c->m_dhAnnotations[0]) {
+    std::fprintf(stderr, "kelt_host: the integration's times stand among the deconvolution's components\n");
+    ok = false;
+  }
 
   // A library holding the run's compounds among others, as the workstation's first.
   msfix::MspLibraryPlan lp;

@@ -72,9 +72,9 @@ int OverlayNoiseDemo() {
   const auto& compound = f.truth.run.compounds[2];
   ShowRange(control, o.get(), compound.retentionTime - 0.6, compound.retentionTime + 0.6);
   win::script::PumpUntilIdle();
-  // The field blank's peak in this window (a plot without result
-  // annotations), with room above it for its label.
-  const int16_t slot = 3;
+  // The compound's own peak on the sample's ion trace (a plot without
+  // result annotations), with room above it for its label.
+  const int16_t slot = 1;
   const STRUCT_NE_DATA_POINTS* dp = o->slots[slot].trace;
   double apex = compound.retentionTime, highest = -1;
   for (uint32_t k = 0; dp && dp->points && k < dp->pointCount; ++k) {
@@ -101,7 +101,10 @@ int OverlayNoiseDemo() {
       std::snprintf(line, sizeof line, "  %s at %.3f min\n", text.c_str(), l->m_labelX);
       if (std::find(said.begin(), said.end(), line) == said.end()) std::fputs(line, stdout);
       said.emplace_back(line);
-      ok = true;
+      ok = std::fabs(l->m_labelX - compound.retentionTime) < 0.1;
+      if (!ok)
+        std::fprintf(stderr, "kelt_host: the S/N label stands at %.3f min, not at the compound's %.3f min\n",
+                     l->m_labelX, compound.retentionTime);
     }
   ok = Save(window, "C:\\Workstation\\Plots\\control-noise.png") && ok;
 

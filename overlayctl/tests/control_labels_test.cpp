@@ -28,6 +28,13 @@ std::unique_ptr<STRUCT_OPLOT_ADD_LABEL> Record(int16_t slot, double time, const 
 }
 
 // Pixels of the label ink in a rectangle of the window's picture.
+// The label's colour, or its smoothed text edges: the colour blended with
+// the white background (the traces' green has no blue in it).
+bool IsInk(COLORREF c) {
+  const int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+  return c == kInk || (g > 150 && g > b && b > r + 30);
+}
+
 int InkPixels(HWND w, const RECT& box) {
   EXPECT_TRUE(win::script::SaveWindowPng(w, "C:\\TEMP\\labels.png"));
   HBITMAP b = win::gdi::LoadBitmapPng("C:\\TEMP\\labels.png");
@@ -36,7 +43,7 @@ int InkPixels(HWND w, const RECT& box) {
   HGDIOBJ old = SelectObject(dc, b);
   int n = 0;
   for (int y = box.top; y < box.bottom; ++y)
-    for (int x = box.left; x < box.right; ++x) n += GetPixel(dc, x, y) == kInk;
+    for (int x = box.left; x < box.right; ++x) n += IsInk(GetPixel(dc, x, y));
   SelectObject(dc, old);
   DeleteDC(dc);
   DeleteObject(b);
