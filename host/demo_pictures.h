@@ -1,20 +1,41 @@
 #pragma once
-// Pictures the demos save of their windows.
+// Pictures the demos save of their windows, and how a demo names a file it
+// could not write.
 #include <cstdio>
+#include <string>
 
+#include "host/command_line.h"
 #include "win/win_paths.h"
 #include "win/win_script.h"
 
 namespace demo {
 
+// Says on stderr which file could not be written (what it was for, when
+// given) and why; false, so that a step can end with it.
+inline bool NotWritten(const std::string& path, const char* what = nullptr) {
+  const std::string why = host::WhyNotWritten(path);
+  if (what)
+    std::fprintf(stderr, "kelt_host: could not write %s (%s): %s\n", path.c_str(), what, why.c_str());
+  else
+    std::fprintf(stderr, "kelt_host: could not write %s: %s\n", path.c_str(), why.c_str());
+  return false;
+}
+
+// Repeats on stderr the message boxes the libraries showed since the log
+// held `from` of them (no one reads them here: a report maker says so when
+// its report is incomplete); gives how many there were.
+inline size_t RepeatMessages(size_t from) {
+  const auto boxes = win::script::MessageBoxLog();
+  for (size_t i = from; i < boxes.size(); ++i)
+    std::fprintf(stderr, "kelt_host: %s: %s\n", boxes[i].caption.c_str(), boxes[i].text.c_str());
+  return boxes.size() > from ? boxes.size() - from : 0;
+}
+
 // The window saved as a PNG at a workstation path, after the pending
 // messages are handled when `settle`; prints where it went, or why not.
 inline bool SavePicture(HWND window, const char* path, bool settle = true) {
   if (settle) win::script::PumpUntilIdle();
-  if (!win::script::SaveWindowPng(window, path)) {
-    std::fprintf(stderr, "kelt_host: cannot save %s\n", path);
-    return false;
-  }
+  if (!win::script::SaveWindowPng(window, path)) return NotWritten(path, "a picture");
   std::printf("  %s (%s)\n", path, win::paths::ToHost(path).c_str());
   return true;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "holbrin/holbrin.h"
+#include "host/demo_pictures.h"
 #include "host/overlay_demo_window.h"
 #include "host/sample_overlay.h"
 #include "plotengine/plot_coordinates.h"
@@ -41,11 +42,16 @@ bool Load(HWND control, const sample_overlay::Files& f, const char* section) {
 int EventEditingDemo() {
   sample_overlay::Files f;
   CreateDirectoryA("C:\\Workstation\\Plots", nullptr);
-  if (!sample_overlay::MakeFiles(kFolder, &f)) return 1;
+  std::string failed;
+  if (!sample_overlay::MakeFiles(kFolder, &f, &failed)) {
+    demo::NotWritten(failed, "a sample run of the event-editing demo");
+    return 1;
+  }
   HWND control = nullptr;
   HWND window = overlay_demo::MakeWindow("Integration events", 1000, 600, &control, "KELT_OP2", 8, "KeltHostEventEditingWindow");
   auto* c = control ? static_cast<CCtlOPlot2*>(static_cast<CCtlOPlot*>(GetPropA(control, "X"))) : nullptr;
   if (!c) {
+    std::fprintf(stderr, "kelt_host: the integration-event editing control could not be made\n");
     DestroyWindow(window);
     return 1;
   }
@@ -109,6 +115,8 @@ int EventEditingDemo() {
     const bool peaks = SendMessageA(control, OP2M_SAVEPEAKEVENTS, 0, 0) == 1;
     const bool times = SendMessageA(control, OP2M_SAVETIMEEVENTS, 0, 0) == 1;
     std::printf("  peak events saved: %s, time events saved: %s\n", peaks ? "yes" : "no", times ? "yes" : "no");
+    if (!peaks) demo::NotWritten(f.water, "its edited peak events");
+    if (!times) demo::NotWritten(f.method, "its edited time events");
     ok = valleyEvent >= 0 && peaks && times && markClear;
   }
   if (ok) {
@@ -128,12 +136,7 @@ int EventEditingDemo() {
     std::printf("  read back: %d time events, %d of them tangent percentage\n", c->m_timeEventCount, tangent);
     ok = ok && tangent >= 1;
   }
-  if (ok && !win::script::SaveWindowPng(window, kPicture)) {
-    std::fprintf(stderr, "kelt_host: cannot save %s\n", kPicture);
-    ok = false;
-  } else if (ok) {
-    std::printf("  %s (%s)\n", kPicture, win::paths::ToHost(kPicture).c_str());
-  }
+  if (ok) ok = demo::SavePicture(window, kPicture, false);
   DestroyWindow(window);
   win::script::PumpUntilIdle();
   if (!ok) std::fprintf(stderr, "kelt_host: the event-editing demo failed\n");

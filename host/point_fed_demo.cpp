@@ -63,6 +63,7 @@ int PointFedDemo() {
   HWND control = nullptr;
   HWND window = overlay_demo::MakeWindow("Point-fed plots", 1000, 680, &control, "KELT_OP4", 7, "KeltHostPointFedWindow");
   if (!control) {
+    std::fprintf(stderr, "kelt_host: the point-fed control could not be made\n");
     DestroyWindow(window);
     return 1;
   }
@@ -161,6 +162,7 @@ int OwnedDataDemo() {
   HWND control = nullptr;
   HWND window = overlay_demo::MakeWindow("Acquiring", 1000, 520, &control, "KELT_OP3", 8, "KeltHostOwnedDataWindow");
   if (!control) {
+    std::fprintf(stderr, "kelt_host: the owned-data control could not be made\n");
     DestroyWindow(window);
     return 1;
   }
@@ -173,8 +175,12 @@ int OwnedDataDemo() {
 
   double lastFed = -1.0;
   int fed = 0;
+  bool acquired = true;
   for (uint32_t scans = 60; scans <= plan.scans; scans += 60) {
-    if (!msfix::WriteMsDataFileSoFar(path, plan, scans, nullptr)) break;
+    if (!msfix::WriteMsDataFileSoFar(path, plan, scans, nullptr)) {
+      acquired = demo::NotWritten(file, "the simulated acquisition");
+      break;
+    }
     STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path, 0);
     STRUCT_NE_DATA_POINTS* dp =
         wf ? MakeDataPointsStruct(wf, wf->startTime, wf->endTime, 40000, DATA_TYPE_TIC, 0, nullptr, nullptr) : nullptr;
@@ -198,7 +204,7 @@ int OwnedDataDemo() {
 
   // With real-time updating off, a click is snapped to the nearest point.
   auto* c = static_cast<CCtlOPlot3*>(static_cast<CCtlOPlot*>(GetPropA(control, CCtlOPlot::kPropertyName)));
-  bool ok = c != nullptr;
+  bool ok = c != nullptr && acquired;
   if (c && !c->RealTimeOn() && c->m_bSizesValid) {
     const CCtlOPlot::PlotArea a = c->GetPlotArea();
     win::script::Click(control, a.left + (a.right - a.left) * 2 / 5, (a.top + a.bottom) / 2);

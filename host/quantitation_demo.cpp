@@ -11,6 +11,7 @@
 
 #include "command_line.h"
 #include "fixtures/msp_library.h"
+#include "host/demo_pictures.h"
 #include "plotengine/one_chro_overlay.h"
 #include "plotengine/plot_drawing.h"
 #include "plotengine/plot_coordinates.h"
@@ -259,7 +260,7 @@ int QuantitateFiles(const std::string& dataFile, const std::string& methodFile) 
   if (FileBytes(methodFile.c_str()) != methodBefore)
     std::printf("  method updated: corrected retention times written to %s\n", methodFile.c_str());
   if (!DrawQuantitated(dataFile.c_str())) {
-    std::fprintf(stderr, "kelt_host: cannot draw %s\n", kPicture);
+    demo::NotWritten(kPicture, "the quantitated run's picture");
     return 1;
   }
   return 0;
@@ -280,28 +281,36 @@ int QuantitationDemo() {
   plan.libraryName = "compounds.msp";
   msfix::DHTruth method;
   if (!quant_run::WriteUncalibratedMethod(kMethod, d, plan, &method)) {
-    std::fprintf(stderr, "kelt_host: cannot write %s\n", kMethod);
+    demo::NotWritten(kMethod, "the quantitation method");
     return 1;
   }
   quant_run::SampleSpec s;
   s.amounts = {4, 9, 16, 25};
   s.drift = 0.02;
   msfix::RunTruth truth;
-  if (!quant_accuracy::WriteSample(kSample, d, s, method, &truth)) return 1;
+  if (!quant_accuracy::WriteSample(kSample, d, s, method, &truth)) {
+    demo::NotWritten(kSample, "the sample run");
+    return 1;
+  }
   // The library knows the run's compounds among others.
   std::vector<msfix::MspEntryTruth> entries;
-  if (!msfix::WriteMspLibrary(std::string(kFolder) + "\\compounds.msp", msfix::MspLibraryPlan{}, truth.compounds,
-                              &entries))
+  const std::string library = std::string(kFolder) + "\\compounds.msp";
+  if (!msfix::WriteMspLibrary(library, msfix::MspLibraryPlan{}, truth.compounds, &entries)) {
+    demo::NotWritten(library, "the library of the run's compounds");
     return 1;
+  }
   std::printf("\nCalibration of %s at three levels:\n", kMethod);
   for (size_t l = 0; l < plan.levels.size(); ++l) {
     quant_run::SampleSpec c;
     c.amounts.assign(size_t(d.analytes), plan.levels[l]);
     c.noiseSeed = 100 + uint32_t(l);
     const std::string path = std::string(kFolder) + "\\cal" + std::to_string(l + 1) + ".kms";
-    if (!quant_accuracy::WriteSample(path.c_str(), d, c, method, nullptr)) return 1;
+    if (!quant_accuracy::WriteSample(path.c_str(), d, c, method, nullptr)) {
+      demo::NotWritten(path, "a calibration run");
+      return 1;
+    }
     if (!quant_run::Quantitate(MessageWindow(), path.c_str(), kMethod, SAMPLE_CALIBRATION, int16_t(l))) {
-      std::fprintf(stderr, "kelt_host: the calibration run %s failed\n", path.c_str());
+      std::fprintf(stderr, "kelt_host: the calibration run %s failed (the engine's messages say why)\n", path.c_str());
       return 1;
     }
     std::printf("  level %zu: %s, analytes at %.1f\n", l + 1, path.c_str(), plan.levels[l]);

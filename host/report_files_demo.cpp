@@ -114,10 +114,7 @@ bool CompoundPages(const char* section, STRUCT_REPORT_PREFS* prefs) {
     Put<uint16_t>(f, 1607 + 173, 3);
     made = WriteReportFormat(kMethod, section, f.data()) && made;
   }
-  if (!made) {
-    std::fprintf(stderr, "kelt_host: the compound pages of %s were not made\n", kSample);
-    return false;
-  }
+  if (!made) return demo::NotWritten(kReports, "the compound pages");
   const int32_t count = MSR_GetPageCount(kReports);
   std::printf("  %d target compound page(s) and %d ion-ratio page(s) in %s\n", int(targets), int(count - targets),
               kReports);
@@ -129,13 +126,17 @@ bool Summary(const char* section, STRUCT_REPORT_PREFS* prefs) {
   for (int l = 1; l <= 3; ++l) files.push_back(std::string(kFolder) + "\\cal" + std::to_string(l) + ".kms");
   files.push_back(std::string(kFolder) + "\\lost.kms");  // listed, but never acquired
   files.push_back(kSample);
-  if (!msfix::WriteRecalcFile(kBatch, files)) return false;
+  if (!msfix::WriteRecalcFile(kBatch, files)) return demo::NotWritten(kBatch, "the batch");
   std::vector<uint8_t> f(sizeof(STRUCT_REPORT_FORMAT), 0);
   // The summary's text files are tab-separated; the method keeps its
   // comma for the sample report file.
-  if (!ReadReportFormat(kMethod, section, f.data())) return false;
+  if (!ReadReportFormat(kMethod, section, f.data())) {
+    std::fprintf(stderr, "kelt_host: %s holds no report format %s\n", kMethod, section);
+    return false;
+  }
   Put<int16_t>(f, 24, 1);
-  if (!WriteReportFormat(kBatch, section, f.data()) || !WriteReportFormat(kMethod, section, f.data())) return false;
+  if (!WriteReportFormat(kBatch, section, f.data())) return demo::NotWritten(kBatch, "its report format");
+  if (!WriteReportFormat(kMethod, section, f.data())) return demo::NotWritten(kMethod, "its report format");
   DeleteFileA(kSummary);
   const std::string summaryText = std::string(kFolder) + "\\batch-MSSum.txt";
   const std::string chartText = std::string(kFolder) + "\\batch-MSChart.txt";
@@ -146,32 +147,30 @@ bool Summary(const char* section, STRUCT_REPORT_PREFS* prefs) {
   const bool made =
       MORVEX_Ex_GenerateSummaryReport(kBatch, 0, int32_t(files.size()) - 1, kMethod, 0, name, prefs, 0, 0, 0, 0) != 0;
   Put<int16_t>(f, 24, 0);
-  if (!WriteReportFormat(kMethod, section, f.data()) || !made) {
-    std::fprintf(stderr, "kelt_host: the engine made no summary of %s\n", kBatch);
-    return false;
-  }
+  if (!WriteReportFormat(kMethod, section, f.data())) return demo::NotWritten(kMethod, "its report format");
+  if (!made) return demo::NotWritten(kSummary, "the engine's summary");
   // summary.txt: the summary's columns, then the charts' data.
   std::ifstream a(win::paths::ToHost(summaryText.c_str()), std::ios::binary),
       b(win::paths::ToHost(chartText.c_str()), std::ios::binary);
-  if (!a || !b) {
-    std::fprintf(stderr, "kelt_host: the summary exports of %s are missing\n", kBatch);
-    return false;
-  }
+  if (!a) return demo::NotWritten(summaryText, "the engine's summary export");
+  if (!b) return demo::NotWritten(chartText, "the engine's chart export");
   {
     std::ofstream out(win::paths::ToHost(kSummaryText), std::ios::binary | std::ios::trunc);
     out << a.rdbuf() << b.rdbuf();
-    if (!out) return false;
+    if (!out.flush()) return demo::NotWritten(kSummaryText, "the summary as text");
   }
   const int32_t pages = MSR_GetPageCount(kSummary);
   std::printf("  summary and control charts: %d page(s); text %s (%s)\n", int(pages), kSummaryText,
               win::paths::ToHost(kSummaryText).c_str());
   // The last page holds the control charts.
-  if (!PrintReports(kSummary, pages, prefs, kSummaryPdf) || !PagePng(kSummary, pages - 1, kChartsPng)) return false;
+  if (!PrintReports(kSummary, pages, prefs, kSummaryPdf)) return false;
+  if (!PagePng(kSummary, pages - 1, kChartsPng)) return demo::NotWritten(kChartsPng, "the control charts page");
 
   // The engine's summary alone, without charts, exported comma-separated.
   Put<int16_t>(f, 20, 0);
   Put<int16_t>(f, 22, 0);
-  if (!WriteReportFormat(kBatch, section, f.data()) || !WriteReportFormat(kMethod, section, f.data())) return false;
+  if (!WriteReportFormat(kBatch, section, f.data())) return demo::NotWritten(kBatch, "its report format");
+  if (!WriteReportFormat(kMethod, section, f.data())) return demo::NotWritten(kMethod, "its report format");
   const std::string exported = std::string(kFolder) + "\\batch-MSSum.csv";
   DeleteFileA(exported.c_str());
   DeleteFileA(kEngineSummary);
@@ -180,14 +179,12 @@ bool Summary(const char* section, STRUCT_REPORT_PREFS* prefs) {
       MORVEX_Ex_GenerateSummaryReport(kBatch, 0, int32_t(files.size()) - 1, kMethod, 0, name, prefs, 0, 0, 0, 0) != 0;
   Put<int16_t>(f, 20, 1);
   Put<int16_t>(f, 22, 1);
-  if (!WriteReportFormat(kMethod, section, f.data()) || !alone) {
-    std::fprintf(stderr, "kelt_host: the engine made no summary of %s\n", kBatch);
-    return false;
-  }
-  if (!MoveFileExA(exported.c_str(), kSummaryCsv, MOVEFILE_REPLACE_EXISTING)) {
-    std::fprintf(stderr, "kelt_host: the summary export %s is missing\n", exported.c_str());
-    return false;
-  }
+  if (!WriteReportFormat(kMethod, section, f.data())) return demo::NotWritten(kMethod, "its report format");
+  if (!alone) return demo::NotWritten(kEngineSummary, "the engine's summary");
+  if (GetFileAttributesA(exported.c_str()) == INVALID_FILE_ATTRIBUTES)
+    return demo::NotWritten(exported, "the engine's summary export");
+  if (!MoveFileExA(exported.c_str(), kSummaryCsv, MOVEFILE_REPLACE_EXISTING))
+    return demo::NotWritten(kSummaryCsv, "the summary export");
   std::printf("  summary export: %s (%s)\n", kSummaryCsv, win::paths::ToHost(kSummaryCsv).c_str());
   return PrintReports(kEngineSummary, MSR_GetPageCount(kEngineSummary), prefs, kEngineSummaryPdf);
 }
@@ -198,8 +195,12 @@ bool Summary(const char* section, STRUCT_REPORT_PREFS* prefs) {
 int ReportFilesDemo() {
   std::printf("\nCompound pages, batch summary and report files of %s:\n", kSample);
   char section[32] = {};
-  if (!KELT_GetMSReportsMethodSectionFromKMSFile(kSample, section) || !WriteFormat(section)) {
-    std::fprintf(stderr, "kelt_host: the report format of %s cannot be set\n", kMethod);
+  if (!KELT_GetMSReportsMethodSectionFromKMSFile(kSample, section)) {
+    std::fprintf(stderr, "kelt_host: %s names no report format\n", kSample);
+    return 1;
+  }
+  if (!WriteFormat(section)) {
+    demo::NotWritten(kMethod, "its report format");
     return 1;
   }
   CreateDirectoryA("C:\\Workstation\\Reports", nullptr);
@@ -214,8 +215,7 @@ int ReportFilesDemo() {
   if (RPTS_MakeSampleReportASCIIFile(kMethod, section, kSample, out, nullptr, 0, 0)) {
     std::printf("  sample report file: %s (%s)\n", kSampleCsv, win::paths::ToHost(kSampleCsv).c_str());
   } else {
-    std::fprintf(stderr, "kelt_host: the sample report file was not written\n");
-    ok = false;
+    ok = demo::NotWritten(kSampleCsv, "the sample report file");
   }
   return ok ? 0 : 1;
 }

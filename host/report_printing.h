@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/preference_records.h"
+#include "host/demo_pictures.h"
 #include "orvik32/orvik32_printing.h"
 #include "reportpages/msr_functions.h"
 
@@ -46,8 +47,8 @@ inline bool PrintReports(const char* reports, int32_t count, STRUCT_REPORT_PREFS
   const int printed = count > 0 ? MSR_PrintFile(nullptr, 0, 0, reports, 0, count - 1, prefs) : 0;
   SetPrintJobOutput(nullptr);
   if (!printed) {
-    std::fprintf(stderr, "kelt_host: cannot print %s\n", reports);
-    return false;
+    const std::string what = std::string("printing ") + reports;
+    return demo::NotWritten(pdf, what.c_str());
   }
   std::printf("  %s: %s (%s)\n", what, pdf, win::paths::ToHost(pdf).c_str());
   return true;
@@ -55,10 +56,7 @@ inline bool PrintReports(const char* reports, int32_t count, STRUCT_REPORT_PREFS
 
 // Draws the first page of a reports file to png and says where.
 inline bool DrawFirstPage(const char* reports, const char* png) {
-  if (!PagePng(reports, 0, png)) {
-    std::fprintf(stderr, "kelt_host: cannot draw page 1 to %s\n", png);
-    return false;
-  }
+  if (!PagePng(reports, 0, png)) return demo::NotWritten(png, "page 1 of a report");
   std::printf("  page 1: %s (%s)\n", png, win::paths::ToHost(png).c_str());
   return true;
 }

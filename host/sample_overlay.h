@@ -64,8 +64,9 @@ inline std::vector<std::pair<uint64_t, uint64_t>> SumsOf(const Files& f) {
 
 // Writes the runs into folder (a workstation path without trailing "\").
 // Many callers share them: when the files are still byte for byte as this
-// process last wrote them there, they are not written again.
-inline bool MakeFiles(const std::string& folder, Files* f) {
+// process last wrote them there, they are not written again. On failure
+// *failed (when given) names the file that could not be written.
+inline bool MakeFiles(const std::string& folder, Files* f, std::string* failed = nullptr) {
   Written& last = LastWritten();
   if (!last.sums.empty() && last.folder == folder && SumsOf(last.files) == last.sums) {
     *f = last.files;
@@ -76,16 +77,23 @@ inline bool MakeFiles(const std::string& folder, Files* f) {
   f->water = folder + "\\water.kms";
   f->method = folder + "\\water.mth";
   f->blank = folder + "\\blank.kms";
+  auto fail = [&](const std::string& path) {
+    if (failed) *failed = path;
+    return false;
+  };
   msfix::DHPlan plan;
-  if (!msfix::WriteProcessedDataFile(f->water, f->method, plan, &f->truth)) return false;
+  // The method is written first, the run from it.
+  const bool hadMethod = GetFileAttributesA(f->method.c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (!msfix::WriteProcessedDataFile(f->water, f->method, plan, &f->truth))
+    return fail(!hadMethod && GetFileAttributesA(f->method.c_str()) == INVALID_FILE_ATTRIBUTES ? f->method : f->water);
   msfix::RunPlan blank = plan.run;
   blank.seed = 7;
   blank.compounds = 5;
   blank.sampleName = "Field blank";
-  if (!msfix::WriteMsDataFile(f->blank.c_str(), blank, nullptr)) return false;
+  if (!msfix::WriteMsDataFile(f->blank.c_str(), blank, nullptr)) return fail(f->blank);
   const std::vector<msfix::EventMark> marks = {
       {3.9137, "Valve 2 on"}, {6.1722, "Column oven ready"}, {7.7519, "Gain x10"}, {9.9873, "Split vent open"}};
-  if (!msfix::WriteEventMarkLog(f->water, plan.run.fileType, plan.run.module, 1, marks)) return false;
+  if (!msfix::WriteEventMarkLog(f->water, plan.run.fileType, plan.run.module, 1, marks)) return fail(f->water);
   last.folder = folder;
   last.files = *f;
   last.sums = SumsOf(*f);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "reportmakers/report_makers.h"
 #include "reportpages/msr_functions.h"
 #include "reportpages/reports_file.h"
+#include "host/demo_pictures.h"
 #include "host/report_printing.h"
 #include "win/win_gdi.h"
 #include "win/win_kernel.h"
@@ -88,7 +90,10 @@ int SampleReportDemo() {
   char section[80] = {};
   const bool named = BuildDHSectionName(section, "MSReportFormat2", wf->fileType, wf->module, "1") != 0;
   FreeWorkFileStruct(wf);
-  if (!named) return 1;
+  if (!named) {
+    std::fprintf(stderr, "kelt_host: %s names no report format\n", kSample);
+    return 1;
+  }
   CreateDirectoryA("C:\\Workstation\\Reports", nullptr);
   // The report printer: every printer here writes PDF on Letter paper.
   WritePrivateProfileStringA("Corvane Zeph Workstation", "device", "Kelt PDF,WINSPOOL,FILE:", GetWorkstationIniPath());
@@ -101,16 +106,19 @@ int SampleReportDemo() {
   std::snprintf(name, sizeof name, "%s", kReports);
   // The method holds the report format the sample was quantitated with;
   // its two variants choose the fixed wide and the configurable tables.
-  if (!WriteFormatVariant(kMethod, section, kFixedFormat, false) ||
-      !WriteFormatVariant(kMethod, section, kColumnFormat, true)) {
-    std::fprintf(stderr, "kelt_host: the report formats cannot be written\n");
-    return 1;
-  }
+  for (const auto& [path, columns] : {std::pair{kFixedFormat, false}, std::pair{kColumnFormat, true}})
+    if (!WriteFormatVariant(kMethod, section, path, columns)) {
+      demo::NotWritten(path, "a report format");
+      return 1;
+    }
+  const size_t shown = win::script::MessageBoxLog().size();
   if (!RPTS_MakeSampleReport(kFixedFormat, section, kSample, name, &prefs, 0, 0, nullptr, 0, 0) ||
       !RPTS_MakeSampleReport(kColumnFormat, section, kSample, name, &prefs, 0, 0, nullptr, 0, 0)) {
-    std::fprintf(stderr, "kelt_host: the sample report maker stored no page\n");
+    demo::RepeatMessages(shown);
+    demo::NotWritten(kReports, "the sample report");
     return 1;
   }
+  if (demo::RepeatMessages(shown)) return 1;
   CRptsFileHandler* h = MSR_InitRptsFileHandler(kReports, nullptr);
   const int32_t count = MSR_GetCountOfPages(h);
   RptsPageRecord* records = count > 0 ? MSR_GetSlotRange(h, 0, count - 1) : nullptr;
@@ -125,44 +133,64 @@ int SampleReportDemo() {
   }
   MSR_FreeSlotRange(records);
   MSR_FreeRptsFileHandler(h);
-  if (count <= 0) return 1;
+  if (count <= 0) {
+    std::fprintf(stderr, "kelt_host: %s holds no page\n", kReports);
+    return 1;
+  }
   if (!PrintReports(kReports, count, &prefs, kPdf)) return 1;
   for (int32_t i = 0; i < count; ++i) {
     const std::string png = "C:\\Workstation\\Reports\\sample-report-page" + std::to_string(i + 1) + ".png";
     if (!PagePng(kReports, i, png.c_str())) {
-      std::fprintf(stderr, "kelt_host: cannot draw page %d to %s\n", int(i + 1), png.c_str());
+      demo::NotWritten(png, "a page of the sample report");
       return 1;
     }
     std::printf("  page %d: %s (%s)\n", int(i + 1), png.c_str(), win::paths::ToHost(png).c_str());
   }
   // The configurable report again, as a text file of tab-separated columns.
   if (!kelt::reports::MakeSampleReportText(kColumnFormat, section, kSample, kText, "\t", nullptr, 0, 0)) {
-    std::fprintf(stderr, "kelt_host: the sample report's text file was not written\n");
+    demo::NotWritten(kText, "the sample report as text");
     return 1;
   }
   std::printf("  text file: %s (%s)\n", kText, win::paths::ToHost(kText).c_str());
   // The calibrated method's block and curve pages, drawn by the data-handling library.
   DeleteFileA(kCalibration);
   std::snprintf(name, sizeof name, "%s", kCalibration);
+  const size_t before = win::script::MessageBoxLog().size();
   if (!RPTS_MakeCalBlockReports(kMethod, section, kMethod, name, 0) ||
       !RPTS_MakeCalCurveReports(kMethod, section, kMethod, name, 0)) {
-    std::fprintf(stderr, "kelt_host: the calibration reports stored no page\n");
+    demo::RepeatMessages(before);
+    demo::NotWritten(kCalibration, "the calibration reports");
     return 1;
   }
+  if (demo::RepeatMessages(before)) return 1;
   const int32_t calibrationPages = MSR_GetPageCount(kCalibration);
   std::printf("  calibration reports: %s (%s), %d pages\n", kCalibration, win::paths::ToHost(kCalibration).c_str(),
               int(calibrationPages));
-  if (calibrationPages < 2 || !PagePng(kCalibration, 1, kCalibrationPng)) return 1;
+  if (calibrationPages < 2) {
+    std::fprintf(stderr, "kelt_host: %s holds %d page(s), not the block and curve pages\n", kCalibration,
+                 int(calibrationPages));
+    return 1;
+  }
+  if (!PagePng(kCalibration, 1, kCalibrationPng)) {
+    demo::NotWritten(kCalibrationPng, "a calibration page");
+    return 1;
+  }
   std::printf("  first curves page: %s (%s)\n", kCalibrationPng, win::paths::ToHost(kCalibrationPng).c_str());
   // The calibration block again, as a comma-separated file for a spreadsheet:
   // the fixed-tables format asks for commas (output format 0).
   std::vector<uint8_t> format(kelt::reports::kReportFormatSize);
-  if (!ReadReportFormat(kFixedFormat, section, format.data())) return 1;
+  if (!ReadReportFormat(kFixedFormat, section, format.data())) {
+    std::fprintf(stderr, "kelt_host: %s holds no report format %s\n", kFixedFormat, section);
+    return 1;
+  }
   PutWord(format.data() + 24, 0);
-  if (!WriteReportFormat(kFixedFormat, section, format.data())) return 1;
+  if (!WriteReportFormat(kFixedFormat, section, format.data())) {
+    demo::NotWritten(kFixedFormat, "its report format");
+    return 1;
+  }
   std::snprintf(name, sizeof name, "%s", kCalibrationCsv);
   if (!RPTS_MakeCalBlockReportsASCIIFile(kFixedFormat, section, kMethod, name)) {
-    std::fprintf(stderr, "kelt_host: the calibration block file was not written\n");
+    demo::NotWritten(kCalibrationCsv, "the calibration block file");
     return 1;
   }
   std::printf("  calibration block file: %s (%s)\n", kCalibrationCsv, win::paths::ToHost(kCalibrationCsv).c_str());

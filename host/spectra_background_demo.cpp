@@ -80,12 +80,17 @@ bool ToolAndExchange(HWND window, HWND control, CCtlOPlot1* c, const sample_over
 int BackgroundSpectraDemo() {
   sample_overlay::Files f;
   CreateDirectoryA("C:\\Workstation\\Plots", nullptr);
-  if (!sample_overlay::MakeFiles(kFolder, &f)) return 1;
+  std::string failed;
+  if (!sample_overlay::MakeFiles(kFolder, &f, &failed)) {
+    demo::NotWritten(failed, "a sample run of the background-spectrum demo");
+    return 1;
+  }
   HWND control = nullptr;
   HWND window =
       overlay_demo::MakeWindow("Background spectra", 1000, 560, &control, "KELT_OP1", 7, "KeltHostRefSpectraWindow");
   auto* c = control ? static_cast<CCtlOPlot1*>(static_cast<CCtlOPlot*>(GetPropA(control, "X"))) : nullptr;
   if (!c) {
+    std::fprintf(stderr, "kelt_host: the background-spectrum control could not be made\n");
     DestroyWindow(window);
     return 1;
   }
@@ -123,20 +128,24 @@ int BackgroundSpectraDemo() {
     const int32_t ranges = stored ? CountBackCorrRanges(stored) : 0;
     FreeBackCorr(stored);
     std::printf("  read back from %s: %d background ranges\n", f.water.c_str(), ranges);
+    if (ok && ranges != 2) demo::NotWritten(f.water, "its background spectra");
     ok = ok && ranges == 2;
   }
-  if (ok && !win::script::SaveWindowPng(window, kPicture)) {
-    std::fprintf(stderr, "kelt_host: cannot save %s\n", kPicture);
-    ok = false;
-  } else if (ok) {
-    std::printf("  %s (%s)\n", kPicture, win::paths::ToHost(kPicture).c_str());
-  }
+  if (ok) ok = SavePicture(window, kPicture);
   if (ok) {
+    // The report goes into a temporary reports file, which is gone once printed.
     char reports[MAX_PATH] = {};
-    ok = c->PrintOnePlotToReportsFile(0, reports, 1) == 1;
-    STRUCT_REPORT_PREFS prefs{};
-    KELT_GetCurrDefReportPrefs(&prefs);
-    ok = ok && PrintReports(reports, 1, &prefs, kPdf, "one-plot report");
+    if (c->PrintOnePlotToReportsFile(0, reports, 1) != 1) {
+      const std::string temp = win::paths::TempFolder();
+      std::fprintf(stderr, "kelt_host: could not write a temporary reports file in %s (the one-plot report): %s\n",
+                   temp.c_str(), host::WhyNotWritten(temp + "one-plot.tmp").c_str());
+      ok = false;
+    } else {
+      STRUCT_REPORT_PREFS prefs{};
+      KELT_GetCurrDefReportPrefs(&prefs);
+      ok = PrintReports(reports, 1, &prefs, kPdf, "one-plot report");
+      DeleteFileA(reports);
+    }
   }
   ok = ok && ToolAndExchange(window, control, c, f);
   DestroyWindow(window);

@@ -27,6 +27,10 @@ int OpeningPage(const int16_t* table, int count, int16_t remembered) {
   return 0;
 }
 
+// Save All stores the sheet's one record. Each of the four preference
+// records is a value of its own in the preferences file, which the profile
+// store rewrites whole (a new file, then replaced) at every write; the store
+// has no batch of several values, so a record is either all old or all new.
 bool WriteDefaultsOrSay(HWND owner, const char* what, void* current, size_t size, bool (*write)(const void* record),
                         const void* record) {
   std::string before(static_cast<const char*>(current), size);

@@ -143,6 +143,20 @@ CReportOutput::~CReportOutput() {
   CloseStatusDialog();
 }
 
+// A report cut short after some of its pages were stored (a full disk,
+// say) still counts as made, so the user is told that it is incomplete:
+// the closing page that would say so could not be stored either.
+void CReportOutput::TellIncomplete() {
+  if (toldIncomplete_ || !ReportsFile) return;
+  toldIncomplete_ = true;
+  char text[700];
+  std::snprintf(text, sizeof text,
+                "The report is incomplete: %u page(s) were stored in %s, and the next could not be stored "
+                "(the disk may be full).",
+                unsigned(PagesStored), ReportsFile->m_FileName);
+  MessageBoxA(GetActiveWindow(), text, kTerminated, MB_OK | MB_ICONEXCLAMATION);
+}
+
 void CReportOutput::DropTempFile() {
   if (TempFileMade && tempPath_[0] && FileExists(tempPath_)) DeleteFileA(tempPath_);
 }
@@ -284,6 +298,7 @@ int CReportOutput::EndPage() {
   GlobalFree(bits);
   if (!stored) {
     Ok = 0;
+    if (PagesStored > 0) TellIncomplete();
     return 0;
   }
   ++PagesStored;

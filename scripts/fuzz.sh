@@ -37,6 +37,7 @@ bin="$out/build/bin"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}:verify_asan_link_order=0"
 export KELT_BIN_DIR="$bin"
 status=0
+rates=()
 for t in "${targets[@]}"; do
   corpus="$out/corpus/$t" findings="$out/findings/$t"
   mkdir -p "$corpus" "$findings"
@@ -50,8 +51,16 @@ for t in "${targets[@]}"; do
     [ -n "$src" ] && [ -d "$(dirname "$src")/$d" ] && saved+=("$(dirname "$src")/$d")
   done
   echo "== $t for ${secs}s"
+  log="$out/$t.log"
   "$bin/$t" -max_total_time="$secs" -max_len=1000000 -rss_limit_mb=4096 \
-    -timeout=20 -artifact_prefix="$findings/" "$corpus" "${saved[@]}" 2>&1 | tail -n 5 || status=1
+    -timeout=20 -artifact_prefix="$findings/" "$corpus" "${saved[@]}" >"$log" 2>&1 || status=1
+  tail -n 5 "$log"
+  # libFuzzer ends with "Done <runs> runs in <seconds> second(s)".
+  rate="$(sed -n 's/^Done \([0-9]*\) runs in \([0-9]*\) second.*/\1 \2/p' "$log" | awk '{ printf "%.0f executions a second (%d runs)", $1 / ($2 > 0 ? $2 : 1), $1 }')"
+  echo "   rate: ${rate:-no finished run (see $log)}"
+  rates+=("$(printf '%-34s %s' "$t" "${rate:-stopped}")")
   ls -1 "$findings" | sed "s|^|   finding: $findings/|"
 done
+echo "== executions a second"
+printf '%s\n' "${rates[@]}"
 exit $status

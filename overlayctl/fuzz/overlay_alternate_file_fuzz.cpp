@@ -42,14 +42,7 @@ void WriteRun() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::UseOwnRoot();
   WriteRun();
-  static HWND host = [] {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "OPlotAlternateFileFuzzHost";
-    RegisterClassA(&wc);
-    return CreateWindowExA(0, wc.lpszClassName, "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 700, 500, nullptr,
-                           nullptr, nullptr, nullptr);
-  }();
+  static HWND host = fuzz::MakeHostWindow("OPlotAlternateFileFuzzHost", 700, 500);
   STRUCT_SPECIAL_SN_FILE record{};
   std::memcpy(&record, data, std::min(size, sizeof record));
 

@@ -20,14 +20,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::UseOwnRoot();
-  static HWND host = [] {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "OPlotHostRecordsFuzzHost";
-    RegisterClassA(&wc);
-    return CreateWindowExA(0, wc.lpszClassName, "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 700, 500, nullptr,
-                           nullptr, nullptr, nullptr);
-  }();
+  static HWND host = fuzz::MakeHostWindow("OPlotHostRecordsFuzzHost", 700, 500);
   int16_t filter[6] = {};
   std::memcpy(filter, data, std::min(size, sizeof filter));
   const std::string ions = size > sizeof filter ? std::string(reinterpret_cast<const char*>(data) + sizeof filter,

@@ -34,14 +34,7 @@ void CheckSettings(CCtlOPlot* c) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::UseOwnRoot();
-  static HWND host = [] {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "OPlotPrefsFuzzHost";
-    RegisterClassA(&wc);
-    return CreateWindowExA(0, wc.lpszClassName, "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 700, 500, nullptr,
-                           nullptr, nullptr, nullptr);
-  }();
+  static HWND host = fuzz::MakeHostWindow("OPlotPrefsFuzzHost", 700, 500);
   STRUCT_OPLOT_KEPT_PREFS kept{};
   STRUCT_OPLOT_LOCAL_PREFS local{};
   std::memcpy(&kept, data, std::min(size, sizeof kept));

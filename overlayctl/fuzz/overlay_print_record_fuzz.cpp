@@ -52,14 +52,7 @@ extern "C" int KeltFuzzSeeds(const char* folder) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::UseOwnRoot();
-  static HWND host = [] {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "OPlotPrintFuzzHost";
-    RegisterClassA(&wc);
-    return CreateWindowExA(0, wc.lpszClassName, "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 700, 500, nullptr,
-                           nullptr, nullptr, nullptr);
-  }();
+  static HWND host = fuzz::MakeHostWindow("OPlotPrintFuzzHost", 700, 500);
   SVW_OVERLAY* o = static_cast<SVW_OVERLAY*>(AllocBlock(sizeof(SVW_OVERLAY)));
   for (int s = 0; s < 2; ++s) {
     SyntheticTrace tr;

@@ -16,6 +16,8 @@
 #include "prefsheets/preference_sheets.h"
 #include "testing/golden_png.h"
 #include "win/win_commdlg.h"
+#include "win/win_faults.h"
+#include "win/win_paths.h"
 #include "win/win_prsht.h"
 #include "win/win_script.h"
 
@@ -300,6 +302,68 @@ TEST_F(PrefSheetsTest, SaveAllAsDefaultsAndItsFailedWrite) {
   ASSERT_EQ(ws::MessageBoxLog().size(), 1u);
   EXPECT_NE(ws::MessageBoxLog()[0].text.find("could not be saved"), std::string::npos);
   DestroyWindow(w);
+}
+
+// The four preference records are values of their own in the preferences
+// file, each rewritten whole. Save All stores the sheet's one record: on a
+// full disk every stored record stays as it was, and once stored, only that
+// record is new.
+TEST_F(PrefSheetsTest, SaveAllOnAFullDiskLeavesEveryRecordWhole) {
+  STRUCT_SPTS_PREFS spts{};
+  STRUCT_CHRO_PREFS chro = FactoryChro();
+  STRUCT_REPORT_PREFS report{};
+  STRUCT_GLOBAL_PREFS global{};
+  KELT_ResetDefSptsPrefs(&spts);
+  KELT_ResetDefReportPrefs(&report);
+  KELT_ResetDefGlobalPrefs(&global);
+  ASSERT_TRUE(KELT_WriteDefSptsPrefs(&spts, "KELTDefSptsPrefs"));
+  ASSERT_TRUE(KELT_WriteDefChroPrefs(&chro, "KELTDefChroPrefs"));
+  ASSERT_TRUE(KELT_WriteDefReportPrefs(&report, "KELTDefReportPrefs"));
+  ASSERT_TRUE(KELT_WriteDefGlobalPrefs(&global, "KELTDefGlobalPrefs"));
+  const std::string ini = win::paths::ToHost(kelt::prefs::PreferencesIniPath());
+  const std::string before = ReadHostPath(ini);
+  ASSERT_FALSE(before.empty());
+  auto saveAll = [&](int64_t fullAt) {
+    STRUCT_CHRO_PREFS p = FactoryChro();
+    FakeControl fake{false, std::vector<uint8_t>(sizeof p)};
+    g_fake = &fake;
+    HWND w = MakeFakeWindow();
+    ws::AnswerNextMessageBox(IDOK);
+    ws::OnNextDialog([&](HWND sheet) {
+      ws::PressButton(Page(sheet, "Axes"), PREFS_RADIO + 20 + 3);
+      win::faults::Plan(0, fullAt);
+      ws::PressButton(sheet, PREFS_ID_SAVE_ALL);
+      win::faults::Plan(0, 0);
+      ws::PressButton(sheet, IDCANCEL);
+    });
+    Dlg_EditChroPlotPreferences(CWnd::FromHandle(w), &p, 0, 0, nullptr, 0);
+    DestroyWindow(w);
+    g_fake = nullptr;
+  };
+  saveAll(1);
+  EXPECT_EQ(ReadHostPath(ini), before);
+  saveAll(0);
+  const std::string after = ReadHostPath(ini);
+  EXPECT_NE(after, before);
+  // The file without the chromatogram record's section: as it was.
+  auto others = [](const std::string& text) {
+    std::string out;
+    bool chroSection = false;
+    for (size_t at = 0; at < text.size();) {
+      size_t end = text.find('\n', at);
+      end = end == std::string::npos ? text.size() : end + 1;
+      const std::string line = text.substr(at, end - at);
+      if (!line.empty() && line[0] == '[') chroSection = line.find("KELTDefChroPrefs") != std::string::npos;
+      if (!chroSection) out += line;
+      at = end;
+    }
+    return out;
+  };
+  EXPECT_EQ(others(after), others(before));
+  EXPECT_NE(others(before).find("KELTDefSptsPrefs"), std::string::npos);
+  STRUCT_CHRO_PREFS chro2{};
+  KELT_ReadDefChroPrefs(&chro2, "KELTDefChroPrefs");
+  EXPECT_EQ(+chro2.axis0.majorTickStyle, 3);
 }
 
 // ---- Spectra sheet -------------------------------------------------------------

@@ -38,7 +38,7 @@ const char kText[] = "C:\\FUZZ\\tables.txt";
 void Setup() {
   static const bool ready = [] {
     fuzz::UseOwnRoot();
-    CreateDirectoryA("C:\\TEMP", nullptr);
+    fuzz::PinNamedLibraries();
     WritePrivateProfileStringA("Corvane Zeph Workstation", "device", "Kelt PDF,WINSPOOL,FILE:",
                                GetWorkstationIniPath());
     msfix::DHPlan plan;

@@ -37,7 +37,8 @@ const char kSection[] = "MSReportFormat2.0001.0001.1";
 void Setup() {
   static const bool ready = [] {
     fuzz::UseOwnRoot();
-    CreateDirectoryA("C:\\TEMP", nullptr);
+    // The makers load libraries by name and free them again.
+    fuzz::PinNamedLibraries();
     WritePrivateProfileStringA("Corvane Zeph Workstation", "device", "Kelt PDF,WINSPOOL,FILE:",
                                GetWorkstationIniPath());
     msfix::RunPlan plan;

@@ -25,15 +25,6 @@ namespace {
 constexpr size_t kFormatSize = 2871;
 constexpr size_t kMaxRows = 40;
 
-void Setup() {
-  static const bool ready = [] {
-    fuzz::UseOwnRoot();
-    CreateDirectoryA("C:\\TEMP", nullptr);
-    return true;
-  }();
-  fuzz::Check(ready, "the root is made");
-}
-
 }  // namespace
 
 extern "C" int KeltFuzzSeeds(const char* folder) {
@@ -68,7 +59,8 @@ extern "C" int KeltFuzzSeeds(const char* folder) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Setup();
+  fuzz::UseOwnRoot();
+  fuzz::PinNamedLibraries();
   std::vector<uint8_t> format(kFormatSize, 0);
   std::memcpy(format.data(), data, std::min(size, format.size()));
   std::vector<STRUCT_SUMMARY_ROW> rows;

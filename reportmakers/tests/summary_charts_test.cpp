@@ -28,7 +28,9 @@
 #include "reportpages/reports_file.h"
 #include "reportpages/tests/page_records.h"
 #include "testing/workstation_root.h"
+#include "win/win_faults.h"
 #include "win/win_profile.h"
+#include "win/win_script.h"
 #include "testing/golden_png.h"
 #include "win/win_gdi.h"
 #include "win/win_kernel.h"
@@ -541,6 +543,54 @@ TEST_F(Charts, ChartsPerPageCutThePagesAndAnUndefinedCountTakesOne) {
               1);
     EXPECT_EQ(MSR_GetPageCount(name), c.pages) << c.perPage;
   }
+}
+
+// A disk that fills while a report is made: the maker returns non-zero
+// exactly when a page was stored, and a report cut short after its first
+// page tells the user that it is incomplete.
+TEST_F(Charts, AReportCutShortByAFullDiskSaysItIsIncomplete) {
+  rows_.clear();
+  view_.clear();
+  for (int g = 0; g < 6; ++g)
+    for (int i = 0; i < 3; ++i)
+      rows_.push_back(Row(uint16_t(g * 3 + i + 1), ("Compound " + std::string(1, char('A' + g))).c_str(),
+                          float(10 + i), 1e6f, "C:\\Data\\RUN.KMS"));
+  for (auto& r : rows_) view_.push_back(&r);
+  const STRUCT_SUMMARY_ROW_LIST list = List();
+  const auto format = ChartFormat(2, 1, 0, 1);  // a page a compound
+  char name[MAX_PATH] = "C:\\Data\\full.msr";
+  const auto before = win::faults::CountsSoFar().writes;
+  ASSERT_EQ(RPTS_MakeChartsReport(SUMMARY_REPORT_PAGES, name, nullptr, "C:\\Data\\BATCH.SEQ", &list, format.data()),
+            1);
+  const int64_t writes = win::faults::CountsSoFar().writes - before;
+  ASSERT_EQ(MSR_GetPageCount(name), 6);
+  int cut = 0, none = 0;
+  for (int64_t at = 1; at <= writes; at += std::max<int64_t>(1, writes / 40)) {
+    SCOPED_TRACE(at);
+    DeleteFileA(name);
+    std::snprintf(name, sizeof name, "C:\\Data\\full.msr");
+    win::script::ResetLogs();
+    win::faults::Plan(0, at);
+    const int32_t made =
+        RPTS_MakeChartsReport(SUMMARY_REPORT_PAGES, name, nullptr, "C:\\Data\\BATCH.SEQ", &list, format.data());
+    win::faults::Plan(0, 0);
+    const int32_t pages = std::max(MSR_GetPageCount(name), 0);
+    EXPECT_EQ(made != 0, pages > 0);
+    const auto boxes = win::script::MessageBoxLog();
+    const bool told = std::any_of(boxes.begin(), boxes.end(), [&](const win::script::MessageBoxRecord& b) {
+      return b.text.find("The report is incomplete: " + std::to_string(pages) + " page(s) were stored in") == 0 &&
+             b.text.find("full.msr") != std::string::npos;
+    });
+    if (pages > 0 && pages < 6) {
+      ++cut;
+      EXPECT_TRUE(told) << pages << " page(s)";
+    } else {
+      EXPECT_FALSE(told) << pages << " page(s)";
+      none += pages == 0;
+    }
+  }
+  EXPECT_GT(cut, 0);
+  EXPECT_GT(none, 0);
 }
 
 TEST_F(Charts, TheSummaryListsEveryDataFileOnceAndANoneKeyEnds) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "overlayctl/overlay_plot_control.h"
+#include "testing/fuzz_support.h"
 #include "win/win_user.h"
 #include "win/win_script.h"
 
@@ -19,16 +20,6 @@ inline void Take(const uint8_t*& data, size_t& size, void* out, size_t n) {
   std::memcpy(out, data, k);
   data += k;
   size -= k;
-}
-
-// A visible top-level window of its own class, made once per class name.
-inline HWND MakeHostWindow(const char* className, int width, int height) {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = DefWindowProcA;
-  wc.lpszClassName = className;
-  RegisterClassA(&wc);
-  return CreateWindowExA(0, className, "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr,
-                         nullptr, nullptr);
 }
 
 // A child control of the window class under host, and the control object

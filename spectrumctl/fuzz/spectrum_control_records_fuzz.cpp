@@ -75,14 +75,7 @@ void MakeHead(STRUCT_SPT_PLUS* head, Reader& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::UseOwnRoot();
-  static HWND host = [] {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "SptFuzzHost";
-    RegisterClassA(&wc);
-    return CreateWindowExA(0, "SptFuzzHost", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 700, 500, nullptr, nullptr,
-                           nullptr, nullptr);
-  }();
+  static HWND host = fuzz::MakeHostWindow("SptFuzzHost", 700, 500);
   Reader in{data, size};
   const uint32_t blocks = GetLiveBlockCount();
   HWND w = CreateWindowExA(0, "KELT_Spt", "", WS_CHILD | WS_VISIBLE, 0, 0, 640, 420, host, nullptr, nullptr, nullptr);

@@ -73,14 +73,7 @@ extern "C" int KeltFuzzSeeds(const char* folder) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::UseOwnRoot();
-  static HWND host = [] {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "SptPrefsFuzzHost";
-    RegisterClassA(&wc);
-    return CreateWindowExA(0, wc.lpszClassName, "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 700, 500, nullptr,
-                           nullptr, nullptr, nullptr);
-  }();
+  static HWND host = fuzz::MakeHostWindow("SptPrefsFuzzHost", 700, 500);
   STRUCT_CCSPT_KEPT_PREFS kept{};
   STRUCT_CCSPT_LOCAL_PREFS local{};
   std::memcpy(&kept, data, std::min(size, sizeof kept));
