@@ -32,6 +32,8 @@ struct MethodPlan {
   int16_t filterTenths = 10;
   int32_t librarySearch = 0;
   bool removeIdentified = true;  // peaks that are the method's compounds leave the unknowns
+  int32_t unknownQuantKind = 2;  // 0: unknowns against the nearest internal standard; 2: by the fixed factor
+  bool targetSpectrumMatch = true;  // false: the compounds carry no match threshold (no match criterion)
   std::string libraryFolder, libraryName;  // the method's one library
 };
 
@@ -39,9 +41,10 @@ struct MethodPlan {
 // curves with an intercept, three levels (the standard at one amount).
 inline bool WriteUncalibratedMethod(const char* path, const Design& d, const MethodPlan& p, msfix::DHTruth* truth) {
   const std::vector<double> levels = p.levels;
-  const bool qualifiers = p.qualifiers;
-  if (!quant_accuracy::WriteMethod(path, d, truth, [&levels, qualifiers](int, STRUCT_DH_COMPOUND& c) {
+  const bool qualifiers = p.qualifiers, match = p.targetSpectrumMatch;
+  if (!quant_accuracy::WriteMethod(path, d, truth, [&levels, qualifiers, match](int, STRUCT_DH_COMPOUND& c) {
         if (!qualifiers) std::memset(c.qualifiers, 0, sizeof c.qualifiers);
+        if (!match) quant::SetCompoundField<int32_t>(&c, quant::kField3357, -1);
         c.usesInternalStandard = 1;
         c.integration1713 = DH_CURVE_LINEAR;
         c.integration1721 = DH_ORIGIN_IGNORE;
@@ -66,7 +69,7 @@ inline bool WriteUncalibratedMethod(const char* path, const Design& d, const Met
   global.reportUnknowns = p.reportUnknowns;
   global.unknownFilterKind = p.filterKind;
   global.filterPercentTenths = p.filterTenths;
-  global.unknownQuantKind = 2;
+  global.unknownQuantKind = p.unknownQuantKind;
   global.unknownResponseFactor = 1.0;
   global.removeIdentifiedUnknowns = p.removeIdentified ? 1 : 0;
   global.librarySearchUnknowns = p.librarySearch;
