@@ -208,4 +208,26 @@ inline bool Summary(const char* reports) {
   return true;
 }
 
+// A page of spectra drawn one above the other: every m/z axis on it shows
+// the same ticks at the same places.
+inline bool SharedAxes(const char* reports, int page) {
+  const auto pages = Pages(reports);
+  if (page >= int(pages.size())) return Fail(reports, page + 1, "no such page");
+  std::vector<std::string> axes;
+  for (const Line& l : pages[size_t(page)]) {
+    std::string ticks;
+    int count = 0;
+    for (const std::string& c : l.cells)
+      if (!c.empty() && c.find_first_not_of("0123456789") == std::string::npos) {
+        ticks += c + " ";
+        ++count;
+      }
+    if (count >= 3) axes.push_back(ticks);
+  }
+  if (axes.size() < 2) return Fail(reports, page + 1, "fewer than two m/z axes");
+  for (const std::string& a : axes)
+    if (a != axes.front()) return Fail(reports, page + 1, "m/z axes " + axes.front() + "and " + a + "differ");
+  return true;
+}
+
 }  // namespace page_checks
