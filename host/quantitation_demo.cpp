@@ -261,6 +261,9 @@ int QuantitationDemo() {
   plan.removeIdentified = true;
   plan.unknownQuantKind = 0;
   plan.targetSpectrumMatch = false;
+  // The calibration runs renew each compound's reference spectrum, which
+  // the compound pages set beside the sample's.
+  plan.rtUpdateFlags = 0x0002;
   plan.libraryFolder = kFolder;
   plan.libraryName = "compounds.msp";
   msfix::DHTruth method;

@@ -200,20 +200,29 @@ std::string CurveLine(const STRUCT_DH_COMPOUND& c, const Basis& b) {
   return line;
 }
 
-// The internal standard's levels: its amount and responses at each.
-void DrawStandard(const Page& p, const STRUCT_DH_COMPOUND& c, const Basis& b, int line) {
-  const std::string units = Units(c);
+// Each calibrated level of a compound (numbered from 1) with its
+// responses as text.
+template <class Visit>
+void ForEachLevel(const STRUCT_DH_COMPOUND& c, Visit visit) {
   int n = 0;
   for (const DH_CALIBRATION_LEVEL& l : c.levels) {
     ++n;
     if (!(l.count > 0 && l.amount > 0)) continue;
     std::string responses;
     for (int k = 0; k < std::clamp<int>(l.count, 0, 10); ++k) responses += " " + Number(l.responses[k]);
+    visit(n, l, responses);
+  }
+}
+
+// The internal standard's levels: its amount and responses at each.
+void DrawStandard(const Page& p, const STRUCT_DH_COMPOUND& c, const Basis& b, int line) {
+  const std::string units = Units(c);
+  ForEachLevel(c, [&](int n, const DH_CALIBRATION_LEVEL& l, const std::string& responses) {
     char row[200];
     std::snprintf(row, sizeof row, "Level %2d  %s %s, %s%.80s", n, Number(l.amount).c_str(), units.c_str(),
                   b.area ? "area" : "height", responses.c_str());
     Text(p, 6, line++, row);
-  }
+  });
 }
 
 // The curve of one compound in the page rectangle (logical units).
@@ -346,16 +355,11 @@ HOLBRIN_API void* MakeCalibrationReportPages(const char* path, const char* tag, 
       std::snprintf(row, sizeof row, "%3zu  %-30.30s  %-10s  %s", i + 1, Name(c).c_str(),
                     standard ? "Int. std." : FitName(c.integration1713), standard ? "" : Equation(c).c_str());
       Text(p, 2, line++, row);
-      int n = 0;
-      for (const DH_CALIBRATION_LEVEL& l : c.levels) {
-        ++n;
-        if (!(l.count > 0 && l.amount > 0)) continue;
-        std::string responses;
-        for (int k = 0; k < std::clamp<int>(l.count, 0, 10); ++k) responses += " " + Number(l.responses[k]);
+      ForEachLevel(c, [&](int n, const DH_CALIBRATION_LEVEL& l, const std::string& responses) {
         std::snprintf(row, sizeof row, "     Level %2d  amount %-10s responses%.60s", n, Number(l.amount).c_str(),
                       responses.c_str());
         Text(p, 2, line++, row);
-      }
+      });
       ++line;
     }
     if (ok) ok = EndPage(&p, buffer, pages++);

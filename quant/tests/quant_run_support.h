@@ -34,6 +34,7 @@ struct MethodPlan {
   bool removeIdentified = true;  // peaks that are the method's compounds leave the unknowns
   int32_t unknownQuantKind = 2;  // 0: unknowns against the nearest internal standard; 2: by the fixed factor
   bool targetSpectrumMatch = true;  // false: the compounds carry no match threshold (no match criterion)
+  uint16_t rtUpdateFlags = 0;  // 0x2: calibration runs renew the compounds' reference spectra
   std::string libraryFolder, libraryName;  // the method's one library
 };
 
@@ -74,7 +75,7 @@ inline bool WriteUncalibratedMethod(const char* path, const Design& d, const Met
   global.removeIdentifiedUnknowns = p.removeIdentified ? 1 : 0;
   global.librarySearchUnknowns = p.librarySearch;
   global.locateRrtReferenceFirst = 0;
-  global.rtUpdateFlags = 0;
+  global.rtUpdateFlags = p.rtUpdateFlags;
   global.ignoreCalibration = 0;
   auto* bytes = reinterpret_cast<uint8_t*>(&global);
   std::memset(bytes + GLOBAL_LIBRARY_PATH, 0, 260);
