@@ -146,8 +146,23 @@ bool Summary(const char* section, STRUCT_REPORT_PREFS* prefs) {
   DeleteFileA(chartText.c_str());
   char name[MAX_PATH] = {};
   std::snprintf(name, sizeof name, "%s", kSummary);
-  const bool made =
-      MORVEX_Ex_GenerateSummaryReport(kBatch, 0, int32_t(files.size()) - 1, kMethod, 0, name, prefs, 0, 0, 0, 0) != 0;
+  // The summary groups by compound and run type; the charts, whose headings
+  // name only the key of their group, follow each compound's retention times
+  // over all its runs, grouped by compound alone, after the summary's pages.
+  auto generate = [&](bool summary, bool charts, int16_t depth) {
+    Put<int16_t>(f, 16, summary);
+    Put<int16_t>(f, 18, summary);
+    Put<int16_t>(f, 20, charts);
+    Put<int16_t>(f, 22, charts);
+    Put<int16_t>(f, 2753, depth);
+    return WriteReportFormat(kBatch, section, f.data()) && WriteReportFormat(kMethod, section, f.data()) &&
+           MORVEX_Ex_GenerateSummaryReport(kBatch, 0, int32_t(files.size()) - 1, kMethod, 0, name, prefs, 0, 0, 0,
+                                           0) != 0;
+  };
+  const bool made = generate(true, false, 1) && generate(false, true, 0);
+  Put<int16_t>(f, 16, 1);
+  Put<int16_t>(f, 18, 1);
+  Put<int16_t>(f, 2753, 1);
   Put<int16_t>(f, 24, 0);
   if (!WriteReportFormat(kMethod, section, f.data()) || !made) {
     std::fprintf(stderr, "kelt_host: the engine made no summary of %s\n", kBatch);
