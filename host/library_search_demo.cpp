@@ -18,6 +18,7 @@
 #include "fandor/library_search.h"
 #include "fixtures/identification_fixture.h"
 #include "fixtures/msfixtures.h"
+#include "host/page_checks.h"
 #include "host/report_printing.h"
 #include "host/sample_overlay.h"
 #include "host/spectra_samples.h"
@@ -401,7 +402,9 @@ int TargetListReport(const sample_overlay::Files& f) {
   std::printf("  %d match(es); long form %s, short form %s, chromatogram %s: %d page(s) in %s\n",
               int(matches.size()), longForm ? "made" : "not made", shortForm ? "made" : "not made",
               chromatogram ? "made" : "not made", int(count), kTargetReports);
-  if (!longForm || !PrintReports(kTargetReports, count, &prefs, kTargetPdf)) return 1;
+  if (!longForm || !page_checks::SharedAxes(kTargetReports, 0) ||
+      !PrintReports(kTargetReports, count, &prefs, kTargetPdf))
+    return 1;
   return 0;
 }
 

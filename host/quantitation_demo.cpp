@@ -276,7 +276,17 @@ int QuantitationDemo() {
   plan.reportUnknowns = 1;
   plan.filterTenths = 5;
   plan.librarySearch = 1;
-  plan.removeIdentified = false;  // the compounds' peaks are searched as well
+  // As a lab sets it up: the method's own peaks leave the unknowns (they
+  // would only come back as duplicates of found compounds), the peaks
+  // outside the method are estimated against the nearest internal standard
+  // (in its units, not as raw counts), and the compounds are found by their
+  // windows and qualifier ions without a spectrum match that no one runs.
+  plan.removeIdentified = true;
+  plan.unknownQuantKind = 0;
+  plan.targetSpectrumMatch = false;
+  // The calibration runs renew each compound's reference spectrum, which
+  // the compound pages set beside the sample's.
+  plan.rtUpdateFlags = 0x0002;
   plan.libraryFolder = kFolder;
   plan.libraryName = "compounds.msp";
   msfix::DHTruth method;
@@ -287,6 +297,7 @@ int QuantitationDemo() {
   quant_run::SampleSpec s;
   s.amounts = {4, 9, 16, 25};
   s.drift = 0.02;
+  s.otherPeaks = {7.0, 11.0};  // two peaks outside the method, for the unknown-peak reports
   msfix::RunTruth truth;
   if (!quant_accuracy::WriteSample(kSample, d, s, method, &truth)) {
     demo::NotWritten(kSample, "the sample run");

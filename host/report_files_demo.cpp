@@ -11,6 +11,7 @@
 #include "common/work_file.h"
 #include "holbrin/dh_records.h"
 #include "holbrin/holbrin.h"
+#include "host/page_checks.h"
 #include "host/report_printing.h"
 #include "fixtures/msfixtures.h"
 #include "quant/summary_reports.h"
@@ -75,8 +76,8 @@ bool WriteFormat(const char* section) {
   Put<uint16_t>(f, compound + 175, 0);
   for (uint32_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) Put<uint16_t>(f, compound + 175 + 2 + 2 * i, rows[i]);
   Put<uint16_t>(f, compound + 175 + 124, uint16_t(sizeof rows / sizeof rows[0]));
-  // Summary and control charts: pages and exports, grouped by compound,
-  // with statistics; the charts follow the retention times within two
+  // Summary and control charts: pages and exports, grouped by compound and
+  // run type, with statistics; the charts follow the retention times within two
   // standard deviations of their average, four to a page.
   Put<int16_t>(f, 16, 1);
   Put<int16_t>(f, 18, 1);
@@ -91,7 +92,9 @@ bool WriteFormat(const char* section) {
   Put<int16_t>(f, 2747, 1);
   Put<int16_t>(f, 2749, 2);
   Put<int16_t>(f, 2751, 12);
-  Put<int16_t>(f, 2753, 0);
+  // Grouped by compound and run type: the calibration runs' response
+  // factors and the samples' amounts are never averaged together.
+  Put<int16_t>(f, 2753, 1);
   std::memcpy(f.data() + 2755, "Batch of the calibrated method", 31);
   for (uint32_t k = 0; k < 4; ++k) Put<int16_t>(f, 2796 + 2 * k, 1);
   return WriteReportFormat(kMethod, section, f.data()) != 0;
@@ -118,13 +121,13 @@ bool CompoundPages(const char* section, STRUCT_REPORT_PREFS* prefs) {
   const int32_t count = MSR_GetPageCount(kReports);
   std::printf("  %d target compound page(s) and %d ion-ratio page(s) in %s\n", int(targets), int(count - targets),
               kReports);
-  return PrintReports(kReports, count, prefs, kPdf) && DrawFirstPage(kReports, kPng);
+  return page_checks::CriteriaPages(kReports) && PrintReports(kReports, count, prefs, kPdf) &&
+         DrawFirstPage(kReports, kPng);
 }
 
 bool Summary(const char* section, STRUCT_REPORT_PREFS* prefs) {
   std::vector<std::string> files;
   for (int l = 1; l <= 3; ++l) files.push_back(std::string(kFolder) + "\\cal" + std::to_string(l) + ".kms");
-  files.push_back(std::string(kFolder) + "\\lost.kms");  // listed, but never acquired
   files.push_back(kSample);
   if (!msfix::WriteRecalcFile(kBatch, files)) return demo::NotWritten(kBatch, "the batch");
   std::vector<uint8_t> f(sizeof(STRUCT_REPORT_FORMAT), 0);
@@ -144,8 +147,23 @@ bool Summary(const char* section, STRUCT_REPORT_PREFS* prefs) {
   DeleteFileA(chartText.c_str());
   char name[MAX_PATH] = {};
   std::snprintf(name, sizeof name, "%s", kSummary);
-  const bool made =
-      MORVEX_Ex_GenerateSummaryReport(kBatch, 0, int32_t(files.size()) - 1, kMethod, 0, name, prefs, 0, 0, 0, 0) != 0;
+  // The summary groups by compound and run type; the charts, whose headings
+  // name only the key of their group, follow each compound's retention times
+  // over all its runs, grouped by compound alone, after the summary's pages.
+  auto generate = [&](bool summary, bool charts, int16_t depth) {
+    Put<int16_t>(f, 16, summary);
+    Put<int16_t>(f, 18, summary);
+    Put<int16_t>(f, 20, charts);
+    Put<int16_t>(f, 22, charts);
+    Put<int16_t>(f, 2753, depth);
+    return WriteReportFormat(kBatch, section, f.data()) && WriteReportFormat(kMethod, section, f.data()) &&
+           MORVEX_Ex_GenerateSummaryReport(kBatch, 0, int32_t(files.size()) - 1, kMethod, 0, name, prefs, 0, 0, 0,
+                                           0) != 0;
+  };
+  const bool made = generate(true, false, 1) && generate(false, true, 0);
+  Put<int16_t>(f, 16, 1);
+  Put<int16_t>(f, 18, 1);
+  Put<int16_t>(f, 2753, 1);
   Put<int16_t>(f, 24, 0);
   if (!WriteReportFormat(kMethod, section, f.data())) return demo::NotWritten(kMethod, "its report format");
   if (!made) return demo::NotWritten(kSummary, "the engine's summary");
@@ -163,7 +181,7 @@ bool Summary(const char* section, STRUCT_REPORT_PREFS* prefs) {
   std::printf("  summary and control charts: %d page(s); text %s (%s)\n", int(pages), kSummaryText,
               win::paths::ToHost(kSummaryText).c_str());
   // The last page holds the control charts.
-  if (!PrintReports(kSummary, pages, prefs, kSummaryPdf)) return false;
+  if (!page_checks::Summary(kSummary) || !PrintReports(kSummary, pages, prefs, kSummaryPdf)) return false;
   if (!PagePng(kSummary, pages - 1, kChartsPng)) return demo::NotWritten(kChartsPng, "the control charts page");
 
   // The engine's summary alone, without charts, exported comma-separated.
@@ -186,7 +204,8 @@ bool Summary(const char* section, STRUCT_REPORT_PREFS* prefs) {
   if (!MoveFileExA(exported.c_str(), kSummaryCsv, MOVEFILE_REPLACE_EXISTING))
     return demo::NotWritten(kSummaryCsv, "the summary export");
   std::printf("  summary export: %s (%s)\n", kSummaryCsv, win::paths::ToHost(kSummaryCsv).c_str());
-  return PrintReports(kEngineSummary, MSR_GetPageCount(kEngineSummary), prefs, kEngineSummaryPdf);
+  return page_checks::Summary(kEngineSummary) &&
+         PrintReports(kEngineSummary, MSR_GetPageCount(kEngineSummary), prefs, kEngineSummaryPdf);
 }
 
 }  // namespace

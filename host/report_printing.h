@@ -3,6 +3,8 @@
 // for the demos that make reports.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <initializer_list>
 
 #include "common/preference_records.h"
 #include "host/demo_pictures.h"
@@ -14,6 +16,17 @@
 #include "win/win_gdi.h"
 #include "win/win_metafile.h"
 #include "win/win_paths.h"
+
+// A column set of a report format: the wide flag, then the identifiers.
+inline void PutColumns(uint8_t* set, uint16_t wide, std::initializer_list<uint16_t> ids) {
+  std::memset(set, 0, 386);
+  std::memcpy(set, &wide, 2);
+  uint16_t n = 0;
+  for (uint16_t id : ids) std::memcpy(set + 2 + 2 * n++, &id, 2);
+  std::memcpy(set + 124, &n, 2);
+}
+
+inline void PutWord(uint8_t* at, uint16_t value) { std::memcpy(at, &value, 2); }
 
 // Plays a stored page into a white bitmap of a Letter page at 100 dpi.
 inline bool PagePng(const char* reports, int32_t index, const char* png) {

@@ -23,6 +23,7 @@
 #include "reportpages/msr_functions.h"
 #include "reportpages/reports_file.h"
 #include "host/demo_pictures.h"
+#include "host/page_checks.h"
 #include "host/report_printing.h"
 #include "win/win_gdi.h"
 #include "win/win_kernel.h"
@@ -43,17 +44,6 @@ constexpr char kCalibration[] = "C:\\Workstation\\Reports\\calibration.msr";
 constexpr char kCalibrationPng[] = "C:\\Workstation\\Reports\\calibration-curves.png";
 constexpr char kCalibrationCsv[] = "C:\\Workstation\\Reports\\calibration-block.csv";
 
-// A column set of the report format: the wide flag, then the identifiers.
-void PutColumns(uint8_t* set, uint16_t wide, std::initializer_list<uint16_t> ids) {
-  std::memset(set, 0, 386);
-  std::memcpy(set, &wide, 2);
-  uint16_t n = 0;
-  for (uint16_t id : ids) std::memcpy(set + 2 + 2 * n++, &id, 2);
-  std::memcpy(set + 124, &n, 2);
-}
-
-void PutWord(uint8_t* at, uint16_t value) { std::memcpy(at, &value, 2); }
-
 // The method's report format with its tables chosen, stored in a method
 // file of its own under the same section name.
 bool WriteFormatVariant(const char* method, const char* section, const char* path, bool columns) {
@@ -67,7 +57,12 @@ bool WriteFormatVariant(const char* method, const char* section, const char* pat
   PutWord(sample + 173, columns ? 2 : 1);
   PutWord(sample + 958, 1);  // qualifier lines
   PutWord(sample + 960, 1);  // group summary and totals
-  PutWord(sample + 978, kMaskCompounds | kMaskUnidentified);
+  // The header counts the library-identified peaks beside the unknown
+  // ones, as the unidentified table lists both.
+  PutWord(sample + 149 + 2 * 6, 21);
+  // The compounds and the peaks outside the method; duplicates (peaks in a
+  // found compound's window) would list the compounds a second time.
+  PutWord(sample + 978, kMaskCompounds | kMaskTIC | kMaskUnknown);
   // Compounds: index, time, name, flags, area, amount and units, type,
   // expected time, S/N, with the RRT and S/N check lines. Peaks: their
   // number, time, name, area, height, amount, type, matches and library.
@@ -137,6 +132,7 @@ int SampleReportDemo() {
     std::fprintf(stderr, "kelt_host: %s holds no page\n", kReports);
     return 1;
   }
+  if (!page_checks::SampleReport(kReports)) return 1;
   if (!PrintReports(kReports, count, &prefs, kPdf)) return 1;
   for (int32_t i = 0; i < count; ++i) {
     const std::string png = "C:\\Workstation\\Reports\\sample-report-page" + std::to_string(i + 1) + ".png";

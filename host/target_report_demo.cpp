@@ -5,11 +5,16 @@
 #include <cstdio>
 #include <string>
 #include <cstring>
+#include <vector>
 
 #include "common/preference_records.h"
 #include "orvik32/orvik32_printing.h"
+#include "holbrin/holbrin.h"
+#include "reportmakers/compound_makers.h"
+#include "reportmakers/report_format.h"
 #include "reportmakers/report_format_section.h"
 #include "reportmakers/single_compound_reports.h"
+#include "host/page_checks.h"
 #include "host/report_printing.h"
 #include "reportpages/msr_functions.h"
 #include "reportpages/reports_file.h"
@@ -25,6 +30,7 @@ constexpr char kReports[] = "C:\\Workstation\\Reports\\target-compound.msr";
 constexpr char kPdf[] = "C:\\Workstation\\Reports\\target-compound.pdf";
 constexpr char kPeakReports[] = "C:\\Workstation\\Reports\\unidentified-peak.msr";
 constexpr char kPeakPdf[] = "C:\\Workstation\\Reports\\unidentified-peak.pdf";
+constexpr char kPeakFormat[] = "C:\\Workstation\\Reports\\peak-pages.mth";
 constexpr int16_t kCompound = 2;  // the second analyte of the method
 
 }  // namespace
@@ -58,19 +64,35 @@ int TargetReportDemo() {
   }
   const int32_t count = MSR_GetPageCount(kReports);
   std::printf("  %d page(s) in %s (%s)\n", int(count), kReports, win::paths::ToHost(kReports).c_str());
-  if (!PrintReports(kReports, count, &prefs, kPdf)) return 1;
+  if (!page_checks::CriteriaPages(kReports) || !PrintReports(kReports, count, &prefs, kPdf)) return 1;
 
-  // The first peak outside the method, with its library hits.
-  int16_t peak = 0;
-  while (peak < 200 && !RPTS_IsUnidentifiedStepIndex(kSample, peak)) ++peak;
-  if (peak == 200) return 0;
+  // The peaks outside the method, a page each: a format of their own asks
+  // for the found peaks and library-searched ones (not the duplicates of
+  // found compounds) and lists each peak's three hits by name, library and
+  // entry with their match values.
+  std::vector<uint8_t> format(kelt::reports::kReportFormatSize);
+  if (!ReadReportFormat(kMethod, section, format.data())) return 1;
+  uint8_t* compound = format.data() + kelt::reports::kCompoundOffset;
+  PutWord(compound + 575, 1);
+  PutColumns(compound + 577, 0, {57, 3, 2, 19, 25, 39, 40, 9, 10, 11, 22, 51, 52, 43, 53, 54, 6, 7, 8, 55});
+  PutWord(compound + 989, kelt::reports::kMaskTIC | kelt::reports::kMaskUnknown);
+  DeleteFileA(kPeakFormat);
+  if (!CreateSectionFileAtPath(kPeakFormat, SECTION_FILE_TYPE_METHOD, 0, 1) ||
+      !WriteReportFormat(kPeakFormat, section, format.data())) {
+    std::fprintf(stderr, "kelt_host: cannot write %s\n", kPeakFormat);
+    return 1;
+  }
   DeleteFileA(kPeakReports);
   char peakReports[MAX_PATH] = {};
-  if (!RPTS_MakeUnidentifiedCompoundReport(kMethod, section, kSample, peak, peakReports, &prefs, nullptr, 0, 0) ||
-      !MoveFileA(peakReports, kPeakReports)) {
+  std::snprintf(peakReports, sizeof peakReports, "%s", kPeakReports);
+  if (!RPTS_MakeUnknownCompoundReports(kPeakFormat, section, kSample, peakReports, &prefs, 0, 0, nullptr, 0, 0)) {
     std::fprintf(stderr, "kelt_host: the unidentified peak report of %s made no page\n", kSample);
     return 1;
   }
-  const std::string what = "unidentified peak " + std::to_string(peak + 1) + " printed";
-  return PrintReports(kPeakReports, MSR_GetPageCount(kPeakReports), &prefs, kPeakPdf, what.c_str()) ? 0 : 1;
+  const int32_t peakPages = MSR_GetPageCount(kPeakReports);
+  std::vector<std::string> compounds;
+  for (int16_t i = 0; RPTS_IsTargetStepIndex(kSample, i); ++i) compounds.push_back("Compound " + std::to_string(i + 1));
+  if (!page_checks::PeakPages(kPeakReports, compounds)) return 1;
+  const std::string what = std::to_string(peakPages) + " unidentified peak page(s) printed";
+  return PrintReports(kPeakReports, peakPages, &prefs, kPeakPdf, what.c_str()) ? 0 : 1;
 }

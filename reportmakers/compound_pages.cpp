@@ -169,7 +169,7 @@ int32_t RPTS_WriteCompoundDetailTable(CReportOutput* out, STRUCT_WORK_FILE* wf, 
           value = Local(Fmt("%.3f min.", std::fabs(double(r::FieldAt<float>(step, r::step::kRetentionTime)) -
                                                    r::FieldAt<float>(step, r::step::kExpectedRT))));
           if (pages) RPTS_DrawDeltaMark(out, int16_t(left + 44), out->Line);
-          valueAt = left + 45;
+          valueAt = left + 46;  // beside the mark, not under it
           break;
         case 13: {
           char cas[64] = {};

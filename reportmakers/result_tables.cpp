@@ -142,14 +142,17 @@ void RPTS_DrawDeltaMark(CReportOutput* out, int16_t column, int16_t line) {
   if (!out || !Pages(out) || !out->Ok || !out->Page || !out->PageDC) return;
   HDC dc = out->PageDC->GetSafeHdc();
   if (!dc) return;
-  const int32_t w = std::max<int32_t>(1, out->CharWidth), h = std::max<int32_t>(3, out->CharHeight);
-  const int32_t x = out->Page->ColumnToX(column) + w;
-  // The tip a third down the text cell, the base two thirds down.
-  const int32_t tip = out->Page->LineToY(line) + h / 3;
+  const int32_t h = std::max<int32_t>(3, out->CharHeight);
+  // A delta as tall as a capital, standing in the two grid columns before
+  // the text it marks: no wider than they are, so it never runs into it.
+  const int32_t cell = std::max<int32_t>(2, out->Page->ColumnToX(int16_t(column + 1)) - out->Page->ColumnToX(column));
+  const int32_t x = out->Page->ColumnToX(column) + cell;
+  const int32_t half = std::max<int32_t>(1, std::min<int32_t>(cell * 3 / 5, h / 3));
+  const int32_t tip = out->Page->LineToY(line) + h / 5;
   HPEN pen = CreatePen(PS_SOLID, 25, RGB(0, 0, 0));
   if (!pen) return;
   HGDIOBJ old = SelectObject(dc, pen);
-  KELT_DrawSmallUpTriangle(dc, x, tip, w, h / 6 > 0 ? h / 6 : 1, 0);
+  KELT_DrawSmallUpTriangle(dc, x, tip, half, std::max<int32_t>(1, h * 3 / 10), 0);
   SelectObject(dc, old);
   DeleteObject(pen);
 }

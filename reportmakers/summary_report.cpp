@@ -277,6 +277,9 @@ class CSummaryReportOutput : public CReportOutput {
       char name[160] = {};
       KELT_TruncateFilenameString(list_.c_str(), 136, name);
       Centred(name);
+      // The large font stands taller than a line: the sort line goes one
+      // further down so that the name does not run into it.
+      NextLine();
       NextLine();
       SelectNormalFont();
       Centred(SortText());
@@ -448,6 +451,8 @@ class CSummaryReportOutput : public CReportOutput {
     std::snprintf(t, sizeof t, "%c %s", r.mark ? r.mark : ' ', letters.c_str());
     Cell(kStatus, t);
     NextLine();
+    // A marked row shows "X" before its letters: the legend explains it.
+    if (r.mark == 'X') legend->statusBits |= 1;
     for (char c : letters) {
       const uint32_t bit = ResultCode_FlagFromChar(&c);
       if (bit == 0xFFFF || bit == 0) continue;

@@ -2,6 +2,7 @@
 #include "reportmakers/target_list_reports.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "spectra/other_spectra.h"
 #include "spectra/spectrum_pairs.h"
 #include "spectra/tol_spectra.h"
+#include "spectrumctl/spectrum_control.h"
 #include "win/win_gdi.h"
 
 using namespace kelt::reports;
@@ -106,8 +108,30 @@ void SetFirstTitle(STRUCT_SPT_PLUS* spt, const char* title) {
 }
 
 // The frame of both spectrum reports up to the search spectrum's header.
+// The m/z span of a spectrum's pairs, widened into range; false without pairs.
+bool WidenToPairs(const STRUCT_SPT_PLUS* spt, double* low, double* high) {
+  const int32_t pairs = spt ? PlusSpt_GetPairCount(spt) : 0;
+  double first = 0, last = 0, intensity = 0;
+  if (pairs <= 0 || !SptPairAt(spt, 0, &first, &intensity) ||
+      !SptPairAt(spt, uint32_t(pairs - 1), &last, &intensity) || !(first > 0) || !(last >= first))
+    return false;
+  *low = *low > 0 ? std::min(*low, first) : first;
+  *high = std::max(*high, last);
+  return true;
+}
+
+// The shared axis of a search spectrum and its matches drawn one above the
+// other: their pairs' span with a little room either side, whole masses.
+void RoundRange(double* low, double* high) {
+  if (!(*high > *low)) return;
+  const double room = std::max(5.0, 0.03 * (*high - *low));
+  *low = std::max(0.0, std::floor(*low - room));
+  *high = std::ceil(*high + room);
+}
+
 std::unique_ptr<CReportOutput> StartSpectrumSearch(char* file, STRUCT_REPORT_PREFS* prefs,
-                                                   STRUCT_TLS_SEARCH* search, bool landscape) {
+                                                   STRUCT_TLS_SEARCH* search, bool landscape, double massLow = 0,
+                                                   double massHigh = 0) {
   auto out = StartSpectrumOutput(file, prefs, landscape);
   if (!out) return out;
   SetReportTitle(*out, "Target List Search a Spectrum", kColumn);
@@ -120,7 +144,7 @@ std::unique_ptr<CReportOutput> StartSpectrumSearch(char* file, STRUCT_REPORT_PRE
     std::memcpy(kept, spt->mainTitle, sizeof kept);
     SetFirstTitle(spt, "Search Spectrum");
     out->SelectSmallFont();
-    DrawStackedSpectra(*out, spt, 0, 0, 0, 0, 1, kColumn, int16_t(out->Columns - 4), 12);
+    DrawStackedSpectra(*out, spt, massLow, massHigh, 0, 0, 1, kColumn, int16_t(out->Columns - 4), 12);
     std::memcpy(spt->mainTitle, kept, sizeof kept);  // the caller's record keeps its title
     TextFont(*out);
     WriteSpectrumHeader(*out, spt, "Search", kColumn);
@@ -231,9 +255,22 @@ BOOL RPTS_WriteTLSChromatogramParameters(CReportOutput* out, const STRUCT_TLS_CH
 int32_t RPTS_MakeLongTargetListSearchASpectrum(char* file, STRUCT_REPORT_PREFS* prefs, STRUCT_TLS_SEARCH* search,
                                                int16_t first, int16_t last) {
   if (!search) return 0;
-  auto out = StartSpectrumSearch(file, prefs, search, false);
-  if (!out) return 0;
   auto* spt = static_cast<STRUCT_SPT_PLUS*>(AllocBlock(sizeof(STRUCT_SPT_PLUS)));
+  // The search spectrum and its matches share one m/z axis, so that an
+  // ion of one lies straight above the same ion of the other.
+  double low = 0, high = 0;
+  WidenToPairs(search->spectrum, &low, &high);
+  if (spt) {
+    ListSpectrum list(spt);
+    for (const STRUCT_TLS_MATCH* m : Chosen(search, first, last))
+      if (list.Read(search->files, search->indexes, m->file, m->entry)) WidenToPairs(spt, &low, &high);
+  }
+  RoundRange(&low, &high);
+  auto out = StartSpectrumSearch(file, prefs, search, false, low, high);
+  if (!out) {
+    FreeBlock(spt);
+    return 0;
+  }
   if (spt) {
     ListSpectrum list(spt);
     for (const STRUCT_TLS_MATCH* m : Chosen(search, first, last)) {
@@ -241,7 +278,7 @@ int32_t RPTS_MakeLongTargetListSearchASpectrum(char* file, STRUCT_REPORT_PREFS* 
       if (!list.Read(search->files, search->indexes, m->file, m->entry)) continue;
       SetFirstTitle(spt, Printf("Match %d", int(m->number + 1)).c_str());
       out->SelectSmallFont();
-      DrawStackedSpectra(*out, spt, 0, 0, 0, 0, 1, kColumn, int16_t(out->Columns - 4), 12);
+      DrawStackedSpectra(*out, spt, low, high, 0, 0, 1, kColumn, int16_t(out->Columns - 4), 12);
       TextFont(*out);
       WriteSpectrumHeader(
           *out, spt,

@@ -125,8 +125,109 @@ std::string Number(double v) {
   return text;
 }
 
+// What the curves are drawn against: the method's calculation and response basis.
+struct Basis {
+  int16_t calculation = 0;  // 3: internal standard
+  bool area = true;
+};
+
+Basis ReadBasis(const char* path, uint16_t moduleId, uint16_t moduleAddress, const char* tag) {
+  Basis b;
+  if (HDHTABLE g = OpenGlobalTable(path, moduleId, moduleAddress, tag)) {
+    STRUCT_DH_GLOBAL_PARAMS global;
+    if (ReadGlobalTable(g, &global)) {
+      b.calculation = global.quant.calculationType;
+      b.area = global.quant.responseBasis == 1;
+    }
+    FreeDHRecordSet(g);
+  }
+  return b;
+}
+
+// The internal standard of an internal-standard method has no curve of its
+// own: it is the reference of the others' responses, at a set amount.
+bool IsStandard(const STRUCT_DH_COMPOUND& c, const Basis& b) {
+  return b.calculation == 3 && (c.flags & DH_COMPOUND_INTERNAL_STANDARD);
+}
+
+std::string Units(const STRUCT_DH_COMPOUND& c) {
+  constexpr size_t kUnitsAt = 4771, kUnitsSize = 10;
+  const char* at = reinterpret_cast<const char*>(&c) + kUnitsAt;
+  return std::string(at, strnlen(at, kUnitsSize));
+}
+
+std::string AmountAxis(const STRUCT_DH_COMPOUND& c) {
+  const std::string units = Units(c);
+  return units.empty() ? "Amount" : "Amount (" + units + ")";
+}
+
+std::string ResponseAxis(const Basis& b) {
+  const char* measure = b.area ? "area" : "height";
+  return b.calculation == 3 ? std::string("Response ratio (") + measure + " / IS " + measure + ")"
+                            : std::string("Response (") + measure + ")";
+}
+
+// The coefficient of determination of the fitted curve over the level
+// points; false with fewer than three points or no spread.
+bool Determination(const STRUCT_DH_COMPOUND& c, double* r2) {
+  const std::vector<std::pair<double, double>> points = Points(c);
+  if (points.size() < 3) return false;
+  double mean = 0;
+  for (const auto& pt : points) mean += pt.second;
+  mean /= double(points.size());
+  double residual = 0, total = 0;
+  for (const auto& pt : points) {
+    const double fit = Curve(c, pt.first);
+    residual += (pt.second - fit) * (pt.second - fit);
+    total += (pt.second - mean) * (pt.second - mean);
+  }
+  if (!(total > 0) || !std::isfinite(residual)) return false;
+  *r2 = 1.0 - residual / total;
+  return std::isfinite(*r2);
+}
+
+// The line under a compound's title: its equation and r², or what the
+// internal standard is.
+std::string CurveLine(const STRUCT_DH_COMPOUND& c, const Basis& b) {
+  if (IsStandard(c, b)) return "Internal standard: the reference of the response ratios, no curve of its own";
+  std::string line = Equation(c);
+  double r2 = 0;
+  if (Determination(c, &r2)) {
+    char text[40];
+    std::snprintf(text, sizeof text, "   r\xb2 = %.5f", r2);
+    line += text;
+  }
+  return line;
+}
+
+// Each calibrated level of a compound (numbered from 1) with its
+// responses as text.
+template <class Visit>
+void ForEachLevel(const STRUCT_DH_COMPOUND& c, Visit visit) {
+  int n = 0;
+  for (const DH_CALIBRATION_LEVEL& l : c.levels) {
+    ++n;
+    if (!(l.count > 0 && l.amount > 0)) continue;
+    std::string responses;
+    for (int k = 0; k < std::clamp<int>(l.count, 0, 10); ++k) responses += " " + Number(l.responses[k]);
+    visit(n, l, responses);
+  }
+}
+
+// The internal standard's levels: its amount and responses at each.
+void DrawStandard(const Page& p, const STRUCT_DH_COMPOUND& c, const Basis& b, int line) {
+  const std::string units = Units(c);
+  ForEachLevel(c, [&](int n, const DH_CALIBRATION_LEVEL& l, const std::string& responses) {
+    char row[200];
+    std::snprintf(row, sizeof row, "Level %2d  %s %s, %s%.80s", n, Number(l.amount).c_str(), units.c_str(),
+                  b.area ? "area" : "height", responses.c_str());
+    Text(p, 6, line++, row);
+  });
+}
+
 // The curve of one compound in the page rectangle (logical units).
-void DrawCurve(const Page& p, const STRUCT_DH_COMPOUND& c, int left, int top, int right, int bottom) {
+void DrawCurve(const Page& p, const STRUCT_DH_COMPOUND& c, const Basis& b, int left, int top, int right,
+               int bottom) {
   const std::vector<std::pair<double, double>> points = Points(c);
   double xMax = 0, yMax = 0, yMin = 0;
   for (const auto& pt : points) {
@@ -154,12 +255,26 @@ void DrawCurve(const Page& p, const STRUCT_DH_COMPOUND& c, int left, int top, in
   TextOutA(p.dc, left, bottom + 80, "0", 1);
   const std::string xm = Number(xMax);
   TextOutA(p.dc, right - int(xm.size()) * 220, bottom + 80, xm.c_str(), int(xm.size()));
-  TextOutA(p.dc, left + (right - left) / 2 - 600, bottom + 80, "Amount", 6);
+  const std::string amountAxis = AmountAxis(c);
+  SIZE extent{};
+  GetTextExtentPoint32A(p.dc, amountAxis.c_str(), int(amountAxis.size()), &extent);
+  TextOutA(p.dc, left + (right - left - extent.cx) / 2, bottom + 80, amountAxis.c_str(), int(amountAxis.size()));
   const std::string ym = Number(yMax);
   TextOutA(p.dc, 300, top, ym.c_str(), int(ym.size()));
   const std::string y0 = Number(yMin);
   TextOutA(p.dc, 300, bottom - kLineHeight / 2, y0.c_str(), int(y0.size()));
-  TextOutA(p.dc, 300, top + (bottom - top) / 2, "Response", 8);
+  // The response axis reads upwards along the frame's left side.
+  const std::string responseAxis = ResponseAxis(b);
+  LOGFONTA lf{};
+  GetObjectA(p.small, sizeof lf, &lf);
+  lf.lfEscapement = lf.lfOrientation = 900;
+  HFONT up = CreateFontIndirectA(&lf);
+  SelectObject(p.dc, up);
+  GetTextExtentPoint32A(p.dc, responseAxis.c_str(), int(responseAxis.size()), &extent);
+  TextOutA(p.dc, left - 2 * kLineHeight, top + (bottom - top + extent.cx) / 2, responseAxis.c_str(),
+           int(responseAxis.size()));
+  SelectObject(p.dc, p.small);
+  DeleteObject(up);
   SelectObject(p.dc, p.normal);
   // The fitted curve, clipped to the box.
   const int saved = SaveDC(p.dc);
@@ -209,6 +324,7 @@ HOLBRIN_API void* MakeCalibrationReportPages(const char* path, const char* tag, 
     compounds.push_back(c);
   }
   FreeDHRecordSet(table);
+  const Basis basis = ReadBasis(path, moduleId, moduleAddress, tag);
   HPAGEBUFFER buffer = CreatePageBuffer();
   if (!buffer) return nullptr;
   const std::string file(path);
@@ -235,19 +351,15 @@ HOLBRIN_API void* MakeCalibrationReportPages(const char* path, const char* tag, 
         if (!ok) break;
       }
       char row[200];
-      std::snprintf(row, sizeof row, "%3zu  %-30.30s  %-10s  %s", i + 1, Name(c).c_str(), FitName(c.integration1713),
-                    Equation(c).c_str());
+      const bool standard = IsStandard(c, basis);
+      std::snprintf(row, sizeof row, "%3zu  %-30.30s  %-10s  %s", i + 1, Name(c).c_str(),
+                    standard ? "Int. std." : FitName(c.integration1713), standard ? "" : Equation(c).c_str());
       Text(p, 2, line++, row);
-      int n = 0;
-      for (const DH_CALIBRATION_LEVEL& l : c.levels) {
-        ++n;
-        if (!(l.count > 0 && l.amount > 0)) continue;
-        std::string responses;
-        for (int k = 0; k < std::clamp<int>(l.count, 0, 10); ++k) responses += " " + Number(l.responses[k]);
+      ForEachLevel(c, [&](int n, const DH_CALIBRATION_LEVEL& l, const std::string& responses) {
         std::snprintf(row, sizeof row, "     Level %2d  amount %-10s responses%.60s", n, Number(l.amount).c_str(),
                       responses.c_str());
         Text(p, 2, line++, row);
-      }
+      });
       ++line;
     }
     if (ok) ok = EndPage(&p, buffer, pages++);
@@ -262,10 +374,17 @@ HOLBRIN_API void* MakeCalibrationReportPages(const char* path, const char* tag, 
         const STRUCT_DH_COMPOUND& c = compounds[k];
         const int base = k == i ? 3 : 29;
         char title[160];
-        std::snprintf(title, sizeof title, "%zu  %.40s   %s fit", k + 1, Name(c).c_str(), FitName(c.integration1713));
+        const bool standard = IsStandard(c, basis);
+        if (standard)
+          std::snprintf(title, sizeof title, "%zu  %.40s   internal standard", k + 1, Name(c).c_str());
+        else
+          std::snprintf(title, sizeof title, "%zu  %.40s   %s fit", k + 1, Name(c).c_str(), FitName(c.integration1713));
         Text(p, 2, base, title, p.bold);
-        Text(p, 4, base + 1, Equation(c));
-        DrawCurve(p, c, 5000, kTop + (base + 3) * kLineHeight, 30000, kTop + (base + 22) * kLineHeight);
+        Text(p, 4, base + 1, CurveLine(c, basis));
+        if (standard)
+          DrawStandard(p, c, basis, base + 3);
+        else
+          DrawCurve(p, c, basis, 5000, kTop + (base + 3) * kLineHeight, 30000, kTop + (base + 22) * kLineHeight);
       }
       ok = EndPage(&p, buffer, pages++);
     }
@@ -342,6 +461,7 @@ HOLBRIN_API int32_t WriteCalibrationBlockText(const char* path, const char* tag,
       compounds.push_back(c);
     }
     FreeDHRecordSet(table);
+    const Basis basis = ReadBasis(path, moduleId, moduleAddress, tag);
     const char sep = Separator(extension, formatFile, formatSection);
     const std::string method = displayName && *displayName ? displayName : path;
     // One header row and the same fields on every row, so that a
@@ -363,8 +483,10 @@ HOLBRIN_API int32_t WriteCalibrationBlockText(const char* path, const char* tag,
     row(head);
     for (size_t i = 0; i < compounds.size(); ++i) {
       const STRUCT_DH_COMPOUND& c = compounds[i];
+      const bool standard = IsStandard(c, basis);
       std::vector<std::string> lead = {Quoted(method), std::to_string(i + 1), Quoted(Name(c)),
-                                       Quoted(FitName(c.integration1713)), Quoted(Equation(c))};
+                                       Quoted(standard ? "Internal standard" : FitName(c.integration1713)),
+                                       Quoted(standard ? "" : Equation(c))};
       for (int k = 0; k < 4; ++k) lead.push_back(Value(c.coefficients[k]));
       bool any = false;
       int n = 0;

@@ -25,6 +25,10 @@ struct SampleSpec {
   double driftSlope = 0;        // and this fraction of (t - start)
   uint32_t noiseSeed = 1;
   int interferedAnalyte = -1;   // analyte whose first qualifier ion gets a co-eluting peak
+  // Peaks outside the method at these times (minutes, before the drift):
+  // the k-th a homologue of analyte k (its ions 14 higher), named
+  // "<analyte> homologue", at half its height.
+  std::vector<double> otherPeaks;
 };
 
 struct Design {
@@ -85,6 +89,16 @@ inline msfix::DHPlan PlanFor(const Design& d, const SampleSpec& s, const msfix::
       double quant = 0;
       for (auto& [m, v] : cs[k].spectrum) quant = std::max(quant, v);
       x.height = cs[k].height * quant * 0.5;
+      cs.push_back(x);
+    }
+    const size_t methodCompounds = size_t(d.analytes + 1);
+    for (size_t k = 0; k < s.otherPeaks.size() && methodCompounds > 1 && cs.size() >= methodCompounds; ++k) {
+      msfix::CompoundTruth x = cs[1 + k % (methodCompounds - 1)];
+      x.name += " homologue";
+      for (auto& [m, v] : x.spectrum) m += 14.0;
+      x.baseMass += 14.0;
+      x.retentionTime = s.otherPeaks[k];
+      x.height *= 0.5;
       cs.push_back(x);
     }
     for (size_t i = 0; i < cs.size(); ++i) {

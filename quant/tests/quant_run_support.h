@@ -32,6 +32,9 @@ struct MethodPlan {
   int16_t filterTenths = 10;
   int32_t librarySearch = 0;
   bool removeIdentified = true;  // peaks that are the method's compounds leave the unknowns
+  int32_t unknownQuantKind = 2;  // 0: unknowns against the nearest internal standard; 2: by the fixed factor
+  bool targetSpectrumMatch = true;  // false: the compounds carry no match threshold (no match criterion)
+  uint16_t rtUpdateFlags = 0;  // 0x2: calibration runs renew the compounds' reference spectra
   std::string libraryFolder, libraryName;  // the method's one library
 };
 
@@ -39,9 +42,10 @@ struct MethodPlan {
 // curves with an intercept, three levels (the standard at one amount).
 inline bool WriteUncalibratedMethod(const char* path, const Design& d, const MethodPlan& p, msfix::DHTruth* truth) {
   const std::vector<double> levels = p.levels;
-  const bool qualifiers = p.qualifiers;
-  if (!quant_accuracy::WriteMethod(path, d, truth, [&levels, qualifiers](int, STRUCT_DH_COMPOUND& c) {
+  const bool qualifiers = p.qualifiers, match = p.targetSpectrumMatch;
+  if (!quant_accuracy::WriteMethod(path, d, truth, [&levels, qualifiers, match](int, STRUCT_DH_COMPOUND& c) {
         if (!qualifiers) std::memset(c.qualifiers, 0, sizeof c.qualifiers);
+        if (!match) quant::SetCompoundField<int32_t>(&c, quant::kField3357, -1);
         c.usesInternalStandard = 1;
         c.integration1713 = DH_CURVE_LINEAR;
         c.integration1721 = DH_ORIGIN_IGNORE;
@@ -66,12 +70,12 @@ inline bool WriteUncalibratedMethod(const char* path, const Design& d, const Met
   global.reportUnknowns = p.reportUnknowns;
   global.unknownFilterKind = p.filterKind;
   global.filterPercentTenths = p.filterTenths;
-  global.unknownQuantKind = 2;
+  global.unknownQuantKind = p.unknownQuantKind;
   global.unknownResponseFactor = 1.0;
   global.removeIdentifiedUnknowns = p.removeIdentified ? 1 : 0;
   global.librarySearchUnknowns = p.librarySearch;
   global.locateRrtReferenceFirst = 0;
-  global.rtUpdateFlags = 0;
+  global.rtUpdateFlags = p.rtUpdateFlags;
   global.ignoreCalibration = 0;
   auto* bytes = reinterpret_cast<uint8_t*>(&global);
   std::memset(bytes + GLOBAL_LIBRARY_PATH, 0, 260);

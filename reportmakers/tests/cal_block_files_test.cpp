@@ -171,3 +171,42 @@ TEST_F(CalBlockFiles, CancelAndBadInputWriteNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// In an internal-standard method the standard is the reference of the
+// others' response ratios: its row names it so, with no fit or equation.
+TEST_F(CalBlockFiles, TheInternalStandardHasNoCurveOfItsOwn) {
+  {
+    HDHTABLE t = OpenDHRecordSetForUpdate(kMethod, kModule, kAddress, "1");
+    ASSERT_NE(t, nullptr);
+    STRUCT_DH_COMPOUND c;
+    ASSERT_TRUE(GetDHRecord(t, 2, &c));
+    c.flags |= DH_COMPOUND_INTERNAL_STANDARD;
+    c.levels[0] = {20.0f, 0x1, 1, {303313.0f}, {}};
+    ASSERT_TRUE(PutDHRecord(t, 2, &c));
+    FreeDHRecordSet(t);
+  }
+  auto block = [&] {
+    SetOutputFormat(0);
+    char out[MAX_PATH] = "C:\\Data\\standard.csv";
+    EXPECT_EQ(RPTS_MakeCalBlockReportsASCIIFile(kMethod, section_, kMethod, out), 1);
+    return Rows(ReadHost(out));
+  };
+  // Without an internal-standard calculation the flag alone changes nothing.
+  EXPECT_NE(block()[4].find(",3,\"Simazine\",\"Linear\",\"y = 0 + 0 x\","), std::string::npos);
+  HDHTABLE g = CreateGlobalTable(kMethod, kModule, kAddress, "1");
+  ASSERT_NE(g, nullptr);
+  STRUCT_DH_GLOBAL_PARAMS global;
+  ASSERT_TRUE(InitGlobalParams(&global));
+  global.quant.calculationType = 3;
+  global.quant.responseBasis = 1;
+  ASSERT_TRUE(WriteGlobalTable(g, &global));
+  FreeDHRecordSet(g);
+  const std::vector<std::string> rows = block();
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_NE(rows[4].find(",3,\"Simazine\",\"Internal standard\",\"\","), std::string::npos) << rows[4];
+  EXPECT_NE(rows[1].find(",1,\"Atrazine\",\"Linear\",\"y = -12.5 + 4187 x\","), std::string::npos) << rows[1];
+}
+
+}  // namespace

@@ -660,3 +660,37 @@ TEST_F(Charts, SummaryStatisticsOfZeroAveragesAndMissingAmountsSayNA) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Charts, AMarkedRowHasItsXInTheLegendAndTheHeadingLinesDoNotMeet) {
+  rows_[3].mark = 'X';
+  std::snprintf(rows_[3].letters, sizeof rows_[3].letters, "C");
+  auto format = ChartFormat(1, 0, 0, 1);
+  const STRUCT_SUMMARY_ROW_LIST list = List();
+  char pages[MAX_PATH] = "C:\\Data\\marked.msr";
+  ASSERT_EQ(RPTS_MakeSummaryReport(SUMMARY_REPORT_PAGES, pages, nullptr, "C:\\Data\\BATCH.SEQ", &list, format.data()),
+            1);
+  CRptsFileHandler file(pages, nullptr);
+  bool error = false, range = false;
+  int listY = -1, sortY = -1;
+  std::vector<int> named;
+  for (int p = 0; p < file.GetCountOfPages(); ++p)
+    for (const Text& t : PlayStored(file, p).texts) {
+      error = error || t.text == "X : Error";
+      range = range || t.text.rfind("C : ", 0) == 0;
+      if (p == 0 && t.text == "batch.seq") named.push_back(t.y);
+      if (p == 0 && sortY < 0 && t.text.rfind("(Sorted by", 0) == 0) sortY = t.y;
+    }
+  for (int y : named)
+    if (y < sortY) listY = std::max(listY, y);
+
+  EXPECT_TRUE(error) << "the X before a marked row's letters is explained";
+  EXPECT_TRUE(range);
+  // The list name is written in the large font: the sort line lies two lines below it.
+  ASSERT_GE(listY, 0);
+  ASSERT_GE(sortY, 0);
+  EXPECT_GT(sortY - listY, 1.5 * (32767 / 60)) << listY << " " << sortY;
+}
+
+}  // namespace
