@@ -11,6 +11,7 @@
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_batches.h"
 #include "jessul32/running_average.h"
+#include "quorna/ms_keep.h"
 #include "quorna/peaks.h"
 
 namespace jessul {
@@ -102,13 +103,15 @@ struct RangeHeaders {
   }
 };
 
-// The segment block holding a scan.
-bool SegmentOf(HMSDATA h, const MS_INFO_BLOCK& info, uint32_t scan, MS_SEGMENT_BLOCK& out) {
+// The segment block holding a scan, where the open data set holds it (a
+// copy of each block looked at cost more than an average of a few scans).
+const MS_SEGMENT_BLOCK* SegmentOf(HMSDATA h, const MS_INFO_BLOCK& info, uint32_t scan) {
   for (int s = 1; s <= info.segmentCount; ++s) {
-    if (ReadMSSegmentBlock(h, s, &out, 0) != 0) return false;
-    if (scan >= out.firstScan && scan <= out.lastScan) return true;
+    const MS_SEGMENT_BLOCK* block = MSSegmentBlockInPlace(h, s);
+    if (!block) return nullptr;
+    if (scan >= block->firstScan && scan <= block->lastScan) return block;
   }
-  return false;
+  return nullptr;
 }
 
 // Average of count scans from first, step apart, as a new buffer (with its
@@ -177,8 +180,9 @@ JESSUL_API int32_t AverageScans(HMSDATA h, const STRUCT_CHAN_LIST* channels, MS_
     if (count > 100000) return 0;
     MS_INFO_BLOCK info;
     if (ReadMSInfoFromHandle(h, &info) != 0) return 0;
-    MS_SEGMENT_BLOCK segment;
-    if (!SegmentOf(h, info, first, segment)) return 0;
+    const MS_SEGMENT_BLOCK* found = SegmentOf(h, info, first);
+    if (!found) return 0;
+    const MS_SEGMENT_BLOCK& segment = *found;
     RangeHeaders headers;
     double ignored;
     Block avg(AverageRange(h, channels, info, segment, first, count, s, &headers, &ignored));
@@ -206,8 +210,9 @@ JESSUL_API void* MakeBackgroundSpectrum(HMSDATA h, const STRUCT_CHAN_LIST* chann
   try {
     MS_INFO_BLOCK info;
     if (ReadMSInfoFromHandle(h, &info) != 0) return nullptr;
-    MS_SEGMENT_BLOCK segment;
-    if (!SegmentOf(h, info, scan, segment)) return nullptr;
+    const MS_SEGMENT_BLOCK* found = SegmentOf(h, info, scan);
+    if (!found) return nullptr;
+    const MS_SEGMENT_BLOCK& segment = *found;
     const bool everyScan = !channels || channels->kind == CHAN_LIST_IGNORED;
     const uint32_t step = everyScan ? 1 : std::max<uint32_t>(segment.functionCount, 1);
     scan = segment.firstScan + (scan - segment.firstScan) / step * step;

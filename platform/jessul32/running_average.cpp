@@ -23,7 +23,10 @@ void RunningAverage::Group::Join(const Peak& p) {
 bool RunningAverage::Add(const std::vector<Peak>& scan) {
   sorted_ = scan;
   std::stable_sort(sorted_.begin(), sorted_.end(), [](const Peak& a, const Peak& b) { return a.mass < b.mass; });
+  // Room for every group and peak at once: grown a step at a time, the
+  // list moved into fresh pages at each step.
   next_.clear();
+  next_.reserve(groups_.size() + sorted_.size());
   size_t i = 0;
   for (const Peak& p : sorted_) {
     // Groups wholly below this peak are done with for this scan.

@@ -40,7 +40,7 @@ struct Extract {
 // unclipped and numbered as it is: all scans read whole, their times lie
 // within the range, and every segment lies within the first and last
 // scan's times and numbers.
-bool CoversWholeRun(HMSDATA in, const MS_INFO_BLOCK& info, const std::vector<MS_SEGMENT_BLOCK*>& segments,
+bool CoversWholeRun(HMSDATA in, const MS_INFO_BLOCK& info, const std::vector<const MS_SEGMENT_BLOCK*>& segments,
                     const Extract& x, std::vector<uint8_t>& buffer) {
   if (segments.empty() || segments.size() != size_t(info.segmentCount) || info.firstScan > info.lastScan ||
       buffer.size() < 4)
@@ -65,12 +65,15 @@ bool CoversWholeRun(HMSDATA in, const MS_INFO_BLOCK& info, const std::vector<MS_
 }
 
 // The source's MS data opened for an extract: its information block, its
-// segments and those the extract keeps.
+// segments and those the extract keeps. The segments are the open data
+// set's own blocks, valid until it closes: every compound's check opens
+// the run again, and a copy of each block (some 60 KB) cost more than
+// the check.
 struct Source {
   HMSDATA in = nullptr;
   std::unique_ptr<MS_INFO_BLOCK> info = std::make_unique<MS_INFO_BLOCK>();
-  std::vector<std::unique_ptr<MS_SEGMENT_BLOCK>> segments;
-  std::vector<MS_SEGMENT_BLOCK*> kept;
+  std::vector<const MS_SEGMENT_BLOCK*> segments;
+  std::vector<const MS_SEGMENT_BLOCK*> kept;
   Source() = default;
   Source(const Source&) = delete;
   Source& operator=(const Source&) = delete;
@@ -87,11 +90,9 @@ int32_t OpenSource(const char* source, Extract* x, Source* src) {
   src->in = OpenMSData(source, "MSData", 0);
   if (!src->in || ReadMSInfoFromHandle(src->in, src->info.get()) != 0) return NABRIT_ERROR_SOURCE;
   for (int s = 1; s <= src->info->segmentCount; ++s) {
-    // Not zeroed first: a read fills all 61,909 bytes, and a failed one
-    // is dropped. Every compound's check opens the run again.
-    std::unique_ptr<MS_SEGMENT_BLOCK> seg(new MS_SEGMENT_BLOCK);
-    if (ReadMSSegmentBlock(src->in, s, seg.get(), 0) != 0) break;
-    src->segments.push_back(std::move(seg));
+    const MS_SEGMENT_BLOCK* seg = MSSegmentBlockInPlace(src->in, s);
+    if (!seg) break;
+    src->segments.push_back(seg);
   }
   if (x->segment >= 0) {
     if (size_t(x->segment) >= src->segments.size()) return NABRIT_ERROR_ARGUMENT;
@@ -101,9 +102,9 @@ int32_t OpenSource(const char* source, Extract* x, Source* src) {
   if (!(x->to >= x->from)) return NABRIT_ERROR_ARGUMENT;
   // Segments in range, and whether a listed channel exists in one of them.
   bool channelFound = !x->channels || x->channels->kind != 1;
-  for (auto& seg : src->segments) {
+  for (const MS_SEGMENT_BLOCK* seg : src->segments) {
     if (seg->endTime < x->from || seg->startTime > x->to) continue;
-    src->kept.push_back(seg.get());
+    src->kept.push_back(seg);
     for (int e = 0; !channelFound && e < std::min<int>(x->channels->count, 10); ++e)
       if (x->channels->entries[e].lowChannel < seg->functionCount) channelFound = true;
   }
@@ -123,7 +124,7 @@ int32_t Copy(const char* source, const char* target, Extract x, char* text) {
   if (const int32_t code = OpenSource(source, &x, &src); code != NABRIT_OK) return Fail(code, text);
   HMSDATA in = src.in;
   const std::unique_ptr<MS_INFO_BLOCK>& info = src.info;
-  const std::vector<MS_SEGMENT_BLOCK*>& kept = src.kept;
+  const std::vector<const MS_SEGMENT_BLOCK*>& kept = src.kept;
   std::vector<uint8_t> buffer(GetMSScanBufferSize(in));
   if (WholeCopy(src, x, buffer)) {
     // Every scan, segment and the header would be copied unchanged: the
@@ -153,6 +154,10 @@ int32_t Copy(const char* source, const char* target, Extract x, char* text) {
     scan.peaks.assign(buffer.begin(), buffer.begin() + 4 + 13 * long(count));
     scans.push_back(std::move(scan));
   }
+  // The kept segments outlive the source's handle: copied before it
+  // closes, to be clipped to the extract's scans.
+  std::vector<std::unique_ptr<MS_SEGMENT_BLOCK>> clippedSegments;
+  for (const MS_SEGMENT_BLOCK* seg : kept) clippedSegments.push_back(std::make_unique<MS_SEGMENT_BLOCK>(*seg));
   src.Close();
   if (scans.empty()) return Fail(NABRIT_ERROR_NO_SCANS, text);
 
@@ -163,10 +168,9 @@ int32_t Copy(const char* source, const char* target, Extract x, char* text) {
   for (const Scan& s : scans) ok = ok && WriteMSScan(out, &s.record, s.peaks.data()) == 0;
   const uint32_t first = scans.front().record.header.scanNumber, last = scans.back().record.header.scanNumber;
   uint16_t number = 0;
-  for (MS_SEGMENT_BLOCK* seg : kept) {
-    auto clipped = std::make_unique<MS_SEGMENT_BLOCK>(*seg);
-    const uint32_t segFirst = seg->firstScan, segLast = seg->lastScan;
-    const double segStart = seg->startTime, segEnd = seg->endTime;
+  for (const std::unique_ptr<MS_SEGMENT_BLOCK>& clipped : clippedSegments) {
+    const uint32_t segFirst = clipped->firstScan, segLast = clipped->lastScan;
+    const double segStart = clipped->startTime, segEnd = clipped->endTime;
     const double firstTime = scans.front().record.header.time, lastTime = scans.back().record.header.time;
     clipped->firstScan = std::max(segFirst, first);
     clipped->lastScan = std::min(segLast, last);

@@ -543,6 +543,12 @@ QUORNA_API int32_t ReadMSSegmentBlock(HMSDATA handle, int32_t segment, void* blo
   return 0;
 }
 
+QUORNA_API const MS_SEGMENT_BLOCK* MSSegmentBlockInPlace(HMSDATA handle, int32_t segment) {
+  const Image* img = Reading(handle);
+  if (!img || segment < 1 || static_cast<uint32_t>(segment) > img->SegmentCount()) return nullptr;
+  return &img->Segment(static_cast<uint32_t>(segment - 1));
+}
+
 QUORNA_API int16_t GetMSDataLiveFlag(HMSDATA handle) {
   const Image* img = Reading(handle);
   return img && img->Live() ? 1 : 0;
@@ -749,16 +755,21 @@ QUORNA_API int32_t MSRangeReadsAsExtract(HMSDATA handle, double from, double to,
   ScanView view;
   std::vector<Peak> peaks;
   for (uint32_t i = first; i < past; ++i) {
-    if (!img->Scan(i, view)) return 0;
-    const MS_SCAN_HEADER& h = view.Header();
-    if (h.time != img->Time(i) || h.scanNumber != img->FirstScan() + i || view.PointCount() > MS_MAX_SCAN_POINTS)
-      return 0;
-    view.Peaks(peaks);
-    for (size_t k = 0; k < peaks.size(); ++k)
-      if (!std::isfinite(peaks[k].mass) || (k > 0 && peaks[k].mass < peaks[k - 1].mass)) return 0;
-    MS_SCAN_HEADER summed = h;
-    SummariseInto(peaks, summed);
-    if (std::memcmp(&summed, &h, sizeof h) != 0) return 0;
+    // A scan is decoded and checked once while the image is open: the
+    // compounds of a quantitation ask over overlapping ranges.
+    if (!(img->StateOf(i) & Image::kStateReadsWhole)) {
+      if (!img->Scan(i, view)) return 0;
+      const MS_SCAN_HEADER& h = view.Header();
+      if (h.time != img->Time(i) || h.scanNumber != img->FirstScan() + i || view.PointCount() > MS_MAX_SCAN_POINTS)
+        return 0;
+      view.Peaks(peaks);
+      for (size_t k = 0; k < peaks.size(); ++k)
+        if (!std::isfinite(peaks[k].mass) || (k > 0 && peaks[k].mass < peaks[k - 1].mass)) return 0;
+      MS_SCAN_HEADER summed = h;
+      SummariseInto(peaks, summed);
+      if (std::memcmp(&summed, &h, sizeof h) != 0) return 0;
+      img->NoteReadsWhole(i);
+    }
     if (!listedChannels) continue;
     // The extract clips a segment to its first scan in the range and drops
     // segments whose times miss the range: a scan's function and cycle

@@ -42,3 +42,8 @@ class KeptMSData {
 };
 
 }  // namespace quorna
+
+// A segment block (segment from 1) where the open data set holds it, without
+// the copy ReadMSSegmentBlock makes (a block is some 60 KB); valid while the
+// handle stays open. Null when there is none.
+QUORNA_API const MS_SEGMENT_BLOCK* MSSegmentBlockInPlace(HMSDATA handle, int32_t segment);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ms_test_data.h"
+#include "quorna/ms_keep.h"
 
 namespace {
 
@@ -128,8 +129,15 @@ TEST_F(MsDataTest, FileFactsComeBackAsWritten) {
   EXPECT_EQ(+seg->lastScan, 12u);
   EXPECT_EQ(+seg->functions[1].kind, MS_SCAN_KIND_PARENT);
   EXPECT_EQ(+seg->maxTicScan, 12u);
+  // The block in place is the one a read copies out.
+  const MS_SEGMENT_BLOCK* inPlace = MSSegmentBlockInPlace(h, 2);
+  ASSERT_NE(inPlace, nullptr);
+  EXPECT_EQ(std::memcmp(inPlace, seg.get(), sizeof *inPlace), 0);
   EXPECT_NE(ReadMSSegmentBlock(h, 0, seg.get(), 1), 0);
   EXPECT_NE(ReadMSSegmentBlock(h, 3, seg.get(), 1), 0);
+  EXPECT_EQ(MSSegmentBlockInPlace(h, 0), nullptr);
+  EXPECT_EQ(MSSegmentBlockInPlace(h, 3), nullptr);
+  EXPECT_EQ(MSSegmentBlockInPlace(nullptr, 1), nullptr);
   EXPECT_EQ(GetMSDataLiveFlag(h), 0);
   EXPECT_GE(GetMSScanBufferSize(h), 4u + 13u * 8u);
   EXPECT_GE(GetMSScanBufferSize(nullptr), GetMSScanBufferSize(h));
