@@ -6,7 +6,7 @@
 #include "win/win_user.h"
 
 namespace {
-constexpr int kTextRoom = 199;  // 198 characters and the NUL
+constexpr int kTextRoom = 198;  // 197 characters and the NUL
 }
 
 KELT_API int32_t HandleKillEditString(CWnd* dialog, uint16_t controlId, uint16_t maxLength, char* buffer) {

@@ -125,6 +125,7 @@ inline constexpr uint32_t kQualifierLower = 214;     // i32 tenths of a percent
 inline constexpr uint32_t kQualifierUpper = 218;     // i32
 inline constexpr uint32_t kQualifierRatio = 222;     // i32
 inline constexpr uint32_t kRtTolerance = 3341;       // i32 thousandths of a minute
+inline constexpr uint32_t kCorrelation = 3345;       // f32 of the last calibration fit
 inline constexpr uint32_t kMinimumAmount = 4767;     // f32
 inline constexpr uint32_t kUnits = 4771;             // text
 inline constexpr uint32_t kUnitsSize = 22;

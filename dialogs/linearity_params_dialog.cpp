@@ -150,6 +150,11 @@ INT_PTR CALLBACK ParamsProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     session = reinterpret_cast<Session*>(lParam);
     session->filling = true;
     CLinearityParamsDlg* d = session->dlg;
+    // Without the run there are no ions to check: nothing to ask.
+    if (!d->m_pWorkFile) {
+      EndDialog(hwnd, 0);
+      return TRUE;
+    }
     SendDlgItemMessageA(hwnd, LIN_VERTICAL_IONS_ID, EM_LIMITTEXT, kIonTextRoom - 1, 0);
     SendDlgItemMessageA(hwnd, LIN_HORIZONTAL_IONS_ID, EM_LIMITTEXT, kIonTextRoom - 1, 0);
     SendDlgItemMessageA(hwnd, LIN_RATIO1_ID, EM_LIMITTEXT, 8, 0);
@@ -270,9 +275,10 @@ int CLinearityParamsDlg::DoModal() {
   Session session{this,
                   {{LIN_VERTICAL_IONS_ID, "The vertical ions are not a mass list.", {}, {}},
                    {LIN_HORIZONTAL_IONS_ID, "The horizontal ions are not a mass list.", {}, {}}},
-                  m_pWorkFile ? kelt::wff::MassDecimals(m_pWorkFile) : 1};
+                  m_pWorkFile ? kelt::wff::MassDecimals(m_pWorkFile) : 0};
   const INT_PTR r =
       DialogBoxParamA(module, MAKEINTRESOURCEA(LINEARITY_PARAMS_DIALOG_ID), m_parent ? m_parent->GetSafeHwnd() : nullptr,
                       ParamsProc, reinterpret_cast<LPARAM>(&session));
+  if (r == 0) return 0;
   return r == IDOK ? IDOK : IDCANCEL;
 }

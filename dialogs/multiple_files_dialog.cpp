@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/data_file_checks.h"
 #include "common/data_file_utils.h"
 #include "common/display_helpers.h"
 #include "common/library_state.h"
@@ -174,7 +175,7 @@ void AddResources() {
   t.items.push_back({IDC_MF_PLOT_SCANS, "Button", "Plot Scans:", push | WS_DISABLED, 0, 244, 330, 48, 13});
   t.items.push_back({IDC_MF_PLOT_SCANS_TEXT, "Static", "", field, 0, 296, 331, 186, 11});
     // The overlay plot control draws the preview; its specialised kinds share its class.
-  t.items.push_back({IDC_MF_PLOT, "KELT_OP", "", WS_VISIBLE | WS_BORDER, 0, 12, 346, 470, 84});
+  t.items.push_back({IDC_MF_PLOT, "KELT_OP1", "", WS_VISIBLE | WS_BORDER, 0, 12, 346, 470, 84});
   kelt::dlg::openkit::EndTemplate(MULT_FILES_TEMPLATE, t);
 }
 
@@ -929,6 +930,103 @@ void EditScans(Ctx* s, int i) {
   KELT_PS_Free(ps);
 }
 
+// The plot settings of a row still suit the file that replaces its own.
+bool SettingsSuitNewFile(const STRUCT_WORK_FILE* oldFile, const STRUCT_WORK_FILE* newFile,
+                         const STRUCT_MULT_FILES_ROW& r, const STRUCT_MULT_FILES_ROW& top) {
+  const int16_t scans = MULT_FILES_DATA_TYPE_SCAN_FUNS;
+  if (IsMSKind(oldFile) && IsMSKind(newFile)) {
+    if (r.dataType == scans && top.dataType == scans) return true;
+    return r.dataType != scans && top.dataType != scans && KELT_IsChanListValidForScanFun(newFile, &r.chanList) &&
+           KELT_IsMassListValidForDataType(newFile, r.dataType, &r.massList);
+  }
+  return IsChannelFile(oldFile) && IsChannelFile(newFile) && KELT_IsChannelIndexValid(newFile, r.channel);
+}
+
+bool IsChannelType(int16_t type) { return type >= 4 && type <= 99; }
+
+// Fill Down into a row in use, by the columns the selection covers: the
+// file (column 1), the plot type (column 2) and the scans (column 3).
+// newFile: the top row's file opened again for this row when the selection
+// starts in column 1 (taken over here), else null.
+void FillRowByColumns(Ctx* s, int i, const STRUCT_MULT_FILES_ROW& top, const STRUCT_WORK_FILE* topFile,
+                      STRUCT_WORK_FILE* newFile, const Block& b) {
+  STRUCT_MULT_FILES_ROW& r = s->rows[i];
+  const int16_t scanType = MULT_FILES_DATA_TYPE_SCAN_FUNS;
+  bool doType = b.col1 == 2, doScans = b.col1 <= 3 && b.col2 >= 3;
+  if (b.col1 == 1) {
+    if (!newFile) return;
+    const STRUCT_WORK_FILE* oldFile = s->rowFiles[i];
+    if (b.col2 == 1 && !SettingsSuitNewFile(oldFile, newFile, r, top)) {
+      FreeScanFuns(r);
+      r.dataType = top.dataType;
+      r.massList = top.massList;
+      r.chanList = top.chanList;
+      r.channel = top.channel;
+      if (top.scanFuns) r.scanFuns = SCAN_FUN_Copy(top.scanFuns);
+      std::memcpy(r.units, top.units, sizeof r.units);
+      std::memcpy(r.secondText, top.secondText, sizeof r.secondText);
+    }
+    if (s->rowFiles[i]) FreeWorkFileStruct(s->rowFiles[i]);
+    s->rowFiles[i] = newFile;
+    CopyPath(r.path, top.path);
+    doType = b.col2 >= 2;
+  }
+  const STRUCT_WORK_FILE* wf = s->rowFiles[i];
+  if (doType) {
+    if (IsMSKind(wf)) {
+      const int16_t t = top.dataType;
+      if (IsMSKind(topFile) && (t == scanType || t == 2 || t == 3 || IsChannelType(t))) {
+        r.dataType = t;
+        r.massList = top.massList;
+        doScans = true;
+      } else if (KELT_IsMassListValidForDataType(wf, t, &top.massList)) {
+        if (r.dataType == scanType) doScans = true;
+        r.dataType = t;
+        r.massList = top.massList;
+      } else {
+        KELT_InitRICMassList(&r.massList);
+        r.dataType = 0;
+      }
+    } else if (IsChannelFile(wf)) {
+      r.dataType = MULT_FILES_DATA_TYPE_CHANNEL;
+      std::memset(&r.massList, 0, sizeof r.massList);
+    }
+  }
+  if (doScans) {
+    r.channel = 0;
+    if (IsMSKind(wf)) {
+      FreeScanFuns(r);
+      bool set = false;
+      if (IsMSKind(topFile)) {
+        const int16_t t = top.dataType;
+        if (t == 2 || t == 3) {
+          KELT_InitIgnoredChanList(&r.chanList);
+          r.massList = top.massList;
+          set = true;
+        } else if (t == scanType) {
+          if (top.scanFuns) r.scanFuns = SCAN_FUN_Copy(top.scanFuns);
+          if (r.massList.kind != 0 && r.massList.kind != 4) KELT_InitRICMassList(&r.massList);
+          set = true;
+        } else if (t == 0 || t == 1) {
+          if (KELT_IsChanListValidForScanFun(wf, &top.chanList)) {
+            r.chanList = top.chanList;
+            set = true;
+          }
+        } else if (IsChannelType(t)) {
+          KELT_InitMergedChanList(&r.chanList);
+          r.massList = top.massList;
+          set = true;
+        }
+      }
+      if (!set) KELT_InitMergedChanList(&r.chanList);
+      if (!(r.dataType == scanType && r.scanFuns)) r.dataType = KELT_GetDataTypeFromMassType(r.massList.kind);
+    } else if (IsChannelFile(wf)) {
+      if (IsChannelFile(topFile) && KELT_IsChannelIndexValid(wf, top.channel)) r.channel = top.channel;
+      std::memset(&r.chanList, 0, sizeof r.chanList);
+    }
+  }
+}
+
 // The top row copied down the selection.
 void FillDown(Ctx* s) {
   const Block b = Selection(s);
@@ -981,32 +1079,8 @@ void FillDown(Ctx* s) {
       if (s->rowFiles[i]) FreeWorkFileStruct(s->rowFiles[i]);
       s->rowFiles[i] = wf;
     } else {
-      if (b.col1 == 1 && wf) {
-        const bool keep = IsMSKind(s->rowFiles[i]) == IsMSKind(wf) && PlotSettingsFit(s->rowFiles[i], wf, r);
-        if (s->rowFiles[i]) FreeWorkFileStruct(s->rowFiles[i]);
-        s->rowFiles[i] = wf;
-        CopyPath(r.path, top.path);
-        if (!keep || b.col2 >= 2) {
-          FreeScanFuns(r);
-          r.dataType = top.dataType;
-          r.massList = top.massList;
-          r.chanList = top.chanList;
-          r.channel = top.channel;
-          if (top.scanFuns) r.scanFuns = SCAN_FUN_Copy(top.scanFuns);
-        }
-      } else {
-        // Plot type and scans of the top row, where they suit this row's file.
-        if (IsMSKind(s->rowFiles[i]) && IsMSKind(topFile)) {
-          FreeScanFuns(r);
-          r.dataType = top.dataType;
-          r.massList = top.massList;
-          r.chanList = top.chanList;
-          if (top.scanFuns) r.scanFuns = SCAN_FUN_Copy(top.scanFuns);
-        } else if (IsChannelFile(s->rowFiles[i]) && IsChannelFile(topFile) &&
-                   top.channel < ChannelCount(s->rowFiles[i])) {
-          r.channel = top.channel;
-        }
-      }
+      FillRowByColumns(s, i, top, topFile, wf, b);
+      wf = nullptr;
     }
     SetUnits(r, s->rowFiles[i]);
   }

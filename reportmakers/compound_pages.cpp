@@ -305,8 +305,7 @@ int32_t RPTS_WriteCompoundDetailTable(CReportOutput* out, STRUCT_WORK_FILE* wf, 
         case 45:
           if (!target) continue;
           label = "Correlation Coefficient";
-          // The method's compound record keeps no coefficient of its fit.
-          value = "N/A";
+          value = compound ? Local(Fmt("%f", double(r::FieldAt<float>(compound, r::compound::kCorrelation)))) : "N/A";
           break;
         case 46:
           if (!target) continue;

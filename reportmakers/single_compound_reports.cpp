@@ -16,7 +16,7 @@
 #include "holbrin/dh_records.h"
 #include "holbrin/holbrin.h"
 #include "orvik32/orvik32.h"
-#include "reportmakers/criteria_tables.h"
+#include "reportmakers/compound_pages.h"
 #include "reportmakers/report_format_section.h"
 #include "reportpages/report_output.h"
 #include "reportpages/single_file_header.h"
@@ -25,141 +25,13 @@ namespace {
 
 namespace r = kelt::reports;
 
-constexpr int16_t kColumn = 2;
 constexpr uint32_t kSettingsAt = 2, kFormatBlockAt = 1607;
 
 enum class PageKind { Target, IonRatio, Unidentified };
 
-const char* Title(PageKind kind) {
-  switch (kind) {
-    case PageKind::Target: return "Target Compound Report";
-    case PageKind::IonRatio: return "Ion Ratio Report";
-    default: return "Unidentified Peak Report";
-  }
-}
-
 struct WorkFileFree {
   void operator()(STRUCT_WORK_FILE* wf) const { FreeWorkFileStruct(wf); }
 };
-
-// The amount decimals of the report settings (the format's word at 30).
-uint16_t AmountDecimals(const void* settings) {
-  if (!settings) return 3;
-  const int16_t d = r::FieldAt<int16_t>(settings, 30 - kSettingsAt);
-  return d >= 0 && d <= 6 ? uint16_t(d) : 3;
-}
-
-// The title at the head of every page, then the data-file block.
-void StartPage(CReportOutput& out, PageKind kind, const STRUCT_WORK_FILE* workFile, const char* titleName,
-               int32_t dateTime) {
-  // Header texts hold 80 characters and their end.
-  std::snprintf(out.HeaderText[0], sizeof out.HeaderText[0], "%s", Title(kind));
-  out.HeaderUsed[0] = 1;
-  out.HeaderLine[0] = 1;
-  out.HeaderColumn[0] = uint16_t(kColumn);
-  out.HeaderFont[0] = kFontLarge;
-  out.CreatedAt = uint32_t(dateTime);  // the pages' time stamp in the reports file
-  out.SetPageNumberTitle(Title(kind));
-  out.PageNumberOn = 1;
-  out.PageNumberHeader = 0;
-  out.FirstBodyLine = 3;
-  out.WriteHeaderLines();
-  if (out.Page && out.Ok)
-    out.Line = int16_t(MPM_AddSingleFileHeader(out.Page, out.Line, kColumn, workFile, titleName, 0) + 1);
-}
-
-// The graphics under a page's text: the panel of the definition's six
-// slot codes (target or unidentified), or the ion-ratio chromatograms,
-// then the segment line when the definition asks for it.
-void PageGraphics(CReportOutput& out, PageKind kind, const void* definition, STRUCT_WORK_FILE* workFile,
-                  int16_t index, const void* step, const void* standard, const void* compound, const void* table) {
-  if (!out.Ok || !definition) return;
-  const bool libraryHits = table && r::FieldAt<uint32_t>(table, r::table::kLibrarySearchUnknowns) == 1;
-  const uint32_t segmentAt = kind == PageKind::Unidentified ? 963 : 561;
-  const uint32_t codesAt = kind == PageKind::Unidentified ? (libraryHits ? 965 : 977) : 563;
-  const bool segmentLine = r::FieldAt<uint16_t>(definition, segmentAt) != 0;
-  const int16_t bottom = int16_t(out.LastLine - (segmentLine ? 1 : 0));
-  if (kind == PageKind::IonRatio) {
-    std::vector<uint8_t> qualifier(1302), standardQualifier(1302), standardCompound(r::kCompoundRecordSize);
-    const bool haveQualifier =
-        KELT_ReadMatchingQualifier(workFile, r::FieldAt<int32_t>(step, r::step::kCompoundNumber), qualifier.data());
-    const bool haveStandardQualifier =
-        standard && KELT_ReadMatchingQualifier(workFile, r::FieldAt<int32_t>(standard, r::step::kCompoundNumber),
-                                               standardQualifier.data());
-    const bool haveStandardCompound =
-        standard && RPTS_ReadCompoundRecord(workFile, standard, standardCompound.data());
-    if (haveQualifier && compound && out.Line + 8 < bottom)
-      out.DrawIonRatioChromatograms(workFile, step, qualifier.data(), standard,
-                                    haveStandardQualifier ? standardQualifier.data() : nullptr, compound,
-                                    haveStandardCompound ? standardCompound.data() : nullptr, kColumn,
-                                    int16_t(out.Columns - kColumn), bottom);
-  } else {
-    int16_t codes[6];
-    for (int i = 0; i < 6; ++i) codes[i] = r::FieldAt<int16_t>(definition, codesAt + 2 * uint32_t(i));
-    const int rows = std::max((codes[0] != 0) + (codes[1] != 0) + (codes[2] != 0),
-                              (codes[3] != 0) + (codes[4] != 0) + (codes[5] != 0));
-    if (rows && out.Line + 1 + 10 * rows > bottom && !out.NewPage()) return;
-    if (rows)
-      out.DrawCompoundGraphics(workFile, index, step, standard, compound, table, codes, kColumn,
-                               int16_t(out.Columns - kColumn), bottom);
-  }
-  if (segmentLine && out.Ok) {
-    out.Line = std::max(out.Line, bottom);
-    out.WriteSegmentLine(workFile, r::FieldAt<float>(step, r::step::kRetentionTime), kColumn);
-  }
-}
-
-int32_t CompoundPages(PageKind kind, const void* step, const void* settings, STRUCT_WORK_FILE* workFile,
-                      STRUCT_SCAN_FUN_INFO* scanFunctions, uint16_t scanFunctionCount, int16_t index,
-                      char* reportsFile, STRUCT_REPORT_PREFS* prefs, int32_t dateTime, const char* titleName,
-                      uint16_t* pages, const void* definition = nullptr) {
-  if (pages) *pages = 0;
-  if (!step || !workFile || !reportsFile || !prefs) return 0;
-  CReportOutput output(reportsFile, prefs, 80, 70, 2, REPORT_OUTPUT_PAGES);
-  if (!output.Ok) return 0;
-  CReportOutput* out = &output;
-  out->ScanFunInfo = scanFunctions;
-  out->ScanFunCount = scanFunctionCount;
-  StartPage(output, kind, workFile, titleName, dateTime);
-
-  std::vector<uint8_t> header(r::kResultsHeaderSize), table(r::kGlobalTableSize), compound(r::kCompoundRecordSize),
-      standard(r::kResultStepSize);
-  const char* dataFile = workFile->filePath;
-  if (RPTS_ReadResults(dataFile, header.data())) {
-    const bool haveTable = KELT_ReadGlobalTable(workFile, table.data());
-    const bool haveCompound = RPTS_ReadCompoundRecord(workFile, step, compound.data());
-    const bool haveStandard = RPTS_ReadISResultStep(dataFile, step, standard.data());
-    const void* t = haveTable ? table.data() : nullptr;
-    const void* c = haveCompound ? compound.data() : nullptr;
-    const uint16_t decimals = AmountDecimals(settings);
-    switch (kind) {
-      case PageKind::Target:
-        RPTS_WriteTargetCriteriaFull(out, header.data(), index, step, haveStandard ? standard.data() : nullptr,
-                                     c, t, workFile, decimals, uint16_t(kColumn));
-        break;
-      case PageKind::Unidentified:
-        RPTS_WriteUnknownCriteria(out, workFile, header.data(), uint16_t(index), step, t, decimals,
-                                  uint16_t(kColumn));
-        break;
-      case PageKind::IonRatio: {
-        STRUCT_RPT_LEGEND legend;
-        RPTS_WriteCompoundInfo(out, header.data(), index, step, uint16_t(kColumn));
-        RPTS_WriteCriteriaHeader(out, 1, uint16_t(kColumn));
-        out->SelectNormalFont();
-        RPTS_RowRetentionTime(out, step, c, uint16_t(kColumn));
-        RPTS_RowQualIonRatios(out, workFile, step, c, uint16_t(kColumn));
-        RPTS_LegendAddStatusLetters(&legend, step);
-        RPTS_RowStatus(out, step, uint16_t(kColumn));
-        RPTS_WriteLegend(&legend, out, uint16_t(kColumn));
-        break;
-      }
-    }
-    PageGraphics(output, kind, definition, workFile, index, step, haveStandard ? standard.data() : nullptr, c, t);
-  }
-  out->EndPage();
-  if (pages) *pages = out->PagesStored;
-  return out->HasPages() ? 1 : 0;
-}
 
 using IndexCheck = bool (*)(const char*, int16_t);
 
@@ -207,29 +79,41 @@ int32_t MakeReport(PageKind kind, IndexCheck check, const char* methodSource, co
 
 }  // namespace
 
+// One result's pages come from the same page makers as the reports of all
+// compounds of a file.
 int32_t RPTS_TargetCompoundPages(const void* step, const void* definition, const void* settings, STRUCT_WORK_FILE* workFile,
                                  STRUCT_SCAN_FUN_INFO* scanFunctions, uint16_t scanFunctionCount, int16_t index,
-                                 char* reportsFile, STRUCT_REPORT_PREFS* prefs, int32_t dateTime, int16_t,
-                                 const char* titleName, uint16_t, uint16_t, uint16_t* pages) {
-  return CompoundPages(PageKind::Target, step, settings, workFile, scanFunctions, scanFunctionCount, index,
-                       reportsFile, prefs, dateTime, titleName, pages, definition);
+                                 char* reportsFile, STRUCT_REPORT_PREFS* prefs, int32_t dateTime, int16_t firstPage,
+                                 const char* titleName, uint16_t value8, uint16_t value9, uint16_t* pages) {
+  if (pages) *pages = 0;
+  if (index < 0) return 0;
+  return RPTS_MakeTargetCompoundPage(step, definition, settings, workFile, scanFunctions, int16_t(scanFunctionCount),
+                                     uint16_t(index), reportsFile, prefs, uint32_t(dateTime), uint16_t(firstPage),
+                                     titleName, int16_t(value8), int16_t(value9), pages);
 }
 
 int32_t RPTS_IonRatioCompoundPages(const void* step, const void* definition, const void* settings, STRUCT_WORK_FILE* workFile,
                                    STRUCT_SCAN_FUN_INFO* scanFunctions, uint16_t scanFunctionCount, int16_t index,
-                                   char* reportsFile, STRUCT_REPORT_PREFS* prefs, int32_t dateTime, int16_t,
-                                   const char* titleName, uint16_t, uint16_t) {
-  return CompoundPages(PageKind::IonRatio, step, settings, workFile, scanFunctions, scanFunctionCount, index,
-                       reportsFile, prefs, dateTime, titleName, nullptr, definition);
+                                   char* reportsFile, STRUCT_REPORT_PREFS* prefs, int32_t dateTime, int16_t firstPage,
+                                   const char* titleName, uint16_t value8, uint16_t value9) {
+  if (index < 0) return 0;
+  return RPTS_MakeIonRatioCompoundPage(step, definition, settings, workFile, scanFunctions,
+                                       int16_t(scanFunctionCount), uint16_t(index), reportsFile, prefs,
+                                       uint32_t(dateTime), uint16_t(firstPage), titleName, int16_t(value8),
+                                       int16_t(value9));
 }
 
 int32_t RPTS_UnidentifiedCompoundPages(const void* step, const void* definition, const void* settings,
                                        STRUCT_WORK_FILE* workFile, STRUCT_SCAN_FUN_INFO* scanFunctions,
                                        uint16_t scanFunctionCount, int16_t index, char* reportsFile,
-                                       STRUCT_REPORT_PREFS* prefs, int32_t dateTime, int16_t, const char* titleName,
-                                       uint16_t, uint16_t, uint16_t* pages) {
-  return CompoundPages(PageKind::Unidentified, step, settings, workFile, scanFunctions, scanFunctionCount, index,
-                       reportsFile, prefs, dateTime, titleName, pages, definition);
+                                       STRUCT_REPORT_PREFS* prefs, int32_t dateTime, int16_t firstPage,
+                                       const char* titleName, uint16_t value8, uint16_t value9, uint16_t* pages) {
+  if (pages) *pages = 0;
+  if (index < 0) return 0;
+  return RPTS_MakeUnidentifiedCompoundPage(step, definition, settings, workFile, scanFunctions,
+                                           int16_t(scanFunctionCount), uint16_t(index), reportsFile, prefs,
+                                           uint32_t(dateTime), uint16_t(firstPage), titleName, int16_t(value8),
+                                           int16_t(value9), pages);
 }
 
 int32_t RPTS_MakeTargetCompoundReport(const char* methodSource, const char* sectionName, const char* dataFile,

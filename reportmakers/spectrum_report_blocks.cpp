@@ -20,6 +20,7 @@
 #include "plotengine/stacked_spectra.h"
 #include "reportpages/page_maker.h"
 #include "spectra/library_entry_texts.h"
+#include "spectra/list_entry_synonyms.h"
 #include "spectra/other_spectra.h"
 #include "spectra/spectrum_pairs.h"
 #include "uikit/spectrum_messages.h"
@@ -485,7 +486,20 @@ int WriteSpectrumHeader(CReportOutput& out, const STRUCT_SPT_PLUS* spt, const ch
         }
         if (d.nistNumber) Line(out, Printf("NIST No:  %ld", long(d.nistNumber)));
         if (d.dbidNumber) Line(out, Printf("DBID No:  %ld", long(d.dbidNumber)));
+        const std::vector<std::string> synonyms = ListEntrySynonyms(spt);
+        if (!synonyms.empty()) {
+          Line(out, Printf("Synonyms:  %d", int(synonyms.size())));
+          for (const std::string& synonym : synonyms) Line(out, "    " + synonym);
+        }
       }
+      break;
+    }
+    case SPT_KIND_TIC: {
+      const STRUCT_TIC_SPT* tic = spt->ticSpt;
+      if (!tic) break;
+      Line(out, Printf("%sSpectrum %ld from %s Library", lead.c_str(), long(tic->entryNumber),
+                       Name(tic->dataFile, TIC_DATA_FILE_SIZE, TIC_DATA_FILE_SIZE).c_str()));
+      WriteDetails(out, spt);
       break;
     }
     case SPT_KIND_DIFF:

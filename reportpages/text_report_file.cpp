@@ -2,6 +2,7 @@
 // into, flushed without its trailing blanks.
 #include "reportpages/text_report_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -52,19 +53,39 @@ void CAFile::InitLine() {
   const size_t n = std::strlen(m_LineEnd);
   std::memcpy(m_Line + m_Usable, m_LineEnd, n);
   m_Line[m_Usable + n] = 0;
+  m_Overflow.clear();
+}
+
+char CAFile::At(int p) const {
+  if (p < m_Usable) return m_Line[p];
+  const size_t k = size_t(p - m_Usable);
+  return k < m_Overflow.size() ? m_Overflow[k] : ' ';
+}
+
+int CAFile::Extent() const {
+  int end = m_Usable + int(m_Overflow.size());
+  while (end > 0 && At(end - 1) == ' ') --end;
+  return end;
 }
 
 void CAFile::Put(int16_t at, const char* text) {
   if (!text || at < 0) return;
-  for (int16_t p = at; *text && p < m_Usable; ++p, ++text) m_Line[p] = *text;
+  int p = at;
+  for (; *text && p < m_Usable; ++p, ++text) m_Line[p] = *text;
+  if (!*text) return;
+  // The rest goes past the buffer, after blanks up to where it starts.
+  const size_t from = size_t(p - m_Usable);
+  const size_t n = std::strlen(text);
+  if (m_Overflow.size() < from + n) m_Overflow.resize(from + n, ' ');
+  m_Overflow.replace(from, n, text, n);
 }
 
 void CAFile::AddToLine(int16_t column, const char* text) { Put(column, text); }
 
 int16_t CAFile::GoToNextLine() {
-  int16_t end = m_Usable;
-  while (end > 0 && m_Line[end - 1] == ' ') --end;
-  std::string out(m_Line, size_t(end));
+  const int end = Extent();
+  std::string out(m_Line, size_t(std::min(end, int(m_Usable))));
+  if (end > m_Usable) out.append(m_Overflow, 0, size_t(end - m_Usable));
   out += m_LineEnd;
   InitLine();
   if (!m_Open) return 0;
@@ -74,23 +95,19 @@ int16_t CAFile::GoToNextLine() {
 }
 
 int16_t CAFile::AdjustColumn(int16_t column) {
-  int16_t p = int16_t(m_Usable - 1);
+  int p = std::max(int(m_Usable), Extent()) - 1;
   while (p > 0 && p >= column) {
-    if (m_Line[p] != ' ') {
-      p = int16_t(p + 2);
+    if (At(p) != ' ') {
+      p = p + 2;
       break;
     }
     --p;
   }
-  if (p > 0 && m_Line[p - 1] != ' ') p = int16_t(p + 2);
-  return p;
+  if (p > 0 && At(p - 1) != ' ') p = p + 2;
+  return int16_t(std::min(p, 32767));
 }
 
-int16_t CAFile::AdjustColumnNoBlanks(int16_t) {
-  int16_t end = m_Usable;
-  while (end > 0 && m_Line[end - 1] == ' ') --end;
-  return end;
-}
+int16_t CAFile::AdjustColumnNoBlanks(int16_t) { return int16_t(std::min(Extent(), 32767)); }
 
 namespace {
 

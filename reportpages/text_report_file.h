@@ -40,6 +40,10 @@ class KELT_CLASS CAFile {
   int16_t m_Usable;
 
  private:
+  // What a row holds past the line buffer: long rows are written whole.
+  std::string m_Overflow;
+  char At(int p) const;
+  int Extent() const;  // the row's length without its trailing blanks
   void Put(int16_t at, const char* text);
   void AddColumn(int16_t column, const char* text, bool quoted);
 };

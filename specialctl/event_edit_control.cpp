@@ -16,6 +16,7 @@
 #include "plotengine/event_marks.h"
 #include "plotengine/peak_event_drawing.h"
 #include "plotengine/plot_coordinates.h"
+#include "spectra/zoom_area.h"
 #include "win/win_crt.h"
 
 namespace {
@@ -232,6 +233,13 @@ void CCtlOPlot2::DetectManualPeak(short slot) {
   m_manualPeak = 1;
   m_manualPeakTime = r->events[apex].time;
   m_manualPeakValue = r->events[apex].value;
+  // The manual peak's area, between its start and end, labelled at its apex.
+  if (!m_pOverlay || !m_pLabels) return;
+  CZoomAreaCount area;
+  if (area.Init(m_pOverlay, m_pLabels, r->events[start].time, r->events[end].time, r->events[start].value,
+                r->events[end].value, slot, 1, 1, m_filtering, &m_prefs) &&
+      area.OrderRange() && area.FindStretchesAboveLine() && area.SumAreas())
+    area.AddApexAreaLabel(1);
 }
 
 LRESULT CCtlOPlot2::OnHidePeakEvents(WPARAM wParam, LPARAM) {

@@ -10,6 +10,7 @@
 #include "common/value_scale.h"
 #include "common/work_file.h"
 #include "holbrin/holbrin.h"
+#include "holbrin/time_event_review.h"
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_batches.h"
 #include "plotengine/event_marks.h"
@@ -103,8 +104,13 @@ int CCtlOPlot2::SaveTimeEvents() {
       if (STRUCT_TIME_EVENT_ERRORS* errors = OPLOT_CheckForTimeEventErrors(path, id, address, tag)) {
         Dlg_ViewTimeEventErrors(errors);
         OPLOT_FreeTimeEventErrors(errors);
-        errorsFound = true;
-        ok = false;
+        // The user may keep the events as they stand; else the saved ones come back.
+        if (ReviewTimeEventErrors(m_hWnd, path, path, id, address, tag, 1)) {
+          reread = true;
+        } else {
+          errorsFound = true;
+          ok = false;
+        }
       }
     }
     if (ok) ok = batch.Commit();

@@ -937,6 +937,7 @@ LRESULT CCtlOPlot1::OnGetOverlayPointer(WPARAM, LPARAM) { return reinterpret_cas
 LRESULT CCtlOPlot1::OnDisplaySetFile1(WPARAM wParam, LPARAM lParam) {
   const LRESULT r = CCtlOPlot::OnDisplaySetFile(wParam, lParam);
   if (r) {
+    LookUpVersionNumbers(static_cast<short>(r - 1));
     MakeRefSptsSets();
     NewOverlayDisplay_UpdateActiveIndex();
     NewOverlayDisplay_UpdateRefSpts();

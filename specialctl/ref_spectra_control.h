@@ -158,6 +158,9 @@ class KELT_CLASS CCtlOPlot1 : public CCtlOPlot {
   void DeleteReferencePlots();
   // Whether the integrate commands have a plot to act on.
   bool HasActivePlotForIntegration() const;
+  // Clears the slot's two version numbers and, with security on, takes them
+  // from the version history of its file.
+  void LookUpVersionNumbers(short slot);
   // The control's own overlay (and its twenty sets), made on first need; false when it cannot be made.
   bool TakeOverOverlay();
   // The spectrum markers follow the data review's markers to their plots.

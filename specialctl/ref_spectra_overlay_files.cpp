@@ -15,6 +15,7 @@
 #include "common/segment_plots.h"
 #include "common/work_file.h"
 #include "orvik32/orvik32.h"
+#include "orvik32/orvik32_versions.h"
 #include "ulbrec32/ulbrec32_messages.h"
 #include "specialctl/ref_spectra_control.h"
 #include "win/win_crt.h"
@@ -194,6 +195,11 @@ void CCtlOPlot1::ApplyPlotSelection(STRUCT_MULT_FILES_ROW* rows) {
       SetFlag(o->tail.attached, &o->tail.attachedCount, i, true);
       std::memcpy(m_lastDataFile, path, sizeof m_lastDataFile - 1);
       added = true;
+      // The module windows compare every other file with the one in slot 0.
+      const STRUCT_WORK_FILE* first = o->slots[0].workFile;
+      if ((m_toolbarLayout == 2 || m_toolbarLayout == 5) && i != 0 && o->tail.attached[0] && first &&
+          _stricmp(first->filePath, wf->filePath) != 0)
+        std::snprintf(s.labelText, sizeof s.labelText, "Reference");
       // A file another slot follows while it is acquired is followed here too.
       for (int k = 0; k < OPLOT_SLOTS; ++k) {
         const STRUCT_WORK_FILE* other = o->slots[k].workFile;
@@ -227,7 +233,7 @@ void CCtlOPlot1::ApplyPlotSelection(STRUCT_MULT_FILES_ROW* rows) {
       KELT_MakeTolmarPlotTitle(title, e.dataType, &s.massList, &s.chanList, s.workFile);
       std::snprintf(s.title, sizeof s.title, "%s", title);
     }
-    s.versionNumber = s.versionCount = 0;
+    LookUpVersionNumbers(static_cast<short>(i));
   }
 
   if (!added || !wasWhole) {
@@ -260,4 +266,24 @@ void CCtlOPlot1::ApplyPlotSelection(STRUCT_MULT_FILES_ROW* rows) {
   }
   if (growing) SetTimer(kLiveTimer, kLiveTimerMs);
   if (KELT_GetIsQUIB5()) PostNotification(OP1N_SELECTION_APPLIED, OPLOT_ROUTE_PARENT);
+}
+
+void CCtlOPlot1::LookUpVersionNumbers(short slot) {
+  SVW_OVERLAY* o = m_pOverlay;
+  if (!o || !OverlaySlotIndex(slot)) return;
+  OVERLAY_SLOT& s = o->slots[slot];
+  s.versionNumber = s.versionCount = 0;
+  const STRUCT_WORK_FILE* wf = s.workFile;
+  // Only the instrument's own MS data files keep a version history.
+  if (!wf || !wf->sectioned || !(wf->centroid || wf->profile) || !IsSecurityEnabled()) return;
+  const char* alt = m_slotFiles[slot].altPath;
+  VERSION_HISTORY_INFO info{};
+  if (GetVersionHistoryInfo(alt[0] ? alt : wf->filePath, &info) != VERSION_INFO_OK) return;
+  const uint32_t saved = info.versionsSaved, oldest = info.oldestVersion;
+  if (saved < oldest) {
+    s.versionNumber = s.versionCount = 1;
+  } else {
+    s.versionNumber = static_cast<int16_t>(saved + 1);
+    s.versionCount = static_cast<int16_t>(saved - oldest + 2);
+  }
 }

@@ -20,18 +20,12 @@ KELT_API void FormatCASNumber(uint32_t casNumber, char* text) {
   }
   char digits[16];
   const int n = std::snprintf(digits, sizeof digits, "%lu", static_cast<unsigned long>(casNumber));
-  if (n < 3) {  // registry numbers have more; keep the digits as they are
-    std::strcpy(text, digits);
-    return;
-  }
+  // A hyphen before the last three digits when there are more, and one before the check digit.
   char* out = text;
-  std::memcpy(out, digits, size_t(n - 3));
-  out += n - 3;
-  if (n > 3) *out++ = '-';
-  *out++ = digits[n - 3];
-  *out++ = digits[n - 2];
-  *out++ = '-';
-  *out++ = digits[n - 1];
+  for (int i = 0; i < n; ++i) {
+    if ((n > 3 && i == n - 3) || (n > 1 && i == n - 1)) *out++ = '-';
+    *out++ = digits[i];
+  }
   *out = 0;
 }
 

@@ -12,11 +12,11 @@
 #include "common/library_state.h"
 #include "common/list_text_helpers.h"
 #include "common/mass_lists.h"
-#include "fandor/cid_files.h"
 #include "fandor/library_entry_details.h"
 #include "orvik32/orvik32.h"
 #include "quorna/module_names.h"
 #include "spectra/library_entry_texts.h"
+#include "spectra/list_entry_synonyms.h"
 #include "spectra/spectrum_pairs.h"
 #include "win/win_commctrl.h"
 #include "win/win_gdi.h"
@@ -146,22 +146,6 @@ const ENTRY_ESTIMATES* Estimates(const STRUCT_SPT_PLUS* s) {
   if (s && s->kind == SPT_KIND_LIST) return ListEntryEstimates(s->listSpt);
   const NIST_ENTRY_DETAILS* d = NistDetails(s);
   return d && d->estimatesPresent ? &d->estimates : nullptr;
-}
-
-// The synonyms of a list entry: the strings of its replicate file after the
-// first, which names the entry itself.
-std::vector<std::string> ListSynonyms(const STRUCT_SPT_PLUS* s) {
-  std::vector<std::string> out;
-  const LIST_ENTRY_DETAILS* d = ListDetails(s);
-  if (!d || d->cidReference[1] == 0) return out;
-  char path[LIST_PATH_SIZE + 1] = {};
-  std::memcpy(path, s->listSpt->listPath, LIST_PATH_SIZE);
-  const uint32_t reference[2] = {d->cidReference[0], d->cidReference[1]};
-  CAccessCIDFile cid(path, reference);
-  char text[CID_STRING_SIZE];
-  for (int32_t i = 1; i < cid.ReturnCIDEntryRepCount(); ++i)
-    if (cid.ReturnCIDEntryRepString(i, text)) out.emplace_back(text);
-  return out;
 }
 
 // Whole percent of a probability kept in tenths, rounded half up.
@@ -308,7 +292,7 @@ void LibraryRows(const STRUCT_SPT_PLUS* a, const STRUCT_SPT_PLUS* b, std::vector
       for (int i = 0; i < std::min<int>(d->synonymCount, ENTRY_MAX_SYNONYMS); ++i)
         synonymTexts[k].push_back(Bounded(d->synonyms[i], ENTRY_SYNONYM_SIZE));
     } else if (both[k]) {
-      synonymTexts[k] = ListSynonyms(both[k]);
+      synonymTexts[k] = ListEntrySynonyms(both[k]);
     }
   }
   const int synonyms = static_cast<int>(std::max(synonymTexts[0].size(), synonymTexts[1].size()));

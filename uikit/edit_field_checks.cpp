@@ -136,7 +136,7 @@ const char* SafeDoubleFormat(const char* format) {
 }
 
 std::string CasText(long long v) {
-  if (v <= 0) return v == 0 ? std::string() : std::to_string(v);
+  if (v < 0) return std::to_string(v);
   char text[32];
   FormatCASNumber(static_cast<uint32_t>(v), text);
   return text;

@@ -539,7 +539,17 @@ TEST(KillEditString, TakesTheFieldCutToTheMaximum) {
   SetWindowTextA(edit, longText.c_str());
   char big[400] = {};
   EXPECT_EQ(HandleKillEditString(&wnd, kId, 300, big), 1);
-  EXPECT_EQ(std::strlen(big), 198u);
+  EXPECT_EQ(std::strlen(big), 197u);
+  // A caller that sized its buffer from the 197-character limit gets nothing past it.
+  struct {
+    char text[198];
+    char guard[8];
+  } sized;
+  std::memset(&sized, '#', sizeof sized);
+  sized.text[0] = 0;
+  EXPECT_EQ(HandleKillEditString(&wnd, kId, 300, sized.text), 1);
+  EXPECT_EQ(std::string(sized.guard, sizeof sized.guard), std::string(8, '#'));
+  EXPECT_EQ(std::strlen(sized.text), 197u);
 
   wnd.Detach();
   DestroyWindow(dialog);

@@ -134,6 +134,26 @@ TEST_F(EditFieldChecksTest, CasNumbersAndChangeChecks) {
   // Emptied again: 0 was stored already, so nothing changed.
   EXPECT_EQ(HandleKillEditCASNo(&wnd, kField, "CAS Number", 0, 999999999, &cas), 0);
   EXPECT_EQ(cas, 0);
+  // A stored 0 is written back as a CAS number: "None".
+  struct Back {
+    const char* typed;
+    const char* shown;
+  } backs[] = {{"0", "None"}, {"None", "None"}, {"abc", "None"}, {"12", "1-2"}};
+  for (const Back& b : backs) {
+    int32_t v = 0;
+    Type(b.typed);
+    HandleKillEditCASNo(&wnd, kField, "CAS Number", 0, 999999999, &v);
+    EXPECT_EQ(Shown(), b.shown) << b.typed;
+  }
+  // The range message writes its bounds as CAS numbers, short ones too.
+  cas = 50;
+  Type("5");
+  win::script::AnswerNextMessageBox(IDYES);
+  EXPECT_EQ(HandleKillEditCASNo(&wnd, kField, "CAS Number", 10, 99, &cas), 1);
+  EXPECT_EQ(Box(), "CAS Number must be between 1-0 and 9-9.\n\nUse 1-0?");
+  EXPECT_EQ(cas, 10);
+  EXPECT_EQ(Shown(), "1-0");
+  cas = 0;
 
   struct Case {
     const char* typed;

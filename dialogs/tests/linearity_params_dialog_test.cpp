@@ -3,11 +3,13 @@
 // Enter, and Cancel.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/tests/kelt_test_root.h"
 #include "common/plot_descriptors.h"
+#include "common/work_file.h"
 #include "dialogs/linearity_params_dialog.h"
 #include "win/win_script.h"
 
@@ -24,9 +26,28 @@ STRUCT_MASS_LIST Ion(double mass) {
   return l;
 }
 
-TEST_F(LinearityDialogTest, ShowsTheValuesAndTakesOverTheProposedIons) {
+// The run the ions belong to: one mass decimal.
+const STRUCT_WORK_FILE* OneDecimalRun() {
+  static STRUCT_WORK_FILE run = [] {
+    STRUCT_WORK_FILE wf{};
+    const uint16_t decimals = 1;
+    std::memcpy(wf.typeDescriptor, &decimals, sizeof decimals);
+    return wf;
+  }();
+  return &run;
+}
+
+TEST_F(LinearityDialogTest, WithoutARunItEndsAtOnce) {
   const STRUCT_MASS_LIST v = Ion(91), h = Ion(105);
   CLinearityParamsDlg dlg(nullptr, &v, &h, 1, 0, 0.5, 1.5, 1, 121.9634, 135.0412, 0.5);
+  // A dialog that opened would be cancelled when left alone (IDCANCEL).
+  EXPECT_EQ(dlg.DoModal(), 0);
+  EXPECT_EQ(dlg.m_VerticalIons.ranges[0].low, 91);  // nothing taken
+}
+
+TEST_F(LinearityDialogTest, ShowsTheValuesAndTakesOverTheProposedIons) {
+  const STRUCT_MASS_LIST v = Ion(91), h = Ion(105);
+  CLinearityParamsDlg dlg(OneDecimalRun(), &v, &h, 1, 0, 0.5, 1.5, 1, 121.9634, 135.0412, 0.5);
   std::vector<std::string> shown;
   bool baseline = false, targets = true;
   win::script::OnNextDialog([&](HWND d) {
@@ -63,7 +84,7 @@ TEST_F(LinearityDialogTest, ShowsTheValuesAndTakesOverTheProposedIons) {
 // Without an apex spectrum the proposals cannot be taken over.
 TEST_F(LinearityDialogTest, NothingFoundLeavesTheIonsAlone) {
   const STRUCT_MASS_LIST v = Ion(122), h = Ion(124);
-  CLinearityParamsDlg dlg(nullptr, &v, &h, 1, 1, 0.5, 1.5, 0, 122, 124, 0.5);
+  CLinearityParamsDlg dlg(OneDecimalRun(), &v, &h, 1, 1, 0.5, 1.5, 0, 122, 124, 0.5);
   std::string text;
   win::script::OnNextDialog([&](HWND d) {
     text = win::script::GetField(d, LIN_PROPOSED_TEXT_ID);
@@ -108,7 +129,7 @@ TEST_F(LinearityDialogTest, EachFieldIsCheckedAsTheFocusLeavesIt) {
     SCOPED_TRACE(std::string(k.text) + " in " + std::to_string(k.id));
     win::script::ResetLogs();
     const STRUCT_MASS_LIST v = Ion(91), h = Ion(105);
-    CLinearityParamsDlg dlg(nullptr, &v, &h, 1, 1, 0.5, 1.5, 0, 122, 124, 0.7);
+    CLinearityParamsDlg dlg(OneDecimalRun(), &v, &h, 1, 1, 0.5, 1.5, 0, 122, 124, 0.7);
     std::string shown;
     win::script::OnNextDialog([&](HWND d) {
       if (k.answer) win::script::AnswerNextMessageBox(k.answer);
@@ -143,7 +164,7 @@ TEST_F(LinearityDialogTest, EachFieldIsCheckedAsTheFocusLeavesIt) {
 // everything as it came.
 TEST_F(LinearityDialogTest, ARefusedFieldKeepsTheDialogOpenAndCancelKeepsTheValues) {
   const STRUCT_MASS_LIST v = Ion(91), h = Ion(105);
-  CLinearityParamsDlg dlg(nullptr, &v, &h, 1, 1, 0.5, 1.5, 0, 122, 124, 0.5);
+  CLinearityParamsDlg dlg(OneDecimalRun(), &v, &h, 1, 1, 0.5, 1.5, 0, 122, 124, 0.5);
   bool stayed = false;
   std::string shown;
   win::script::OnNextDialog([&](HWND d) {
@@ -169,7 +190,7 @@ TEST_F(LinearityDialogTest, ARefusedFieldKeepsTheDialogOpenAndCancelKeepsTheValu
 // fields follow "Show Target Ratios"; the reset button names its ions.
 TEST_F(LinearityDialogTest, EnterStepsOnAndTheTargetsFollowTheirSwitch) {
   const STRUCT_MASS_LIST v = Ion(91), h = Ion(105);
-  CLinearityParamsDlg dlg(nullptr, &v, &h, 1, 1, 0.5, 1.5, 1, 121.9634, 135.0412, 0.5);
+  CLinearityParamsDlg dlg(OneDecimalRun(), &v, &h, 1, 1, 0.5, 1.5, 1, 121.9634, 135.0412, 0.5);
   bool open = false, onHorizontal = false, selected = false, off1 = true, off2 = true, on = false;
   std::string reset;
   win::script::OnNextDialog([&](HWND d) {
@@ -210,7 +231,7 @@ namespace {
 TEST_F(LinearityDialogTest, KeepsItsOwnTemplateAfterTheScanFunctionsWindow) {
   PD_Dlg_ScanFunctions(nullptr, "");  // without a descriptor it ends at once, its template made
   const STRUCT_MASS_LIST v = Ion(91), h = Ion(105);
-  CLinearityParamsDlg dlg(nullptr, &v, &h, 1, 0, 0.5, 1.5, 0, 0, 0, 0.5);
+  CLinearityParamsDlg dlg(OneDecimalRun(), &v, &h, 1, 0, 0.5, 1.5, 0, 0, 0, 0.5);
   std::string caption, vertical;
   win::script::OnNextDialog([&](HWND d) {
     char text[100] = {};

@@ -14,6 +14,8 @@
 #include "dialogs/multiple_files_dialog.h"
 #include "msfixtures.h"
 #include "orvik32/orvik32.h"
+#include "plotengine/overlay.h"
+#include "specialctl/ref_spectra_messages.h"
 #include "ss32d25/ss32d25.h"
 #include "win/win_crt.h"
 #include "win/win_paths.h"
@@ -71,8 +73,8 @@ class MultipleFilesTest : public KeltRootTest {
 };
 
 TEST_F(MultipleFilesTest, PreviewedFilesGoIntoRowsAndEnterKeepsThem) {
-  std::string title, sample, addBefore, file1, type1;
-  bool addEnabledBefore = true, addEnabledAfter = false;
+  std::string title, sample, addBefore, file1, type1, plotClass;
+  bool addEnabledBefore = true, addEnabledAfter = false, previewed = false;
   ws::OnNextDialog([&](HWND d) {
     ws::PumpUntilIdle();
     title = ws::Text(d);
@@ -80,6 +82,14 @@ TEST_F(MultipleFilesTest, PreviewedFilesGoIntoRowsAndEnterKeepsThem) {
     ASSERT_NE(child, nullptr);
     addEnabledBefore = IsWindowEnabled(GetDlgItem(child, IDC_MF_ADD));
     TypeName(d, "std1");  // completed to ".xms"
+    // The preview is the reference-spectra plot control, showing the file.
+    HWND plot = GetDlgItem(child, IDC_MF_PLOT);
+    char cls[64] = {};
+    GetClassNameA(plot, cls, sizeof cls);
+    plotClass = cls;
+    const auto* shown = reinterpret_cast<const SVW_OVERLAY*>(SendMessageA(plot, OP1M_GETOVERLAYPOINTER, 0, 0));
+    previewed = shown && shown->tail.attachedCount == 1 && shown->slots[0].workFile &&
+                _stricmp(shown->slots[0].workFile->filePath, Run(1).c_str()) == 0;
     sample = ws::GetField(child, IDC_MF_SAMPLE);
     addEnabledAfter = IsWindowEnabled(GetDlgItem(child, IDC_MF_ADD));
     ws::PressButton(child, IDC_MF_ADD);
@@ -100,6 +110,8 @@ TEST_F(MultipleFilesTest, PreviewedFilesGoIntoRowsAndEnterKeepsThem) {
   EXPECT_FALSE(addEnabledBefore);
   EXPECT_TRUE(addEnabledAfter);
   EXPECT_EQ(sample, "Std 1");
+  EXPECT_EQ(plotClass, "KELT_OP1");
+  EXPECT_TRUE(previewed);
   EXPECT_EQ(file1, "c:\\runs\\std1.xms");
   EXPECT_EQ(type1.rfind("RIC (", 0), 0u) << type1;
   for (int n = 1; n <= 3; ++n) {
@@ -159,6 +171,80 @@ TEST_F(MultipleFilesTest, GridListsSetPlotTypeAndScansAndRowsMove) {
   EXPECT_TRUE(rows_[2].scanFuns == nullptr);
   ASSERT_EQ(scansItems.size(), 1u);
   EXPECT_FALSE(scansItems[0].empty());
+}
+
+TEST_F(MultipleFilesTest, FillDownCopiesTheColumnsTheSelectionCovers) {
+  // Row 1: std1 as "Base Peak Ion"; row 2 std2 (or the detector run) as RIC;
+  // row 3 std3 as RIC or free. The selection runs from row 1 to row 3.
+  struct Case {
+    int col1, col2;
+    const char* row2File;
+    bool row3InUse;
+    const char* want2;  // path of row 2 afterwards
+    int type2;
+    const char* want3;  // "" for a free row
+    int type3;
+  } cases[] = {
+      {1, 1, "C:\\Runs\\std2.xms", true, "std1", 0, "std1", 0},        // the file only: RIC still suits it
+      {2, 2, "C:\\Runs\\std2.xms", true, "std2", 3, "std3", 3},        // the plot type, and its scans with it
+      {3, 3, "C:\\Runs\\std2.xms", true, "std2", 3, "std3", 3},        // the scans: an ignored list and its ions
+      {1, 3, "C:\\Runs\\std2.xms", true, "std1", 3, "std1", 3},        // whole rows: copies
+      {1, 1, "C:\\Runs\\fid.run", false, "std1", 3, "std1", 3},        // a detector row takes all settings; a free row a copy
+      {2, 3, "C:\\Runs\\std2.xms", false, "std2", 3, "", 0},           // from column 2 it stops at a free row
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.col1) + "-" + std::to_string(k.col2) + " " + k.row2File);
+    for (auto& r : rows_) {
+      if (r.scanFuns) FreeBlock(r.scanFuns);
+      const int16_t slot = r.slot;
+      const uint32_t colour = r.colour;
+      r = STRUCT_MULT_FILES_ROW{};
+      r.slot = slot;
+      r.colour = colour;
+    }
+    const std::string files[3] = {Run(1), k.row2File, Run(3)};
+    for (int n = 0; n < (k.row3InUse ? 3 : 2); ++n) {
+      STRUCT_MULT_FILES_ROW& r = rows_[size_t(n)];
+      r.inUse = 1;
+      std::snprintf(r.path, 260, "%s", files[n].c_str());
+      KELT_InitRICMassList(&r.massList);
+      KELT_InitMergedChanList(&r.chanList);
+      r.dataType = n == 1 && std::strstr(k.row2File, "fid") ? MULT_FILES_DATA_TYPE_CHANNEL : 0;
+    }
+    rows_[0].massList.kind = 2;  // base peak ion
+    rows_[0].dataType = 3;
+    KELT_InitIgnoredChanList(&rows_[0].chanList);
+    bool enabled = false;
+    ws::OnNextDialog([&](HWND d) {
+      ws::PumpUntilIdle();
+      HWND child = Child(d);
+      HWND grid = GetDlgItem(child, IDC_MF_GRID);
+      SS_CELLCOORD a{k.col1, 1}, z{k.col2, 3};
+      SetGridSelectedBlock(grid, &a, &z);
+      SendMessageA(child, SSN_SELCHANGE, 0, 0);
+      enabled = IsWindowEnabled(GetDlgItem(child, IDC_MF_FILL_DOWN));
+      ws::PressButton(child, IDC_MF_FILL_DOWN);
+      ws::PressButton(child, IDC_MF_OPEN);
+      ws::PumpUntilIdle();
+    });
+    ASSERT_EQ(Open(4), 1);
+    EXPECT_TRUE(enabled);
+    const auto named = [](const STRUCT_MULT_FILES_ROW& r, const char* stem) {
+      if (!*stem) return r.inUse == 0;
+      return r.inUse == 1 && std::string(r.path).find(stem) != std::string::npos;
+    };
+    EXPECT_TRUE(named(rows_[1], k.want2)) << rows_[1].path;
+    EXPECT_EQ(int(rows_[1].dataType), k.type2);
+    EXPECT_TRUE(named(rows_[2], k.want3)) << rows_[2].path;
+    if (*k.want3) EXPECT_EQ(int(rows_[2].dataType), k.type3);
+    if (k.type2 == 3) {
+      EXPECT_EQ(uint32_t(rows_[1].massList.kind), 2u);
+      EXPECT_EQ(uint32_t(rows_[1].chanList.kind), uint32_t(rows_[0].chanList.kind));
+    }
+    // Slots and colours stay with their rows.
+    EXPECT_EQ(int(rows_[1].slot), 1);
+    EXPECT_EQ(int(rows_[2].slot), 2);
+  }
 }
 
 TEST_F(MultipleFilesTest, CancelReturnsZeroAndAFixedFirstRowStays) {

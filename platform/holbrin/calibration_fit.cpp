@@ -111,6 +111,23 @@ HOLBRIN_API BOOL FitCalibrationCurve(const double* amounts, const double* respon
   return TRUE;
 }
 
+namespace {
+// How well the curve follows the responses: sqrt(1 - SSres / SStot).
+double CorrelationOfFit(const std::vector<double>& x, const std::vector<double>& y, const double c[4]) {
+  double mean = 0;
+  for (double v : y) mean += v;
+  mean /= double(y.size());
+  double total = 0, residual = 0;
+  for (size_t i = 0; i < y.size(); ++i) {
+    const double fitted = c[0] + x[i] * (c[1] + x[i] * (c[2] + x[i] * c[3]));
+    total += (y[i] - mean) * (y[i] - mean);
+    residual += (y[i] - fitted) * (y[i] - fitted);
+  }
+  if (!(total > 0) || !std::isfinite(residual)) return 0;
+  return std::sqrt(std::fmax(0.0, 1.0 - residual / total));
+}
+}  // namespace
+
 HOLBRIN_API BOOL FitCalibration(STRUCT_DH_COMPOUND* compound, const STRUCT_DH_COMPOUND* standard,
                                 int16_t curve, int16_t origin, int16_t weighting, double* workValues) {
   if (!compound) return FALSE;
@@ -138,6 +155,7 @@ HOLBRIN_API BOOL FitCalibration(STRUCT_DH_COMPOUND* compound, const STRUCT_DH_CO
   for (int k = 0; k < 4; ++k) compound->coefficients[k] = float(c[k]);
   compound->calibrationValues[0] = float(low);
   compound->calibrationValues[1] = float(high);
+  compound->correlation = float(CorrelationOfFit(x, y, c));
   if (workValues)
     for (size_t i = 0; i < slots.size(); ++i)
       workValues[slots[i]] = c[0] + x[i] * (c[1] + x[i] * (c[2] + x[i] * c[3]));

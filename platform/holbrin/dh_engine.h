@@ -48,9 +48,11 @@ HOLBRIN_API BOOL FitCalibrationCurve(const double* amounts, const double* respon
 // record (0 outside internal-standard calculation) is not read. workValues (100
 // doubles, may be 0) masks points: slot 10 x level + replicate holding
 // exactly 0.0 leaves that point out; on success each used slot receives the
-// curve's response at the point's amount. Fills coefficients[0..3] and the
-// amount range (calibrationValues) of the record; 0 and the record
-// untouched when the fit fails.
+// curve's response at the point's amount. Fills coefficients[0..3], the
+// amount range (calibrationValues) and the correlation coefficient of the
+// record (the root of 1 - residual / total sum of squares of the responses,
+// unweighted; 0 when the responses do not vary); 0 and the record untouched
+// when the fit fails.
 HOLBRIN_API BOOL FitCalibration(STRUCT_DH_COMPOUND* compound, const STRUCT_DH_COMPOUND* standard,
                                 int16_t curve, int16_t origin, int16_t weighting, double* workValues);
 // Defaults of the 400-byte quantitation block (those of InitGlobalParams).

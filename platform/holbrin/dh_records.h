@@ -203,7 +203,8 @@ struct STRUCT_DH_COMPOUND {
   uint8_t reserved2175[16];
   DH_QUALIFIER qualifiers[5];  // 2191
   int32_t secondWindowHalfWidth;  // 3341
-  uint8_t reserved3345[20];
+  float correlation;           // 3345: correlation coefficient of the last calibration fit, 0 none
+  uint8_t reserved3349[16];
   uint8_t referenceSpectrum[1368];  // 3365
   int16_t referenceSpectrumCount;   // 4733
   uint8_t reserved4735[58];
@@ -213,6 +214,7 @@ static_assert(offsetof(STRUCT_DH_COMPOUND, flags) == 46);
 static_assert(offsetof(STRUCT_DH_COMPOUND, coefficients) == 56);
 static_assert(offsetof(STRUCT_DH_COMPOUND, levels) == 116);
 static_assert(offsetof(STRUCT_DH_COMPOUND, compoundNumber) == 796);
+static_assert(offsetof(STRUCT_DH_COMPOUND, correlation) == 3345);
 static_assert(offsetof(STRUCT_DH_COMPOUND, usesInternalStandard) == 841);
 static_assert(offsetof(STRUCT_DH_COMPOUND, calibrationBlock873) == 873);
 static_assert(offsetof(STRUCT_DH_COMPOUND, integration1713) == 1713);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "orvik32.h"
+#include "orvik32_versions.h"
 #include "win/win_crt.h"
 #include "win/win_stdio.h"
 
@@ -108,4 +109,23 @@ BOOL AddVersionLogEntry(const char* path, int32_t time, const char* user, const 
   if (!s) return FALSE;
   const bool ok = WriteSection(s, log.data(), uint32_t(log.size())) == log.size();
   return CloseSection(s) && ok;
+}
+
+int32_t GetVersionHistoryInfo(const char* path, VERSION_HISTORY_INFO* info) {
+  if (!info) return VERSION_INFO_ERR_ARGUMENT;
+  std::memset(info, 0, sizeof *info);
+  if (!path || !*path) return VERSION_INFO_ERR_ARGUMENT;
+  std::snprintf(info->fileName, sizeof info->fileName, "%s", path);
+  info->oldestVersion = 1;
+  std::string text;
+  if (SectionExists(path, "VersionLog")) {
+    if (!ReadText(path, "VersionLog", text)) return VERSION_INFO_ERR_FILE;
+  } else if (GetSectionFileType(path, nullptr) == -1) {
+    return VERSION_INFO_ERR_FILE;
+  }
+  for (const std::string& l : Lines(text)) {
+    ++info->versionsSaved;
+    info->lastTime = int32_t(std::atol(l.c_str()));
+  }
+  return VERSION_INFO_OK;
 }

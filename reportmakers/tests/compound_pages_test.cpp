@@ -118,7 +118,7 @@ TEST_F(CompoundPages, DetailRowsShowTheStepsValues) {
   ASSERT_TRUE(KELT_ReadGlobalTable(wf, table.data()));
   const bool haveStandard = RPTS_ReadISResultStep(kSample, step.data(), standard.data());
   ASSERT_TRUE(haveStandard);
-  const std::vector<uint8_t> set = ColumnSet({1, 3, 56, 57, 18, 29, 26, 34, 64, 41, 19});
+  const std::vector<uint8_t> set = ColumnSet({1, 3, 56, 57, 18, 29, 26, 34, 64, 41, 19, 45});
   auto lines = report_text::Render([&](CReportOutput* out) {
     EXPECT_EQ(RPTS_WriteCompoundDetailTable(out, wf, set.data(), step.data(), standard.data(), header.data(),
                                             compound.data(), table.data(), 2, 3, 0),
@@ -140,6 +140,12 @@ TEST_F(CompoundPages, DetailRowsShowTheStepsValues) {
   const std::string standardName(reinterpret_cast<const char*>(standard.data()) + r::step::kName);
   char expected[64];
   std::snprintf(expected, sizeof expected, "%.3f min.", double(r::FieldAt<float>(step.data(), r::step::kExpectedRT)));
+  // The calibration left the correlation of its fit in the method record.
+  const double correlation = r::FieldAt<float>(compound.data(), r::compound::kCorrelation);
+  EXPECT_GT(correlation, 0.9);
+  EXPECT_LE(correlation, 1.0);
+  char correlationText[32];
+  std::snprintf(correlationText, sizeof correlationText, "%f", correlation);
   const struct {
     const char* label;
     std::string value;
@@ -154,6 +160,7 @@ TEST_F(CompoundPages, DetailRowsShowTheStepsValues) {
       {"Ion Time", "0 uSec"},
       {"User Trace 3", "N/A"},
       {"Result Type", "Identified"},
+      {"Correlation Coefficient", correlationText},
   };
   for (const auto& row : rows) {
     const std::string pair = std::string("\"") + row.label + "\",\"" + row.value + "\"";

@@ -32,6 +32,8 @@
 #include "reportpages/reports_file.h"
 #include "reportpages/tests/page_records.h"
 #include "reportpages/view_page_control.h"
+#include "reportmakers/tests/report_text.h"
+#include "spectra/spectrum_record.h"
 #include "spectra/other_spectra.h"
 #include "spectra/spectrum_pairs.h"
 #include "testing/golden_png.h"
@@ -581,6 +583,72 @@ TEST_F(SearchReportsTest, ListSearchReportsEachListSpectrumWithItsMatch) {
   ASSERT_EQ(RPTS_MakeMSPHitListReport(name_, 0, &prefs_, &m, 0), 1);
   EXPECT_EQ(Pages(), 1);
   EXPECT_FALSE(Has(AllTexts(), "1.  "));
+}
+
+TEST_F(SearchReportsTest, ListSpectraCarryTheSynonymsOfTheirReplicateFile) {
+  constexpr char kList[] = "C:\\Data\\WATER.MSP";
+  std::vector<std::pair<uint32_t, uint32_t>> refs;
+  ASSERT_TRUE(msfix::WriteCidFile("C:\\Data\\WATER.CID",
+                                  {{"1,2,4-Trichlorobenzene", "Benzene, 1,2,4-trichloro-", "unsym-Trichlorobenzene"},
+                                   {"Toluene"}},
+                                  &refs));
+  msfix::LibrarySpectrum saved{"1,2,4-Trichlorobenzene", "C6H3Cl3", "120-82-1", 180,
+                               {{180, 999}, {182, 971}, {145, 381}}, {}, {}};
+  saved.details = {"CID: " + std::to_string(refs[0].first) + " " + std::to_string(refs[0].second)};
+  // The second entry's replicate entry names it alone: no synonyms.
+  msfix::LibrarySpectrum plain{"Toluene", "C7H8", "108-88-3", 92, {{91, 999}, {92, 610}}, {}, {}};
+  plain.details = {"CID: " + std::to_string(refs[1].first) + " " + std::to_string(refs[1].second)};
+  ASSERT_TRUE(msfix::WriteMspLibrary(kList, {saved, plain}));
+  int32_t matched[2] = {1, 2};
+  int16_t libraries[2] = {1, 1};
+  int32_t forward[2] = {955, 900}, reverse[2] = {961, 910}, probability[2] = {9000, 8000};
+  STRUCT_MSP_SEARCH m{};
+  std::strcpy(m.name, "List Search");
+  m.preSearch = 20;
+  m.finalSearch = 1;
+  std::strcpy(m.listPath, kList);
+  m.count = 2;
+  m.matched = matched;
+  m.libraries = libraries;
+  m.forward = forward;
+  m.reverse = reverse;
+  m.probability = probability;
+  m.mode = SEARCH_MODE{'I', 0, 0, 35, 450, 1};
+  m.defs = &defs_;
+  ASSERT_EQ(RPTS_MakeMSPHitListReport(name_, 0, &prefs_, &m, 0), 1);
+  const std::vector<Text> texts = AllTexts();
+  // The library hits say "Synonyms:  None" of their own; the list entries
+  // count theirs, and the entry whose replicate entry names it alone has none.
+  std::vector<std::string> synonymLines;
+  for (size_t i = 0; i < texts.size(); ++i)
+    if (texts[i].text.rfind("Synonyms:  ", 0) == 0 && texts[i].text != "Synonyms:  None")
+      synonymLines.push_back(texts[i].text);
+  ASSERT_EQ(synonymLines.size(), 1u);
+  EXPECT_EQ(synonymLines[0], "Synonyms:  2");
+  EXPECT_TRUE(Has(texts, "Benzene, 1,2,4-trichloro-"));
+  EXPECT_TRUE(Has(texts, "unsym-Trichlorobenzene"));
+}
+
+TEST_F(SearchReportsTest, AQuantitationSpectrumIsTitledWithItsEntryAndLibrary) {
+  auto* tic = static_cast<STRUCT_TIC_SPT*>(AllocBlock(sizeof(STRUCT_TIC_SPT) + sizeof(TOL_PAIR)));
+  ASSERT_NE(tic, nullptr);
+  std::strcpy(tic->name, "Naphthalene");
+  std::strcpy(tic->dataFile, "QUANREF");
+  tic->entryNumber = 42;
+  tic->pairCount = 2;
+  tic->pairs[0] = TOL_PAIR{128, 999};
+  tic->pairs[1] = TOL_PAIR{102, 70};
+  auto* spt = static_cast<STRUCT_SPT_PLUS*>(AllocBlock(sizeof(STRUCT_SPT_PLUS)));
+  PlusSpt_InitTicSpt(spt, tic);
+  const std::vector<std::string> lines = report_text::Render(
+      [&](CReportOutput* out) { r::WriteSpectrumHeader(*out, spt, "Target", 0); }, "C:\\Data\\tic.txt");
+  PlusSpt_Free(spt);
+  ASSERT_FALSE(lines.empty());
+  // The name is shortened as the other sources are, in lower case.
+  EXPECT_EQ(report_text::Trim(lines[0]), "Target Spectrum 42 from quanref Library");
+  bool named = false;
+  for (const std::string& l : lines) named = named || l.find("Name:") != std::string::npos;
+  EXPECT_TRUE(named);  // the details block follows
 }
 
 TEST_F(SearchReportsTest, ChromatogramSearchMarksFoundPeaksOrSaysNoMatches) {

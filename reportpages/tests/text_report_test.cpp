@@ -33,10 +33,33 @@ TEST_F(TextReport, LinesLoseTrailingBlanksAndEndWithTheLineEnd) {
   ASSERT_EQ(f.GoToNextLine(), 1);
   ASSERT_EQ(f.GoToNextLine(), 1);  // a blank line is the line end alone
   f.AddToLine(3, "a  b   ");
-  f.AddToLine(1995, "TOOLONG");  // cut at the usable length
+  f.AddToLine(1995, "TOOLONG");  // runs on past the usable length, whole
   ASSERT_EQ(f.GoToNextLine(), 1);
   f.CloseAFile();
-  EXPECT_EQ(Written(), "ABC\r\nx\r\n\r\n   a  b" + std::string(1995 - 7, ' ') + "TO\r\n");
+  EXPECT_EQ(Written(), "ABC\r\nx\r\n\r\n   a  b" + std::string(1995 - 7, ' ') + "TOOLONG\r\n");
+}
+
+TEST_F(TextReport, RowsLongerThanTheLineBufferAreWrittenWhole) {
+  // Separated columns (a wide table exported as values), and fixed columns past the buffer.
+  CAFile f;
+  ASSERT_EQ(f.OpenAFile(path_, "\r\n", 1), 1);
+  std::strcpy(f.m_Separator, ",");
+  std::string want;
+  for (int k = 0; k < 400; ++k) {
+    const std::string cell = std::to_string(100000 + k);
+    f.AddSepColumn(0, cell.c_str());
+    want += cell + ",";
+  }
+  ASSERT_GT(want.size(), 2000u);
+  ASSERT_EQ(f.GoToNextLine(), 1);
+  f.AddToLine(2500, "far");
+  f.AddToLine(2000, "near");
+  EXPECT_EQ(f.AdjustColumnNoBlanks(0), 2503);
+  ASSERT_EQ(f.GoToNextLine(), 1);
+  f.AddToLine(0, "short");  // the next row starts empty again
+  ASSERT_EQ(f.GoToNextLine(), 1);
+  f.CloseAFile();
+  EXPECT_EQ(Written(), want + "\r\n" + std::string(2000, ' ') + "near" + std::string(496, ' ') + "far\r\nshort\r\n");
 }
 
 TEST_F(TextReport, SeparatedColumns) {

@@ -21,6 +21,7 @@
 #include "fixtures/msfixtures.h"
 #include "holbrin/holbrin.h"
 #include "orvik32/orvik32.h"
+#include "plotengine/label_manager.h"
 #include "reportmakers/text_only_pages.h"
 #include "reportpages/msr_functions.h"
 #include "specialctl/information_windows.h"
@@ -424,11 +425,37 @@ TEST_F(EventEditControlTest, AFaultyTimeEventSetIsShownAndTheFileKeepsItsEvents)
   });
   win::script::PumpUntilIdle();
   HostWindow::Commands().clear();
+  win::script::AnswerNextMessageBox(IDNO);  // not kept
   EXPECT_EQ(SendMessageA(w, OP2M_SAVETIMEEVENTS, 0, 0), 0);
   EXPECT_TRUE(shown);
+  EXPECT_EQ(win::script::MessageBoxLog().back().caption, "Time Events");
   EXPECT_EQ(size_t(StoredTimeEventCount()), truth.timeEvents.size());
   EXPECT_EQ(size_t(c->m_timeEventCount), truth.timeEvents.size());
   EXPECT_EQ(Codes(), std::vector<int>{OP2N_TIMEEVENTSRESTORED});
+}
+
+TEST_F(EventEditControlTest, AFaultyTimeEventSetTheUserKeepsIsSaved) {
+  c->m_menuX = StripPoint(c->m_pOverlay->slots[0].workFile->startTime + 1.0, true).x;
+  SendMessageA(w, WM_COMMAND, OP2_CMD_ADD_TIME_EVENT0 + 10, 0);
+  SendMessageA(w, WM_COMMAND, OP2_CMD_ADD_TIME_EVENT0 + 10, 0);
+  bool shown = false;
+  win::script::OnNextDialog([&](HWND dialog) {
+    shown = true;
+    win::script::PressButton(dialog, IDOK);
+  });
+  win::script::PumpUntilIdle();
+  HostWindow::Commands().clear();
+  win::script::AnswerNextMessageBox(IDYES);
+  EXPECT_EQ(SendMessageA(w, OP2M_SAVETIMEEVENTS, 0, 0), 1);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(size_t(StoredTimeEventCount()), truth.timeEvents.size() + 2);
+  EXPECT_EQ(size_t(c->m_timeEventCount), truth.timeEvents.size() + 2);
+  for (int i = 0; i < c->m_timeEventCount; ++i) {
+    EXPECT_FALSE(TimeEventNew(c->m_timeEvents[i]));
+    EXPECT_FALSE(TimeEventMoved(c->m_timeEvents[i]));
+  }
+  const std::vector<int> codes = Codes();
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), OP2N_TIMEEVENTSRESTORED), 0);
 }
 
 TEST_F(EventEditControlTest, AKilledSaveLeavesTheOldOrTheNewEventsWhole) {
@@ -629,11 +656,15 @@ TEST_F(EventEditControlTest, AManualIntegrationInTheEventsSetsTheManualPeak) {
     ASSERT_NE(t, nullptr);
     ASSERT_TRUE(WriteDHEvent(t, 0, events.data(), 3, 1.0f));
     CloseSection(t);
+    const short labels = c->m_pLabels ? c->m_pLabels->GetLabelCount() : 0;
     ASSERT_EQ(LoadPeakEvents(), 1);
     EXPECT_EQ(c->m_manualPeak != 0, k.manual);
     if (k.manual) {
       EXPECT_NEAR(c->m_manualPeakTime, DHRawToMinutes(events[1].rawTime), 1e-9);
     }
+    // The manual peak's area is labelled at its apex; nothing else is labelled.
+    ASSERT_NE(c->m_pLabels, nullptr);
+    EXPECT_EQ(c->m_pLabels->GetLabelCount() > labels, k.manual);
   }
 }
 

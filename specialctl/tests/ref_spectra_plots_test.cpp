@@ -16,6 +16,8 @@
 #include "fixtures/msfixtures.h"
 #include "jessul32/background_subtraction.h"
 #include "orvik32/orvik32.h"
+#include "orvik32/orvik32_versions.h"
+#include "common/preference_records.h"
 #include "plotengine/plot_coordinates.h"
 #include "reportpages/reports_file.h"
 #include "specialctl/ref_spectra_control.h"
@@ -26,6 +28,7 @@
 #include "uikit/overlay_messages.h"
 #include "win/win_gdi.h"
 #include "win/win_kernel.h"
+#include "win/win_profile.h"
 #include "win/win_script.h"
 
 namespace {
@@ -677,6 +680,67 @@ TEST_F(PlotSelectionTest, AConfirmedSelectionIsAppliedWhenTheTimerFires) {
   EXPECT_EQ(SlotPath(1), kBlank);
   EXPECT_EQ(+c->m_pOverlay->head.shownCount, 2);
   EXPECT_NE(c->RefSpts(1)->WorkFile(), nullptr);
+}
+
+TEST_F(PlotSelectionTest, WithSecurityOnAPlotTakesItsVersionNumbersFromTheFilesHistory) {
+  // Two versions saved before: this is the third of three.
+  ASSERT_TRUE(AddVersionLogEntry(kBlank, 1000, "a", "saved"));
+  ASSERT_TRUE(AddVersionLogEntry(kBlank, 2000, "a", "saved again"));
+  WritePrivateProfileStringA("Security", "Enabled", "1", GetWorkstationIniPath());
+  WritePrivateProfileStringA("Security", "UserName", "analyst", GetWorkstationIniPath());
+  WritePrivateProfileStringA("UserRights", "analyst", "0xFFFFFFFF", GetWorkstationIniPath());
+  ASSERT_EQ(SetFile(kRun, 0), 1);
+  const OVERLAY_SLOT& run = c->m_pOverlay->slots[0];
+  EXPECT_EQ(run.versionNumber, 1);  // no history: the first of one
+  EXPECT_EQ(run.versionCount, 1);
+  std::vector<STRUCT_MULT_FILES_ROW> rows = Rows();
+  rows[1].inUse = 1;
+  std::strcpy(rows[1].path, kBlank);
+  c->ApplyPlotSelection(rows.data());
+  ws::PumpUntilIdle();
+  ASSERT_EQ(SlotPath(1), kBlank);
+  EXPECT_EQ(c->m_pOverlay->slots[1].versionNumber, 3);
+  EXPECT_EQ(c->m_pOverlay->slots[1].versionCount, 3);
+  EXPECT_STREQ(c->m_pOverlay->slots[1].labelText, "");  // not a module window
+
+  // Security off: no numbers.
+  WritePrivateProfileStringA("Security", "Enabled", "0", GetWorkstationIniPath());
+  rows = Rows();
+  rows[1] = STRUCT_MULT_FILES_ROW{};
+  rows[1].slot = 1;
+  c->ApplyPlotSelection(rows.data());
+  ws::PumpUntilIdle();
+  rows = Rows();
+  rows[1].inUse = 1;
+  std::strcpy(rows[1].path, kBlank);
+  c->ApplyPlotSelection(rows.data());
+  ws::PumpUntilIdle();
+  EXPECT_EQ(c->m_pOverlay->slots[1].versionNumber, 0);
+  EXPECT_EQ(c->m_pOverlay->slots[1].versionCount, 0);
+}
+
+TEST_F(PlotSelectionTest, ModuleWindowsLabelAnotherFileThanTheFirstReference) {
+  struct Case {
+    int16_t layout;
+    const char* second;
+    const char* label;
+  } cases[] = {{2, kBlank, "Reference"}, {5, kBlank, "Reference"}, {5, kRun, ""}, {1, kBlank, ""}, {3, kBlank, ""}};
+  for (const Case& k : cases) {
+    SendMessageA(w, OP1M_DISPLAYCLEARFILE, 1, 0);
+    SendMessageA(w, OP1M_DISPLAYCLEARFILE, 0, 0);
+    ws::PumpUntilIdle();
+    c->m_toolbarLayout = k.layout;
+    ASSERT_EQ(SetFile(kRun, 0), 1);
+    std::vector<STRUCT_MULT_FILES_ROW> rows = Rows();
+    rows[1].inUse = 1;
+    std::strcpy(rows[1].path, k.second);
+    rows[1].dataType = rows[0].dataType;
+    c->ApplyPlotSelection(rows.data());
+    ws::PumpUntilIdle();
+    ASSERT_EQ(SlotPath(1), k.second) << k.layout;
+    EXPECT_STREQ(c->m_pOverlay->slots[1].labelText, k.label) << k.layout << " " << k.second;
+    EXPECT_STREQ(c->m_pOverlay->slots[0].labelText, "") << k.layout;
+  }
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ TEST(LibraryEntryTexts, CasNumbersFormulasAndLibraryFlags) {
   struct Cas {
     uint32_t n;
     const char* text;
-  } cas[] = {{0, "None"}, {50000, "50-00-0"}, {123, "12-3"}, {1234, "1-23-4"}, {7732185, "7732-18-5"},
+  } cas[] = {{0, "None"}, {50000, "50-00-0"}, {7, "7"}, {12, "1-2"}, {123, "12-3"}, {1234, "1-23-4"}, {7732185, "7732-18-5"},
              {4294967295u, "4294967-29-5"}};
   for (const Cas& c : cas) {
     char text[32] = "x";

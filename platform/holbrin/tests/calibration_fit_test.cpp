@@ -143,6 +143,28 @@ TEST(CalibrationFit, CompoundRecordGetsItsCoefficientsAndRange) {
   EXPECT_FALSE(FitCalibration(nullptr, nullptr, 0, 0, 0, nullptr));
 }
 
+TEST(CalibrationFit, CompoundRecordGetsTheCorrelationOfItsFit) {
+  // Exact points: 1. Points off the line: Pearson's r of the data,
+  // 9.5 / sqrt(5 x 18.75) = 0.981156 for a straight line with intercept.
+  STRUCT_DH_COMPOUND exact = CompoundWithLevels(12.0, 250.0);
+  ASSERT_TRUE(FitCalibration(&exact, nullptr, DH_CURVE_LINEAR, DH_ORIGIN_IGNORE, DH_WEIGHT_NONE, nullptr));
+  EXPECT_NEAR(exact.correlation, 1.0f, 1e-6);
+  STRUCT_DH_COMPOUND r;
+  std::memset(&r, 0, sizeof r);
+  const float responses[] = {2, 4, 5, 8};
+  for (int l = 0; l < 4; ++l) {
+    r.levels[l].amount = float(l + 1);
+    r.levels[l].count = 1;
+    r.levels[l].responses[0] = responses[l];
+  }
+  ASSERT_TRUE(FitCalibration(&r, nullptr, DH_CURVE_LINEAR, DH_ORIGIN_IGNORE, DH_WEIGHT_NONE, nullptr));
+  EXPECT_NEAR(r.correlation, 0.981156f, 1e-5);
+  // The stored field sits where the compound report reads it.
+  float stored = 0;
+  std::memcpy(&stored, reinterpret_cast<const char*>(&r) + 3345, sizeof stored);
+  EXPECT_EQ(stored, r.correlation);
+}
+
 TEST(CalibrationFit, BlockInitialisers) {
   DH_QUANT_BLOCK block;
   std::memset(&block, 0x5A, sizeof block);

@@ -4,6 +4,9 @@
 
 #include "dh_test_root.h"
 #include "holbrin/holbrin.h"
+#include "holbrin/time_event_review.h"
+#include "win/win_script.h"
+#include "win/win_user.h"
 
 namespace {
 constexpr uint16_t kId = 0x14, kAddress = 1;
@@ -134,4 +137,29 @@ TEST_F(DhItems, BaselinesAndPeaks) {
   EXPECT_FALSE(ReadDHPeak(p, 1, &pb, 1));
   CloseSection(p);
   EXPECT_EQ(OpenDHPeakList(file_, kId, kAddress, "~1"), nullptr);
+}
+
+TEST_F(DhItems, ASectionWithErrorsIsKeptOnlyWhenTheUserSaysSo) {
+  HSECTION s = CreateDHSection(file_, kId, kAddress, "1");
+  ASSERT_NE(s, nullptr);
+  const DH_TIME_EVENT twice[] = {{10000, 10, 5}, {10000, 10, 5}};
+  ASSERT_TRUE(WriteDHItem(s, 0, twice, 2));
+  ASSERT_TRUE(CloseSection(s));
+  struct Case {
+    int answer;
+    BOOL kept;
+  } cases[] = {{IDYES, TRUE}, {IDNO, FALSE}};
+  for (const Case& k : cases) {
+    const size_t boxes = win::script::MessageBoxLog().size();
+    win::script::AnswerNextMessageBox(k.answer);
+    EXPECT_EQ(ReviewTimeEventErrors(nullptr, file_, file_, kId, kAddress, "1", 1), k.kept);
+    ASSERT_EQ(win::script::MessageBoxLog().size(), boxes + 1);
+    EXPECT_EQ(win::script::MessageBoxLog().back().caption, "Time Events");
+  }
+  // Not asked, or nothing to ask about: nothing kept and no question.
+  const size_t boxes = win::script::MessageBoxLog().size();
+  EXPECT_FALSE(ReviewTimeEventErrors(nullptr, file_, file_, kId, kAddress, "1", 0));
+  EXPECT_FALSE(ReviewTimeEventErrors(nullptr, file_, file_, kId, kAddress, "other", 1));
+  EXPECT_FALSE(ReviewTimeEventErrors(nullptr, nullptr, nullptr, kId, kAddress, "1", 1));
+  EXPECT_EQ(win::script::MessageBoxLog().size(), boxes);
 }

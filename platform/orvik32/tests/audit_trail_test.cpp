@@ -1,9 +1,11 @@
 // The audit trail of a data file: security switch, user, entries and noted
 // sections, refusals.
+#include <cstring>
 #include <string>
 
 #include "testing/trail_text.h"
 #include "store_fixture.h"
+#include "orvik32/orvik32_versions.h"
 #include "win/win_kernel.h"
 #include "win/win_profile.h"
 
@@ -76,6 +78,33 @@ TEST_F(AuditTrailTest, WriteProtectedFileKeepsItsTrail) {
   EXPECT_EQ(GetSection(file_, AUDIT_TRAIL_SECTION), before);
   EXPECT_NE(CreateAuditTrail(Path("missing.kms").c_str(), "u", "t", ""), AUDIT_OK);
   EXPECT_EQ(AddAuditTrailEntry(nullptr, "x"), AUDIT_ERR_ARGUMENT);
+}
+
+TEST_F(AuditTrailTest, VersionHistoryInfoCountsTheSavedVersions) {
+  VERSION_HISTORY_INFO info;
+  std::memset(&info, 0x5A, sizeof info);
+  // A file without a history: nothing saved, the rest of the record cleared.
+  ASSERT_EQ(GetVersionHistoryInfo(file_.c_str(), &info), VERSION_INFO_OK);
+  EXPECT_EQ(std::string(info.fileName), file_);
+  EXPECT_EQ(info.versionsSaved, 0u);
+  EXPECT_EQ(info.oldestVersion, 1u);
+  EXPECT_EQ(info.lastTime, 0);
+  EXPECT_EQ(info.reserved, 0);
+  ASSERT_TRUE(AddVersionLogEntry(file_.c_str(), 1000, "a", "first save"));
+  ASSERT_TRUE(AddVersionLogEntry(file_.c_str(), 2000, "b", "second save"));
+  ASSERT_EQ(GetVersionHistoryInfo(file_.c_str(), &info), VERSION_INFO_OK);
+  EXPECT_EQ(info.versionsSaved, 2u);
+  EXPECT_EQ(info.lastTime, 2000);
+  // The two numbers sit where readers of the raw record look.
+  uint32_t at268 = 0, at272 = 0;
+  std::memcpy(&at268, reinterpret_cast<const char*>(&info) + 268, 4);
+  std::memcpy(&at272, reinterpret_cast<const char*>(&info) + 272, 4);
+  EXPECT_EQ(at268, 2u);
+  EXPECT_EQ(at272, 1u);
+
+  EXPECT_EQ(GetVersionHistoryInfo(Path("missing.kms").c_str(), &info), VERSION_INFO_ERR_FILE);
+  EXPECT_EQ(GetVersionHistoryInfo(nullptr, &info), VERSION_INFO_ERR_ARGUMENT);
+  EXPECT_EQ(GetVersionHistoryInfo(file_.c_str(), nullptr), VERSION_INFO_ERR_ARGUMENT);
 }
 
 }  // namespace
