@@ -215,7 +215,7 @@ TEST_F(EditSpectrumTest, BadTypedValuesAreRefusedWithAClearMessage) {
       {ESD_WEIGHT, "9000", IDYES, "Molecular Weight must be between 0 and 8000.\n\nUse 8000?", "8000"},
       {ESD_KEEP_TOP_COUNT, "20", IDYES, "Number of Ions must be between 1 and 8.\n\nUse 8?", "8"},
       {ESD_SCALE_TO, "12", IDNO, "Scale Factor must be between 100 and 4294967295.\n\nUse 100?", "100000"},
-      {ESD_CAS, "1234567890", IDYES, "CAS Number must be between  and 999999-99-9.\n\nUse 999999-99-9?",
+      {ESD_CAS, "1234567890", IDYES, "CAS Number must be between None and 999999-99-9.\n\nUse 999999-99-9?",
        "999999-99-9"},
   };
   sptfix::Spt edited = RunEdit(source.get(), [&](HWND d) {
