@@ -16,7 +16,7 @@
 #include "plotengine/event_marks.h"
 #include "plotengine/peak_event_drawing.h"
 #include "plotengine/plot_coordinates.h"
-#include "spectra/zoom_area.h"
+#include "plotengine/zoom_area.h"
 #include "win/win_crt.h"
 
 namespace {
