@@ -608,40 +608,13 @@ void MissingCompoundNotes(HWND window, const STRUCT_RESULT_STEP* step) {
   }
 }
 
-BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, int32_t, STRUCT_WORK_FILE* workFile,
-                              const STRUCT_SCAN_FUN_INFO* scanFunInfo, uint16_t scanFunCount, const char* methodFile,
-                              STRUCT_DH_GLOBAL_PARAMS* compoundGlobal, STRUCT_DH_COMPOUND* compound,
-                              STRUCT_DH_COMPOUND* standardCompound, const void* runRecord, STRUCT_RESULT_STEP* step,
-                              const void* standardRecord, const STRUCT_DH_GLOBAL_PARAMS* global,
-                              float standardExpected, float standardFound, STRUCT_QUALIFIER_RECORD* qualifiers,
-                              int16_t miniRun, double workingTime, int16_t mode, int16_t noiseKind, int16_t) {
-  if (!dataFile || !compound || !step || !global) return FALSE;
-  const char* tag = "1";
-  const std::string name = CompoundName(*compound);
-  int16_t runKind = 0;
-  if (runRecord) std::memcpy(&runKind, static_cast<const uint8_t*>(runRecord) + RUN_RECORD_KIND_OFFSET, 2);
-  const bool calibration = runKind == RUN_KIND_CALIBRATION;
-  const int16_t calcKind = global->quant.calculationType;
+namespace {
 
-  // The data file's module and the compound's window.
-  std::vector<uint8_t> info(MS_INFO_BLOCK_SIZE + 2 * sizeof(double));
-  if (!ReadMSFileInfo(dataFile, nullptr, info.data())) return FALSE;
-  MS_INFO_BLOCK block;
-  std::memcpy(&block, info.data(), sizeof block);
-  const uint16_t id = block.fileType, address = block.module;
-  CMPD_WINDOW_LIMITS limits;
-  MORVEX_GetCmpdWindowLimits(compound, &limits);
-  const uint32_t keptTime = compound->retentionTime;
-  const int32_t kept106 = step->calibrationTimeStamp;
-  const int32_t indicator = CompoundField<int32_t>(*compound, quant::kStandardIndicator);
-  step->searchType = uint16_t(int16_t(indicator));
-  double working = limits.centre;
-  if (mode == INTEGRATE_AT_TIME) {
-    working = workingTime;
-    quant::SetCompoundField<int32_t>(compound, quant::kStandardIndicator, 1);
-  }
-
-  // Time stamps and the compound's own fields.
+// The step's time stamps and the compound's own fields, then the step as
+// a missing compound at its expected time.
+void StartStep(const char* dataFile, uint16_t id, uint16_t address, const char* tag, const std::string& name,
+               const STRUCT_DH_COMPOUND& c, uint32_t keptTime, bool calibration, STRUCT_RESULT_STEP* step) {
+  const STRUCT_DH_COMPOUND* compound = &c;
   PutText(step->name, name.c_str());
   step->casNumber = CompoundField<int32_t>(*compound, quant::kCasNumber);
   int32_t stamp = 0;
@@ -684,81 +657,13 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
   step->kind = 1;
   step->resultFlags = PF_MISSING;
   if (step->rawResults == 1) step->resultFlags |= PF_RAW;
+}
 
-  // Qualifier slots, in the record from its first slot.
-  STRUCT_QUALIFIER_RECORD localQualifiers;
-  if (!qualifiers) {
-    std::memset(&localQualifiers, 0, sizeof localQualifiers);
-    localQualifiers.global694 = 0;
-    qualifiers = &localQualifiers;
-  }
-  int used[5] = {};
-  int16_t qualifierCount = 0;
-  for (int q = 0; q < 5; ++q) {
-    step->qualifierRatios[q] = -1.0f;
-    if (!(compound->qualifiers[q].massList.ranges[0].lowMass != 0)) continue;
-    STRUCT_QUALIFIER_ION& slot = qualifiers->ions[qualifierCount];
-    std::memset(&slot, 0, sizeof slot);
-    std::memcpy(&slot.massList, &compound->qualifiers[q].massList, sizeof slot.massList);
-    step->qualifierRatios[qualifierCount] = 0;
-    used[qualifierCount++] = q;
-  }
-  qualifiers->ionCount = qualifierCount;
-  qualifiers->compoundNumber = int32_t(compound->compoundNumber);
-
-  auto finish = [&](bool result) -> BOOL {
-    compound->retentionTime = keptTime;
-    if (mode == INTEGRATE_AT_TIME) quant::SetCompoundField<int32_t>(compound, quant::kStandardIndicator, indicator);
-    MakeStepLetters(step, compound->flags, calcKind);
-    return result ? TRUE : FALSE;
-  };
-
-  // The compound's scan function channels must exist in the data file.
-  const int16_t channels = MORVEX_IsValidChannels(&step->chanList, dataFile, limits.centre);
-  if (channels == CHANNELS_NONE) {
-    Note(window, 1, "%s : None of the specified Scan Function Channels exist - Cannot quantitate.", name);
-    step->resultFlags |= PF_NO_CHANNELS;
-    return finish(false);
-  }
-  if (channels == CHANNELS_SOME) {
-    Note(window, 0, "%s : One or more specified Scan Function Channels don't exist - Quantitating available channels.",
-         name);
-    step->resultFlags |= PF_SOME_CHANNELS;
-  }
-
-  // The engine run on the compound.
-  compound->retentionTime = uint32_t(std::max(0.0, working * 1000.0));
-  int16_t standardGroups[2] = {};
-  if (standardCompound) {
-    standardGroups[0] = compound->internalStandard, standardGroups[1] = standardCompound->internalStandard;
-    compound->internalStandard = standardCompound->internalStandard = 0;
-  }
-  EngineRun run;
-  RunEngine(window, dataFile, methodFile, compoundGlobal, *compound, global, *step, standardRecord, standardCompound,
-            id, address, tag, miniRun != 0, runFile != nullptr, &run);
-  if (standardCompound) compound->internalStandard = standardGroups[0], standardCompound->internalStandard = standardGroups[1];
-  if (run.extractFailed) {
-    Note(window, 1, "%s : %s", name, run.extractText);
-    step->resultFlags |= PF_NO_CHANNELS;
-    return finish(false);
-  }
-  const char* results = run.copy.path;
-  char section[32];
-  std::snprintf(section, sizeof section, "Run%ld", long(compound->compoundNumber));
-  if (miniRun && run.copy.path[0] && KeepRunFiles()) {
-    NoteRunSection(section, true, StoreFileAsSection(run.copy.path, dataFile, section) != FALSE);
-  } else if (RunSectionStored(dataFile, section)) {
-    // Without a mini run, a whole copy of the data file stored inside
-    // itself would grow with every compound; the working copy's results are
-    // read from it instead.
-    NoteRunSection(section, false, DeleteSection(dataFile, section) != FALSE);
-  }
-
-  // The engine's messages. Nothing writes the engine's file while its
-  // results are read back, so its results section is read once.
-  ResultReads heldResults(results);
+// The engine's error lists of its run (ran: it left a file to read).
+void ReadEngineErrors(const char* results, uint16_t id, uint16_t address, const char* tag, bool ran,
+                      STRUCT_RESULT_STEP* step) {
   std::memset(step->engineErrors, 0, sizeof step->engineErrors);
-  if (run.ran || run.copy.path[0]) {
+  if (ran) {
     if (HDHTABLE log = OpenDHErrorLog(results, id, address, tag)) {
       STRUCT_DH_ERROR_LOG e;
       if (GetDHLogEntry(log, &e))
@@ -769,117 +674,16 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
       FreeDHRecordSet(log);
     }
   }
-  SendEngineMessages(window, step);
+}
 
-  // The compound's peak.
-  HDHTABLE table = results[0] ? OpenDHResultTable(results, id, address, tag) : nullptr;
-  if (!table) {
-    Note(window, 1, "%s : Data Handling failed. No results.", name);
-    step->resultFlags |= PF_NOT_FOUND;
-    step->calibrationTimeStamp = kept106;
-    return finish(false);
-  }
-  STRUCT_DH_RESULT peak;
-  std::memset(&peak, 0, sizeof peak);
-  bool haveResult = MORVEX_GetCmpdIntegrationResults(table, results, &peak, step, id, address, tag, compound, global,
-                                                     qualifiers, mode) != 0;
-  const bool named = peak.name[0] != 0;
-  FreeDHRecordSet(table);
-  heldResults.End();
-
-  // Marks of the peak: set by the user, candidates, co-elution, width.
-  if (peak.user != 0 || mode == INTEGRATE_AT_TIME || mode == INTEGRATE_MANUAL) step->peakFlag = 'U';
-  else step->peakFlag = 0;
-  if (named) {
-    if (peak.candidates == 0) step->resultFlags |= PF_NO_CANDIDATE;
-    if (peak.candidates > 1) step->resultFlags |= PF_MANY_CANDIDATES;
-    if (peak.coelutingBefore || peak.coelutingAfter) step->resultFlags |= PF_COELUTING;
-    step->engineBaselineCode = peak.baselineCode;
-    step->width = float(peak.widthSeconds);
-  }
-  FillApexScan(dataFile, step, haveResult && (step->area > 0 || step->height > 0));
-
-  // Signal to noise and the report threshold.
-  double response = 0;
-  if (haveResult) {
-    response = global->quant.responseBasis == 1 ? step->area : step->height;
-    MeasureSignalToNoise(workFile, *compound, step, noiseKind == 1);
-    if (step->signalToNoise == 0 && peak.signalToNoise > 0) step->signalToNoise = peak.signalToNoise;
-    float multiplier = CompoundField<float>(*compound, quant::kResponseMultiplier);
-    if (!(multiplier > 0) || !std::isfinite(multiplier)) multiplier = 1.0f;
-    const bool manual = mode != INTEGRATE_AUTOMATIC;
-    const double scaled = calibration || manual ? response : response * multiplier;
-    const float threshold = CompoundField<float>(*compound, quant::kReportThreshold);
-    const bool flaggedStandard = (compound->flags & quant::kFlagStandard) && calcKind == 3;
-    if (runKind != RUN_KIND_CALIBRATION && runKind != RUN_KIND_VERIFICATION && !manual && !flaggedStandard &&
-        peak.candidates == 1 && scaled >= 0 && scaled < threshold) {
-      step->resultFlags |= PF_BELOW_THRESHOLD;
-      step->amount = -1.0f;
-      step->calibrationTimeStamp = kept106;
-      step->kind = 1;
-      return finish(false);
-    }
-  }
-
-  // No result: the compound is missing.
-  if (!haveResult) {
-    step->kind = 1;
-    step->resultFlags |= PF_MISSING;
-    if (calibration) PutText(step->units, calcKind == 3 ? "RRF" : calcKind == 4 ? "RF" : "");
-    step->calibrationTimeStamp = kept106;
-    return finish(false);
-  }
-
-  // A result: its response, background times and reference spectrum.
-  step->resultFlags &= ~PF_MISSING;
-  step->kind = 0;
-  if (calibration && response > 0) {
-    step->amount = float(1.0 / response);
-    PutText(step->units, calcKind == 3 ? "RRF" : calcKind == 4 ? "RF" : "");
-  } else {
-    step->amount = float(response);
-  }
-  if (!indicator) {
-    double t1 = 0, t2 = 0;
-    if (TOL_GetTargetBCSptTimesEx(dataFile, workFile, scanFunInfo, scanFunCount, compound, &t1, &t2) == 0)
-      step->backgroundStart = float(t1), step->backgroundEnd = float(t2);
-    else
-      step->backgroundStart = step->backgroundEnd = 0.0f;
-  }
-  if (calibration && (global->rtUpdateFlags & 0x0002) && !indicator && step->backgroundStart > 0 &&
-      step->backgroundEnd > 0)
-    RenewReferenceSpectrum(workFile, step, compound);
-  bool rejected = false;
-  const bool reportFailures = GlobalField<int32_t>(*global, kReportFailures) != 0;
-
-  // The signal-to-noise test.
-  const int16_t snThreshold = CompoundField<int16_t>(*compound, quant::kSignalToNoiseThreshold);
-  if (GlobalField<int32_t>(*global, kSignalToNoiseTest) != 0 && snThreshold > 0 && step->signalToNoise < snThreshold) {
-    step->resultFlags |= PF_SIGNAL_TO_NOISE;
-    rejected = rejected || !reportFailures;
-  }
-
-  // Relative retention time against the internal standard.
-  if (global->locateRrtReferenceFirst != 0 && global->rrtTolerance > 0) {
-    const double t0 = global->deadTime;
-    const double foundSpan = standardFound - t0, expectedSpan = standardExpected - t0;
-    if (standardFound <= 0 || standardExpected <= 0 || foundSpan == 0 || expectedSpan == 0) {
-      step->resultFlags |= PF_RRT;
-      rejected = rejected || !reportFailures;
-    } else {
-      const double rrt = (step->retentionTime - t0) / foundSpan;
-      const double expected = (step->expectedRetentionTime - t0) / expectedSpan;
-      step->relativeRetentionTime = float(rrt);
-      step->expectedRelativeTime = float(expected);
-      const double tol = global->rrtTolerance / 1000.0;
-      if (rrt < expected - tol - 1e-9 || rrt > expected + tol + 1e-9) {
-        step->resultFlags |= PF_RRT;
-        rejected = rejected || !reportFailures;
-      }
-    }
-  }
-
-  // Qualifier ions, each integrated and its ratio tested.
+// The compound's qualifier ions (slots used[0..count)), each integrated
+// over the compound's peak, or by an engine run of its own, and its ratio
+// tested; false when one fails.
+bool QualifierIons(HWND window, const char* dataFile, const char* methodFile, const STRUCT_DH_GLOBAL_PARAMS* global,
+                   STRUCT_DH_COMPOUND& c, const std::string& name, uint16_t id, uint16_t address, const char* tag,
+                   const CMPD_WINDOW_LIMITS& limits, bool miniRun, bool calibration, int16_t mode, const int* used,
+                   int16_t qualifierCount, STRUCT_QUALIFIER_RECORD* qualifiers, STRUCT_RESULT_STEP* step) {
+  STRUCT_DH_COMPOUND* compound = &c;
   const bool relative = qualifiers->global672 == 1;
   const bool renew = calibration && (global->rtUpdateFlags & 0x0004);
   bool passed = true;
@@ -936,9 +740,97 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
       step->resultFlags |= PF_QUALIFIER_FAILED;
     }
   }
-  if (!passed) rejected = rejected || !reportFailures;
+  return passed;
+}
 
-  // Rejection and raw results.
+// The signal-to-noise test and the relative retention time against the
+// internal standard, each flagged in the step when it fails; false when
+// either fails.
+bool PassesNoiseAndRetention(const STRUCT_DH_GLOBAL_PARAMS& g, const STRUCT_DH_COMPOUND& compound,
+                             float standardExpected, float standardFound, STRUCT_RESULT_STEP* step) {
+  const STRUCT_DH_GLOBAL_PARAMS* global = &g;
+  bool passed = true;
+  const int16_t snThreshold = CompoundField<int16_t>(compound, quant::kSignalToNoiseThreshold);
+  if (GlobalField<int32_t>(*global, kSignalToNoiseTest) != 0 && snThreshold > 0 && step->signalToNoise < snThreshold) {
+    step->resultFlags |= PF_SIGNAL_TO_NOISE;
+    passed = false;
+  }
+  if (global->locateRrtReferenceFirst != 0 && global->rrtTolerance > 0) {
+    const double t0 = global->deadTime;
+    const double foundSpan = standardFound - t0, expectedSpan = standardExpected - t0;
+    if (standardFound <= 0 || standardExpected <= 0 || foundSpan == 0 || expectedSpan == 0) {
+      step->resultFlags |= PF_RRT;
+      passed = false;
+    } else {
+      const double rrt = (step->retentionTime - t0) / foundSpan;
+      const double expected = (step->expectedRetentionTime - t0) / expectedSpan;
+      step->relativeRetentionTime = float(rrt);
+      step->expectedRelativeTime = float(expected);
+      const double tol = global->rrtTolerance / 1000.0;
+      if (rrt < expected - tol - 1e-9 || rrt > expected + tol + 1e-9) {
+        step->resultFlags |= PF_RRT;
+        passed = false;
+      }
+    }
+  }
+  return passed;
+}
+
+// The compound's qualifier ions put in the record's slots from its first,
+// used[k] the compound's qualifier in slot k; their count.
+int16_t QualifierSlots(const STRUCT_DH_COMPOUND& c, STRUCT_QUALIFIER_RECORD* qualifiers, int* used,
+                       STRUCT_RESULT_STEP* step) {
+  const STRUCT_DH_COMPOUND* compound = &c;
+  int16_t qualifierCount = 0;
+  for (int q = 0; q < 5; ++q) {
+    step->qualifierRatios[q] = -1.0f;
+    if (!(compound->qualifiers[q].massList.ranges[0].lowMass != 0)) continue;
+    STRUCT_QUALIFIER_ION& slot = qualifiers->ions[qualifierCount];
+    std::memset(&slot, 0, sizeof slot);
+    std::memcpy(&slot.massList, &compound->qualifiers[q].massList, sizeof slot.massList);
+    step->qualifierRatios[qualifierCount] = 0;
+    used[qualifierCount++] = q;
+  }
+  qualifiers->ionCount = qualifierCount;
+  qualifiers->compoundNumber = int32_t(compound->compoundNumber);
+  return qualifierCount;
+}
+
+// Marks of the peak: set by the user, candidates, co-elution, width
+// (named: the engine named the peak).
+void MarkPeak(const STRUCT_DH_RESULT& peak, int16_t mode, bool named, STRUCT_RESULT_STEP* step) {
+  if (peak.user != 0 || mode == INTEGRATE_AT_TIME || mode == INTEGRATE_MANUAL) step->peakFlag = 'U';
+  else step->peakFlag = 0;
+  if (named) {
+    if (peak.candidates == 0) step->resultFlags |= PF_NO_CANDIDATE;
+    if (peak.candidates > 1) step->resultFlags |= PF_MANY_CANDIDATES;
+    if (peak.coelutingBefore || peak.coelutingAfter) step->resultFlags |= PF_COELUTING;
+    step->engineBaselineCode = peak.baselineCode;
+    step->width = float(peak.widthSeconds);
+  }
+}
+
+// Whether an automatic analysis run's single-candidate response (scaled by
+// the compound's multiplier) falls under the compound's report threshold;
+// calibration and verification runs and flagged internal standards report
+// every response.
+bool BelowReportThreshold(const STRUCT_DH_COMPOUND& compound, double response, int16_t runKind, int16_t mode,
+                          int16_t calcKind, int32_t candidates) {
+  const bool calibration = runKind == RUN_KIND_CALIBRATION;
+  float multiplier = CompoundField<float>(compound, quant::kResponseMultiplier);
+  if (!(multiplier > 0) || !std::isfinite(multiplier)) multiplier = 1.0f;
+  const bool manual = mode != INTEGRATE_AUTOMATIC;
+  const double scaled = calibration || manual ? response : response * multiplier;
+  const float threshold = CompoundField<float>(compound, quant::kReportThreshold);
+  const bool flaggedStandard = (compound.flags & quant::kFlagStandard) && calcKind == 3;
+  return runKind != RUN_KIND_CALIBRATION && runKind != RUN_KIND_VERIFICATION && !manual && !flaggedStandard &&
+         candidates == 1 && scaled >= 0 && scaled < threshold;
+}
+
+// A rejected result, or one whose tests failed without rejecting it, and
+// raw results in counts.
+void SettleResult(bool rejected, int16_t calcKind, int16_t responseBasis, int32_t widthSeconds,
+                  STRUCT_RESULT_STEP* step) {
   if (rejected) {
     step->kind = 2;
   } else if (step->resultFlags & (PF_QUALIFIER_FAILED | PF_SIGNAL_TO_NOISE | PF_RRT)) {
@@ -946,9 +838,188 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
   }
   if (step->rawResults != 0 || calcKind == 1) {
     PutText(step->units, "Counts");
-    step->amount = global->quant.responseBasis == 2 ? step->height : step->area;
-    step->width = float(peak.widthSeconds);
+    step->amount = responseBasis == 2 ? step->height : step->area;
+    step->width = float(widthSeconds);
   }
+}
+
+}  // namespace
+
+BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, int32_t, STRUCT_WORK_FILE* workFile,
+                              const STRUCT_SCAN_FUN_INFO* scanFunInfo, uint16_t scanFunCount, const char* methodFile,
+                              STRUCT_DH_GLOBAL_PARAMS* compoundGlobal, STRUCT_DH_COMPOUND* compound,
+                              STRUCT_DH_COMPOUND* standardCompound, const void* runRecord, STRUCT_RESULT_STEP* step,
+                              const void* standardRecord, const STRUCT_DH_GLOBAL_PARAMS* global,
+                              float standardExpected, float standardFound, STRUCT_QUALIFIER_RECORD* qualifiers,
+                              int16_t miniRun, double workingTime, int16_t mode, int16_t noiseKind, int16_t) {
+  if (!dataFile || !compound || !step || !global) return FALSE;
+  const char* tag = "1";
+  const std::string name = CompoundName(*compound);
+  int16_t runKind = 0;
+  if (runRecord) std::memcpy(&runKind, static_cast<const uint8_t*>(runRecord) + RUN_RECORD_KIND_OFFSET, 2);
+  const bool calibration = runKind == RUN_KIND_CALIBRATION;
+  const int16_t calcKind = global->quant.calculationType;
+
+  // The data file's module and the compound's window.
+  std::vector<uint8_t> info(MS_INFO_BLOCK_SIZE + 2 * sizeof(double));
+  if (!ReadMSFileInfo(dataFile, nullptr, info.data())) return FALSE;
+  MS_INFO_BLOCK block;
+  std::memcpy(&block, info.data(), sizeof block);
+  const uint16_t id = block.fileType, address = block.module;
+  CMPD_WINDOW_LIMITS limits;
+  MORVEX_GetCmpdWindowLimits(compound, &limits);
+  const uint32_t keptTime = compound->retentionTime;
+  const int32_t kept106 = step->calibrationTimeStamp;
+  const int32_t indicator = CompoundField<int32_t>(*compound, quant::kStandardIndicator);
+  step->searchType = uint16_t(int16_t(indicator));
+  double working = limits.centre;
+  if (mode == INTEGRATE_AT_TIME) {
+    working = workingTime;
+    quant::SetCompoundField<int32_t>(compound, quant::kStandardIndicator, 1);
+  }
+
+  StartStep(dataFile, id, address, tag, name, *compound, keptTime, calibration, step);
+
+  // Qualifier slots, in the record from its first slot.
+  STRUCT_QUALIFIER_RECORD localQualifiers;
+  if (!qualifiers) {
+    std::memset(&localQualifiers, 0, sizeof localQualifiers);
+    localQualifiers.global694 = 0;
+    qualifiers = &localQualifiers;
+  }
+  int used[5] = {};
+  const int16_t qualifierCount = QualifierSlots(*compound, qualifiers, used, step);
+
+  auto finish = [&](bool result) -> BOOL {
+    compound->retentionTime = keptTime;
+    if (mode == INTEGRATE_AT_TIME) quant::SetCompoundField<int32_t>(compound, quant::kStandardIndicator, indicator);
+    MakeStepLetters(step, compound->flags, calcKind);
+    return result ? TRUE : FALSE;
+  };
+
+  // The compound's scan function channels must exist in the data file.
+  const int16_t channels = MORVEX_IsValidChannels(&step->chanList, dataFile, limits.centre);
+  if (channels == CHANNELS_NONE) {
+    Note(window, 1, "%s : None of the specified Scan Function Channels exist - Cannot quantitate.", name);
+    step->resultFlags |= PF_NO_CHANNELS;
+    return finish(false);
+  }
+  if (channels == CHANNELS_SOME) {
+    Note(window, 0, "%s : One or more specified Scan Function Channels don't exist - Quantitating available channels.",
+         name);
+    step->resultFlags |= PF_SOME_CHANNELS;
+  }
+
+  // The engine run on the compound.
+  compound->retentionTime = uint32_t(std::max(0.0, working * 1000.0));
+  int16_t standardGroups[2] = {};
+  if (standardCompound) {
+    standardGroups[0] = compound->internalStandard, standardGroups[1] = standardCompound->internalStandard;
+    compound->internalStandard = standardCompound->internalStandard = 0;
+  }
+  EngineRun run;
+  RunEngine(window, dataFile, methodFile, compoundGlobal, *compound, global, *step, standardRecord, standardCompound,
+            id, address, tag, miniRun != 0, runFile != nullptr, &run);
+  if (standardCompound) compound->internalStandard = standardGroups[0], standardCompound->internalStandard = standardGroups[1];
+  if (run.extractFailed) {
+    Note(window, 1, "%s : %s", name, run.extractText);
+    step->resultFlags |= PF_NO_CHANNELS;
+    return finish(false);
+  }
+  const char* results = run.copy.path;
+  char section[32];
+  std::snprintf(section, sizeof section, "Run%ld", long(compound->compoundNumber));
+  if (miniRun && run.copy.path[0] && KeepRunFiles()) {
+    NoteRunSection(section, true, StoreFileAsSection(run.copy.path, dataFile, section) != FALSE);
+  } else if (RunSectionStored(dataFile, section)) {
+    // Without a mini run, a whole copy of the data file stored inside
+    // itself would grow with every compound; the working copy's results are
+    // read from it instead.
+    NoteRunSection(section, false, DeleteSection(dataFile, section) != FALSE);
+  }
+
+  // The engine's messages. Nothing writes the engine's file while its
+  // results are read back, so its results section is read once.
+  ResultReads heldResults(results);
+  ReadEngineErrors(results, id, address, tag, run.ran || run.copy.path[0], step);
+  SendEngineMessages(window, step);
+
+  // The compound's peak.
+  HDHTABLE table = results[0] ? OpenDHResultTable(results, id, address, tag) : nullptr;
+  if (!table) {
+    Note(window, 1, "%s : Data Handling failed. No results.", name);
+    step->resultFlags |= PF_NOT_FOUND;
+    step->calibrationTimeStamp = kept106;
+    return finish(false);
+  }
+  STRUCT_DH_RESULT peak;
+  std::memset(&peak, 0, sizeof peak);
+  bool haveResult = MORVEX_GetCmpdIntegrationResults(table, results, &peak, step, id, address, tag, compound, global,
+                                                     qualifiers, mode) != 0;
+  const bool named = peak.name[0] != 0;
+  FreeDHRecordSet(table);
+  heldResults.End();
+
+  MarkPeak(peak, mode, named, step);
+  FillApexScan(dataFile, step, haveResult && (step->area > 0 || step->height > 0));
+
+  // Signal to noise and the report threshold.
+  double response = 0;
+  if (haveResult) {
+    response = global->quant.responseBasis == 1 ? step->area : step->height;
+    MeasureSignalToNoise(workFile, *compound, step, noiseKind == 1);
+    if (step->signalToNoise == 0 && peak.signalToNoise > 0) step->signalToNoise = peak.signalToNoise;
+    if (BelowReportThreshold(*compound, response, runKind, mode, calcKind, peak.candidates)) {
+      step->resultFlags |= PF_BELOW_THRESHOLD;
+      step->amount = -1.0f;
+      step->calibrationTimeStamp = kept106;
+      step->kind = 1;
+      return finish(false);
+    }
+  }
+
+  // No result: the compound is missing.
+  if (!haveResult) {
+    step->kind = 1;
+    step->resultFlags |= PF_MISSING;
+    if (calibration) PutText(step->units, calcKind == 3 ? "RRF" : calcKind == 4 ? "RF" : "");
+    step->calibrationTimeStamp = kept106;
+    return finish(false);
+  }
+
+  // A result: its response, background times and reference spectrum.
+  step->resultFlags &= ~PF_MISSING;
+  step->kind = 0;
+  if (calibration && response > 0) {
+    step->amount = float(1.0 / response);
+    PutText(step->units, calcKind == 3 ? "RRF" : calcKind == 4 ? "RF" : "");
+  } else {
+    step->amount = float(response);
+  }
+  if (!indicator) {
+    double t1 = 0, t2 = 0;
+    if (TOL_GetTargetBCSptTimesEx(dataFile, workFile, scanFunInfo, scanFunCount, compound, &t1, &t2) == 0)
+      step->backgroundStart = float(t1), step->backgroundEnd = float(t2);
+    else
+      step->backgroundStart = step->backgroundEnd = 0.0f;
+  }
+  if (calibration && (global->rtUpdateFlags & 0x0002) && !indicator && step->backgroundStart > 0 &&
+      step->backgroundEnd > 0)
+    RenewReferenceSpectrum(workFile, step, compound);
+  bool rejected = false;
+  const bool reportFailures = GlobalField<int32_t>(*global, kReportFailures) != 0;
+
+  // The signal-to-noise test, and the relative retention time against the
+  // internal standard.
+  if (!PassesNoiseAndRetention(*global, *compound, standardExpected, standardFound, step))
+    rejected = rejected || !reportFailures;
+
+  // Qualifier ions, each integrated and its ratio tested.
+  if (!QualifierIons(window, dataFile, methodFile, global, *compound, name, id, address, tag, limits, miniRun != 0,
+                     calibration, mode, used, qualifierCount, qualifiers, step))
+    rejected = rejected || !reportFailures;
+
+  SettleResult(rejected, calcKind, global->quant.responseBasis, peak.widthSeconds, step);
 
   // The mini run file goes back to the caller when asked for.
   if (runFile && miniRun && run.copy.path[0]) {

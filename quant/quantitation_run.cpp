@@ -254,9 +254,12 @@ class Run {
   void RedoAnalytesOf(HDHTABLE table, int32_t n, int32_t g1, int32_t standardIndex, int32_t standardAt,
                       bool* marked);
   void UpdateExpectedTimes(HDHTABLE table, int32_t n);
+  bool CountCompounds(int32_t* n);
   bool PrepareCompounds(HDHTABLE compounds, int32_t n);
   void Pass(HDHTABLE compounds, int32_t n, bool standardsPass);
   void Compound(HDHTABLE compounds, int32_t index, bool standardsPass);
+  void UseResponse(HDHTABLE table, int32_t index, bool standardsPass, bool standardFound,
+                   const COMPOUND_CAL_SAVE& saved, STRUCT_DH_COMPOUND& c, STRUCT_RESULT_STEP& step);
   void UnknownPeaks(HSECTION* results);
   // RRT and percent over the cached results, a calibration's log beside
   // them, then the cached sections replace the data file's in one commit.
@@ -469,15 +472,8 @@ BOOL Run::Execute() {
   // The compound table: every compound integrated (the standards first
   // when quantitating by internal standards), or, by percent of total,
   // only their stored mini runs removed.
-  HDHTABLE compounds = OpenDHRecordSet(methodFile_, id_, address_, "1");
-  if (!compounds) {
-    Error(window_, "Failed to open Compound Table.");
-    return FALSE;
-  }
-  const int32_t n = std::max<int32_t>(CountDHRecords(compounds), 0);
-  FreeDHRecordSet(compounds);
-  total_ = n;
-  effectiveType_ = global_.quant.calculationType;
+  int32_t n = 0;
+  if (!CountCompounds(&n)) return FALSE;
   if (global_.quant.calculationType != 1 && n > 0) {
     HDHTABLE table = OpenDHRecordSetForUpdate(methodFile_, id_, address_, "1");
     if (table) {
@@ -546,6 +542,22 @@ BOOL Run::Execute() {
   // Relative times and percentages, then the new results into the data
   // file, whole.
   return FinishResults("Failed to create results section.") ? TRUE : FALSE;
+}
+
+// The method's compound table counted, for the progress and the passes,
+// with the run's calculation type to start from; false (with the message)
+// when the table cannot be opened.
+bool Run::CountCompounds(int32_t* n) {
+  HDHTABLE compounds = OpenDHRecordSet(methodFile_, id_, address_, "1");
+  if (!compounds) {
+    Error(window_, "Failed to open Compound Table.");
+    return false;
+  }
+  *n = std::max<int32_t>(CountDHRecords(compounds), 0);
+  FreeDHRecordSet(compounds);
+  total_ = *n;
+  effectiveType_ = global_.quant.calculationType;
+  return true;
 }
 
 bool Run::FinishResults(const char* failure) {
@@ -766,6 +778,51 @@ void Run::Compound(HDHTABLE table, int32_t index, bool standardsPass) {
     }
   }
   if (standardsPass && group >= 0) groupCompound_[group] = index;
+  UseResponse(table, index, standardsPass, standardFound, saved, c, step);
+  if (standardsPass) {
+    step.standardArea = step.area;
+    step.standardHeight = step.height;
+    step.standardRetentionTime = step.retentionTime;
+  }
+
+  if (manual_.on) {
+    manual_.integrated = true;
+    manual_.step = step;
+    manual_.qualifier = qualifier;
+    manual_.compound = c;
+    effectiveType_ = typeBefore;
+    rawFlag_ = rawBefore;
+    flagWord_ = flagsBefore;
+    return;
+  }
+  // Counting and writing.
+  const bool drop = !standardsPass && step.kind == RESULT_KIND_MISSING && SampleType() == SAMPLE_ANALYSIS &&
+                    global_.quant.reportNotFound == 0;
+  if (!drop) {
+    if (step.kind == RESULT_KIND_MISSING) MissingCompoundNotes(window_, &step);
+    if (step.kind >= RESULT_KIND_IDENTIFIED && step.kind <= RESULT_KIND_FAILED) AddResultKindCount(&header_, step.kind, 1);
+    if (standardsPass && group >= 0) groupStep_[group] = stepCounter_;
+    if (c.flags & quant::kFlagMarker) rrtReference_ = step.retentionTime;
+    step.stepIndex = int16_t(stepCounter_);
+    qualifier.stepIndex = int16_t(stepCounter_);
+    if (WriteTolResultStep(results_, uint16_t(stepCounter_), &step)) {
+      ++stepCounter_;
+      const auto* q = reinterpret_cast<const uint8_t*>(&qualifier);
+      qualifiers_.insert(qualifiers_.end(), q, q + sizeof qualifier);
+    }
+  }
+  effectiveType_ = typeBefore;
+  rawFlag_ = rawBefore;
+  flagWord_ = flagsBefore;
+}
+
+// The compound's response after its integration: in a calibration run the
+// sample's point on its curve (stored in the method, and in the data file's
+// copy with the run's own fields put back); otherwise, when the compound
+// was found and calibrated, its amount from the curve.
+void Run::UseResponse(HDHTABLE table, int32_t index, bool standardsPass, bool standardFound,
+                      const COMPOUND_CAL_SAVE& saved, STRUCT_DH_COMPOUND& c, STRUCT_RESULT_STEP& step) {
+  const bool internal = global_.quant.calculationType == 3;
   const double response = ResponseOf(global_.quant.responseBasis, step.area, step.height);
   const bool found = step.kind == RESULT_KIND_IDENTIFIED;
   if (Calibration()) {
@@ -834,41 +891,6 @@ void Run::Compound(HDHTABLE table, int32_t index, bool standardsPass) {
       }
     }
   }
-  if (standardsPass) {
-    step.standardArea = step.area;
-    step.standardHeight = step.height;
-    step.standardRetentionTime = step.retentionTime;
-  }
-
-  if (manual_.on) {
-    manual_.integrated = true;
-    manual_.step = step;
-    manual_.qualifier = qualifier;
-    manual_.compound = c;
-    effectiveType_ = typeBefore;
-    rawFlag_ = rawBefore;
-    flagWord_ = flagsBefore;
-    return;
-  }
-  // Counting and writing.
-  const bool drop = !standardsPass && step.kind == RESULT_KIND_MISSING && SampleType() == SAMPLE_ANALYSIS &&
-                    global_.quant.reportNotFound == 0;
-  if (!drop) {
-    if (step.kind == RESULT_KIND_MISSING) MissingCompoundNotes(window_, &step);
-    if (step.kind >= RESULT_KIND_IDENTIFIED && step.kind <= RESULT_KIND_FAILED) AddResultKindCount(&header_, step.kind, 1);
-    if (standardsPass && group >= 0) groupStep_[group] = stepCounter_;
-    if (c.flags & quant::kFlagMarker) rrtReference_ = step.retentionTime;
-    step.stepIndex = int16_t(stepCounter_);
-    qualifier.stepIndex = int16_t(stepCounter_);
-    if (WriteTolResultStep(results_, uint16_t(stepCounter_), &step)) {
-      ++stepCounter_;
-      const auto* q = reinterpret_cast<const uint8_t*>(&qualifier);
-      qualifiers_.insert(qualifiers_.end(), q, q + sizeof qualifier);
-    }
-  }
-  effectiveType_ = typeBefore;
-  rawFlag_ = rawBefore;
-  flagWord_ = flagsBefore;
 }
 
 void Run::UnknownPeaks(HSECTION* results) {
@@ -1123,15 +1145,8 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
   const std::string changedName(changed.name, strnlen(changed.name, sizeof changed.name));
   const float changedTime = changed.retentionTime;
   WriteRecalcLog(dataFile_, methodFile_, options_, caller_, &header_, id_, address_, "1");
-  HDHTABLE sizes = OpenDHRecordSet(methodFile_, id_, address_, "1");
-  if (!sizes) {
-    Error(window_, "Failed to open Compound Table.");
-    return FALSE;
-  }
-  const int32_t n = std::max<int32_t>(CountDHRecords(sizes), 0);
-  FreeDHRecordSet(sizes);
-  total_ = n;
-  effectiveType_ = global_.quant.calculationType;
+  int32_t n = 0;
+  if (!CountCompounds(&n)) return FALSE;
   const bool unknownChanged = stepIndex >= g1;
   bool standardChanged = false;
 

@@ -757,7 +757,7 @@ QUORNA_API int32_t MSRangeReadsAsExtract(HMSDATA handle, double from, double to,
   for (uint32_t i = first; i < past; ++i) {
     // A scan is decoded and checked once while the image is open: the
     // compounds of a quantitation ask over overlapping ranges.
-    if (!(img->StateOf(i) & Image::kStateReadsWhole)) {
+    if (!img->ReadsWhole(i)) {
       if (!img->Scan(i, view)) return 0;
       const MS_SCAN_HEADER& h = view.Header();
       if (h.time != img->Time(i) || h.scanNumber != img->FirstScan() + i || view.PointCount() > MS_MAX_SCAN_POINTS)

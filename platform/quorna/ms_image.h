@@ -192,28 +192,26 @@ class Image {
   // What a trace over the points needs of a scan's header, kept once read:
   // the headers lie far from the points and are many times their share of
   // a trace's bytes, so that later traces walk the points alone.
-  // kStateReadsWhole: the scan was found to read back as an extract would
-  // write it (see MSRangeReadsAsExtract), so that later checks over the
-  // same open image pass it without decoding its points again.
-  enum ScanState : uint8_t {
-    kStateUnknown = 0,
-    kStateSound = 1,
-    kStateSaturated = 2,
-    kStateDamaged = 4,
-    kStateReadsWhole = 8
-  };
-  uint8_t StateOf(uint32_t i) const { return scanState_[i].load(std::memory_order_relaxed); }
+  enum ScanState : uint8_t { kStateUnknown = 0, kStateSound = 1, kStateSaturated = 2, kStateDamaged = 4 };
+  uint8_t StateOf(uint32_t i) const {
+    return scanState_[i].load(std::memory_order_relaxed) & uint8_t(~kReadsWholeBit);
+  }
   // The state of a header read (null: it could not be read), kept.
   uint8_t NoteHeader(uint32_t i, const MS_SCAN_HEADER* h) const {
     if (!h) return kStateDamaged;  // reading may succeed later: not kept
     const uint8_t s = !HeaderSound(*h)                       ? uint8_t(kStateDamaged)
                       : (h->flags & MS_SCAN_FLAG_SATURATED) ? uint8_t(kStateSound | kStateSaturated)
                                                             : uint8_t(kStateSound);
-    const uint8_t kept = scanState_[i].load(std::memory_order_relaxed) & kStateReadsWhole;
+    const uint8_t kept = scanState_[i].load(std::memory_order_relaxed) & kReadsWholeBit;
     scanState_[i].store(uint8_t(s | kept), std::memory_order_relaxed);
     return s;
   }
-  void NoteReadsWhole(uint32_t i) const { scanState_[i].fetch_or(kStateReadsWhole, std::memory_order_relaxed); }
+  // Whether the scan was found to read back as an extract would write it
+  // (see MSRangeReadsAsExtract), so that later checks over the same open
+  // image pass it without decoding its points again. Kept beside the
+  // header's state, which it leaves as it is.
+  bool ReadsWhole(uint32_t i) const { return scanState_[i].load(std::memory_order_relaxed) & kReadsWholeBit; }
+  void NoteReadsWhole(uint32_t i) const { scanState_[i].fetch_or(kReadsWholeBit, std::memory_order_relaxed); }
 
   // Where each whole mass begins in each scan, as traces find it: row m
   // holds, by scan position, the first point whose mass is not below m
@@ -223,6 +221,7 @@ class Image {
   // trace reads a line or two of each scan instead of one per probe.
   // Null for masses outside 0..kRowMasses - 1 or once the rows kept would
   // pass their budget.
+  static constexpr uint8_t kReadsWholeBit = 0x80;
   static constexpr uint16_t kRowUnknown = 0xFFFF;
   static constexpr int32_t kRowMasses = 1 << 16;
   using MassRow = std::shared_ptr<std::atomic<uint16_t>[]>;

@@ -144,6 +144,20 @@ TEST_F(MsDataTest, FileFactsComeBackAsWritten) {
   EXPECT_EQ(CloseMSData(h), 0);
 }
 
+// A range checked for reading in place before any trace still traces:
+// the check's mark once made the scans read as damaged, and their traces
+// came out empty.
+TEST_F(MsDataTest, ARangeCheckedInPlaceStillTraces) {
+  HMSDATA h = OpenMSData(path_.c_str(), "MSData", 0);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(MSRangeReadsAsExtract(h, TimeOf(1), TimeOf(12), 0), 1);
+  EXPECT_EQ(MSRangeReadsAsExtract(h, TimeOf(1), TimeOf(12), 0), 1);
+  const TraceResult r = Read(h, Scans(1, 12), "All", "91");
+  ASSERT_EQ(r.points.size(), 12u);
+  for (uint32_t s = 1; s <= 12; ++s) EXPECT_EQ(r.points[s - 1].i, int64_t(1000 + s)) << s;
+  EXPECT_EQ(CloseMSData(h), 0);
+}
+
 TEST_F(MsDataTest, TracesForEveryMassListKind) {
   HMSDATA h = OpenMSData(path_.c_str(), "MSData", 0);
   ASSERT_NE(h, nullptr);
