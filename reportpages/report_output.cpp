@@ -20,6 +20,18 @@ namespace {
 const char kCancelled[] = "REPORT CANCELLED";
 const char kTerminated[] = "REPORT TERMINATED - ERROR OCCURRED";
 
+// A report cut short after some of its pages were stored (a full disk,
+// say) still counts as made, so the user is told that it is incomplete:
+// the closing page that would say so cannot be stored either.
+void TellIncomplete(unsigned pagesStored, const char* file) {
+  char text[700];
+  std::snprintf(text, sizeof text,
+                "The report is incomplete: %u page(s) were stored in %s, and the next could not be stored "
+                "(the disk may be full).",
+                pagesStored, file);
+  MessageBoxA(GetActiveWindow(), text, kTerminated, MB_OK | MB_ICONEXCLAMATION);
+}
+
 void CopyText(char* out, size_t size, const char* text) {
   const size_t n = text ? strnlen(text, size - 1) : 0;
   if (n) std::memcpy(out, text, n);
@@ -141,20 +153,6 @@ CReportOutput::~CReportOutput() {
   delete Page;
   delete TextFile;
   CloseStatusDialog();
-}
-
-// A report cut short after some of its pages were stored (a full disk,
-// say) still counts as made, so the user is told that it is incomplete:
-// the closing page that would say so could not be stored either.
-void CReportOutput::TellIncomplete() {
-  if (toldIncomplete_ || !ReportsFile) return;
-  toldIncomplete_ = true;
-  char text[700];
-  std::snprintf(text, sizeof text,
-                "The report is incomplete: %u page(s) were stored in %s, and the next could not be stored "
-                "(the disk may be full).",
-                unsigned(PagesStored), ReportsFile->m_FileName);
-  MessageBoxA(GetActiveWindow(), text, kTerminated, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CReportOutput::DropTempFile() {
@@ -298,7 +296,8 @@ int CReportOutput::EndPage() {
   GlobalFree(bits);
   if (!stored) {
     Ok = 0;
-    if (PagesStored > 0) TellIncomplete();
+    // Once only: a failed closing page follows a failed page.
+    if (PagesStored > 0 && !closing && ReportsFile) TellIncomplete(PagesStored, ReportsFile->m_FileName);
     return 0;
   }
   ++PagesStored;

@@ -139,9 +139,7 @@ class KELT_CLASS CReportOutput {
   void DrawAt(int16_t column, const char* text);
   void SelectFont(int16_t index);
   void DropTempFile();
-  void TellIncomplete();
   bool stopped_ = false;  // the closing page is stored: nothing more is drawn or stored
-  bool toldIncomplete_ = false;
   char tempPath_[MAX_PATH] = {};
 };
 
