@@ -25,7 +25,7 @@
 #include "spectra/other_spectra.h"
 #include "spectra/spectrum_pairs.h"
 #include "spectra/tol_spectra.h"
-#include "spectrumctl/spectrum_control.h"
+#include "uikit/spectrum_messages.h"
 #include "win/win_gdi.h"
 
 using namespace kelt::reports;
