@@ -345,7 +345,7 @@ KELT_API void KELT_DrawVerticalScale(HDC dc, const STRUCT_VERT_SCALE* vs) {
       int32_t x = leftOfPlot ? vs->right - sz.cx - cw / 2 - l : vs->left + cw / 2 + l;
       // A label wider than its scale would lose its first digits past the
       // scale's outer edge: it gives up its gap to the axis instead.
-      if (leftOfPlot && x < vs->left) x = std::min(vs->left, vs->right - sz.cx);
+      if (leftOfPlot && x < vs->left) x = std::min<int32_t>(int32_t(vs->left), vs->right - sz.cx);
       Text(dc, x, y, text);
       ++drawn;
       if (axis.labelMode == 2) break;

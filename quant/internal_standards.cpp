@@ -64,7 +64,7 @@ std::vector<uint8_t> ReferenceExchange(const STRUCT_DH_COMPOUND& c) {
     precise = std::isfinite(ref.pairs[i].mass) && ref.pairs[i].mass > 0 && ref.pairs[i].mass < 1e5;
   if (precise) {
     for (int i = 0; i < ref.pairCount; ++i)
-      if (ref.pairs[i].intensity > 0) pairs.emplace_back(ref.pairs[i].mass, ref.pairs[i].intensity);
+      if (ref.pairs[i].intensity > 0) pairs.emplace_back(double(ref.pairs[i].mass), double(ref.pairs[i].intensity));
   } else {
     const int n = std::clamp<int>(c.referenceSpectrumCount, 0, int(sizeof c.referenceSpectrum / 6));
     for (int i = 0; i < n; ++i) {

@@ -42,7 +42,7 @@ TEST_F(LinearityDialogTest, WithoutARunItEndsAtOnce) {
   CLinearityParamsDlg dlg(nullptr, &v, &h, 1, 0, 0.5, 1.5, 1, 121.9634, 135.0412, 0.5);
   // A dialog that opened would be cancelled when left alone (IDCANCEL).
   EXPECT_EQ(dlg.DoModal(), 0);
-  EXPECT_EQ(dlg.m_VerticalIons.ranges[0].low, 91);  // nothing taken
+  EXPECT_EQ(double(dlg.m_VerticalIons.ranges[0].low), 91);  // nothing taken
 }
 
 TEST_F(LinearityDialogTest, ShowsTheValuesAndTakesOverTheProposedIons) {

@@ -180,7 +180,7 @@ TEST_F(DamagedInputTest, FlatSinglePointAndEmptyTracesAreShownWithoutHarm) {
   ASSERT_TRUE(IsWindow(w));
   EXPECT_EQ(Control(w)->m_pOverlay, o);
   ExpectShownInsideTrace(o, 0);
-  EXPECT_EQ(o->slots[1].trace->pointCount, 0u);
+  EXPECT_EQ(uint32_t(o->slots[1].trace->pointCount), 0u);
   DestroyWindow(w);
 }
 

@@ -135,7 +135,9 @@ TEST_F(OverlayPicturesTest, PrintedDrawingRecordsAsStored) {
   ASSERT_EQ(r, 1);
   const std::string list = RecordList(log);
   const fs::path golden = GoldenDir() / "overlay-printed-records.txt";
-  if (!Updating()) ASSERT_FALSE(ReadFile(golden).empty()) << golden;
+  if (!Updating()) {
+    ASSERT_FALSE(ReadFile(golden).empty()) << golden;
+  }
   testing_support::ExpectTextAsStored(list, GoldenDir().string(), "overlay-printed-records.txt");
 }
 

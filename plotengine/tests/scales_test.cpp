@@ -397,8 +397,8 @@ TEST(VerticalScale, AWideLabelKeepsItsFirstDigitInsideTheScale) {
   ASSERT_TRUE(five);
   EXPECT_EQ(five->x, 100);
   for (const auto& t : d.texts) {
-    EXPECT_GE(t.x, v.left) << t.text;
-    EXPECT_LE(t.x + TextWidth(t.text), v.right) << t.text;
+    EXPECT_GE(t.x, int32_t(v.left)) << t.text;
+    EXPECT_LE(t.x + TextWidth(t.text), int32_t(v.right)) << t.text;
   }
 }
 

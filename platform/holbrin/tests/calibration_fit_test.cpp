@@ -162,7 +162,7 @@ TEST(CalibrationFit, CompoundRecordGetsTheCorrelationOfItsFit) {
   // The stored field sits where the compound report reads it.
   float stored = 0;
   std::memcpy(&stored, reinterpret_cast<const char*>(&r) + 3345, sizeof stored);
-  EXPECT_EQ(stored, r.correlation);
+  EXPECT_EQ(stored, float(r.correlation));
 }
 
 TEST(CalibrationFit, BlockInitialisers) {
