@@ -1410,6 +1410,13 @@ void Layout(Ctx* s) {
   if (HWND list = GetDlgItem(dlg, lst2)) {
     const RECT l = rectIn(list), gbox = rectIn(Item(s, IDC_MF_INFO_GROUP));
     if (gbox.left - 10 > l.left) MoveWindow(list, l.left, l.top, gbox.left - 10 - l.left, l.bottom - l.top, TRUE);
+    // With the standard buttons moved away, the name and type boxes reach
+    // the list's right edge: the type filter reads whole.
+    for (int id : {edt1, cmb1}) {
+      HWND box = GetDlgItem(dlg, id);
+      const RECT r = box ? rectIn(box) : RECT{};
+      if (box && gbox.left - 10 > r.right) MoveWindow(box, r.left, r.top, gbox.left - 10 - r.left, r.bottom - r.top, TRUE);
+    }
   }
   // The window without the plot preview, and the preview's own height.
   GetWindowRect(dlg, &s->laidOut);

@@ -5,11 +5,13 @@
 // (reports-open-dialog.png), and the data-file information dialog on the
 // quantitated sample run with its longest log section shown
 // (data-file-info.png), which is exported as text (data-file-log.txt).
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "command_line.h"
+#include "common/data_file_utils.h"
 #include "common/work_file.h"
 #include "dialogs/data_file_info_dialog.h"
 #include "dialogs/method_file_open_dialog.h"
@@ -51,6 +53,24 @@ constexpr char kMethod[] = "C:\\Workstation\\Quant\\calibrated.mth";
 constexpr char kSample[] = "C:\\Workstation\\Quant\\sample.kms";
 constexpr char kReports[] = "C:\\Workstation\\Reports\\sample.msr";
 constexpr char kLogText[] = "C:\\Workstation\\Plots\\data-file-log.txt";
+
+// The log shown names no run beside the sample that the demo did not make.
+bool NamesOnlyItsRuns(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    std::string upper = line;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (size_t at = upper.find(".KMS"); at != std::string::npos; at = upper.find(".KMS", at + 4)) {
+      size_t from = at;
+      while (from > 0 && !std::isspace(static_cast<unsigned char>(upper[from - 1])) && upper[from - 1] != '\\') --from;
+      const std::string name = line.substr(from, at + 4 - from);
+      if (!KELT_DoesFileExist((std::string("C:\\Workstation\\Quant\\") + name).c_str())) {
+        std::fprintf(stderr, "kelt_host: the log of %s names %s, which the demo did not make\n", kSample, name.c_str());
+        return false;
+      }
+    }
+  }
+  return true;
+}
 
 bool Save(HWND window, const char* path) { return demo::SavePicture(window, path); }
 
@@ -153,7 +173,7 @@ bool DataFileInfoDemo() {
           ws::PumpUntilIdle();
           std::printf("  shown: %s\n", bestLabel.c_str());
         }
-        pictured = Save(d, "C:\\Workstation\\Plots\\data-file-info.png");
+        pictured = Save(d, "C:\\Workstation\\Plots\\data-file-info.png") && NamesOnlyItsRuns(dialog.TextLines());
         exported = dialog.ExportTo(kLogText);
         if (exported) std::printf("  %s (%s)\n", kLogText, win::paths::ToHost(kLogText).c_str());
         ws::PressButton(d, IDOK);

@@ -217,7 +217,14 @@ bool ToolbarDemo(HWND window, HWND control) {
   win::script::ChooseNextMenuText("Overlaid");
   SendMessageA(control, WM_COMMAND, 2718, 0);
   c->UpdateToolBar();
-  ok = Save(window, "C:\\Workstation\\Plots\\control-toolbar-review.png") && ok;
+  // Overlaid, the segment plot shows other ions than the TIC: the TIC's red
+  // stands in the plot area instead of lying hidden under it.
+  const char* reviewPicture = "C:\\Workstation\\Plots\\control-toolbar-review.png";
+  const auto area = c->GetPlotArea();
+  ok = Save(window, reviewPicture) &&
+       picture_checks::Holds(reviewPicture, "the TIC overlaid", area.left, (area.top + area.bottom) / 3, area.right,
+                             area.bottom, RGB(255, 0, 0), 150) &&
+       ok;
   // Back to the stacked display and the plain layout for the steps after.
   SendMessageA(control, WM_COMMAND, 2719, 0);
   c->m_toolbarLayout = 0;

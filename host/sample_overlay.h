@@ -109,22 +109,32 @@ inline bool CompoundIons(const Files& f, STRUCT_MASS_LIST* ml) {
   return ParseMassList(text, ml) != 0;
 }
 
-// A segment plot of a run: the RIC of every acquisition segment, titled
-// with the segment's name.
-inline bool AddSegmentPlot(SVW_OVERLAY* o, int16_t slot, const std::string& path) {
-  STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path.c_str(), 0);
+// A segment plot of a run: per acquisition segment the base ion of the
+// segment's largest compound (the RIC where a segment holds none), titled
+// with the segment's name (a longer title would cross the plots). The RIC of every segment joined end to end
+// would be the run's TIC again, hidden under it when the plots overlay.
+inline bool AddSegmentPlot(SVW_OVERLAY* o, int16_t slot, const Files& f) {
+  STRUCT_WORK_FILE* wf = MakeWorkFileStruct(f.water.c_str(), 0);
   if (!wf) return false;
   STRUCT_SEG_PLOTS* plots = PLOT_SEG_Init(wf);
   for (int i = 0; plots && i < plots->count; ++i) {
     const MS_SEGMENT_BLOCK* seg = WorkFileSegment(wf, i);
     char name[33] = {};
     for (int k = 0; seg && k < 32 && seg->name[k]; ++k) name[k] = static_cast<char>(seg->name[k]);
-    std::snprintf(plots->entries[i].title, sizeof plots->entries[i].title, "%s", name);
+    const msfix::CompoundTruth* largest = nullptr;
+    for (const auto& c : f.truth.run.compounds)
+      if (c.segment == i + 1 && (!largest || c.area > largest->area)) largest = &c;
+    SEG_PLOT_ENTRY& e = plots->entries[i];
+    char ion[16];
+    std::snprintf(ion, sizeof ion, "%.0f", largest ? largest->baseMass : 0.0);
+    STRUCT_MASS_LIST ml{};
+    if (largest && ParseMassList(ion, &ml)) e.massList = ml;
+    std::snprintf(e.title, sizeof e.title, "%s", name);
   }
   FreeWorkFileStruct(wf);
   if (!plots) return false;
-  const int32_t added = OPLOT_AddAnyPlotToOverlayStructure(o, slot, path.c_str(), DATA_TYPE_SEGMENT_PLOT, 0, nullptr,
-                                                           nullptr, nullptr, plots, "Counts", "", 0, 0);
+  const int32_t added = OPLOT_AddAnyPlotToOverlayStructure(o, slot, f.water.c_str(), DATA_TYPE_SEGMENT_PLOT, 0,
+                                                           nullptr, nullptr, nullptr, plots, "Counts", "", 0, 0);
   // Taken over by the overlay when added.
   if (!added) FreeBlock(plots);
   return added != 0;
@@ -143,7 +153,7 @@ inline bool Fill(SVW_OVERLAY* o, const Files& f, int16_t mode) {
     if (!CompoundIons(f, &ml) ||
         !OPLOT_AddAnyPlotToOverlayStructure(o, next++, f.water.c_str(), 1, 0, &ml, nullptr, nullptr, nullptr,
                                             "Counts", "", 0, 0) ||
-        !AddSegmentPlot(o, next++, f.water))
+        !AddSegmentPlot(o, next++, f))
       return false;
   }
   if (!OPLOT_AddAnyPlotToOverlayStructure(o, next, f.blank.c_str(), DATA_TYPE_TIC, 0, nullptr, nullptr, nullptr,

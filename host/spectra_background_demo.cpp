@@ -11,6 +11,7 @@
 #include "common/preference_records.h"
 #include "host/demo_pictures.h"
 #include "host/overlay_demo_window.h"
+#include "host/picture_checks.h"
 #include "host/report_printing.h"
 #include "host/sample_overlay.h"
 #include "jessul32/background_subtraction.h"
@@ -39,12 +40,30 @@ POINT At(CCtlOPlot1* c, double time) {
 
 bool SavePicture(HWND window, const char* path) { return demo::SavePicture(window, path, false); }
 
+// A plot is labelled with its file's name: two runs' plots are told apart.
+std::string FileName(const std::string& path) {
+  const size_t slash = path.find_last_of('\\');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The tool's face colour fills most of where it stands in the picture.
+bool ShowsTool(const char* path, HWND window, HWND tool) {
+  RECT frame{}, box{};
+  GetWindowRect(window, &frame);
+  GetWindowRect(tool, &box);
+  const int l = box.left - frame.left, t = box.top - frame.top;
+  const int w = box.right - box.left, h = box.bottom - box.top;
+  return picture_checks::Holds(path, "the background-correction tool", l, t, l + w, t + h, GetSysColor(COLOR_BTNFACE),
+                               w * h / 3);
+}
+
 // The blank run beside the sample, the tool over the blank's plot asked for
 // an automatic correction, then the plots exchanged and put back.
 bool ToolAndExchange(HWND window, HWND control, CCtlOPlot1* c, const sample_overlay::Files& f) {
   STRUCT_OPLOT_DISPLAY_FILE file{};
   file.useFirstFreeSlot = 1;
   std::snprintf(file.path, sizeof file.path, "%s", f.blank.c_str());
+  std::snprintf(file.labelText, sizeof file.labelText, "%s", FileName(f.blank).c_str());
   if (SendMessageA(control, OP1M_DISPLAYSETFILE, 0, reinterpret_cast<LPARAM>(&file)) != 2) return false;
   win::script::PumpUntilIdle();
   std::printf("  %s added by message in plot 2\n", f.blank.c_str());
@@ -56,7 +75,16 @@ bool ToolAndExchange(HWND window, HWND control, CCtlOPlot1* c, const sample_over
   win::script::PumpUntilIdle();
   std::printf("  tool \"%s\": automatic correction gave %d background spectra for plot 2\n",
               win::script::Text(tool->m_hWnd).c_str(), c->RefSpts(1) ? c->RefSpts(1)->Count() : 0);
-  bool ok = SavePicture(window, kToolPicture) && SavePicture(tool->m_hWnd, kToolDialogPicture);
+  // The tool stands over the control's lower right, as the screen shows it.
+  RECT frame{}, box{};
+  GetWindowRect(window, &frame);
+  GetWindowRect(tool->m_hWnd, &box);
+  SetWindowPos(tool->m_hWnd, HWND_TOP, frame.right - (box.right - box.left) - 40,
+               frame.bottom - (box.bottom - box.top) - 60, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+  win::script::PumpUntilIdle();
+  bool ok = win::script::SaveScreenPng(window, kToolPicture) && ShowsTool(kToolPicture, window, tool->m_hWnd) &&
+            SavePicture(tool->m_hWnd, kToolDialogPicture);
+  if (ok) std::printf("  %s (%s)\n", kToolPicture, win::paths::ToHost(kToolPicture).c_str());
   short order[OPLOT_SLOTS];
   for (int i = 0; i < OPLOT_SLOTS; ++i) order[i] = static_cast<short>(i);
   order[0] = 1;
@@ -97,6 +125,7 @@ int BackgroundSpectraDemo() {
   std::printf("\nBackground spectra picked on the sample run:\n");
   STRUCT_OPLOT_DISPLAY_FILE file{};
   std::snprintf(file.path, sizeof file.path, "%s", f.water.c_str());
+  std::snprintf(file.labelText, sizeof file.labelText, "%s", FileName(f.water).c_str());
   file.plotKind = 0;  // TIC
   bool ok = SendMessageA(control, OP1M_DISPLAYSETFILE, 0, reinterpret_cast<LPARAM>(&file)) == 1;
   win::script::PumpUntilIdle();

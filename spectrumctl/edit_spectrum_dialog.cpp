@@ -308,6 +308,11 @@ void CEditSpectrumDlg::UpdateAddButton(bool ionKnown, bool intensityKnown) {
   if (CWnd* add = GetDlgItem(ESD_ADD)) add->EnableWindow(ionKnown && intensityKnown ? TRUE : FALSE);
 }
 
+bool CEditSpectrumDlg::KnownRange() const {
+  const double lo = m_work->lowMass, hi = m_work->highMass;
+  return lo != 0 && hi != 0 && std::isfinite(lo) && std::isfinite(hi);
+}
+
 void CEditSpectrumDlg::FillFields() {
   if (!m_work) return;
   SetDlgItemText(ESD_NAME, m_work->name);
@@ -325,8 +330,10 @@ void CEditSpectrumDlg::FillFields() {
     SetDlgItemText(id, t);
   };
   mass(ESD_BASE_PEAK, m_work->basePeakMass, m_work->basePeakMass != 0);
-  mass(ESD_RANGE_LOW, m_work->lowMass, m_work->useMassRange != 0);
-  mass(ESD_RANGE_HIGH, m_work->highMass, m_work->useMassRange != 0);
+  // The acquired range as the information list shows it: both ends known.
+  const bool range = m_work->useMassRange != 0 || KnownRange();
+  mass(ESD_RANGE_LOW, m_work->lowMass, range);
+  mass(ESD_RANGE_HIGH, m_work->highMass, range);
 }
 
 void CEditSpectrumDlg::RebuildTitles(bool onSave) {
@@ -540,8 +547,9 @@ void CEditSpectrumDlg::OnKillField(int id) {
     case ESD_RANGE_HIGH: {
       if (emptyField(id)) return;
       const bool low = id == ESD_RANGE_LOW;
-      // An unset range starts from the masses the spectrum holds.
-      if (!m_work->useMassRange) {
+      // An unset range starts from the one acquired, else from the masses
+      // the spectrum holds.
+      if (!m_work->useMassRange && !KnownRange()) {
         const int n = PlusSpt_GetPairCount(m_work);
         double first = kLowestMass, last = kHighestMass;
         if (n > 0) {

@@ -100,6 +100,8 @@ class KELT_CLASS CEditSpectrumDlg : public CDialog {
   void ShowSelectedPair();
   void ShowPairFields();
   void FillFields();
+  // The spectrum carries both ends of its acquired range.
+  bool KnownRange() const;
   void SetPeakCount();
   void CheckBasePeak(bool asking);
   void RebuildTitles(bool onSave);

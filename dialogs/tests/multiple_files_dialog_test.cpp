@@ -343,6 +343,36 @@ TEST_F(MultipleFilesTest, CountsAndTitles) {
   EXPECT_EQ(nameBox, "*.KMS, *.XMS, *.RUN, *.MS");
 }
 
+// The standard Open and Cancel buttons move out of the file part: the name
+// and file-type boxes take their room, and the type filter reads whole.
+TEST_F(MultipleFilesTest, TheFileTypeBoxShowsItsFilterWhole) {
+  int boxWidth = 0, textWidth = 0, nameRight = 0, typeRight = 0;
+  ws::OnNextDialog([&](HWND d) {
+    ws::PumpUntilIdle();
+    HWND types = GetDlgItem(d, cmb1);
+    RECT box{}, name{};
+    GetWindowRect(types, &box);
+    GetWindowRect(GetDlgItem(d, edt1), &name);
+    boxWidth = box.right - box.left;
+    nameRight = name.right;
+    typeRight = box.right;
+    char text[128] = {};
+    SendMessageA(types, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
+    HDC dc = GetDC(types);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(types, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
+    SelectObject(dc, old);
+    ReleaseDC(types, dc);
+    textWidth = size.cx;
+    ws::PressButton(d, IDCANCEL);
+  });
+  Open(2);
+  // The text, the box's edges and its drop-down button fit.
+  EXPECT_GT(boxWidth, textWidth + GetSystemMetrics(SM_CXVSCROLL) + 6);
+  EXPECT_EQ(nameRight, typeRight);
+}
+
 TEST_F(MultipleFilesTest, LongPathsShortenToTheColumn) {
   // Ten pixels a character.
   auto measure = [](const std::string& t) { return int(t.size()) * 10; };

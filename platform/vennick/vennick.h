@@ -52,7 +52,7 @@ struct VERSION_INFO_RECORD {
   uint16_t reserved;
   int32_t version;
   int32_t savedTime;  // seconds since 1970, UTC
-  char date[32];      // "mm/dd/yyyy hh:mm:ss", local time
+  char date[32];      // local time in the user's short date and time style ("12/11/2026 8:20:20 PM")
   char user[64];
 };
 static_assert(sizeof(VERSION_INFO_RECORD) == 108);

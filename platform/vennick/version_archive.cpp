@@ -15,6 +15,7 @@
 #include "version_records.h"
 #include "win/win_crt.h"
 #include "win/win_kernel.h"
+#include "win/win_locale.h"
 
 namespace {
 
@@ -122,10 +123,25 @@ void FillInfo(int32_t version, int32_t time, const std::string& user, VERSION_IN
   info->size = sizeof *info;
   info->version = version;
   info->savedTime = time;
+  // In the user's date and time style, as every other time the workstation
+  // shows; seconds kept, versions are often saved a moment apart.
   std::tm tm{};
-  if (win::crt::LocalTime32(time, &tm))
-    std::snprintf(info->date, sizeof info->date, "%02d/%02d/%04d %02d:%02d:%02d", tm.tm_mon + 1, tm.tm_mday,
-                  tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  if (win::crt::LocalTime32(time, &tm)) {
+    SYSTEMTIME st{};
+    st.wYear = static_cast<WORD>(tm.tm_year + 1900);
+    st.wMonth = static_cast<WORD>(tm.tm_mon + 1);
+    st.wDay = static_cast<WORD>(tm.tm_mday);
+    st.wHour = static_cast<WORD>(tm.tm_hour);
+    st.wMinute = static_cast<WORD>(tm.tm_min);
+    st.wSecond = static_cast<WORD>(tm.tm_sec);
+    char date[16] = {}, clock[16] = {};
+    if (GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, date, sizeof date) > 0 &&
+        GetTimeFormatA(LOCALE_USER_DEFAULT, 0, &st, nullptr, clock, sizeof clock) > 0)
+      std::snprintf(info->date, sizeof info->date, "%s %s", date, clock);
+    else
+      std::snprintf(info->date, sizeof info->date, "%02d/%02d/%04d %02d:%02d:%02d", tm.tm_mon + 1, tm.tm_mday,
+                    tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  }
   std::snprintf(info->user, sizeof info->user, "%s", user.c_str());
 }
 

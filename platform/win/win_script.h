@@ -104,6 +104,8 @@ WIN_CLASS HWND SheetPage(HWND sheet);
 WIN_CLASS bool PickSheetPage(HWND sheet, int index);
 WIN_CLASS bool PickSheetPageText(HWND sheet, const std::string& title);
 WIN_CLASS std::vector<std::string> SheetTabs(HWND sheet);
+// Where the sheet's tab index stands now (empty when there is no such tab).
+WIN_CLASS RECT SheetTabRect(HWND sheet, int index);
 
 // --- Message boxes ----------------------------------------------------------
 // Queued answers (IDOK, IDYES ...) are taken by the next boxes in order. A

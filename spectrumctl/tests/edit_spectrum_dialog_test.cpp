@@ -276,6 +276,36 @@ TEST_F(EditSpectrumTest, BasePeakAndAcquiredRangeAreChecked) {
   EXPECT_EQ(int64_t(edited->basePeakFixed), 1);
 }
 
+// A run's spectrum knows the range it was acquired over without the edited
+// flag: the fields show that range, as the information list does, and a
+// typed end keeps the other one.
+TEST_F(EditSpectrumTest, AnAcquiredRangeIsShownAndKeptWhenOneEndIsTyped) {
+  sptfix::Spt source = Sample();
+  source->lowMass = 40.0;
+  source->highMass = 400.0;
+  source->useMassRange = 0;
+  sptfix::Spt edited = RunEdit(source.get(), [&](HWND d) {
+    EXPECT_EQ(win::script::GetField(d, ESD_RANGE_LOW), "40.0");
+    EXPECT_EQ(win::script::GetField(d, ESD_RANGE_HIGH), "400.0");
+    win::script::SetField(d, ESD_RANGE_LOW, "42.0");
+    SetFocus(GetDlgItem(d, ESD_NAME));
+    EXPECT_EQ(win::script::GetField(d, ESD_RANGE_HIGH), "400.0");
+    win::script::PressButton(d, ESD_SAVE);
+  });
+  ASSERT_NE(edited, nullptr);
+  EXPECT_DOUBLE_EQ(double(edited->lowMass), 42.0);
+  EXPECT_DOUBLE_EQ(double(edited->highMass), 400.0);
+  // Without a range the fields stay empty.
+  sptfix::Spt bare = Sample();
+  bare->lowMass = bare->highMass = 0;
+  bare->useMassRange = 0;
+  RunEdit(bare.get(), [&](HWND d) {
+    EXPECT_EQ(win::script::GetField(d, ESD_RANGE_LOW), "");
+    EXPECT_EQ(win::script::GetField(d, ESD_RANGE_HIGH), "");
+    win::script::PressButton(d, IDCANCEL);
+  });
+}
+
 TEST_F(EditSpectrumTest, KeepTopKeepAboveAndScaleAndTheSettingsRecord) {
   sptfix::Spt source = Sample();
   sptfix::Spt edited = RunEdit(source.get(), [&](HWND d) {

@@ -1,6 +1,7 @@
 // The version archive: versions stored and extracted byte for byte, steps
 // that fail or are abandoned leave nothing behind, a killed writer never
 // leaves half a tip, damaged records are refused, reasons are listed.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -140,7 +141,11 @@ TEST_F(VersionArchiveTest, EveryVersionExtractsAsItWasStored) {
   for (int32_t v = GetNextArchivedVersion(kFile, 0, &rec, sizeof rec); v; v = GetNextArchivedVersion(kFile, v, &rec, sizeof rec)) {
     listed.push_back(v);
     EXPECT_EQ(rec.version, v);
-    EXPECT_EQ(std::strlen(rec.date), 19u);
+    // The user's style, as the workstation's other times: "m/d/yyyy h:mm:ss AM".
+    const std::string date = rec.date;
+    EXPECT_TRUE(date.size() > 4 && (date.substr(date.size() - 3) == " AM" || date.substr(date.size() - 3) == " PM"))
+        << date;
+    EXPECT_EQ(std::count(date.begin(), date.end(), ':'), 2) << date;
   }
   EXPECT_EQ(listed, (std::vector<int32_t>{1, 2, 3}));
   EXPECT_EQ(TextOf(kFile, 1), (std::vector<std::string>{"First method."}));

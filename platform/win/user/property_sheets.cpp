@@ -40,6 +40,8 @@ struct SheetState {
   HWND sheet = nullptr;
   RECT pageRect{};
   std::vector<RECT> tabs;
+  std::vector<int> tabRows;  // the row each tab was laid out in, 0 first
+  int rowCount = 1;
   bool failed = false;
 };
 
@@ -109,6 +111,22 @@ void UpdateHelp(SheetState& s) {
   EnableWindow(help, (s.pages[static_cast<size_t>(s.current)]->psp.dwFlags & PSP_HASHELP) ? TRUE : FALSE);
 }
 
+// Rows of tabs turn so the row of the selected tab stands next to the page.
+void PlaceRows(SheetState& s) {
+  if (s.tabRows.size() != s.tabs.size()) return;
+  const int n = s.rowCount;
+  const int front = s.current >= 0 && s.current < static_cast<int>(s.tabRows.size())
+                        ? s.tabRows[static_cast<size_t>(s.current)]
+                        : n - 1;
+  for (size_t i = 0; i < s.tabs.size(); ++i) {
+    // front goes to the bottom place n - 1; the others keep their turn.
+    const int place = ((s.tabRows[i] - front - 1) % n + n) % n;
+    const int top = kMargin + place * kTabHeight;
+    s.tabs[i].top = top;
+    s.tabs[i].bottom = top + kTabHeight;
+  }
+}
+
 bool Select(SheetState& s, int index) {
   if (index < 0 || index >= static_cast<int>(s.pages.size())) return false;
   if (index == s.current) return true;
@@ -119,6 +137,7 @@ bool Select(SheetState& s, int index) {
   if (old >= 0 && IsWindow(s.pages[static_cast<size_t>(old)]->hwnd))
     ShowWindow(s.pages[static_cast<size_t>(old)]->hwnd, SW_HIDE);
   s.current = index;
+  PlaceRows(s);
   HWND page = s.pages[static_cast<size_t>(index)]->hwnd;
   ShowWindow(page, SW_SHOWNA);
   if (HWND first = GetNextDlgTabItem(page, nullptr, FALSE)) SetFocus(first);
@@ -158,6 +177,7 @@ int Layout(HWND sheet, SheetState& s, int width) {
   HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
   int x = kMargin, row = 0;
   s.tabs.clear();
+  s.tabRows.clear();
   for (auto& p : s.pages) {
     SIZE size{};
     GetTextExtentPoint32A(dc, p->title.c_str(), static_cast<int>(p->title.size()), &size);
@@ -169,10 +189,13 @@ int Layout(HWND sheet, SheetState& s, int width) {
     const int top = kMargin + row * kTabHeight;
     RECT r{x, top, x + w, top + kTabHeight};
     s.tabs.push_back(r);
+    s.tabRows.push_back(row);
     x = r.right;
   }
   SelectObject(dc, old);
   ReleaseDC(sheet, dc);
+  s.rowCount = row + 1;
+  PlaceRows(s);
   return row + 1;
 }
 
@@ -185,16 +208,29 @@ void PaintTabs(HWND sheet, SheetState& s) {
   SetBkMode(dc, TRANSPARENT);
   RECT frame{s.pageRect.left - 2, s.pageRect.top - 2, s.pageRect.right + 2, s.pageRect.bottom + 2};
   DrawEdge(dc, &frame, EDGE_RAISED, BF_RECT);
-  for (size_t i = 0; i < s.tabs.size(); ++i) {
+  // The selected tab last: larger than the others and open to the page
+  // below it, so it reads as the page's own.
+  std::vector<size_t> order;
+  for (size_t i = 0; i < s.tabs.size(); ++i)
+    if (static_cast<int>(i) != s.current) order.push_back(i);
+  if (s.current >= 0 && s.current < static_cast<int>(s.tabs.size())) order.push_back(static_cast<size_t>(s.current));
+  for (size_t i : order) {
     RECT r = s.tabs[i];
-    bool on = static_cast<int>(i) == s.current;
-    if (!on) r.top += 2;
-    else r.bottom += 2;
+    const bool on = static_cast<int>(i) == s.current;
+    if (on) {
+      r.left -= 2;
+      r.right += 2;
+      r.top -= 2;
+      r.bottom = s.pageRect.top;
+    } else {
+      r.top += 2;
+    }
     FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
     RECT e = r;
     DrawEdge(dc, &e, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT);
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-    DrawTextA(dc, s.pages[i]->title.c_str(), -1, &r, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+    RECT t = on ? RECT{r.left, r.top, r.right, r.top + kTabHeight + 2} : r;
+    DrawTextA(dc, s.pages[i]->title.c_str(), -1, &t, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
   }
   SelectObject(dc, old);
   EndPaint(sheet, &ps);
@@ -439,6 +475,12 @@ std::vector<std::string> SheetTabs(HWND sheet) {
   if (SheetState* s = IsWindow(sheet) ? StateOf(sheet) : nullptr)
     for (auto& p : s->pages) out.push_back(p->title);
   return out;
+}
+
+RECT SheetTabRect(HWND sheet, int index) {
+  SheetState* s = IsWindow(sheet) ? StateOf(sheet) : nullptr;
+  if (!s || index < 0 || index >= static_cast<int>(s->tabs.size())) return RECT{};
+  return s->tabs[static_cast<size_t>(index)];
 }
 
 bool PickSheetPage(HWND sheet, int index) {

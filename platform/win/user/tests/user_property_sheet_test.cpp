@@ -2,6 +2,7 @@
 // refuses to be left, and sheets that cannot be made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -206,4 +207,51 @@ TEST_F(UserPropertySheet, StartPageAndSheetsThatCannotBeMade) {
   empty.dwSize = sizeof empty;
   EXPECT_EQ(PropertySheetA(&empty), -1);
   EXPECT_EQ(PropertySheetA(nullptr), -1);
+}
+
+// Tabs that wrap: the row of the selected tab stands next to the page, as
+// the tab is picked from any row, so the page's tab is never cut off from it.
+TEST_F(UserPropertySheet, TheSelectedTabsRowStandsNextToThePage) {
+  Prefs prefs;
+  std::vector<PROPSHEETPAGEA> pages(12);
+  std::vector<std::string> titles;
+  for (size_t i = 0; i < pages.size(); ++i) titles.push_back("Settings Page " + std::to_string(i + 1));
+  for (size_t i = 0; i < pages.size(); ++i) {
+    PROPSHEETPAGEA& p = pages[i];
+    p.dwSize = sizeof p;
+    p.hInstance = reinterpret_cast<HINSTANCE>(Module());
+    p.lParam = reinterpret_cast<LPARAM>(&prefs);
+    p.pszTemplate = MAKEINTRESOURCEA(305);
+    p.pfnDlgProc = ColourPage;
+    p.dwFlags = PSP_USETITLE;
+    p.pszTitle = titles[i].c_str();
+  }
+  int rows = 0;
+  std::vector<std::pair<int, int>> fronts;  // (tab bottom, lowest tab bottom) after each pick
+  win::script::OnNextDialog([&](HWND sheet) {
+    auto lowest = [&] {
+      int bottom = 0;
+      for (int i = 0; i < 12; ++i) bottom = std::max<int>(bottom, win::script::SheetTabRect(sheet, i).bottom);
+      return bottom;
+    };
+    int top = lowest();
+    for (int i = 0; i < 12; ++i) top = std::min<int>(top, win::script::SheetTabRect(sheet, i).top);
+    const RECT first = win::script::SheetTabRect(sheet, 0);
+    rows = (lowest() - top) / (first.bottom - first.top);
+    for (int pick : {0, 11, 5, 0}) {
+      EXPECT_TRUE(win::script::PickSheetPage(sheet, pick));
+      fronts.push_back({win::script::SheetTabRect(sheet, pick).bottom, lowest()});
+    }
+    win::script::PressButton(sheet, IDCANCEL);
+  });
+  PROPSHEETHEADERA h{};
+  h.dwSize = sizeof h;
+  h.dwFlags = PSH_PROPSHEETPAGE;
+  h.pszCaption = "Many Pages";
+  h.nPages = 12;
+  h.ppsp = pages.data();
+  EXPECT_EQ(PropertySheetA(&h), 0);
+  EXPECT_GE(rows, 2);
+  ASSERT_EQ(fronts.size(), 4u);
+  for (const auto& [tab, front] : fronts) EXPECT_EQ(tab, front);
 }
