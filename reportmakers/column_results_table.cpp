@@ -488,6 +488,13 @@ std::string TextTitle(const Context& c, uint16_t id, int width) {
   return t1 + " " + t2;
 }
 
+// One compound row of a group, kept for the group summary.
+struct GroupEntry {
+  std::string name;
+  double area, height, amount;
+  std::string units;
+};
+
 struct Table {
   CReportOutput* out = nullptr;
   Context c;
@@ -576,6 +583,290 @@ struct Table {
   }
 
   bool QualifierLinesOn = false;
+  // Running sums of the printed area, height and amount cells, for the totals of an unidentified table.
+  double sums[3] = {0, 0, 0};
+  int printed[3] = {0, 0, 0};
+  CommonUnits units;
+
+  const void* GlobalTable() const { return c.table.data(); }
+
+  // The cells of one row, block by block; an ion list on pages may take several lines.
+  void WriteCells(const void* s, const std::vector<Cell>& cells, const std::vector<std::string>& ionPieces,
+                  int ionsColumn) {
+    const r::ColumnLayout& l = layout;
+    if (pages) out->SelectFixedFont();
+    for (int b = 0; b < l.blocks; ++b) {
+      int position = BlockStart(b);
+      int tallest = 1;
+      for (int k = 0; k < l.blockCount[b]; ++k) {
+        const int i = l.blockFirst[b] + k;
+        const uint16_t id = l.ids[i];
+        const int width = id == 46 ? 0 : l.widths[i];
+        if (id != 46) {
+          const Cell& cell = cells[size_t(i)];
+          if (i == ionsColumn && pages) {
+            for (size_t p = 0; p < ionPieces.size(); ++p) {
+              out->Line = int16_t(out->Line + int(p));
+              Put(out, position, ionPieces[p]);
+              out->Line = int16_t(out->Line - int(p));
+            }
+            tallest = std::max(tallest, int(ionPieces.size()));
+          } else {
+            Put(out, position, cell.text, cell.kind);
+          }
+          if ((id == 6 || id == 7 || id == 8) && !cell.text.empty()) Count(s, id);
+        }
+        position += width;
+      }
+      if (pages) out->Line = int16_t(out->Line + tallest);
+    }
+  }
+
+  void Count(const void* s, uint16_t id) {
+    const int slot = id - 6;
+    const double v = r::FieldAt<float>(s, id == 6 ? r::step::kArea : id == 7 ? r::step::kHeight : r::step::kAmount);
+    ++printed[slot];
+    if (id != 8) sums[slot] += v;
+    else if (v > 0) {
+      sums[slot] += v;
+      units.Add(Text(s, r::step::kUnits, r::step::kUnitsSize));
+    }
+  }
+
+  // The relative-retention-time and signal-to-noise check lines of a compound row.
+  void WriteCheckLines(const RowRecords& row) {
+    const void* s = row.step.data();
+    const int sub = left + 5;
+    // On pages the line shows when the check is on; a text file keeps its
+    // actual value column whenever the line is asked for.
+    if (c.targets && layout.rrtLine && (rrtCheck || !pages)) {
+      const double actual = r::FieldAt<float>(s, r::step::kRelativeRT);
+      const double specified = r::FieldAt<float>(s, r::step::kExpectedRRT);
+      const int32_t tolerance = r::FieldAt<int32_t>(GlobalTable(), r::table::kRrtTolerance);
+      if (pages) Put(out, sub, "RRT");
+      Put(out, left + 29, Local(Fmt("%6.3f", actual)), Kind::Number);
+      if (rrtCheck && tolerance > 0 && specified > 0) {
+        const double low = specified - tolerance / 1000.0, high = specified + tolerance / 1000.0;
+        Put(out, left + 37, Local(Fmt("%7.3f", specified)), Kind::Number);
+        if (pages)
+          Put(out, left + 47, Fmt("%s - %s", Local(Fmt("%6.3f", low)).c_str(), Local(Fmt("%6.3f", high)).c_str()));
+        else
+          Put(out, 0, Local(Fmt("%.3f", tolerance / 1000.0)), Kind::Number);
+        Put(out, left + 69, actual < low || actual > high ? "Fail" : "Pass", Kind::Quoted);
+      } else if (!pages && rrtCheck) {
+        for (int k = 0; k < 3; ++k) Put(out, 0, "", Kind::Quoted);
+      }
+      if (pages) out->NextLine();
+    }
+    if (c.targets && layout.snLine) {
+      const double sn = r::FieldAt<float>(s, r::step::kSignalToNoise);
+      if (pages) Put(out, sub, "S/N");
+      Put(out, left + 29, KELT_IsNearlyEqual(sn, 0.0) ? "---" : Fmt("%.0f", sn), Kind::Number);
+      if (snCheck) {
+        const int16_t minimum = row.haveCompound
+                                    ? r::FieldAt<int16_t>(row.compound.data(), r::compound::kSignalToNoiseThreshold)
+                                    : int16_t(0);
+        Put(out, left + 37, Fmt("%3d", minimum), Kind::Number);
+        Put(out, left + 69, minimum <= sn ? "Pass" : "Fail", Kind::Quoted);
+      }
+      if (pages) out->NextLine();
+    }
+  }
+
+  // False when the page has no room left for them (the table stops there).
+  bool WriteQualifierLines(const RowRecords& row, int qualifierIons) {
+    if (!QualifierLinesOn) return true;
+    if (row.haveQualifier) {
+      bool page = false;
+      if (pages && !Room(out, 1 + qualifierIons, &page)) return false;
+      RPTS_WriteQualifierLines(out, c.workFile, row.step.data(), row.qualifier.data(), row.compound.data(), 0, 0,
+                               int16_t(left + 11));
+    } else if (!pages) {
+      for (int k = 0; k < 40; ++k) Put(out, 0, "", Kind::Quoted);
+    }
+    return true;
+  }
+
+  // Match lines of a searched peak: hit 1 from the step, hits 2 and 3 from their records.
+  // False when the page has no room left for them.
+  bool WriteMatchLines(const void* s, void* const hits[2], int matches) {
+    if (c.targets || layout.matchLevel <= 0) return true;
+    const void* table = GlobalTable();
+    bool page = false;
+    if (pages && matches > 0 && !Room(out, 1 + matches, &page)) return false;
+    const std::string type = r::MatchType(s, table, false);
+    const bool noSearch = r::FieldAt<uint16_t>(s, kStepSearchStatus) != 0 || Lower(type) == "no search";
+    for (int k = 1; k <= layout.matchLevel; ++k) {
+      if (k > matches) {
+        if (!pages)
+          for (int e = 0; e < 6; ++e) Put(out, 0, "", Kind::Quoted);
+        continue;
+      }
+      const int at = left;
+      Put(out, at + 7, Fmt("%d", k), Kind::Number);
+      const float value = k == 1 ? r::FieldAt<float>(s, r::step::kMatchValue) : r::FieldAt<float>(hits[k - 2], 16);
+      Put(out, at + 11, noSearch ? "N/A" : value == -1.0f ? "----" : Fmt("%4.0f", double(value)), Kind::Number);
+      Put(out, at + 17, type, Kind::Quoted);
+      const bool entry = k == 1 ? r::FieldAt<int16_t>(s, r::step::kLibraryIndex) != -1 : true;
+      if (entry) {
+        char library[kelt::reports::kCellTextSize] = {};
+        std::string name;
+        int32_t number;
+        if (k == 1) {
+          std::snprintf(library, sizeof library, "%s",
+                        r::LibraryName(table, r::FieldAt<int16_t>(s, r::step::kLibraryIndex), 20).c_str());
+          number = r::FieldAt<int32_t>(s, r::step::kFirstHitEntry);
+          name = Text(s, r::step::kName, r::step::kNameSize);
+        } else {
+          RPTS_FmtHitLibraryName(hits[k - 2], library, 20);
+          number = r::FieldAt<int32_t>(hits[k - 2], 427);
+          name = Text(hits[k - 2], 40, 300);
+        }
+        const int room = pages ? std::max(0, right - (left + 42)) : 60;
+        Put(out, at + 22, library, Kind::Quoted);
+        Put(out, at + 32, Fmt("%6d", number), Kind::Number);
+        Put(out, at + 42, name.substr(0, size_t(room)), Kind::Quoted);
+      } else if (!pages) {
+        for (int e = 0; e < 3; ++e) Put(out, 0, "", Kind::Quoted);
+      }
+      if (pages) out->NextLine();
+    }
+    return true;
+  }
+
+  // Sums of area, height and amount per group name, in the order the groups first appear.
+  void WriteGroupSummary(const std::vector<GroupEntry>& groups) {
+    const r::ColumnLayout& l = layout;
+    std::vector<size_t> order;
+    for (size_t g = 0; g < groups.size(); ++g) {
+      bool seen = false;
+      for (size_t o : order) seen = seen || groups[o].name == groups[g].name;
+      if (!seen) order.push_back(g);
+    }
+    bool page = false;
+    if (!Room(out, 1 + int(order.size()), &page)) return;
+    if (pages) out->SelectFixedFont();
+    struct SumColumn {
+      uint16_t id;
+      int at, width;
+    };
+    std::vector<SumColumn> columns;
+    int at = left + 44;
+    for (uint16_t id : {uint16_t(6), uint16_t(7), uint16_t(8)})
+      for (int i = 0; i < l.count; ++i)
+        if (l.ids[i] == id) {
+          columns.push_back({id, at, l.widths[i]});
+          at += l.widths[i] + 5;
+          break;
+        }
+    Put(out, left, "Group", Kind::Quoted);
+    for (const SumColumn& sc : columns) {
+      std::string t1, t2;
+      Titles(c, sc.id, sc.width, &t1, &t2);
+      Put(out, sc.at, t2, Kind::Quoted);
+    }
+    if (pages) {
+      Put(out, left, "_____");
+      for (const SumColumn& sc : columns) Put(out, sc.at, std::string(size_t(std::max(sc.width - 1, 0)), '_'));
+    }
+    out->NextLine();
+    for (size_t o : order) {
+      if (!out->Ok) break;
+      double area = 0, height = 0, amount = 0;
+      CommonUnits groupUnits;
+      for (const GroupEntry& e : groups)
+        if (e.name == groups[o].name) {
+          area += e.area, height += e.height;
+          if (e.amount > 0) {
+            amount += e.amount;
+            groupUnits.Add(e.units);
+          }
+        }
+      Put(out, left, groups[o].name, Kind::Quoted);
+      for (const SumColumn& sc : columns) {
+        const int cellAt = std::max(0, sc.at - 2);
+        if (sc.id == 8)
+          Put(out, cellAt, Amount(12, c.amountFormat, amount, groupUnits.text) + (pages ? " " + groupUnits.text : ""),
+              Kind::Number);
+        else
+          Put(out, cellAt, AreaOrHeight(10, sc.id == 6 ? area : height), Kind::Number);
+      }
+      out->NextLine();
+    }
+  }
+
+  // Totals of an unidentified table: labelled lines, or on a one-block page a rule and the sums under their columns.
+  void WriteTotals() {
+    const r::ColumnLayout& l = layout;
+    const char* labels[3] = {"Area Total:", "Height Total:", "Amount Total:"};
+    auto total = [&](int k, int width) {
+      return k == 2 ? Amount(width, c.amountFormat, sums[2], units.text) + (pages ? " " + units.text : "")
+                    : AreaOrHeight(width, sums[k]);
+    };
+    if (!pages || l.blocks > 1) {
+      for (int k = 0; k < 3 && out->Ok; ++k) {
+        if (!printed[k]) continue;
+        bool page = false;
+        if (!Room(out, 1, &page)) break;
+        Put(out, left, labels[k], Kind::Quoted);
+        Put(out, left + 20, total(k, 12), Kind::Number);
+        out->NextLine();
+      }
+      return;
+    }
+    bool page = false;
+    if (!Room(out, 2, &page)) return;
+    std::vector<std::pair<int, int>> at;  // (position, slot)
+    int position = left;
+    for (int i = 0; i < l.count; ++i) {
+      const uint16_t id = l.ids[i];
+      if ((id == 6 || id == 7 || id == 8) && printed[id - 6]) at.push_back({position, id - 6});
+      position += id == 46 ? 0 : l.widths[i];
+    }
+    auto widthOf = [&](int k) {
+      int width = 0;
+      for (int i = 0; i < l.count; ++i)
+        if (l.ids[i] == 6 + k) width = l.widths[i];
+      return width;
+    };
+    out->SelectFixedFont();
+    if (page) {
+      for (const auto& [p, k] : at) {
+        std::string t1, t2;
+        Titles(c, uint16_t(6 + k), l.widths[0], &t1, &t2);
+        Put(out, p, t2);
+      }
+      out->NextLine();
+    }
+    for (const auto& [p, k] : at) Put(out, p, std::string(size_t(std::max(widthOf(k) - 1, 0)), '-'));
+    out->NextLine();
+    for (const auto& [p, k] : at) Put(out, p, total(k, std::max(widthOf(k) - 2, 1)));
+    out->NextLine();
+  }
+};
+
+// Library hits 2 and 3 of a searched peak, released with the row.
+struct RowHits {
+  void* hits[2] = {nullptr, nullptr};
+  int matches = 0;
+  RowHits(const Table& t, const void* s, int32_t kind) {
+    const int level = t.layout.matchLevel;
+    if (t.c.targets || !(kind == 3 || kind == 5) || level <= 0) return;
+    matches = level;
+    const int16_t peak = r::FieldAt<int16_t>(s, r::step::kTicPeak);
+    if (peak != -1) {
+      if (level >= 2) hits[0] = RPTS_ReadTICHitRecord(t.c.workFile->filePath, peak, 1);
+      if (level >= 3) hits[1] = RPTS_ReadTICHitRecord(t.c.workFile->filePath, peak, 2);
+    }
+    if (matches >= 3 && !hits[1]) matches = 2;
+    if (matches >= 2 && !hits[0]) matches = 1;
+  }
+  RowHits(const RowHits&) = delete;
+  RowHits& operator=(const RowHits&) = delete;
+  ~RowHits() {
+    RPTS_FreeTICHitRecord(hits[0]);
+    RPTS_FreeTICHitRecord(hits[1]);
+  }
 };
 
 }  // namespace
@@ -633,18 +924,10 @@ BOOL RPTS_WriteColumnResultsTable(CReportOutput* out, STRUCT_WORK_FILE* workFile
     const int end = c.targets ? c.targetSteps : c.targetSteps + r::UnidentifiedStepCount(c.header.data());
     if (first >= end) return 1;
 
-    struct GroupEntry {
-      std::string name;
-      double area, height, amount;
-      std::string units;
-    };
     std::vector<GroupEntry> groups;
     const bool wantGroups = c.targets && groupSummary;
     if (wantGroups) groups.reserve(size_t(end - first));
 
-    double sums[3] = {0, 0, 0};
-    int printed[3] = {0, 0, 0};
-    CommonUnits units;
     bool readError = false, firstRow = true;
     STRUCT_RPT_LEGEND legend;
     RowRecords row;
@@ -682,26 +965,8 @@ BOOL RPTS_WriteColumnResultsTable(CReportOutput* out, STRUCT_WORK_FILE* workFile
         if (!row.haveCompound) readError = true;
       }
       if (!row.haveCompound) row.haveQualifier = false;
-      // Library hits 2 and 3 of a searched peak.
-      void* hits[2] = {nullptr, nullptr};
-      int matches = 0;
-      if (!c.targets && (kind == 3 || kind == 5) && l.matchLevel > 0) {
-        matches = l.matchLevel;
-        const int16_t peak = r::FieldAt<int16_t>(s, r::step::kTicPeak);
-        if (peak != -1) {
-          if (l.matchLevel >= 2) hits[0] = RPTS_ReadTICHitRecord(workFile->filePath, peak, 1);
-          if (l.matchLevel >= 3) hits[1] = RPTS_ReadTICHitRecord(workFile->filePath, peak, 2);
-        }
-        if (matches >= 3 && !hits[1]) matches = 2;
-        if (matches >= 2 && !hits[0]) matches = 1;
-      }
-      struct HitsRelease {
-        void** h;
-        ~HitsRelease() {
-          RPTS_FreeTICHitRecord(h[0]);
-          RPTS_FreeTICHitRecord(h[1]);
-        }
-      } release{hits};
+      const RowHits hits(t, s, kind);
+      const int matches = hits.matches;
       const int qualifierIons = row.haveQualifier ? std::clamp<int>(r::FieldAt<int16_t>(row.qualifier.data(), 12), 0, 5) : 0;
 
       // The cells of the row, made before the page is judged.
@@ -726,250 +991,15 @@ BOOL RPTS_WriteColumnResultsTable(CReportOutput* out, STRUCT_WORK_FILE* workFile
       firstRow = false;
       if (!out->Ok) break;
 
-      // Cells, block by block.
-      if (t.pages) out->SelectFixedFont();
-      for (int b = 0; b < l.blocks; ++b) {
-        int position = t.BlockStart(b);
-        int tallest = 1;
-        for (int k = 0; k < l.blockCount[b]; ++k) {
-          const int i = l.blockFirst[b] + k;
-          const uint16_t id = l.ids[i];
-          const int width = id == 46 ? 0 : l.widths[i];
-          if (id != 46) {
-            const Cell& cell = cells[size_t(i)];
-            if (i == ionsColumn && t.pages) {
-              for (size_t p = 0; p < ionPieces.size(); ++p) {
-                out->Line = int16_t(out->Line + int(p));
-                Put(out, position, ionPieces[p]);
-                out->Line = int16_t(out->Line - int(p));
-              }
-              tallest = std::max(tallest, int(ionPieces.size()));
-            } else {
-              Put(out, position, cell.text, cell.kind);
-            }
-            if ((id == 6 || id == 7 || id == 8) && !cell.text.empty()) {
-              const int slot = id - 6;
-              const double v = r::FieldAt<float>(s, id == 6 ? r::step::kArea : id == 7 ? r::step::kHeight
-                                                                                        : r::step::kAmount);
-              ++printed[slot];
-              if (id != 8) sums[slot] += v;
-              else if (v > 0) {
-                sums[slot] += v;
-                units.Add(Text(s, r::step::kUnits, r::step::kUnitsSize));
-              }
-            }
-          }
-          position += width;
-        }
-        if (t.pages) out->Line = int16_t(out->Line + tallest);
-      }
-
-      // The relative-retention-time and signal-to-noise check lines.
-      const int sub = t.left + 5;
-      // On pages the line shows when the check is on; a text file keeps its
-      // actual value column whenever the line is asked for.
-      if (c.targets && l.rrtLine && (t.rrtCheck || !t.pages)) {
-        const double actual = r::FieldAt<float>(s, r::step::kRelativeRT);
-        const double specified = r::FieldAt<float>(s, r::step::kExpectedRRT);
-        const int32_t tolerance = r::FieldAt<int32_t>(table, r::table::kRrtTolerance);
-        if (t.pages) Put(out, sub, "RRT");
-        Put(out, t.left + 29, Local(Fmt("%6.3f", actual)), Kind::Number);
-        if (t.rrtCheck && tolerance > 0 && specified > 0) {
-          const double low = specified - tolerance / 1000.0, high = specified + tolerance / 1000.0;
-          Put(out, t.left + 37, Local(Fmt("%7.3f", specified)), Kind::Number);
-          if (t.pages)
-            Put(out, t.left + 47, Fmt("%s - %s", Local(Fmt("%6.3f", low)).c_str(), Local(Fmt("%6.3f", high)).c_str()));
-          else
-            Put(out, 0, Local(Fmt("%.3f", tolerance / 1000.0)), Kind::Number);
-          Put(out, t.left + 69, actual < low || actual > high ? "Fail" : "Pass", Kind::Quoted);
-        } else if (!t.pages && t.rrtCheck) {
-          for (int k = 0; k < 3; ++k) Put(out, 0, "", Kind::Quoted);
-        }
-        if (t.pages) out->NextLine();
-      }
-      if (c.targets && l.snLine) {
-        const double sn = r::FieldAt<float>(s, r::step::kSignalToNoise);
-        if (t.pages) Put(out, sub, "S/N");
-        Put(out, t.left + 29, KELT_IsNearlyEqual(sn, 0.0) ? "---" : Fmt("%.0f", sn), Kind::Number);
-        if (t.snCheck) {
-          const int16_t minimum = row.haveCompound
-                                      ? r::FieldAt<int16_t>(row.compound.data(), r::compound::kSignalToNoiseThreshold)
-                                      : int16_t(0);
-          Put(out, t.left + 37, Fmt("%3d", minimum), Kind::Number);
-          Put(out, t.left + 69, minimum <= sn ? "Pass" : "Fail", Kind::Quoted);
-        }
-        if (t.pages) out->NextLine();
-      }
-      if (t.QualifierLinesOn) {
-        if (row.haveQualifier) {
-          bool page = false;
-          if (t.pages && !Room(out, 1 + qualifierIons, &page)) break;
-          RPTS_WriteQualifierLines(out, workFile, s, row.qualifier.data(), row.compound.data(), 0, 0,
-                                   int16_t(t.left + 11));
-        } else if (!t.pages) {
-          for (int k = 0; k < 40; ++k) Put(out, 0, "", Kind::Quoted);
-        }
-      }
-
-      // Match lines of a searched peak.
-      if (!c.targets && l.matchLevel > 0) {
-        bool page = false;
-        if (t.pages && matches > 0 && !Room(out, 1 + matches, &page)) break;
-        const std::string type = r::MatchType(s, table, false);
-        const bool noSearch = r::FieldAt<uint16_t>(s, kStepSearchStatus) != 0 || Lower(type) == "no search";
-        for (int k = 1; k <= l.matchLevel; ++k) {
-          if (k > matches) {
-            if (!t.pages)
-              for (int e = 0; e < 6; ++e) Put(out, 0, "", Kind::Quoted);
-            continue;
-          }
-          const int at = t.left;
-          Put(out, at + 7, Fmt("%d", k), Kind::Number);
-          const float value = k == 1 ? r::FieldAt<float>(s, r::step::kMatchValue)
-                                     : r::FieldAt<float>(hits[k - 2], 16);
-          Put(out, at + 11, noSearch ? "N/A" : value == -1.0f ? "----" : Fmt("%4.0f", double(value)), Kind::Number);
-          Put(out, at + 17, type, Kind::Quoted);
-          const bool entry = k == 1 ? r::FieldAt<int16_t>(s, r::step::kLibraryIndex) != -1 : true;
-          if (entry) {
-            char library[kelt::reports::kCellTextSize] = {};
-            std::string name;
-            int32_t number;
-            if (k == 1) {
-              std::snprintf(library, sizeof library, "%s",
-                            r::LibraryName(table, r::FieldAt<int16_t>(s, r::step::kLibraryIndex), 20).c_str());
-              number = r::FieldAt<int32_t>(s, r::step::kFirstHitEntry);
-              name = Text(s, r::step::kName, r::step::kNameSize);
-            } else {
-              RPTS_FmtHitLibraryName(hits[k - 2], library, 20);
-              number = r::FieldAt<int32_t>(hits[k - 2], 427);
-              name = Text(hits[k - 2], 40, 300);
-            }
-            const int room = t.pages ? std::max(0, t.right - (t.left + 42)) : 60;
-            Put(out, at + 22, library, Kind::Quoted);
-            Put(out, at + 32, Fmt("%6d", number), Kind::Number);
-            Put(out, at + 42, name.substr(0, size_t(room)), Kind::Quoted);
-          } else if (!t.pages) {
-            for (int e = 0; e < 3; ++e) Put(out, 0, "", Kind::Quoted);
-          }
-          if (t.pages) out->NextLine();
-        }
-      }
+      t.WriteCells(s, cells, ionPieces, ionsColumn);
+      t.WriteCheckLines(row);
+      if (!t.WriteQualifierLines(row, qualifierIons)) break;
+      if (!t.WriteMatchLines(s, hits.hits, matches)) break;
       if (!t.pages) out->NextLine();
     }
 
-    // Group summary of a compound table.
-    if (wantGroups && !readError && out->Ok && !groups.empty()) {
-      std::vector<size_t> order;
-      for (size_t g = 0; g < groups.size(); ++g) {
-        bool seen = false;
-        for (size_t o : order) seen = seen || groups[o].name == groups[g].name;
-        if (!seen) order.push_back(g);
-      }
-      bool page = false;
-      if (Room(out, 1 + int(order.size()), &page)) {
-        if (t.pages) out->SelectFixedFont();
-        struct SumColumn {
-          uint16_t id;
-          int at, width;
-        };
-        std::vector<SumColumn> columns;
-        int at = t.left + 44;
-        for (uint16_t id : {uint16_t(6), uint16_t(7), uint16_t(8)})
-          for (int i = 0; i < l.count; ++i)
-            if (l.ids[i] == id) {
-              columns.push_back({id, at, l.widths[i]});
-              at += l.widths[i] + 5;
-              break;
-            }
-        Put(out, t.left, "Group", Kind::Quoted);
-        for (const SumColumn& sc : columns) {
-          std::string t1, t2;
-          Titles(c, sc.id, sc.width, &t1, &t2);
-          Put(out, sc.at, t2, Kind::Quoted);
-        }
-        if (t.pages) {
-          Put(out, t.left, "_____");
-          for (const SumColumn& sc : columns) Put(out, sc.at, std::string(size_t(std::max(sc.width - 1, 0)), '_'));
-        }
-        out->NextLine();
-        for (size_t o : order) {
-          if (!out->Ok) break;
-          double area = 0, height = 0, amount = 0;
-          CommonUnits groupUnits;
-          for (const GroupEntry& e : groups)
-            if (e.name == groups[o].name) {
-              area += e.area, height += e.height;
-              if (e.amount > 0) {
-                amount += e.amount;
-                groupUnits.Add(e.units);
-              }
-            }
-          Put(out, t.left, groups[o].name, Kind::Quoted);
-          for (const SumColumn& sc : columns) {
-            const int cellAt = std::max(0, sc.at - 2);
-            if (sc.id == 8)
-              Put(out, cellAt, Amount(12, amountFormat, amount, groupUnits.text) + (t.pages ? " " + groupUnits.text : ""),
-                  Kind::Number);
-            else
-              Put(out, cellAt, AreaOrHeight(10, sc.id == 6 ? area : height), Kind::Number);
-          }
-          out->NextLine();
-        }
-      }
-    }
-
-    // Totals of an unidentified table.
-    if (!c.targets && !readError && out->Ok && (printed[0] || printed[1] || printed[2])) {
-      const char* labels[3] = {"Area Total:", "Height Total:", "Amount Total:"};
-      auto total = [&](int k, int width) {
-        return k == 2 ? Amount(width, amountFormat, sums[2], units.text) + (t.pages ? " " + units.text : "")
-                      : AreaOrHeight(width, sums[k]);
-      };
-      if (!t.pages || l.blocks > 1) {
-        for (int k = 0; k < 3 && out->Ok; ++k) {
-          if (!printed[k]) continue;
-          bool page = false;
-          if (!Room(out, 1, &page)) break;
-          Put(out, t.left, labels[k], Kind::Quoted);
-          Put(out, t.left + 20, total(k, 12), Kind::Number);
-          out->NextLine();
-        }
-      } else {
-        bool page = false;
-        if (Room(out, 2, &page)) {
-          std::vector<std::pair<int, int>> at;  // (position, slot)
-          int position = t.left;
-          for (int i = 0; i < l.count; ++i) {
-            const uint16_t id = l.ids[i];
-            if ((id == 6 || id == 7 || id == 8) && printed[id - 6]) at.push_back({position, id - 6});
-            position += id == 46 ? 0 : l.widths[i];
-          }
-          out->SelectFixedFont();
-          if (page) {
-            for (const auto& [p, k] : at) {
-              std::string t1, t2;
-              Titles(c, uint16_t(6 + k), l.widths[0], &t1, &t2);
-              Put(out, p, t2);
-            }
-            out->NextLine();
-          }
-          for (const auto& [p, k] : at) {
-            int width = 0;
-            for (int i = 0; i < l.count; ++i)
-              if (l.ids[i] == 6 + k) width = l.widths[i];
-            Put(out, p, std::string(size_t(std::max(width - 1, 0)), '-'));
-          }
-          out->NextLine();
-          for (const auto& [p, k] : at) {
-            int width = 0;
-            for (int i = 0; i < l.count; ++i)
-              if (l.ids[i] == 6 + k) width = l.widths[i];
-            Put(out, p, total(k, std::max(width - 2, 1)));
-          }
-          out->NextLine();
-        }
-      }
-    }
+    if (wantGroups && !readError && out->Ok && !groups.empty()) t.WriteGroupSummary(groups);
+    if (!c.targets && !readError && out->Ok && (t.printed[0] || t.printed[1] || t.printed[2])) t.WriteTotals();
     RPTS_WriteLegend(&legend, out, uint16_t(t.left));
     if (t.pages) ++out->Line;
     return out->Ok && !readError ? 1 : 0;

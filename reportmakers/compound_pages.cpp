@@ -94,6 +94,239 @@ void UserTraceRow(const STRUCT_WORK_FILE* wf, const void* header, const void* st
     *value = Fmt("%.4f %s", v, unit.c_str());
 }
 
+// What one detail row of a compound table needs.
+struct DetailArgs {
+  CReportOutput* out;
+  STRUCT_WORK_FILE* wf;
+  const void *step, *standard, *header, *compound, *table;
+  uint16_t stepIndex;
+  int16_t left, decimals;
+  uint16_t column;
+  int32_t targetSteps;
+  int16_t standardNumber;
+  bool target, pages;
+  const char* dataFile;
+  STRUCT_RPT_LEGEND* legend;
+};
+
+// The row of identifier id: either written here by its own row writer (false), or a label and value
+// for the caller to write (true).
+bool DetailRow(const DetailArgs& a, uint16_t id, std::string* label, std::string* value, int* valueAt) {
+  CReportOutput* out = a.out;
+  STRUCT_WORK_FILE* wf = a.wf;
+  const void *step = a.step, *standard = a.standard, *header = a.header, *compound = a.compound, *table = a.table;
+  const uint16_t stepIndex = a.stepIndex, column = a.column;
+  const int16_t left = a.left, decimals = a.decimals, standardNumber = a.standardNumber;
+  const int32_t targetSteps = a.targetSteps;
+  const bool target = a.target, pages = a.pages;
+  const char* dataFile = a.dataFile;
+  switch (id) {
+    case 1:
+      if (!target) return false;
+      // The place in the method, counted from 1 as the results table
+      // counts it (the stored compound number already is).
+      *label = "Compound Number";
+      *value = Fmt("%d", r::FieldAt<int16_t>(step, r::step::kCompoundIndex) + 1);
+      return true;
+    case 2: case 58: RPTS_RowRetentionTime(out, step, compound, column); return false;
+    case 3: *label = "Peak Name"; *value = Text(step, r::step::kName, r::step::kNameSize); return true;
+    case 4:
+      RPTS_LegendAddStatusLetters(a.legend, step);
+      RPTS_RowStatus(out, step, column);
+      return false;
+    case 5: RPTS_RowQuanIons(out, wf, step, column); return false;
+    case 6: RPTS_RowArea(out, step, compound, table, column); return false;
+    case 7: RPTS_RowHeight(out, step, compound, table, column); return false;
+    case 8: case 15: case 44: RPTS_RowAmount(out, header, step, compound, table, uint16_t(decimals), column); return false;
+    case 9: RPTS_RowForwardMatch(out, step, table, a.legend, column); return false;
+    case 10: RPTS_RowReverseMatch(out, step, table, a.legend, column); return false;
+    case 11: RPTS_RowHitProbability(out, step, table, column); return false;
+    case 61: RPTS_RowInLibraryProbability(out, step, table, column); return false;
+    case 12:
+      *label = "RT Offset";
+      *value = Local(Fmt("%.3f min.", std::fabs(double(r::FieldAt<float>(step, r::step::kRetentionTime)) -
+                                               r::FieldAt<float>(step, r::step::kExpectedRT))));
+      if (pages) RPTS_DrawDeltaMark(out, int16_t(left + 44), out->Line);
+      *valueAt = left + 46;  // beside the mark, not under it
+      return true;
+    case 13: {
+      char cas[64] = {};
+      FormatCASNumber(r::FieldAt<uint32_t>(step, r::step::kCasNumber), cas);
+      *label = "CAS Number";
+      *value = cas;
+      return true;
+    }
+    case 14: {
+      STRUCT_CHAN_LIST list;
+      std::memcpy(&list, static_cast<const uint8_t*>(step) + r::step::kChanList, sizeof list);
+      if (list.count > CHAN_LIST_MAX_ENTRIES) list.count = CHAN_LIST_MAX_ENTRIES;
+      char channels[256] = {};
+      if (!FormatChanList(channels, &list)) channels[0] = 0;
+      channels[sizeof channels - 1] = 0;
+      *label = "Channels";
+      *value = channels;
+      *valueAt = left + 23;
+      return true;
+    }
+    case 16:
+      *label = "Baseline Code";
+      *value = SeparationCode_GetString(r::FieldAt<int16_t>(step, kStepBaselineCode));
+      return true;
+    case 17: case 60:
+      if (!target) return false;
+      RPTS_RowCalibEquation(out, step, compound, column);
+      return false;
+    case 18:
+      *label = "IS Peak Name";
+      *value = OwnStandard(step) ? Text(step, r::step::kName, r::step::kNameSize)
+              : standard        ? Text(standard, r::step::kName, r::step::kNameSize)
+                                : "None";
+      return true;
+    case 19: {
+      char text[64] = {};
+      *label = "Result Type";
+      *value = RPTS_FmtStatus(int16_t(Status(step)), text);
+      return true;
+    }
+    case 20: {
+      const int16_t bits = r::FieldAt<int16_t>(step, r::step::kPeakType);
+      *label = "Peak Type";
+      if (bits) RPTS_LegendAddPeakTypes(a.legend, step);
+      *value = bits ? r::PeakType(bits, 1) : "";
+      return true;
+    }
+    case 21: *label = "Group Name"; *value = Text(step, kStepGroup, 41); *valueAt = left + 23; return true;
+    case 22: case 43:
+      if (target) return false;
+      RPTS_RowMatchName(out, step, int16_t(id == 22 ? 2 : 3), dataFile, column);
+      return false;
+    case 23: {
+      const int32_t stamp = r::FieldAt<int32_t>(step, kStepTimeStamp);
+      *label = "Calculation Date";
+      *value = stamp ? DateText(stamp) : "None";
+      return true;
+    }
+    case 24: {
+      if (!header || r::FieldAt<int16_t>(header, r::header::kCalculationType) != 1) return false;
+      const int32_t stamp = r::FieldAt<int32_t>(step, kStepCalibrationTime);
+      *label = "Calibration Date";
+      *value = stamp ? DateText(stamp) : "";
+      return true;
+    }
+    case 25: RPTS_RowSearchType(out, step, table, column); return false;
+    case 26: {
+      const int32_t scan = r::FieldAt<int32_t>(step, kStepScan);
+      *label = "Scan Number";
+      *value = scan == -1 ? "N/A" : Fmt("%ld", long(scan));
+      return true;
+    }
+    case 27: {
+      const double rrt = r::FieldAt<float>(step, r::step::kRelativeRT);
+      *label = "RRT";
+      *value = rrt > 0 ? Minutes(rrt) : "None";
+      return true;
+    }
+    case 28:
+      *label = "IS Retention Time";
+      *value = standardNumber < 1 ? "None" : Minutes(r::FieldAt<float>(step, kStepStandardTime));
+      return true;
+    case 29: *label = "Expected RT"; *value = Minutes(r::FieldAt<float>(step, r::step::kExpectedRT)); return true;
+    case 30: case 31:
+      *label = id == 30 ? "IS Area" : "IS Height";
+      *value = standardNumber < 1 ? "None"
+                                 : r::cells::AreaOrHeight(0, r::FieldAt<float>(step, id == 30 ? kStepStandardArea
+                                                                                           : kStepStandardHeight));
+      return true;
+    case 32:
+      *label = "IS Amount";
+      *value = standardNumber < 1 ? "None"
+                                 : r::cells::Amount(0, decimals, r::FieldAt<float>(step, kStepStandardAmount),
+                                                    Text(step, r::step::kUnits, r::step::kUnitsSize));
+      return true;
+    case 33: case 59: RPTS_RowPeakWidth(out, step, compound, column); return false;
+    case 35: {
+      *label = "Error";
+      std::string flags;
+      if (r::FieldAt<uint32_t>(step, r::step::kResultCodes)) {
+        RPTS_LegendAddErrorBits(a.legend, step);
+        flags = r::cells::Trimmed(r::ErrorFlags(step));
+      }
+      *value = flags.empty() ? "None" : flags;
+      return true;
+    }
+    case 36: case 37: case 38:
+      RPTS_LegendAddMatchType(a.legend, step, table);
+      RPTS_RowMatchResult(out, step, table, a.legend, column);
+      return false;
+    case 39: case 51: case 53:
+      if (target) return false;
+      RPTS_RowMatchLibrary(out, step, int16_t(id == 39 ? 1 : id == 51 ? 2 : 3), table, dataFile, column);
+      return false;
+    case 40: case 52: case 54:
+      if (target) return false;
+      RPTS_RowMatchEntry(out, step, int16_t(id == 40 ? 1 : id == 52 ? 2 : 3), dataFile, 0, column);
+      return false;
+    case 41: {
+      const double sn = r::FieldAt<float>(step, r::step::kSignalToNoise);
+      *label = "S/N Ratio";
+      *value = KELT_IsNearlyEqual(sn, 0.0) ? "---" : Fmt("%.0f", sn);
+      return true;
+    }
+    case 42: {
+      const bool area = table && r::FieldAt<int16_t>(table, r::table::kPeakSizeMeasure) == 1;
+      if (area)
+        RPTS_RowArea(out, step, compound, table, column);
+      else
+        RPTS_RowHeight(out, step, compound, table, column);
+      return false;
+    }
+    case 45:
+      if (!target) return false;
+      *label = "Correlation Coefficient";
+      *value = compound ? Local(Fmt("%f", double(r::FieldAt<float>(compound, r::compound::kCorrelation)))) : "N/A";
+      return true;
+    case 46:
+      if (!target) return false;
+      RPTS_RowQualIonRatios(out, wf, step, compound, column);
+      return false;
+    case 48:
+      if (!target) return false;
+      RPTS_RowSlopeSensitivity(out, compound, column);
+      return false;
+    case 50:
+      if (!target) return false;
+      RPTS_RowTangentPercent(out, compound, column);
+      return false;
+    case 55:
+      if (target || !table) return false;
+      RPTS_RowRFUsed(out, step, table, column);
+      return false;
+    case 56: *label = "Result Index"; *value = Fmt("%d", stepIndex + 1); return true;
+    case 57:
+      if (target) return false;
+      *label = "Peak Number";
+      *value = Fmt("%d", int(stepIndex) + 1 - targetSteps);
+      return true;
+    case 62:
+      *label = "IS Compound Number";
+      if (OwnStandard(step))
+        *value = Fmt("%d", r::FieldAt<int16_t>(step, r::step::kCompoundIndex) + 1);
+      else if (standardNumber > 0 && standard)
+        *value = Fmt("%d", r::FieldAt<int16_t>(standard, r::step::kCompoundIndex) + 1);
+      else
+        *value = "None";
+      return true;
+    case 82: RPTS_RowRelativeRT(out, step, table, column); return false;
+    case 83: RPTS_RowSNReject(out, step, compound, table, column); return false;
+    default:
+      if (id == 34 || (id >= 63 && id <= 81)) {
+        UserTraceRow(wf, header, step, id == 34 ? 0 : id - 62, id, label, value);
+        return true;
+      }
+      return false;
+  }
+}
+
 }  // namespace
 
 int32_t RPTS_WriteCompoundDetailTable(CReportOutput* out, STRUCT_WORK_FILE* wf, const void* columnSet,
@@ -142,211 +375,10 @@ int32_t RPTS_WriteCompoundDetailTable(CReportOutput* out, STRUCT_WORK_FILE* wf, 
       out->SelectNormalFont();
       std::string label, value;
       int valueAt = left + 44;
-      switch (id) {
-        case 1:
-          if (!target) continue;
-          // The place in the method, counted from 1 as the results table
-          // counts it (the stored compound number already is).
-          label = "Compound Number";
-          value = Fmt("%d", r::FieldAt<int16_t>(step, r::step::kCompoundIndex) + 1);
-          break;
-        case 2: case 58: RPTS_RowRetentionTime(out, step, compound, column); continue;
-        case 3: label = "Peak Name"; value = Text(step, r::step::kName, r::step::kNameSize); break;
-        case 4:
-          RPTS_LegendAddStatusLetters(&legend, step);
-          RPTS_RowStatus(out, step, column);
-          continue;
-        case 5: RPTS_RowQuanIons(out, wf, step, column); continue;
-        case 6: RPTS_RowArea(out, step, compound, table, column); continue;
-        case 7: RPTS_RowHeight(out, step, compound, table, column); continue;
-        case 8: case 15: case 44: RPTS_RowAmount(out, header, step, compound, table, uint16_t(decimals), column); continue;
-        case 9: RPTS_RowForwardMatch(out, step, table, &legend, column); continue;
-        case 10: RPTS_RowReverseMatch(out, step, table, &legend, column); continue;
-        case 11: RPTS_RowHitProbability(out, step, table, column); continue;
-        case 61: RPTS_RowInLibraryProbability(out, step, table, column); continue;
-        case 12:
-          label = "RT Offset";
-          value = Local(Fmt("%.3f min.", std::fabs(double(r::FieldAt<float>(step, r::step::kRetentionTime)) -
-                                                   r::FieldAt<float>(step, r::step::kExpectedRT))));
-          if (pages) RPTS_DrawDeltaMark(out, int16_t(left + 44), out->Line);
-          valueAt = left + 46;  // beside the mark, not under it
-          break;
-        case 13: {
-          char cas[64] = {};
-          FormatCASNumber(r::FieldAt<uint32_t>(step, r::step::kCasNumber), cas);
-          label = "CAS Number";
-          value = cas;
-          break;
-        }
-        case 14: {
-          STRUCT_CHAN_LIST list;
-          std::memcpy(&list, static_cast<const uint8_t*>(step) + r::step::kChanList, sizeof list);
-          if (list.count > CHAN_LIST_MAX_ENTRIES) list.count = CHAN_LIST_MAX_ENTRIES;
-          char channels[256] = {};
-          if (!FormatChanList(channels, &list)) channels[0] = 0;
-          channels[sizeof channels - 1] = 0;
-          label = "Channels";
-          value = channels;
-          valueAt = left + 23;
-          break;
-        }
-        case 16:
-          label = "Baseline Code";
-          value = SeparationCode_GetString(r::FieldAt<int16_t>(step, kStepBaselineCode));
-          break;
-        case 17: case 60:
-          if (!target) continue;
-          RPTS_RowCalibEquation(out, step, compound, column);
-          continue;
-        case 18:
-          label = "IS Peak Name";
-          value = OwnStandard(step) ? Text(step, r::step::kName, r::step::kNameSize)
-                  : standard        ? Text(standard, r::step::kName, r::step::kNameSize)
-                                    : "None";
-          break;
-        case 19: {
-          char text[64] = {};
-          label = "Result Type";
-          value = RPTS_FmtStatus(int16_t(Status(step)), text);
-          break;
-        }
-        case 20: {
-          const int16_t bits = r::FieldAt<int16_t>(step, r::step::kPeakType);
-          label = "Peak Type";
-          if (bits) RPTS_LegendAddPeakTypes(&legend, step);
-          value = bits ? r::PeakType(bits, 1) : "";
-          break;
-        }
-        case 21: label = "Group Name"; value = Text(step, kStepGroup, 41); valueAt = left + 23; break;
-        case 22: case 43:
-          if (target) continue;
-          RPTS_RowMatchName(out, step, int16_t(id == 22 ? 2 : 3), dataFile, column);
-          continue;
-        case 23: {
-          const int32_t stamp = r::FieldAt<int32_t>(step, kStepTimeStamp);
-          label = "Calculation Date";
-          value = stamp ? DateText(stamp) : "None";
-          break;
-        }
-        case 24: {
-          if (!header || r::FieldAt<int16_t>(header, r::header::kCalculationType) != 1) continue;
-          const int32_t stamp = r::FieldAt<int32_t>(step, kStepCalibrationTime);
-          label = "Calibration Date";
-          value = stamp ? DateText(stamp) : "";
-          break;
-        }
-        case 25: RPTS_RowSearchType(out, step, table, column); continue;
-        case 26: {
-          const int32_t scan = r::FieldAt<int32_t>(step, kStepScan);
-          label = "Scan Number";
-          value = scan == -1 ? "N/A" : Fmt("%ld", long(scan));
-          break;
-        }
-        case 27: {
-          const double rrt = r::FieldAt<float>(step, r::step::kRelativeRT);
-          label = "RRT";
-          value = rrt > 0 ? Minutes(rrt) : "None";
-          break;
-        }
-        case 28:
-          label = "IS Retention Time";
-          value = standardNumber < 1 ? "None" : Minutes(r::FieldAt<float>(step, kStepStandardTime));
-          break;
-        case 29: label = "Expected RT"; value = Minutes(r::FieldAt<float>(step, r::step::kExpectedRT)); break;
-        case 30: case 31:
-          label = id == 30 ? "IS Area" : "IS Height";
-          value = standardNumber < 1 ? "None"
-                                     : r::cells::AreaOrHeight(0, r::FieldAt<float>(step, id == 30 ? kStepStandardArea
-                                                                                               : kStepStandardHeight));
-          break;
-        case 32:
-          label = "IS Amount";
-          value = standardNumber < 1 ? "None"
-                                     : r::cells::Amount(0, decimals, r::FieldAt<float>(step, kStepStandardAmount),
-                                                        Text(step, r::step::kUnits, r::step::kUnitsSize));
-          break;
-        case 33: case 59: RPTS_RowPeakWidth(out, step, compound, column); continue;
-        case 35: {
-          label = "Error";
-          std::string flags;
-          if (r::FieldAt<uint32_t>(step, r::step::kResultCodes)) {
-            RPTS_LegendAddErrorBits(&legend, step);
-            flags = r::cells::Trimmed(r::ErrorFlags(step));
-          }
-          value = flags.empty() ? "None" : flags;
-          break;
-        }
-        case 36: case 37: case 38:
-          RPTS_LegendAddMatchType(&legend, step, table);
-          RPTS_RowMatchResult(out, step, table, &legend, column);
-          continue;
-        case 39: case 51: case 53:
-          if (target) continue;
-          RPTS_RowMatchLibrary(out, step, int16_t(id == 39 ? 1 : id == 51 ? 2 : 3), table, dataFile, column);
-          continue;
-        case 40: case 52: case 54:
-          if (target) continue;
-          RPTS_RowMatchEntry(out, step, int16_t(id == 40 ? 1 : id == 52 ? 2 : 3), dataFile, 0, column);
-          continue;
-        case 41: {
-          const double sn = r::FieldAt<float>(step, r::step::kSignalToNoise);
-          label = "S/N Ratio";
-          value = KELT_IsNearlyEqual(sn, 0.0) ? "---" : Fmt("%.0f", sn);
-          break;
-        }
-        case 42: {
-          const bool area = table && r::FieldAt<int16_t>(table, r::table::kPeakSizeMeasure) == 1;
-          if (area)
-            RPTS_RowArea(out, step, compound, table, column);
-          else
-            RPTS_RowHeight(out, step, compound, table, column);
-          continue;
-        }
-        case 45:
-          if (!target) continue;
-          label = "Correlation Coefficient";
-          value = compound ? Local(Fmt("%f", double(r::FieldAt<float>(compound, r::compound::kCorrelation)))) : "N/A";
-          break;
-        case 46:
-          if (!target) continue;
-          RPTS_RowQualIonRatios(out, wf, step, compound, column);
-          continue;
-        case 48:
-          if (!target) continue;
-          RPTS_RowSlopeSensitivity(out, compound, column);
-          continue;
-        case 50:
-          if (!target) continue;
-          RPTS_RowTangentPercent(out, compound, column);
-          continue;
-        case 55:
-          if (target || !table) continue;
-          RPTS_RowRFUsed(out, step, table, column);
-          continue;
-        case 56: label = "Result Index"; value = Fmt("%d", stepIndex + 1); break;
-        case 57:
-          if (target) continue;
-          label = "Peak Number";
-          value = Fmt("%d", int(stepIndex) + 1 - targetSteps);
-          break;
-        case 62:
-          label = "IS Compound Number";
-          if (OwnStandard(step))
-            value = Fmt("%d", r::FieldAt<int16_t>(step, r::step::kCompoundIndex) + 1);
-          else if (standardNumber > 0 && standard)
-            value = Fmt("%d", r::FieldAt<int16_t>(standard, r::step::kCompoundIndex) + 1);
-          else
-            value = "None";
-          break;
-        case 82: RPTS_RowRelativeRT(out, step, table, column); continue;
-        case 83: RPTS_RowSNReject(out, step, compound, table, column); continue;
-        default:
-          if (id == 34 || (id >= 63 && id <= 81)) {
-            UserTraceRow(wf, header, step, id == 34 ? 0 : id - 62, id, &label, &value);
-            break;
-          }
-          continue;
-      }
+      const DetailArgs args{out,  wf,       step,   standard,    header,         compound, table, stepIndex,
+                            left, decimals, column, targetSteps, standardNumber, target,   pages, dataFile,
+                            &legend};
+      if (!DetailRow(args, id, &label, &value, &valueAt)) continue;
       if (pages) {
         out->TextAtColumn(int16_t(left + 2), label.c_str());
         if (!value.empty()) out->TextAtColumn(int16_t(valueAt), value.c_str());

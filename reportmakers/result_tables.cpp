@@ -287,21 +287,26 @@ void NoneLine(CReportOutput* out) {
   }
 }
 
+// The start both tables share: the records read and the rows of the mask counted; a table without
+// rows prints "None". False when the output or the records fail.
+bool OpenTable(CReportOutput* out, STRUCT_WORK_FILE* workFile, TableRecords& rec, uint16_t mask, int* rows) {
+  if (!out || !workFile || !out->Ok || !rec.Read(workFile)) return false;
+  *rows = r::CountOfMask(rec.header.data(), mask);
+  if (*rows == 0) NoneLine(out);
+  return true;
+}
+
 }  // namespace
 
 BOOL RPTS_WriteTargetCompoundTable(CReportOutput* out, STRUCT_WORK_FILE* workFile, uint16_t kindMask,
                                    int16_t qualifierLines, int16_t amountFormat, int16_t groupSummary,
                                    int16_t wide) {
   try {
-    if (!out || !workFile || !out->Ok) return 0;
     TableRecords rec;
-    if (!rec.Read(workFile)) return 0;
     const uint16_t mask = uint16_t(kindMask & r::kMaskCompounds);
-    const int rows = r::CountOfMask(rec.header.data(), mask);
-    if (rows == 0) {
-      NoneLine(out);
-      return 1;
-    }
+    int rows = 0;
+    if (!OpenTable(out, workFile, rec, mask, &rows)) return 0;
+    if (rows == 0) return 1;
     const bool pages = Pages(out), isWide = wide != 0, height = rec.Height();
     const CompoundLayout l = CompoundColumns(isWide);
     const int total = r::CompoundStepCount(rec.header.data());
@@ -494,15 +499,11 @@ void PeakSettings(CReportOutput* out, STRUCT_WORK_FILE* workFile, const std::vec
 BOOL RPTS_WriteUnidentifiedPeakTable(CReportOutput* out, STRUCT_WORK_FILE* workFile, uint16_t kindMask,
                                      int16_t amountFormat, int16_t groupSummary, int16_t wide) {
   try {
-    if (!out || !workFile || !out->Ok) return 0;
     TableRecords rec;
-    if (!rec.Read(workFile)) return 0;
     const uint16_t mask = uint16_t(kindMask & r::kMaskUnidentified);
-    const int rows = r::CountOfMask(rec.header.data(), mask);
-    if (rows == 0) {
-      NoneLine(out);
-      return 1;
-    }
+    int rows = 0;
+    if (!OpenTable(out, workFile, rec, mask, &rows)) return 0;
+    if (rows == 0) return 1;
     const bool pages = Pages(out), isWide = wide != 0, heightOnly = rec.Height();
     const PeakLayout l = PeakColumns(isWide);
     const int first = r::CompoundStepCount(rec.header.data());
