@@ -236,7 +236,9 @@ TEST_F(MultipleFilesTest, FillDownCopiesTheColumnsTheSelectionCovers) {
     EXPECT_TRUE(named(rows_[1], k.want2)) << rows_[1].path;
     EXPECT_EQ(int(rows_[1].dataType), k.type2);
     EXPECT_TRUE(named(rows_[2], k.want3)) << rows_[2].path;
-    if (*k.want3) EXPECT_EQ(int(rows_[2].dataType), k.type3);
+    if (*k.want3) {
+      EXPECT_EQ(int(rows_[2].dataType), k.type3);
+    }
     if (k.type2 == 3) {
       EXPECT_EQ(uint32_t(rows_[1].massList.kind), 2u);
       EXPECT_EQ(uint32_t(rows_[1].chanList.kind), uint32_t(rows_[0].chanList.kind));

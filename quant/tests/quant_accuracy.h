@@ -28,7 +28,7 @@ struct SampleSpec {
   // Peaks outside the method at these times (minutes, before the drift):
   // the k-th a homologue of analyte k (its ions 14 higher), named
   // "<analyte> homologue", at half its height.
-  std::vector<double> otherPeaks;
+  std::vector<double> otherPeaks{};
 };
 
 struct Design {
