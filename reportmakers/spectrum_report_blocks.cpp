@@ -10,7 +10,11 @@
 #include <new>
 #include <vector>
 
+#include "common/data_file_descriptions.h"
 #include "common/data_file_utils.h"
+#include "common/list_text_helpers.h"
+#include "common/mass_lists.h"
+#include "common/work_file.h"
 #include "common/number_format.h"
 #include "common/preference_records.h"
 #include "fandor/library_entry_details.h"
@@ -546,6 +550,90 @@ int WriteNistEntryInfo(CReportOutput& out, const STRUCT_SPT_PLUS* spt, int16_t c
     Line(out, "Replicates:  None");
   }
   return out.Ok;
+}
+
+namespace {
+
+// Wide texts of packed records may lie at odd addresses: read as bytes.
+std::string WideText(const void* text, size_t chars) {
+  std::vector<char16_t> aligned(chars + 1, 0);
+  std::memcpy(aligned.data(), text, chars * sizeof(char16_t));
+  return kelt::text::WideToAnsi(aligned.data(), chars);
+}
+
+void MethodLine(CReportOutput& out, const std::string& text) { Line(out, text.substr(0, 75)); }
+
+// The data file's own description lines, when the record names its file.
+bool WriteDataFileLines(CReportOutput& out, const STRUCT_TOL_SPT* tol) {
+  const std::string path(tol->dataFilePath, strnlen(tol->dataFilePath, SPT_PATH_SIZE));
+  if (path.empty()) return false;
+  STRUCT_WORK_FILE* workFile = MakeWorkFileStruct(path.c_str(), 1);
+  if (!workFile) return false;
+  bool written = false;
+  int16_t lines = 0;
+  int32_t length = 0;
+  if (char* text = KELT_GetAllTextLinesForDataFile(workFile, &lines, &length)) {
+    char line[KELT_TEXT_LINE_MAX + 1];
+    int32_t position = 0;
+    while (position < length) {
+      const int32_t before = position;
+      line[0] = 0;
+      if (KELT_GetNextLineFromTextFile(text, &position, length, line)) {
+        MethodLine(out, line);
+        written = true;
+      }
+      if (position <= before) break;
+    }
+    FreeBlock(text);
+  }
+  FreeWorkFileStruct(workFile);
+  return written;
+}
+
+}  // namespace
+
+int WriteMethodDescription(CReportOutput& out, const STRUCT_SPT_PLUS* spt, int16_t column) {
+  if (!out.Ok || !spt || spt->kind != SPT_KIND_TOL || !spt->tolSpt) return 0;
+  const STRUCT_TOL_SPT* tol = spt->tolSpt;
+  out.LabelColumn = uint16_t(column);
+  const std::string method =
+      WideText(tol->fileBlock.methodDescription, sizeof tol->fileBlock.methodDescription / sizeof(char16_t));
+  const std::string segment = WideText(tol->segment.description, sizeof tol->segment.description / sizeof(char16_t));
+  const std::string scan = WideText(tol->header.text, sizeof tol->header.text / sizeof(char16_t));
+  std::vector<std::pair<int, std::string>> channels;
+  const int functions = std::min<int>(tol->segment.functionCount, MS_MAX_FUNCTIONS);
+  for (int f = 0; f < functions; ++f) {
+    MS_SCAN_FUNCTION copy;  // aligned for the wide text
+    std::memcpy(&copy, &tol->segment.functions[f], sizeof copy);
+    char text[101] = {};
+    if (KELT_GetszScanChannelDescription(&copy, text, sizeof text) && text[0]) channels.emplace_back(f + 1, text);
+  }
+  const size_t present = size_t(!method.empty()) + size_t(!segment.empty()) + size_t(!scan.empty()) + channels.size();
+  const int16_t start = out.Line;
+  if (present < 3) {
+    WriteDataFileLines(out, tol);
+  } else {
+    MethodLine(out, "Method Description:  " + method);
+    MethodLine(out, "  Segment Description:  " + segment);
+    for (const auto& [number, text] : channels)
+      MethodLine(out, Printf("    Scan %d Channel Description:  %s", number, text.c_str()));
+    MethodLine(out, "Scan Information:  " + scan);
+  }
+  // The scan's ranges: the selected ion, the scanned range, and the
+  // function's range as its one mass segment (a single segment is not listed).
+  char format[16] = "%.0f";
+  KELT_GetMassDecimalsAndFormat(spt, format);
+  auto range = [&](const char* label, double from, double to) {
+    char low[40] = {}, high[40] = {};
+    std::snprintf(low, sizeof low, format, from);
+    std::snprintf(high, sizeof high, format, to);
+    MethodLine(out, Printf("%s%s - %s %s", label, low, high, "m/z"));
+  };
+  if (tol->header.ionMass != 0) range("Precursor Mass Range:  ", tol->header.ionMass, tol->header.ionMass);
+  if (tol->header.lowLimit != 0 || tol->header.highLimit != 0)
+    range("Product Mass Range:  ", tol->header.lowLimit, tol->header.highLimit);
+  if (out.Line != start) ++out.Line;
+  return 1;
 }
 
 bool HasDrawableStructure(const STRUCT_SPT_PLUS* spt) { return HasStructure(spt); }

@@ -63,6 +63,12 @@ KELT_CLASS int WriteSpectrumHeader(CReportOutput& out, const STRUCT_SPT_PLUS* sp
 // synonyms, databases and replicates. Returns Ok.
 KELT_CLASS int WriteNistEntryInfo(CReportOutput& out, const STRUCT_SPT_PLUS* spt, int16_t column);
 
+// The acquisition method of an MS-data spectrum: the method, segment,
+// channel and scan texts with the scan's mass ranges; a record with fewer
+// than three of those texts gets its data file's description lines
+// instead. Every line is cut to 75 characters. 0 for other spectra.
+KELT_CLASS int WriteMethodDescription(CReportOutput& out, const STRUCT_SPT_PLUS* spt, int16_t column);
+
 // Whether the spectrum is a library entry with a structure to draw.
 KELT_CLASS bool HasDrawableStructure(const STRUCT_SPT_PLUS* spt);
 

@@ -45,6 +45,7 @@ using kelt::reports::SelectPlotPageFont;
 void SpectrumSection(CReportOutput& out, STRUCT_SPT_PLUS* spt, const char* prefix, STRUCT_SPT_PLUS* centroid,
                      STRUCT_SPT_PLUS* smoothed, double low, double high) {
   WriteSpectrumHeader(out, spt, prefix, kColumn);
+  kelt::reports::WriteMethodDescription(out, spt, kColumn);
   WriteIonBlock(out, spt, low, high, false);
   if (centroid) {
     WriteSpectrumHeader(out, centroid, "Centroid", kColumn);

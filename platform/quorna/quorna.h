@@ -104,7 +104,9 @@ struct MS_INFO_BLOCK {
   char16_t description[256];  // 966
   char16_t operatorName[32];  // 1478
   char16_t instrumentName[32];  // 1542
-  uint8_t reserved1606[964];  // 1606
+  // The acquisition method's description; empty when [0] == 0.
+  char16_t methodDescription[128];  // 1606
+  uint8_t reserved1862[708];  // 1862
 };
 
 // One scan function of a segment.
@@ -135,7 +137,8 @@ struct MS_SEGMENT_BLOCK {
   uint32_t maxTicScan;        // 27
   uint64_t maxTic;            // 31
   char16_t name[32];          // 39
-  uint8_t reserved103[96];    // 103
+  // What the method says of the segment; empty when [0] == 0.
+  char16_t description[48];   // 103
   MS_SCAN_FUNCTION functions[MS_MAX_FUNCTIONS];  // 199
 };
 
@@ -262,6 +265,7 @@ static_assert(offsetof(MS_INFO_BLOCK, extraColumnNames) == 220);
 static_assert(offsetof(MS_INFO_BLOCK, sampleName) == 922);
 static_assert(offsetof(MS_INFO_BLOCK, description) == 966);
 static_assert(offsetof(MS_INFO_BLOCK, operatorName) == 1478);
+static_assert(offsetof(MS_INFO_BLOCK, methodDescription) == 1606);
 static_assert(sizeof(MS_SCAN_FUNCTION) == MS_SCAN_FUNCTION_SIZE);
 static_assert(offsetof(MS_SCAN_FUNCTION, massWidth) == 8);
 static_assert(offsetof(MS_SCAN_FUNCTION, massDecimals) == 16);
@@ -273,6 +277,7 @@ static_assert(offsetof(MS_SEGMENT_BLOCK, endTime) == 10);
 static_assert(offsetof(MS_SEGMENT_BLOCK, functionCount) == 18);
 static_assert(offsetof(MS_SEGMENT_BLOCK, firstScan) == 19);
 static_assert(offsetof(MS_SEGMENT_BLOCK, lastScan) == 23);
+static_assert(offsetof(MS_SEGMENT_BLOCK, description) == 103);
 static_assert(offsetof(MS_SEGMENT_BLOCK, functions) == 199);
 static_assert(sizeof(MS_SCAN_HEADER) == MS_SCAN_HEADER_SIZE);
 static_assert(offsetof(MS_SCAN_HEADER, time) == 4);

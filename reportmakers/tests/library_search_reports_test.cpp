@@ -34,6 +34,7 @@
 #include "reportpages/view_page_control.h"
 #include "reportmakers/tests/report_text.h"
 #include "spectra/spectrum_record.h"
+#include "spectra/tol_spectra.h"
 #include "spectra/other_spectra.h"
 #include "spectra/spectrum_pairs.h"
 #include "testing/golden_png.h"
@@ -763,3 +764,44 @@ TEST_F(SearchReportsTest, TextListReportNumbersEveryListSpectrum) {
 }
 
 }  // namespace
+
+TEST_F(SearchReportsTest, AScanOfARunWithAMethodPrintsItsDescriptions) {
+  struct Case {
+    const char* method;
+    bool described;  // method, segment and channel texts: three or more
+  };
+  for (const Case& c : {Case{"Semivolatiles, full scan", true}, Case{"", false}}) {
+    const std::string run = "C:\\Data\\METHOD.KMS";
+    msfix::RunPlan plan;
+    plan.scans = 120;
+    plan.segments = {{1.0, 1, ""}};
+    plan.segmentDescriptions = {"EI scan of the analytes"};
+    plan.method = c.method;
+    ASSERT_TRUE(msfix::WriteMsDataFile(run, plan, nullptr));
+    STRUCT_WORK_FILE* wf = MakeWorkFileStruct(run.c_str(), 0);
+    ASSERT_NE(wf, nullptr);
+    STRUCT_TOL_SPT* tol = TOL_MakeSpectrumFromScan(wf, 10);
+    FreeWorkFileStruct(wf);
+    ASSERT_NE(tol, nullptr);
+    auto* spt = static_cast<STRUCT_SPT_PLUS*>(AllocBlock(sizeof(STRUCT_SPT_PLUS)));
+    PlusSpt_InitTolSpt(spt, tol, run.c_str());
+    int written = 0;
+    const std::vector<std::string> lines = report_text::Render(
+        [&](CReportOutput* out) { written = r::WriteMethodDescription(*out, spt, 0); }, "C:\\Data\\method.txt");
+    PlusSpt_Free(spt);
+    EXPECT_EQ(written, 1);
+    std::vector<std::string> trimmed;
+    for (const std::string& l : lines) trimmed.push_back(report_text::Trim(l));
+    auto has = [&](const std::string& t) { return std::find(trimmed.begin(), trimmed.end(), t) != trimmed.end(); };
+    if (c.described) {
+      EXPECT_TRUE(has("Method Description:  Semivolatiles, full scan"));
+      EXPECT_TRUE(has("Segment Description:  EI scan of the analytes"));
+      EXPECT_TRUE(has("Scan 1 Channel Description:  40.0-400.0"));
+    } else {
+      // Too little to describe: the data file's own description lines.
+      EXPECT_FALSE(has("Method Description:  "));
+      EXPECT_FALSE(trimmed.empty());
+    }
+    for (const std::string& l : lines) EXPECT_LE(report_text::Trim(l).size(), 75u) << l;
+  }
+}
