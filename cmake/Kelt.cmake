@@ -26,6 +26,7 @@ function(kelt_shared_library)
 endfunction()
 
 # kelt_tests(NAME <target> LIBS ...): one GoogleTest program from tests/*.cpp.
+option(KELT_UNITY_TESTS "Compile test files a few to a unit" ON)
 function(kelt_tests)
   cmake_parse_arguments(A "" "NAME" "LIBS" ${ARGN})
   if(NOT KELT_TESTS)
@@ -36,6 +37,12 @@ function(kelt_tests)
     return()
   endif()
   add_executable(${A_NAME} ${T_SOURCES})
+  # Test files share most of their headers: compiled a few to a unit, the
+  # headers are parsed once a unit instead of once a file.
+  set_target_properties(${A_NAME} PROPERTIES UNITY_BUILD ${KELT_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
+  # A fixture in a file's anonymous namespace is no fault when the file is
+  # included into a unit.
+  target_compile_options(${A_NAME} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${A_NAME} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "KELT_BIN_DIR=${KELT_BIN_DIR}")

@@ -37,7 +37,7 @@ std::string MassText(const STRUCT_MASS_LIST& l) {
   return buf;
 }
 
-STRUCT_CHAN_LIST Chans(const char* text) {
+STRUCT_CHAN_LIST MassListChans(const char* text) {
   STRUCT_CHAN_LIST l;
   EXPECT_EQ(ParseChanList(text, &l), 1) << text;
   return l;
@@ -209,7 +209,7 @@ TEST(ChanListText, ConvertsValidAndRefusesMalformed) {
 }
 
 TEST(ChanListChecks, ValidityAndEquivalence) {
-  STRUCT_CHAN_LIST l = Chans("1+3-4");
+  STRUCT_CHAN_LIST l = MassListChans("1+3-4");
   EXPECT_EQ(KELT_IsChanListValid(&l, nullptr), 1);
   STRUCT_CHAN_LIST shared = l;
   shared.entries[1].low = 0;  // channels 1..4 overlap channel 1
@@ -235,7 +235,7 @@ TEST(ChanListChecks, ValidityAndEquivalence) {
   KELT_InitIgnoredChanList(&ignored);
   EXPECT_EQ(KELT_IsChanListValid(&merged, nullptr), 1);
   EXPECT_EQ(KELT_IsChanListValid(&ignored, nullptr), 1);
-  STRUCT_CHAN_LIST one = Chans("1"), two = Chans("2");
+  STRUCT_CHAN_LIST one = MassListChans("1"), two = MassListChans("2");
   EXPECT_EQ(KELT_IsEquivalentChanList(&merged, &one, nullptr), 1);
   EXPECT_EQ(KELT_IsEquivalentChanList(&one, &merged, nullptr), 1);
   EXPECT_EQ(KELT_IsEquivalentChanList(&merged, &two, nullptr), 0);
@@ -246,7 +246,7 @@ TEST(ChanListChecks, ValidityAndEquivalence) {
   uint16_t channel = 99;
   EXPECT_EQ(KELT_IsOneChannelInChanList(&two, nullptr, &channel), 1);
   EXPECT_EQ(channel, 1);
-  STRUCT_CHAN_LIST run = Chans("2-3");
+  STRUCT_CHAN_LIST run = MassListChans("2-3");
   EXPECT_EQ(KELT_IsOneChannelInChanList(&run, nullptr, &channel), 0);
   EXPECT_EQ(channel, 0);
   EXPECT_EQ(KELT_IsOneChannelInChanList(&merged, nullptr, &channel), 0);
@@ -320,13 +320,13 @@ TEST(ListUnions, MassRangesMergeOrAppend) {
 }
 
 TEST(ListUnions, ChannelsMergeOrAppend) {
-  STRUCT_CHAN_LIST a = Chans("3-5"), b = Chans("2-4+9"), out;
+  STRUCT_CHAN_LIST a = MassListChans("3-5"), b = MassListChans("2-4+9"), out;
   ASSERT_EQ(KELT_AddChanListToChanList(&a, &b, &out), 1);
   EXPECT_EQ(ChanText(out), "2-5+9");
-  STRUCT_CHAN_LIST full = Chans("1+3+5+7+9+11+13+15+17+19"), more = Chans("21");
+  STRUCT_CHAN_LIST full = MassListChans("1+3+5+7+9+11+13+15+17+19"), more = MassListChans("21");
   EXPECT_EQ(KELT_AddChanListToChanList(&full, &more, &out), 0);
   EXPECT_EQ(Bytes(out), std::vector<uint8_t>(86, 0));
-  STRUCT_CHAN_LIST nine = Chans("1+3+5+7+9+11+13+15+17");
+  STRUCT_CHAN_LIST nine = MassListChans("1+3+5+7+9+11+13+15+17");
   ASSERT_EQ(KELT_AddChanListToChanList(&nine, &more, &out), 1);
   EXPECT_EQ(+out.count, 10);
   EXPECT_EQ(KELT_IsChanListValid(&out, nullptr), 1);  // a list of ten entries is valid
@@ -423,7 +423,7 @@ TEST(PlotSelection, MakeCopyCompareFree) {
   STRUCT_PS* copy = KELT_PS_Copy(tic);
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(KELT_PS_Compare(tic, copy), 1);
-  copy->chanList = Chans("2");
+  copy->chanList = MassListChans("2");
   EXPECT_EQ(KELT_PS_Compare(tic, copy), 0);
   copy->chanList = tic->chanList;
   copy->selection2 = 1;
@@ -438,7 +438,7 @@ TEST(PlotSelection, MakeCopyCompareFree) {
   EXPECT_NE(deep->scanFuns, copy->scanFuns);
   EXPECT_EQ(GetBlockSize(deep->scanFuns), ScanFunArraySize(2) + SCAN_FUN_SPARE_BYTES);
   EXPECT_EQ(KELT_PS_Compare(copy, deep), 1);
-  deep->chanList = Chans("3");  // channels do not matter with scan functions
+  deep->chanList = MassListChans("3");  // channels do not matter with scan functions
   EXPECT_EQ(KELT_PS_Compare(copy, deep), 1);
   std::strcpy(deep->scanFuns->entries[1].identity, "other");
   EXPECT_EQ(KELT_PS_Compare(copy, deep), 0);

@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr char kData[] = "C:\\Data\\PROC02.KMS";
-constexpr size_t kHeader = 2635, kStep = 1375, kCompound = 4793;
+constexpr char kResultsData[] = "C:\\Data\\PROC02.KMS";
+constexpr size_t kResultsHeader = 2635, kResultsStep = 1375, kCompound = 4793;
 
 template <class T>
 T At(const std::vector<uint8_t>& b, size_t offset) {
@@ -38,18 +38,18 @@ class ReportResults : public StartupRootTest {
     std::filesystem::create_directories(Host("C:\\Data"));
     msfix::DHPlan plan;
     plan.unknowns = 1;
-    ASSERT_TRUE(msfix::WriteProcessedDataFile(kData, "C:\\Data\\PROC02.MTH", plan, &truth_));
-    wf_ = MakeWorkFileStruct(kData, 0);
+    ASSERT_TRUE(msfix::WriteProcessedDataFile(kResultsData, "C:\\Data\\PROC02.MTH", plan, &truth_));
+    wf_ = MakeWorkFileStruct(kResultsData, 0);
     ASSERT_NE(wf_, nullptr);
-    section_ = SectionBytes(kData, "MSResults:h4");
-    ASSERT_GE(section_.size(), kHeader);
+    section_ = SectionBytes(kResultsData, "MSResults:h4");
+    ASSERT_GE(section_.size(), kResultsHeader);
   }
   void TearDown() override {
     FreeWorkFileStruct(wf_);
     StartupRootTest::TearDown();
   }
   std::vector<uint8_t> StoredStep(size_t i) const {
-    return {section_.begin() + long(kHeader + i * kStep), section_.begin() + long(kHeader + (i + 1) * kStep)};
+    return {section_.begin() + long(kResultsHeader + i * kResultsStep), section_.begin() + long(kResultsHeader + (i + 1) * kResultsStep)};
   }
   msfix::DHTruth truth_;
   STRUCT_WORK_FILE* wf_ = nullptr;
@@ -57,9 +57,9 @@ class ReportResults : public StartupRootTest {
 };
 
 TEST_F(ReportResults, HeaderIsReadOnlyFromCurrentResultsUnlessForced) {
-  std::vector<uint8_t> header(kHeader, 0xEE);
-  ASSERT_TRUE(RPTS_ReadResults(kData, header.data()));
-  EXPECT_EQ(std::memcmp(header.data(), section_.data(), kHeader), 0);
+  std::vector<uint8_t> header(kResultsHeader, 0xEE);
+  ASSERT_TRUE(RPTS_ReadResults(kResultsData, header.data()));
+  EXPECT_EQ(std::memcmp(header.data(), section_.data(), kResultsHeader), 0);
   EXPECT_FALSE(RPTS_ReadResults("C:\\Data\\NONE.KMS", header.data()));
   EXPECT_FALSE(RPTS_ReadResultsFromFile("C:\\Data\\NONE.KMS", header.data(), 1));
 }
@@ -70,35 +70,35 @@ TEST_F(ReportResults, StandardOfATargetIsTheStepWithItsCompoundNumber) {
   std::vector<uint8_t> step = StoredStep(analyte);
   const int16_t standard = At<int16_t>(step, 116);
   ASSERT_GE(standard, 1);
-  std::vector<uint8_t> out(kStep, 0xEE);
-  ASSERT_TRUE(RPTS_ReadISResultStep(kData, step.data(), out.data()));
+  std::vector<uint8_t> out(kResultsStep, 0xEE);
+  ASSERT_TRUE(RPTS_ReadISResultStep(kResultsData, step.data(), out.data()));
   EXPECT_EQ(At<int32_t>(out, 110), standard);
   EXPECT_EQ(out, StoredStep(0));
 
   // A result without a standard, or naming one that no step has.
   for (int16_t none : {int16_t(0), int16_t(-1), int16_t(999)}) {
     Put<int16_t>(step, 116, none);
-    std::vector<uint8_t> untouched(kStep, 0xEE);
-    EXPECT_FALSE(RPTS_ReadISResultStep(kData, step.data(), untouched.data())) << none;
+    std::vector<uint8_t> untouched(kResultsStep, 0xEE);
+    EXPECT_FALSE(RPTS_ReadISResultStep(kResultsData, step.data(), untouched.data())) << none;
     if (none < 1) {
-      EXPECT_EQ(untouched, std::vector<uint8_t>(kStep, 0xEE)) << none;
+      EXPECT_EQ(untouched, std::vector<uint8_t>(kResultsStep, 0xEE)) << none;
     }
   }
 }
 
 TEST_F(ReportResults, TicHitsOfAPeakAndNoneForPeakMinusOne) {
-  EXPECT_EQ(RPTS_ReadTICHitRecord(kData, -1, 0), nullptr);
+  EXPECT_EQ(RPTS_ReadTICHitRecord(kResultsData, -1, 0), nullptr);
   const size_t last = truth_.compounds.size();
   const std::vector<uint8_t> step = StoredStep(last);
   const int16_t peak = At<int16_t>(step, 330);
   ASSERT_GE(peak, 0);
-  void* hit = RPTS_ReadTICHitRecord(kData, peak, 0);
+  void* hit = RPTS_ReadTICHitRecord(kResultsData, peak, 0);
   ASSERT_NE(hit, nullptr);
   EXPECT_STREQ(static_cast<const char*>(hit) + 40, truth_.unknowns[0].name.c_str());
   EXPECT_GT(GetBlockSize(hit), 437u);
   RPTS_FreeTICHitRecord(hit);
-  EXPECT_EQ(RPTS_ReadTICHitRecord(kData, peak, 30), nullptr);
-  EXPECT_EQ(RPTS_ReadTICHitRecord(kData, 500, 0), nullptr);
+  EXPECT_EQ(RPTS_ReadTICHitRecord(kResultsData, peak, 30), nullptr);
+  EXPECT_EQ(RPTS_ReadTICHitRecord(kResultsData, 500, 0), nullptr);
   RPTS_FreeTICHitRecord(nullptr);
 }
 
@@ -117,10 +117,10 @@ TEST_F(ReportResults, CompoundRecordByIndexOrElseByNumber) {
 }
 
 TEST_F(ReportResults, CalibrationDataAndItsMessage) {
-  EXPECT_TRUE(KELT_CheckForCalibrationData(kData, wf_->fileType, wf_->module, 1));
+  EXPECT_TRUE(KELT_CheckForCalibrationData(kResultsData, wf_->fileType, wf_->module, 1));
   EXPECT_TRUE(win::script::MessageBoxLog().empty());
   // Clear every compound's coefficients.
-  HDHTABLE set = OpenDHRecordSetForUpdate(kData, wf_->fileType, wf_->module, "1");
+  HDHTABLE set = OpenDHRecordSetForUpdate(kResultsData, wf_->fileType, wf_->module, "1");
   ASSERT_NE(set, nullptr);
   std::vector<uint8_t> record(kCompound);
   for (int32_t i = 0; i < CountDHRecords(set); ++i) {
@@ -129,9 +129,9 @@ TEST_F(ReportResults, CalibrationDataAndItsMessage) {
     ASSERT_TRUE(PutDHRecord(set, i, record.data()));
   }
   FreeDHRecordSet(set);
-  EXPECT_FALSE(KELT_CheckForCalibrationData(kData, wf_->fileType, wf_->module, 0));
+  EXPECT_FALSE(KELT_CheckForCalibrationData(kResultsData, wf_->fileType, wf_->module, 0));
   EXPECT_TRUE(win::script::MessageBoxLog().empty());
-  EXPECT_FALSE(KELT_CheckForCalibrationData(kData, wf_->fileType, wf_->module, 1));
+  EXPECT_FALSE(KELT_CheckForCalibrationData(kResultsData, wf_->fileType, wf_->module, 1));
   const auto log = win::script::MessageBoxLog();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].text, "This file does not contain calibration data.");

@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
+struct DemoOutcome {
   int code;
   std::string out, err;
 };
@@ -25,7 +25,7 @@ class HostDemoFaultsTest : public WorkstationRootTest {
  protected:
   // kelt_host <command> in a fresh root below this test's, with the
   // environment settings given ("KELT_DISK_FULL_AT_WRITE=7").
-  Outcome Host(const std::string& command, const std::string& env = "") {
+  DemoOutcome Host(const std::string& command, const std::string& env = "") {
     const char* bin = std::getenv("KELT_BIN_DIR");
     const std::string root = Root();
     const std::string cmd = "KELT_ROOT='" + root + "' " + env + " '" + std::string(bin ? bin : ".") + "/kelt_host' " +
@@ -43,7 +43,7 @@ class HostDemoFaultsTest : public WorkstationRootTest {
   // The writes a whole run of the command makes.
   int64_t Writes(const std::string& command) {
     FreshRoot();
-    const Outcome r = Host(command, "KELT_FILE_CALL_COUNTS='" + root_ + "/.counts'");
+    const DemoOutcome r = Host(command, "KELT_FILE_CALL_COUNTS='" + root_ + "/.counts'");
     EXPECT_EQ(r.code, 0) << r.err;
     long long calls = 0, writes = 0;
     if (FILE* f = std::fopen((root_ + "/.counts").c_str(), "r")) {
@@ -70,7 +70,7 @@ TEST_F(HostDemoFaultsTest, AFileInTheDemosFolderIsNamed) {
     SCOPED_TRACE(c.command);
     FreshRoot();
     WriteHostPath(Root() + "/c/Workstation/" + c.folder, "occupied");
-    const Outcome r = Host(c.command);
+    const DemoOutcome r = Host(c.command);
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find(std::string("kelt_host: could not write C:\\Workstation\\") + c.folder + "\\"),
               std::string::npos)
@@ -90,7 +90,7 @@ TEST_F(HostDemoFaultsTest, AFullDiskIsNamedWithItsFileAndFailsTheRun) {
     for (int64_t at : {int64_t(1), writes / 5, writes / 2, writes * 4 / 5}) {
       SCOPED_TRACE(at);
       FreshRoot();
-      const Outcome r = Host(command, "KELT_DISK_FULL_AT_WRITE=" + std::to_string(at));
+      const DemoOutcome r = Host(command, "KELT_DISK_FULL_AT_WRITE=" + std::to_string(at));
       EXPECT_NE(r.code, 0) << r.out;
       EXPECT_NE(r.err.find("kelt_host: could not "), std::string::npos) << r.err;
       EXPECT_NE(r.err.find("C:\\"), std::string::npos) << r.err;
@@ -103,7 +103,7 @@ TEST_F(HostDemoFaultsTest, AFullDiskIsNamedWithItsFileAndFailsTheRun) {
 // temporary reports file, which is gone once printed.
 TEST_F(HostDemoFaultsTest, TheBackgroundSpectrumDemoLeavesNoTemporaryFile) {
   FreshRoot();
-  const Outcome r = Host("refspectra");
+  const DemoOutcome r = Host("refspectra");
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("one-plot report"), std::string::npos);
   EXPECT_EQ(Temp(), std::vector<std::string>{});

@@ -15,7 +15,7 @@ namespace {
 using PaintTest = OPlotTest;
 
 // Paints pending updates and answers the control's pixel at a client point.
-COLORREF Pixel(HWND w, int x, int y) {
+COLORREF PaintPixel(HWND w, int x, int y) {
   win::script::PumpUntilIdle();
   return win::script::WindowPixel(w, x, y);
 }
@@ -42,7 +42,7 @@ TEST_F(PaintTest, TracesAreDrawnWhereTheConversionsPutThem) {
   bool found = false;
   for (int dy = -3; dy <= 3 && !found; ++dy)
     for (int dx = -2; dx <= 2 && !found; ++dx)
-      found = Pixel(w, c->m_plotLeft + x + dx, c->m_plotTop + y + dy) == colour;
+      found = PaintPixel(w, c->m_plotLeft + x + dx, c->m_plotTop + y + dy) == colour;
   EXPECT_TRUE(found) << "no trace colour near " << x << "," << y << " value " << apexValue;
 
   // Well above a trace in the chromatogram: the background colour.
@@ -54,12 +54,12 @@ TEST_F(PaintTest, TracesAreDrawnWhereTheConversionsPutThem) {
   ASSERT_TRUE(c->GetXPixelFromTime(o->tail.viewStart + 0.1 * (o->tail.viewEnd - o->tail.viewStart), 0, nullptr,
                                    &xLeft, 0));
   const COLORREF background = c->m_prefs.colors.colors[CHRO_COLOR_BACKGROUND];
-  EXPECT_EQ(Pixel(w, c->m_plotLeft + xLeft, c->m_plotTop + yHigh), background);
+  EXPECT_EQ(PaintPixel(w, c->m_plotLeft + xLeft, c->m_plotTop + yHigh), background);
 
   // The sunken frame: dark outer edge left and top, white outer edge right.
-  EXPECT_EQ(Pixel(w, c->m_plotLeft - 4, c->m_plotTop + 20), COLORREF(0x404040));
-  EXPECT_EQ(Pixel(w, c->m_plotLeft - 2, c->m_plotTop + 20), COLORREF(0x808080));
-  EXPECT_EQ(Pixel(w, c->m_plotLeft + c->m_plotWidth + 3, c->m_plotTop + 20), COLORREF(0xFFFFFF));
+  EXPECT_EQ(PaintPixel(w, c->m_plotLeft - 4, c->m_plotTop + 20), COLORREF(0x404040));
+  EXPECT_EQ(PaintPixel(w, c->m_plotLeft - 2, c->m_plotTop + 20), COLORREF(0x808080));
+  EXPECT_EQ(PaintPixel(w, c->m_plotLeft + c->m_plotWidth + 3, c->m_plotTop + 20), COLORREF(0xFFFFFF));
 }
 
 TEST_F(PaintTest, WithoutPlotsOnlyTheBackgroundIsPainted) {
@@ -83,7 +83,7 @@ TEST_F(PaintTest, WithoutPlotsOnlyTheBackgroundIsPainted) {
     c->m_bSizesValid = 1;
     InvalidateRect(w, nullptr, FALSE);
     const COLORREF bg = c->m_prefs.colors.colors[CHRO_COLOR_BACKGROUND];
-    const COLORREF p = Pixel(w, k.cx - 2, k.cy - 2);
+    const COLORREF p = PaintPixel(w, k.cx - 2, k.cy - 2);
     if (!c->m_prefs.colors.fadeOn) {
       EXPECT_EQ(p, bg);
     }
@@ -102,8 +102,8 @@ TEST_F(PaintTest, AFadedBackgroundWithoutPlotsKeepsItsFrame) {
     c->m_prefs.colors.fadeOn = fade;
     c->m_prefs.colors.colors[CHRO_COLOR_BACKGROUND] = RGB(250, 250, 200);
     InvalidateRect(w, nullptr, FALSE);
-    const COLORREF edge = Pixel(w, c->m_plotLeft - 4, c->m_plotTop + 20);
-    const COLORREF inner = Pixel(w, c->m_plotLeft - 2, c->m_plotTop + 20);
+    const COLORREF edge = PaintPixel(w, c->m_plotLeft - 4, c->m_plotTop + 20);
+    const COLORREF inner = PaintPixel(w, c->m_plotLeft - 2, c->m_plotTop + 20);
     if (fade) {
       EXPECT_EQ(edge, COLORREF(0x404040));
       EXPECT_EQ(inner, COLORREF(0x808080));
@@ -119,12 +119,12 @@ TEST_F(PaintTest, AFadedBackgroundWithoutPlotsKeepsItsFrame) {
 TEST_F(PaintTest, NoRepaintValidatesWithoutDrawingAndForgetsTheGeometry) {
   auto [w, c, o] = ShowPlots(2);
   ASSERT_TRUE(c->m_bSizesValid);
-  const COLORREF before = Pixel(w, 300, 100);
+  const COLORREF before = PaintPixel(w, 300, 100);
   c->m_noRepaint = 1;
   Repaint(w);
   EXPECT_FALSE(GetUpdateRect(w, nullptr, FALSE));
   EXPECT_EQ(c->m_bSizesValid, 0);
-  EXPECT_EQ(Pixel(w, 300, 100), before);
+  EXPECT_EQ(PaintPixel(w, 300, 100), before);
   double t = 0;
   EXPECT_EQ(c->GetTimeFromXPixel(300, &t, 0), 0);
 }
@@ -150,7 +150,7 @@ TEST_F(PaintTest, PaintsThatMayNotDrawValidateAndKeepTheGeometryOnlyForAPrintJob
     int16_t sizesValid;
   } cases[] = {{kNone, 1}, {kNoRepaint, 0}, {kUpdating, 0}, {kPrintJob, 1}, {kNoScrollBar, 0}};
   for (const auto& k : cases) {
-    Pixel(w, 0, 0);  // a good paint first
+    PaintPixel(w, 0, 0);  // a good paint first
     ASSERT_TRUE(c->m_bSizesValid);
     const std::vector<COLORREF> before = labels();
     CScrollBar* scroll = c->m_pHScroll;
@@ -432,19 +432,19 @@ TEST_F(PaintTest, TextFlagsAreDrawnInsideTheDisplayedRangeAndAtMostTwentyHeld) {
   int32_t left = 0, bottom = 0, right = 0, top = 0;
   ASSERT_TRUE(OPLOT_GetChromatogramArea(o, &c->m_Sizes, 0, &left, &bottom, &right, &top));
   // The line runs from the plot's bottom up to its middle at x = left.
-  EXPECT_EQ(Pixel(w, c->m_plotLeft + left, c->m_plotTop + bottom - 3), magenta);
-  EXPECT_NE(Pixel(w, c->m_plotLeft + left, c->m_plotTop + top + 3), magenta);
+  EXPECT_EQ(PaintPixel(w, c->m_plotLeft + left, c->m_plotTop + bottom - 3), magenta);
+  EXPECT_NE(PaintPixel(w, c->m_plotLeft + left, c->m_plotTop + top + 3), magenta);
   // Placement 0 at the left edge: the text is pushed inside the plot, so some magenta lies right of the line.
   const int midY = bottom - (bottom + 1 - top) / 2;
   int textPixels = 0;
   for (int y = midY - c->m_Sizes.params.charHeight; y < midY; ++y)
     for (int x = left + 1; x < left + 80; ++x) {
       // Smoothed glyph edges: anything clearly magenta.
-      const COLORREF p = Pixel(w, c->m_plotLeft + x, c->m_plotTop + y);
+      const COLORREF p = PaintPixel(w, c->m_plotLeft + x, c->m_plotTop + y);
       textPixels += GetRValue(p) > GetGValue(p) + 60 && GetBValue(p) > GetGValue(p) + 60;
     }
   EXPECT_GT(textPixels, 20);
-  for (int x = 0; x < c->m_plotWidth; ++x) ASSERT_NE(Pixel(w, c->m_plotLeft + x, c->m_plotTop + bottom - 3), cyan);
+  for (int x = 0; x < c->m_plotWidth; ++x) ASSERT_NE(PaintPixel(w, c->m_plotLeft + x, c->m_plotTop + bottom - 3), cyan);
 
   for (int i = 0; i < 25; ++i) SendMessageA(w, OPM_ADDTEXTFLAG, 0, reinterpret_cast<LPARAM>(&after));
   EXPECT_EQ(c->m_nTextFlags, 20);
@@ -472,7 +472,7 @@ TextSpan PaintFlag(HWND w, CCtlOPlot* c, SVW_OVERLAY* o, const STRUCT_OPLOT_TEXT
   const int rows = 2 * c->m_Sizes.params.charHeight;
   std::vector<COLORREF> before;
   for (int y = midY - rows; y < midY; ++y)
-    for (int x = 0; x < c->m_plotWidth; ++x) before.push_back(Pixel(w, c->m_plotLeft + x, c->m_plotTop + y));
+    for (int x = 0; x < c->m_plotWidth; ++x) before.push_back(PaintPixel(w, c->m_plotLeft + x, c->m_plotTop + y));
   SendMessageA(w, OPM_ADDTEXTFLAG, 0, reinterpret_cast<LPARAM>(&flag));
   Repaint(w);
   const double t0 = o->tail.viewStart, t1 = o->tail.viewEnd;
@@ -481,7 +481,7 @@ TextSpan PaintFlag(HWND w, CCtlOPlot* c, SVW_OVERLAY* o, const STRUCT_OPLOT_TEXT
   size_t k = 0;
   for (int y = midY - rows; y < midY; ++y)
     for (int x = 0; x < c->m_plotWidth; ++x, ++k) {
-      if (x == span.lineX || Pixel(w, c->m_plotLeft + x, c->m_plotTop + y) == before[k]) continue;
+      if (x == span.lineX || PaintPixel(w, c->m_plotLeft + x, c->m_plotTop + y) == before[k]) continue;
       if (span.first < 0 || x < span.first) span.first = x;
       span.last = std::max(span.last, x);
     }
@@ -569,7 +569,7 @@ TEST_F(PaintTest, TextFlagsSkipPlotsTooLowForThem) {
   Repaint(w);
   const int x = left + static_cast<int>((mid - o->tail.viewStart) * c->m_Sizes.plotWidth /
                                         (o->tail.viewEnd - o->tail.viewStart));
-  for (int y = top; y <= bottom; ++y) ASSERT_NE(Pixel(w, c->m_plotLeft + x, c->m_plotTop + y), colour) << y;
+  for (int y = top; y <= bottom; ++y) ASSERT_NE(PaintPixel(w, c->m_plotLeft + x, c->m_plotTop + y), colour) << y;
 }
 
 TEST_F(PaintTest, AFontOfAnotherHeightLaysTheControlOutOnceMore) {

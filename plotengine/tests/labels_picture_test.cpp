@@ -21,12 +21,12 @@ namespace {
 
 using LabelsPictureTest = PlotRootTest;
 
-std::string ReadBytes(const std::string& path) {
+std::string ReadPictureBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-STRUCT_MARKER_PARAMS Params(int16_t pointerMode, int32_t angle = 0, int16_t transparent = 1) {
+STRUCT_MARKER_PARAMS PictureParams(int16_t pointerMode, int32_t angle = 0, int16_t transparent = 1) {
   STRUCT_MARKER_PARAMS p{};
   p.transparent = transparent;
   p.backColor = RGB(255, 255, 210);
@@ -67,7 +67,7 @@ TEST_F(LabelsPictureTest, LabelsOfEveryKind) {
 
   // A value label with its peak box and drop line.
   auto* value = new CLabelInfo;
-  STRUCT_MARKER_PARAMS vp = Params(1);
+  STRUCT_MARKER_PARAMS vp = PictureParams(1);
   vp.peakBoxStyle = 1;
   value->SetTextLabel(const_cast<char*>("880.0"), &vp, 0);
   value->SetTextLabelPosition(LABEL_TYPE_VALUE, 5.0, Peak(5.0), 5.0, Peak(5.0));
@@ -78,7 +78,7 @@ TEST_F(LabelsPictureTest, LabelsOfEveryKind) {
 
   // An area label filling under the trace between 7 and 8.5 minutes.
   auto* area = new CLabelInfo;
-  STRUCT_MARKER_PARAMS ap = Params(0);
+  STRUCT_MARKER_PARAMS ap = PictureParams(0);
   area->SetTextLabel(const_cast<char*>("Area 1234"), &ap, 0);
   area->SetTextLabelPosition(LABEL_TYPE_AREA, 7.75, 300.0, 0, 0);
   auto* rec = static_cast<STRUCT_LAB_AREA*>(AllocBlock(sizeof(STRUCT_LAB_AREA)));
@@ -99,12 +99,12 @@ TEST_F(LabelsPictureTest, LabelsOfEveryKind) {
 
   // A user label with a pointer, filled, and a turned one.
   auto* user = new CLabelInfo;
-  STRUCT_MARKER_PARAMS up = Params(1, 0, 0);
+  STRUCT_MARKER_PARAMS up = PictureParams(1, 0, 0);
   user->SetTextLabel(const_cast<char*>("Solvent\r\nfront"), &up, 1);
   user->SetTextLabelPosition(LABEL_TYPE_USER, 0.8, 700.0, 2.0, Peak(2.0));
   ASSERT_GE(manager.AddLabel(user, 100, 0, 0), 0);
   auto* turned = new CLabelInfo;
-  STRUCT_MARKER_PARAMS tp = Params(0, 900);
+  STRUCT_MARKER_PARAMS tp = PictureParams(0, 900);
   turned->SetTextLabel(const_cast<char*>("Turned"), &tp, 1);
   turned->SetTextLabelPosition(LABEL_TYPE_USER, 9.0, 300.0, 0, 0);
   ASSERT_GE(manager.AddLabel(turned, 100, 0, 0), 0);
@@ -116,7 +116,7 @@ TEST_F(LabelsPictureTest, LabelsOfEveryKind) {
     manager.DrawTokenLabels(dc, 0, 0, type, 0, 0, 0, 0, nullptr, nullptr);
 
   ASSERT_TRUE(win::gdi::SaveBitmapPng(hdc, "C:\\TEMP\\plot_labels.png"));
-  const std::string drawn = ReadBytes(Host("c/TEMP/plot_labels.png"));
+  const std::string drawn = ReadPictureBytes(Host("c/TEMP/plot_labels.png"));
   ASSERT_FALSE(drawn.empty());
   CheckGoldenPng(drawn, "plot_labels");
 }
@@ -157,7 +157,7 @@ TEST_F(LabelsPictureTest, TiledTexts) {
                         left + width, top, top + height);
 
   ASSERT_TRUE(win::gdi::SaveBitmapPng(hdc, "C:\\TEMP\\tiled_texts.png"));
-  const std::string drawn = ReadBytes(Host("c/TEMP/tiled_texts.png"));
+  const std::string drawn = ReadPictureBytes(Host("c/TEMP/tiled_texts.png"));
   ASSERT_FALSE(drawn.empty());
   CheckGoldenPng(drawn, "tiled_texts");
 }

@@ -19,8 +19,8 @@ namespace {
 using namespace quant_test;
 using namespace quant_accuracy;
 
-constexpr char kMethod[] = "C:\\Data\\QUANT.MTH";
-constexpr char kSample[] = "C:\\Data\\SAMPLE.KMS";
+constexpr char kIstdMethod[] = "C:\\Data\\QUANT.MTH";
+constexpr char kIstdSample[] = "C:\\Data\\SAMPLE.KMS";
 
 STRUCT_RESULT_STEP PeakStep(float time, float area, float height, int32_t kind = RESULT_KIND_TIC) {
   STRUCT_RESULT_STEP s;
@@ -54,8 +54,8 @@ class InternalStandardsTest : public EngineTest {
   // Results: the compound steps, then the peaks, with their counts.
   void WriteResults(const std::vector<STRUCT_RESULT_STEP>& compounds, const std::vector<STRUCT_RESULT_STEP>& peaks,
                     int16_t calculationType = 3, int16_t responseBasis = 1) {
-    if (!FileExists(kSample)) NewDataFile(kSample);
-    HSECTION s = CreateTolResults(kSample, int16_t(compounds.size() + peaks.size()));
+    if (!FileExists(kIstdSample)) NewDataFile(kIstdSample);
+    HSECTION s = CreateTolResults(kIstdSample, int16_t(compounds.size() + peaks.size()));
     ASSERT_NE(s, nullptr);
     STRUCT_RESULTS_HEADER h;
     std::memset(&h, 0, sizeof h);
@@ -73,7 +73,7 @@ class InternalStandardsTest : public EngineTest {
   }
   std::vector<STRUCT_RESULT_STEP> Steps(STRUCT_RESULTS_HEADER* header = nullptr) {
     std::vector<STRUCT_RESULT_STEP> out;
-    HSECTION s = OpenTolResultsReadOnly(kSample);
+    HSECTION s = OpenTolResultsReadOnly(kIstdSample);
     if (!s) return out;
     STRUCT_RESULTS_HEADER h;
     ReadTolResults(s, &h);
@@ -91,11 +91,11 @@ class InternalStandardsTest : public EngineTest {
   void IntegratedSample(std::vector<STRUCT_RESULT_STEP>* compounds, std::vector<STRUCT_RESULT_STEP>* peaks) {
     Design d;
     // Every compound active (the standards too).
-    ASSERT_TRUE(WriteMethod(kMethod, d, &method_, [](int, STRUCT_DH_COMPOUND& c) { c.usesInternalStandard = 1; }));
+    ASSERT_TRUE(WriteMethod(kIstdMethod, d, &method_, [](int, STRUCT_DH_COMPOUND& c) { c.usesInternalStandard = 1; }));
     SampleSpec s;
     s.amounts = {5, 10, 20, 40};
-    ASSERT_TRUE(WriteSample(kSample, d, s, method_, &truth_));
-    for (const CompoundResult& r : IntegrateAll(kSample, kMethod, method_.moduleId, method_.moduleAddress, 2))
+    ASSERT_TRUE(WriteSample(kIstdSample, d, s, method_, &truth_));
+    for (const CompoundResult& r : IntegrateAll(kIstdSample, kIstdMethod, method_.moduleId, method_.moduleAddress, 2))
       compounds->push_back(r.step);
     for (size_t i = 0; i < compounds->size(); ++i) {
       const STRUCT_RESULT_STEP& c = (*compounds)[i];
@@ -131,14 +131,14 @@ TEST_F(InternalStandardsTest, TheStandardIsConfirmedByItsSpectrumInItsWindow) {
   IntegratedSample(&compounds, &peaks);
   ASSERT_EQ(compounds.size(), 5u);
   WriteResults(compounds, peaks);
-  HSECTION s = OpenTolResults(kSample);
+  HSECTION s = OpenTolResults(kIstdSample);
   ASSERT_NE(s, nullptr);
   STRUCT_RESULTS_HEADER h;
   ASSERT_TRUE(ReadTolResults(s, &h));
-  STRUCT_WORK_FILE* wf = MakeWorkFileStruct(kSample, 0);
+  STRUCT_WORK_FILE* wf = MakeWorkFileStruct(kIstdSample, 0);
   STRUCT_ACTIVE_IS_TABLE table;
   std::memset(&table, 0xEE, sizeof table);
-  ASSERT_EQ(BuildActiveISTable(s, &h, kSample, wf, kMethod, options_, &table), 1);
+  ASSERT_EQ(BuildActiveISTable(s, &h, kIstdSample, wf, kIstdMethod, options_, &table), 1);
   CloseSection(s);
   FreeWorkFileStruct(wf);
   const ACTIVE_IS_ENTRY& e = table.entries[0];
@@ -154,12 +154,12 @@ TEST_F(InternalStandardsTest, WithoutAStandardTheUnknownsReportRawResults) {
   IntegratedSample(&compounds, &peaks);
   peaks.erase(peaks.begin());  // nothing in the standard's window
   WriteResults(compounds, peaks);
-  HSECTION s = OpenTolResults(kSample);
+  HSECTION s = OpenTolResults(kIstdSample);
   STRUCT_RESULTS_HEADER h;
   ASSERT_TRUE(ReadTolResults(s, &h));
   STRUCT_ACTIVE_IS_TABLE table;
   std::memset(&table, 0xEE, sizeof table);
-  EXPECT_EQ(BuildActiveISTable(s, &h, kSample, nullptr, kMethod, options_, &table), 0);
+  EXPECT_EQ(BuildActiveISTable(s, &h, kIstdSample, nullptr, kIstdMethod, options_, &table), 0);
   EXPECT_EQ(+table.count, 0);
   CloseSection(s);
   const std::vector<STRUCT_RESULT_STEP> steps = Steps();
@@ -168,9 +168,9 @@ TEST_F(InternalStandardsTest, WithoutAStandardTheUnknownsReportRawResults) {
     EXPECT_NE(steps[i].resultFlags & 0x4000u, 0u);
   }
   // A method that cannot be read leaves an empty table too.
-  s = OpenTolResults(kSample);
+  s = OpenTolResults(kIstdSample);
   std::memset(&table, 0xEE, sizeof table);
-  EXPECT_EQ(BuildActiveISTable(s, &h, kSample, nullptr, "C:\\Data\\NONE.MTH", options_, &table), 0);
+  EXPECT_EQ(BuildActiveISTable(s, &h, kIstdSample, nullptr, "C:\\Data\\NONE.MTH", options_, &table), 0);
   EXPECT_EQ(+table.count, 0);
   CloseSection(s);
 }
@@ -180,10 +180,10 @@ TEST_F(InternalStandardsTest, TheTableStopsAtFiftyStandards) {
   IntegratedSample(&compounds, &peaks);
   // 52 standards of the method, all found at the first compound's peak.
   STRUCT_DH_COMPOUND standard;
-  HDHTABLE t = OpenCompoundTable(kMethod, method_.moduleId, method_.moduleAddress, "1");
+  HDHTABLE t = OpenCompoundTable(kIstdMethod, method_.moduleId, method_.moduleAddress, "1");
   ASSERT_TRUE(GetDHRecord(t, 0, &standard));
   FreeDHRecordSet(t);
-  t = CreateCompoundTable(kMethod, method_.moduleId, method_.moduleAddress, "1");
+  t = CreateCompoundTable(kIstdMethod, method_.moduleId, method_.moduleAddress, "1");
   std::vector<STRUCT_RESULT_STEP> many;
   for (uint32_t n = 1; n <= 52; ++n) {
     standard.compoundNumber = n;
@@ -194,12 +194,12 @@ TEST_F(InternalStandardsTest, TheTableStopsAtFiftyStandards) {
   }
   FreeDHRecordSet(t);
   WriteResults(many, {peaks[0]});
-  HSECTION s = OpenTolResults(kSample);
+  HSECTION s = OpenTolResults(kIstdSample);
   STRUCT_RESULTS_HEADER h;
   ASSERT_TRUE(ReadTolResults(s, &h));
   std::vector<uint8_t> guarded(sizeof(STRUCT_ACTIVE_IS_TABLE) + 64, 0xCD);
   auto* table = reinterpret_cast<STRUCT_ACTIVE_IS_TABLE*>(guarded.data());
-  EXPECT_EQ(BuildActiveISTable(s, &h, kSample, nullptr, kMethod, options_, table), ACTIVE_IS_MAX);
+  EXPECT_EQ(BuildActiveISTable(s, &h, kIstdSample, nullptr, kIstdMethod, options_, table), ACTIVE_IS_MAX);
   CloseSection(s);
   for (size_t i = sizeof(STRUCT_ACTIVE_IS_TABLE); i < guarded.size(); ++i) ASSERT_EQ(guarded[i], 0xCD) << i;
 }
@@ -216,7 +216,7 @@ TEST_F(InternalStandardsTest, PeaksInsideAFoundCompoundsWindowBecomeDuplicates) 
                 PeakStep(5.98f, 1, 1), PeakStep(6.01f, 1, 1),  // the nearer one is taken
                 PeakStep(7.97f, 1, 1, RESULT_KIND_UNKNOWN),
                 PeakStep(9.0f, 1, 1)});                     // a missing compound takes nothing
-  HSECTION s = OpenTolResults(kSample);
+  HSECTION s = OpenTolResults(kIstdSample);
   STRUCT_RESULTS_HEADER h;
   ASSERT_TRUE(ReadTolResults(s, &h));
   EXPECT_EQ(MarkIdentifiedPeaks(s, &h), 2);
@@ -250,7 +250,7 @@ TEST_F(InternalStandardsTest, UnknownAmountsByTheNearestStandardOrAFixedFactor) 
   STRUCT_DH_GLOBAL_PARAMS g;
   InitGlobalParams(&g);
   g.unknownQuantKind = 0;
-  ASSERT_TRUE(QuantitateUnknownPeaks(kSample, &g, &table, options_));
+  ASSERT_TRUE(QuantitateUnknownPeaks(kIstdSample, &g, &table, options_));
   std::vector<STRUCT_RESULT_STEP> steps = Steps();
   // 2000 / (1000 / 10) x 2 / 4; 3000 / (4000 / 20) unscaled ("S"); 500 / 200 x 0.5.
   EXPECT_FLOAT_EQ(+steps[1].amount, 10.0f);
@@ -271,7 +271,7 @@ TEST_F(InternalStandardsTest, UnknownAmountsByTheNearestStandardOrAFixedFactor) 
     WriteResults({}, {PeakStep(4.5f, 2000, 200)});
     g.unknownQuantKind = 2;
     g.unknownResponseFactor = k.factor;
-    ASSERT_TRUE(QuantitateUnknownPeaks(kSample, &g, &table, options_));
+    ASSERT_TRUE(QuantitateUnknownPeaks(kIstdSample, &g, &table, options_));
     steps = Steps();
     EXPECT_FLOAT_EQ(+steps[0].amount, k.amount);  // a factor of 0 leaves the step alone
     EXPECT_STREQ(steps[0].units, k.units);
@@ -282,11 +282,11 @@ TEST_F(InternalStandardsTest, UnknownAmountsByTheNearestStandardOrAFixedFactor) 
   table.count = 1;
   table.entries[0].amount = 0;
   g.unknownQuantKind = 0;
-  ASSERT_TRUE(QuantitateUnknownPeaks(kSample, &g, &table, options_));
+  ASSERT_TRUE(QuantitateUnknownPeaks(kIstdSample, &g, &table, options_));
   EXPECT_FLOAT_EQ(+Steps()[0].amount, 0.0f);
   table.entries[0].amount = 10.0f;
   Put<float>(OPTIONS_SCALE_DENOMINATOR, 0.0f);
-  ASSERT_TRUE(QuantitateUnknownPeaks(kSample, &g, &table, options_));
+  ASSERT_TRUE(QuantitateUnknownPeaks(kIstdSample, &g, &table, options_));
   EXPECT_FLOAT_EQ(+Steps()[0].amount, 20.0f);
 }
 
@@ -302,12 +302,12 @@ TEST_F(InternalStandardsTest, PercentsAndRelativeTimes) {
   STRUCT_RESULT_STEP p1 = PeakStep(11.0f, 1, 1), p2 = PeakStep(12.0f, 1, 1);
   p1.amount = 3, p2.amount = 1;
   WriteResults({a, b, raw, missing}, {p1, p2});
-  ASSERT_TRUE(PercentOfTotalUnknowns(kSample));
+  ASSERT_TRUE(PercentOfTotalUnknowns(kIstdSample));
   DH_QUANT_BLOCK block;
   std::memset(&block, 0, sizeof block);
   block.rrtReferenceTime = 2.0f;
   block.integration356 = 1;
-  ASSERT_TRUE(CompoundRRTAndPercent(kSample, &block, 6.0f));
+  ASSERT_TRUE(CompoundRRTAndPercent(kIstdSample, &block, 6.0f));
   const std::vector<STRUCT_RESULT_STEP> steps = Steps();
   EXPECT_FLOAT_EQ(+steps[0].amount, 75.0f);
   EXPECT_FLOAT_EQ(+steps[1].amount, 25.0f);
@@ -318,7 +318,7 @@ TEST_F(InternalStandardsTest, PercentsAndRelativeTimes) {
   EXPECT_FLOAT_EQ(+steps[1].relativeRetentionTime, 1.5f);   // (8 - 2) / (6 - 2)
   EXPECT_FLOAT_EQ(+steps[3].relativeRetentionTime, 0.0f);   // missing: a negative one becomes 0
   // A reference at the dead time gives no relative times.
-  ASSERT_TRUE(CompoundRRTAndPercent(kSample, &block, 2.0f));
+  ASSERT_TRUE(CompoundRRTAndPercent(kIstdSample, &block, 2.0f));
   EXPECT_TRUE(std::isfinite(Steps()[1].relativeRetentionTime));
 }
 
@@ -331,11 +331,11 @@ TEST_F(InternalStandardsTest, CalibrationTestsOverACompoundTable) {
   r[1].internalStandard = 1;
   r[2].internalStandard = 2;
   auto table = [&]() {
-    HDHTABLE t = CreateCompoundTable(kMethod, 0x17, 1, "1");
+    HDHTABLE t = CreateCompoundTable(kIstdMethod, 0x17, 1, "1");
     for (auto& c : r) AppendDHRecord(t, &c);
     return t;
   };
-  ASSERT_TRUE(CreateSectionFileAtPath(kMethod, 666, 0, 1));
+  ASSERT_TRUE(CreateSectionFileAtPath(kIstdMethod, 666, 0, 1));
   HDHTABLE t = table();
   EXPECT_TRUE(MORVEX_IsCalibrated(t, 0, -1));
   EXPECT_FALSE(MORVEX_IsCalibrated(t, 0, 2));
@@ -387,7 +387,7 @@ TEST_F(InternalStandardsTest, TooFewLevelsReportRawResults) {
 }
 
 TEST_F(InternalStandardsTest, AnInactiveAnalyteIsRecalibratedThroughTheFit) {
-  ASSERT_TRUE(CreateSectionFileAtPath(kMethod, 666, 0, 1));
+  ASSERT_TRUE(CreateSectionFileAtPath(kIstdMethod, 666, 0, 1));
   STRUCT_DH_COMPOUND standard, analyte;
   std::memset(&standard, 0, sizeof standard);
   std::memset(&analyte, 0, sizeof analyte);
@@ -400,7 +400,7 @@ TEST_F(InternalStandardsTest, AnInactiveAnalyteIsRecalibratedThroughTheFit) {
     analyte.levels[l].amount = float(amounts[l]);
     analyte.levels[l].responses[0] = float(0.2 + 0.3 * amounts[l]);
   }
-  HDHTABLE t = CreateCompoundTable(kMethod, 0x17, 1, "1");
+  HDHTABLE t = CreateCompoundTable(kIstdMethod, 0x17, 1, "1");
   AppendDHRecord(t, &standard);
   AppendDHRecord(t, &analyte);
   FreeDHRecordSet(t);
@@ -409,8 +409,8 @@ TEST_F(InternalStandardsTest, AnInactiveAnalyteIsRecalibratedThroughTheFit) {
   block.calculationType = 3;
   Put<int16_t>(OPTIONS_SAMPLE_TYPE, 1);
   Put<int16_t>(OPTIONS_LEVEL, 1);
-  ASSERT_TRUE(RecalibrateInactiveAnalyte(kMethod, 0x17, 1, "1", 1, &analyte, &standard, &block, options_, 0, 0));
-  t = OpenCompoundTable(kMethod, 0x17, 1, "1");
+  ASSERT_TRUE(RecalibrateInactiveAnalyte(kIstdMethod, 0x17, 1, "1", 1, &analyte, &standard, &block, options_, 0, 0));
+  t = OpenCompoundTable(kIstdMethod, 0x17, 1, "1");
   STRUCT_DH_COMPOUND back;
   ASSERT_TRUE(GetDHRecord(t, 1, &back));
   FreeDHRecordSet(t);
@@ -418,11 +418,11 @@ TEST_F(InternalStandardsTest, AnInactiveAnalyteIsRecalibratedThroughTheFit) {
   EXPECT_NEAR(+back.coefficients[1], 0.3, 1e-5);
   // Not on analysis samples, nor for a locked or raw compound.
   Put<int16_t>(OPTIONS_SAMPLE_TYPE, 2);
-  EXPECT_FALSE(RecalibrateInactiveAnalyte(kMethod, 0x17, 1, "1", 1, &analyte, &standard, &block, options_, 0, 0));
+  EXPECT_FALSE(RecalibrateInactiveAnalyte(kIstdMethod, 0x17, 1, "1", 1, &analyte, &standard, &block, options_, 0, 0));
   Put<int16_t>(OPTIONS_SAMPLE_TYPE, 1);
-  EXPECT_FALSE(RecalibrateInactiveAnalyte(kMethod, 0x17, 1, "1", 1, &analyte, &standard, &block, options_, 1, 0));
+  EXPECT_FALSE(RecalibrateInactiveAnalyte(kIstdMethod, 0x17, 1, "1", 1, &analyte, &standard, &block, options_, 1, 0));
   analyte.flags = DH_COMPOUND_CALIBRATION_LOCKED;
-  EXPECT_FALSE(RecalibrateInactiveAnalyte(kMethod, 0x17, 1, "1", 1, &analyte, &standard, &block, options_, 0, 0));
+  EXPECT_FALSE(RecalibrateInactiveAnalyte(kIstdMethod, 0x17, 1, "1", 1, &analyte, &standard, &block, options_, 0, 0));
 }
 
 }  // namespace

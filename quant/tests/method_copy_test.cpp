@@ -13,7 +13,7 @@ namespace {
 
 using namespace quant_test;
 
-constexpr char kMethod[] = "C:\\Data\\A.MTH";
+constexpr char kCopyMethod[] = "C:\\Data\\A.MTH";
 constexpr char kOther[] = "C:\\Data\\B.MTH";
 constexpr char kTarget[] = "C:\\Data\\TARGET.KMS";
 
@@ -24,7 +24,7 @@ class MethodCopyTest : public EngineTest {
     std::filesystem::create_directories(win::paths::ToHost("C:\\TEMP"));
     msfix::DHPlan plan;
     plan.run.scans = 200;
-    ASSERT_TRUE(msfix::WriteMethodFile(kMethod, plan, &truth_));
+    ASSERT_TRUE(msfix::WriteMethodFile(kCopyMethod, plan, &truth_));
     ASSERT_TRUE(msfix::WriteMethodFile(kOther, plan, &truth_));
     id_ = truth_.moduleId;
     address_ = truth_.moduleAddress;
@@ -77,24 +77,24 @@ TEST_F(MethodCopyTest, OptionalSectionsMayBeMissingRequiredOnesMayNot) {
 }
 
 TEST_F(MethodCopyTest, CalibrationChangesAreToldFromOtherChanges) {
-  EXPECT_FALSE(MORVEX_HasCaliDataChanged(kMethod, kOther, -1, id_, address_, "1"));
-  EXPECT_TRUE(MORVEX_AreCmpdParamsSame(kMethod, kOther, -1, id_, address_, "1", 1));
+  EXPECT_FALSE(MORVEX_HasCaliDataChanged(kCopyMethod, kOther, -1, id_, address_, "1"));
+  EXPECT_TRUE(MORVEX_AreCmpdParamsSame(kCopyMethod, kOther, -1, id_, address_, "1", 1));
   STRUCT_DH_COMPOUND c = Get(kOther, 1);
   c.levels[2].amount += 1000;  // a level's amount is the receiver's own
   Set(kOther, 1, c);
-  EXPECT_FALSE(MORVEX_HasCaliDataChanged(kMethod, kOther, -1, id_, address_, "1"));
+  EXPECT_FALSE(MORVEX_HasCaliDataChanged(kCopyMethod, kOther, -1, id_, address_, "1"));
   c.levels[2].responses[0] *= 1.5f;
   Set(kOther, 1, c);
-  EXPECT_TRUE(MORVEX_HasCaliDataChanged(kMethod, kOther, -1, id_, address_, "1"));
-  EXPECT_TRUE(MORVEX_HasCaliDataChanged(kMethod, kOther, 1, id_, address_, "1"));
+  EXPECT_TRUE(MORVEX_HasCaliDataChanged(kCopyMethod, kOther, -1, id_, address_, "1"));
+  EXPECT_TRUE(MORVEX_HasCaliDataChanged(kCopyMethod, kOther, 1, id_, address_, "1"));
   // Settings other than calibration: the parameters differ, calibration may still be saved.
   c.windowHalfWidth += 10;
   Set(kOther, 1, c);
-  EXPECT_FALSE(MORVEX_AreCmpdParamsSame(kMethod, kOther, -1, id_, address_, "1", 1));
-  EXPECT_TRUE(MORVEX_OKToSaveCaliDataOnly(kMethod, kOther, -1, id_, address_, "1"));
+  EXPECT_FALSE(MORVEX_AreCmpdParamsSame(kCopyMethod, kOther, -1, id_, address_, "1", 1));
+  EXPECT_TRUE(MORVEX_OKToSaveCaliDataOnly(kCopyMethod, kOther, -1, id_, address_, "1"));
   c.compoundNumber += 50;
   Set(kOther, 1, c);
-  EXPECT_FALSE(MORVEX_OKToSaveCaliDataOnly(kMethod, kOther, -1, id_, address_, "1"));
+  EXPECT_FALSE(MORVEX_OKToSaveCaliDataOnly(kCopyMethod, kOther, -1, id_, address_, "1"));
 }
 
 // Tables that cannot be compared are not reported as unchanged.
@@ -103,17 +103,17 @@ TEST_F(MethodCopyTest, TablesOfDifferentSizesAreNotCompared) {
   STRUCT_DH_COMPOUND extra = Get(kOther, 0);
   ASSERT_TRUE(AppendDHRecord(t, &extra));
   FreeDHRecordSet(t);
-  EXPECT_EQ(MORVEX_HasCaliDataChanged(kMethod, kOther, -1, id_, address_, "1"), CALI_DATA_NOT_COMPARED);
-  const std::vector<uint8_t> before = Bytes(Name("PeakTable").c_str(), kMethod);
-  EXPECT_FALSE(MORVEX_SaveCaliDataToMethod(kMethod, kOther, -1, id_, address_, "1"));
-  EXPECT_EQ(Bytes(Name("PeakTable").c_str(), kMethod), before);
+  EXPECT_EQ(MORVEX_HasCaliDataChanged(kCopyMethod, kOther, -1, id_, address_, "1"), CALI_DATA_NOT_COMPARED);
+  const std::vector<uint8_t> before = Bytes(Name("PeakTable").c_str(), kCopyMethod);
+  EXPECT_FALSE(MORVEX_SaveCaliDataToMethod(kCopyMethod, kOther, -1, id_, address_, "1"));
+  EXPECT_EQ(Bytes(Name("PeakTable").c_str(), kCopyMethod), before);
   EXPECT_TRUE(std::filesystem::is_empty(win::paths::ToHost("C:\\TEMP")));
 }
 
 TEST_F(MethodCopyTest, SavedCalibrationDataKeepsTheMethodsOwnSettings) {
-  STRUCT_DH_COMPOUND m = Get(kMethod, 1);
+  STRUCT_DH_COMPOUND m = Get(kCopyMethod, 1);
   m.flags |= 0x4;  // bit 2 set in the method
-  Set(kMethod, 1, m);
+  Set(kCopyMethod, 1, m);
   STRUCT_DH_COMPOUND d = Get(kOther, 1);
   d.flags &= uint16_t(~0x4);
   d.flags |= 0x8;
@@ -122,8 +122,8 @@ TEST_F(MethodCopyTest, SavedCalibrationDataKeepsTheMethodsOwnSettings) {
   d.levels[0].amount = 999;
   d.windowHalfWidth = m.windowHalfWidth + 77;  // not a calibration field
   Set(kOther, 1, d);
-  ASSERT_TRUE(MORVEX_SaveCaliDataToMethod(kMethod, kOther, 1, id_, address_, "1"));
-  const STRUCT_DH_COMPOUND r = Get(kMethod, 1);
+  ASSERT_TRUE(MORVEX_SaveCaliDataToMethod(kCopyMethod, kOther, 1, id_, address_, "1"));
+  const STRUCT_DH_COMPOUND r = Get(kCopyMethod, 1);
   EXPECT_EQ(+r.coefficients[1], 123.0f);
   EXPECT_EQ(+r.levels[0].responses[0], 7.0f);
   EXPECT_EQ(+r.levels[0].amount, +m.levels[0].amount);
@@ -131,8 +131,8 @@ TEST_F(MethodCopyTest, SavedCalibrationDataKeepsTheMethodsOwnSettings) {
   EXPECT_TRUE(r.flags & 0x4);  // never cleared
   EXPECT_TRUE(r.flags & 0x8);  // set from the giver
   // Whole records replace the method's.
-  ASSERT_TRUE(MORVEX_SaveCmpdRecordsToMethod(kMethod, kOther, 1, 0, id_, address_, "1"));
-  EXPECT_EQ(+Get(kMethod, 1).windowHalfWidth, +d.windowHalfWidth);
+  ASSERT_TRUE(MORVEX_SaveCmpdRecordsToMethod(kCopyMethod, kOther, 1, 0, id_, address_, "1"));
+  EXPECT_EQ(+Get(kCopyMethod, 1).windowHalfWidth, +d.windowHalfWidth);
   EXPECT_TRUE(std::filesystem::is_empty(win::paths::ToHost("C:\\TEMP")));
 }
 

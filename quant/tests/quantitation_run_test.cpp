@@ -27,8 +27,8 @@ namespace {
 using namespace quant_test;
 using namespace quant_run;
 
-constexpr char kMethod[] = "C:\\Data\\QUANT.MTH";
-constexpr char kSample[] = "C:\\Data\\SAMPLE.KMS";
+constexpr char kRunMethod[] = "C:\\Data\\QUANT.MTH";
+constexpr char kRunSample[] = "C:\\Data\\SAMPLE.KMS";
 
 struct Messages {
   std::vector<std::string> texts;
@@ -113,17 +113,17 @@ TEST_F(QuantitationRunTest, AmountsAfterAThreeLevelCalibrationMeetTheTruth) {
     // Ion ratios of peaks at S/N 10 are mostly noise: the low regime
     // measures amounts alone.
     plan.qualifiers = r.limit <= 2.0;
-    ASSERT_TRUE(WriteUncalibratedMethod(kMethod, d, plan, &method_));
-    ASSERT_TRUE(Calibrate(window_, kMethod, d, method_, "C:\\Data", r.levels));
+    ASSERT_TRUE(WriteUncalibratedMethod(kRunMethod, d, plan, &method_));
+    ASSERT_TRUE(Calibrate(window_, kRunMethod, d, method_, "C:\\Data", r.levels));
     SampleSpec s;
     s.amounts = r.amounts;
     s.drift = 0.03;
     s.driftSlope = 0.002;
     s.noiseSeed = 7;
     msfix::RunTruth truth;
-    ASSERT_TRUE(quant_accuracy::WriteSample(kSample, d, s, method_, &truth));
-    ASSERT_TRUE(Quantitate(window_, kSample, kMethod, SAMPLE_ANALYSIS));
-    const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kSample);
+    ASSERT_TRUE(quant_accuracy::WriteSample(kRunSample, d, s, method_, &truth));
+    ASSERT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
+    const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kRunSample);
     const std::vector<double> errors = AmountErrors(steps, method_, s);
     double sn = 0;
     int counted = 0;
@@ -160,14 +160,14 @@ TEST_F(QuantitationRunTest, AmountsAfterAThreeLevelCalibrationMeetTheTruth) {
 
 TEST_F(QuantitationRunTest, ACalibrationRunFitsTheCurveAndLogsTheSample) {
   Design d;
-  ASSERT_TRUE(WriteUncalibratedMethod(kMethod, d, MethodPlan{}, &method_));
+  ASSERT_TRUE(WriteUncalibratedMethod(kRunMethod, d, MethodPlan{}, &method_));
   char name[128];
   ASSERT_TRUE(BuildDHSectionName(name, "CalibrationLog", method_.moduleId, method_.moduleAddress, "1"));
-  HDHTABLE log = OpenDHTableSection(kMethod, name, sizeof(DH_CALIBRATION_LOG_ROW), FALSE);
+  HDHTABLE log = OpenDHTableSection(kRunMethod, name, sizeof(DH_CALIBRATION_LOG_ROW), FALSE);
   const int32_t rows = log ? CountDHRecords(log) : 0;
   if (log) FreeDHRecordSet(log);
-  ASSERT_TRUE(Calibrate(window_, kMethod, d, method_, "C:\\Data", MethodPlan{}.levels));
-  HDHTABLE t = OpenCompoundTable(kMethod, method_.moduleId, method_.moduleAddress, "1");
+  ASSERT_TRUE(Calibrate(window_, kRunMethod, d, method_, "C:\\Data", MethodPlan{}.levels));
+  HDHTABLE t = OpenCompoundTable(kRunMethod, method_.moduleId, method_.moduleAddress, "1");
   ASSERT_NE(t, nullptr);
   STRUCT_DH_COMPOUND c;
   ASSERT_TRUE(GetDHRecord(t, 1, &c));
@@ -175,14 +175,14 @@ TEST_F(QuantitationRunTest, ACalibrationRunFitsTheCurveAndLogsTheSample) {
   for (int l = 0; l < 3; ++l) EXPECT_EQ(+c.levels[l].count, 1) << l;
   EXPECT_NE(+c.coefficients[1], 0.0f);
   // The method's log has a row per calibration sample, and the data file a copy.
-  log = OpenDHTableSection(kMethod, name, sizeof(DH_CALIBRATION_LOG_ROW), FALSE);
+  log = OpenDHTableSection(kRunMethod, name, sizeof(DH_CALIBRATION_LOG_ROW), FALSE);
   ASSERT_NE(log, nullptr);
   EXPECT_EQ(CountDHRecords(log), rows + 3);
   FreeDHRecordSet(log);
   EXPECT_TRUE(SectionExists("C:\\Data\\CAL3.KMS", name));
   // Calibrating again with the same file replaces its point.
-  ASSERT_TRUE(Quantitate(window_, "C:\\Data\\CAL2.KMS", kMethod, SAMPLE_CALIBRATION, 1));
-  t = OpenCompoundTable(kMethod, method_.moduleId, method_.moduleAddress, "1");
+  ASSERT_TRUE(Quantitate(window_, "C:\\Data\\CAL2.KMS", kRunMethod, SAMPLE_CALIBRATION, 1));
+  t = OpenCompoundTable(kRunMethod, method_.moduleId, method_.moduleAddress, "1");
   ASSERT_TRUE(GetDHRecord(t, 1, &c));
   FreeDHRecordSet(t);
   EXPECT_EQ(+c.levels[1].count, 1);
@@ -193,8 +193,8 @@ TEST_F(QuantitationRunTest, ACalibrationRunFitsTheCurveAndLogsTheSample) {
 // standard's), however many samples there were.
 TEST_F(QuantitationRunTest, AveragedReplicatesOfALevelGiveTheMeanOfAll) {
   Design d;
-  ASSERT_TRUE(WriteUncalibratedMethod(kMethod, d, MethodPlan{}, &method_));
-  HDHTABLE g = OpenGlobalTableForUpdate(kMethod, method_.moduleId, method_.moduleAddress, "1");
+  ASSERT_TRUE(WriteUncalibratedMethod(kRunMethod, d, MethodPlan{}, &method_));
+  HDHTABLE g = OpenGlobalTableForUpdate(kRunMethod, method_.moduleId, method_.moduleAddress, "1");
   ASSERT_NE(g, nullptr);
   STRUCT_DH_GLOBAL_PARAMS global;
   ASSERT_TRUE(ReadGlobalTable(g, &global));
@@ -211,12 +211,12 @@ TEST_F(QuantitationRunTest, AveragedReplicatesOfALevelGiveTheMeanOfAll) {
     s.noiseSeed = uint32_t(200 + r);
     const std::string path = "C:\\Data\\REP" + std::to_string(r + 1) + ".KMS";
     ASSERT_TRUE(quant_accuracy::WriteSample(path.c_str(), d, s, method_, nullptr));
-    ASSERT_TRUE(Quantitate(window_, path.c_str(), kMethod, SAMPLE_CALIBRATION, 0));
+    ASSERT_TRUE(Quantitate(window_, path.c_str(), kRunMethod, SAMPLE_CALIBRATION, 0));
     for (const STRUCT_RESULT_STEP& st : ReadSteps(path.c_str()))
       if (StepName(st) == analyte && st.kind == 0 && st.standardArea > 0)
         responses.push_back(double(st.area) / st.standardArea);
     ASSERT_EQ(responses.size(), size_t(r + 1));
-    HDHTABLE t = OpenCompoundTable(kMethod, method_.moduleId, method_.moduleAddress, "1");
+    HDHTABLE t = OpenCompoundTable(kRunMethod, method_.moduleId, method_.moduleAddress, "1");
     STRUCT_DH_COMPOUND c;
     ASSERT_TRUE(GetDHRecord(t, 1, &c));
     FreeDHRecordSet(t);
@@ -231,12 +231,12 @@ TEST_F(QuantitationRunTest, AveragedReplicatesOfALevelGiveTheMeanOfAll) {
 
 TEST_F(QuantitationRunTest, ProgressCountsEveryCompoundOnce) {
   Design d;
-  ASSERT_TRUE(WriteUncalibratedMethod(kMethod, d, MethodPlan{}, &method_));
+  ASSERT_TRUE(WriteUncalibratedMethod(kRunMethod, d, MethodPlan{}, &method_));
   SampleSpec s;
   s.amounts = {5, 5, 5, 5};
   msfix::RunTruth truth;
-  ASSERT_TRUE(quant_accuracy::WriteSample(kSample, d, s, method_, &truth));
-  ASSERT_TRUE(Quantitate(window_, kSample, kMethod, SAMPLE_ANALYSIS));
+  ASSERT_TRUE(quant_accuracy::WriteSample(kRunSample, d, s, method_, &truth));
+  ASSERT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
   ASSERT_EQ(messages_.progress.size(), method_.compounds.size());
   for (size_t i = 0; i < messages_.progress.size(); ++i) {
     EXPECT_EQ(messages_.progress[i].first, int(i + 1));
@@ -245,7 +245,7 @@ TEST_F(QuantitationRunTest, ProgressCountsEveryCompoundOnce) {
   // Without calibration data the results are raw.
   EXPECT_TRUE(Said("No Calibration Data. Reporting raw results for all compounds."));
   STRUCT_RESULTS_HEADER h;
-  const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kSample, &h);
+  const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kRunSample, &h);
   ASSERT_EQ(steps.size(), method_.compounds.size());
   EXPECT_EQ(+h.countIdentified, int16_t(method_.compounds.size()));
   // The standard's step comes first, its own standard.
@@ -255,8 +255,8 @@ TEST_F(QuantitationRunTest, ProgressCountsEveryCompoundOnce) {
 
 TEST_F(QuantitationRunTest, IgnoringCalibrationSaysSoAndNotThatThereIsNone) {
   Design d;
-  ASSERT_TRUE(WriteUncalibratedMethod(kMethod, d, MethodPlan{}, &method_));
-  HDHTABLE g = OpenGlobalTableForUpdate(kMethod, method_.moduleId, method_.moduleAddress, "1");
+  ASSERT_TRUE(WriteUncalibratedMethod(kRunMethod, d, MethodPlan{}, &method_));
+  HDHTABLE g = OpenGlobalTableForUpdate(kRunMethod, method_.moduleId, method_.moduleAddress, "1");
   STRUCT_DH_GLOBAL_PARAMS global;
   ASSERT_TRUE(ReadGlobalTable(g, &global));
   global.ignoreCalibration = 1;
@@ -265,8 +265,8 @@ TEST_F(QuantitationRunTest, IgnoringCalibrationSaysSoAndNotThatThereIsNone) {
   SampleSpec s;
   s.amounts = {5, 5, 5, 5};
   msfix::RunTruth truth;
-  ASSERT_TRUE(quant_accuracy::WriteSample(kSample, d, s, method_, &truth));
-  ASSERT_TRUE(Quantitate(window_, kSample, kMethod, SAMPLE_ANALYSIS));
+  ASSERT_TRUE(quant_accuracy::WriteSample(kRunSample, d, s, method_, &truth));
+  ASSERT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
   EXPECT_TRUE(Said("Ignoring the Calibration Data as directed in Method."));
   EXPECT_FALSE(Said("No Calibration Data. Reporting raw results for all compounds."));
 }
@@ -279,9 +279,9 @@ TEST_F(QuantitationRunTest, AMissingCompoundIsReportedOnlyWhenTheMethodAsks) {
     Design d;
     MethodPlan plan;
     plan.reportNotFound = report;
-    ASSERT_TRUE(WriteUncalibratedMethod(kMethod, d, plan, &method_));
+    ASSERT_TRUE(WriteUncalibratedMethod(kRunMethod, d, plan, &method_));
     // A compound the sample cannot hold: far past the end of the run.
-    HDHTABLE t = OpenDHRecordSetForUpdate(kMethod, method_.moduleId, method_.moduleAddress, "1");
+    HDHTABLE t = OpenDHRecordSetForUpdate(kRunMethod, method_.moduleId, method_.moduleAddress, "1");
     STRUCT_DH_COMPOUND c;
     ASSERT_TRUE(GetDHRecord(t, 4, &c));
     c.retentionTime = 14500;
@@ -290,10 +290,10 @@ TEST_F(QuantitationRunTest, AMissingCompoundIsReportedOnlyWhenTheMethodAsks) {
     SampleSpec s;
     s.amounts = {5, 5, 5, 5};
     msfix::RunTruth truth;
-    ASSERT_TRUE(quant_accuracy::WriteSample(kSample, d, s, method_, &truth));
-    ASSERT_TRUE(Quantitate(window_, kSample, kMethod, SAMPLE_ANALYSIS));
+    ASSERT_TRUE(quant_accuracy::WriteSample(kRunSample, d, s, method_, &truth));
+    ASSERT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
     STRUCT_RESULTS_HEADER h;
-    const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kSample, &h);
+    const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kRunSample, &h);
     EXPECT_EQ(steps.size(), method_.compounds.size() - (report ? 0 : 1));
     EXPECT_EQ(+h.countMissing, report ? 1 : 0);
   }
@@ -311,8 +311,8 @@ TEST_F(QuantitationRunTest, ALinearlyDriftingRunFindsEveryCompoundThroughItsRefe
   const double drift = 0.004;  // minutes per minute from the start
   MethodPlan plan;
   plan.qualifiers = false;
-  ASSERT_TRUE(WriteUncalibratedMethod(kMethod, d, plan, &method_));
-  HDHTABLE t = OpenDHRecordSetForUpdate(kMethod, method_.moduleId, method_.moduleAddress, "1");
+  ASSERT_TRUE(WriteUncalibratedMethod(kRunMethod, d, plan, &method_));
+  HDHTABLE t = OpenDHRecordSetForUpdate(kRunMethod, method_.moduleId, method_.moduleAddress, "1");
   ASSERT_EQ(CountDHRecords(t), 6);
   for (int32_t i = 0; i < 6; ++i) {
     STRUCT_DH_COMPOUND c;
@@ -338,10 +338,10 @@ TEST_F(QuantitationRunTest, ALinearlyDriftingRunFindsEveryCompoundThroughItsRefe
   run.fileType = method_.moduleId;
   run.module = method_.moduleAddress;
   msfix::RunTruth truth;
-  ASSERT_TRUE(msfix::WriteMsDataFile(kSample, run, &truth));
-  ASSERT_TRUE(Quantitate(window_, kSample, kMethod, SAMPLE_ANALYSIS));
+  ASSERT_TRUE(msfix::WriteMsDataFile(kRunSample, run, &truth));
+  ASSERT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
   EXPECT_FALSE(Said("No Reference Compounds found. Reporting raw results for all compounds."));
-  const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kSample);
+  const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kRunSample);
   ASSERT_EQ(steps.size(), 6u);
   for (const STRUCT_RESULT_STEP& st : steps) {
     SCOPED_TRACE(StepName(st));
@@ -369,18 +369,18 @@ TEST_F(QuantitationRunTest, ACompoundInItsGroupWindowIsFoundAndNotLeftAsAnUnknow
     plan.run.compounds = k.compounds;
     plan.run.endTime = k.endTime;
     msfix::DHTruth truth;
-    ASSERT_TRUE(msfix::WriteProcessedDataFile(kSample, kMethod, plan, &truth));
+    ASSERT_TRUE(msfix::WriteProcessedDataFile(kRunSample, kRunMethod, plan, &truth));
     STRUCT_DH_COMPOUND last;
-    HDHTABLE t = OpenCompoundTable(kMethod, truth.moduleId, truth.moduleAddress, "1");
+    HDHTABLE t = OpenCompoundTable(kRunMethod, truth.moduleId, truth.moduleAddress, "1");
     ASSERT_TRUE(GetDHRecord(t, int32_t(truth.compounds.size() - 1), &last));
     FreeDHRecordSet(t);
     ASSERT_EQ(+last.timeEventCount, 1);
     ASSERT_EQ(+last.timeEvents[0].type, 3);  // group peaks about the compound
     uint8_t options[QUANT_OPTIONS_SIZE];
     Options(options, SAMPLE_ANALYSIS, 0);
-    ASSERT_TRUE(DoTolmarQuantitation(window_, kSample, kMethod, options));
+    ASSERT_TRUE(DoTolmarQuantitation(window_, kRunSample, kRunMethod, options));
     STRUCT_RESULTS_HEADER h;
-    const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kSample, &h);
+    const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kRunSample, &h);
     ASSERT_GE(steps.size(), truth.compounds.size());
     for (size_t i = 0; i < truth.compounds.size(); ++i) {
       SCOPED_TRACE(truth.compounds[i].name);
@@ -402,14 +402,14 @@ TEST_F(QuantitationRunTest, PercentMethodsGoStraightToTheChromatogram) {
   MethodPlan plan;
   plan.calculationType = 1;
   plan.filterTenths = 0;
-  ASSERT_TRUE(WriteUncalibratedMethod(kMethod, d, plan, &method_));
+  ASSERT_TRUE(WriteUncalibratedMethod(kRunMethod, d, plan, &method_));
   SampleSpec s;
   s.amounts = {5, 10, 20, 40};
   msfix::RunTruth truth;
-  ASSERT_TRUE(quant_accuracy::WriteSample(kSample, d, s, method_, &truth));
-  ASSERT_TRUE(Quantitate(window_, kSample, kMethod, SAMPLE_ANALYSIS));
+  ASSERT_TRUE(quant_accuracy::WriteSample(kRunSample, d, s, method_, &truth));
+  ASSERT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
   STRUCT_RESULTS_HEADER h;
-  const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kSample, &h);
+  const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kRunSample, &h);
   EXPECT_EQ(h.countIdentified + h.countMissing + h.countFailed, 0);
   ASSERT_GE(steps.size(), method_.compounds.size());
   double total = 0;
@@ -435,20 +435,20 @@ TEST_F(QuantitationRunTest, UnknownPeaksAreNamedByTheirFirstLibraryHit) {
   plan.libraryFolder = "C:\\LIBS";
   plan.libraryName = "MAIN.MSP";
   std::filesystem::create_directories(win::paths::ToHost("C:\\LIBS"));
-  ASSERT_TRUE(WriteUncalibratedMethod(kMethod, d, plan, &method_));
+  ASSERT_TRUE(WriteUncalibratedMethod(kRunMethod, d, plan, &method_));
   SampleSpec s;
   s.amounts = {5, 10, 20, 40};
   msfix::RunTruth truth;
-  ASSERT_TRUE(quant_accuracy::WriteSample(kSample, d, s, method_, &truth));
+  ASSERT_TRUE(quant_accuracy::WriteSample(kRunSample, d, s, method_, &truth));
   // The library holds every compound of the run but the last.
   std::vector<msfix::CompoundTruth> planted(truth.compounds.begin(), truth.compounds.end() - 1);
   msfix::MspLibraryPlan lib;
   lib.entries = 200;
   std::vector<msfix::MspEntryTruth> entries;
   ASSERT_TRUE(msfix::WriteMspLibrary("C:\\LIBS\\MAIN.MSP", lib, planted, &entries));
-  ASSERT_TRUE(Quantitate(window_, kSample, kMethod, SAMPLE_ANALYSIS));
+  ASSERT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
   STRUCT_RESULTS_HEADER h;
-  const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kSample, &h);
+  const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kRunSample, &h);
   int named = 0;
   for (const msfix::CompoundTruth& c : planted)
     for (const STRUCT_RESULT_STEP& st : steps)
@@ -459,7 +459,7 @@ TEST_F(QuantitationRunTest, UnknownPeaksAreNamedByTheirFirstLibraryHit) {
   RecordProperty("named_share_percent", std::to_string(share));
   EXPECT_GE(share, 80.0);
   // Each named peak has its TIC record with at most three hits.
-  HSECTION tics = OpenTICDataReadOnly(kSample);
+  HSECTION tics = OpenTICDataReadOnly(kRunSample);
   ASSERT_NE(tics, nullptr);
   int withHits = 0;
   for (const STRUCT_RESULT_STEP& st : steps) {
@@ -483,77 +483,77 @@ TEST_F(QuantitationRunTest, UnknownPeaksAreNamedByTheirFirstLibraryHit) {
 
 TEST_F(QuantitationRunTest, ProfileDataStopsWithOneNoteAndClaimsNothing) {
   Design d;
-  ASSERT_TRUE(WriteUncalibratedMethod(kMethod, d, MethodPlan{}, &method_));
+  ASSERT_TRUE(WriteUncalibratedMethod(kRunMethod, d, MethodPlan{}, &method_));
   msfix::RunPlan run = quant_accuracy::PlanFor(d, SampleSpec{{5, 5, 5, 5}}, &method_).run;
   run.fileType = method_.moduleId;
   run.module = method_.moduleAddress;
   run.profile = true;
   run.scans = 200;
   msfix::RunTruth truth;
-  ASSERT_TRUE(msfix::WriteMsDataFile(kSample, run, &truth));
-  EXPECT_FALSE(Quantitate(window_, kSample, kMethod, SAMPLE_ANALYSIS));
+  ASSERT_TRUE(msfix::WriteMsDataFile(kRunSample, run, &truth));
+  EXPECT_FALSE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
   ASSERT_EQ(messages_.texts.size(), 1u);
   EXPECT_TRUE(Said("Quantitation of Profile Data is not currently supported."));
   char owner[100];
-  EXPECT_FALSE(GetFileLockOwner(kSample, owner, sizeof owner));
-  EXPECT_FALSE(GetFileLockOwner(kMethod, owner, sizeof owner));
+  EXPECT_FALSE(GetFileLockOwner(kRunSample, owner, sizeof owner));
+  EXPECT_FALSE(GetFileLockOwner(kRunMethod, owner, sizeof owner));
 }
 
 TEST_F(QuantitationRunTest, AClaimedFileStopsTheRunWithItsHolder) {
   Design d;
-  ASSERT_TRUE(WriteUncalibratedMethod(kMethod, d, MethodPlan{}, &method_));
+  ASSERT_TRUE(WriteUncalibratedMethod(kRunMethod, d, MethodPlan{}, &method_));
   SampleSpec s;
   s.amounts = {5, 5, 5, 5};
   msfix::RunTruth truth;
-  ASSERT_TRUE(quant_accuracy::WriteSample(kSample, d, s, method_, &truth));
-  ASSERT_TRUE(LockFileAccess(kMethod, "Method editor", nullptr, 0));
-  EXPECT_FALSE(Quantitate(window_, kSample, kMethod, SAMPLE_ANALYSIS));
-  EXPECT_TRUE(Said(std::string("Cannot access '") + kMethod + "', in use by 'Method editor'"));
-  UnlockFileAccess(kMethod);
+  ASSERT_TRUE(quant_accuracy::WriteSample(kRunSample, d, s, method_, &truth));
+  ASSERT_TRUE(LockFileAccess(kRunMethod, "Method editor", nullptr, 0));
+  EXPECT_FALSE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
+  EXPECT_TRUE(Said(std::string("Cannot access '") + kRunMethod + "', in use by 'Method editor'"));
+  UnlockFileAccess(kRunMethod);
   // The data file's claim was given back.
   char owner[100];
-  EXPECT_FALSE(GetFileLockOwner(kSample, owner, sizeof owner));
+  EXPECT_FALSE(GetFileLockOwner(kRunSample, owner, sizeof owner));
 }
 
 // A run that stops after the method copy leaves the data file's earlier
 // results as they were (they are replaced only by complete new ones).
 TEST_F(QuantitationRunTest, ARunThatStopsKeepsTheEarlierResults) {
   Design d;
-  ASSERT_TRUE(WriteUncalibratedMethod(kMethod, d, MethodPlan{}, &method_));
+  ASSERT_TRUE(WriteUncalibratedMethod(kRunMethod, d, MethodPlan{}, &method_));
   SampleSpec s;
   s.amounts = {5, 5, 5, 5};
   msfix::RunTruth truth;
-  ASSERT_TRUE(quant_accuracy::WriteSample(kSample, d, s, method_, &truth));
-  ASSERT_TRUE(Quantitate(window_, kSample, kMethod, SAMPLE_ANALYSIS));
-  const std::vector<uint8_t> before = Bytes(RESULTS_SECTION, kSample);
+  ASSERT_TRUE(quant_accuracy::WriteSample(kRunSample, d, s, method_, &truth));
+  ASSERT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
+  const std::vector<uint8_t> before = Bytes(RESULTS_SECTION, kRunSample);
   ASSERT_FALSE(before.empty());
   // The method loses its compound table: the run stops at it.
   char name[128];
   ASSERT_TRUE(BuildDHSectionName(name, "PeakTable", method_.moduleId, method_.moduleAddress, "1"));
-  const std::vector<uint8_t> table = Bytes(name, kMethod);
-  ASSERT_TRUE(DeleteSection(kMethod, name));
-  ASSERT_TRUE(DeleteSection(kSample, name));
-  EXPECT_FALSE(Quantitate(window_, kSample, kMethod, SAMPLE_ANALYSIS));
-  EXPECT_EQ(Bytes(RESULTS_SECTION, kSample), before);
+  const std::vector<uint8_t> table = Bytes(name, kRunMethod);
+  ASSERT_TRUE(DeleteSection(kRunMethod, name));
+  ASSERT_TRUE(DeleteSection(kRunSample, name));
+  EXPECT_FALSE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
+  EXPECT_EQ(Bytes(RESULTS_SECTION, kRunSample), before);
   EXPECT_EQ(TempFiles(), 0u);
 }
 
 TEST_F(QuantitationRunTest, TheRecalculationLogCountsItsEntries) {
   Design d;
-  ASSERT_TRUE(WriteUncalibratedMethod(kMethod, d, MethodPlan{}, &method_));
+  ASSERT_TRUE(WriteUncalibratedMethod(kRunMethod, d, MethodPlan{}, &method_));
   SampleSpec s;
   s.amounts = {5, 5, 5, 5};
   msfix::RunTruth truth;
-  ASSERT_TRUE(quant_accuracy::WriteSample(kSample, d, s, method_, &truth));
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(Quantitate(window_, kSample, kMethod, SAMPLE_ANALYSIS));
-  HDHTABLE log = OpenRecalcLog(kSample, method_.moduleId, method_.moduleAddress, "1");
+  ASSERT_TRUE(quant_accuracy::WriteSample(kRunSample, d, s, method_, &truth));
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
+  HDHTABLE log = OpenRecalcLog(kRunSample, method_.moduleId, method_.moduleAddress, "1");
   ASSERT_NE(log, nullptr);
   ASSERT_EQ(CountDHRecords(log), 2);
   STRUCT_RECALC_ENTRY e;
   ASSERT_TRUE(GetDHRecord(log, 1, &e));
   EXPECT_EQ(+e.sequence, 1);
   EXPECT_EQ(+e.one, 1);
-  EXPECT_STREQ(e.methodPath, kMethod);
+  EXPECT_STREQ(e.methodPath, kRunMethod);
   FreeDHRecordSet(log);
 }
 
@@ -567,24 +567,24 @@ class ManualQuantitationTest : public QuantitationRunTest {
   // A calibrated method and an analysis sample quantitated against it.
   void Quantitated(MethodPlan plan = MethodPlan{}) {
     Design d;
-    ASSERT_TRUE(WriteUncalibratedMethod(kMethod, d, plan, &method_));
-    ASSERT_TRUE(Calibrate(window_, kMethod, d, method_, "C:\\Data", plan.levels));
+    ASSERT_TRUE(WriteUncalibratedMethod(kRunMethod, d, plan, &method_));
+    ASSERT_TRUE(Calibrate(window_, kRunMethod, d, method_, "C:\\Data", plan.levels));
     spec_.amounts = {4, 9, 16, 25};
     msfix::RunTruth truth;
-    ASSERT_TRUE(quant_accuracy::WriteSample(kSample, d, spec_, method_, &truth));
-    ASSERT_TRUE(Quantitate(window_, kSample, kMethod, SAMPLE_ANALYSIS));
+    ASSERT_TRUE(quant_accuracy::WriteSample(kRunSample, d, spec_, method_, &truth));
+    ASSERT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
     messages_.texts.clear();
   }
   BOOL Manual(int16_t compound, int16_t step, int16_t type = SAMPLE_ANALYSIS, const char* name = nullptr,
-              int16_t mode = INTEGRATE_AUTOMATIC, double value = 0.0, const char* file = kSample, int16_t level = 0) {
+              int16_t mode = INTEGRATE_AUTOMATIC, double value = 0.0, const char* file = kRunSample, int16_t level = 0) {
     uint8_t options[QUANT_OPTIONS_SIZE];
     Options(options, type, level);
-    return DoTolmarManualQuantitationEx1(window_, nullptr, file, name ? name : file, kMethod, options, compound,
+    return DoTolmarManualQuantitationEx1(window_, nullptr, file, name ? name : file, kRunMethod, options, compound,
                                          step, mode, value, 0);
   }
   STRUCT_DH_COMPOUND MethodCompound(int32_t i) {
     STRUCT_DH_COMPOUND c{};
-    HDHTABLE t = OpenDHRecordSet(kMethod, method_.moduleId, method_.moduleAddress, "1");
+    HDHTABLE t = OpenDHRecordSet(kRunMethod, method_.moduleId, method_.moduleAddress, "1");
     EXPECT_NE(t, nullptr);
     if (t) {
       EXPECT_TRUE(GetDHRecord(t, i, &c));
@@ -593,7 +593,7 @@ class ManualQuantitationTest : public QuantitationRunTest {
     return c;
   }
   void PutMethodCompound(int32_t i, const STRUCT_DH_COMPOUND& c) {
-    HDHTABLE t = OpenDHRecordSetForUpdate(kMethod, method_.moduleId, method_.moduleAddress, "1");
+    HDHTABLE t = OpenDHRecordSetForUpdate(kRunMethod, method_.moduleId, method_.moduleAddress, "1");
     ASSERT_NE(t, nullptr);
     EXPECT_TRUE(PutDHRecord(t, i, &c));
     FreeDHRecordSet(t);
@@ -608,9 +608,9 @@ class ManualQuantitationTest : public QuantitationRunTest {
   }
   void EditSteps(const std::function<void(std::vector<STRUCT_RESULT_STEP>&)>& edit) {
     STRUCT_RESULTS_HEADER h;
-    std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kSample, &h);
+    std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kRunSample, &h);
     edit(steps);
-    HSECTION s = OpenTolResults(kSample);
+    HSECTION s = OpenTolResults(kRunSample);
     ASSERT_NE(s, nullptr);
     for (size_t i = 0; i < steps.size(); ++i) ASSERT_TRUE(WriteTolResultStep(s, uint16_t(i), &steps[i]));
     CloseSection(s);
@@ -625,7 +625,7 @@ TEST_F(ManualQuantitationTest, AStandardRedoesExactlyTheAnalytesThatUseIt) {
     steps[2].standardNumber = 77;  // this one names another standard
   });
   ASSERT_TRUE(Manual(0, 0));
-  const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kSample);
+  const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kRunSample);
   ASSERT_GE(steps.size(), 5u);
   EXPECT_EQ(+steps[2].amount, 999.0f);
   for (size_t i : {1u, 3u, 4u}) EXPECT_NEAR(steps[i].amount, spec_.amounts[i - 1], 0.02 * spec_.amounts[i - 1]) << i;
@@ -637,25 +637,25 @@ TEST_F(ManualQuantitationTest, AStandardRedoesExactlyTheAnalytesThatUseIt) {
 TEST_F(ManualQuantitationTest, ACompoundNoLongerFoundLeavesTheResults) {
   Quantitated(MethodPlan{});
   // The method now looks for compound 4 where the sample has nothing.
-  HDHTABLE g = OpenGlobalTableForUpdate(kMethod, method_.moduleId, method_.moduleAddress, "1");
+  HDHTABLE g = OpenGlobalTableForUpdate(kRunMethod, method_.moduleId, method_.moduleAddress, "1");
   STRUCT_DH_GLOBAL_PARAMS global;
   ASSERT_TRUE(ReadGlobalTable(g, &global));
   global.quant.reportNotFound = 0;
   ASSERT_TRUE(WriteGlobalTable(g, &global));
   FreeDHRecordSet(g);
-  HDHTABLE t = OpenDHRecordSetForUpdate(kMethod, method_.moduleId, method_.moduleAddress, "1");
+  HDHTABLE t = OpenDHRecordSetForUpdate(kRunMethod, method_.moduleId, method_.moduleAddress, "1");
   STRUCT_DH_COMPOUND c;
   ASSERT_TRUE(GetDHRecord(t, 3, &c));
   c.retentionTime = 14500;
   ASSERT_TRUE(PutDHRecord(t, 3, &c));
   FreeDHRecordSet(t);
-  const size_t before = ReadSteps(kSample).size();
+  const size_t before = ReadSteps(kRunSample).size();
   ASSERT_TRUE(Manual(3, 3));
   STRUCT_RESULTS_HEADER h;
-  const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kSample, &h);
+  const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kRunSample, &h);
   EXPECT_EQ(steps.size(), before - 1);
   for (const STRUCT_RESULT_STEP& s : steps) EXPECT_NE(StepName(s), method_.compounds[3].name);
-  HSECTION q = OpenQualifierDataReadOnly(kSample);
+  HSECTION q = OpenQualifierDataReadOnly(kRunSample);
   ASSERT_NE(q, nullptr);
   EXPECT_EQ(CountQualifierCompounds(q), h.countIdentified + h.countMissing + h.countFailed);
   CloseSection(q);
@@ -663,13 +663,13 @@ TEST_F(ManualQuantitationTest, ACompoundNoLongerFoundLeavesTheResults) {
 
 TEST_F(ManualQuantitationTest, ACalibrationSampleOutsideTheLogStopsAndKeepsTheResults) {
   Quantitated();
-  const std::vector<uint8_t> before = Bytes(RESULTS_SECTION, kSample);
+  const std::vector<uint8_t> before = Bytes(RESULTS_SECTION, kRunSample);
   EXPECT_FALSE(Manual(1, 1, SAMPLE_CALIBRATION, "C:\\Data\\NOWHERE.KMS"));
   EXPECT_TRUE(Said("Calibration failed; C:\\Data\\NOWHERE.KMS not in Calibration Log"));
-  EXPECT_EQ(Bytes(RESULTS_SECTION, kSample), before);
+  EXPECT_EQ(Bytes(RESULTS_SECTION, kRunSample), before);
   EXPECT_EQ(TempFiles(), 0u);
   char owner[100];
-  EXPECT_FALSE(GetFileLockOwner(kSample, owner, sizeof owner));
+  EXPECT_FALSE(GetFileLockOwner(kRunSample, owner, sizeof owner));
 }
 
 TEST_F(ManualQuantitationTest, AnUnknownPeakNeedsAMethodThatReportsThem) {
@@ -678,14 +678,14 @@ TEST_F(ManualQuantitationTest, AnUnknownPeakNeedsAMethodThatReportsThem) {
   plan.removeIdentified = false;
   Quantitated(plan);
   STRUCT_RESULTS_HEADER h;
-  const size_t steps = ReadSteps(kSample, &h).size();
+  const size_t steps = ReadSteps(kRunSample, &h).size();
   const int16_t g1 = int16_t(h.countIdentified + h.countMissing + h.countFailed);
   ASSERT_GT(steps, size_t(g1));
   // A step past the results is no result to redo.
   EXPECT_FALSE(Manual(0, int16_t(steps)));
   EXPECT_TRUE(Said("Failed to open results section."));
   // The method no longer reports unknown peaks.
-  HDHTABLE g = OpenGlobalTableForUpdate(kMethod, method_.moduleId, method_.moduleAddress, "1");
+  HDHTABLE g = OpenGlobalTableForUpdate(kRunMethod, method_.moduleId, method_.moduleAddress, "1");
   STRUCT_DH_GLOBAL_PARAMS global;
   ASSERT_TRUE(ReadGlobalTable(g, &global));
   global.reportUnknowns = 0;
@@ -695,12 +695,12 @@ TEST_F(ManualQuantitationTest, AnUnknownPeakNeedsAMethodThatReportsThem) {
   EXPECT_TRUE(Said("CalcType not = %, or no Unknown Peaks reported"));
   // Reported again: the unknown peaks are made anew after the compounds.
   global.reportUnknowns = 1;
-  g = OpenGlobalTableForUpdate(kMethod, method_.moduleId, method_.moduleAddress, "1");
+  g = OpenGlobalTableForUpdate(kRunMethod, method_.moduleId, method_.moduleAddress, "1");
   ASSERT_TRUE(WriteGlobalTable(g, &global));
   FreeDHRecordSet(g);
   ASSERT_TRUE(Manual(0, g1));
   STRUCT_RESULTS_HEADER after;
-  EXPECT_EQ(ReadSteps(kSample, &after).size(), steps);
+  EXPECT_EQ(ReadSteps(kRunSample, &after).size(), steps);
   EXPECT_EQ(+after.countIdentified, +h.countIdentified);
 }
 
@@ -712,16 +712,16 @@ namespace {
 // annotations: a text and an amount at each compound's peak.
 TEST_F(QuantitationRunTest, TheAnnotationBuildersReadTheNewResults) {
   Design d;
-  ASSERT_TRUE(WriteUncalibratedMethod(kMethod, d, MethodPlan{}, &method_));
-  ASSERT_TRUE(Calibrate(window_, kMethod, d, method_, "C:\\Data", MethodPlan{}.levels));
+  ASSERT_TRUE(WriteUncalibratedMethod(kRunMethod, d, MethodPlan{}, &method_));
+  ASSERT_TRUE(Calibrate(window_, kRunMethod, d, method_, "C:\\Data", MethodPlan{}.levels));
   SampleSpec s;
   s.amounts = {4, 9, 16, 25};
   msfix::RunTruth truth;
-  ASSERT_TRUE(quant_accuracy::WriteSample(kSample, d, s, method_, &truth));
-  ASSERT_TRUE(Quantitate(window_, kSample, kMethod, SAMPLE_ANALYSIS));
+  ASSERT_TRUE(quant_accuracy::WriteSample(kRunSample, d, s, method_, &truth));
+  ASSERT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
   auto* o = static_cast<SVW_OVERLAY*>(AllocBlock(sizeof(SVW_OVERLAY)));
   ASSERT_NE(o, nullptr);
-  ASSERT_TRUE(OPLOT_AddAnyPlotToOverlayStructure(o, 0, kSample, DATA_TYPE_TIC, 0, nullptr, nullptr, nullptr, nullptr,
+  ASSERT_TRUE(OPLOT_AddAnyPlotToOverlayStructure(o, 0, kRunSample, DATA_TYPE_TIC, 0, nullptr, nullptr, nullptr, nullptr,
                                                  "Counts", "", 0, 0));
   OPLOT_UpdateOverlayPlots(o, o->tail.homeStart, o->tail.homeEnd);
   STRUCT_RESULT_ANNOTATIONS prefs{};
@@ -733,7 +733,7 @@ TEST_F(QuantitationRunTest, TheAnnotationBuildersReadTheNewResults) {
   prefs.textSize = 300;
   STRUCT_ANNOTATIONS* a = OPLOT_CreateDHAnnotationStrings(o, 0, 0, &prefs, 16, 1);
   ASSERT_NE(a, nullptr);
-  const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kSample);
+  const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kRunSample);
   EXPECT_EQ(size_t(a->count), steps.size());
   for (size_t i = 0; i < steps.size() && i < a->count; ++i) {
     bool matched = false;
@@ -757,8 +757,8 @@ namespace {
 // is integrated without a standard, and nothing is read or written beyond.
 TEST_F(QuantitationRunTest, AGroupOutsideTheTableHasNoStandard) {
   Design d;
-  ASSERT_TRUE(WriteUncalibratedMethod(kMethod, d, MethodPlan{}, &method_));
-  HDHTABLE t = OpenDHRecordSetForUpdate(kMethod, method_.moduleId, method_.moduleAddress, "1");
+  ASSERT_TRUE(WriteUncalibratedMethod(kRunMethod, d, MethodPlan{}, &method_));
+  HDHTABLE t = OpenDHRecordSetForUpdate(kRunMethod, method_.moduleId, method_.moduleAddress, "1");
   for (int32_t i : {0, 2}) {
     STRUCT_DH_COMPOUND c;
     ASSERT_TRUE(GetDHRecord(t, i, &c));
@@ -769,9 +769,9 @@ TEST_F(QuantitationRunTest, AGroupOutsideTheTableHasNoStandard) {
   SampleSpec s;
   s.amounts = {5, 5, 5, 5};
   msfix::RunTruth truth;
-  ASSERT_TRUE(quant_accuracy::WriteSample(kSample, d, s, method_, &truth));
-  ASSERT_TRUE(Quantitate(window_, kSample, kMethod, SAMPLE_ANALYSIS));
-  const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kSample);
+  ASSERT_TRUE(quant_accuracy::WriteSample(kRunSample, d, s, method_, &truth));
+  ASSERT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
+  const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kRunSample);
   ASSERT_EQ(steps.size(), method_.compounds.size());
   for (const STRUCT_RESULT_STEP& st : steps)
     if (StepName(st) == method_.compounds[2].name) {
@@ -788,19 +788,19 @@ namespace {
 TEST_F(QuantitationRunTest, TheDataFileLogNamesTheSampleAndTheMethod) {
   ASSERT_TRUE(WritePrivateProfileStringA("Options", "Item7", "2", GetWorkstationIniPath()));
   Design d;
-  ASSERT_TRUE(WriteUncalibratedMethod(kMethod, d, MethodPlan{}, &method_));
+  ASSERT_TRUE(WriteUncalibratedMethod(kRunMethod, d, MethodPlan{}, &method_));
   SampleSpec s;
   s.amounts = {5, 5, 5, 5};
   msfix::RunTruth truth;
-  ASSERT_TRUE(quant_accuracy::WriteSample(kSample, d, s, method_, &truth));
-  ASSERT_TRUE(Quantitate(window_, kSample, kMethod, SAMPLE_ANALYSIS));
-  HDHTABLE log = OpenDHLog(kSample, method_.moduleId, method_.moduleAddress, "1");
+  ASSERT_TRUE(quant_accuracy::WriteSample(kRunSample, d, s, method_, &truth));
+  ASSERT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
+  HDHTABLE log = OpenDHLog(kRunSample, method_.moduleId, method_.moduleAddress, "1");
   ASSERT_NE(log, nullptr);
   std::string text(size_t(std::max(CountDHLogEntries(log), 0)), '\0');
   ASSERT_TRUE(ReadDHLogText(log, text.data(), int32_t(text.size())));
   FreeDHRecordSet(log);
   EXPECT_NE(text.find(": Processed as Analysis sample using method:"), std::string::npos) << text;
-  EXPECT_NE(text.find(std::string("    '") + kMethod + "'"), std::string::npos) << text;
+  EXPECT_NE(text.find(std::string("    '") + kRunMethod + "'"), std::string::npos) << text;
 }
 
 }  // namespace
@@ -811,16 +811,16 @@ namespace {
 TEST_F(ManualQuantitationTest, AnAnalyteRedoneChangesOnlyItsRow) {
   Quantitated();
   EditSteps([](std::vector<STRUCT_RESULT_STEP>& steps) { steps[2].amount = 999.0f; });
-  const std::vector<std::vector<uint8_t>> before = StepBytes(kSample);
-  const std::vector<STRUCT_RESULT_STEP> old = ReadSteps(kSample);
+  const std::vector<std::vector<uint8_t>> before = StepBytes(kRunSample);
+  const std::vector<STRUCT_RESULT_STEP> old = ReadSteps(kRunSample);
   ASSERT_TRUE(Manual(2, 2));
-  const std::vector<std::vector<uint8_t>> after = StepBytes(kSample);
+  const std::vector<std::vector<uint8_t>> after = StepBytes(kRunSample);
   ASSERT_EQ(after.size(), before.size());
   for (size_t i = 0; i < after.size(); ++i) {
     if (i == 2) continue;
     EXPECT_EQ(after[i], before[i]) << i;
   }
-  const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kSample);
+  const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kRunSample);
   EXPECT_NEAR(steps[2].amount, spec_.amounts[1], 0.02 * spec_.amounts[1]);
   EXPECT_EQ(StepName(steps[2]), StepName(old[2]));
   EXPECT_EQ(TempFiles(), 0u);
@@ -833,13 +833,13 @@ TEST_F(ManualQuantitationTest, AnUnknownPeakRedoneKeepsTheCompoundRows) {
   plan.removeIdentified = false;
   Quantitated(plan);
   STRUCT_RESULTS_HEADER h;
-  const size_t total = ReadSteps(kSample, &h).size();
+  const size_t total = ReadSteps(kRunSample, &h).size();
   const int16_t g1 = int16_t(h.countIdentified + h.countMissing + h.countFailed);
   ASSERT_GT(total, size_t(g1));
   EditSteps([&](std::vector<STRUCT_RESULT_STEP>& steps) { steps[size_t(g1)].area = 1.0f; });
-  const std::vector<std::vector<uint8_t>> before = StepBytes(kSample);
+  const std::vector<std::vector<uint8_t>> before = StepBytes(kRunSample);
   ASSERT_TRUE(Manual(0, g1));
-  const std::vector<std::vector<uint8_t>> after = StepBytes(kSample);
+  const std::vector<std::vector<uint8_t>> after = StepBytes(kRunSample);
   ASSERT_EQ(after.size(), total);
   for (size_t i = 0; i < size_t(g1); ++i) EXPECT_EQ(after[i], before[i]) << i;
   EXPECT_NE(after[size_t(g1)], before[size_t(g1)]);
@@ -864,7 +864,7 @@ TEST_F(ManualQuantitationTest, AStoppedManualRunKeepsTheResults) {
        3, 3, nullptr},
       {"percent method",
        [this] {
-         HDHTABLE g = OpenGlobalTableForUpdate(kMethod, method_.moduleId, method_.moduleAddress, "1");
+         HDHTABLE g = OpenGlobalTableForUpdate(kRunMethod, method_.moduleId, method_.moduleAddress, "1");
          STRUCT_DH_GLOBAL_PARAMS global;
          ASSERT_TRUE(ReadGlobalTable(g, &global));
          global.quant.calculationType = 1;
@@ -876,18 +876,18 @@ TEST_F(ManualQuantitationTest, AStoppedManualRunKeepsTheResults) {
   for (const Case& k : cases) {
     Quantitated();
     k.change();
-    const std::vector<uint8_t> results = Bytes(RESULTS_SECTION, kSample);
-    const std::vector<uint8_t> qualifiers = Bytes(QUALIFIERS_SECTION, kSample);
+    const std::vector<uint8_t> results = Bytes(RESULTS_SECTION, kRunSample);
+    const std::vector<uint8_t> qualifiers = Bytes(QUALIFIERS_SECTION, kRunSample);
     EXPECT_FALSE(Manual(k.compound, k.step)) << k.what;
     const std::string said = k.said ? k.said : method_.compounds[3].name + " : Not Active.";
     EXPECT_TRUE(Said(said)) << k.what << ": " << said;
-    EXPECT_EQ(Bytes(RESULTS_SECTION, kSample), results) << k.what;
-    EXPECT_EQ(Bytes(QUALIFIERS_SECTION, kSample), qualifiers) << k.what;
-    EXPECT_FALSE(ReadSteps(kSample).empty()) << k.what;
+    EXPECT_EQ(Bytes(RESULTS_SECTION, kRunSample), results) << k.what;
+    EXPECT_EQ(Bytes(QUALIFIERS_SECTION, kRunSample), qualifiers) << k.what;
+    EXPECT_FALSE(ReadSteps(kRunSample).empty()) << k.what;
     EXPECT_EQ(TempFiles(), 0u) << k.what;
     char owner[100];
-    EXPECT_FALSE(GetFileLockOwner(kSample, owner, sizeof owner)) << k.what;
-    EXPECT_FALSE(GetFileLockOwner(kMethod, owner, sizeof owner)) << k.what;
+    EXPECT_FALSE(GetFileLockOwner(kRunSample, owner, sizeof owner)) << k.what;
+    EXPECT_FALSE(GetFileLockOwner(kRunMethod, owner, sizeof owner)) << k.what;
   }
 }
 
@@ -897,14 +897,14 @@ TEST_F(ManualQuantitationTest, AStoppedManualRunKeepsTheResults) {
 TEST_F(ManualQuantitationTest, AStandardPlacedByTheUserMarksItsAnalytes) {
   Quantitated();
   ASSERT_TRUE(Manual(0, 0));
-  std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kSample);
+  std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kRunSample);
   for (size_t i = 0; i < steps.size(); ++i) {
     EXPECT_NE(steps[i].peakFlag, 'U') << i;
     EXPECT_FALSE(steps[i].resultFlags & PF_USER) << i;
   }
   ASSERT_TRUE(Manual(0, 0, SAMPLE_ANALYSIS, nullptr, INTEGRATE_AT_TIME, steps[0].retentionTime));
   const std::vector<STRUCT_RESULT_STEP> old = steps;
-  steps = ReadSteps(kSample);
+  steps = ReadSteps(kRunSample);
   ASSERT_EQ(steps.size(), old.size());
   EXPECT_EQ(steps[0].peakFlag, 'U');
   EXPECT_NE(std::string(steps[0].flagText).find('U'), std::string::npos);
@@ -920,7 +920,7 @@ TEST_F(ManualQuantitationTest, AStandardPlacedByTheUserMarksItsAnalytes) {
   }
   EXPECT_EQ(marked, 4u);
   ASSERT_TRUE(Manual(0, 0));
-  steps = ReadSteps(kSample);
+  steps = ReadSteps(kRunSample);
   EXPECT_NE(steps[0].peakFlag, 'U');
   for (size_t i = 1; i < steps.size(); ++i) {
     EXPECT_EQ(steps[i].peakFlag, 'U') << i;
@@ -934,11 +934,11 @@ TEST_F(ManualQuantitationTest, StoredRunsOfTheAnalytesAreHandedOverAndCleanedUp)
   ASSERT_TRUE(WritePrivateProfileStringA("MORVEX", "SaveMiniRunFiles", "1", "MORVEX.INI"));
   Quantitated();
   const std::string run1 = "Run" + std::to_string(method_.compounds[1].number);
-  ASSERT_TRUE(SectionExists(kSample, run1.c_str()));
+  ASSERT_TRUE(SectionExists(kRunSample, run1.c_str()));
   ASSERT_TRUE(Manual(0, 0));
-  EXPECT_TRUE(SectionExists(kSample, run1.c_str()));
+  EXPECT_TRUE(SectionExists(kRunSample, run1.c_str()));
   EXPECT_EQ(TempFiles(), 0u);
-  const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kSample);
+  const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kRunSample);
   for (size_t i : {1u, 2u, 3u, 4u})
     EXPECT_NEAR(steps[i].amount, spec_.amounts[i - 1], 0.02 * spec_.amounts[i - 1]) << i;
   ASSERT_TRUE(WritePrivateProfileStringA("MORVEX", "SaveMiniRunFiles", "0", "MORVEX.INI"));
@@ -952,8 +952,8 @@ class ManualCalibrationTest : public ManualQuantitationTest {
   void SetUp() override {
     ManualQuantitationTest::SetUp();
     Design d;
-    ASSERT_TRUE(WriteUncalibratedMethod(kMethod, d, MethodPlan{}, &method_));
-    ASSERT_TRUE(Calibrate(window_, kMethod, d, method_, "C:\\Data", MethodPlan{}.levels));
+    ASSERT_TRUE(WriteUncalibratedMethod(kRunMethod, d, MethodPlan{}, &method_));
+    ASSERT_TRUE(Calibrate(window_, kRunMethod, d, method_, "C:\\Data", MethodPlan{}.levels));
     messages_.texts.clear();
   }
   static constexpr char kCal2[] = "C:\\Data\\CAL2.KMS";
@@ -964,7 +964,7 @@ class ManualCalibrationTest : public ManualQuantitationTest {
     char name[128];
     EXPECT_TRUE(BuildDHSectionName(name, "CalibrationLog", method_.moduleId, method_.moduleAddress, "1"));
     DH_CALIBRATION_LOG_ROW r{};
-    HDHTABLE log = OpenDHTableSection(kMethod, name, sizeof r, FALSE);
+    HDHTABLE log = OpenDHTableSection(kRunMethod, name, sizeof r, FALSE);
     EXPECT_NE(log, nullptr);
     if (log) {
       EXPECT_TRUE(GetDHRecord(log, row, &r));

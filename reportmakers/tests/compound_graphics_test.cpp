@@ -143,7 +143,7 @@ TEST(CompoundPanel, ABaselineBelowThePlotLowersItsMinimumOneTwentiethMore) {
 
 // ---- Graphics of a quantitated run ----------------------------------------------
 
-constexpr char kMethod[] = "C:\\Data\\GRAPHICS.MTH";
+constexpr char kGraphicsMethod[] = "C:\\Data\\GRAPHICS.MTH";
 constexpr char kSample[] = "C:\\Data\\GRAPHICS.KMS";
 
 class QuantitatedGraphics : public quant_test::EngineTest {
@@ -152,13 +152,13 @@ class QuantitatedGraphics : public quant_test::EngineTest {
     EngineTest::SetUp();
     std::filesystem::create_directories(win::paths::ToHost("C:\\TEMP"));
     plan_.reportUnknowns = 1;
-    ASSERT_TRUE(quant_run::WriteUncalibratedMethod(kMethod, design_, plan_, &method_));
-    ASSERT_TRUE(quant_run::Calibrate(nullptr, kMethod, design_, method_, "C:\\Data", plan_.levels));
+    ASSERT_TRUE(quant_run::WriteUncalibratedMethod(kGraphicsMethod, design_, plan_, &method_));
+    ASSERT_TRUE(quant_run::Calibrate(nullptr, kGraphicsMethod, design_, method_, "C:\\Data", plan_.levels));
     sample_.amounts = {4, 9, 16, 25};
     sample_.drift = 0.01;
     sample_.noiseSeed = 5;
     ASSERT_TRUE(quant_accuracy::WriteSample(kSample, design_, sample_, method_, &truth_));
-    ASSERT_TRUE(quant_run::Quantitate(nullptr, kSample, kMethod, SAMPLE_ANALYSIS, 0));
+    ASSERT_TRUE(quant_run::Quantitate(nullptr, kSample, kGraphicsMethod, SAMPLE_ANALYSIS, 0));
     wf_ = MakeWorkFileStruct(kSample, 0);
     ASSERT_NE(wf_, nullptr);
     KELT_GetCurrDefReportPrefs(&prefs_);
@@ -274,15 +274,15 @@ TEST_F(QuantitatedGraphics, TheSampleReportFileListsTheTargetsInEvenColumns) {
   ASSERT_TRUE(KELT_GetMSReportsMethodSectionFromKMSFile(kSample, section));
   // Comma-separated, every result group, detailed.
   std::vector<uint8_t> format(sizeof(STRUCT_REPORT_FORMAT));
-  ASSERT_TRUE(ReadReportFormat(kMethod, section, format.data()));
+  ASSERT_TRUE(ReadReportFormat(kGraphicsMethod, section, format.data()));
   const int16_t comma = 0, detailed = 1;
   const uint16_t groups = 0x3F;
   std::memcpy(format.data() + 24, &comma, 2);
   std::memcpy(format.data() + 1780, &detailed, 2);
   std::memcpy(format.data() + 2585, &groups, 2);
-  ASSERT_TRUE(WriteReportFormat(kMethod, section, format.data()));
+  ASSERT_TRUE(WriteReportFormat(kGraphicsMethod, section, format.data()));
   char out[260] = "C:\\Data\\sample-MS.csv";
-  ASSERT_EQ(RPTS_MakeSampleReportASCIIFile(kMethod, section, kSample, out, nullptr, 0, 0), 1);
+  ASSERT_EQ(RPTS_MakeSampleReportASCIIFile(kGraphicsMethod, section, kSample, out, nullptr, 0, 0), 1);
   const auto lines = CsvLines(out);
   ASSERT_GT(lines.size(), 5u);
   EXPECT_EQ(lines[0].rfind("Sample Report (Detailed),", 0), 0u) << lines[0];
@@ -311,20 +311,20 @@ TEST_F(QuantitatedGraphics, TheEngineSummarisesABatchIntoPagesAndAnExport) {
   ASSERT_TRUE(ResetReportFormat(format.data()));
   // No format section in the list: no report.
   char name[260] = "";
-  EXPECT_EQ(MORVEX_Ex_GenerateSummaryReport(recalc, 0, 10, kMethod, 0, name, nullptr, 0, 0, 0, 0), 0);
+  EXPECT_EQ(MORVEX_Ex_GenerateSummaryReport(recalc, 0, 10, kGraphicsMethod, 0, name, nullptr, 0, 0, 0, 0), 0);
   ASSERT_TRUE(WriteReportFormat(recalc, section, format.data()));
-  ASSERT_TRUE(WriteReportFormat(kMethod, section, format.data()));
+  ASSERT_TRUE(WriteReportFormat(kGraphicsMethod, section, format.data()));
   // A name that is no report-format name is passed over.
   ASSERT_TRUE(WriteReportFormat(recalc, "MSReportFormat2.bad", format.data()));
-  EXPECT_EQ(MORVEX_Ex_GenerateSummaryReport(recalc, 0, 10, kMethod, 0, name, nullptr, 1, 0, 0, 0), 1);
+  EXPECT_EQ(MORVEX_Ex_GenerateSummaryReport(recalc, 0, 10, kGraphicsMethod, 0, name, nullptr, 1, 0, 0, 0), 1);
   EXPECT_GE(MSR_GetPageCount(name), 1);
   // The format's own choice: pages and the export beside the list.
   const int16_t on = 1;
   std::memcpy(format.data() + 16, &on, 2);
   std::memcpy(format.data() + 18, &on, 2);
-  ASSERT_TRUE(WriteReportFormat(kMethod, section, format.data()));
+  ASSERT_TRUE(WriteReportFormat(kGraphicsMethod, section, format.data()));
   char second[260] = "C:\\Data\\second.msr";
-  EXPECT_EQ(MORVEX_GenerateSummaryReport(recalc, 0, 10, kMethod, 0, second, nullptr), 1);
+  EXPECT_EQ(MORVEX_GenerateSummaryReport(recalc, 0, 10, kGraphicsMethod, 0, second, nullptr), 1);
   const auto lines = CsvLines("C:\\Data\\BATCH-MSSum.csv");
   std::string all;
   for (const auto& l : lines) all += l + "\n";

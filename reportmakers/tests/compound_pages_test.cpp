@@ -28,8 +28,8 @@ namespace {
 
 namespace r = kelt::reports;
 
-constexpr char kMethod[] = "C:\\Data\\QUANT.MTH";
-constexpr char kSample[] = "C:\\Data\\SAMPLE.KMS";
+constexpr char kPagesMethod[] = "C:\\Data\\QUANT.MTH";
+constexpr char kPagesSample[] = "C:\\Data\\SAMPLE.KMS";
 constexpr char kReports[] = "C:\\Data\\compounds.msr";
 
 template <class T>
@@ -57,20 +57,20 @@ class CompoundPages : public quant_test::EngineTest {
   }
   void Quantitate(bool qualifiers) {
     plan_.qualifiers = qualifiers;
-    ASSERT_TRUE(quant_run::WriteUncalibratedMethod(kMethod, design_, plan_, &method_));
-    ASSERT_TRUE(quant_run::Calibrate(nullptr, kMethod, design_, method_, "C:\\Data", plan_.levels));
+    ASSERT_TRUE(quant_run::WriteUncalibratedMethod(kPagesMethod, design_, plan_, &method_));
+    ASSERT_TRUE(quant_run::Calibrate(nullptr, kPagesMethod, design_, method_, "C:\\Data", plan_.levels));
     quant_run::SampleSpec s;
     s.amounts = {5, 12, 20, 30};
     s.noiseSeed = 5;
     msfix::RunTruth truth;
-    ASSERT_TRUE(quant_accuracy::WriteSample(kSample, design_, s, method_, &truth));
-    ASSERT_TRUE(quant_run::Quantitate(nullptr, kSample, kMethod, SAMPLE_ANALYSIS));
-    ASSERT_TRUE(KELT_GetMSReportsMethodSectionFromKMSFile(kSample, section_));
+    ASSERT_TRUE(quant_accuracy::WriteSample(kPagesSample, design_, s, method_, &truth));
+    ASSERT_TRUE(quant_run::Quantitate(nullptr, kPagesSample, kPagesMethod, SAMPLE_ANALYSIS));
+    ASSERT_TRUE(KELT_GetMSReportsMethodSectionFromKMSFile(kPagesSample, section_));
   }
   // The method's compound definition: page style, target rows, no graphics.
   void Definition(uint16_t style, const std::vector<uint16_t>& rows) {
     std::vector<uint8_t> f(r::kReportFormatSize);
-    ASSERT_TRUE(ReadReportFormat(kMethod, section_, f.data()));
+    ASSERT_TRUE(ReadReportFormat(kPagesMethod, section_, f.data()));
     const uint32_t d = r::kCompoundOffset;
     SetField<uint16_t>(f, d + 989, 1);  // identified compounds
     SetField<uint16_t>(f, d + 173, style);
@@ -78,13 +78,13 @@ class CompoundPages : public quant_test::EngineTest {
     std::memcpy(f.data() + d + 175, set.data(), set.size());
     for (uint32_t i = 0; i < 6; ++i) SetField<int16_t>(f, d + 563 + 2 * i, 0);
     SetField<uint16_t>(f, d + 561, 0);
-    ASSERT_TRUE(WriteReportFormat(kMethod, section_, f.data()));
+    ASSERT_TRUE(WriteReportFormat(kPagesMethod, section_, f.data()));
   }
   int32_t Make() {
     DeleteFileA(kReports);
     char reports[MAX_PATH] = {};
     std::snprintf(reports, sizeof reports, "%s", kReports);
-    return RPTS_MakeTargetCompoundReports(kMethod, section_, kSample, reports, &prefs_, 0, 0, nullptr, 0, 0);
+    return RPTS_MakeTargetCompoundReports(kPagesMethod, section_, kPagesSample, reports, &prefs_, 0, 0, nullptr, 0, 0);
   }
   static std::vector<std::vector<Text>> Pages() {
     std::vector<std::vector<Text>> pages;
@@ -108,15 +108,15 @@ class CompoundPages : public quant_test::EngineTest {
 
 TEST_F(CompoundPages, DetailRowsShowTheStepsValues) {
   Quantitate(true);
-  STRUCT_WORK_FILE* wf = MakeWorkFileStruct(kSample, 0);
+  STRUCT_WORK_FILE* wf = MakeWorkFileStruct(kPagesSample, 0);
   ASSERT_NE(wf, nullptr);
   std::vector<uint8_t> header(r::kResultsHeaderSize), step(r::kResultStepSize), compound(r::kCompoundRecordSize),
       table(r::kGlobalTableSize), standard(r::kResultStepSize);
-  ASSERT_TRUE(RPTS_ReadResults(kSample, header.data()));
-  ASSERT_TRUE(RPTS_ReadResultStep(kSample, 2, step.data()));
+  ASSERT_TRUE(RPTS_ReadResults(kPagesSample, header.data()));
+  ASSERT_TRUE(RPTS_ReadResultStep(kPagesSample, 2, step.data()));
   ASSERT_TRUE(RPTS_ReadCompoundRecord(wf, step.data(), compound.data()));
   ASSERT_TRUE(KELT_ReadGlobalTable(wf, table.data()));
-  const bool haveStandard = RPTS_ReadISResultStep(kSample, step.data(), standard.data());
+  const bool haveStandard = RPTS_ReadISResultStep(kPagesSample, step.data(), standard.data());
   ASSERT_TRUE(haveStandard);
   const std::vector<uint8_t> set = ColumnSet({1, 3, 56, 57, 18, 29, 26, 34, 64, 41, 19, 45});
   auto lines = report_text::Render([&](CReportOutput* out) {

@@ -28,8 +28,8 @@ using report_text::Find;
 using report_text::Render;
 namespace r = kelt::reports;
 
-constexpr char kMethod[] = "C:\\Data\\QUANT.MTH";
-constexpr char kSample[] = "C:\\Data\\SAMPLE.KMS";
+constexpr char kQuantMethod[] = "C:\\Data\\QUANT.MTH";
+constexpr char kQuantSample[] = "C:\\Data\\SAMPLE.KMS";
 constexpr char kCheck[] = "C:\\Data\\VERIFY.KMS";
 
 // A number as the report shows it (en-US: "," groups thousands).
@@ -54,9 +54,9 @@ class QuantitatedReport : public quant_test::EngineTest {
     std::filesystem::create_directories(win::paths::ToHost("C:\\TEMP"));
     plan_.reportUnknowns = 1;
     plan_.removeIdentified = false;
-    ASSERT_TRUE(quant_run::WriteUncalibratedMethod(kMethod, design_, plan_, &method_));
+    ASSERT_TRUE(quant_run::WriteUncalibratedMethod(kQuantMethod, design_, plan_, &method_));
     // Relative retention times are measured against the standard.
-    HDHTABLE g = OpenGlobalTableForUpdate(kMethod, method_.moduleId, method_.moduleAddress, "1");
+    HDHTABLE g = OpenGlobalTableForUpdate(kQuantMethod, method_.moduleId, method_.moduleAddress, "1");
     ASSERT_NE(g, nullptr);
     STRUCT_DH_GLOBAL_PARAMS global;
     ASSERT_TRUE(ReadGlobalTable(g, &global));
@@ -65,7 +65,7 @@ class QuantitatedReport : public quant_test::EngineTest {
     deadTime_ = global.deadTime;
     ASSERT_TRUE(WriteGlobalTable(g, &global));
     FreeDHRecordSet(g);
-    ASSERT_TRUE(quant_run::Calibrate(nullptr, kMethod, design_, method_, "C:\\Data", plan_.levels));
+    ASSERT_TRUE(quant_run::Calibrate(nullptr, kQuantMethod, design_, method_, "C:\\Data", plan_.levels));
   }
   // Quantitates a sample of the analytes' amounts; its truth is kept.
   void Sample(const char* path, const std::vector<double>& amounts, int16_t sampleType, int16_t level) {
@@ -73,7 +73,7 @@ class QuantitatedReport : public quant_test::EngineTest {
     sample_.drift = 0.02;
     sample_.noiseSeed = 11;
     ASSERT_TRUE(quant_accuracy::WriteSample(path, design_, sample_, method_, &truth_));
-    ASSERT_TRUE(quant_run::Quantitate(nullptr, path, kMethod, sampleType, level));
+    ASSERT_TRUE(quant_run::Quantitate(nullptr, path, kQuantMethod, sampleType, level));
   }
   StepRecords Read(const char* path, int16_t index) {
     StepRecords s;
@@ -121,7 +121,7 @@ void FitLine(const std::vector<double>& x, const std::vector<double>& y, double*
 }
 
 TEST_F(QuantitatedReport, EveryFieldOfATargetMeetsTheTruthAndTheMethod) {
-  Sample(kSample, {4, 9, 16, 25}, SAMPLE_ANALYSIS, 0);
+  Sample(kQuantSample, {4, 9, 16, 25}, SAMPLE_ANALYSIS, 0);
   const std::string standardName = method_.compounds[0].name;
   const msfix::CompoundTruth* standardTruth = TruthOf(standardName);
   ASSERT_NE(standardTruth, nullptr);
@@ -141,8 +141,8 @@ TEST_F(QuantitatedReport, EveryFieldOfATargetMeetsTheTruthAndTheMethod) {
   for (int a = 0; a < design_.analytes; ++a) {
     SCOPED_TRACE(a);
     const int16_t index = int16_t(a + 1);
-    StepRecords s = Read(kSample, index);
-    const std::vector<std::string> lines = Criteria(kSample, index, s);
+    StepRecords s = Read(kQuantSample, index);
+    const std::vector<std::string> lines = Criteria(kQuantSample, index, s);
     const msfix::DHCompoundTruth& m = method_.compounds[size_t(a + 1)];
     const msfix::CompoundTruth* t = TruthOf(m.name);
     ASSERT_NE(t, nullptr);
@@ -228,53 +228,53 @@ TEST_F(QuantitatedReport, VerificationDeviationIsFromTheLevelAmount) {
 // found through the engine's table of active standards, whatever the
 // standard number the step carries.
 TEST_F(QuantitatedReport, StandardOfAPeakIsTheNearestActiveStandard) {
-  Sample(kSample, {4, 9, 16, 25}, SAMPLE_ANALYSIS, 0);
-  STRUCT_RESULTS_HEADER h;
-  const auto steps = quant_run::ReadSteps(kSample, &h);
+  Sample(kQuantSample, {4, 9, 16, 25}, SAMPLE_ANALYSIS, 0);
+  STRUCT_RESULTS_HEADER h{};
+  const auto steps = quant_run::ReadSteps(kQuantSample, &h);
   const int targets = h.countIdentified + h.countMissing + h.countFailed;
   ASSERT_GT(int(steps.size()), targets);
   std::vector<uint8_t> standard(r::kResultStepSize);
-  ASSERT_TRUE(RPTS_ReadResultStep(kSample, 0, standard.data()));
+  ASSERT_TRUE(RPTS_ReadResultStep(kQuantSample, 0, standard.data()));
   ASSERT_EQ(quant_run::StepName(steps[0]), method_.compounds[0].name);
   for (size_t i = size_t(targets); i < steps.size(); ++i) {
     SCOPED_TRACE(i);
     std::vector<uint8_t> peak(r::kResultStepSize);
-    ASSERT_TRUE(RPTS_ReadResultStep(kSample, uint16_t(i), peak.data()));
+    ASSERT_TRUE(RPTS_ReadResultStep(kQuantSample, uint16_t(i), peak.data()));
     const int16_t none = 99;  // no compound of the method has this number
     std::memcpy(&peak[r::step::kStandardNumber], &none, 2);
     std::vector<uint8_t> out(r::kResultStepSize, 0xEE);
-    ASSERT_TRUE(RPTS_ReadISResultStep(kSample, peak.data(), out.data()));
+    ASSERT_TRUE(RPTS_ReadISResultStep(kQuantSample, peak.data(), out.data()));
     // The step the table names: the standard's own peak, at its time.
     EXPECT_NE(r::FieldAt<uint16_t>(out.data(), r::step::kPeakType) & 0x100, 0);
     EXPECT_NEAR(r::FieldAt<float>(out.data(), r::step::kRetentionTime),
                 r::FieldAt<float>(standard.data(), r::step::kRetentionTime), 0.001);
     // A target naming that number finds no standard.
     std::vector<uint8_t> target(r::kResultStepSize);
-    ASSERT_TRUE(RPTS_ReadResultStep(kSample, 1, target.data()));
+    ASSERT_TRUE(RPTS_ReadResultStep(kQuantSample, 1, target.data()));
     std::memcpy(&target[r::step::kStandardNumber], &none, 2);
-    EXPECT_FALSE(RPTS_ReadISResultStep(kSample, target.data(), out.data()));
+    EXPECT_FALSE(RPTS_ReadISResultStep(kQuantSample, target.data(), out.data()));
   }
 }
 
 TEST_F(QuantitatedReport, StepRangesAndTheSingleCompoundMakers) {
-  Sample(kSample, {4, 9, 16, 25}, SAMPLE_ANALYSIS, 0);
-  STRUCT_RESULTS_HEADER h;
-  const auto steps = quant_run::ReadSteps(kSample, &h);
+  Sample(kQuantSample, {4, 9, 16, 25}, SAMPLE_ANALYSIS, 0);
+  STRUCT_RESULTS_HEADER h{};
+  const auto steps = quant_run::ReadSteps(kQuantSample, &h);
   const int targets = h.countIdentified + h.countMissing + h.countFailed;
   const int peaks = h.countTIC + h.countDuplicate + h.countUnknown;
   ASSERT_EQ(targets, design_.analytes + 1);
-  EXPECT_FALSE(RPTS_IsTargetStepIndex(kSample, -1));
-  EXPECT_TRUE(RPTS_IsTargetStepIndex(kSample, 0));
-  EXPECT_TRUE(RPTS_IsTargetStepIndex(kSample, int16_t(targets - 1)));
-  EXPECT_FALSE(RPTS_IsTargetStepIndex(kSample, int16_t(targets)));
-  EXPECT_EQ(RPTS_IsUnidentifiedStepIndex(kSample, int16_t(targets)), peaks > 0);
-  EXPECT_FALSE(RPTS_IsUnidentifiedStepIndex(kSample, int16_t(targets + peaks)));
-  EXPECT_TRUE(RPTS_HaveAnySteps(kSample));
+  EXPECT_FALSE(RPTS_IsTargetStepIndex(kQuantSample, -1));
+  EXPECT_TRUE(RPTS_IsTargetStepIndex(kQuantSample, 0));
+  EXPECT_TRUE(RPTS_IsTargetStepIndex(kQuantSample, int16_t(targets - 1)));
+  EXPECT_FALSE(RPTS_IsTargetStepIndex(kQuantSample, int16_t(targets)));
+  EXPECT_EQ(RPTS_IsUnidentifiedStepIndex(kQuantSample, int16_t(targets)), peaks > 0);
+  EXPECT_FALSE(RPTS_IsUnidentifiedStepIndex(kQuantSample, int16_t(targets + peaks)));
+  EXPECT_TRUE(RPTS_HaveAnySteps(kQuantSample));
   EXPECT_FALSE(RPTS_HaveAnySteps("C:\\Data\\NONE.KMS"));
   EXPECT_FALSE(RPTS_IsTargetStepIndex("C:\\Data\\NONE.KMS", 0));
 
   char section[32] = "x";
-  ASSERT_TRUE(KELT_GetMSReportsMethodSectionFromKMSFile(kSample, section));
+  ASSERT_TRUE(KELT_GetMSReportsMethodSectionFromKMSFile(kQuantSample, section));
   EXPECT_EQ(std::string(section).substr(0, 16), "MSReportFormat2.");
   std::strcpy(section, "x");
   EXPECT_FALSE(KELT_GetMSReportsMethodSectionFromKMSFile("C:\\Data\\NONE.KMS", section));
@@ -284,20 +284,20 @@ TEST_F(QuantitatedReport, StepRangesAndTheSingleCompoundMakers) {
   KELT_GetCurrDefReportPrefs(&prefs);
   char reports[MAX_PATH] = "";
   // Out of range for its kind: nothing is written.
-  EXPECT_EQ(RPTS_MakeTargetCompoundReport(kMethod, section, kSample, int16_t(targets), reports, &prefs, nullptr, 0, 0),
+  EXPECT_EQ(RPTS_MakeTargetCompoundReport(kQuantMethod, section, kQuantSample, int16_t(targets), reports, &prefs, nullptr, 0, 0),
             0);
-  EXPECT_EQ(RPTS_MakeTargetCompoundReport(kMethod, section, kSample, -1, reports, &prefs, nullptr, 0, 0), 0);
-  EXPECT_EQ(RPTS_MakeUnidentifiedCompoundReport(kMethod, section, kSample, 0, reports, &prefs, nullptr, 0, 0), 0);
-  EXPECT_EQ(RPTS_MakeTargetCompoundReport(kMethod, section, "C:\\Data\\NONE.KMS", 0, reports, &prefs, nullptr, 0, 0),
+  EXPECT_EQ(RPTS_MakeTargetCompoundReport(kQuantMethod, section, kQuantSample, -1, reports, &prefs, nullptr, 0, 0), 0);
+  EXPECT_EQ(RPTS_MakeUnidentifiedCompoundReport(kQuantMethod, section, kQuantSample, 0, reports, &prefs, nullptr, 0, 0), 0);
+  EXPECT_EQ(RPTS_MakeTargetCompoundReport(kQuantMethod, section, "C:\\Data\\NONE.KMS", 0, reports, &prefs, nullptr, 0, 0),
             0);
   EXPECT_STREQ(reports, "");
   // One page a report; the first makes a reports file and names it.
-  ASSERT_NE(RPTS_MakeTargetCompoundReport(kMethod, section, kSample, 2, reports, &prefs, nullptr, 0, 0), 0);
+  ASSERT_NE(RPTS_MakeTargetCompoundReport(kQuantMethod, section, kQuantSample, 2, reports, &prefs, nullptr, 0, 0), 0);
   EXPECT_EQ(MSR_GetPageCount(reports), 1);
-  ASSERT_NE(RPTS_MakeIonRatioCompoundReport(kMethod, section, kSample, 2, reports, &prefs, "sample", 0, 0), 0);
+  ASSERT_NE(RPTS_MakeIonRatioCompoundReport(kQuantMethod, section, kQuantSample, 2, reports, &prefs, "sample", 0, 0), 0);
   EXPECT_EQ(MSR_GetPageCount(reports), 2);
   if (peaks > 0) {
-    ASSERT_NE(RPTS_MakeUnidentifiedCompoundReport(nullptr, nullptr, kSample, int16_t(targets), reports, &prefs,
+    ASSERT_NE(RPTS_MakeUnidentifiedCompoundReport(nullptr, nullptr, kQuantSample, int16_t(targets), reports, &prefs,
                                                   nullptr, 0, 0),
               0);
     EXPECT_EQ(MSR_GetPageCount(reports), 3);

@@ -142,9 +142,9 @@ TEST(ChromatogramStrips, IntensityScale) {
   EXPECT_EQ(bottom, 0);
 }
 
-constexpr char kMethod[] = "C:\\Data\\method.mth";
-constexpr char kSample[] = "C:\\Data\\sample.kms";
-constexpr char kReports[] = "C:\\Reports\\frame.msr";
+constexpr char kFrameMethod[] = "C:\\Data\\method.mth";
+constexpr char kFrameSample[] = "C:\\Data\\sample.kms";
+constexpr char kFrameReports[] = "C:\\Reports\\frame.msr";
 
 class ReportFrame : public WorkstationRootTest {
  protected:
@@ -156,7 +156,7 @@ class ReportFrame : public WorkstationRootTest {
     KELT_ResetDefReportPrefs(&prefs_);
     WritePrivateProfileStringA("Corvane Zeph Workstation", "device", "Kelt PDF,WINSPOOL,FILE:",
                                GetWorkstationIniPath());
-    std::strcpy(reports_, kReports);
+    std::strcpy(reports_, kFrameReports);
   }
   void TearDown() override {
     g_bCancelReport = 0;
@@ -171,12 +171,12 @@ class ReportFrame : public WorkstationRootTest {
     plan.filterTenths = 5;
     plan.removeIdentified = false;  // the compounds' peaks stay among the peaks: duplicates
     plan.reportNotFound = reportNotFound;
-    ASSERT_TRUE(quant_run::WriteUncalibratedMethod(kMethod, d, plan, &method_));
+    ASSERT_TRUE(quant_run::WriteUncalibratedMethod(kFrameMethod, d, plan, &method_));
     quant_run::SampleSpec s;
     s.amounts = {4, 9, 16, 25};
     msfix::RunTruth truth;
-    ASSERT_TRUE(quant_accuracy::WriteSample(kSample, d, s, method_, &truth));
-    ASSERT_TRUE(quant_run::Quantitate(nullptr, kSample, kMethod, SAMPLE_ANALYSIS));
+    ASSERT_TRUE(quant_accuracy::WriteSample(kFrameSample, d, s, method_, &truth));
+    ASSERT_TRUE(quant_run::Quantitate(nullptr, kFrameSample, kFrameMethod, SAMPLE_ANALYSIS));
     ASSERT_TRUE(BuildDHSectionName(section_, "MSReportFormat2", method_.moduleId, method_.moduleAddress, "1"));
   }
   std::vector<std::string> TempFiles() const {
@@ -208,7 +208,7 @@ class ReportFrame : public WorkstationRootTest {
 
 TEST_F(ReportFrame, SampleReportOfAQuantitatedRun) {
   Quantitated();
-  ASSERT_EQ(RPTS_MakeSampleReport(kMethod, section_, kSample, reports_, &prefs_, 0, 0, nullptr, 0, 0), 1);
+  ASSERT_EQ(RPTS_MakeSampleReport(kFrameMethod, section_, kFrameSample, reports_, &prefs_, 0, 0, nullptr, 0, 0), 1);
   std::vector<RptsPageRecord> records;
   const std::vector<Played> pages = Pages(&records);
   ASSERT_GE(pages.size(), 1u);
@@ -235,8 +235,8 @@ TEST_F(ReportFrame, SampleReportOfAQuantitatedRun) {
 
 TEST_F(ReportFrame, RunWithoutResultsOrFormatSaysNoDataHandling) {
   msfix::RunPlan plan;
-  ASSERT_TRUE(msfix::WriteMsDataFile(kSample, plan, nullptr));
-  ASSERT_EQ(RPTS_MakeSampleReport("C:\\Data\\none.mth", "MSReportFormat2.0001.0001.1", kSample, reports_, &prefs_,
+  ASSERT_TRUE(msfix::WriteMsDataFile(kFrameSample, plan, nullptr));
+  ASSERT_EQ(RPTS_MakeSampleReport("C:\\Data\\none.mth", "MSReportFormat2.0001.0001.1", kFrameSample, reports_, &prefs_,
                                   0, 0, nullptr, 0, 0),
             1);
   std::vector<RptsPageRecord> records;
@@ -255,14 +255,14 @@ TEST_F(ReportFrame, RunWithoutResultsOrFormatSaysNoDataHandling) {
 }
 
 TEST_F(ReportFrame, DamagedDataFileGivesNoReportAndACleanReportsFile) {
-  WriteHostPath(win::paths::ToHost(kSample), std::string(5000, '\x5a'));
-  EXPECT_EQ(RPTS_MakeSampleReport(kMethod, "MSReportFormat2.0001.0001.1", kSample, reports_, &prefs_, 0, 0, nullptr,
+  WriteHostPath(win::paths::ToHost(kFrameSample), std::string(5000, '\x5a'));
+  EXPECT_EQ(RPTS_MakeSampleReport(kFrameMethod, "MSReportFormat2.0001.0001.1", kFrameSample, reports_, &prefs_, 0, 0, nullptr,
                                   0, 0),
             0);
   EXPECT_TRUE(Pages().empty());
   // With an empty name no temporary reports file is left behind either.
   char temp[MAX_PATH] = {};
-  EXPECT_EQ(RPTS_MakeSampleReport(kMethod, "MSReportFormat2.0001.0001.1", kSample, temp, &prefs_, 0, 0, nullptr, 0,
+  EXPECT_EQ(RPTS_MakeSampleReport(kFrameMethod, "MSReportFormat2.0001.0001.1", kFrameSample, temp, &prefs_, 0, 0, nullptr, 0,
                                   0),
             0);
   EXPECT_TRUE(TempFiles().empty()) << ::testing::PrintToString(TempFiles());
@@ -270,9 +270,9 @@ TEST_F(ReportFrame, DamagedDataFileGivesNoReportAndACleanReportsFile) {
 
 TEST_F(ReportFrame, ChecksForRequestedResults) {
   Quantitated();
-  EXPECT_EQ(RPTS_CheckForResultsForCompoundReports(kMethod, kSample, section_, 1, 0, 0, 0), 1);
-  EXPECT_EQ(RPTS_CheckForResultsForCompoundReports(kMethod, kSample, section_, 0, 1, 0, 0), 1);
-  EXPECT_EQ(RPTS_CheckForResultsForCompoundReports(kMethod, "C:\\Data\\none.kms", section_, 1, 1, 1, 0), 0);
+  EXPECT_EQ(RPTS_CheckForResultsForCompoundReports(kFrameMethod, kFrameSample, section_, 1, 0, 0, 0), 1);
+  EXPECT_EQ(RPTS_CheckForResultsForCompoundReports(kFrameMethod, kFrameSample, section_, 0, 1, 0, 0), 1);
+  EXPECT_EQ(RPTS_CheckForResultsForCompoundReports(kFrameMethod, "C:\\Data\\none.kms", section_, 1, 1, 1, 0), 0);
 }
 
 // A report reads its run's results header once; its parts take that copy,
@@ -281,19 +281,19 @@ TEST_F(ReportFrame, AHeldResultsHeaderServesItsFileUntilItsHolderEnds) {
   Quantitated();
   const char kOther[] = "C:\\Data\\none.kms";
   std::vector<uint8_t> direct(r::kResultsHeaderSize), got(r::kResultsHeaderSize, 0xEE);
-  ASSERT_TRUE(RPTS_ReadResults(kSample, direct.data()));
+  ASSERT_TRUE(RPTS_ReadResults(kFrameSample, direct.data()));
   {
-    const r::HeldResultsHeader hold(kSample);
+    const r::HeldResultsHeader hold(kFrameSample);
     {
       const r::HeldResultsHeader inner(kOther);  // a report inside a report keeps the outer one's
     }
-    ASSERT_TRUE(r::ReadResultsHeader(kSample, got.data()));
+    ASSERT_TRUE(r::ReadResultsHeader(kFrameSample, got.data()));
     EXPECT_EQ(got, direct);
     EXPECT_FALSE(r::ReadResultsHeader(kOther, got.data()));
-    ASSERT_TRUE(DeleteFileA(kSample));
-    EXPECT_TRUE(r::ReadResultsHeader(kSample, got.data()));
+    ASSERT_TRUE(DeleteFileA(kFrameSample));
+    EXPECT_TRUE(r::ReadResultsHeader(kFrameSample, got.data()));
   }
-  EXPECT_FALSE(r::ReadResultsHeader(kSample, got.data()));
+  EXPECT_FALSE(r::ReadResultsHeader(kFrameSample, got.data()));
 }
 
 // Information grids written on a portrait page of their own.
@@ -304,7 +304,7 @@ class InfoGrid : public ReportFrame {
     std::strcpy(d.description, "Grid test");
     for (size_t l = 0; l < lines.size(); ++l)
       for (size_t c = 0; c < lines[l].size(); ++c) d.grid[c][l] = lines[l][c];
-    STRUCT_WORK_FILE* wf = MakeWorkFileStruct(kSample, 0);
+    STRUCT_WORK_FILE* wf = MakeWorkFileStruct(kFrameSample, 0);
     EXPECT_NE(wf, nullptr);
     DeleteFileA(reports_);
     CRptsFileHandler made(nullptr);
@@ -324,11 +324,11 @@ class InfoGrid : public ReportFrame {
 // its taller lines, and the report goes on below the block.
 TEST_F(InfoGrid, BlockDownThePageFollowsTheTextAboveIt) {
   msfix::RunPlan plan;
-  ASSERT_TRUE(msfix::WriteMsDataFile(kSample, plan, nullptr));
+  ASSERT_TRUE(msfix::WriteMsDataFile(kFrameSample, plan, nullptr));
   r::RPT_SAMPLE_DEFINITION d{};
   d.grid[0][0] = 1;
   d.grid[0][1] = 5;
-  STRUCT_WORK_FILE* wf = MakeWorkFileStruct(kSample, 0);
+  STRUCT_WORK_FILE* wf = MakeWorkFileStruct(kFrameSample, 0);
   ASSERT_NE(wf, nullptr);
   CRptsFileHandler made(nullptr);
   ASSERT_EQ(made.MakeThisNewFile(reports_), 1);
@@ -361,7 +361,7 @@ TEST_F(InfoGrid, BlockDownThePageFollowsTheTextAboveIt) {
 
 TEST_F(InfoGrid, BlankCellsAloneWriteNothing) {
   msfix::RunPlan plan;
-  ASSERT_TRUE(msfix::WriteMsDataFile(kSample, plan, nullptr));
+  ASSERT_TRUE(msfix::WriteMsDataFile(kFrameSample, plan, nullptr));
   BOOL result = 1;
   const std::vector<Played> pages = Write({{25, 26}, {26, 0, 25}}, 0, &result);
   EXPECT_EQ(result, 0);
@@ -375,7 +375,7 @@ TEST_F(InfoGrid, NarrowPagesLeaveOutTheThirdColumnAndVialShowsTheVial) {
   std::strcpy(inj.rack, "R2");
   inj.vial = 17;
   inj.volume = 1.5f;
-  ASSERT_TRUE(DF_WriteInjectionInfo(kSample, &inj));
+  ASSERT_TRUE(DF_WriteInjectionInfo(kFrameSample, &inj));
   for (int16_t wide : {0, 1}) {
     SCOPED_TRACE(wide);
     BOOL result = 0;
@@ -397,7 +397,7 @@ TEST_F(InfoGrid, NarrowPagesLeaveOutTheThirdColumnAndVialShowsTheVial) {
 
 TEST_F(InfoGrid, WithoutResultsTheResultItemsPrintNothing) {
   msfix::RunPlan plan;
-  ASSERT_TRUE(msfix::WriteMsDataFile(kSample, plan, nullptr));
+  ASSERT_TRUE(msfix::WriteMsDataFile(kFrameSample, plan, nullptr));
   BOOL result = 0;
   const std::vector<Played> pages = Write({{1, 10, 18}, {5, 6}, {12, 24}}, 1, &result);
   EXPECT_EQ(result, 1);
@@ -420,16 +420,16 @@ class CalibrationReports : public ReportFrame {
   void Calibrated() {
     quant_run::Design d;
     quant_run::MethodPlan plan;
-    ASSERT_TRUE(quant_run::WriteUncalibratedMethod(kMethod, d, plan, &method_));
-    ASSERT_TRUE(quant_run::Calibrate(nullptr, kMethod, d, method_, "C:\\Data", plan.levels));
+    ASSERT_TRUE(quant_run::WriteUncalibratedMethod(kFrameMethod, d, plan, &method_));
+    ASSERT_TRUE(quant_run::Calibrate(nullptr, kFrameMethod, d, method_, "C:\\Data", plan.levels));
     ASSERT_TRUE(BuildDHSectionName(section_, "MSReportFormat2", method_.moduleId, method_.moduleAddress, "1"));
   }
 };
 
 TEST_F(CalibrationReports, BlockAndCurvePagesGoIntoTheReportsFile) {
   Calibrated();
-  ASSERT_EQ(RPTS_MakeCalBlockReports(kMethod, section_, kMethod, reports_, 0), 1);
-  ASSERT_EQ(RPTS_MakeCalCurveReports(kMethod, section_, kMethod, reports_, 0), 1);
+  ASSERT_EQ(RPTS_MakeCalBlockReports(kFrameMethod, section_, kFrameMethod, reports_, 0), 1);
+  ASSERT_EQ(RPTS_MakeCalCurveReports(kFrameMethod, section_, kFrameMethod, reports_, 0), 1);
   std::vector<RptsPageRecord> records;
   const std::vector<Played> pages = Pages(&records);
   ASSERT_GE(pages.size(), 2u);
@@ -446,17 +446,17 @@ TEST_F(CalibrationReports, BlockAndCurvePagesGoIntoTheReportsFile) {
 TEST_F(CalibrationReports, AnEmptyNameGetsATemporaryReportsFile) {
   Calibrated();
   char name[MAX_PATH] = {};
-  ASSERT_EQ(RPTS_MakeCalBlockReports(kMethod, section_, kMethod, name, 0), 1);
+  ASSERT_EQ(RPTS_MakeCalBlockReports(kFrameMethod, section_, kFrameMethod, name, 0), 1);
   EXPECT_NE(std::string(name).find("MMM"), std::string::npos) << name;
   CRptsFileHandler file(name, nullptr);
   EXPECT_GE(file.GetCountOfPages(), 1);
   // A file without a method gives nothing, and no file is left behind.
   char none[MAX_PATH] = {};
-  EXPECT_EQ(RPTS_MakeCalCurveReports(kMethod, section_, "C:\\Data\\missing.kms", none, 0), 0);
+  EXPECT_EQ(RPTS_MakeCalCurveReports(kFrameMethod, section_, "C:\\Data\\missing.kms", none, 0), 0);
   EXPECT_EQ(none[0], 0);
   EXPECT_EQ(TempFiles().size(), 1u) << ::testing::PrintToString(TempFiles());
   // A section name without a module gives nothing either.
-  EXPECT_EQ(RPTS_MakeCalBlockReports(kMethod, "MSReportFormat2", kMethod, none, 0), 0);
+  EXPECT_EQ(RPTS_MakeCalBlockReports(kFrameMethod, "MSReportFormat2", kFrameMethod, none, 0), 0);
 }
 
 }  // namespace
@@ -498,15 +498,15 @@ class CompoundMakers : public ReportFrame {
   // The method's compound definition asks for these kinds, with this page style.
   void Format(uint16_t mask, uint16_t pageStyle) {
     std::vector<uint8_t> f(r::kReportFormatSize);
-    ASSERT_TRUE(ReadReportFormat(kMethod, section_, f.data()));
+    ASSERT_TRUE(ReadReportFormat(kFrameMethod, section_, f.data()));
     std::memcpy(f.data() + r::kCompoundOffset + 989, &mask, 2);
     std::memcpy(f.data() + r::kCompoundOffset + 173, &pageStyle, 2);
-    ASSERT_TRUE(WriteReportFormat(kMethod, section_, f.data()));
+    ASSERT_TRUE(WriteReportFormat(kFrameMethod, section_, f.data()));
   }
   int32_t Make(int32_t (*maker)(const char*, const char*, const char*, char*, STRUCT_REPORT_PREFS*, int32_t, int32_t,
                                 const char*, int16_t, int16_t)) {
     calls_ = Calls{};
-    return maker(kMethod, section_, kSample, reports_, &prefs_, 0, 0, nullptr, 0, 0);
+    return maker(kFrameMethod, section_, kFrameSample, reports_, &prefs_, 0, 0, nullptr, 0, 0);
   }
   std::string Makers() const {
     std::string s;
@@ -550,10 +550,10 @@ TEST_F(CompoundMakers, NoResultsOrNoPageMakerStoresNothing) {
   msfix::RunPlan plan;
   ASSERT_TRUE(msfix::WriteMsDataFile("C:\\Data\\plain.kms", plan, nullptr));
   calls_ = Calls{};
-  EXPECT_EQ(RPTS_MakeTargetCompoundReports(kMethod, section_, "C:\\Data\\plain.kms", reports_, &prefs_, 0, 0, nullptr,
+  EXPECT_EQ(RPTS_MakeTargetCompoundReports(kFrameMethod, section_, "C:\\Data\\plain.kms", reports_, &prefs_, 0, 0, nullptr,
                                            0, 0),
             0);
-  EXPECT_FALSE(std::filesystem::exists(win::paths::ToHost(kReports)));
+  EXPECT_FALSE(std::filesystem::exists(win::paths::ToHost(kFrameReports)));
 }
 
 }  // namespace
@@ -563,7 +563,7 @@ namespace {
 // A cancelled report stores its stop page and draws nothing after it.
 TEST_F(ReportFrame, CancelledReportStopsForGood) {
   Quantitated();
-  STRUCT_WORK_FILE* wf = MakeWorkFileStruct(kSample, 0);
+  STRUCT_WORK_FILE* wf = MakeWorkFileStruct(kFrameSample, 0);
   ASSERT_NE(wf, nullptr);
   CRptsFileHandler made(nullptr);
   ASSERT_EQ(made.MakeThisNewFile(reports_), 1);

@@ -46,7 +46,7 @@ using report_text::Render;
 
 // ---- The catalogue and the layout ---------------------------------------------
 
-std::vector<uint8_t> ColumnSet(const std::vector<uint16_t>& ids, uint16_t wide = 0, int count = -1) {
+std::vector<uint8_t> TableColumnSet(const std::vector<uint16_t>& ids, uint16_t wide = 0, int count = -1) {
   std::vector<uint8_t> set(386, 0);
   std::memcpy(set.data(), &wide, 2);
   for (size_t i = 0; i < ids.size() && i < 61; ++i) std::memcpy(set.data() + 2 + 2 * i, &ids[i], 2);
@@ -99,7 +99,7 @@ TEST(ColumnLayout, WorkingListFollowsTheTableKindAndTheSwitches) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    const auto set = ColumnSet(k.ids);
+    const auto set = TableColumnSet(k.ids);
     const r::ColumnLayout l = r::MakeColumnLayout(set.data(), k.targets, k.search, k.scientific, false, 2, 80);
     ASSERT_EQ(l.count, int(k.kept.size()));
     for (int i = 0; i < l.count; ++i) EXPECT_EQ(l.ids[i], k.kept[size_t(i)]);
@@ -111,7 +111,7 @@ TEST(ColumnLayout, WorkingListFollowsTheTableKindAndTheSwitches) {
 
 TEST(ColumnLayout, WidthsAndBlocksStayOnTheLine) {
   // Without scientific notation the area, height and amount columns widen by 5.
-  auto set = ColumnSet({6, 7, 8, 34});
+  auto set = TableColumnSet({6, 7, 8, 34});
   r::ColumnLayout l = r::MakeColumnLayout(set.data(), true, false, false, false, 2, 80);
   ASSERT_EQ(l.count, 4);
   EXPECT_EQ(l.widths[0], 14);
@@ -122,19 +122,19 @@ TEST(ColumnLayout, WidthsAndBlocksStayOnTheLine) {
   EXPECT_EQ(l.widths[3], 10);
 
   // 3 (42) + 18 (42) pass 78 columns: the second opens a block.
-  set = ColumnSet({3, 18, 2});
+  set = TableColumnSet({3, 18, 2});
   l = r::MakeColumnLayout(set.data(), true, false, true, false, 2, 80);
   ASSERT_EQ(l.blocks, 2);
   EXPECT_EQ(l.blockCount[0], 1);
   EXPECT_EQ(l.blockCount[1], 2);
   // A wide set may use 138 columns, but never more than the page has.
-  set = ColumnSet({3, 18, 2}, 1);
+  set = TableColumnSet({3, 18, 2}, 1);
   EXPECT_EQ(r::MakeColumnLayout(set.data(), true, false, true, false, 2, 142).blocks, 1);
   EXPECT_EQ(r::MakeColumnLayout(set.data(), true, false, true, false, 2, 80).blocks, 2);
 
   // A stored count past the 61 identifiers reads no further than they go.
   std::vector<uint16_t> many(61, 2);
-  set = ColumnSet(many, 0, 65535);
+  set = TableColumnSet(many, 0, 65535);
   l = r::MakeColumnLayout(set.data(), true, false, true, false, 2, 80);
   EXPECT_EQ(l.count, 61);
   for (int b = 0; b < l.blocks; ++b) {
@@ -143,7 +143,7 @@ TEST(ColumnLayout, WidthsAndBlocksStayOnTheLine) {
     EXPECT_LE(end, 80) << b;
   }
   // Forty blocks at most: 61 columns of 42 would need 61.
-  set = ColumnSet(std::vector<uint16_t>(61, 3));
+  set = TableColumnSet(std::vector<uint16_t>(61, 3));
   l = r::MakeColumnLayout(set.data(), true, false, true, false, 2, 80);
   EXPECT_EQ(l.blocks, 40);
   EXPECT_EQ(l.count, 40);
@@ -217,10 +217,10 @@ TEST_F(TablesRoot, QualifierRatiosArePrintedAndJudgedInPercent) {
 
 // ---- A quantitated run --------------------------------------------------------
 
-constexpr char kMethod[] = "C:\\Data\\QUANT.MTH";
-constexpr char kSample[] = "C:\\Data\\SAMPLE.KMS";
+constexpr char kTablesMethod[] = "C:\\Data\\QUANT.MTH";
+constexpr char kTablesSample[] = "C:\\Data\\SAMPLE.KMS";
 
-double Number(std::string text) {
+double TableNumber(std::string text) {
   text.erase(std::remove(text.begin(), text.end(), ','), text.end());
   return std::strtod(text.c_str(), nullptr);
 }
@@ -239,7 +239,7 @@ double HalfUnit(std::string text) {
 // A printed number equals the stored value to the printed precision.
 ::testing::AssertionResult Shows(const std::string& text, double value) {
   if (text.empty()) return ::testing::AssertionFailure() << "empty cell for " << value;
-  if (std::fabs(Number(text) - value) <= HalfUnit(text)) return ::testing::AssertionSuccess();
+  if (std::fabs(TableNumber(text) - value) <= HalfUnit(text)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "\"" << text << "\" for " << value;
 }
 
@@ -319,8 +319,8 @@ class QuantitatedTables : public quant_test::EngineTest {
                                GetWorkstationIniPath());
     plan_.reportUnknowns = 1;
     plan_.removeIdentified = false;
-    ASSERT_TRUE(quant_run::WriteUncalibratedMethod(kMethod, design_, plan_, &method_));
-    HDHTABLE g = OpenGlobalTableForUpdate(kMethod, method_.moduleId, method_.moduleAddress, "1");
+    ASSERT_TRUE(quant_run::WriteUncalibratedMethod(kTablesMethod, design_, plan_, &method_));
+    HDHTABLE g = OpenGlobalTableForUpdate(kTablesMethod, method_.moduleId, method_.moduleAddress, "1");
     ASSERT_NE(g, nullptr);
     STRUCT_DH_GLOBAL_PARAMS global;
     ASSERT_TRUE(ReadGlobalTable(g, &global));
@@ -328,7 +328,7 @@ class QuantitatedTables : public quant_test::EngineTest {
     global.rrtTolerance = 50;
     ASSERT_TRUE(WriteGlobalTable(g, &global));
     FreeDHRecordSet(g);
-    ASSERT_TRUE(quant_run::Calibrate(nullptr, kMethod, design_, method_, "C:\\Data", plan_.levels));
+    ASSERT_TRUE(quant_run::Calibrate(nullptr, kTablesMethod, design_, method_, "C:\\Data", plan_.levels));
     quant_run::SampleSpec sample;
     sample.amounts = {4, 9, 16, 25};
     sample.drift = 0.02;
@@ -336,11 +336,11 @@ class QuantitatedTables : public quant_test::EngineTest {
     // A co-eluting peak spoils one qualifier ion: its ratio fails.
     sample.interferedAnalyte = 2;
     msfix::RunTruth truth;
-    ASSERT_TRUE(quant_accuracy::WriteSample(kSample, design_, sample, method_, &truth));
-    ASSERT_TRUE(quant_run::Quantitate(nullptr, kSample, kMethod, SAMPLE_ANALYSIS, 0));
-    section_ = ReadSection(kSample);
+    ASSERT_TRUE(quant_accuracy::WriteSample(kTablesSample, design_, sample, method_, &truth));
+    ASSERT_TRUE(quant_run::Quantitate(nullptr, kTablesSample, kTablesMethod, SAMPLE_ANALYSIS, 0));
+    section_ = ReadSection(kTablesSample);
     ASSERT_FALSE(section_.steps.empty());
-    wf_ = MakeWorkFileStruct(kSample, 0);
+    wf_ = MakeWorkFileStruct(kTablesSample, 0);
     ASSERT_NE(wf_, nullptr);
   }
   void TearDown() override {
@@ -390,7 +390,7 @@ class QuantitatedTables : public quant_test::EngineTest {
 
 TEST_F(QuantitatedTables, ConfigurableTableCellsEqualTheStoredResults) {
   const std::vector<uint16_t> ids = {56, 1, 2, 3, 4, 6, 7, 8, 15, 12, 19, 41, 33, 27, 82, 83};
-  const auto set = ColumnSet(ids, 1);
+  const auto set = TableColumnSet(ids, 1);
   const auto lines = Text([&](CReportOutput* out) {
     EXPECT_TRUE(RPTS_WriteColumnResultsTable(out, wf_, 0x3F, set.data(), 1, 1, 3, 0, 0, 400));
   });
@@ -520,23 +520,23 @@ TEST_F(QuantitatedTables, SampleReportPagesStayOnTheirLinesAndItsTextFileHoldsTh
   std::vector<uint8_t> format(r::kReportFormatSize);
   char section[80] = {};
   ASSERT_TRUE(BuildDHSectionName(section, "MSReportFormat2", method_.moduleId, method_.moduleAddress, "1"));
-  ASSERT_TRUE(ReadReportFormat(kMethod, section, format.data()));
+  ASSERT_TRUE(ReadReportFormat(kTablesMethod, section, format.data()));
   uint8_t* sample = format.data() + r::kSampleOffset;
   std::memset(sample, 0, 61);
   std::memcpy(sample, "Recovery 100% check", 19);
   const uint16_t style = 2, mask = 0x3F;
   std::memcpy(sample + 173, &style, 2);
   std::memcpy(sample + 978, &mask, 2);
-  const auto compoundSet = ColumnSet({56, 2, 3, 18, 4, 6, 8, 15, 19, 82, 83}, 1);
-  const auto peakSet = ColumnSet({56, 2, 3, 6, 7, 8, 19, 13, 33, 23}, 1);
+  const auto compoundSet = TableColumnSet({56, 2, 3, 18, 4, 6, 8, 15, 19, 82, 83}, 1);
+  const auto peakSet = TableColumnSet({56, 2, 3, 6, 7, 8, 19, 13, 33, 23}, 1);
   std::memcpy(sample + 175, compoundSet.data(), 386);
   std::memcpy(sample + 561, peakSet.data(), 386);
-  ASSERT_TRUE(WriteReportFormat(kMethod, section, format.data()));
+  ASSERT_TRUE(WriteReportFormat(kTablesMethod, section, format.data()));
 
   STRUCT_REPORT_PREFS prefs{};
   KELT_ResetDefReportPrefs(&prefs);
   char reports[MAX_PATH] = "C:\\Data\\SAMPLE.MSR";
-  ASSERT_TRUE(RPTS_MakeSampleReport(kMethod, section, kSample, reports, &prefs, 0, 0, "C:\\Data\\100% run.kms", 0, 0));
+  ASSERT_TRUE(RPTS_MakeSampleReport(kTablesMethod, section, kTablesSample, reports, &prefs, 0, 0, "C:\\Data\\100% run.kms", 0, 0));
   CRptsFileHandler file(reports, nullptr);
   const int32_t pages = file.GetCountOfPages();
   ASSERT_GE(pages, 1);
@@ -561,7 +561,7 @@ TEST_F(QuantitatedTables, SampleReportPagesStayOnTheirLinesAndItsTextFileHoldsTh
   // The text file: the title once, the page-number format not used, and
   // both tables with one row per step.
   const char kText[] = "C:\\Data\\SAMPLE.TXT";
-  ASSERT_TRUE(r::MakeSampleReportText(kMethod, section, kSample, kText, "\t", nullptr, 0, 0));
+  ASSERT_TRUE(r::MakeSampleReportText(kTablesMethod, section, kTablesSample, kText, "\t", nullptr, 0, 0));
   std::ifstream in(win::paths::ToHost(kText), std::ios::binary);
   std::vector<std::string> lines;
   for (std::string l; std::getline(in, l);) {
@@ -582,7 +582,7 @@ TEST_F(QuantitatedTables, SampleReportPagesStayOnTheirLinesAndItsTextFileHoldsTh
 TEST_F(QuantitatedTables, UnknownAndDuplicatePeaksFollowTheirMaskBitsInRowsAndInTheNoneTest) {
   // The peaks outside the method made one unknown peak (kind 4, mask 16)
   // and duplicates (kind 5, mask 32).
-  std::vector<uint8_t> bytes = SectionBytes(kSample, RESULTS_SECTION);
+  std::vector<uint8_t> bytes = SectionBytes(kTablesSample, RESULTS_SECTION);
   const int targets = section_.header.countIdentified + section_.header.countMissing + section_.header.countFailed;
   const int peaks = section_.header.countTIC + section_.header.countUnknown + section_.header.countDuplicate;
   ASSERT_GE(peaks, 2);
@@ -597,9 +597,9 @@ TEST_F(QuantitatedTables, UnknownAndDuplicatePeaksFollowTheirMaskBitsInRowsAndIn
       const int32_t kind = i < unknowns ? 4 : 5;
       std::memcpy(bytes.data() + RESULTS_HEADER_SIZE + size_t(targets + i) * RESULT_STEP_SIZE, &kind, 4);
     }
-    PutSection(kSample, RESULTS_SECTION, bytes);
+    PutSection(kTablesSample, RESULTS_SECTION, bytes);
   };
-  const auto set = ColumnSet({56, 2, 19}, 0);
+  const auto set = TableColumnSet({56, 2, 19}, 0);
   auto table = [&](uint16_t mask) {
     const auto lines = Text([&](CReportOutput* out) {
       EXPECT_TRUE(RPTS_WriteColumnResultsTable(out, wf_, mask, set.data(), 0, 0, 2, 0, 0, 400));
@@ -623,7 +623,7 @@ TEST_F(QuantitatedTables, UnknownAndDuplicatePeaksFollowTheirMaskBitsInRowsAndIn
 TEST_F(QuantitatedTables, GroupSummariesSumTheirMembersAndMarkDifferingUnits) {
   // Steps 2 and 3 form one group whose amounts carry different units;
   // step 4 a group of its own.
-  std::vector<uint8_t> bytes = SectionBytes(kSample, RESULTS_SECTION);
+  std::vector<uint8_t> bytes = SectionBytes(kTablesSample, RESULTS_SECTION);
   auto put = [&](int index, const char* group, const char* units) {
     uint8_t* st = bytes.data() + RESULTS_HEADER_SIZE + size_t(index) * RESULT_STEP_SIZE;
     std::memset(st + 51, 0, 41);
@@ -634,8 +634,8 @@ TEST_F(QuantitatedTables, GroupSummariesSumTheirMembersAndMarkDifferingUnits) {
   put(1, "Aromatics", "ng");
   put(2, "Aromatics", "ug");
   put(3, "Ketones", "ng");
-  PutSection(kSample, RESULTS_SECTION, bytes);
-  const Section sec = ReadSection(kSample);
+  PutSection(kTablesSample, RESULTS_SECTION, bytes);
+  const Section sec = ReadSection(kTablesSample);
   const double aromaticsArea = double(sec.steps[1].area) + sec.steps[2].area;
   const double aromaticsAmount = double(sec.steps[1].amount) + sec.steps[2].amount;
 
@@ -662,7 +662,7 @@ TEST_F(QuantitatedTables, GroupSummariesSumTheirMembersAndMarkDifferingUnits) {
   EXPECT_TRUE(Shows(fixed["Ketones"][2], sec.steps[3].amount));
   EXPECT_EQ(fixed["Ketones"][3], "ng");
   // The configurable table: the name, then the sums under its area and amount columns.
-  const auto set = ColumnSet({56, 3, 6, 8, 21}, 0);
+  const auto set = TableColumnSet({56, 3, 6, 8, 21}, 0);
   auto columns = groupLines(Text([&](CReportOutput* out) {
                               EXPECT_TRUE(RPTS_WriteColumnResultsTable(out, wf_, 0x07, set.data(), 1, 0, 3, 1, 0, 400));
                             }),
@@ -675,12 +675,12 @@ TEST_F(QuantitatedTables, GroupSummariesSumTheirMembersAndMarkDifferingUnits) {
 
 TEST_F(QuantitatedTables, NarrowFixedTablesOnPagesKeepEveryCellOnItsLine) {
   // A long name is cut to the narrow layout's 24 characters.
-  std::vector<uint8_t> bytes = SectionBytes(kSample, RESULTS_SECTION);
+  std::vector<uint8_t> bytes = SectionBytes(kTablesSample, RESULTS_SECTION);
   const char longName[] = "1,2,3-Trichloro-4-nitrobenzene (surrogate)";
   uint8_t* st = bytes.data() + RESULTS_HEADER_SIZE + RESULT_STEP_SIZE;
   std::memset(st + 6, 0, 41);
   std::memcpy(st + 6, longName, 40);
-  PutSection(kSample, RESULTS_SECTION, bytes);
+  PutSection(kTablesSample, RESULTS_SECTION, bytes);
   STRUCT_REPORT_PREFS prefs{};
   KELT_ResetDefReportPrefs(&prefs);
   char reports[MAX_PATH] = "C:\\Data\\NARROW.MSR";

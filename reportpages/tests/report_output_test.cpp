@@ -19,7 +19,7 @@
 
 namespace {
 
-const char kFile[] = "C:\\Reports\\out.msr";
+const char kOutputFile[] = "C:\\Reports\\out.msr";
 
 class ReportOutput : public KeltRootTest {
  protected:
@@ -31,8 +31,8 @@ class ReportOutput : public KeltRootTest {
     CreateDirectoryA("C:\\Reports", nullptr);
     CreateDirectoryA("C:\\TEMP", nullptr);
     CRptsFileHandler made(nullptr);
-    ASSERT_EQ(made.MakeThisNewFile(kFile), 1);
-    std::strcpy(name_, kFile);
+    ASSERT_EQ(made.MakeThisNewFile(kOutputFile), 1);
+    std::strcpy(name_, kOutputFile);
   }
   void TearDown() override {
     g_bCancelReport = 0;
@@ -71,7 +71,7 @@ TEST_F(ReportOutput, PagesBreakByThemselvesAndNumberTheirHeaders) {
     ASSERT_EQ(out.EndPage(), 1);
     EXPECT_EQ(out.PagesStored, 3);
   }
-  CRptsFileHandler file(kFile, nullptr);
+  CRptsFileHandler file(kOutputFile, nullptr);
   ASSERT_EQ(file.GetCountOfPages(), 3);
   const char* titles[] = {"Peak Table", "Peak Table - Page 2", "Peak Table - Page 3"};
   for (int i = 0; i < 3; ++i) {
@@ -142,7 +142,7 @@ TEST_F(ReportOutput, ACancelledOrFailedReportStoresItsClosingPageAndStops) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     CRptsFileHandler made(nullptr);
-    ASSERT_EQ(made.MakeThisNewFile(kFile), 1);
+    ASSERT_EQ(made.MakeThisNewFile(kOutputFile), 1);
     {
       CReportOutput out(name_, &prefs_, 80, 60, 2, REPORT_OUTPUT_PAGES);
       Header(out, "Stopping");
@@ -160,7 +160,7 @@ TEST_F(ReportOutput, ACancelledOrFailedReportStoresItsClosingPageAndStops) {
       EXPECT_EQ(out.EndPage(), 0);
       EXPECT_EQ(out.PagesStored, 1);
     }
-    CRptsFileHandler file(kFile, nullptr);
+    CRptsFileHandler file(kOutputFile, nullptr);
     ASSERT_EQ(file.GetCountOfPages(), 1);
     const Played p = PlayStored(file, 0);
     EXPECT_TRUE(HasText(p, "before"));
@@ -187,7 +187,7 @@ TEST_F(ReportOutput, SinglePageModeStoresNothingOnOverflow) {
   HGLOBAL bits = out.Page->EndPage();  // the caller takes the page itself
   ASSERT_NE(bits, nullptr);
   GlobalFree(bits);
-  EXPECT_EQ(CRptsFileHandler(kFile, nullptr).GetCountOfPages(), 0);
+  EXPECT_EQ(CRptsFileHandler(kOutputFile, nullptr).GetCountOfPages(), 0);
 }
 
 TEST_F(ReportOutput, TemporaryFilesOfFailedReportsDoNotRemain) {

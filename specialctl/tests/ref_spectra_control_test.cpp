@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr char kRun[] = "C:\\Data\\BCRUN.KMS";
+constexpr char kControlRun[] = "C:\\Data\\BCRUN.KMS";
 constexpr char kBlank[] = "C:\\Data\\BLANK.KMS";
 
 class RefSptsControlTest : public KeltRootTest {
@@ -37,7 +37,7 @@ class RefSptsControlTest : public KeltRootTest {
     KeltRootTest::SetUp();
     CreateDirectoryA("C:\\Data", nullptr);
     msfix::RunPlan plan;
-    ASSERT_TRUE(msfix::WriteMsDataFile(kRun, plan, &truth));
+    ASSERT_TRUE(msfix::WriteMsDataFile(kControlRun, plan, &truth));
     plan.seed = 5;
     ASSERT_TRUE(msfix::WriteMsDataFile(kBlank, plan, nullptr));
     host = std::make_unique<HostWindow>();
@@ -72,13 +72,13 @@ class RefSptsControlTest : public KeltRootTest {
       if (c->m_Sizes.plotShown[i]) top += c->m_Sizes.plotHeights[i];
     return {x, top + c->m_Sizes.plotHeights[slot] / 2};
   }
-  static size_t StoredRanges(const char* path = kRun) {
+  static size_t StoredRanges(const char* path = kControlRun) {
     STRUCT_FILE_BC* bc = BuildBackCorrFromRefSpts(path);
     const size_t n = bc ? size_t(CountBackCorrRanges(bc)) : 0;
     FreeBackCorr(bc);
     return n;
   }
-  static std::string AuditText(const char* path = kRun) {
+  static std::string AuditText(const char* path = kControlRun) {
     HSECTION s = OpenSectionReadOnly(path, AUDIT_TRAIL_SECTION, nullptr);
     if (!s) return "";
     std::string text(GetSectionSize(s), '\0');
@@ -104,7 +104,7 @@ class RefSptsControlTest : public KeltRootTest {
 };
 
 TEST_F(RefSptsControlTest, ClicksAddMoveAndDeleteSpectraAndEachChangeIsSaved) {
-  ASSERT_EQ(SetFile(kRun, 0), 1);
+  ASSERT_EQ(SetFile(kControlRun, 0), 1);
   ASSERT_NE(c->RefSpts(0), nullptr);
   ASSERT_TRUE(c->m_bSizesValid);
   SendMessageA(w, OP1M_SETSELECTREFMODE, 0, 0);
@@ -121,7 +121,7 @@ TEST_F(RefSptsControlTest, ClicksAddMoveAndDeleteSpectraAndEachChangeIsSaved) {
   win::script::PumpUntilIdle();
   ASSERT_EQ(c->RefSpts(0)->Count(), 2);
   EXPECT_NEAR(c->RefSpts(0)->Spectrum(0)->time, SegmentTime(0.4), 0.05);
-  STRUCT_FILE_BC* stored = BuildBackCorrFromRefSpts(kRun);
+  STRUCT_FILE_BC* stored = BuildBackCorrFromRefSpts(kControlRun);
   ASSERT_NE(stored, nullptr);
   STRUCT_FILE_BC_ENTRY e;
   ASSERT_TRUE(GetBackCorrRange(stored, 0, &e));
@@ -139,7 +139,7 @@ TEST_F(RefSptsControlTest, ClicksAddMoveAndDeleteSpectraAndEachChangeIsSaved) {
 }
 
 TEST_F(RefSptsControlTest, NearestSpectrumNeedsTimeAndPixelsAndNoneForKindsWithout) {
-  ASSERT_EQ(SetFile(kRun, 0), 1);
+  ASSERT_EQ(SetFile(kControlRun, 0), 1);
   CRefSpts* set = c->RefSpts(0);
   ASSERT_GE(set->AddSpt(SegmentTime(0.3), 1, c->m_pOverlay, 0, &c->m_prefs.plotData), 0);
   const double t = set->Spectrum(0)->time;
@@ -154,7 +154,7 @@ TEST_F(RefSptsControlTest, NearestSpectrumNeedsTimeAndPixelsAndNoneForKindsWitho
 }
 
 TEST_F(RefSptsControlTest, TheFirstSaveOfAFileIsAuditedOnceWithSecurityOn) {
-  ASSERT_EQ(SetFile(kRun, 0), 1);
+  ASSERT_EQ(SetFile(kControlRun, 0), 1);
   SecurityOn();
   SendMessageA(w, OP1M_SETSELECTREFMODE, 0, 0);
   win::script::Click(w, At(SegmentTime(0.2)).x, At(0).y);
@@ -168,7 +168,7 @@ TEST_F(RefSptsControlTest, TheFirstSaveOfAFileIsAuditedOnceWithSecurityOn) {
 }
 
 TEST_F(RefSptsControlTest, AKilledSaveKeepsTheCorrectionAndItsAuditTogether) {
-  ASSERT_EQ(SetFile(kRun, 0), 1);
+  ASSERT_EQ(SetFile(kControlRun, 0), 1);
   SecurityOn();
   CRefSpts* set = c->RefSpts(0);
   ASSERT_GE(set->AddSpt(SegmentTime(0.2), 1, c->m_pOverlay, 0, &c->m_prefs.plotData), 0);
@@ -188,8 +188,8 @@ TEST_F(RefSptsControlTest, AKilledSaveKeepsTheCorrectionAndItsAuditTogether) {
   ASSERT_GT(calls, 0);
   // The probe saved; the loop starts from a file with neither.
   ASSERT_EQ(StoredRanges(), 2u);
-  ASSERT_TRUE(DeleteSection(kRun, BACKCORR_SECTION));
-  ASSERT_TRUE(DeleteSection(kRun, AUDIT_TRAIL_SECTION));
+  ASSERT_TRUE(DeleteSection(kControlRun, BACKCORR_SECTION));
+  ASSERT_TRUE(DeleteSection(kControlRun, AUDIT_TRAIL_SECTION));
   bool sawNew = false;
   for (int k = 1; k <= calls + 1; ++k) {
     const pid_t pid = fork();
@@ -207,15 +207,15 @@ TEST_F(RefSptsControlTest, AKilledSaveKeepsTheCorrectionAndItsAuditTogether) {
     if (n == 2) {
       sawNew = true;
       // Back to a file without either.
-      ASSERT_TRUE(DeleteSection(kRun, BACKCORR_SECTION));
-      ASSERT_TRUE(DeleteSection(kRun, AUDIT_TRAIL_SECTION));
+      ASSERT_TRUE(DeleteSection(kControlRun, BACKCORR_SECTION));
+      ASSERT_TRUE(DeleteSection(kControlRun, AUDIT_TRAIL_SECTION));
     }
   }
   EXPECT_TRUE(sawNew);
 }
 
 TEST_F(RefSptsControlTest, ButtonsChooseTheActivePlotAndTellTheHost) {
-  ASSERT_EQ(SetFile(kRun, 0), 1);
+  ASSERT_EQ(SetFile(kControlRun, 0), 1);
   ASSERT_EQ(SetFile(kBlank, 1), 2);
   ASSERT_EQ(c->m_pOverlay->head.displayMode, OVERLAY_MODE_STACKED);
   EXPECT_EQ(c->m_activePlot, 0);
@@ -234,12 +234,12 @@ TEST_F(RefSptsControlTest, ButtonsChooseTheActivePlotAndTellTheHost) {
 }
 
 TEST_F(RefSptsControlTest, HostInputOutsideItsRangesIsRefused) {
-  ASSERT_EQ(SetFile(kRun, 0), 1);
+  ASSERT_EQ(SetFile(kControlRun, 0), 1);
   EXPECT_EQ(SendMessageA(w, OP1M_DISPLAYCLEARFILE, 20, 0), 0);
   EXPECT_EQ(SendMessageA(w, OP1M_DISPLAYCLEARFILE, WPARAM(-1), 0), 0);
   STRUCT_OPLOT_DISPLAY_FILE r{};
   r.slot = 25;
-  std::strcpy(r.path, kRun);
+  std::strcpy(r.path, kControlRun);
   EXPECT_EQ(SendMessageA(w, OP1M_DISPLAYSETFILE, 0, reinterpret_cast<LPARAM>(&r)), 0);
   // Baseline results: added one by one, all cleared by a zero WPARAM.
   STRUCT_OPLOT_BASELINE_RESULT b{};
@@ -251,7 +251,7 @@ TEST_F(RefSptsControlTest, HostInputOutsideItsRangesIsRefused) {
 }
 
 TEST_F(RefSptsControlTest, OnePlotReportStoresAPage) {
-  ASSERT_EQ(SetFile(kRun, 0), 1);
+  ASSERT_EQ(SetFile(kControlRun, 0), 1);
   ASSERT_EQ(SetFile(kBlank, 1), 2);
   CRefSpts* set = c->RefSpts(0);
   ASSERT_GE(set->AddSpt(SegmentTime(0.3), 1, c->m_pOverlay, 0, &c->m_prefs.plotData), 0);

@@ -35,8 +35,8 @@ namespace {
 
 namespace ws = win::script;
 
-constexpr char kRun[] = "C:\\Data\\PLOTRUN.KMS";
-constexpr char kBlank[] = "C:\\Data\\PLOTBLNK.KMS";
+constexpr char kPlotsRun[] = "C:\\Data\\PLOTRUN.KMS";
+constexpr char kPlotsBlank[] = "C:\\Data\\PLOTBLNK.KMS";
 constexpr char kLate[] = "C:\\Data\\PLOTLATE.KMS";
 
 class RefSptsPlotsTest : public KeltRootTest {
@@ -45,9 +45,9 @@ class RefSptsPlotsTest : public KeltRootTest {
     KeltRootTest::SetUp();
     CreateDirectoryA("C:\\Data", nullptr);
     msfix::RunPlan plan;
-    ASSERT_TRUE(msfix::WriteMsDataFile(kRun, plan, nullptr));
+    ASSERT_TRUE(msfix::WriteMsDataFile(kPlotsRun, plan, nullptr));
     plan.seed = 5;
-    ASSERT_TRUE(msfix::WriteMsDataFile(kBlank, plan, nullptr));
+    ASSERT_TRUE(msfix::WriteMsDataFile(kPlotsBlank, plan, nullptr));
     host = std::make_unique<HostWindow>();
     MoveWindow(host->hwnd, 0, 0, 720, 460, TRUE);
     w = CreateWindowExA(0, "KELT_OP1", "", WS_CHILD | WS_VISIBLE, 0, 0, 700, 420, host->hwnd,
@@ -110,8 +110,8 @@ class RefSptsPlotsTest : public KeltRootTest {
 };
 
 TEST_F(RefSptsPlotsTest, ExchangedPlotsTakeTheirSpectraColoursLabelsAndActivePlotAlong) {
-  ASSERT_EQ(SetFile(kRun, 0), 1);
-  ASSERT_EQ(SetFile(kBlank, 1), 2);
+  ASSERT_EQ(SetFile(kPlotsRun, 0), 1);
+  ASSERT_EQ(SetFile(kPlotsBlank, 1), 2);
   CRefSpts* runSet = c->RefSpts(0);
   ASSERT_GE(runSet->AddSpt(Share(0.3), 3, c->m_pOverlay, 0, &c->m_prefs.plotData), 0);
   const COLORREF colour0 = c->m_prefs.colors.colors[CHRO_COLOR_PLOT0], colour1 = c->m_prefs.colors.colors[CHRO_COLOR_PLOT0 + 1];
@@ -129,16 +129,16 @@ TEST_F(RefSptsPlotsTest, ExchangedPlotsTakeTheirSpectraColoursLabelsAndActivePlo
 
   // The identity order changes nothing.
   ASSERT_EQ(Exchange({}), 0);
-  EXPECT_EQ(SlotPath(0), kRun);
+  EXPECT_EQ(SlotPath(0), kPlotsRun);
   EXPECT_EQ(c->RefSpts(0), runSet);
 
   ASSERT_EQ(Exchange({1, 0}), 0);
-  EXPECT_EQ(SlotPath(0), kBlank);
-  EXPECT_EQ(SlotPath(1), kRun);
+  EXPECT_EQ(SlotPath(0), kPlotsBlank);
+  EXPECT_EQ(SlotPath(1), kPlotsRun);
   EXPECT_EQ(+c->m_pOverlay->slots[1].workFile, runFile);  // moved, not reopened
   EXPECT_EQ(c->RefSpts(1), runSet);
   ASSERT_NE(runSet->WorkFile(), nullptr);
-  EXPECT_STREQ(runSet->WorkFile()->filePath, kRun);
+  EXPECT_STREQ(runSet->WorkFile()->filePath, kPlotsRun);
   EXPECT_EQ(runSet->Count(), 1);
   EXPECT_EQ(+c->m_prefs.colors.colors[CHRO_COLOR_PLOT0], colour1);
   EXPECT_EQ(+c->m_prefs.colors.colors[CHRO_COLOR_PLOT0 + 1], colour0);
@@ -160,7 +160,7 @@ TEST_F(RefSptsPlotsTest, QuickIntegrationDialogsAndAGrowingFileFollowTheirPlots)
   growing.slot = 1;
   growing.acquiring = 1;
   growing.expectedEndTime = 20.0;
-  std::strcpy(growing.path, kBlank);
+  std::strcpy(growing.path, kPlotsBlank);
   ASSERT_EQ(SendMessageA(w, OP1M_DISPLAYSETFILE, 0, reinterpret_cast<LPARAM>(&growing)), 2);
   ws::PumpUntilIdle();
   ASSERT_TRUE(KillTimer(w, 1));  // the file is followed; stopped here to see it start again
@@ -172,7 +172,7 @@ TEST_F(RefSptsPlotsTest, QuickIntegrationDialogsAndAGrowingFileFollowTheirPlots)
   EXPECT_EQ(c->m_pQuickInt[0], nullptr);
   EXPECT_EQ(c->m_pQuickInt[1], dialog);
   EXPECT_EQ(ws::Text(dialog->m_hWnd).rfind("Plot 2, ", 0), 0u) << ws::Text(dialog->m_hWnd);
-  EXPECT_EQ(SlotPath(0), kBlank);
+  EXPECT_EQ(SlotPath(0), kPlotsBlank);
   EXPECT_TRUE(KillTimer(w, 1));  // the refresh timer runs again for the moved file
 }
 
@@ -187,7 +187,7 @@ TEST_F(RefSptsPlotsTest, HostCommandsChooseTheDisplayTheDragAndIntegrateOnlyWith
   for (void* d : c->m_pQuickInt) EXPECT_EQ(d, nullptr);
 
   ASSERT_EQ(SetFile(kRaw, 0), 1);
-  ASSERT_EQ(SetFile(kBlank, 1), 2);
+  ASSERT_EQ(SetFile(kPlotsBlank, 1), 2);
   struct Mode {
     UINT command;
     int16_t displayMode;
@@ -219,8 +219,8 @@ TEST_F(RefSptsPlotsTest, HostCommandsChooseTheDisplayTheDragAndIntegrateOnlyWith
 }
 
 TEST_F(RefSptsPlotsTest, ExchangedPlotsAreDrawnWithTheirOwnColoursAndMarks) {
-  ASSERT_EQ(SetFile(kRun, 0), 1);
-  ASSERT_EQ(SetFile(kBlank, 1), 2);
+  ASSERT_EQ(SetFile(kPlotsRun, 0), 1);
+  ASSERT_EQ(SetFile(kPlotsBlank, 1), 2);
   for (double share : {0.15, 0.45, 0.8})
     ASSERT_GE(c->RefSpts(0)->AddSpt(Share(share), 3, c->m_pOverlay, 0, &c->m_prefs.plotData), 0);
   SendMessageA(w, OP1M_SHOWREFSPTS, 1, 0);
@@ -232,8 +232,8 @@ TEST_F(RefSptsPlotsTest, ExchangedPlotsAreDrawnWithTheirOwnColoursAndMarks) {
 }
 
 TEST_F(RefSptsPlotsTest, MovedPlotLinesGoBackToTheirOwnPlaces) {
-  ASSERT_EQ(SetFile(kRun, 0), 1);
-  ASSERT_EQ(SetFile(kBlank, 1), 2);
+  ASSERT_EQ(SetFile(kPlotsRun, 0), 1);
+  ASSERT_EQ(SetFile(kPlotsBlank, 1), 2);
   STRUCT_OPLOT_TIME_VALUE_OFFSET moved{1, 0.4, 25000.0};
   c->m_offset = moved;
   c->m_offsetPending = 1;
@@ -251,19 +251,19 @@ TEST_F(RefSptsPlotsTest, MovedPlotLinesGoBackToTheirOwnPlaces) {
 }
 
 TEST_F(RefSptsPlotsTest, AnOrderNamingNoSlotIsRefusedWhole) {
-  ASSERT_EQ(SetFile(kRun, 0), 1);
-  ASSERT_EQ(SetFile(kBlank, 1), 2);
+  ASSERT_EQ(SetFile(kPlotsRun, 0), 1);
+  ASSERT_EQ(SetFile(kPlotsBlank, 1), 2);
   for (short bad : {short(-1), short(20), short(300)}) {
     EXPECT_EQ(Exchange({1, 0, bad}), 0);
-    EXPECT_EQ(SlotPath(0), kRun) << bad;
-    EXPECT_EQ(SlotPath(1), kBlank) << bad;
+    EXPECT_EQ(SlotPath(0), kPlotsRun) << bad;
+    EXPECT_EQ(SlotPath(1), kPlotsBlank) << bad;
   }
   EXPECT_EQ(SendMessageA(w, OP1M_EXCHANGEPLOTS, 0, 0), 0);
 }
 
 TEST_F(RefSptsPlotsTest, TheToolDialogDrivesTheControlAndFollowsItsPlot) {
-  ASSERT_EQ(SetFile(kRun, 0), 1);
-  ASSERT_EQ(SetFile(kBlank, 1), 2);
+  ASSERT_EQ(SetFile(kPlotsRun, 0), 1);
+  ASSERT_EQ(SetFile(kPlotsBlank, 1), 2);
   SendMessageA(w, WM_COMMAND, OP1_CMD_EDIT_REFSPTS0, 0);
   CBackgroundCorrectionDlg* dlg = c->BackCorrDialog();
   ASSERT_NE(dlg, nullptr);
@@ -279,14 +279,14 @@ TEST_F(RefSptsPlotsTest, TheToolDialogDrivesTheControlAndFollowsItsPlot) {
   ws::PumpUntilIdle();
   ASSERT_EQ(c->RefSpts(0)->Count(), 1);
   EXPECT_EQ(+c->RefSpts(0)->Spectrum(0)->scanCount, 5);
-  EXPECT_EQ(StoredRanges(kRun), 1u);
+  EXPECT_EQ(StoredRanges(kPlotsRun), 1u);
   EXPECT_EQ(ws::GetField(d, BC_COUNT), "Background Correction Spectra Count = 1");
 
   // Automatic correction replaces the set; the dialog turns to deleting.
   ws::PressButton(d, BC_AUTO);
   const int16_t automatic = c->RefSpts(0)->Count();
   ASSERT_GT(automatic, 0);
-  EXPECT_EQ(StoredRanges(kRun), size_t(automatic));
+  EXPECT_EQ(StoredRanges(kPlotsRun), size_t(automatic));
   EXPECT_EQ(c->m_deleteRefMode, 1);
   EXPECT_TRUE(ws::IsChecked(d, BC_DELETE));
   testing_support::ExpectWindowAsStored(d, SPECIALCTL_GOLDEN_DIR, "background-tool.png");
@@ -294,7 +294,7 @@ TEST_F(RefSptsPlotsTest, TheToolDialogDrivesTheControlAndFollowsItsPlot) {
   // Delete all empties the set and the file, and brings the add mode back.
   ws::PressButton(d, BC_DELETE_ALL);
   EXPECT_EQ(c->RefSpts(0)->Count(), 0);
-  EXPECT_EQ(StoredRanges(kRun), 0u);
+  EXPECT_EQ(StoredRanges(kPlotsRun), 0u);
   EXPECT_EQ(c->m_selectRefMode, 1);
 
   // The tool follows its plot to a new place, then to another plot made active.
@@ -325,8 +325,8 @@ TEST_F(RefSptsPlotsTest, TheToolDialogDrivesTheControlAndFollowsItsPlot) {
 }
 
 TEST_F(RefSptsPlotsTest, ARightClickWhileEditingChoosesThePlotAndOpensNoMenu) {
-  ASSERT_EQ(SetFile(kRun, 0), 1);
-  ASSERT_EQ(SetFile(kBlank, 1), 2);
+  ASSERT_EQ(SetFile(kPlotsRun, 0), 1);
+  ASSERT_EQ(SetFile(kPlotsBlank, 1), 2);
   ws::ResetLogs();
   ws::DismissNextMenu();
   ws::Click(w, At(Share(0.5), 1).x, At(Share(0.5), 1).y, ws::Button::Right);
@@ -344,8 +344,8 @@ TEST_F(RefSptsPlotsTest, ARightClickWhileEditingChoosesThePlotAndOpensNoMenu) {
 }
 
 TEST_F(RefSptsPlotsTest, OnePlotPrintsAloneWithItsMarksAndTheControlIsLeftAsItWas) {
-  ASSERT_EQ(SetFile(kRun, 0), 1);
-  ASSERT_EQ(SetFile(kBlank, 1), 2);
+  ASSERT_EQ(SetFile(kPlotsRun, 0), 1);
+  ASSERT_EQ(SetFile(kPlotsBlank, 1), 2);
   SendMessageA(w, OP1M_SHOWPLOTSOVERLAID, 0, 0);
   ws::PumpUntilIdle();
   SVW_OVERLAY* const overlay = c->m_pOverlay;
@@ -400,8 +400,8 @@ TEST_F(RefSptsPlotsTest, AllPlotsAndTheActivePlotArePrintedIntoTheReportsFile) {
   std::strcpy(prefs.spooler.spoolFile, kReports);
   prefs.spooler.previewReports = 0;
   ASSERT_TRUE(KELT_WriteDefReportPrefs(&prefs, nullptr));
-  ASSERT_EQ(SetFile(kRun, 0), 1);
-  ASSERT_EQ(SetFile(kBlank, 1), 2);
+  ASSERT_EQ(SetFile(kPlotsRun, 0), 1);
+  ASSERT_EQ(SetFile(kPlotsBlank, 1), 2);
   auto titles = [&] {
     std::vector<std::string> out;
     CRptsFileHandler file(nullptr);
@@ -422,8 +422,8 @@ TEST_F(RefSptsPlotsTest, AllPlotsAndTheActivePlotArePrintedIntoTheReportsFile) {
 }
 
 TEST_F(RefSptsPlotsTest, ADeletedPlotTakesItsSpectraAlongAndTheRestShowWhole) {
-  ASSERT_EQ(SetFile(kRun, 0), 1);
-  ASSERT_EQ(SetFile(kBlank, 1), 2);
+  ASSERT_EQ(SetFile(kPlotsRun, 0), 1);
+  ASSERT_EQ(SetFile(kPlotsBlank, 1), 2);
   ASSERT_GE(c->RefSpts(1)->AddSpt(Share(0.3, 1), 1, c->m_pOverlay, 1, &c->m_prefs.plotData), 0);
   double range[2] = {Share(0.2), Share(0.4)};
   ASSERT_EQ(SendMessageA(w, OP1M_DISPLAYSETTIMERANGE, 1, reinterpret_cast<LPARAM>(&range)), 1);
@@ -453,12 +453,12 @@ TEST_F(RefSptsPlotsTest, ADeletedPlotTakesItsSpectraAlongAndTheRestShowWhole) {
 }
 
 TEST_F(RefSptsPlotsTest, DeletingTheReferencePlotsKeepsTheFirst) {
-  ASSERT_EQ(SetFile(kRun, 0), 1);
-  ASSERT_EQ(SetFile(kBlank, 1), 2);
-  ASSERT_EQ(SetFile(kBlank, 4), 5);
+  ASSERT_EQ(SetFile(kPlotsRun, 0), 1);
+  ASSERT_EQ(SetFile(kPlotsBlank, 1), 2);
+  ASSERT_EQ(SetFile(kPlotsBlank, 4), 5);
   SendMessageA(w, WM_COMMAND, OP1_CMD_DELETE_REFERENCE_PLOTS, 0);
   ws::PumpUntilIdle();
-  EXPECT_EQ(SlotPath(0), kRun);
+  EXPECT_EQ(SlotPath(0), kPlotsRun);
   EXPECT_EQ(+c->m_pOverlay->tail.attachedCount, 1);
   EXPECT_EQ(+c->m_pOverlay->head.shownCount, 1);
   EXPECT_EQ(c->RefSpts(1)->WorkFile(), nullptr);
@@ -467,7 +467,7 @@ TEST_F(RefSptsPlotsTest, DeletingTheReferencePlotsKeepsTheFirst) {
 }
 
 TEST_F(RefSptsPlotsTest, MarkersFromTheDataReviewOutsideTheTableAreRefused) {
-  ASSERT_EQ(SetFile(kRun, 0), 1);
+  ASSERT_EQ(SetFile(kPlotsRun, 0), 1);
   // A stored correction that the marker's copy comes from.
   ASSERT_GE(c->RefSpts(0)->AddSpt(Share(0.3), 1, c->m_pOverlay, 0, &c->m_prefs.plotData), 0);
   c->m_bcPlot = 0;
@@ -498,7 +498,7 @@ TEST_F(RefSptsPlotsTest, MarkersFromTheDataReviewOutsideTheTableAreRefused) {
 }
 
 TEST_F(RefSptsPlotsTest, ClickedSpectraGoToTheReviewsWindowOrWithCtrlToAFreeOne) {
-  ASSERT_EQ(SetFile(kRun, 0), 1);
+  ASSERT_EQ(SetFile(kPlotsRun, 0), 1);
   CDataReviewManager drm{nullptr, nullptr, 0};
   drm.SetPlotInfo(host->hwnd, w);
   SendMessageA(w, OPM_SETDATAREVIEWMANAGER, 0, reinterpret_cast<LPARAM>(&drm));
@@ -561,8 +561,8 @@ class PlotSelectionTest : public RefSptsPlotsTest {
 };
 
 TEST_F(PlotSelectionTest, AReorderedSelectionExchangesPlotsWithoutReopeningThem) {
-  ASSERT_EQ(SetFile(kRun, 0), 1);
-  ASSERT_EQ(SetFile(kBlank, 1), 2);
+  ASSERT_EQ(SetFile(kPlotsRun, 0), 1);
+  ASSERT_EQ(SetFile(kPlotsBlank, 1), 2);
   ASSERT_GE(c->RefSpts(0)->AddSpt(Share(0.3), 1, c->m_pOverlay, 0, &c->m_prefs.plotData), 0);
   CRefSpts* const runSet = c->RefSpts(0);
   STRUCT_WORK_FILE* const runFile = c->m_pOverlay->slots[0].workFile;
@@ -570,8 +570,8 @@ TEST_F(PlotSelectionTest, AReorderedSelectionExchangesPlotsWithoutReopeningThem)
   std::swap(rows[0], rows[1]);
   c->ApplyPlotSelection(rows.data());
   ws::PumpUntilIdle();
-  EXPECT_EQ(SlotPath(0), kBlank);
-  EXPECT_EQ(SlotPath(1), kRun);
+  EXPECT_EQ(SlotPath(0), kPlotsBlank);
+  EXPECT_EQ(SlotPath(1), kPlotsRun);
   EXPECT_EQ(+c->m_pOverlay->slots[1].workFile, runFile);
   EXPECT_EQ(c->RefSpts(1), runSet);
   EXPECT_EQ(runSet->Count(), 1);
@@ -579,7 +579,7 @@ TEST_F(PlotSelectionTest, AReorderedSelectionExchangesPlotsWithoutReopeningThem)
 }
 
 TEST_F(PlotSelectionTest, AnotherTraceOfTheSameFileKeepsItOpenAndRebuildsItsData) {
-  ASSERT_EQ(SetFile(kRun, 0), 1);
+  ASSERT_EQ(SetFile(kPlotsRun, 0), 1);
   STRUCT_WORK_FILE* const runFile = c->m_pOverlay->slots[0].workFile;
   ASSERT_NE(+c->m_pOverlay->slots[0].trace, nullptr);
   const int16_t ticType = c->m_pOverlay->slots[0].trace->dataType;
@@ -604,7 +604,7 @@ TEST_F(PlotSelectionTest, AFileAddedWhileZoomedOutsideItsRangeIsTold) {
   late.startTime = 40.0;
   late.endTime = 50.0;
   ASSERT_TRUE(msfix::WriteMsDataFile(kLate, late, nullptr));
-  ASSERT_EQ(SetFile(kRun, 0), 1);
+  ASSERT_EQ(SetFile(kPlotsRun, 0), 1);
   double range[2] = {Share(0.1), Share(0.3)};
   ASSERT_EQ(SendMessageA(w, OP1M_DISPLAYSETTIMERANGE, 1, reinterpret_cast<LPARAM>(&range)), 1);
   ws::PumpUntilIdle();
@@ -624,19 +624,19 @@ TEST_F(PlotSelectionTest, AFileAddedWhileZoomedOutsideItsRangeIsTold) {
 }
 
 TEST_F(PlotSelectionTest, TheSelectionDialogIsOfferedThePlotsAndACancelChangesNothing) {
-  ASSERT_EQ(SetFile(kRun, 0), 1);
+  ASSERT_EQ(SetFile(kPlotsRun, 0), 1);
   std::string title;
   ws::OnNextDialog([&](HWND d) { title = ws::Text(d); });
   SendMessageA(w, WM_COMMAND, OP1_CMD_SELECT_FILES, 0);
   ws::PumpUntilIdle();
   EXPECT_EQ(title, "Select Plot(s)");
   EXPECT_EQ(c->m_pPickedFiles, nullptr);
-  EXPECT_EQ(SlotPath(0), kRun);
+  EXPECT_EQ(SlotPath(0), kPlotsRun);
 }
 
 TEST_F(PlotSelectionTest, TheControlTakesAnOverlayOfItsOwnAndLeavesTheHostsAlone) {
   auto* hosts = static_cast<SVW_OVERLAY*>(AllocBlock(sizeof(SVW_OVERLAY)));
-  ASSERT_TRUE(OPLOT_AddAnyPlotToOverlayStructure(hosts, 0, kRun, DATA_TYPE_TIC, 0, nullptr, nullptr, nullptr, nullptr,
+  ASSERT_TRUE(OPLOT_AddAnyPlotToOverlayStructure(hosts, 0, kPlotsRun, DATA_TYPE_TIC, 0, nullptr, nullptr, nullptr, nullptr,
                                                  "Counts", "", 0, 0));
   OPLOT_UpdateOverlayPlots(hosts, hosts->tail.homeStart, hosts->tail.homeEnd);
   SendMessageA(w, OPM_NEWPLOTDATA, 0, reinterpret_cast<LPARAM>(hosts));
@@ -652,18 +652,18 @@ TEST_F(PlotSelectionTest, TheControlTakesAnOverlayOfItsOwnAndLeavesTheHostsAlone
   EXPECT_NE(c->RefSpts(19), nullptr);
   EXPECT_EQ(+hosts->tail.attachedCount, 1);
   ASSERT_NE(+hosts->slots[0].workFile, nullptr);
-  EXPECT_STREQ(hosts->slots[0].workFile->filePath, kRun);
+  EXPECT_STREQ(hosts->slots[0].workFile->filePath, kPlotsRun);
   OPLOT_ClearOverlayStructure(hosts);
   FreeBlock(hosts);
 }
 
 TEST_F(PlotSelectionTest, AConfirmedSelectionIsAppliedWhenTheTimerFires) {
-  ASSERT_EQ(SetFile(kRun, 0), 1);
+  ASSERT_EQ(SetFile(kPlotsRun, 0), 1);
   ws::OnNextDialog([&](HWND d) {
     ws::PumpUntilIdle();
     HWND grid = ws::FindById(d, IDC_MF_GRID);
     ASSERT_NE(grid, nullptr);
-    SetDlgItemTextA(d, edt1, kBlank);
+    SetDlgItemTextA(d, edt1, kPlotsBlank);
     ws::PumpUntilIdle();
     // Enter with a previewed file adds it to the first free row and closes.
     PostMessageA(d, WM_COMMAND, IDOK, 0);
@@ -676,29 +676,29 @@ TEST_F(PlotSelectionTest, AConfirmedSelectionIsAppliedWhenTheTimerFires) {
   ws::AdvanceClock(600);
   ws::PumpUntilIdle();
   EXPECT_EQ(c->m_pPickedFiles, nullptr);
-  EXPECT_EQ(SlotPath(0), kRun);
-  EXPECT_EQ(SlotPath(1), kBlank);
+  EXPECT_EQ(SlotPath(0), kPlotsRun);
+  EXPECT_EQ(SlotPath(1), kPlotsBlank);
   EXPECT_EQ(+c->m_pOverlay->head.shownCount, 2);
   EXPECT_NE(c->RefSpts(1)->WorkFile(), nullptr);
 }
 
 TEST_F(PlotSelectionTest, WithSecurityOnAPlotTakesItsVersionNumbersFromTheFilesHistory) {
   // Two versions saved before: this is the third of three.
-  ASSERT_TRUE(AddVersionLogEntry(kBlank, 1000, "a", "saved"));
-  ASSERT_TRUE(AddVersionLogEntry(kBlank, 2000, "a", "saved again"));
+  ASSERT_TRUE(AddVersionLogEntry(kPlotsBlank, 1000, "a", "saved"));
+  ASSERT_TRUE(AddVersionLogEntry(kPlotsBlank, 2000, "a", "saved again"));
   WritePrivateProfileStringA("Security", "Enabled", "1", GetWorkstationIniPath());
   WritePrivateProfileStringA("Security", "UserName", "analyst", GetWorkstationIniPath());
   WritePrivateProfileStringA("UserRights", "analyst", "0xFFFFFFFF", GetWorkstationIniPath());
-  ASSERT_EQ(SetFile(kRun, 0), 1);
+  ASSERT_EQ(SetFile(kPlotsRun, 0), 1);
   const OVERLAY_SLOT& run = c->m_pOverlay->slots[0];
   EXPECT_EQ(run.versionNumber, 1);  // no history: the first of one
   EXPECT_EQ(run.versionCount, 1);
   std::vector<STRUCT_MULT_FILES_ROW> rows = Rows();
   rows[1].inUse = 1;
-  std::strcpy(rows[1].path, kBlank);
+  std::strcpy(rows[1].path, kPlotsBlank);
   c->ApplyPlotSelection(rows.data());
   ws::PumpUntilIdle();
-  ASSERT_EQ(SlotPath(1), kBlank);
+  ASSERT_EQ(SlotPath(1), kPlotsBlank);
   EXPECT_EQ(c->m_pOverlay->slots[1].versionNumber, 3);
   EXPECT_EQ(c->m_pOverlay->slots[1].versionCount, 3);
   EXPECT_STREQ(c->m_pOverlay->slots[1].labelText, "");  // not a module window
@@ -712,7 +712,7 @@ TEST_F(PlotSelectionTest, WithSecurityOnAPlotTakesItsVersionNumbersFromTheFilesH
   ws::PumpUntilIdle();
   rows = Rows();
   rows[1].inUse = 1;
-  std::strcpy(rows[1].path, kBlank);
+  std::strcpy(rows[1].path, kPlotsBlank);
   c->ApplyPlotSelection(rows.data());
   ws::PumpUntilIdle();
   EXPECT_EQ(c->m_pOverlay->slots[1].versionNumber, 0);
@@ -724,13 +724,13 @@ TEST_F(PlotSelectionTest, ModuleWindowsLabelAnotherFileThanTheFirstReference) {
     int16_t layout;
     const char* second;
     const char* label;
-  } cases[] = {{2, kBlank, "Reference"}, {5, kBlank, "Reference"}, {5, kRun, ""}, {1, kBlank, ""}, {3, kBlank, ""}};
+  } cases[] = {{2, kPlotsBlank, "Reference"}, {5, kPlotsBlank, "Reference"}, {5, kPlotsRun, ""}, {1, kPlotsBlank, ""}, {3, kPlotsBlank, ""}};
   for (const Case& k : cases) {
     SendMessageA(w, OP1M_DISPLAYCLEARFILE, 1, 0);
     SendMessageA(w, OP1M_DISPLAYCLEARFILE, 0, 0);
     ws::PumpUntilIdle();
     c->m_toolbarLayout = k.layout;
-    ASSERT_EQ(SetFile(kRun, 0), 1);
+    ASSERT_EQ(SetFile(kPlotsRun, 0), 1);
     std::vector<STRUCT_MULT_FILES_ROW> rows = Rows();
     rows[1].inUse = 1;
     std::strcpy(rows[1].path, k.second);

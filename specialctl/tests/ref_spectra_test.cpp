@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr char kRun[] = "C:\\Data\\REFRUN.KMS";
+constexpr char kRefRun[] = "C:\\Data\\REFRUN.KMS";
 
 struct OverlayFree {
   void operator()(SVW_OVERLAY* o) const {
@@ -43,9 +43,9 @@ class RefSptsTest : public KeltRootTest {
     CreateDirectoryA("C:\\Data", nullptr);
     msfix::RunPlan plan;  // segment 1: one scan a cycle; segment 2: two
     plan.scans = 600;
-    ASSERT_TRUE(msfix::WriteMsDataFile(kRun, plan, &truth));
+    ASSERT_TRUE(msfix::WriteMsDataFile(kRefRun, plan, &truth));
     overlay.reset(static_cast<SVW_OVERLAY*>(AllocBlock(sizeof(SVW_OVERLAY))));
-    ASSERT_TRUE(OPLOT_AddAnyPlotToOverlayStructure(overlay.get(), 0, kRun, DATA_TYPE_TIC, 0, nullptr, nullptr,
+    ASSERT_TRUE(OPLOT_AddAnyPlotToOverlayStructure(overlay.get(), 0, kRefRun, DATA_TYPE_TIC, 0, nullptr, nullptr,
                                                    nullptr, nullptr, "Counts", "", 0, 0));
     OPLOT_UpdateOverlayPlots(overlay.get(), overlay->tail.homeStart, overlay->tail.homeEnd);
     wf = overlay->slots[0].workFile;
@@ -67,7 +67,7 @@ class RefSptsTest : public KeltRootTest {
     return out;
   }
   static std::vector<STRUCT_FILE_BC_ENTRY> StoredRanges() {
-    STRUCT_FILE_BC* bc = BuildBackCorrFromRefSpts(kRun);
+    STRUCT_FILE_BC* bc = BuildBackCorrFromRefSpts(kRefRun);
     auto out = Ranges(bc);
     FreeBackCorr(bc);
     return out;
@@ -307,13 +307,13 @@ TEST_F(RefSptsTest, AKilledSaveLeavesTheOldOrTheNewSpectra) {
   ASSERT_GE(Add(r, seg.startTime + 2.0, 3), 0);
   ASSERT_GE(Add(r, seg.startTime + 3.0, 1), 0);
   // The file calls of one save.
-  STRUCT_FILE_BC* old = BuildBackCorrFromRefSpts(kRun);
+  STRUCT_FILE_BC* old = BuildBackCorrFromRefSpts(kRefRun);
   ASSERT_NE(old, nullptr);
   win::faults::Plan(0, 0);
   r.SaveSpts();
   const int64_t calls = win::faults::CountsSoFar().fileCalls;
   ASSERT_GT(calls, 0);
-  ASSERT_TRUE(SaveBackCorr(kRun, old));  // back to the old set
+  ASSERT_TRUE(SaveBackCorr(kRefRun, old));  // back to the old set
   FreeBackCorr(old);
   bool sawOld = false, sawNew = false;
   for (int64_t k = 1; k <= calls + 1; ++k) {

@@ -15,7 +15,7 @@ namespace {
 
 using namespace sptfix;
 
-int WidthOf(HDC dc, const std::string& s) {
+int TitleWidthOf(HDC dc, const std::string& s) {
   SIZE sz{};
   GetTextExtentPoint32A(dc, s.c_str(), int(s.size()), &sz);
   return sz.cx;
@@ -88,9 +88,9 @@ TEST(StackedScales, CountsScaleReadsCounts) {
 TEST(FitTextToWidth, BreaksAtWordsButNeverRightAfterAColon) {
   Screen s(100, 100);
   const char* text = "Scan: 1234 Time: 5.67 min";
-  const int all = WidthOf(s.dc, text);
-  const int upToTime = WidthOf(s.dc, "Scan: 1234 Time: 5.67");
-  const int upToScan = WidthOf(s.dc, "Scan: 1234");
+  const int all = TitleWidthOf(s.dc, text);
+  const int upToTime = TitleWidthOf(s.dc, "Scan: 1234 Time: 5.67");
+  const int upToScan = TitleWidthOf(s.dc, "Scan: 1234");
   struct Case {
     int width;
     std::string piece;
@@ -113,7 +113,7 @@ TEST(FitTextToWidth, BreaksAtWordsButNeverRightAfterAColon) {
   int first = 0, length = 0, done = 0;
   ASSERT_EQ(CDrawStackedSpectra::FitTextToWidth(&s.cdc, upToScan - 1, text, 0, &first, &length, &done), 1);
   EXPECT_LT(length, 10);
-  EXPECT_LE(WidthOf(s.dc, std::string(text, size_t(length)) + "-"), upToScan - 1);
+  EXPECT_LE(TitleWidthOf(s.dc, std::string(text, size_t(length)) + "-"), upToScan - 1);
   EXPECT_NE(std::string(text, size_t(length)), "Scan:");
   // Leading blanks are skipped; an empty rest is a whole, empty piece.
   ASSERT_EQ(CDrawStackedSpectra::FitTextToWidth(&s.cdc, 5, "   ", 0, &first, &length, &done), 1);
@@ -137,7 +137,7 @@ TEST(StackedTitles, LongTitlesAreCutToFitBetweenTheScaleAndTheButtons) {
     d.ShowDeleteButtons = d.ShowMaxButtons = 1;
     d.DoJob();
     for (const auto& t : {"Scan: 1402", "Compound 4 (1,2,4-Trichlorobenzene) BC", "RIC: 1.234e+006"})
-      written.emplace_back(t, WidthOf(dc, t));
+      written.emplace_back(t, TitleWidthOf(dc, t));
   });
   const int limit = d.Right - d.CharWidth / 4 - d.DeleteButtons.width - d.MaxButtons.width;
   int titles = 0;
@@ -146,7 +146,7 @@ TEST(StackedTitles, LongTitlesAreCutToFitBetweenTheScaleAndTheButtons) {
     ++titles;
     const HDC m = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
     SelectObject(m, font);
-    EXPECT_LE(t.points[0].x + WidthOf(m, t.text), limit) << t.text;
+    EXPECT_LE(t.points[0].x + TitleWidthOf(m, t.text), limit) << t.text;
     EXPECT_GE(t.points[0].x, +d.OriginX) << t.text;
     DeleteEnhMetaFile(CloseEnhMetaFile(m));
     EXPECT_NE(t.text.back(), ':') << t.text;
@@ -191,9 +191,9 @@ TEST(BottomLine, MatchValuesShortenOnANarrowScreen) {
     HFONT font = PlotFont();
     const HDC m = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
     SelectObject(m, font);
-    longText = WidthOf(m, "R.Match: 900, F.Match: 850");
-    shortText = WidthOf(m, "R.Match = 900");
-    mz = WidthOf(m, "m/z");
+    longText = TitleWidthOf(m, "R.Match: 900, F.Match: 850");
+    shortText = TitleWidthOf(m, "R.Match = 900");
+    mz = TitleWidthOf(m, "m/z");
     DeleteEnhMetaFile(CloseEnhMetaFile(m));
     DeleteObject(font);
   }

@@ -9,13 +9,13 @@
 
 namespace {
 
-std::vector<std::string> Texts(const win::script::MenuRecord& m) {
+std::vector<std::string> MenuTexts(const win::script::MenuRecord& m) {
   std::vector<std::string> out;
   for (const auto& i : m.items) out.push_back(std::string(i.depth, '>') + (i.separator ? "-" : i.text));
   return out;
 }
 
-bool Has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+bool MenuHas(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
 
 TEST_F(SptControlTest, TheContextMenuOffersTheItemsOfTheSlotUnderTheCursor) {
   HWND w = MakeControl();
@@ -33,29 +33,29 @@ TEST_F(SptControlTest, TheContextMenuOffersTheItemsOfTheSlotUnderTheCursor) {
   win::script::Click(w, x, yA, win::script::Button::Right);
   auto log = win::script::MenuLog();
   ASSERT_FALSE(log.empty());
-  auto items = Texts(log.back());
-  EXPECT_TRUE(Has(items, "New Label for Spectrum A..."));
-  EXPECT_TRUE(Has(items, "Delete Labels"));
-  EXPECT_TRUE(Has(items, ">All Spectra"));
-  EXPECT_TRUE(Has(items, "Hide Spectrum A"));
-  EXPECT_FALSE(Has(items, "Hide Spectrum B"));
-  EXPECT_TRUE(Has(items, "Show All"));
-  EXPECT_TRUE(Has(items, ">Spectrum A..."));
-  EXPECT_TRUE(Has(items, ">>NIST Program..."));
-  EXPECT_TRUE(Has(items, ">>Clipboard"));
-  EXPECT_TRUE(Has(items, "Spectra Plot Preferences..."));
+  auto items = MenuTexts(log.back());
+  EXPECT_TRUE(MenuHas(items, "New Label for Spectrum A..."));
+  EXPECT_TRUE(MenuHas(items, "Delete Labels"));
+  EXPECT_TRUE(MenuHas(items, ">All Spectra"));
+  EXPECT_TRUE(MenuHas(items, "Hide Spectrum A"));
+  EXPECT_FALSE(MenuHas(items, "Hide Spectrum B"));
+  EXPECT_TRUE(MenuHas(items, "Show All"));
+  EXPECT_TRUE(MenuHas(items, ">Spectrum A..."));
+  EXPECT_TRUE(MenuHas(items, ">>NIST Program..."));
+  EXPECT_TRUE(MenuHas(items, ">>Clipboard"));
+  EXPECT_TRUE(MenuHas(items, "Spectra Plot Preferences..."));
   // No manager: no library search, no new windows.
-  EXPECT_FALSE(Has(items, "Library Search Spectrum A"));
-  EXPECT_FALSE(Has(items, "New Spectrum Window (Spectrum A)"));
+  EXPECT_FALSE(MenuHas(items, "Library Search Spectrum A"));
+  EXPECT_FALSE(MenuHas(items, "New Spectrum Window (Spectrum A)"));
   EXPECT_NEAR(c->m_rightClickMass, (c->m_massLow + c->m_massHigh) / 2, (c->m_massHigh - c->m_massLow) / 50);
 
   // Choosing an item runs its command: hiding the difference from its pane.
   win::script::ChooseNextMenuItem(8109);
   win::script::Click(w, x, yDiff, win::script::Button::Right);
   win::script::PumpUntilIdle();
-  items = Texts(win::script::MenuLog().back());
-  EXPECT_TRUE(Has(items, "Hide Difference"));
-  EXPECT_TRUE(Has(items, "New Label for Difference Spectrum..."));
+  items = MenuTexts(win::script::MenuLog().back());
+  EXPECT_TRUE(MenuHas(items, "Hide Difference"));
+  EXPECT_TRUE(MenuHas(items, "New Label for Difference Spectrum..."));
   EXPECT_EQ(c->m_shown[2], 0);
   EXPECT_EQ(CountNotices(SPTN_HIDDEN_DIFF), 1);
   // Show All brings both back.
@@ -75,10 +75,10 @@ TEST_F(SptControlTest, ARightClickOnTheOverlaidPlotOffersAAndB) {
   win::script::DismissNextMenu();
   win::script::Click(w, c->m_plotLeft + 4 + c->m_vertScaleWidth + 50, c->m_plotTop + 4 + c->m_paneHeight[0] / 2,
                      win::script::Button::Right);
-  const auto items = Texts(win::script::MenuLog().back());
-  EXPECT_TRUE(Has(items, "Hide Spectrum A"));
-  EXPECT_TRUE(Has(items, "Hide Spectrum B"));
-  EXPECT_TRUE(Has(items, ">Spectrum B..."));
+  const auto items = MenuTexts(win::script::MenuLog().back());
+  EXPECT_TRUE(MenuHas(items, "Hide Spectrum A"));
+  EXPECT_TRUE(MenuHas(items, "Hide Spectrum B"));
+  EXPECT_TRUE(MenuHas(items, ">Spectrum B..."));
 }
 
 TEST_F(SptControlTest, TheCursorNamesTheAreaUnderIt) {
@@ -153,7 +153,7 @@ TEST(SpectraInfoRows, RowsFollowTheKindsOfTheSpectra) {
   EXPECT_EQ(labels.front(), "Spectrum");
   EXPECT_EQ(rows[0].a, "Quadrupole MS Data File");
   EXPECT_EQ(rows[0].b, "Library");
-  EXPECT_TRUE(Has(labels, "Time (min)"));
+  EXPECT_TRUE(MenuHas(labels, "Time (min)"));
   for (const auto& r : rows) {
     if (r.label == "Points Averaged") {
       EXPECT_EQ(r.a, "3 (Scans: 10 - 12, Time: 4.200 - 4.300)");
@@ -164,7 +164,7 @@ TEST(SpectraInfoRows, RowsFollowTheKindsOfTheSpectra) {
       EXPECT_EQ(r.b, "1207");
     }
   }
-  EXPECT_FALSE(Has(labels, "Differences"));
+  EXPECT_FALSE(MenuHas(labels, "Differences"));
 
   // One scan: "1".
   ms->tolSpt->scansAveraged = 1;

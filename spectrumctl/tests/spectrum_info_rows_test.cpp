@@ -49,7 +49,7 @@ sptfix::Spt List(const LIST_ENTRY_DETAILS& details) {
 
 // The rows from the first with the label to the end of its block (rows
 // labelled "" that follow).
-std::vector<Row> Block(const std::vector<Row>& rows, const std::string& label) {
+std::vector<Row> RowBlock(const std::vector<Row>& rows, const std::string& label) {
   std::vector<Row> out;
   for (size_t i = 0; i < rows.size(); ++i)
     if (rows[i].label == label) {
@@ -90,30 +90,30 @@ NIST_ENTRY_DETAILS BenzeneDetails() {
 TEST(SpectraInfoLibraryRows, ANistEntryShowsItsDetails) {
   sptfix::Spt nist = Nist(BenzeneDetails());
   const auto rows = InfoRows(nist.get(), nullptr);
-  EXPECT_EQ(Block(rows, "Contributor").at(0).a, "NIST Mass Spectrometry Data Center");
-  const auto weights = Block(rows, "Molecular Weight Estimates");
+  EXPECT_EQ(RowBlock(rows, "Contributor").at(0).a, "NIST Mass Spectrometry Data Center");
+  const auto weights = RowBlock(rows, "Molecular Weight Estimates");
   ASSERT_EQ(weights.size(), 5u);
   EXPECT_EQ(weights[0].a, "MW = 78     probability: 87%");
   EXPECT_EQ(weights[1].a, "MW = 92     probability:  7%");
   EXPECT_EQ(weights[3].a, "MW = 52     probability:  1%");  // 0.5 rounds up
-  EXPECT_EQ(Block(rows, "Cl Br Estimates").at(0).a, "Cl = 0    Br = 1");
-  EXPECT_EQ(Block(rows, "Probability Cl and Br are correct").at(0).a, "91%");
-  EXPECT_EQ(Block(rows, "Probability compound has Cl").at(0).a, "4%");
-  EXPECT_EQ(Block(rows, "Probability compound has Br").at(0).a, "5%");
-  const auto warnings = Block(rows, "Warnings");
+  EXPECT_EQ(RowBlock(rows, "Cl Br Estimates").at(0).a, "Cl = 0    Br = 1");
+  EXPECT_EQ(RowBlock(rows, "Probability Cl and Br are correct").at(0).a, "91%");
+  EXPECT_EQ(RowBlock(rows, "Probability compound has Cl").at(0).a, "4%");
+  EXPECT_EQ(RowBlock(rows, "Probability compound has Br").at(0).a, "5%");
+  const auto warnings = RowBlock(rows, "Warnings");
   ASSERT_EQ(warnings.size(), 2u);
   EXPECT_EQ(warnings[1].a, "Low abundance ions missing");
-  EXPECT_TRUE(Block(rows, "Error").empty());
-  EXPECT_EQ(Block(rows, "NIST No.").at(0).a, "228");
-  const auto databases = Block(rows, "Other Databases");
+  EXPECT_TRUE(RowBlock(rows, "Error").empty());
+  EXPECT_EQ(RowBlock(rows, "NIST No.").at(0).a, "228");
+  const auto databases = RowBlock(rows, "Other Databases");
   ASSERT_EQ(databases.size(), 3u);
   EXPECT_EQ(databases[0].a, " 1.   Fine");
   EXPECT_EQ(databases[1].a, " 2.   EPA");
   EXPECT_EQ(databases[2].a, " 3.   IR");
-  const auto replicates = Block(rows, "Replicates");
+  const auto replicates = RowBlock(rows, "Replicates");
   ASSERT_EQ(replicates.size(), 2u);
   EXPECT_EQ(replicates[1].a, " 2.  12878 in REPLIB");
-  EXPECT_EQ(Block(rows, "Synonyms").at(0).a, " 1.  Cyclohexatriene");
+  EXPECT_EQ(RowBlock(rows, "Synonyms").at(0).a, " 1.  Cyclohexatriene");
   EXPECT_EQ(KELT_CountSpectraInfoRows(nist.get(), nullptr), static_cast<int16_t>(rows.size()));
 }
 
@@ -127,7 +127,7 @@ TEST(SpectraInfoLibraryRows, TwoEntriesShareBlocksAndNumberTheirDatabasesTogethe
   other.replicates[2] = ENTRY_REPLICATE{5, "MAINLIB"};
   sptfix::Spt a = Nist(BenzeneDetails()), b = Nist(other);
   const auto rows = InfoRows(a.get(), b.get());
-  const auto databases = Block(rows, "Other Databases");
+  const auto databases = RowBlock(rows, "Other Databases");
   ASSERT_EQ(databases.size(), 3u);
   EXPECT_EQ(databases[0].a, " 1.   Fine");
   EXPECT_EQ(databases[0].b, " 2.   TSCA");
@@ -135,14 +135,14 @@ TEST(SpectraInfoLibraryRows, TwoEntriesShareBlocksAndNumberTheirDatabasesTogethe
   EXPECT_EQ(databases[1].b, "");
   EXPECT_EQ(databases[2].a, " 4.   IR");
   // The larger warning count labels the block.
-  EXPECT_EQ(Block(rows, "Warnings").size(), 2u);
-  EXPECT_EQ(Block(rows, "Warnings")[1].b, "");
-  EXPECT_EQ(Block(rows, "Error").at(0).b, "Too few peaks");
-  EXPECT_EQ(Block(rows, "Error").at(0).a, "");
-  EXPECT_EQ(Block(rows, "Molecular Weight Estimates").at(0).b, "");
-  EXPECT_EQ(Block(rows, "Replicates").size(), 3u);
-  EXPECT_EQ(Block(rows, "Replicates")[2].b, " 3.  5 in MAINLIB");
-  EXPECT_EQ(Block(rows, "Replicates")[2].a, "");
+  EXPECT_EQ(RowBlock(rows, "Warnings").size(), 2u);
+  EXPECT_EQ(RowBlock(rows, "Warnings")[1].b, "");
+  EXPECT_EQ(RowBlock(rows, "Error").at(0).b, "Too few peaks");
+  EXPECT_EQ(RowBlock(rows, "Error").at(0).a, "");
+  EXPECT_EQ(RowBlock(rows, "Molecular Weight Estimates").at(0).b, "");
+  EXPECT_EQ(RowBlock(rows, "Replicates").size(), 3u);
+  EXPECT_EQ(RowBlock(rows, "Replicates")[2].b, " 3.  5 in MAINLIB");
+  EXPECT_EQ(RowBlock(rows, "Replicates")[2].a, "");
   EXPECT_EQ(KELT_CountSpectraInfoRows(a.get(), b.get()), static_cast<int16_t>(rows.size()));
 }
 
@@ -172,7 +172,7 @@ TEST(SpectraInfoLibraryRows, AListEntryShowsItsImportItemsOnlyWhereItHasThem) {
       {"NIST No.", nullptr},            {"Other Databases", nullptr},
   };
   for (const Case& k : cases) {
-    const auto block = Block(rows, k.label);
+    const auto block = RowBlock(rows, k.label);
     if (!k.value) {
       EXPECT_TRUE(block.empty()) << k.label;
     } else {
@@ -186,9 +186,9 @@ TEST(SpectraInfoLibraryRows, AListEntryShowsItsImportItemsOnlyWhereItHasThem) {
   sptfix::Spt partial = List(d);
   sptfix::Spt ms = sptfix::Precise(sptfix::MessyCentroid(80, 10, 50, 200), false);
   const auto two = InfoRows(ms.get(), partial.get());
-  EXPECT_TRUE(Block(two, "Scan Range:").empty());
-  EXPECT_EQ(Block(two, "Import Date:").at(0).a, "");
-  EXPECT_EQ(Block(two, "Import Date:").at(0).b, "12/03/2026");
+  EXPECT_TRUE(RowBlock(two, "Scan Range:").empty());
+  EXPECT_EQ(RowBlock(two, "Import Date:").at(0).a, "");
+  EXPECT_EQ(RowBlock(two, "Import Date:").at(0).b, "12/03/2026");
   EXPECT_EQ(KELT_CountSpectraInfoRows(ms.get(), partial.get()), static_cast<int16_t>(two.size()));
 }
 
@@ -255,28 +255,28 @@ TEST(SpectraInfoLibraryRows, OneScanOfAFileShowsItsScanInformation) {
       {"Source Temp / Trap Temp", "230.500000"},
   };
   for (const Case& k : cases) {
-    const auto block = Block(rows, k.label);
+    const auto block = RowBlock(rows, k.label);
     ASSERT_FALSE(block.empty()) << k.label;
     EXPECT_EQ(block[0].a, k.value) << k.label;
     EXPECT_EQ(block[0].b, k.value) << k.label;
   }
-  const std::string precursor = Block(rows, "Precursor Mass Range").at(0).a;
+  const std::string precursor = RowBlock(rows, "Precursor Mass Range").at(0).a;
   EXPECT_NE(precursor.find("152"), std::string::npos) << precursor;
   EXPECT_EQ(precursor.substr(precursor.size() - 4), " m/z");
-  EXPECT_NE(Block(rows, "Scan Mass Segments").at(0).a.find("160"), std::string::npos);
+  EXPECT_NE(RowBlock(rows, "Scan Mass Segments").at(0).a.find("160"), std::string::npos);
   EXPECT_EQ(KELT_CountSpectraInfoRows(a.get(), b.get()), static_cast<int16_t>(rows.size()));
 
   // An average of several scans: "N/A", and nothing of one scan.
   a->tolSpt->lastScan = 90;
   a->tolSpt->scansAveraged = 3;
   const auto averaged = InfoRows(a.get(), nullptr);
-  EXPECT_EQ(Block(averaged, "Micro-Scans Averaged").at(0).a, "N/A");
-  EXPECT_EQ(Block(averaged, "Scan Information").at(0).a, "");
-  EXPECT_TRUE(Block(averaged, "Precursor Mass Range").empty());
-  EXPECT_TRUE(Block(averaged, "ion time(usec)").empty());
+  EXPECT_EQ(RowBlock(averaged, "Micro-Scans Averaged").at(0).a, "N/A");
+  EXPECT_EQ(RowBlock(averaged, "Scan Information").at(0).a, "");
+  EXPECT_TRUE(RowBlock(averaged, "Precursor Mass Range").empty());
+  EXPECT_TRUE(RowBlock(averaged, "ion time(usec)").empty());
   // A record whose file tells nothing has no such block.
   sptfix::Spt plain = sptfix::Precise(sptfix::MessyCentroid(84, 12, 60, 220), false);
-  EXPECT_TRUE(Block(InfoRows(plain.get(), nullptr), "Micro-Scans Averaged").empty());
+  EXPECT_TRUE(RowBlock(InfoRows(plain.get(), nullptr), "Micro-Scans Averaged").empty());
 }
 
 TEST(SpectraInfoLibraryRows, ListEntryCopiesKeepTheirDetails) {
@@ -285,12 +285,12 @@ TEST(SpectraInfoLibraryRows, ListEntryCopiesKeepTheirDetails) {
   sptfix::Spt list = List(d);
   STRUCT_SPT_PLUS* copy = PlusSpt_Copy(list.get());
   ASSERT_NE(copy, nullptr);
-  EXPECT_EQ(Block(InfoRows(copy, nullptr), "Contributor").at(0).a, "Lab 3");
+  EXPECT_EQ(RowBlock(InfoRows(copy, nullptr), "Contributor").at(0).a, "Lab 3");
   PlusSpt_Free(copy);
   sptfix::Spt nist = Nist(BenzeneDetails());
   copy = PlusSpt_Copy(nist.get());
   ASSERT_NE(copy, nullptr);
-  EXPECT_EQ(Block(InfoRows(copy, nullptr), "NIST No.").at(0).a, "228");
+  EXPECT_EQ(RowBlock(InfoRows(copy, nullptr), "NIST No.").at(0).a, "228");
   PlusSpt_Free(copy);
 }
 

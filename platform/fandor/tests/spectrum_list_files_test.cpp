@@ -32,7 +32,7 @@ void WriteHost(const char* path, const std::string& text) {
   out << text;
 }
 
-void FreeList(STRUCT_LIST_SPT* l) {
+void FreeSpectrumList(STRUCT_LIST_SPT* l) {
   if (!l) return;
   FreeBlock(l->attached);
   FreeBlock(l);
@@ -82,8 +82,8 @@ TEST_F(SpectrumListFiles, ANewListAndAddedEntriesReadBack) {
     STRUCT_LIST_SPT* second = PeakEntry("alkanes.kms; C12 \"dodecane\"\r\nsecond line", 9.031);
     ASSERT_TRUE(CreateSpectrumListFile(k.path, k.msp, first));
     ASSERT_TRUE(AppendSpectrumToListFile(k.path, second));
-    FreeList(first);
-    FreeList(second);
+    FreeSpectrumList(first);
+    FreeSpectrumList(second);
     EXPECT_TRUE(CheckSpectrumListFile(k.path));
     EXPECT_EQ(CheckMSPFormat(k.path), k.msp ? TRUE : FALSE);
     CAccessMSPFile list(0);
@@ -105,14 +105,14 @@ TEST_F(SpectrumListFiles, ANewListAndAddedEntriesReadBack) {
     EXPECT_EQ(+a->details.lastScan, 618);
     EXPECT_NEAR(a->details.lastTime, 7.4362, 1e-3);
     EXPECT_EQ(+a->details.baselineCorrected, 1);
-    FreeList(a);
+    FreeSpectrumList(a);
     // Line breaks in a name stay inside its one line.
     STRUCT_LIST_SPT* b = list.ReadSpectrum(1);
     ASSERT_NE(b, nullptr);
     EXPECT_STREQ(b->name, "alkanes.kms; C12 \"dodecane\"  second line");
     EXPECT_NEAR(b->details.retentionTime, 9.031, 5e-4);
     EXPECT_EQ(+b->pairCount, 6u);
-    FreeList(b);
+    FreeSpectrumList(b);
   }
 }
 
@@ -137,14 +137,14 @@ TEST_F(SpectrumListFiles, FilesThatAreNoListOrEntriesWithoutANameAreLeftAlone) {
   WriteHost("C:\\Lists\\empty.msp", "\r\n");
   ASSERT_TRUE(AppendSpectrumToListFile("C:\\Lists\\empty.msp", entry));
   EXPECT_EQ(ReadHost("C:\\Lists\\empty.msp"), one);
-  FreeList(entry);
-  FreeList(unnamed);
+  FreeSpectrumList(entry);
+  FreeSpectrumList(unnamed);
 }
 
 TEST_F(SpectrumListFiles, TheChooserTellsTheListsForm) {
   STRUCT_LIST_SPT* entry = PeakEntry("peak 1", 5.0);
   ASSERT_TRUE(CreateSpectrumListFile("C:\\Lists\\library.msl", 0, entry));
-  FreeList(entry);
+  FreeSpectrumList(entry);
   char path[MAX_PATH] = "C:\\Lists\\";
   int16_t form = 7;
   win::script::OnNextDialog([&](HWND d) {

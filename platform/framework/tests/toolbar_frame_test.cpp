@@ -19,7 +19,7 @@ namespace {
 constexpr UINT kHide = 2701, kFull = 2702, kPrevious = 2705, kDisplay = 2718, kRealTime = 2709;
 constexpr UINT kStacked = 3001, kOverlaid = 3002;
 
-HMODULE Module() { return reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x7D000000)); }
+HMODULE ToolbarModule() { return reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x7D000000)); }
 
 // The host control: hears button commands and drop-down requests.
 class CHostControl : public CWnd {
@@ -158,14 +158,14 @@ void AddButtonImages() {
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < bmp.width; ++x)
       bmp.pixels.push_back((x % 16 > 3 && x % 16 < 12 && y > 3 && y < 12) ? RGB(0, 0, 128) : RGB(192, 192, 192));
-  win::resources::AddBitmap(Module(), 686, bmp);
+  win::resources::AddBitmap(ToolbarModule(), 686, bmp);
 }
 
 }  // namespace
 
 TEST(FrameworkToolBarFrame, DropDownTooltipsAndIdleCommandUpdates) {
   FrameworkExtensionModule ext;
-  ASSERT_TRUE(FrameworkInitExtensionModule(ext, Module()));
+  ASSERT_TRUE(FrameworkInitExtensionModule(ext, ToolbarModule()));
   {
     CDynLinkLibrary library(ext);
     AddButtonImages();

@@ -14,7 +14,7 @@
 #include "orvik32/orvik32_faults.h"
 
 namespace {
-constexpr uint16_t kId = 0x14, kAddress = 1;
+constexpr uint16_t kTablesId = 0x14, kTablesAddress = 1;
 
 STRUCT_DH_COMPOUND Compound(uint32_t number, const char* name, uint32_t rtThousandths) {
   STRUCT_DH_COMPOUND c;
@@ -39,13 +39,13 @@ TEST_F(DhTables, GlobalTableRoundTripAndClosedBySectionStore) {
   g.massList.kind = 4;
   g.massList.count = 1;
   g.massList.ranges[0] = {0, 50.0, 550.0};
-  HDHTABLE t = CreateGlobalTable(file_, kId, kAddress, "1");
+  HDHTABLE t = CreateGlobalTable(file_, kTablesId, kTablesAddress, "1");
   ASSERT_NE(t, nullptr);
   ASSERT_TRUE(WriteGlobalTable(t, &g));
   EXPECT_TRUE(CloseSection(t));
 
-  EXPECT_EQ(OpenGlobalTable(file_, kId, kAddress, "2"), nullptr);  // another tag
-  HDHTABLE r = OpenGlobalTable(file_, kId, kAddress, "1");
+  EXPECT_EQ(OpenGlobalTable(file_, kTablesId, kTablesAddress, "2"), nullptr);  // another tag
+  HDHTABLE r = OpenGlobalTable(file_, kTablesId, kTablesAddress, "1");
   ASSERT_NE(r, nullptr);
   STRUCT_DH_GLOBAL_PARAMS back;
   ASSERT_TRUE(ReadGlobalTable(r, &back));
@@ -56,7 +56,7 @@ TEST_F(DhTables, GlobalTableRoundTripAndClosedBySectionStore) {
 }
 
 TEST_F(DhTables, CompoundRecordSetsReadUpdateAndRefuseOutOfRange) {
-  HDHTABLE t = CreateCompoundTable(file_, kId, kAddress, "1");
+  HDHTABLE t = CreateCompoundTable(file_, kTablesId, kTablesAddress, "1");
   ASSERT_NE(t, nullptr);
   for (uint32_t i = 0; i < 3; ++i) {
     STRUCT_DH_COMPOUND c = Compound(100 + i, "Toluene", 5000 + 1000 * i);
@@ -64,7 +64,7 @@ TEST_F(DhTables, CompoundRecordSetsReadUpdateAndRefuseOutOfRange) {
   }
   FreeDHRecordSet(t);
 
-  HDHTABLE set = OpenDHRecordSetForUpdate(file_, kId, kAddress, "1");
+  HDHTABLE set = OpenDHRecordSetForUpdate(file_, kTablesId, kTablesAddress, "1");
   ASSERT_NE(set, nullptr);
   ASSERT_EQ(CountDHRecords(set), 3);
   STRUCT_DH_COMPOUND c;
@@ -77,7 +77,7 @@ TEST_F(DhTables, CompoundRecordSetsReadUpdateAndRefuseOutOfRange) {
   EXPECT_FALSE(GetDHRecord(set, -1, &c));
   FreeDHRecordSet(set);
 
-  HDHTABLE read = OpenCompoundTable(file_, kId, kAddress, "1");
+  HDHTABLE read = OpenCompoundTable(file_, kTablesId, kTablesAddress, "1");
   ASSERT_NE(read, nullptr);
   ASSERT_TRUE(GetDHRecord(read, 1, &c));
   EXPECT_EQ(+c.coefficients[0], 2.5f);
@@ -90,7 +90,7 @@ TEST_F(DhTables, CompoundRecordSetsReadUpdateAndRefuseOutOfRange) {
 // once; a range starting past the end, a bad count or a read-only table
 // writes nothing.
 TEST_F(DhTables, SeveralRecordsPutInOneWrite) {
-  HDHTABLE t = CreateCompoundTable(file_, kId, kAddress, "1");
+  HDHTABLE t = CreateCompoundTable(file_, kTablesId, kTablesAddress, "1");
   ASSERT_NE(t, nullptr);
   for (uint32_t i = 0; i < 2; ++i) {
     STRUCT_DH_COMPOUND c = Compound(100 + i, "Toluene", 5000 + 1000 * i);
@@ -104,7 +104,7 @@ TEST_F(DhTables, SeveralRecordsPutInOneWrite) {
   EXPECT_FALSE(PutDHRecords(t, 0, 1, nullptr));
   FreeDHRecordSet(t);
 
-  HDHTABLE read = OpenCompoundTable(file_, kId, kAddress, "1");
+  HDHTABLE read = OpenCompoundTable(file_, kTablesId, kTablesAddress, "1");
   ASSERT_NE(read, nullptr);
   ASSERT_EQ(CountDHRecords(read), 4);
   STRUCT_DH_COMPOUND c;
@@ -146,13 +146,13 @@ TEST_F(DhTables, RecordsPutBackUnchangedAreNotStoredAgain) {
 
 TEST_F(DhTables, WrongRecordSizeAndDamagedSectionsAreRefused) {
   char name[64];
-  ASSERT_TRUE(BuildDHSectionName(name, "PeakTable", kId, kAddress, "1"));
+  ASSERT_TRUE(BuildDHSectionName(name, "PeakTable", kTablesId, kTablesAddress, "1"));
   // An older record size of the same table.
   HDHTABLE old = CreateDHTable(file_, name, 4000);
   std::vector<uint8_t> rec(4000, 7);
   ASSERT_TRUE(AppendDHRecord(old, rec.data()));
   FreeDHRecordSet(old);
-  EXPECT_EQ(OpenCompoundTable(file_, kId, kAddress, "1"), nullptr);
+  EXPECT_EQ(OpenCompoundTable(file_, kTablesId, kTablesAddress, "1"), nullptr);
   HDHTABLE own = OpenDHTableSection(file_, name, 4000, FALSE);  // its own size still reads
   EXPECT_NE(own, nullptr);
   FreeDHRecordSet(own);
@@ -171,8 +171,8 @@ TEST_F(DhTables, WrongRecordSizeAndDamagedSectionsAreRefused) {
     PutRaw(name, d.data(), uint32_t(d.size()));
     EXPECT_EQ(OpenDHTableSection(file_, name, 4000, FALSE), nullptr);
   }
-  EXPECT_EQ(OpenGlobalTable("C:\\TEMP\\missing.mth", kId, kAddress, "1"), nullptr);
-  EXPECT_EQ(OpenCompoundTable(nullptr, kId, kAddress, "1"), nullptr);
+  EXPECT_EQ(OpenGlobalTable("C:\\TEMP\\missing.mth", kTablesId, kTablesAddress, "1"), nullptr);
+  EXPECT_EQ(OpenCompoundTable(nullptr, kTablesId, kTablesAddress, "1"), nullptr);
 }
 
 TEST_F(DhTables, BadHandlesGetFailureValues) {
@@ -189,7 +189,7 @@ TEST_F(DhTables, BadHandlesGetFailureValues) {
 }
 
 TEST_F(DhTables, CalibrationLogRows) {
-  HDHTABLE t = CreateCalibrationLog(file_, kId, kAddress, "1");
+  HDHTABLE t = CreateCalibrationLog(file_, kTablesId, kTablesAddress, "1");
   ASSERT_NE(t, nullptr);
   DH_CALIBRATION_LOG_ROW row{};
   for (int i = 0; i < 2; ++i) {
@@ -199,7 +199,7 @@ TEST_F(DhTables, CalibrationLogRows) {
     ASSERT_TRUE(AppendDHRecord(t, &row));
   }
   CloseSection(t);
-  HDHTABLE log = OpenDHTable(file_, kId, kAddress, "1");
+  HDHTABLE log = OpenDHTable(file_, kTablesId, kTablesAddress, "1");
   ASSERT_NE(log, nullptr);
   ASSERT_EQ(CountDHTableRows(log), 2);
   DH_CALIBRATION_LOG_ROW back;
@@ -233,20 +233,20 @@ TEST_F(DhTables, InjectionErrorAndRevisionRecords) {
   errors.lists[2].count = 2;
   errors.lists[2].ids[0] = 25;
   errors.lists[2].ids[1] = 46;
-  ASSERT_TRUE(WriteDHErrorRecord(file_, kId, kAddress, "1", &errors));
-  HDHTABLE e = OpenDHErrorLog(file_, kId, kAddress, "1");
+  ASSERT_TRUE(WriteDHErrorRecord(file_, kTablesId, kTablesAddress, "1", &errors));
+  HDHTABLE e = OpenDHErrorLog(file_, kTablesId, kTablesAddress, "1");
   ASSERT_NE(e, nullptr);
   STRUCT_DH_ERROR_LOG back;
   ASSERT_TRUE(GetDHLogEntry(e, &back));
   EXPECT_EQ(std::memcmp(&back, &errors, sizeof back), 0);
   CloseSection(e);
   errors.lists[1].count = 51;  // more ids than the list holds
-  EXPECT_FALSE(WriteDHErrorRecord(file_, kId, kAddress, "1", &errors));
+  EXPECT_FALSE(WriteDHErrorRecord(file_, kTablesId, kTablesAddress, "1", &errors));
 
-  EXPECT_EQ(OpenDHLog(file_, kId, kAddress, "1"), nullptr);
+  EXPECT_EQ(OpenDHLog(file_, kTablesId, kTablesAddress, "1"), nullptr);
   ASSERT_TRUE(AppendDHLogText(file_, "Method created."));
   ASSERT_TRUE(AppendDHLogText(file_, "Compound 2 window widened."));
-  HDHTABLE log = OpenDHLog(file_, kId, kAddress, "1");
+  HDHTABLE log = OpenDHLog(file_, kTablesId, kTablesAddress, "1");
   ASSERT_NE(log, nullptr);
   const std::string expected = "Method created.\nCompound 2 window widened.\n";
   ASSERT_EQ(CountDHLogEntries(log), int32_t(expected.size()));
@@ -276,13 +276,13 @@ TEST_F(DhTables, RecalculationListAndProcessingLog) {
   EXPECT_FALSE(GetRecalcEntry(list, 3, &entry));
   CloseRecalcList(list);
 
-  HDHTABLE recalc = CreateRecalcLog(file_, kId, kAddress, "1");
+  HDHTABLE recalc = CreateRecalcLog(file_, kTablesId, kTablesAddress, "1");
   STRUCT_RECALC_ENTRY r{};
   ASSERT_TRUE(GetDHLibraryTexts(r.libraryDescription, r.libraryVersion));
   r.sequence = 0;
   ASSERT_TRUE(AppendDHRecord(recalc, &r));
   CloseSection(recalc);
-  recalc = OpenRecalcLog(file_, kId, kAddress, "1");
+  recalc = OpenRecalcLog(file_, kTablesId, kTablesAddress, "1");
   ASSERT_EQ(CountDHRecords(recalc), 1);
   ASSERT_TRUE(GetDHRecord(recalc, 0, &r));
   EXPECT_GT(std::strlen(r.libraryDescription), 0u);
@@ -318,7 +318,7 @@ TEST_F(DhTables, ScaleFactorsAndSectionListing) {
   EXPECT_EQ(factor, 0.5f);
   EXPECT_FALSE(GetDataScaleFactor(file_, 9, &factor));
 
-  HDHTABLE t = CreateGlobalTable(file_, kId, kAddress, "1");
+  HDHTABLE t = CreateGlobalTable(file_, kTablesId, kTablesAddress, "1");
   CloseSection(t);
   char* names = ListSectionNames(file_, nullptr);
   ASSERT_NE(names, nullptr);
@@ -380,7 +380,7 @@ DH_QUANT_BLOCK Block(int16_t mark) {
 // The quantitation block's mark, -1 when it cannot be read.
 int ReadMark(const char* file) {
   DH_QUANT_BLOCK b;
-  return ReadDataMethod(file, kId, kAddress, "1", &b) ? b.reportNotFound : -1;
+  return ReadDataMethod(file, kTablesId, kTablesAddress, "1", &b) ? b.reportNotFound : -1;
 }
 
 }  // namespace
@@ -390,9 +390,9 @@ int ReadMark(const char* file) {
 TEST_F(DhTables, OneRecordRewritesAreOneCommit) {
   const DH_QUANT_BLOCK a = Block(11), b = Block(22);
   for (int failAt = 0; failAt < 3; ++failAt) {
-    ASSERT_TRUE(WriteDataMethod(file_, kId, kAddress, "1", &a));
+    ASSERT_TRUE(WriteDataMethod(file_, kTablesId, kTablesAddress, "1", &a));
     FailSectionWrites(failAt, -1);
-    const bool written = WriteDataMethod(file_, kId, kAddress, "1", &b) != FALSE;
+    const bool written = WriteDataMethod(file_, kTablesId, kTablesAddress, "1", &b) != FALSE;
     FailSectionWrites(-1, 0);
     EXPECT_EQ(ReadMark(file_), written ? 22 : 11) << "failing from write " << failAt;
   }
@@ -413,12 +413,12 @@ TEST_F(DhTables, OneRecordRewritesAreOneCommit) {
 // A writer killed at any moment leaves the old block or the new one.
 TEST_F(DhTables, KilledWriterLeavesTheQuantitationBlock) {
   const DH_QUANT_BLOCK a = Block(11), b = Block(22);
-  ASSERT_TRUE(WriteDataMethod(file_, kId, kAddress, "1", &a));
+  ASSERT_TRUE(WriteDataMethod(file_, kTablesId, kTablesAddress, "1", &a));
   for (int round = 0; round < 8; ++round) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      for (unsigned i = 0;; ++i) WriteDataMethod(file_, kId, kAddress, "1", i % 2 ? &a : &b);
+      for (unsigned i = 0;; ++i) WriteDataMethod(file_, kTablesId, kTablesAddress, "1", i % 2 ? &a : &b);
     }
     usleep(useconds_t(20000 + 7000 * round));
     kill(pid, SIGKILL);

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr uint16_t kId = 20, kAddress = 3;
+constexpr uint16_t kEventsId = 20, kEventsAddress = 3;
 constexpr double kDt = 1.0 / 60;  // one scan a second
 
 struct Gauss {
@@ -64,8 +64,8 @@ class EngineEventsTest : public WorkstationRootTest {
     ASSERT_EQ(WriteMSSegment(h, seg.get()), 0);
     MS_INFO_BLOCK info{};
     info.fileKind = MS_FILE_KIND_QUADRUPOLE;
-    info.fileType = kId;
-    info.module = kAddress;
+    info.fileType = kEventsId;
+    info.module = kEventsAddress;
     info.centroid = 1;
     ASSERT_EQ(WriteMSHeader(h, &info), 0);
     ASSERT_EQ(CloseMSData(h), 0);
@@ -76,12 +76,12 @@ class EngineEventsTest : public WorkstationRootTest {
     SetGlobal(g);
   }
   void SetGlobal(const STRUCT_DH_GLOBAL_PARAMS& g) {
-    HDHTABLE t = CreateGlobalTable(path_, kId, kAddress, "1");
+    HDHTABLE t = CreateGlobalTable(path_, kEventsId, kEventsAddress, "1");
     ASSERT_TRUE(t && WriteGlobalTable(t, &g));
     CloseSection(t);
   }
   void SetEvents(const std::vector<DH_TIME_EVENT>& events) {
-    HSECTION s = CreateDHSection(path_, kId, kAddress, "1");
+    HSECTION s = CreateDHSection(path_, kEventsId, kEventsAddress, "1");
     ASSERT_NE(s, nullptr);
     for (size_t i = 0; i < events.size(); ++i) ASSERT_TRUE(WriteDHItem(s, int16_t(i), &events[i], 1));
     CloseSection(s);
@@ -92,7 +92,7 @@ class EngineEventsTest : public WorkstationRootTest {
   }
   std::vector<STRUCT_DH_RESULT> Results() {
     std::vector<STRUCT_DH_RESULT> out;
-    HDHTABLE h = OpenDHResultTable(path_, kId, kAddress, "1");
+    HDHTABLE h = OpenDHResultTable(path_, kEventsId, kEventsAddress, "1");
     EXPECT_NE(h, nullptr);
     for (int16_t i = 0; h && i < CountDHResults(h); ++i) {
       STRUCT_DH_RESULT r;
@@ -104,7 +104,7 @@ class EngineEventsTest : public WorkstationRootTest {
   }
   std::vector<uint16_t> PeakSearchErrors() {
     std::vector<uint16_t> out;
-    HDHTABLE h = OpenDHErrorRecord(path_, kId, kAddress, "1");
+    HDHTABLE h = OpenDHErrorRecord(path_, kEventsId, kEventsAddress, "1");
     STRUCT_DH_ERROR_LOG log;
     if (h && GetDHLogEntry(h, &log))
       for (int i = 0; i < log.lists[0].count; ++i) out.push_back(log.lists[0].ids[i]);
@@ -153,8 +153,8 @@ TEST_F(EngineEventsTest, SeparatePeaksAndTheTablesThatDescribeThem) {
     EXPECT_EQ(+results[size_t(i)].response, +results[size_t(i)].area);  // the default basis is area
   }
   // Points: start, apex, end per peak, ascending; the boundaries name them.
-  const auto points = Table<DH_POINT>(OpenDHPointTable(path_, kId, kAddress, "1"));
-  const auto bounds = Table<DH_BOUNDARY>(OpenDHBoundaryTable(path_, kId, kAddress, "1"));
+  const auto points = Table<DH_POINT>(OpenDHPointTable(path_, kEventsId, kEventsAddress, "1"));
+  const auto bounds = Table<DH_BOUNDARY>(OpenDHBoundaryTable(path_, kEventsId, kEventsAddress, "1"));
   ASSERT_EQ(points.size(), 9u);
   ASSERT_EQ(bounds.size(), 3u);
   for (size_t i = 1; i < points.size(); ++i) EXPECT_LT(+points[i - 1].rawTime, +points[i].rawTime);
@@ -166,37 +166,37 @@ TEST_F(EngineEventsTest, SeparatePeaksAndTheTablesThatDescribeThem) {
     EXPECT_EQ(+bounds[p].startPoint + 2, +bounds[p].endPoint);
   }
   // The drawing engine's lists: events with baselines from start to end.
-  HDHTABLE ev = OpenDHEventListReadOnly(path_, kId, kAddress, "1");
+  HDHTABLE ev = OpenDHEventListReadOnly(path_, kEventsId, kEventsAddress, "1");
   ASSERT_EQ(CountDHEvents(ev), 9);
   DH_PEAK_EVENT apex;
   ASSERT_TRUE(ReadDHEvent(ev, 1, &apex, 1, 1.0f));
   EXPECT_EQ(+apex.code, DH_POINT_APEX);
   EXPECT_NEAR(DHRawToMinutes(apex.rawTime), kA.rt, kDt);
   FreeDHRecordSet(ev);
-  HDHTABLE bl = OpenDHBaselineList(path_, kId, kAddress, "1");
+  HDHTABLE bl = OpenDHBaselineList(path_, kEventsId, kEventsAddress, "1");
   ASSERT_EQ(CountDHBaselines(bl), 3);
   DH_BASELINE b;
   ASSERT_TRUE(ReadDHBaseline(bl, 2, &b, 1));
   EXPECT_EQ(+b.startEvent, 7);
   EXPECT_EQ(+b.endEvent, 9);
   FreeDHRecordSet(bl);
-  HDHTABLE pk = OpenDHPeakList(path_, kId, kAddress, "1");
+  HDHTABLE pk = OpenDHPeakList(path_, kEventsId, kEventsAddress, "1");
   ASSERT_EQ(CountDHPeaks(pk), 3);
   FreeDHRecordSet(pk);
   float scale = 0;
-  EXPECT_TRUE(GetDHIntensityScale(path_, kId, kAddress, "1", &scale));
+  EXPECT_TRUE(GetDHIntensityScale(path_, kEventsId, kEventsAddress, "1", &scale));
   EXPECT_EQ(scale, 1.0f);
   DH_RESULT_HEADER head;
-  ASSERT_TRUE(ReadDHResultHeader(path_, kId, kAddress, "1", &head));
+  ASSERT_TRUE(ReadDHResultHeader(path_, kEventsId, kEventsAddress, "1", &head));
   EXPECT_EQ(+head.peakCount, 3);
   EXPECT_NEAR(head.noise, 20, 5);
   int32_t stamp = 0;
-  EXPECT_TRUE(GetDHRunTimeStamp(path_, kId, kAddress, "1", "TRACE.KMS", 0, &stamp));
+  EXPECT_TRUE(GetDHRunTimeStamp(path_, kEventsId, kEventsAddress, "1", "TRACE.KMS", 0, &stamp));
   EXPECT_EQ(stamp, +head.timeStamp);
-  EXPECT_FALSE(GetDHRunTimeStamp(path_, kId, kAddress, "1", "other.kms", 0, &stamp));
+  EXPECT_FALSE(GetDHRunTimeStamp(path_, kEventsId, kEventsAddress, "1", "other.kms", 0, &stamp));
   // A second run replaces its row of the run table.
   ASSERT_EQ(Run(), 1);
-  EXPECT_EQ(Table<DH_RUN_ROW>(OpenDHRunTable(path_, kId, kAddress, "1")).size(), 1u);
+  EXPECT_EQ(Table<DH_RUN_ROW>(OpenDHRunTable(path_, kEventsId, kEventsAddress, "1")).size(), 1u);
   EXPECT_TRUE(PeakSearchErrors().empty());
 }
 
@@ -225,7 +225,7 @@ TEST_F(EngineEventsTest, ValleyPairDropsToTheValleyAndARiderIsSkimmed) {
   EXPECT_LT(+r[3].area, 0.8 * dropped[3].area);
   EXPECT_NEAR(r[2].area + r[3].area, dropped[2].area + dropped[3].area, 1e-3 * dropped[2].area);
   // The pair shares one valley point.
-  auto points = Table<DH_POINT>(OpenDHPointTable(path_, kId, kAddress, "1"));
+  auto points = Table<DH_POINT>(OpenDHPointTable(path_, kEventsId, kEventsAddress, "1"));
   EXPECT_EQ(+r[0].endPoint, +r[1].startPoint);
   EXPECT_EQ(+points[r[0].endPoint].flags, DH_POINT_VALLEY);
   // A valley-baseline event: each peak gets its own baseline, up to the valley.
@@ -238,7 +238,7 @@ TEST_F(EngineEventsTest, ValleyPairDropsToTheValleyAndARiderIsSkimmed) {
   EXPECT_LT(+v[0].area, +r[0].area);
   EXPECT_LT(+v[1].area, +r[1].area);
   EXPECT_GT(+v[1].baselineAtApex, r[1].baselineAtApex + 100);
-  points = Table<DH_POINT>(OpenDHPointTable(path_, kId, kAddress, "1"));
+  points = Table<DH_POINT>(OpenDHPointTable(path_, kEventsId, kEventsAddress, "1"));
   EXPECT_EQ(+points[v[0].endPoint].flags, DH_POINT_END);
   EXPECT_EQ(+points[v[1].startPoint].flags, DH_POINT_START);
   EXPECT_EQ(+points[v[0].endPoint].rawTime, +points[v[1].startPoint].rawTime);
@@ -459,7 +459,7 @@ TEST_F(EngineEventsTest, FullListsAreReportedNotOverrun) {
   g.peakSizeReject = 0;
   SetGlobal(g);
   std::vector<STRUCT_DH_COMPOUND> compounds(40);
-  HDHTABLE table = CreateCompoundTable(path_, kId, kAddress, "1");
+  HDHTABLE table = CreateCompoundTable(path_, kEventsId, kEventsAddress, "1");
   ASSERT_NE(table, nullptr);
   for (size_t i = 0; i < compounds.size(); ++i) {
     STRUCT_DH_COMPOUND& c = compounds[i];
@@ -478,9 +478,9 @@ TEST_F(EngineEventsTest, FullListsAreReportedNotOverrun) {
   EXPECT_NE(std::find(errors.begin(), errors.end(), 3), errors.end());
   const auto results = Results();
   EXPECT_GT(results.size(), 10000u);
-  const auto points = Table<DH_POINT>(OpenDHPointTable(path_, kId, kAddress, "1"));
+  const auto points = Table<DH_POINT>(OpenDHPointTable(path_, kEventsId, kEventsAddress, "1"));
   EXPECT_LE(points.size(), 32767u);
-  HDHTABLE bl = OpenDHBaselineList(path_, kId, kAddress, "1");
+  HDHTABLE bl = OpenDHBaselineList(path_, kEventsId, kEventsAddress, "1");
   ASSERT_NE(bl, nullptr);
   for (int16_t i = 0; i < CountDHBaselines(bl); ++i) {
     DH_BASELINE b;

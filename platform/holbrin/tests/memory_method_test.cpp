@@ -14,7 +14,7 @@
 
 namespace {
 
-struct Read {
+struct MethodRead {
   std::vector<STRUCT_DH_RESULT> results;
   std::vector<DH_POINT> points;
   std::vector<DH_BOUNDARY> boundaries;
@@ -34,8 +34,8 @@ std::vector<T> Every(HDHTABLE h) {
   return out;
 }
 
-Read ReadBack(const char* path, uint16_t id, uint16_t address) {
-  Read r;
+MethodRead MethodReadBack(const char* path, uint16_t id, uint16_t address) {
+  MethodRead r;
   r.results = Every<STRUCT_DH_RESULT>(OpenDHResultTable(path, id, address, "1"));
   r.points = Every<DH_POINT>(OpenDHPointTable(path, id, address, "1"));
   r.boundaries = Every<DH_BOUNDARY>(OpenDHBoundaryTable(path, id, address, "1"));
@@ -55,7 +55,7 @@ bool SameBytes(const std::vector<T>& a, const std::vector<T>& b) {
 }
 
 // Two files' results, points, boundaries, header, log and scale, byte for byte.
-void ExpectSameResults(const Read& x, const Read& y) {
+void ExpectSameResults(const MethodRead& x, const MethodRead& y) {
   EXPECT_TRUE(SameBytes(x.results, y.results));
   EXPECT_TRUE(SameBytes(x.points, y.points));
   EXPECT_TRUE(SameBytes(x.boundaries, y.boundaries));
@@ -170,7 +170,7 @@ TEST_F(MemoryMethodTest, IntegratesAsTheSameMethodInAFile) {
                               "TestDH", "TestDH"),
               k.ran);
     EndDHMethodInMemory(m);
-    const Read x = ReadBack(a.c_str(), id_, address_), y = ReadBack(b.c_str(), id_, address_);
+    const MethodRead x = MethodReadBack(a.c_str(), id_, address_), y = MethodReadBack(b.c_str(), id_, address_);
     if (k.ran) { EXPECT_FALSE(x.results.empty()); }
     ExpectSameResults(x, y);
   }
@@ -180,7 +180,7 @@ TEST_F(MemoryMethodTest, IntegratesAsTheSameMethodInAFile) {
   EXPECT_EQ(RunDataHandling(nullptr, nullptr, "C:\\TEMP\\unwritten.mth", w.c_str(), nullptr, "1", 0, 0, 0, 1,
                             "TestDH", "TestDH", "TestDH", "TestDH"),
             1);
-  const Read whole = ReadBack(w.c_str(), id_, address_);
+  const MethodRead whole = MethodReadBack(w.c_str(), id_, address_);
   EXPECT_FALSE(whole.results.empty());
   for (const STRUCT_DH_RESULT& r : whole.results) EXPECT_EQ(r.compound, -1);
 }
@@ -193,27 +193,27 @@ TEST_F(MemoryMethodTest, HeldResultsAreReadOnceAndDroppedByTheEngine) {
   ASSERT_EQ(RunDataHandling(nullptr, nullptr, method_, w.c_str(), nullptr, "1", 0, 0, 0, 0, "TestDH", "TestDH",
                             "TestDH", "TestDH"),
             1);
-  const Read before = ReadBack(w.c_str(), id_, address_);
+  const MethodRead before = MethodReadBack(w.c_str(), id_, address_);
   ASSERT_FALSE(before.results.empty());
   char name[64];
   ASSERT_TRUE(BuildDHSectionName(name, "EngineResults", id_, address_, "1"));
   void* hold = BeginDHResultReads(w.c_str());
   ASSERT_NE(hold, nullptr);
-  EXPECT_TRUE(SameBytes(ReadBack(w.c_str(), id_, address_).results, before.results));
+  EXPECT_TRUE(SameBytes(MethodReadBack(w.c_str(), id_, address_).results, before.results));
   ASSERT_TRUE(DeleteSection(w.c_str(), name));
-  EXPECT_TRUE(SameBytes(ReadBack(w.c_str(), id_, address_).results, before.results));  // kept
+  EXPECT_TRUE(SameBytes(MethodReadBack(w.c_str(), id_, address_).results, before.results));  // kept
   // The engine integrating one compound only writes the file again.
   const char* one = "C:\\TEMP\\held.mth";
   WriteMethodFile(one, method_, &global_, compounds_[0], {});
   ASSERT_EQ(RunDataHandling(nullptr, nullptr, one, w.c_str(), nullptr, "1", 0, 0, 0, 1, "TestDH", "TestDH",
                             "TestDH", "TestDH"),
             1);
-  const Read after = ReadBack(w.c_str(), id_, address_);
+  const MethodRead after = MethodReadBack(w.c_str(), id_, address_);
   EXPECT_LT(after.results.size(), before.results.size());
   ASSERT_TRUE(DeleteSection(w.c_str(), name));
-  EXPECT_TRUE(SameBytes(ReadBack(w.c_str(), id_, address_).results, after.results));  // kept again
+  EXPECT_TRUE(SameBytes(MethodReadBack(w.c_str(), id_, address_).results, after.results));  // kept again
   EndDHResultReads(hold);
-  EXPECT_TRUE(ReadBack(w.c_str(), id_, address_).results.empty());
+  EXPECT_TRUE(MethodReadBack(w.c_str(), id_, address_).results.empty());
 }
 
 }  // namespace
@@ -254,7 +254,7 @@ TEST_F(MemoryMethodTest, DataReadInPlaceIntegratesAsAWholeCopy) {
     EndDHDataInPlace(inPlace);
     if (m) EndDHMethodInMemory(m);
     EXPECT_FALSE(SectionExists(bare, "MSData"));
-    const Read x = ReadBack(copy.c_str(), id_, address_), y = ReadBack(bare, id_, address_);
+    const MethodRead x = MethodReadBack(copy.c_str(), id_, address_), y = MethodReadBack(bare, id_, address_);
     EXPECT_FALSE(x.results.empty());
     ExpectSameResults(x, y);
   }

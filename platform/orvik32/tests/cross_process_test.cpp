@@ -25,7 +25,7 @@ std::string Pattern(int version, size_t size) {
   return s;
 }
 
-size_t SizeOf(int version) { return 6000000 + static_cast<size_t>(version) * 4000 + 123; }
+size_t ChildSizeOf(int version) { return 6000000 + static_cast<size_t>(version) * 4000 + 123; }
 
 [[noreturn]] void SleepForever() {
   for (;;) std::this_thread::sleep_for(1h);
@@ -51,7 +51,7 @@ TEST_P(KilledWriterTest, LeavesOldOrNewSectionWhole) {
   const std::string file = std::string(GetParam()) + "data.kms";
   const std::string committed = std::string(GetParam()) + "committed.mark";
   ASSERT_TRUE(CreateSectionFileAtPath(file.c_str(), 790, 0, 0));
-  ASSERT_TRUE(PutSection(file, "Big", Pattern(0, SizeOf(0))));
+  ASSERT_TRUE(PutSection(file, "Big", Pattern(0, ChildSizeOf(0))));
   ASSERT_TRUE(PutSection(file, "Other", "untouched"));
   int current = 0;
   int sawNew = 0;
@@ -67,7 +67,7 @@ TEST_P(KilledWriterTest, LeavesOldOrNewSectionWhole) {
     const int next = trial + 1;
     const int delay = delaysMs[trial];
     auto child = win::child::Start([&](const std::function<void()>& ready) {
-      const std::string data = Pattern(next, SizeOf(next));
+      const std::string data = Pattern(next, ChildSizeOf(next));
       HSECTION s = CreateSection(file.c_str(), "Big", nullptr);
       if (!s) return 3;
       for (size_t done = 0; done < data.size(); done += 4000) {
@@ -102,12 +102,12 @@ TEST_P(KilledWriterTest, LeavesOldOrNewSectionWhole) {
     EXPECT_NE(h, -1);
     CloseSectionFile(h);
     const std::string got = GetSection(file, "Big");
-    if (got == Pattern(next, SizeOf(next))) {
+    if (got == Pattern(next, ChildSizeOf(next))) {
       current = next;
       ++sawNew;
     } else {
-      ASSERT_EQ(got.size(), SizeOf(current));
-      ASSERT_TRUE(got == Pattern(current, SizeOf(current))) << "torn section";
+      ASSERT_EQ(got.size(), ChildSizeOf(current));
+      ASSERT_TRUE(got == Pattern(current, ChildSizeOf(current))) << "torn section";
     }
     if (trial == 0) {
       EXPECT_EQ(current, 0);  // killed before closing: old content

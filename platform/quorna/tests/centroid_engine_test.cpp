@@ -13,12 +13,12 @@ namespace {
 
 const void* const kNoHead = nullptr;  // the spectrum form of CentroidSpec
 
-struct Pt {
+struct EnginePt {
   double mass;
   uint32_t intensity;
 };
 
-std::vector<uint8_t> Buffer(const std::vector<Pt>& pts) {
+std::vector<uint8_t> Buffer(const std::vector<EnginePt>& pts) {
   std::vector<uint8_t> b(4 + 13 * pts.size());
   uint32_t n = static_cast<uint32_t>(pts.size());
   std::memcpy(b.data(), &n, 4);
@@ -30,10 +30,10 @@ std::vector<uint8_t> Buffer(const std::vector<Pt>& pts) {
   return b;
 }
 
-std::vector<Pt> Points(const std::vector<uint8_t>& b) {
+std::vector<EnginePt> Points(const std::vector<uint8_t>& b) {
   uint32_t n;
   std::memcpy(&n, b.data(), 4);
-  std::vector<Pt> out(n);
+  std::vector<EnginePt> out(n);
   for (uint32_t i = 0; i < n; ++i) {
     std::memcpy(&out[i].mass, &b[5 + 13 * i], 8);
     std::memcpy(&out[i].intensity, &b[13 + 13 * i], 4);
@@ -166,7 +166,7 @@ TEST(CentroidEngine, GappedProfileKeepsRunsApart) {
 TEST(CentroidEngine, PlateauApexIsItsMiddleAndThePeakRunsToItsMinima) {
   CMS_CentroidEngine e;
   ASSERT_EQ(e.Init(), MS_OK);
-  std::vector<Pt> pts;
+  std::vector<EnginePt> pts;
   uint64_t total = 0;
   for (int k = 0; k <= 100; ++k) {
     const double m = 99.0 + 0.02 * k;
@@ -266,15 +266,15 @@ PickResult PickRun(const msfix::RunPlan& plan, const MS_CENTROID_ENGINE_PARAMS& 
     }
     MS_CENTROID_ENGINE_PARAMS p = params;
     if (e.CentroidSpec(nullptr, nullptr, kNoHead, buf.data(), &p) != MS_OK) continue;
-    const std::vector<Pt> found = Points(buf);
+    const std::vector<EnginePt> found = Points(buf);
     uint32_t measuredBase = 0;
-    for (const Pt& c : found) measuredBase = std::max(measuredBase, c.intensity);
+    for (const EnginePt& c : found) measuredBase = std::max(measuredBase, c.intensity);
     for (size_t i = 0; i < clusters.size(); ++i) {
       const Cluster& c = clusters[i];
       if (c.counts < 0.01 * base) continue;
       ++r.ions;
       double best = 1e9;
-      for (const Pt& f : found)
+      for (const EnginePt& f : found)
         if (f.mass >= c.low - width / 2 && f.mass <= c.high + width / 2) best = std::min(best, std::fabs(f.mass - c.mass));
       if (best < 1e9) ++r.found;
       // Isolated: one ion, no other ion of 1% of its size within two widths.
@@ -285,11 +285,11 @@ PickResult PickRun(const msfix::RunPlan& plan, const MS_CENTROID_ENGINE_PARAMS& 
     }
     for (double m : r.clippedIons) {
       double best = 1e9;
-      for (const Pt& f : found) best = std::min(best, std::fabs(f.mass - m));
+      for (const EnginePt& f : found) best = std::min(best, std::fabs(f.mass - m));
       r.clippedErrors.push_back(best);
     }
     r.clippedIons.clear();
-    for (const Pt& f : found) {
+    for (const EnginePt& f : found) {
       if (f.intensity < 0.01 * measuredBase) continue;
       bool near = false;
       for (const auto& c : clusters)

@@ -149,7 +149,7 @@ Found Centroid(const Spectrum& s, uint16_t smooth, uint16_t search) {
   return f;
 }
 
-double Quantile(std::vector<double> v, double q) {
+double ShapeQuantile(std::vector<double> v, double q) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
   return v[static_cast<size_t>(q * static_cast<double>(v.size() - 1))];
@@ -190,15 +190,15 @@ TEST(CentroidPeakShape, TailingPeaksCentreOnTheirApex) {
       const Found f = Centroid(s, smooth, 3);
       ASSERT_GE(f.peaks, 20);
       EXPECT_EQ(f.found, f.peaks);
-      const double median = Quantile(f.errors, 0.5);
-      const double typical = Quantile(Abs(f.errors), 0.5), worst = Quantile(Abs(f.errors), 0.95);
+      const double median = ShapeQuantile(f.errors, 0.5);
+      const double typical = ShapeQuantile(Abs(f.errors), 0.5), worst = ShapeQuantile(Abs(f.errors), 0.95);
       EXPECT_LT(typical, 0.02);
       EXPECT_LT(worst, 0.06);
       EXPECT_LT(std::fabs(median), 0.015);
       std::printf("%4.0f points per width, tail %.1f, smoothing %u%s: %d of %d found; off the apex by %+.4f "
                   "widths (median), |.| %.4f median, %.4f 95%%; %+.1f ppm median\n",
                   c.perFwhm, c.tailRatio, smooth, bare ? ", zeros left out" : "", f.found, f.peaks, median, typical,
-                  worst, Quantile(f.ppm, 0.5));
+                  worst, ShapeQuantile(f.ppm, 0.5));
     }
   }
 }

@@ -17,12 +17,12 @@
 
 namespace {
 
-struct Pt {
+struct RealPt {
   double mass;
   uint32_t intensity;
 };
 
-std::vector<uint8_t> Exchange(const std::vector<Pt>& pts) {
+std::vector<uint8_t> RealExchange(const std::vector<RealPt>& pts) {
   std::vector<uint8_t> b(4 + 13 * pts.size());
   const uint32_t n = static_cast<uint32_t>(pts.size());
   std::memcpy(b.data(), &n, 4);
@@ -38,10 +38,10 @@ struct Outcome {
   uint64_t digest = 0xCBF29CE484222325ull;
 };
 
-void Centroid(const std::vector<Pt>& pts, uint16_t smooth, Outcome& out) {
+void Centroid(const std::vector<RealPt>& pts, uint16_t smooth, Outcome& out) {
   CMS_CentroidEngine e;
   ASSERT_EQ(e.Init(), MS_OK);
-  std::vector<uint8_t> b = Exchange(pts);
+  std::vector<uint8_t> b = RealExchange(pts);
   MS_CENTROID_ENGINE_PARAMS params{};
   params.smoothPoints = smooth;
   params.searchPoints = 3;
@@ -53,7 +53,7 @@ void Centroid(const std::vector<Pt>& pts, uint16_t smooth, Outcome& out) {
 }
 
 // Scans of a fixture run.
-std::vector<std::vector<Pt>> RunScans(double pointsPerPeak, uint32_t chemical, uint32_t saturation, bool suppressed) {
+std::vector<std::vector<RealPt>> RunScans(double pointsPerPeak, uint32_t chemical, uint32_t saturation, bool suppressed) {
   msfix::RunPlan plan;
   plan.seed = 23;
   plan.scans = 60;
@@ -66,9 +66,9 @@ std::vector<std::vector<Pt>> RunScans(double pointsPerPeak, uint32_t chemical, u
   plan.segments = {{1.0, 1, ""}};
   std::vector<msfix::ScanData> scans;
   msfix::MakeRun(plan, nullptr, &scans);
-  std::vector<std::vector<Pt>> out;
+  std::vector<std::vector<RealPt>> out;
   for (size_t s = 0; s < scans.size(); s += 3) {
-    std::vector<Pt> pts;
+    std::vector<RealPt> pts;
     for (auto& [m, v] : scans[s].peaks)
       if (!suppressed || v != 0) pts.push_back({m, v});
     out.push_back(std::move(pts));
@@ -79,8 +79,8 @@ std::vector<std::vector<Pt>> RunScans(double pointsPerPeak, uint32_t chemical, u
 // Scans on a time-of-flight axis: mass = (a + b t)^2 with a wobble of the
 // sampling, ions of width growing with the mass, noise of the detector and
 // of the ions, whole stretches now and then left out.
-std::vector<std::vector<Pt>> FlightScans(uint64_t seed, bool gaps) {
-  std::vector<std::vector<Pt>> out;
+std::vector<std::vector<RealPt>> FlightScans(uint64_t seed, bool gaps) {
+  std::vector<std::vector<RealPt>> out;
   msfix::Random rng(seed);
   for (int s = 0; s < 12; ++s) {
     const double a = std::sqrt(rng.Uniform(30, 50)), b = rng.Uniform(2.0e-4, 6.0e-4);
@@ -91,7 +91,7 @@ std::vector<std::vector<Pt>> FlightScans(uint64_t seed, bool gaps) {
     for (size_t i = 0; i < count; ++i)
       ions.push_back({rng.Uniform(a * a, top), std::exp(rng.Uniform(std::log(30.0), std::log(3e6)))});
     const double base = rng.Uniform(0, 200), noise = rng.Uniform(0.5, 12);
-    std::vector<Pt> pts;
+    std::vector<RealPt> pts;
     size_t skipTo = 0;
     for (size_t i = 0; i < n; ++i) {
       const double t = static_cast<double>(i) + 0.15 * std::sin(static_cast<double>(i) / 37.0);
@@ -115,7 +115,7 @@ std::vector<std::vector<Pt>> FlightScans(uint64_t seed, bool gaps) {
 TEST(CentroidRealShape, CountsAndMassesStayAsBefore) {
   struct Case {
     const char* name;
-    std::vector<std::vector<Pt>> scans;
+    std::vector<std::vector<RealPt>> scans;
     uint16_t smooth;
     uint64_t centroids, digest;
   } cases[] = {

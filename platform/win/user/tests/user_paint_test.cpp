@@ -303,7 +303,7 @@ TEST_F(UserPaint, WindowsGoingAwayWhilePaintingAndTheirDCs) {
 }
 
 // A dialog painted from its template with the template's font.
-const HMODULE kModule = reinterpret_cast<HMODULE>(0x7300);
+const HMODULE kPaintModule = reinterpret_cast<HMODULE>(0x7300);
 constexpr int kCheck = 11, kOk = IDOK, kList = 13, kText = 14, kOwner = 15, kCombo = 16;
 int g_drawItems = 0;
 UINT g_drawState = 0;
@@ -362,8 +362,8 @@ TEST_F(UserPaint, DialogControlsArePainted) {
       {kCombo, "ComboBox", "", CBS_DROPDOWNLIST | WS_VISIBLE, 0, 100, 80, 60, 60},
       {20, "Edit", "typed", WS_BORDER | WS_VISIBLE, 0, 10, 80, 60, 12},
   };
-  AddDialog(kModule, 700, t);
-  HWND dlg = CreateDialogParamA(kModule, MAKEINTRESOURCEA(700), nullptr, PaintDialogProc, 0);
+  AddDialog(kPaintModule, 700, t);
+  HWND dlg = CreateDialogParamA(kPaintModule, MAKEINTRESOURCEA(700), nullptr, PaintDialogProc, 0);
   ASSERT_NE(dlg, nullptr);
   created_.push_back(dlg);
   win::script::PumpUntilIdle();
@@ -433,7 +433,7 @@ TEST_F(UserPaint, DialogControlsArePainted) {
                                std::filesystem::copy_options::overwrite_existing);
   }
   DestroyWindow(dlg);
-  RemoveModule(kModule);
+  RemoveModule(kPaintModule);
 }
 
 // A parent that measures its owner-drawn list's items and paints each in
@@ -490,8 +490,8 @@ TEST_F(UserPaint, BitmapsFromTheRegistryAndSystemColours) {
   bmp.width = 2;
   bmp.height = 2;
   bmp.pixels = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(1, 2, 3)};
-  AddBitmap(kModule, 300, bmp);
-  HBITMAP h = LoadBitmapA(kModule, MAKEINTRESOURCEA(300));
+  AddBitmap(kPaintModule, 300, bmp);
+  HBITMAP h = LoadBitmapA(kPaintModule, MAKEINTRESOURCEA(300));
   ASSERT_NE(h, nullptr);
   HDC mem = CreateCompatibleDC(nullptr);
   HGDIOBJ old = SelectObject(mem, h);
@@ -501,9 +501,9 @@ TEST_F(UserPaint, BitmapsFromTheRegistryAndSystemColours) {
   SelectObject(mem, old);
   DeleteDC(mem);
   DeleteObject(h);
-  EXPECT_EQ(LoadBitmapA(kModule, MAKEINTRESOURCEA(301)), nullptr);
+  EXPECT_EQ(LoadBitmapA(kPaintModule, MAKEINTRESOURCEA(301)), nullptr);
   EXPECT_EQ(LoadBitmapA(nullptr, "nothing"), nullptr);
-  RemoveModule(kModule);
+  RemoveModule(kPaintModule);
 
   EXPECT_EQ(GetSysColor(COLOR_BTNFACE), kFace);
   EXPECT_EQ(GetSysColor(COLOR_WINDOW), kWhite);

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::vector<std::string> g_log;
+std::vector<std::string> g_windowLog;
 
 std::string Name(HWND h) {
   char buf[64];
@@ -20,12 +20,12 @@ std::string Name(HWND h) {
 
 LRESULT CALLBACK LoggingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   switch (m) {
-    case WM_DESTROY: g_log.push_back("destroy " + Name(h)); break;
-    case WM_NCDESTROY: g_log.push_back("ncdestroy " + Name(h)); break;
-    case WM_TIMER: g_log.push_back("timer " + std::to_string(w)); return 0;
+    case WM_DESTROY: g_windowLog.push_back("destroy " + Name(h)); break;
+    case WM_NCDESTROY: g_windowLog.push_back("ncdestroy " + Name(h)); break;
+    case WM_TIMER: g_windowLog.push_back("timer " + std::to_string(w)); return 0;
     case WM_USER + 1: return SendMessageA(h, WM_USER + 2, w + 1, 0) + 1;
     case WM_USER + 2: return static_cast<LRESULT>(w * 10);
-    case WM_CAPTURECHANGED: g_log.push_back("capture lost " + Name(h)); break;
+    case WM_CAPTURECHANGED: g_windowLog.push_back("capture lost " + Name(h)); break;
     default: break;
   }
   return DefWindowProcA(h, m, w, l);
@@ -34,7 +34,7 @@ LRESULT CALLBACK LoggingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 class UserWindows : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_log.clear();
+    g_windowLog.clear();
     win::script::ResetLogs();
     WNDCLASSA wc{};
     wc.lpfnWndProc = LoggingProc;
@@ -68,7 +68,7 @@ TEST_F(UserWindows, DestroyOrderIsParentFirstThenNcDestroyChildrenFirst) {
   ASSERT_TRUE(DestroyWindow(p));
   std::vector<std::string> want = {"destroy P",    "destroy A",    "destroy A1", "destroy B",
                                    "ncdestroy A1", "ncdestroy A", "ncdestroy B", "ncdestroy P"};
-  EXPECT_EQ(g_log, want);
+  EXPECT_EQ(g_windowLog, want);
   EXPECT_FALSE(IsWindow(p));
   EXPECT_FALSE(IsWindow(a));
 }
@@ -95,10 +95,10 @@ TEST_F(UserWindows, SendIsSynchronousAndReentrant) {
 TEST_F(UserWindows, PostedMessagesWaitForThePump) {
   HWND p = Top("P");
   PostMessageA(p, WM_TIMER, 7, 0);
-  EXPECT_TRUE(g_log.empty());
+  EXPECT_TRUE(g_windowLog.empty());
   win::script::PumpUntilIdle();
-  ASSERT_EQ(g_log.size(), 1u);
-  EXPECT_EQ(g_log[0], "timer 7");
+  ASSERT_EQ(g_windowLog.size(), 1u);
+  EXPECT_EQ(g_windowLog[0], "timer 7");
 }
 
 TEST_F(UserWindows, RegisteredMessagesAreStable) {
@@ -113,14 +113,14 @@ TEST_F(UserWindows, TimersFireOnTheVirtualClock) {
   HWND p = Top("P");
   ASSERT_NE(SetTimer(p, 40, 500, nullptr), 0u);
   win::script::AdvanceClock(499);
-  EXPECT_TRUE(g_log.empty());
+  EXPECT_TRUE(g_windowLog.empty());
   win::script::AdvanceClock(1);
-  EXPECT_EQ(g_log, std::vector<std::string>{"timer 40"});
+  EXPECT_EQ(g_windowLog, std::vector<std::string>{"timer 40"});
   win::script::AdvanceClock(1000);
-  EXPECT_EQ(g_log.size(), 3u);
+  EXPECT_EQ(g_windowLog.size(), 3u);
   EXPECT_TRUE(KillTimer(p, 40));
   win::script::AdvanceClock(5000);
-  EXPECT_EQ(g_log.size(), 3u);
+  EXPECT_EQ(g_windowLog.size(), 3u);
   EXPECT_FALSE(KillTimer(p, 40));
 }
 
@@ -175,7 +175,7 @@ TEST_F(UserWindows, CaptureAndFocusNotify) {
   SetCapture(a);
   EXPECT_EQ(GetCapture(), a);
   SetCapture(b);
-  EXPECT_EQ(g_log, std::vector<std::string>{"capture lost A"});
+  EXPECT_EQ(g_windowLog, std::vector<std::string>{"capture lost A"});
   ReleaseCapture();
   EXPECT_EQ(GetCapture(), nullptr);
   SetFocus(a);
