@@ -400,15 +400,8 @@ void Layout(STRUCT_SEL_DATA_FILE* s) {
 void InitHook(HWND hook, OPENFILENAMEA* ofn) {
   auto* s = reinterpret_cast<STRUCT_SEL_DATA_FILE*>(ofn->lCustData);
   s->request = ofn;
-  s->hookDialog = hook;
-  s->commonDialog = GetParent(hook);
-  s->previousProc = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrA(s->commonDialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SelectDataFileParentProc)));
-  s->accepting = 0;
-  s->recentMenu = nullptr;
+  kelt::dlg::openkit::AttachHook(s, hook, SelectDataFileParentProc, kProp);
   s->keptStart = s->keptEnd = 0.0;
-  SetPropA(hook, kProp, s);
-  SetPropA(s->commonDialog, kProp, s);
   SendMessageA(Item(s, IDC_SDF_PLOT), OPM_KEEPPREFERENCES, 1, reinterpret_cast<LPARAM>("SelKMSDlgChroChroPrefs"));
   if (s->sdsOnly) {
     Enable(s, IDC_SDF_PLOT_TYPE, false);
@@ -539,19 +532,13 @@ UINT_PTR CALLBACK SelectDataFileHookProc(HWND hook, UINT msg, WPARAM wParam, LPA
 
 LRESULT CALLBACK SelectDataFileParentProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
   STRUCT_SEL_DATA_FILE* s = State(dialog);
-  if (!s || !s->previousProc) return DefWindowProcA(dialog, msg, wParam, lParam);
-  const WNDPROC previous = s->previousProc;
-  if (msg == WM_COMMAND && !s->busy) {
-    const int id = LOWORD(wParam), code = HIWORD(wParam);
-    if (id == IDCANCEL) SendMessageA(GetDlgItem(s->hookDialog, IDC_SDF_PLOT), OPM_ESCAPETRACKING, 0, 0);
-    else kelt::dlg::openkit::WatchParentCommand(s, id, code, ClearPreview);
-  } else if (msg == WM_PARENTNOTIFY && LOWORD(wParam) == WM_CREATE) {
-    DialogChildCreated(dialog);
-  } else if (msg == WM_DESTROY) {
-    SetWindowLongPtrA(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
-    RemovePropA(dialog, kProp);
-  }
-  return CallWindowProcA(previous, dialog, msg, wParam, lParam);
+  return kelt::dlg::openkit::ParentProc(
+      dialog, msg, wParam, lParam, s ? s->previousProc : nullptr, kProp, true, [s](int id, int code) {
+        if (s->busy) return;
+        // Cancel first ends a drag on the preview plot.
+        if (id == IDCANCEL) SendMessageA(GetDlgItem(s->hookDialog, IDC_SDF_PLOT), OPM_ESCAPETRACKING, 0, 0);
+        else kelt::dlg::openkit::WatchParentCommand(s, id, code, ClearPreview);
+      });
 }
 
 namespace kelt::dlg {

@@ -1625,36 +1625,33 @@ void ChildCommand(Ctx* s, int id) {
   }
 }
 
+// The common dialog's commands: the name box's focus and edits, going up a
+// folder, Cancel ending a drag on the preview plot, and OK taking the rows
+// (the name box then shows the last data file).
+void CommonDialogCommand(Ctx* c, HWND d, int id, int code) {
+  if (id == edt1 && code == EN_SETFOCUS) c->nameBoxFocused = 1;
+  else if (id == edt1 && code == EN_KILLFOCUS) c->nameBoxFocused = 0;
+  else if ((id == edt1 && code == EN_CHANGE) || (id == cmb2 && code == CBN_SELCHANGE))
+    PostMessageA(c->child, OFDM_MF_SELCHANGE, 0, 0);
+  else if (id == ID_FILEDLG_UPFOLDER) ClearPreview(c, true);
+  else if (id == IDCANCEL) SendMessageA(GetDlgItem(c->child, IDC_MF_PLOT), OPM_ESCAPETRACKING, 0, 0);
+  else if (id == IDOK && (c->pending || c->result || !c->nameBoxFocused)) {
+    OpenStep(c, true);
+    c->forcedOk = 1;
+    ClearPreview(c, true);
+    std::string name =
+        c->lastDataFile[0] && KELT_DoesFileExist(c->lastDataFile) ? c->lastDataFile : FirstRecentRun();
+    c->writingName = 1;
+    SendMessageA(d, CDM_SETCONTROLTEXT, edt1, reinterpret_cast<LPARAM>(name.c_str()));
+    c->writingName = 0;
+  }
+}
+
 LRESULT CALLBACK MultFilesParentProc(HWND d, UINT m, WPARAM w, LPARAM l) {
-        Ctx* c = Of(d);
-        if (!c || !c->previousProc) return DefWindowProcA(d, m, w, l);
-        const WNDPROC previous = c->previousProc;
-        if (m == WM_COMMAND) {
-          const int id = LOWORD(w), code = HIWORD(w);
-          if (id == edt1 && code == EN_SETFOCUS) c->nameBoxFocused = 1;
-          else if (id == edt1 && code == EN_KILLFOCUS) c->nameBoxFocused = 0;
-          else if ((id == edt1 && code == EN_CHANGE) || (id == cmb2 && code == CBN_SELCHANGE))
-            PostMessageA(c->child, OFDM_MF_SELCHANGE, 0, 0);
-          else if (id == ID_FILEDLG_UPFOLDER) ClearPreview(c, true);
-          else if (id == IDCANCEL) SendMessageA(GetDlgItem(c->child, IDC_MF_PLOT), OPM_ESCAPETRACKING, 0, 0);
-          else if (id == IDOK && (c->pending || c->result || !c->nameBoxFocused)) {
-            OpenStep(c, true);
-            c->forcedOk = 1;
-            ClearPreview(c, true);
-            std::string name = c->lastDataFile[0] && KELT_DoesFileExist(c->lastDataFile) ? c->lastDataFile
-                                                                                          : FirstRecentRun();
-            c->writingName = 1;
-            SendMessageA(d, CDM_SETCONTROLTEXT, edt1, reinterpret_cast<LPARAM>(name.c_str()));
-            c->writingName = 0;
-          }
-        } else if (m == WM_PARENTNOTIFY && LOWORD(w) == WM_CREATE) {
-          DialogChildCreated(d);
-        } else if (m == WM_DESTROY) {
-          SetWindowLongPtrA(d, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
-          RemovePropA(d, kProp);
-        }
-        return CallWindowProcA(previous, d, m, w, l);
-      }
+  Ctx* c = Of(d);
+  return kelt::dlg::openkit::ParentProc(d, m, w, l, c ? c->previousProc : nullptr, kProp, true,
+                                        [c, d](int id, int code) { CommonDialogCommand(c, d, id, code); });
+}
 
 void InitChild(HWND child, OPENFILENAMEA* ofn) {
   auto* s = reinterpret_cast<Ctx*>(ofn->lCustData);
