@@ -290,25 +290,9 @@ void RefreshPlot(STRUCT_SEL_DATA_FILE* s) {
       }
       dataType = KELT_GetDataTypeFromMassType(ps->massList.kind);
     }
-    auto* request = static_cast<STRUCT_OPLOT_DISPLAY_FILE*>(AllocBlock(sizeof(STRUCT_OPLOT_DISPLAY_FILE)));
-    if (request) {
-      request->useFirstFreeSlot = 0;
-      request->slot = 0;
-      if (s->keepTimeRange && s->keptStart != 0.0 && s->keptEnd != 0.0) {
-        request->useGivenRange = 1;
-        request->rangeStart = s->keptStart;
-        request->rangeEnd = s->keptEnd;
-      }
-      CopyPath(request->path, s->previewedPath);
-      request->plotKind = dataType;
-      request->plotSubKind = static_cast<int16_t>(ps->selection2);
-      request->chanList = ps->chanList;
-      request->massList = ps->massList;
-      if (dataType == 301) {
-        // The file's own scan functions are plotted merged when the copy fails.
-        request->plotKind = KELT_GetDataTypeFromMassType(ps->massList.kind);
-        KELT_InitMergedChanList(&request->chanList);
-      }
+    if (auto* request = kelt::dlg::MakePreviewPlotRequest(s->previewedPath, ps, dataType,
+                                                          static_cast<int16_t>(ps->selection2), s->keepTimeRange,
+                                                          s->keptStart, s->keptEnd)) {
       SendMessageA(plot, OPM_DISPLAYSETFILE, 0, reinterpret_cast<LPARAM>(request));
       FreeBlock(request);
     }
@@ -542,6 +526,30 @@ LRESULT CALLBACK SelectDataFileParentProc(HWND dialog, UINT msg, WPARAM wParam, 
 }
 
 namespace kelt::dlg {
+
+STRUCT_OPLOT_DISPLAY_FILE* MakePreviewPlotRequest(const char* path, const STRUCT_PS* ps, int16_t plotKind,
+                                                  int16_t subKind, bool keepRange, double keptStart, double keptEnd) {
+  auto* request = static_cast<STRUCT_OPLOT_DISPLAY_FILE*>(AllocBlock(sizeof(STRUCT_OPLOT_DISPLAY_FILE)));
+  if (!request) return nullptr;
+  request->useFirstFreeSlot = 0;
+  request->slot = 0;
+  if (keepRange && keptStart != 0.0 && keptEnd != 0.0) {
+    request->useGivenRange = 1;
+    request->rangeStart = keptStart;
+    request->rangeEnd = keptEnd;
+  }
+  CopyPath(request->path, path);
+  request->plotKind = plotKind;
+  request->plotSubKind = subKind;
+  request->chanList = ps->chanList;
+  request->massList = ps->massList;
+  if (plotKind == 301) {
+    // The file's own scan functions are plotted merged when the copy fails.
+    request->plotKind = KELT_GetDataTypeFromMassType(ps->massList.kind);
+    KELT_InitMergedChanList(&request->chanList);
+  }
+  return request;
+}
 
 bool ReadResultCounts(const char* path, int counts[6]) {
   if (!path || !counts || !KELT_HaveCurrentResults(path)) return false;

@@ -225,29 +225,16 @@ void DrawPreview(Ctx* s) {
     }
     dataType = KELT_GetDataTypeFromMassType(ps->massList.kind);
   }
-  auto* request = static_cast<STRUCT_OPLOT_DISPLAY_FILE*>(AllocBlock(sizeof(STRUCT_OPLOT_DISPLAY_FILE)));
-  if (request) {
-    request->slot = 0;
-    if (s->keepTimeRange && s->keptStart != 0.0 && s->keptEnd != 0.0) {
-      request->useGivenRange = 1;
-      request->rangeStart = s->keptStart;
-      request->rangeEnd = s->keptEnd;
-    }
-    CopyPath(request->path, s->previewPath);
-    request->plotKind = dataType;
-    // A detector file's channel goes as the plot's sub-kind.
-    request->plotSubKind = dataType == MULT_FILES_DATA_TYPE_CHANNEL ? int16_t(ps->selection2) : 0;
-    request->chanList = ps->chanList;
-    request->massList = ps->massList;
-    if (dataType == MULT_FILES_DATA_TYPE_SCAN_FUNS) {
-      // The plot takes its own scans of the selection through the list.
-      request->plotKind = KELT_GetDataTypeFromMassType(ps->massList.kind);
-      if (ps->massList.kind != 0 && ps->massList.kind != 4) {
-        FreeBlock(ps->scanFuns);
-        ps->scanFuns = nullptr;
-        ps->selection1 = uint16_t(request->plotKind);
-      }
-      KELT_InitMergedChanList(&request->chanList);
+  // A detector file's channel goes as the plot's sub-kind.
+  const int16_t subKind = dataType == MULT_FILES_DATA_TYPE_CHANNEL ? int16_t(ps->selection2) : 0;
+  if (auto* request = kelt::dlg::MakePreviewPlotRequest(s->previewPath, ps, dataType, subKind, s->keepTimeRange,
+                                                        s->keptStart, s->keptEnd)) {
+    // The plot takes its own scans of the selection through the list: a
+    // selection of masses keeps them as its plot kind.
+    if (dataType == MULT_FILES_DATA_TYPE_SCAN_FUNS && ps->massList.kind != 0 && ps->massList.kind != 4) {
+      FreeBlock(ps->scanFuns);
+      ps->scanFuns = nullptr;
+      ps->selection1 = uint16_t(request->plotKind);
     }
     SendMessageA(plot, OPM_DISPLAYSETFILE, 0, reinterpret_cast<LPARAM>(request));
     FreeBlock(request);
