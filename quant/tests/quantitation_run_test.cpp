@@ -15,7 +15,9 @@
 #include "plotengine/overlay.h"
 #include "plotengine/result_annotations.h"
 #include "quant/calibration_points.h"
+#include "quant/compound_method.h"
 #include "quant/peak_flags.h"
+#include "quant/peak_measurement.h"
 #include "quant/quantitation_run.h"
 #include "quant_run_support.h"
 #include "quant_test_support.h"
@@ -527,6 +529,50 @@ TEST_F(QuantitationRunTest, ARunThatStopsKeepsTheEarlierResults) {
   EXPECT_FALSE(Quantitate(window_, kSample, kMethod, SAMPLE_ANALYSIS));
   EXPECT_EQ(Bytes(RESULTS_SECTION, kSample), before);
   EXPECT_EQ(TempFiles(), 0u);
+}
+
+// A compound's quantitation ion integrated over its step: the area of its
+// peak, the slot's apex inside the step; a step of no width, or no step,
+// gives nothing.
+TEST_F(QuantitationRunTest, AQuantitationIonIsIntegratedOverItsStep) {
+  ASSERT_TRUE(WriteMethod());
+  ASSERT_TRUE(WriteSample());
+  ASSERT_TRUE(Quantitate(window_, kSample, kMethod, SAMPLE_ANALYSIS));
+  STRUCT_RESULTS_HEADER h;
+  const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kSample, &h);
+  ASSERT_GE(steps.size(), 2u);
+  const STRUCT_RESULT_STEP found = steps[1];
+  HDHTABLE t = OpenCompoundTable(kMethod, method_.moduleId, method_.moduleAddress, "1");
+  ASSERT_NE(t, nullptr);
+  STRUCT_DH_COMPOUND c{};
+  bool have = false;
+  for (int32_t i = 0; i < CountDHRecords(t) && !have; ++i)
+    have = GetDHRecord(t, i, &c) && int32_t(c.compoundNumber) == found.compoundNumber;
+  FreeDHRecordSet(t);
+  ASSERT_TRUE(have);
+  CMPD_WINDOW_LIMITS limits;
+  ASSERT_TRUE(MORVEX_GetCmpdWindowLimits(&c, &limits));
+  STRUCT_RESULT_STEP narrow = found;
+  narrow.endTime = narrow.startTime;
+  struct Case {
+    const char* name;
+    const STRUCT_RESULT_STEP* step;
+    bool area;
+  } cases[] = {{"its own step", &found, true}, {"a step of no width", &narrow, false}, {"no step", nullptr, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    STRUCT_QUALIFIER_ION slot{};
+    const double area = MORVEX_IntegrateQualifierQuanIonPts(kSample, &c, &limits, k.step, &slot);
+    if (!k.area) {
+      EXPECT_EQ(area, 0.0);
+      continue;
+    }
+    EXPECT_GT(area, 0.0);
+    EXPECT_FLOAT_EQ(slot.area, float(area));
+    EXPECT_GE(+slot.apexTime, found.startTime);
+    EXPECT_LE(+slot.apexTime, found.endTime);
+    EXPECT_NEAR(+slot.apexTime, found.retentionTime, 0.05);
+  }
 }
 
 TEST_F(QuantitationRunTest, TheRecalculationLogCountsItsEntries) {
