@@ -290,25 +290,9 @@ void RefreshPlot(STRUCT_SEL_DATA_FILE* s) {
       }
       dataType = KELT_GetDataTypeFromMassType(ps->massList.kind);
     }
-    auto* request = static_cast<STRUCT_OPLOT_DISPLAY_FILE*>(AllocBlock(sizeof(STRUCT_OPLOT_DISPLAY_FILE)));
-    if (request) {
-      request->useFirstFreeSlot = 0;
-      request->slot = 0;
-      if (s->keepTimeRange && s->keptStart != 0.0 && s->keptEnd != 0.0) {
-        request->useGivenRange = 1;
-        request->rangeStart = s->keptStart;
-        request->rangeEnd = s->keptEnd;
-      }
-      CopyPath(request->path, s->previewedPath);
-      request->plotKind = dataType;
-      request->plotSubKind = static_cast<int16_t>(ps->selection2);
-      request->chanList = ps->chanList;
-      request->massList = ps->massList;
-      if (dataType == 301) {
-        // The file's own scan functions are plotted merged when the copy fails.
-        request->plotKind = KELT_GetDataTypeFromMassType(ps->massList.kind);
-        KELT_InitMergedChanList(&request->chanList);
-      }
+    if (auto* request = kelt::dlg::MakePreviewPlotRequest(s->previewedPath, ps, dataType,
+                                                          static_cast<int16_t>(ps->selection2), s->keepTimeRange,
+                                                          s->keptStart, s->keptEnd)) {
       SendMessageA(plot, OPM_DISPLAYSETFILE, 0, reinterpret_cast<LPARAM>(request));
       FreeBlock(request);
     }
@@ -400,15 +384,8 @@ void Layout(STRUCT_SEL_DATA_FILE* s) {
 void InitHook(HWND hook, OPENFILENAMEA* ofn) {
   auto* s = reinterpret_cast<STRUCT_SEL_DATA_FILE*>(ofn->lCustData);
   s->request = ofn;
-  s->hookDialog = hook;
-  s->commonDialog = GetParent(hook);
-  s->previousProc = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrA(s->commonDialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SelectDataFileParentProc)));
-  s->accepting = 0;
-  s->recentMenu = nullptr;
+  kelt::dlg::openkit::AttachHook(s, hook, SelectDataFileParentProc, kProp);
   s->keptStart = s->keptEnd = 0.0;
-  SetPropA(hook, kProp, s);
-  SetPropA(s->commonDialog, kProp, s);
   SendMessageA(Item(s, IDC_SDF_PLOT), OPM_KEEPPREFERENCES, 1, reinterpret_cast<LPARAM>("SelKMSDlgChroChroPrefs"));
   if (s->sdsOnly) {
     Enable(s, IDC_SDF_PLOT_TYPE, false);
@@ -539,22 +516,40 @@ UINT_PTR CALLBACK SelectDataFileHookProc(HWND hook, UINT msg, WPARAM wParam, LPA
 
 LRESULT CALLBACK SelectDataFileParentProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
   STRUCT_SEL_DATA_FILE* s = State(dialog);
-  if (!s || !s->previousProc) return DefWindowProcA(dialog, msg, wParam, lParam);
-  const WNDPROC previous = s->previousProc;
-  if (msg == WM_COMMAND && !s->busy) {
-    const int id = LOWORD(wParam), code = HIWORD(wParam);
-    if (id == IDCANCEL) SendMessageA(GetDlgItem(s->hookDialog, IDC_SDF_PLOT), OPM_ESCAPETRACKING, 0, 0);
-    else kelt::dlg::openkit::WatchParentCommand(s, id, code, ClearPreview);
-  } else if (msg == WM_PARENTNOTIFY && LOWORD(wParam) == WM_CREATE) {
-    DialogChildCreated(dialog);
-  } else if (msg == WM_DESTROY) {
-    SetWindowLongPtrA(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
-    RemovePropA(dialog, kProp);
-  }
-  return CallWindowProcA(previous, dialog, msg, wParam, lParam);
+  return kelt::dlg::openkit::ParentProc(
+      dialog, msg, wParam, lParam, s ? s->previousProc : nullptr, kProp, true, [s](int id, int code) {
+        if (s->busy) return;
+        // Cancel first ends a drag on the preview plot.
+        if (id == IDCANCEL) SendMessageA(GetDlgItem(s->hookDialog, IDC_SDF_PLOT), OPM_ESCAPETRACKING, 0, 0);
+        else kelt::dlg::openkit::WatchParentCommand(s, id, code, ClearPreview);
+      });
 }
 
 namespace kelt::dlg {
+
+STRUCT_OPLOT_DISPLAY_FILE* MakePreviewPlotRequest(const char* path, const STRUCT_PS* ps, int16_t plotKind,
+                                                  int16_t subKind, bool keepRange, double keptStart, double keptEnd) {
+  auto* request = static_cast<STRUCT_OPLOT_DISPLAY_FILE*>(AllocBlock(sizeof(STRUCT_OPLOT_DISPLAY_FILE)));
+  if (!request) return nullptr;
+  request->useFirstFreeSlot = 0;
+  request->slot = 0;
+  if (keepRange && keptStart != 0.0 && keptEnd != 0.0) {
+    request->useGivenRange = 1;
+    request->rangeStart = keptStart;
+    request->rangeEnd = keptEnd;
+  }
+  CopyPath(request->path, path);
+  request->plotKind = plotKind;
+  request->plotSubKind = subKind;
+  request->chanList = ps->chanList;
+  request->massList = ps->massList;
+  if (plotKind == 301) {
+    // The file's own scan functions are plotted merged when the copy fails.
+    request->plotKind = KELT_GetDataTypeFromMassType(ps->massList.kind);
+    KELT_InitMergedChanList(&request->chanList);
+  }
+  return request;
+}
 
 bool ReadResultCounts(const char* path, int counts[6]) {
   if (!path || !counts || !KELT_HaveCurrentResults(path)) return false;

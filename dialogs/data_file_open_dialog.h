@@ -80,9 +80,19 @@ KELT_API int16_t Dlg_SelectKMSFile(HWND owner, char* path, const char* initialFo
 KELT_API UINT_PTR CALLBACK SelectDataFileHookProc(HWND hook, UINT msg, WPARAM wParam, LPARAM lParam);
 KELT_API LRESULT CALLBACK SelectDataFileParentProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 
+struct STRUCT_OPLOT_DISPLAY_FILE;
+
 namespace kelt::dlg {
 // The six result counts of a data file's current results header
 // (identified, missing, failed, TIC, duplicate, unknown); false when the
 // file has no current results.
 KELT_CLASS bool ReadResultCounts(const char* path, int counts[6]);
+// The request a data-file dialog's preview plot takes for the file at
+// path: slot 0, the kept range when keepRange is set and both its ends
+// are, and the plot selection's lists under plotKind and subKind. A
+// selection of scan functions (kind 301) goes as the trace of its masses
+// over merged channels. From AllocBlock (null when it fails): the caller
+// sends it with OPM_DISPLAYSETFILE and frees it.
+STRUCT_OPLOT_DISPLAY_FILE* MakePreviewPlotRequest(const char* path, const STRUCT_PS* ps, int16_t plotKind,
+                                                  int16_t subKind, bool keepRange, double keptStart, double keptEnd);
 }  // namespace kelt::dlg

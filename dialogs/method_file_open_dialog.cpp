@@ -267,14 +267,7 @@ void ShowRecentMenu(STRUCT_SEL_METHOD_FILE* s) {
 
 void InitHook(HWND hook, OPENFILENAMEA* ofn) {
   auto* s = reinterpret_cast<STRUCT_SEL_METHOD_FILE*>(ofn->lCustData);
-  s->hookDialog = hook;
-  s->commonDialog = GetParent(hook);
-  s->previousProc = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrA(s->commonDialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SelectMethodFileParentProc)));
-  s->accepting = 0;
-  s->recentMenu = nullptr;
-  SetPropA(hook, kProp, s);
-  SetPropA(s->commonDialog, kProp, s);
+  kit::AttachHook(s, hook, SelectMethodFileParentProc, kProp);
   HWND list = Item(s, IDC_SMF_LIST);
   RECT r{};
   GetClientRect(list, &r);
@@ -348,16 +341,7 @@ UINT_PTR CALLBACK SelectMethodFileHookProc(HWND hook, UINT msg, WPARAM wParam, L
     case OFDM_REFRESH:
       if (s->previewValid) FillList(s);
       return 1;
-    case OFDM_SELCHANGE: {
-      if (s->busy) return 1;
-      const std::string p = kit::TypedPath(s->commonDialog, ".mth");
-      if (p.empty()) {
-        if (s->previewValid) ClearPreview(s, false);
-      } else {
-        CheckAndPreview(s, p.c_str(), false);
-      }
-      return 1;
-    }
+    case OFDM_SELCHANGE: kit::RequestPreview(s, ".mth", ClearPreview, CheckAndPreview); return 1;
     case WM_NOTIFY: {
       const auto* nm = reinterpret_cast<const OFNOTIFYA*>(lParam);
       if (!nm) return 0;
@@ -378,18 +362,10 @@ UINT_PTR CALLBACK SelectMethodFileHookProc(HWND hook, UINT msg, WPARAM wParam, L
 
 LRESULT CALLBACK SelectMethodFileParentProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
   STRUCT_SEL_METHOD_FILE* s = State(dialog);
-  if (!s || !s->previousProc) return DefWindowProcA(dialog, msg, wParam, lParam);
-  const WNDPROC previous = s->previousProc;
-  if (msg == WM_COMMAND && !s->busy) {
-    const int id = LOWORD(wParam), code = HIWORD(wParam);
-    kit::WatchParentCommand(s, id, code, ClearPreview);
-  } else if (msg == WM_PARENTNOTIFY && LOWORD(wParam) == WM_CREATE) {
-    DialogChildCreated(dialog);
-  } else if (msg == WM_DESTROY) {
-    SetWindowLongPtrA(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
-    RemovePropA(dialog, kProp);
-  }
-  return CallWindowProcA(previous, dialog, msg, wParam, lParam);
+  return kit::ParentProc(dialog, msg, wParam, lParam, s ? s->previousProc : nullptr, kProp, true,
+                         [s](int id, int code) {
+                           if (!s->busy) kit::WatchParentCommand(s, id, code, ClearPreview);
+                         });
 }
 
 int16_t Dlg_SelectMethodFile(HWND owner, uint16_t moduleId, uint16_t moduleAddress, int16_t titleIndex, char* path,

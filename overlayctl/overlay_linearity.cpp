@@ -220,84 +220,329 @@ void FrameBox(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom) 
   LineTo(dc, left, top);
 }
 
-}  // namespace
+// The trace the drag was made on and the drag's range in the trace's own
+// times.
+struct DragSource {
+  OVERLAY_SLOT* slot = nullptr;
+  STRUCT_WORK_FILE* wf = nullptr;
+  const STRUCT_NE_POINT_BLOCK* block = nullptr;
+  uint32_t count = 0;
+  double start = 0, end = 0;
+};
 
-void CCtlOPlot::MakeLinearityReport() {
-  SVW_OVERLAY* o = m_pOverlay;
-  if (!m_bSizesValid || !o) return;
-  const short slot = m_lineSlot;
-  if (!OverlaySlotIndex(slot)) return;
+// False when there is nothing to report on: no trace, or a range outside
+// the data.
+bool TakeDragSource(CCtlOPlot& c, DragSource* src) {
+  SVW_OVERLAY* o = c.m_pOverlay;
+  if (!c.m_bSizesValid || !o) return false;
+  const short slot = c.m_lineSlot;
+  if (!OverlaySlotIndex(slot)) return false;
   OVERLAY_SLOT& s = o->slots[slot];
   STRUCT_WORK_FILE* wf = s.workFile;
   STRUCT_NE_DATA_POINTS* dp = s.trace;
-  if (!wf || !dp || !dp->points || dp->pointCount == 0) return;
-  const bool filterOn = m_filtering[0] == 1 || m_filtering[0] == 2;
+  if (!wf || !dp || !dp->points || dp->pointCount == 0) return false;
+  const bool filterOn = c.m_filtering[0] == 1 || c.m_filtering[0] == 2;
   const bool useFiltered = filterOn && dp->filtered && dp->filteredCount > 0;
-  const STRUCT_NE_POINT_BLOCK* block = useFiltered ? dp->filtered : dp->points;
-  const uint32_t count = useFiltered ? dp->filteredCount : dp->pointCount;
+  src->slot = &s;
+  src->wf = wf;
+  src->block = useFiltered ? dp->filtered : dp->points;
+  src->count = useFiltered ? dp->filteredCount : dp->pointCount;
 
   // The drag was made on the plot's time axis; the data keep their own times.
-  double start = m_lineStart, end = m_lineEnd;
+  double start = c.m_lineStart, end = c.m_lineEnd;
   if (o->tail.timeOffsetsOn) {
     start -= o->tail.timeOffsets[slot];
     end -= o->tail.timeOffsets[slot];
   }
-  if (!(start >= wf->startTime && start >= dp->startTime && end <= wf->endTime && end <= dp->endTime)) return;
+  src->start = start;
+  src->end = end;
+  return start >= wf->startTime && start >= dp->startTime && end <= wf->endTime && end <= dp->endTime;
+}
 
+// The two most intense ions at the apex proposed, and the parameters as the
+// user confirmed them kept in the control; false when cancelled.
+bool AskParameters(CCtlOPlot& c, const DragSource& src) {
   lin::Proposal proposal;
   uint32_t apex = 0;
-  if (lin::FindApex(block, count, start, end, &apex))
-    proposal = lin::ProposeIons(wf, &s.chanList, NePointAt(block, apex)->time);
-  if (m_bLinearityFirstUse) {
-    m_bLinearityFirstUse = 0;
-    m_LinVerticalIons = lin::OneIonList(proposal.vertical);
-    m_LinHorizontalIons = lin::OneIonList(proposal.horizontal);
+  if (lin::FindApex(src.block, src.count, src.start, src.end, &apex))
+    proposal = lin::ProposeIons(src.wf, &src.slot->chanList, NePointAt(src.block, apex)->time);
+  if (c.m_bLinearityFirstUse) {
+    c.m_bLinearityFirstUse = 0;
+    c.m_LinVerticalIons = lin::OneIonList(proposal.vertical);
+    c.m_LinHorizontalIons = lin::OneIonList(proposal.horizontal);
   }
 
-  CLinearityParamsDlg dlg(wf, &m_LinVerticalIons, &m_LinHorizontalIons, m_bLinBaselineCorrection,
-                          m_bLinTargetRatios, m_LinTargetRatio1, m_LinTargetRatio2, proposal.found,
-                          proposal.vertical, proposal.horizontal, lin::kIonWindow, this);
-  if (dlg.DoModal() == IDCANCEL) return;
-  m_LinVerticalIons = dlg.m_VerticalIons;
-  m_LinHorizontalIons = dlg.m_HorizontalIons;
-  m_bLinBaselineCorrection = dlg.m_bBaselineCorrection;
-  m_bLinTargetRatios = dlg.m_bTargetRatios;
-  m_LinTargetRatio1 = dlg.m_TargetRatio1;
-  m_LinTargetRatio2 = dlg.m_TargetRatio2;
+  CLinearityParamsDlg dlg(src.wf, &c.m_LinVerticalIons, &c.m_LinHorizontalIons, c.m_bLinBaselineCorrection,
+                          c.m_bLinTargetRatios, c.m_LinTargetRatio1, c.m_LinTargetRatio2, proposal.found,
+                          proposal.vertical, proposal.horizontal, lin::kIonWindow, &c);
+  if (dlg.DoModal() == IDCANCEL) return false;
+  c.m_LinVerticalIons = dlg.m_VerticalIons;
+  c.m_LinHorizontalIons = dlg.m_HorizontalIons;
+  c.m_bLinBaselineCorrection = dlg.m_bBaselineCorrection;
+  c.m_bLinTargetRatios = dlg.m_bTargetRatios;
+  c.m_LinTargetRatio1 = dlg.m_TargetRatio1;
+  c.m_LinTargetRatio2 = dlg.m_TargetRatio2;
+  return true;
+}
+
+// An ion trace of the list over the range, in an overlay of its own,
+// filtered as the control filters; false when it cannot be read.
+bool ReadIonTrace(const CCtlOPlot& c, const DragSource& src, const STRUCT_MASS_LIST* list, IonTrace& t) {
+  const OVERLAY_SLOT& s = *src.slot;
+  STRUCT_WORK_FILE* wf = src.wf;
+  t.overlay = static_cast<SVW_OVERLAY*>(AllocBlock(sizeof(SVW_OVERLAY)));
+  if (!t.overlay) return false;
+  char title[OVERLAY_TITLE_SIZE] = {};
+  const int16_t kind = KELT_GetDataTypeFromMassType(list->kind);
+  KELT_MakeTolmarPlotTitle(title, kind, list, &s.chanList, wf);
+  if (!OPLOT_AddPlotToOverlayStructure(t.overlay, 0, wf->filePath, static_cast<uint16_t>(kind), list, &s.chanList,
+                                       "Counts", title, src.start, src.end))
+    return false;
+  OVERLAY_SLOT& n = t.overlay->slots[0];
+  std::memcpy(n.displayFileName, s.displayFileName, sizeof n.displayFileName);
+  // Loaded for the range before anything is done to the points: loading
+  // may read the trace anew, which would drop a filter or a baseline
+  // already applied and leave their block dangling.
+  OPLOT_UpdateOverlayPlots(t.overlay, src.start, src.end);
+  STRUCT_NE_DATA_POINTS* trace = n.trace;
+  if (!trace || !trace->points || trace->pointCount == 0) return false;
+  t.block = trace->points;
+  uint32_t points = trace->pointCount;
+  if (c.m_filtering[0] != 0 && points > 0) {
+    FilterDataPointsStruct(trace, c.m_filtering);
+    if (trace->filtered && trace->filteredCount > 0) {
+      t.block = trace->filtered;
+      points = trace->filteredCount;
+      t.filtered = true;
+    }
+  }
+  lin::PointsInRange(t.block, points, src.start, src.end, &t.first, &t.inRange);
+  return true;
+}
+
+// What the page is drawn with.
+struct PageParts {
+  CMPage* page;
+  HDC dc;
+  const STRUCT_REPORT_PREFS& prefs;
+  int16_t cw = 0, ch = 0;  // the font's cell
+};
+
+// Title, range, ions, target ratios and the file's header; the line after
+// them.
+int16_t WriteHeader(const CCtlOPlot& c, const DragSource& src, PageParts& p) {
+  char text[600];
+  MPM_SelectULargeFont(p.page, &p.cw, &p.ch);
+  MPM_CLTextOut(p.page, 4, 1, kPageName);
+  MPM_SelectNormalFont(p.page, &p.cw, &p.ch);
+  int16_t line = 3;
+  std::snprintf(text, sizeof text, "Linear Plot Time Range: %.3f to %.3f minutes,  Baseline Correction:  %s",
+                c.m_lineStart, c.m_lineEnd, c.m_bLinBaselineCorrection ? "Yes" : "No");
+  MPM_CLTextOut(p.page, 4, line++, text);
+  const int decimals = kelt::wff::MassDecimals(src.wf);
+  char vertical[400] = {}, horizontal[400] = {};
+  FormatMassListText(vertical, &c.m_LinVerticalIons, decimals);
+  FormatMassListText(horizontal, &c.m_LinHorizontalIons, decimals);
+  std::snprintf(text, sizeof text, "Vertical Ions:  %s,  Horizontal Ions:  %s", vertical, horizontal);
+  MPM_CLTextOut(p.page, 4, line++, text);
+  if (c.m_bLinTargetRatios) {
+    std::snprintf(text, sizeof text, "Target Ratio 1:  %.3f,  Target Ratio 2:  %.3f", c.m_LinTargetRatio1,
+                  c.m_LinTargetRatio2);
+    MPM_CLTextOut(p.page, 4, line++, text);
+  }
+  ++line;
+  if (p.prefs.chroReport.flag0 && c.m_controlKind != 4)
+    line = MPM_AddSingleFileHeader(p.page, line, 4, src.wf, src.slot->displayFileName, c.m_controlKind == 3 ? 1 : 0);
+  return line;
+}
+
+// Where the page's parts go: the two traces in the upper half, each a
+// quarter (q) high, the X-Y plot below them.
+struct PageAreas {
+  int32_t top, bottom, left, right, q;
+};
+
+void DrawIonTraces(PageParts& p, IonTrace (&traces)[2], const PageAreas& a) {
+  for (int k = 0; k < 2; ++k) {
+    const int32_t areaTop = a.top + k * a.q, areaBottom = a.top + (k + 1) * a.q;
+    STRUCT_OPLOT_DRAW_CHRO draw;
+    OPLOT_InitDrawChro(&draw, reinterpret_cast<const uint32_t*>(&p.prefs.chroDrawing));
+    draw.verticalScaleWidth = 2000;
+    draw.horizontalScaleHeight = 1000;
+    draw.drawProcessed = traces[k].filtered ? 1 : 0;
+    draw.drawRaw = traces[k].filtered ? 0 : 1;
+    STRUCT_OPLOT_PLOT_PARAMS params;
+    OPLOT_InitPlotParams(&params, 1, static_cast<int16_t>(a.left), static_cast<int16_t>(areaBottom),
+                         static_cast<int16_t>(a.right), static_cast<int16_t>(areaTop), p.cw, p.ch);
+    OPLOT_SetVerticalFullScale(traces[k].overlay, 1, 0);
+    STRUCT_OVER_SIZES sizes{};
+    OPLOT_DrawPlots(p.dc, &draw, &params, traces[k].overlay, &sizes);
+    FrameBox(p.dc, a.left, areaTop, a.right, areaBottom);
+  }
+}
+
+// The X-Y plot: the vertical ion's values (vv) against the horizontal
+// one's (hv), the ranges of both and where the plot and its texts go.
+struct XYPlot {
+  std::vector<double> hv, vv;
+  lin::Ranges r{};
+  double vLeast = 0, vGreatest = 0, hLeast = 0, hGreatest = 0;
+  int16_t lastLineY = 0;
+  int32_t bottom = 0;
+  lin::Box box{};
+};
+
+XYPlot LayOutXYPlot(const CCtlOPlot& c, const DragSource& src, const PageParts& p, const IonTrace (&traces)[2],
+                    uint32_t n, const PageAreas& a) {
+  XYPlot xy;
+  xy.hv.resize(n);
+  xy.vv.resize(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    xy.vv[i] = traces[0].Value(i);
+    xy.hv[i] = traces[1].Value(i);
+  }
+  const bool msData = IsMSKind(src.wf);
+  lin::AxisRange(xy.vv.data(), n, c.m_bLinTargetRatios != 0, msData, &xy.r.vLow, &xy.r.vHigh, &xy.vLeast,
+                 &xy.vGreatest);
+  lin::AxisRange(xy.hv.data(), n, c.m_bLinTargetRatios != 0, msData, &xy.r.hLow, &xy.r.hHigh, &xy.hLeast,
+                 &xy.hGreatest);
+  // The page's last line holds the unit and the ratio texts: the X-Y plot
+  // and its scale end above it, or the texts would sit on the scale labels.
+  const int32_t lineHeight = MPM_LineToY(p.page, 6) - MPM_LineToY(p.page, 5);
+  xy.lastLineY = static_cast<int16_t>(kPageBottom - lineHeight);
+  xy.bottom = std::min<int32_t>(a.bottom, xy.lastLineY - lineHeight / 4);
+  xy.box = lin::Box{a.left + 2000, a.top + 2 * a.q, a.right, xy.bottom - 1000};
+  return xy;
+}
+
+void DrawXYScales(const PageParts& p, const XYPlot& xy, const PageAreas& a) {
+  HDC dc = p.dc;
+  STRUCT_VERT_SCALE vs{};
+  vs.axis = p.prefs.chroAxis0;
+  vs.scaleLeftOfPlot = vs.unitAtTop = 1;
+  vs.low = xy.r.vLow;
+  vs.high = xy.r.vHigh;
+  vs.left = a.left;
+  vs.right = xy.box.left;
+  vs.top = xy.box.top;
+  vs.bottom = xy.box.bottom;
+  vs.farAxisX = -1;
+  std::snprintf(vs.unitText, sizeof vs.unitText, "Counts");
+  KELT_DrawVerticalScale(dc, &vs);
+  // The horizontal unit goes on the page's last line, at its right end:
+  // under the scale it would share its row with the last label. Its
+  // values are scaled to the unit here as the scale would scale them.
+  STRUCT_HORZ_SCALE hs{};
+  hs.axis = p.prefs.chroAxis1;
+  hs.scaleBelowAxis = 1;
+  hs.keepUnits = 1;
+  double scaled[4] = {xy.r.hLow, xy.r.hHigh, hs.axis.fixedMajorStep, hs.axis.fixedMinorStep};
+  char unit[SCALE_TEXT_SIZE] = "Counts";
+  KELT_AdjustUnitValues(scaled, 4, unit);
+  hs.low = scaled[0];
+  hs.high = scaled[1];
+  hs.axis.fixedMajorStep = scaled[2];
+  hs.axis.fixedMinorStep = scaled[3];
+  hs.left = xy.box.left;
+  hs.right = xy.box.right;
+  hs.top = xy.box.bottom;
+  hs.bottom = xy.bottom;
+  hs.labelLeftLimit = a.left;
+  hs.labelRightLimit = a.right;
+  KELT_DrawHorizontalScale(dc, &hs);
+  SIZE unitSize{};
+  GetTextExtentPoint32A(dc, unit, static_cast<int>(std::strlen(unit)), &unitSize);
+  MPM_XYTextOut(p.page, static_cast<int16_t>(a.right - unitSize.cx - p.cw / 2), xy.lastLineY, unit);
+}
+
+// The points joined in red with a mark at each, and the two target-ratio
+// lines in cyan with their texts on the last line when asked for.
+void DrawXYPoints(const CCtlOPlot& c, const PageParts& p, const XYPlot& xy, uint32_t n, const PageAreas& a) {
+  HDC dc = p.dc;
+  const int state = SaveDC(dc);
+  HPEN red = CreatePen(PS_SOLID, std::max<int>(0, p.prefs.chroReport.penWidth), RGB(255, 0, 0));
+  SelectObject(dc, red);
+  SelectObject(dc, GetStockObject(NULL_BRUSH));
+  const int32_t markW = static_cast<int32_t>(p.cw) >> 2, markH = static_cast<int32_t>(p.ch) / 6;
+  for (uint32_t i = 0; i < n; ++i) {
+    int32_t x = 0, y = 0;
+    lin::MapPoint(xy.box, xy.r, xy.hv[i], xy.vv[i], &x, &y);
+    if (i == 0) {
+      MoveToEx(dc, x, y, nullptr);
+      continue;
+    }
+    LineTo(dc, x, y);
+    DrawPointMarker(dc, x, y, markW, markH, 0);
+    MoveToEx(dc, x, y, nullptr);
+  }
+  if (c.m_bLinTargetRatios) {
+    const lin::Box& box = xy.box;
+    IntersectClipRect(dc, box.left, box.top, box.right + 1, box.bottom + 1);
+    HPEN cyan = CreatePen(PS_SOLID, 0, RGB(0, 255, 255));
+    SelectObject(dc, cyan);
+    for (double ratio : {c.m_LinTargetRatio1, c.m_LinTargetRatio2}) {
+      int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+      if (!lin::TargetLine(box, xy.r, xy.hLeast, xy.hGreatest, ratio, &x1, &y1, &x2, &y2)) continue;
+      MoveToEx(dc, x1, y1, nullptr);
+      LineTo(dc, x2, y2);
+    }
+    RestoreDC(dc, state);
+    DeleteObject(cyan);
+    char text[600];
+    std::snprintf(text, sizeof text, "Target Ratio 1: ( %.0f, %.0f ),  Target Ratio 2: ( %.0f, %.0f )",
+                  xy.hGreatest, xy.hGreatest * c.m_LinTargetRatio1, xy.hGreatest,
+                  xy.hGreatest * c.m_LinTargetRatio2);
+    MPM_XYTextOut(p.page, static_cast<int16_t>(a.left), xy.lastLineY, text);
+  } else {
+    RestoreDC(dc, state);
+  }
+  DeleteObject(red);
+}
+
+// The page drawn and stored in the reports file at path; 0 when it could
+// not be made or stored.
+int MakePage(CCtlOPlot& c, const DragSource& src, IonTrace (&traces)[2], uint32_t n,
+             STRUCT_REPORT_PREFS& prefs, char* path, int16_t temporary) {
+  CMPage* page = MPM_InitMetaPageMaker(&prefs, 80, 60, prefs.spooler.orientation == 2 ? 1 : 0);
+  if (!page) return 0;
+  if (!MPM_StartNewPage(page, 0)) {
+    MPM_FreeMetaPageMaker(page);
+    return 0;
+  }
+  PageBusy busy(&c.m_printJobOpen, &c.m_busy);
+  PageParts p{page, MPM_GetMetaFileDC(page), prefs};
+  const int16_t line = WriteHeader(c, src, p);
+
+  const int32_t top = MPM_LineToY(page, line), bottom = kPageBottom;
+  const int32_t left = MPM_ColumnToX(page, 4), right = MPM_ColumnToX(page, 76);
+  const PageAreas areas{top, bottom, left, right, (bottom - top) >> 2};
+  MPM_SelectSmallFont(page, &p.cw, &p.ch);
+  DrawIonTraces(p, traces, areas);
+
+  const XYPlot xy = LayOutXYPlot(c, src, p, traces, n, areas);
+  FrameBox(p.dc, left, top + 2 * areas.q, right, xy.bottom);
+  DrawXYScales(p, xy, areas);
+  DrawXYPoints(c, p, xy, n, areas);
+
+  for (IonTrace& t : traces) t.Clear();
+  const uint32_t now = static_cast<uint32_t>(GetCurrentDateTime());
+  const int saved = temporary ? MPM_SavePageInNewMSRTempFile(page, 1, now, kPageName, path)
+                              : MPM_SavePageInMSRFile(page, path, 1, now, kPageName);
+  MPM_FreeMetaPageMaker(page);
+  return saved;
+}
+
+}  // namespace
+
+void CCtlOPlot::MakeLinearityReport() {
+  DragSource src;
+  if (!TakeDragSource(*this, &src) || !AskParameters(*this, src)) return;
 
   // The two ion traces, each in an overlay of its own.
   IonTrace traces[2];
-  const STRUCT_MASS_LIST* lists[2] = {&m_LinVerticalIons, &m_LinHorizontalIons};
-  for (int k = 0; k < 2; ++k) {
-    IonTrace& t = traces[k];
-    t.overlay = static_cast<SVW_OVERLAY*>(AllocBlock(sizeof(SVW_OVERLAY)));
-    if (!t.overlay) return;
-    char title[OVERLAY_TITLE_SIZE] = {};
-    const int16_t kind = KELT_GetDataTypeFromMassType(lists[k]->kind);
-    KELT_MakeTolmarPlotTitle(title, kind, lists[k], &s.chanList, wf);
-    if (!OPLOT_AddPlotToOverlayStructure(t.overlay, 0, wf->filePath, static_cast<uint16_t>(kind), lists[k],
-                                         &s.chanList, "Counts", title, start, end))
-      return;
-    OVERLAY_SLOT& n = t.overlay->slots[0];
-    std::memcpy(n.displayFileName, s.displayFileName, sizeof n.displayFileName);
-    // Loaded for the range before anything is done to the points: loading
-    // may read the trace anew, which would drop a filter or a baseline
-    // already applied and leave their block dangling.
-    OPLOT_UpdateOverlayPlots(t.overlay, start, end);
-    STRUCT_NE_DATA_POINTS* trace = n.trace;
-    if (!trace || !trace->points || trace->pointCount == 0) return;
-    t.block = trace->points;
-    uint32_t points = trace->pointCount;
-    if (m_filtering[0] != 0 && points > 0) {
-      FilterDataPointsStruct(trace, m_filtering);
-      if (trace->filtered && trace->filteredCount > 0) {
-        t.block = trace->filtered;
-        points = trace->filteredCount;
-        t.filtered = true;
-      }
-    }
-    lin::PointsInRange(t.block, points, start, end, &t.first, &t.inRange);
-  }
+  if (!ReadIonTrace(*this, src, &m_LinVerticalIons, traces[0]) ||
+      !ReadIonTrace(*this, src, &m_LinHorizontalIons, traces[1]))
+    return;
   const uint32_t n = std::min(traces[0].inRange, traces[1].inRange);
   // Nothing to plot: no page.
   if (n == 0) return;
@@ -305,7 +550,7 @@ void CCtlOPlot::MakeLinearityReport() {
     for (IonTrace& t : traces) {
       lin::SubtractStraightBaseline(const_cast<STRUCT_NE_POINT_BLOCK*>(t.block), t.first, n);
       // The plots' ranges follow the corrected values.
-      OPLOT_SetOverlayData(t.overlay, start, end);
+      OPLOT_SetOverlayData(t.overlay, src.start, src.end);
     }
 
   STRUCT_REPORT_PREFS prefs{};
@@ -313,164 +558,7 @@ void CCtlOPlot::MakeLinearityReport() {
   char path[MAX_PATH] = {};
   int16_t temporary = 0;
   if (!RPTS_GetReportsFile(path, &temporary)) return;
-
-  int saved = 0;
-  {
-    CMPage* page = MPM_InitMetaPageMaker(&prefs, 80, 60, prefs.spooler.orientation == 2 ? 1 : 0);
-    if (!page) return;
-    if (!MPM_StartNewPage(page, 0)) {
-      MPM_FreeMetaPageMaker(page);
-      return;
-    }
-    PageBusy busy(&m_printJobOpen, &m_busy);
-    HDC dc = MPM_GetMetaFileDC(page);
-    int16_t cw = 0, ch = 0;
-
-    // Header.
-    char text[600];
-    MPM_SelectULargeFont(page, &cw, &ch);
-    MPM_CLTextOut(page, 4, 1, kPageName);
-    MPM_SelectNormalFont(page, &cw, &ch);
-    int16_t line = 3;
-    std::snprintf(text, sizeof text, "Linear Plot Time Range: %.3f to %.3f minutes,  Baseline Correction:  %s",
-                  m_lineStart, m_lineEnd, m_bLinBaselineCorrection ? "Yes" : "No");
-    MPM_CLTextOut(page, 4, line++, text);
-    const int decimals = kelt::wff::MassDecimals(wf);
-    char vertical[400] = {}, horizontal[400] = {};
-    FormatMassListText(vertical, &m_LinVerticalIons, decimals);
-    FormatMassListText(horizontal, &m_LinHorizontalIons, decimals);
-    std::snprintf(text, sizeof text, "Vertical Ions:  %s,  Horizontal Ions:  %s", vertical, horizontal);
-    MPM_CLTextOut(page, 4, line++, text);
-    if (m_bLinTargetRatios) {
-      std::snprintf(text, sizeof text, "Target Ratio 1:  %.3f,  Target Ratio 2:  %.3f", m_LinTargetRatio1,
-                    m_LinTargetRatio2);
-      MPM_CLTextOut(page, 4, line++, text);
-    }
-    ++line;
-    if (prefs.chroReport.flag0 && m_controlKind != 4)
-      line = MPM_AddSingleFileHeader(page, line, 4, wf, s.displayFileName, m_controlKind == 3 ? 1 : 0);
-
-    // Areas: the two traces in the upper half, the X-Y plot below them.
-    const int32_t top = MPM_LineToY(page, line), bottom = kPageBottom;
-    const int32_t left = MPM_ColumnToX(page, 4), right = MPM_ColumnToX(page, 76);
-    const int32_t q = (bottom - top) >> 2;
-    MPM_SelectSmallFont(page, &cw, &ch);
-    for (int k = 0; k < 2; ++k) {
-      const int32_t areaTop = top + k * q, areaBottom = top + (k + 1) * q;
-      STRUCT_OPLOT_DRAW_CHRO draw;
-      OPLOT_InitDrawChro(&draw, reinterpret_cast<const uint32_t*>(&prefs.chroDrawing));
-      draw.verticalScaleWidth = 2000;
-      draw.horizontalScaleHeight = 1000;
-      draw.drawProcessed = traces[k].filtered ? 1 : 0;
-      draw.drawRaw = traces[k].filtered ? 0 : 1;
-      STRUCT_OPLOT_PLOT_PARAMS params;
-      OPLOT_InitPlotParams(&params, 1, static_cast<int16_t>(left), static_cast<int16_t>(areaBottom),
-                           static_cast<int16_t>(right), static_cast<int16_t>(areaTop), cw, ch);
-      OPLOT_SetVerticalFullScale(traces[k].overlay, 1, 0);
-      STRUCT_OVER_SIZES sizes{};
-      OPLOT_DrawPlots(dc, &draw, &params, traces[k].overlay, &sizes);
-      FrameBox(dc, left, areaTop, right, areaBottom);
-    }
-
-    // The X-Y plot.
-    std::vector<double> hv(n), vv(n);
-    for (uint32_t i = 0; i < n; ++i) {
-      vv[i] = traces[0].Value(i);
-      hv[i] = traces[1].Value(i);
-    }
-    const bool msData = IsMSKind(wf);
-    lin::Ranges r{};
-    double vLeast = 0, vGreatest = 0, hLeast = 0, hGreatest = 0;
-    lin::AxisRange(vv.data(), n, m_bLinTargetRatios != 0, msData, &r.vLow, &r.vHigh, &vLeast, &vGreatest);
-    lin::AxisRange(hv.data(), n, m_bLinTargetRatios != 0, msData, &r.hLow, &r.hHigh, &hLeast, &hGreatest);
-    // The page's last line holds the unit and the ratio texts: the X-Y plot
-    // and its scale end above it, or the texts would sit on the scale labels.
-    const int32_t lineHeight = MPM_LineToY(page, 6) - MPM_LineToY(page, 5);
-    const int16_t lastLineY = static_cast<int16_t>(kPageBottom - lineHeight);
-    const int32_t xyBottom = std::min<int32_t>(bottom, lastLineY - lineHeight / 4);
-    const lin::Box box{left + 2000, top + 2 * q, right, xyBottom - 1000};
-    FrameBox(dc, left, top + 2 * q, right, xyBottom);
-
-    STRUCT_VERT_SCALE vs{};
-    vs.axis = prefs.chroAxis0;
-    vs.scaleLeftOfPlot = vs.unitAtTop = 1;
-    vs.low = r.vLow;
-    vs.high = r.vHigh;
-    vs.left = left;
-    vs.right = box.left;
-    vs.top = box.top;
-    vs.bottom = box.bottom;
-    vs.farAxisX = -1;
-    std::snprintf(vs.unitText, sizeof vs.unitText, "Counts");
-    KELT_DrawVerticalScale(dc, &vs);
-    // The horizontal unit goes on the page's last line, at its right end:
-    // under the scale it would share its row with the last label. Its
-    // values are scaled to the unit here as the scale would scale them.
-    STRUCT_HORZ_SCALE hs{};
-    hs.axis = prefs.chroAxis1;
-    hs.scaleBelowAxis = 1;
-    hs.keepUnits = 1;
-    double scaled[4] = {r.hLow, r.hHigh, hs.axis.fixedMajorStep, hs.axis.fixedMinorStep};
-    char unit[SCALE_TEXT_SIZE] = "Counts";
-    KELT_AdjustUnitValues(scaled, 4, unit);
-    hs.low = scaled[0];
-    hs.high = scaled[1];
-    hs.axis.fixedMajorStep = scaled[2];
-    hs.axis.fixedMinorStep = scaled[3];
-    hs.left = box.left;
-    hs.right = box.right;
-    hs.top = box.bottom;
-    hs.bottom = xyBottom;
-    hs.labelLeftLimit = left;
-    hs.labelRightLimit = right;
-    KELT_DrawHorizontalScale(dc, &hs);
-    SIZE unitSize{};
-    GetTextExtentPoint32A(dc, unit, static_cast<int>(std::strlen(unit)), &unitSize);
-    MPM_XYTextOut(page, static_cast<int16_t>(right - unitSize.cx - cw / 2), lastLineY, unit);
-
-    const int state = SaveDC(dc);
-    HPEN red = CreatePen(PS_SOLID, std::max<int>(0, prefs.chroReport.penWidth), RGB(255, 0, 0));
-    SelectObject(dc, red);
-    SelectObject(dc, GetStockObject(NULL_BRUSH));
-    const int32_t markW = static_cast<int32_t>(cw) >> 2, markH = static_cast<int32_t>(ch) / 6;
-    for (uint32_t i = 0; i < n; ++i) {
-      int32_t x = 0, y = 0;
-      lin::MapPoint(box, r, hv[i], vv[i], &x, &y);
-      if (i == 0) {
-        MoveToEx(dc, x, y, nullptr);
-        continue;
-      }
-      LineTo(dc, x, y);
-      DrawPointMarker(dc, x, y, markW, markH, 0);
-      MoveToEx(dc, x, y, nullptr);
-    }
-    if (m_bLinTargetRatios) {
-      IntersectClipRect(dc, box.left, box.top, box.right + 1, box.bottom + 1);
-      HPEN cyan = CreatePen(PS_SOLID, 0, RGB(0, 255, 255));
-      SelectObject(dc, cyan);
-      for (double ratio : {m_LinTargetRatio1, m_LinTargetRatio2}) {
-        int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        if (!lin::TargetLine(box, r, hLeast, hGreatest, ratio, &x1, &y1, &x2, &y2)) continue;
-        MoveToEx(dc, x1, y1, nullptr);
-        LineTo(dc, x2, y2);
-      }
-      RestoreDC(dc, state);
-      DeleteObject(cyan);
-      std::snprintf(text, sizeof text, "Target Ratio 1: ( %.0f, %.0f ),  Target Ratio 2: ( %.0f, %.0f )", hGreatest,
-                    hGreatest * m_LinTargetRatio1, hGreatest, hGreatest * m_LinTargetRatio2);
-      MPM_XYTextOut(page, static_cast<int16_t>(left), lastLineY, text);
-    } else {
-      RestoreDC(dc, state);
-    }
-    DeleteObject(red);
-
-    for (IonTrace& t : traces) t.Clear();
-    const uint32_t now = static_cast<uint32_t>(GetCurrentDateTime());
-    saved = temporary ? MPM_SavePageInNewMSRTempFile(page, 1, now, kPageName, path)
-                      : MPM_SavePageInMSRFile(page, path, 1, now, kPageName);
-    MPM_FreeMetaPageMaker(page);
-  }
-  if (!saved) return;
+  if (!MakePage(*this, src, traces, n, prefs, path, temporary)) return;
   if (m_controlKind == 3 || m_controlKind == 4)
     ExportReportToQuibell(path, temporary);
   else

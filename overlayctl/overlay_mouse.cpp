@@ -204,6 +204,246 @@ int CCtlOPlot::StackedBandAt(int y, int* top, int* height) const {
 
 // ---- The gesture -----------------------------------------------------------------------
 
+namespace {
+
+using PlotArea = CCtlOPlot::PlotArea;
+
+// What a drag does, as the modes and the keys held choose it.
+struct DragActions {
+  short zoom = 0, move = 0, average = 0, noise = 0, integrate = 0, clipboard = 0, line = 0, range = 0, linear = 0;
+};
+
+// The corners beside the time scale, and a stacked plot out of view, take
+// no press.
+bool PressRefused(const CCtlOPlot& c, const PlotArea& a, int mode, int x, int y) {
+  if (x < a.left && y > a.bottom) return true;
+  if (mode == OVERLAY_MODE_TWO_SCALES && x > a.right && y > a.bottom) return true;
+  if (mode == OVERLAY_MODE_STACKED && y <= a.bottom) {
+    const int slot = c.StackedBandAt(y, nullptr, nullptr);
+    if (slot >= 0 && !c.m_Sizes.plotInView[slot]) return true;
+  }
+  return false;
+}
+
+// While a band is drawn, its moving corner stays in the part the press was
+// in: the left scale, the right one, the time scale, the plot area or the
+// stacked plot.
+void KeepInPressArea(const CCtlOPlot& c, const PlotArea& a, bool stacked, int& x, int& y) {
+  if (c.m_pressX < a.left) {
+    x = std::clamp(x, a.left - c.m_Sizes.leftScaleWidth, a.left - 1);
+  } else if (c.m_pressX > a.right) {
+    x = std::max(x, a.right + 1);
+  } else {
+    x = std::clamp(x, a.left, a.right);
+  }
+  if (c.m_pressY > a.bottom) {
+    y = std::max(y, a.bottom + 1);
+    x = std::clamp(x, a.left, a.right);
+  } else if (stacked) {
+    int top = 0, h = 0;
+    if (c.StackedBandAt(c.m_pressY, &top, &h) >= 0)
+      y = std::clamp(y, top, top + h - 1);
+    else
+      y = std::clamp(y, a.top, a.bottom);
+  } else {
+    y = std::clamp(y, a.top, a.bottom);
+  }
+}
+
+// A click on a plot: its time handed on for a spectrum there, or for a
+// search or an export of it, as the single-click modes say.
+void SingleClick(CCtlOPlot& c, const PlotArea& a) {
+  SVW_OVERLAY* o = c.m_pOverlay;
+  const bool stacked = o->head.displayMode == OVERLAY_MODE_STACKED;
+  const double t0 = o->tail.viewStart, t1 = o->tail.viewEnd;
+  const int width = c.m_Sizes.plotWidth;
+  short display = 0, selection = 0, library = 0, target = 0, exportSpt = 0;
+  c.GetSingleClickStatus(&display, &selection, &library, &target, &exportSpt);
+  if (!(display || library || target || exportSpt)) return;
+  if (c.m_pressX < a.left || c.m_pressX > a.right || width <= 0) return;
+  c.ClearClickMarker();
+  int slot = c.GetActivePlotIndex();
+  if (stacked) slot = c.StackedBandAt(c.m_pressY, nullptr, nullptr);
+  if (!OverlaySlotIndex(slot)) return;
+  double time = t0 + (c.m_pressX - a.left) * (t1 - t0) / width;
+  if (o->tail.timeOffsetsOn) time -= o->tail.timeOffsets[slot];
+  // A time in no segment of an MS file, or in one the trace has no data in, has no spectrum.
+  const STRUCT_WORK_FILE* wf = o->slots[slot].workFile;
+  if (kelt::seg::IsSegmented(wf) && kelt::seg::Count(wf) > 0 &&
+      !KELT_CheckPlotInSegmentByTime(o->slots[slot].trace, time)) {
+    MessageBeep(0);
+    return;
+  }
+  const unsigned add = stacked ? static_cast<unsigned>(slot) : 0u;
+  if (display) {
+    c.m_timeClickPending = 1;
+    c.m_timeClick = time;
+    const short route = !c.m_pDataReview && c.m_controlKind != 3 ? OPLOT_ROUTE_PARENT : OPLOT_ROUTE_DEFAULT;
+    c.PostNotification(static_cast<unsigned short>((selection ? 320 : 100) + add), route);
+    return;
+  }
+  c.m_rightClickPending = 1;
+  c.m_rightClickX = c.m_pressX;
+  c.m_rightClickY = c.m_pressY;
+  c.m_rightClickSlot = static_cast<int16_t>(slot);
+  c.m_rightClickTime = time;
+  c.m_rightClickValue = 0.0;
+  const unsigned base = library ? (selection ? 340 : 180) : target ? (selection ? 360 : 200) : (selection ? 400 : 260);
+  c.PostNotification(static_cast<unsigned short>(base + slot), OPLOT_ROUTE_PARENT);
+}
+
+// The screen under the band into the clipboard as a bitmap; bands under 24
+// pixels either way copy nothing.
+void CopyBandToClipboard(HWND window, const RECT& band) {
+  const int w = band.right + 1 - band.left, h = band.bottom + 1 - band.top;
+  bool done = false;
+  if (w >= 24 && h >= 24) {
+    HDC screen = ::GetDC(window);
+    HDC mem = screen ? CreateCompatibleDC(screen) : nullptr;
+    HBITMAP bitmap = mem ? CreateCompatibleBitmap(screen, w, h) : nullptr;
+    if (bitmap) {
+      HGDIOBJ old = SelectObject(mem, bitmap);
+      done = StretchBlt(mem, 0, 0, w, h, screen, band.left, band.top, w, h, SRCCOPY) != 0;
+      SelectObject(mem, old);
+      // The clipboard takes the bitmap when it holds it.
+      if (done && OpenClipboard(window)) {
+        EmptyClipboard();
+        done = SetClipboardData(CF_BITMAP, bitmap) != nullptr;
+        CloseClipboard();
+      } else {
+        done = false;
+      }
+      if (!done) DeleteObject(bitmap);
+    }
+    if (mem) DeleteDC(mem);
+    if (screen) ::ReleaseDC(window, screen);
+  }
+  KELT_ShowDoneStatus(done ? 1 : 0);
+}
+
+// A drag's band inside the plot area (or the stacked plot pressed in),
+// relative to its top left; line: whether the drag still gives a line
+// result (not when the band lies along the area's edge).
+struct DragBand {
+  int slot, top, height;
+  int x1, x2, y1, y2;
+  short line;
+};
+
+DragBand BandInPlotArea(const CCtlOPlot& c, const PlotArea& a, const RECT& band, bool stacked, short line) {
+  DragBand b{};
+  b.slot = c.GetActivePlotIndex();
+  b.top = a.top;
+  b.height = stacked ? 0 : c.m_Sizes.overlaidPlotHeight;
+  if (stacked) b.slot = c.StackedBandAt(std::clamp<int>(c.m_pressY, a.top, a.bottom), &b.top, &b.height);
+  if (b.height <= 0) b.height = a.bottom - a.top;
+  b.x1 = std::clamp<int>(band.left, a.left, a.right) - a.left;
+  b.x2 = std::clamp<int>(band.right, a.left, a.right) - a.left;
+  b.y1 = std::clamp<int>(band.top - b.top, 0, b.height);
+  b.y2 = std::clamp<int>(band.bottom - b.top, 0, b.height);
+  const int width = c.m_Sizes.plotWidth;
+  if ((b.y1 == b.y2 && (b.y1 == 0 || b.y1 == b.height)) || (b.x1 == b.x2 && (b.x1 == 0 || b.x1 == width - 1)))
+    line = 0;
+  b.line = line;
+  return b;
+}
+
+// The band's values on the vertical scales it was drawn against (a line
+// result reads them on the left pair), and a zoom of those scales; true
+// when a scale changed.
+bool ZoomValueScales(CCtlOPlot& c, const PlotArea& a, const DragBand& b, short zoom, double* lower, double* upper) {
+  SVW_OVERLAY* o = c.m_pOverlay;
+  const int mode = o->head.displayMode;
+  const int height = b.height;
+  const short line = b.line;
+  bool scalesChanged = false;
+  OVERLAY_SCALE_BLOCK& s = o->tail.scales;
+  auto valuesOf = [&](double low, double high) {
+    *lower = low + (height - b.y2) * (high - low) / height;
+    *upper = low + (height - b.y1) * (high - low) / height;
+  };
+  // One side of the scales: the pair, the plot whose data kind sets the least span.
+  auto zoomSide = [&](double low, double high, int plot, double* outLow, double* outHigh) {
+    valuesOf(low, high);
+    if (line || !zoom) return;
+    const STRUCT_WORK_FILE* wf = OverlaySlotIndex(plot) ? o->slots[plot].workFile : nullptr;
+    if (*upper - *lower < MinimumSpan(wf)) return;
+    double nl = *lower, nh = *upper;
+    if (mode == OVERLAY_MODE_NORMALISED && OverlaySlotIndex(plot)) {
+      double mn = 0, mx = 0;
+      if (!OPLOT_GetMinAndMaxForNorm(o, static_cast<int16_t>(plot), 0, &mn, &mx)) return;
+      nl = (*lower + 5.0) * (mx - mn) / 110.0 + mn;
+      nh = (*upper + 5.0) * (mx - mn) / 110.0 + mn;
+      s.plotLow[plot] = nl;
+      s.plotHigh[plot] = nh;
+    } else {
+      *outLow = nl;
+      *outHigh = nh;
+    }
+    scalesChanged = true;
+  };
+  if (mode == OVERLAY_MODE_STACKED) {
+    if (OverlaySlotIndex(b.slot) && c.m_pressX <= a.right) {
+      double l = s.plotLow[b.slot], h = s.plotHigh[b.slot];
+      zoomSide(l, h, b.slot, &l, &h);
+      s.plotLow[b.slot] = l;
+      s.plotHigh[b.slot] = h;
+    }
+    return scalesChanged;
+  }
+  double l = s.commonLow, h = s.commonHigh;
+  double leftLower = -1.0, leftUpper = -1.0;
+  if (c.m_pressX <= a.right) {
+    const int plot = mode == OVERLAY_MODE_TWO_SCALES ? s.leftAxisPlot : b.slot;
+    zoomSide(l, h, mode == OVERLAY_MODE_NORMALISED ? b.slot : plot, &l, &h);
+    s.commonLow = l;
+    s.commonHigh = h;
+    leftLower = *lower;
+    leftUpper = *upper;
+  }
+  if (mode == OVERLAY_MODE_TWO_SCALES && c.m_pressX >= a.left && !line) {
+    double rl = s.rightLow, rh = s.rightHigh;
+    zoomSide(rl, rh, s.rightAxisPlot, &rl, &rh);
+    s.rightLow = rl;
+    s.rightHigh = rh;
+  }
+  // A line result reads its values on the left pair.
+  if (leftLower != -1.0 || leftUpper != -1.0) {
+    *lower = leftLower;
+    *upper = leftUpper;
+  }
+  return scalesChanged;
+}
+
+// The band's times: a line result with the values read, or a zoom of the
+// time range, handed on.
+void TimeResult(CCtlOPlot& c, const DragBand& b, short zoom, double lower, double upper) {
+  const SVW_OVERLAY* o = c.m_pOverlay;
+  const double t0 = o->tail.viewStart, t1 = o->tail.viewEnd;
+  const int width = c.m_Sizes.plotWidth;
+  if (!((b.x2 - b.x1 >= 5 || (b.line && b.x1 != b.x2)) && width > 0)) return;
+  const double perPixel = (t1 - t0) / width;
+  const double start = t0 - 1e-10 + b.x1 * perPixel;
+  const double end = t0 + 1e-10 + (b.x2 + 1) * perPixel;
+  if (b.line) {
+    c.m_lineResultSet = 1;
+    c.m_lineStart = start;
+    c.m_lineEnd = end;
+    c.m_lineSlot = static_cast<int16_t>(b.slot);
+    c.m_lineStartValue = lower;
+    c.m_lineEndValue = upper;
+    c.PostNotification(6, OPLOT_ROUTE_DEFAULT);
+  } else if (zoom && end - start >= 0.0005) {
+    c.m_zoomPending = 1;
+    c.m_zoomStart = start;
+    c.m_zoomEnd = end;
+    c.m_zoomPlot = static_cast<int16_t>(o->head.displayMode);
+    c.PostNotification(1, OPLOT_ROUTE_DEFAULT);
+  }
+}
+
+}  // namespace
+
 void CCtlOPlot::HandleMouse(unsigned int message, short xIn, short yIn, short apply) {
   SVW_OVERLAY* o = m_pOverlay;
   if (!o || !m_bSizesValid) return;
@@ -212,42 +452,19 @@ void CCtlOPlot::HandleMouse(unsigned int message, short xIn, short yIn, short ap
   const PlotArea a = GetPlotArea();
   const int mode = o->head.displayMode;
   const bool stacked = mode == OVERLAY_MODE_STACKED;
-  short zoom = 0, move = 0, average = 0, noise = 0, integrate = 0, clipboard = 0, line = 0, range = 0, linear = 0;
-  GetClickDragStatus(&zoom, &move, &average, &noise, &integrate, &clipboard, &line, &range, &linear);
+  DragActions d;
+  GetClickDragStatus(&d.zoom, &d.move, &d.average, &d.noise, &d.integrate, &d.clipboard, &d.line, &d.range,
+                     &d.linear);
 
   if (!m_tracking) {
-    // The corners beside the time scale take no press.
-    if (x < a.left && y > a.bottom) return;
-    if (mode == OVERLAY_MODE_TWO_SCALES && x > a.right && y > a.bottom) return;
-    if (stacked && y <= a.bottom) {
-      const int slot = StackedBandAt(y, nullptr, nullptr);
-      if (slot >= 0 && !m_Sizes.plotInView[slot]) return;
-    }
-  } else if (!clipboard) {
-    if (m_pressX < a.left) {
-      x = std::clamp(x, a.left - m_Sizes.leftScaleWidth, a.left - 1);
-    } else if (m_pressX > a.right) {
-      x = std::max(x, a.right + 1);
-    } else {
-      x = std::clamp(x, a.left, a.right);
-    }
-    if (m_pressY > a.bottom) {
-      y = std::max(y, a.bottom + 1);
-      x = std::clamp(x, a.left, a.right);
-    } else if (stacked) {
-      int top = 0, h = 0;
-      if (StackedBandAt(m_pressY, &top, &h) >= 0)
-        y = std::clamp(y, top, top + h - 1);
-      else
-        y = std::clamp(y, a.top, a.bottom);
-    } else {
-      y = std::clamp(y, a.top, a.bottom);
-    }
+    if (PressRefused(*this, a, mode, x, y)) return;
+  } else if (!d.clipboard) {
+    KeepInPressArea(*this, a, stacked, x, y);
   }
 
   if (!m_tracking && message != WM_MOUSEMOVE)
     m_lineBand =
-        (integrate || noise || range) && x >= a.left && x <= a.right && y >= a.top && y <= a.bottom ? 1 : 0;
+        (d.integrate || d.noise || d.range) && x >= a.left && x <= a.right && y >= a.top && y <= a.bottom ? 1 : 0;
   RECT band{};
   const int code = m_lineBand ? TrackRubberLine(m_hWnd, message, x, y, &band)
                               : TrackRubberRect(m_hWnd, message, x, y, &band);
@@ -269,167 +486,25 @@ void CCtlOPlot::HandleMouse(unsigned int message, short xIn, short yIn, short ap
   m_band = band;
   m_pressAtLeft = m_pressX == band.left ? 1 : 0;
   m_pressAtBottom = m_pressY == band.bottom ? 1 : 0;
-  const double t0 = o->tail.viewStart, t1 = o->tail.viewEnd;
-  const int width = m_Sizes.plotWidth;
 
   // A click: a press and release within 4 pixels both ways.
   if (band.right - band.left < 5 && band.bottom - band.top < 5 && m_pressY >= a.top && m_pressY <= a.bottom &&
       m_controlKind != 4) {
-    short display = 0, selection = 0, library = 0, target = 0, exportSpt = 0;
-    GetSingleClickStatus(&display, &selection, &library, &target, &exportSpt);
-    if (!(display || library || target || exportSpt)) return;
-    if (m_pressX < a.left || m_pressX > a.right || width <= 0) return;
-    ClearClickMarker();
-    int slot = GetActivePlotIndex();
-    if (stacked) slot = StackedBandAt(m_pressY, nullptr, nullptr);
-    if (!OverlaySlotIndex(slot)) return;
-    double time = t0 + (m_pressX - a.left) * (t1 - t0) / width;
-    if (o->tail.timeOffsetsOn) time -= o->tail.timeOffsets[slot];
-    // A time in no segment of an MS file, or in one the trace has no data in, has no spectrum.
-    const STRUCT_WORK_FILE* wf = o->slots[slot].workFile;
-    if (kelt::seg::IsSegmented(wf) && kelt::seg::Count(wf) > 0 &&
-        !KELT_CheckPlotInSegmentByTime(o->slots[slot].trace, time)) {
-      MessageBeep(0);
-      return;
-    }
-    const unsigned add = stacked ? static_cast<unsigned>(slot) : 0u;
-    if (display) {
-      m_timeClickPending = 1;
-      m_timeClick = time;
-      const short route = !m_pDataReview && m_controlKind != 3 ? OPLOT_ROUTE_PARENT : OPLOT_ROUTE_DEFAULT;
-      PostNotification(static_cast<unsigned short>((selection ? 320 : 100) + add), route);
-      return;
-    }
-    m_rightClickPending = 1;
-    m_rightClickX = m_pressX;
-    m_rightClickY = m_pressY;
-    m_rightClickSlot = static_cast<int16_t>(slot);
-    m_rightClickTime = time;
-    m_rightClickValue = 0.0;
-    const unsigned base = library ? (selection ? 340 : 180) : target ? (selection ? 360 : 200) : (selection ? 400 : 260);
-    PostNotification(static_cast<unsigned short>(base + slot), OPLOT_ROUTE_PARENT);
+    SingleClick(*this, a);
     return;
   }
-
-  if (clipboard) {
-    const int w = band.right + 1 - band.left, h = band.bottom + 1 - band.top;
-    bool done = false;
-    if (w >= 24 && h >= 24) {
-      HDC screen = ::GetDC(m_hWnd);
-      HDC mem = screen ? CreateCompatibleDC(screen) : nullptr;
-      HBITMAP bitmap = mem ? CreateCompatibleBitmap(screen, w, h) : nullptr;
-      if (bitmap) {
-        HGDIOBJ old = SelectObject(mem, bitmap);
-        done = StretchBlt(mem, 0, 0, w, h, screen, band.left, band.top, w, h, SRCCOPY) != 0;
-        SelectObject(mem, old);
-        // The clipboard takes the bitmap when it holds it.
-        if (done && OpenClipboard(m_hWnd)) {
-          EmptyClipboard();
-          done = SetClipboardData(CF_BITMAP, bitmap) != nullptr;
-          CloseClipboard();
-        } else {
-          done = false;
-        }
-        if (!done) DeleteObject(bitmap);
-      }
-      if (mem) DeleteDC(mem);
-      if (screen) ::ReleaseDC(m_hWnd, screen);
-    }
-    KELT_ShowDoneStatus(done ? 1 : 0);
+  if (d.clipboard) {
+    CopyBandToClipboard(m_hWnd, band);
     return;
   }
 
   // Any other drag: the band inside the plot area, relative to its top left.
-  int bandSlot = GetActivePlotIndex();
-  int top = a.top, height = stacked ? 0 : m_Sizes.overlaidPlotHeight;
-  if (stacked) bandSlot = StackedBandAt(std::clamp<int>(m_pressY, a.top, a.bottom), &top, &height);
-  if (height <= 0) height = a.bottom - a.top;
-  const int x1 = std::clamp<int>(band.left, a.left, a.right) - a.left;
-  const int x2 = std::clamp<int>(band.right, a.left, a.right) - a.left;
-  const int y1 = std::clamp<int>(band.top - top, 0, height);
-  const int y2 = std::clamp<int>(band.bottom - top, 0, height);
-  if ((y1 == y2 && (y1 == 0 || y1 == height)) || (x1 == x2 && (x1 == 0 || x1 == width - 1))) line = 0;
-
+  const DragBand b = BandInPlotArea(*this, a, band, stacked, d.line);
   bool scalesChanged = false;
   double lower = -1.0, upper = -1.0;
-  OVERLAY_SCALE_BLOCK& s = o->tail.scales;
-  if ((y2 - y1 >= 5 || line) && height > 0) {
-    auto valuesOf = [&](double low, double high) {
-      lower = low + (height - y2) * (high - low) / height;
-      upper = low + (height - y1) * (high - low) / height;
-    };
-    // One side of the scales: the pair, the plot whose data kind sets the least span.
-    auto zoomSide = [&](double low, double high, int plot, double* outLow, double* outHigh) {
-      valuesOf(low, high);
-      if (line || !zoom) return;
-      const STRUCT_WORK_FILE* wf = OverlaySlotIndex(plot) ? o->slots[plot].workFile : nullptr;
-      if (upper - lower < MinimumSpan(wf)) return;
-      double nl = lower, nh = upper;
-      if (mode == OVERLAY_MODE_NORMALISED && OverlaySlotIndex(plot)) {
-        double mn = 0, mx = 0;
-        if (!OPLOT_GetMinAndMaxForNorm(o, static_cast<int16_t>(plot), 0, &mn, &mx)) return;
-        nl = (lower + 5.0) * (mx - mn) / 110.0 + mn;
-        nh = (upper + 5.0) * (mx - mn) / 110.0 + mn;
-        s.plotLow[plot] = nl;
-        s.plotHigh[plot] = nh;
-      } else {
-        *outLow = nl;
-        *outHigh = nh;
-      }
-      scalesChanged = true;
-    };
-    if (stacked) {
-      if (OverlaySlotIndex(bandSlot) && m_pressX <= a.right) {
-        double l = s.plotLow[bandSlot], h = s.plotHigh[bandSlot];
-        zoomSide(l, h, bandSlot, &l, &h);
-        s.plotLow[bandSlot] = l;
-        s.plotHigh[bandSlot] = h;
-      }
-    } else {
-      double l = s.commonLow, h = s.commonHigh;
-      double leftLower = -1.0, leftUpper = -1.0;
-      if (m_pressX <= a.right) {
-        const int plot = mode == OVERLAY_MODE_TWO_SCALES ? s.leftAxisPlot : bandSlot;
-        zoomSide(l, h, mode == OVERLAY_MODE_NORMALISED ? bandSlot : plot, &l, &h);
-        s.commonLow = l;
-        s.commonHigh = h;
-        leftLower = lower;
-        leftUpper = upper;
-      }
-      if (mode == OVERLAY_MODE_TWO_SCALES && m_pressX >= a.left && !line) {
-        double rl = s.rightLow, rh = s.rightHigh;
-        zoomSide(rl, rh, s.rightAxisPlot, &rl, &rh);
-        s.rightLow = rl;
-        s.rightHigh = rh;
-      }
-      // A line result reads its values on the left pair.
-      if (leftLower != -1.0 || leftUpper != -1.0) {
-        lower = leftLower;
-        upper = leftUpper;
-      }
-    }
-  }
-
-  if ((x2 - x1 >= 5 || (line && x1 != x2)) && width > 0) {
-    const double perPixel = (t1 - t0) / width;
-    const double start = t0 - 1e-10 + x1 * perPixel;
-    const double end = t0 + 1e-10 + (x2 + 1) * perPixel;
-    if (line) {
-      m_lineResultSet = 1;
-      m_lineStart = start;
-      m_lineEnd = end;
-      m_lineSlot = static_cast<int16_t>(bandSlot);
-      m_lineStartValue = lower;
-      m_lineEndValue = upper;
-      PostNotification(6, OPLOT_ROUTE_DEFAULT);
-    } else if (zoom && end - start >= 0.0005) {
-      m_zoomPending = 1;
-      m_zoomStart = start;
-      m_zoomEnd = end;
-      m_zoomPlot = static_cast<int16_t>(mode);
-      PostNotification(1, OPLOT_ROUTE_DEFAULT);
-    }
-  }
+  if ((b.y2 - b.y1 >= 5 || b.line) && b.height > 0)
+    scalesChanged = ZoomValueScales(*this, a, b, d.zoom, &lower, &upper);
+  TimeResult(*this, b, d.zoom, lower, upper);
   if (scalesChanged) {
     SaveCurrent();
     RepaintUnlessSuspended();
@@ -575,3 +650,4 @@ LRESULT CCtlOPlot::OnClickDragIntegratePlot(WPARAM, LPARAM) {
   SetClickDragMode(OPLOT_DRAG_INTEGRATE);
   return 0;
 }
+

@@ -134,247 +134,369 @@ void Printer(Icon& i) {
   i.Dot(12, 8, kGreen);
 }
 
+const int kSticks[] = {3, 8, 5, 11, 2, 6, 4};
+
+// Hide the toolbar: a bar with an upward arrow.
+void HideToolbar(Icon& i) {
+  i.Fill(1, 11, 14, 14, kShadow);
+  i.Frame(1, 11, 14, 14, kInk);
+  i.Line(7, 3, 7, 9, kInk);
+  i.Line(8, 3, 8, 9, kInk);
+  i.HeadUp(7, 1, kInk);
+  i.HeadUp(8, 1, kInk);
+}
+
+// Full scale: a box with arrows to its corners.
+void FullScale(Icon& i) {
+  i.Frame(4, 4, 11, 11, kBlue);
+  i.Line(1, 1, 4, 4, kInk); i.Line(1, 1, 3, 1, kInk); i.Line(1, 1, 1, 3, kInk);
+  i.Line(14, 1, 11, 4, kInk); i.Line(14, 1, 12, 1, kInk); i.Line(14, 1, 14, 3, kInk);
+  i.Line(1, 14, 4, 11, kInk); i.Line(1, 14, 3, 14, kInk); i.Line(1, 14, 1, 12, kInk);
+  i.Line(14, 14, 11, 11, kInk); i.Line(14, 14, 12, 14, kInk); i.Line(14, 14, 14, 12, kInk);
+}
+
+// Vertical full scale.
+void VerticalFullScale(Icon& i) {
+  i.Line(7, 2, 7, 13, kInk);
+  i.HeadUp(7, 1, kInk);
+  i.HeadDown(7, 14, kInk);
+  i.Peak(9, 15, 13, 12, 8, 1.2, kBlue);
+}
+
+// Horizontal full scale.
+void HorizontalFullScale(Icon& i) {
+  i.Line(2, 7, 13, 7, kInk);
+  i.HeadLeft(1, 7, kInk);
+  i.HeadRight(14, 7, kInk);
+  i.Peak(1, 14, 14, 8, 4, 1.5, kBlue);
+}
+
+// Previous scaling: a backward arrow over a peak.
+void PreviousScaling(Icon& i) {
+  i.Peak(1, 14, 14, 8, 6, 1.6, kBlue);
+  i.Line(4, 3, 12, 3, kInk);
+  i.Line(12, 3, 12, 6, kInk);
+  i.Line(4, 4, 11, 4, kInk);
+  i.HeadLeft(1, 3, kInk);
+  i.HeadLeft(1, 4, kInk);
+}
+
+// Local chromatogram preferences.
+void ChromatogramPreferences(Icon& i) {
+  Chromatogram(i);
+  i.Pencil(8, 12);
+}
+
+// Local spectra preferences.
+void SpectraPreferences(Icon& i) {
+  i.Axes(1, 2, 14, 13);
+  i.Sticks(3, 12, kSticks, 5, kBlue);
+  i.Pencil(8, 12);
+}
+
+// Report preferences.
+void ReportPreferences(Icon& i) {
+  Page(i);
+  i.Peak(4, 11, 11, 7.5, 5, 1.0, kBlue);
+}
+
+// Real time update: a clock.
+void RealTimeUpdate(Icon& i) {
+  for (int a = 0; a < 360; a += 10) {
+    const double r = a * 3.14159265 / 180;
+    i.Dot(8 + static_cast<int>(std::lround(6 * std::cos(r))), 8 + static_cast<int>(std::lround(6 * std::sin(r))),
+          kInk);
+  }
+  i.Line(8, 8, 8, 4, kInk);
+  i.Line(8, 8, 11, 9, kRed);
+}
+
+// Load the data review program: an opening folder.
+void LoadDataReview(Icon& i) {
+  i.Fill(1, 5, 12, 13, kYellow);
+  i.Frame(1, 5, 12, 13, kInk);
+  i.Line(1, 4, 5, 4, kInk);
+  i.Line(5, 4, 6, 5, kInk);
+  i.HeadRight(14, 9, kGreen);
+  i.Line(9, 9, 12, 9, kGreen);
+}
+
+// Background-correction markers.
+void BackgroundMarkers(Icon& i) {
+  Chromatogram(i);
+  i.Line(4, 3, 4, 12, kRed);
+  i.Line(12, 3, 12, 12, kRed);
+}
+
+// Edit background correction.
+void EditBackground(Icon& i) {
+  Chromatogram(i);
+  i.Line(4, 3, 4, 12, kRed);
+  i.Pencil(9, 11);
+}
+
+// Spectra to average.
+void SpectraToAverage(Icon& i) {
+  i.Sticks(1, 14, kSticks, 4, kBlue);
+  i.Text(9, 1, "3", kInk);
+  i.Text(9, 8, "5", kInk);
+}
+
+// Stacked plots.
+void StackedPlots(Icon& i) {
+  i.Peak(1, 14, 4, 5, 3, 1.0, kBlue);
+  i.Peak(1, 14, 9, 8, 3, 1.0, kRed);
+  i.Peak(1, 14, 14, 11, 3, 1.0, kGreen);
+}
+
+// Overlaid.
+void OverlaidPlots(Icon& i) {
+  i.Axes(1, 1, 14, 14);
+  i.Peak(2, 14, 13, 6, 10, 1.3, kBlue);
+  i.Peak(2, 14, 13, 10, 7, 1.3, kRed);
+}
+
+// Normalized: both peaks up to the 100 % line.
+void NormalizedPlots(Icon& i) {
+  i.Axes(1, 1, 14, 14);
+  for (int x = 2; x <= 14; x += 2) i.Dot(x, 3, kShadow);
+  i.Peak(2, 14, 13, 6, 10, 1.3, kBlue);
+  i.Peak(2, 14, 13, 10, 10, 1.3, kRed);
+}
+
+// Dual scale: an axis on each side.
+void DualScale(Icon& i) {
+  i.Line(1, 1, 1, 14, kBlue);
+  i.Line(14, 1, 14, 14, kRed);
+  i.Line(1, 14, 14, 14, kInk);
+  i.Peak(2, 13, 13, 5, 9, 1.2, kBlue);
+  i.Peak(2, 13, 13, 10, 5, 1.2, kRed);
+}
+
+// Chromatogram display.
+void ChromatogramDisplay(Icon& i) {
+  i.Frame(0, 1, 15, 14, kShadow);
+  i.Peak(1, 14, 7, 6, 4, 1.0, kBlue);
+  i.Peak(1, 14, 13, 9, 4, 1.0, kRed);
+}
+
+// Select chromatogram data: a list with ticks.
+void SelectChromatogramData(Icon& i) {
+  Page(i);
+  for (int y = 4; y <= 10; y += 3) {
+    i.Line(4, y, 5, y + 1, kGreen);
+    i.Line(5, y + 1, 7, y - 1, kGreen);
+  }
+}
+
+// Target list search: a magnifier over a list.
+void TargetListSearch(Icon& i) {
+  Page(i);
+  for (int a = 0; a < 360; a += 15) {
+    const double r = a * 3.14159265 / 180;
+    i.Dot(7 + static_cast<int>(std::lround(3 * std::cos(r))), 7 + static_cast<int>(std::lround(3 * std::sin(r))),
+          kBlue);
+  }
+  i.Line(9, 9, 13, 13, kInk);
+  i.Line(10, 9, 14, 13, kInk);
+}
+
+// Single click action: the mouse pointer.
+void SingleClickAction(Icon& i) {
+  i.Line(3, 1, 3, 12, kInk);
+  i.Line(3, 1, 11, 9, kInk);
+  i.Line(3, 12, 6, 9, kInk);
+  i.Line(6, 9, 11, 9, kInk);
+  i.Line(6, 10, 8, 14, kInk);
+  i.Line(7, 9, 9, 13, kInk);
+  for (int y = 3; y <= 9; ++y) i.Line(4, y, 4 + (y - 2) - 1, y, kWhite);
+}
+
+// Click and drag: a dashed box and the pointer.
+void ClickAndDrag(Icon& i) {
+  for (int x = 1; x <= 12; x += 2) { i.Dot(x, 1, kInk); i.Dot(x, 10, kInk); }
+  for (int y = 1; y <= 10; y += 2) { i.Dot(1, y, kInk); i.Dot(12, y, kInk); }
+  i.Line(9, 7, 9, 15, kInk);
+  i.Line(9, 7, 14, 12, kInk);
+  i.Line(9, 15, 11, 13, kInk);
+}
+
+// Restore plot positions.
+void RestorePlotPositions(Icon& i) {
+  i.Peak(1, 14, 14, 8, 6, 1.3, kBlue);
+  i.Peak(1, 14, 9, 5, 5, 1.0, kShadow);
+  i.Line(12, 2, 12, 6, kInk);
+  i.HeadDown(12, 8, kInk);
+}
+
+// Show all plots.
+void ShowAllPlots(Icon& i) {
+  i.Peak(1, 14, 5, 4, 3, 1.0, kBlue);
+  i.Peak(1, 14, 10, 8, 3, 1.0, kRed);
+  i.Peak(1, 14, 15, 12, 3, 1.0, kGreen);
+  i.Text(12, 0, "A", kInk);
+}
+
+// Previous spectrum.
+void PreviousSpectrum(Icon& i) {
+  i.Sticks(6, 14, kSticks + 1, 5, kBlue);
+  i.HeadLeft(0, 4, kInk);
+  i.Line(3, 4, 5, 4, kInk);
+}
+
+// Next spectrum.
+void NextSpectrum(Icon& i) {
+  i.Sticks(1, 14, kSticks + 1, 5, kBlue);
+  i.HeadRight(15, 4, kInk);
+  i.Line(10, 4, 12, 4, kInk);
+}
+
+// Vertical scale.
+void VerticalScale(Icon& i) {
+  i.Line(4, 1, 4, 14, kInk);
+  for (int y = 2; y <= 14; y += 3) i.Line(2, y, 4, y, kInk);
+  i.Line(8, 3, 8, 12, kBlue);
+  i.HeadUp(8, 1, kBlue);
+  i.HeadDown(8, 14, kBlue);
+}
+
+// File selection tree.
+void FileSelectionTree(Icon& i) {
+  i.Fill(1, 1, 5, 4, kYellow);
+  i.Frame(1, 1, 5, 4, kInk);
+  i.Line(3, 5, 3, 12, kInk);
+  i.Line(3, 8, 7, 8, kInk);
+  i.Line(3, 12, 7, 12, kInk);
+  i.Fill(8, 7, 13, 9, kWhite);
+  i.Fill(8, 11, 13, 13, kWhite);
+}
+
+// Rotate plots.
+void RotatePlots(Icon& i) {
+  for (int a = 30; a < 330; a += 8) {
+    const double r = a * 3.14159265 / 180;
+    i.Dot(8 + static_cast<int>(std::lround(5 * std::cos(r))), 8 - static_cast<int>(std::lround(5 * std::sin(r))),
+          kInk);
+  }
+  i.HeadDown(12, 6, kInk);
+}
+
+// Clear plot.
+void ClearPlot(Icon& i) {
+  Chromatogram(i, kShadow);
+  i.Line(3, 3, 12, 12, kRed);
+  i.Line(12, 3, 3, 12, kRed);
+}
+
+// Point or apex selection.
+void PointSelection(Icon& i) {
+  Chromatogram(i);
+  i.Fill(7, 2, 9, 4, kRed);
+}
+
+// Qualifier plots.
+void QualifierPlots(Icon& i) {
+  i.Peak(1, 14, 7, 7, 5, 1.2, kBlue);
+  i.Peak(1, 14, 14, 7, 4, 1.2, kRed);
+  i.Text(0, 0, "Q", kInk);
+}
+
+// TIC plot.
+void TicPlot(Icon& i) {
+  i.Peak(1, 14, 15, 7, 8, 1.4, kBlue);
+  i.Text(2, 0, "TIC", kInk);
+}
+
+// Background-corrected spectra: sticks with a minus.
+void BackgroundCorrectedSpectra(Icon& i) {
+  i.Axes(1, 4, 14, 14);
+  i.Sticks(3, 13, kSticks, 6, kBlue);
+  i.Line(9, 1, 14, 1, kRed);
+  i.Line(9, 2, 14, 2, kRed);
+}
+
+// Mass range.
+void MassRange(Icon& i) {
+  i.Line(1, 12, 14, 12, kInk);
+  for (int x = 1; x <= 14; x += 3) i.Line(x, 12, x, 14, kInk);
+  i.Line(3, 6, 12, 6, kBlue);
+  i.HeadLeft(1, 6, kBlue);
+  i.HeadRight(14, 6, kBlue);
+}
+
+// Spectrum display.
+void SpectrumDisplay(Icon& i) {
+  i.Frame(0, 0, 15, 15, kShadow);
+  i.Sticks(2, 14, kSticks, 7, kBlue);
+}
+
+// Masses for a chromatogram plot.
+void MassesForChromatogram(Icon& i) {
+  i.Sticks(1, 14, kSticks, 3, kBlue);
+  i.Peak(7, 15, 14, 11, 9, 1.2, kRed);
+}
+
+// Average spectra.
+void AverageSpectra(Icon& i) {
+  i.Sticks(1, 14, kSticks, 7, kBlue);
+  i.Line(0, 6, 15, 6, kRed);
+}
+
+// The image of each button id; a button with none of its own gets a plain frame.
+struct IconDrawing {
+  int ids[2];  // -1: no second id
+  void (*draw)(Icon&);
+};
+constexpr IconDrawing kIcons[] = {
+    {{2701, 8001}, HideToolbar},
+    {{2702, 8002}, FullScale},
+    {{2703, -1}, VerticalFullScale},
+    {{2704, -1}, HorizontalFullScale},
+    {{2705, 8035}, PreviousScaling},
+    {{2707, -1}, ChromatogramPreferences},
+    {{8033, -1}, SpectraPreferences},
+    {{2738, 8034}, ReportPreferences},
+    {{2709, -1}, RealTimeUpdate},
+    {{2708, -1}, LoadDataReview},
+    {{2710, -1}, BackgroundMarkers},
+    {{2711, -1}, EditBackground},
+    {{2712, 8005}, Printer},
+    {{2713, -1}, SpectraToAverage},
+    {{2719, 2761}, StackedPlots},
+    {{2720, -1}, OverlaidPlots},
+    {{2721, 2762}, NormalizedPlots},
+    {{2722, -1}, DualScale},
+    {{2718, -1}, ChromatogramDisplay},
+    {{2723, -1}, SelectChromatogramData},
+    {{2724, -1}, TargetListSearch},
+    {{2725, 8006}, SingleClickAction},
+    {{2770, 8012}, ClickAndDrag},
+    {{2775, -1}, RestorePlotPositions},
+    {{2737, 8032}, ShowAllPlots},
+    {{2740, -1}, PreviousSpectrum},
+    {{2739, -1}, NextSpectrum},
+    {{2706, 8020}, VerticalScale},
+    {{2753, -1}, FileSelectionTree},
+    {{2754, -1}, RotatePlots},
+    {{2755, -1}, ClearPlot},
+    {{2756, -1}, PointSelection},
+    {{2759, -1}, QualifierPlots},
+    {{2760, -1}, TicPlot},
+    {{8030, -1}, BackgroundCorrectedSpectra},
+    {{8016, -1}, MassRange},
+    {{8029, -1}, SpectrumDisplay},
+    {{8031, -1}, MassesForChromatogram},
+    {{8036, -1}, AverageSpectra},
+};
+
 Icon Draw(int id) {
   Icon i;
-  const int sticks[] = {3, 8, 5, 11, 2, 6, 4};
-  switch (id) {
-    case 2701: case 8001:  // hide the toolbar: a bar with an upward arrow
-      i.Fill(1, 11, 14, 14, kShadow);
-      i.Frame(1, 11, 14, 14, kInk);
-      i.Line(7, 3, 7, 9, kInk);
-      i.Line(8, 3, 8, 9, kInk);
-      i.HeadUp(7, 1, kInk);
-      i.HeadUp(8, 1, kInk);
-      break;
-    case 2702: case 8002:  // full scale: a box with arrows to its corners
-      i.Frame(4, 4, 11, 11, kBlue);
-      i.Line(1, 1, 4, 4, kInk); i.Line(1, 1, 3, 1, kInk); i.Line(1, 1, 1, 3, kInk);
-      i.Line(14, 1, 11, 4, kInk); i.Line(14, 1, 12, 1, kInk); i.Line(14, 1, 14, 3, kInk);
-      i.Line(1, 14, 4, 11, kInk); i.Line(1, 14, 3, 14, kInk); i.Line(1, 14, 1, 12, kInk);
-      i.Line(14, 14, 11, 11, kInk); i.Line(14, 14, 12, 14, kInk); i.Line(14, 14, 14, 12, kInk);
-      break;
-    case 2703:  // vertical full scale
-      i.Line(7, 2, 7, 13, kInk);
-      i.HeadUp(7, 1, kInk);
-      i.HeadDown(7, 14, kInk);
-      i.Peak(9, 15, 13, 12, 8, 1.2, kBlue);
-      break;
-    case 2704:  // horizontal full scale
-      i.Line(2, 7, 13, 7, kInk);
-      i.HeadLeft(1, 7, kInk);
-      i.HeadRight(14, 7, kInk);
-      i.Peak(1, 14, 14, 8, 4, 1.5, kBlue);
-      break;
-    case 2705: case 8035:  // previous scaling: a backward arrow over a peak
-      i.Peak(1, 14, 14, 8, 6, 1.6, kBlue);
-      i.Line(4, 3, 12, 3, kInk);
-      i.Line(12, 3, 12, 6, kInk);
-      i.Line(4, 4, 11, 4, kInk);
-      i.HeadLeft(1, 3, kInk);
-      i.HeadLeft(1, 4, kInk);
-      break;
-    case 2707:  // local chromatogram preferences
-      Chromatogram(i);
-      i.Pencil(8, 12);
-      break;
-    case 8033:  // local spectra preferences
-      i.Axes(1, 2, 14, 13);
-      i.Sticks(3, 12, sticks, 5, kBlue);
-      i.Pencil(8, 12);
-      break;
-    case 2738: case 8034:  // report preferences
-      Page(i);
-      i.Peak(4, 11, 11, 7.5, 5, 1.0, kBlue);
-      break;
-    case 2709:  // real time update: a clock
-      for (int a = 0; a < 360; a += 10) {
-        const double r = a * 3.14159265 / 180;
-        i.Dot(8 + static_cast<int>(std::lround(6 * std::cos(r))), 8 + static_cast<int>(std::lround(6 * std::sin(r))),
-              kInk);
-      }
-      i.Line(8, 8, 8, 4, kInk);
-      i.Line(8, 8, 11, 9, kRed);
-      break;
-    case 2708:  // load the data review program: an opening folder
-      i.Fill(1, 5, 12, 13, kYellow);
-      i.Frame(1, 5, 12, 13, kInk);
-      i.Line(1, 4, 5, 4, kInk);
-      i.Line(5, 4, 6, 5, kInk);
-      i.HeadRight(14, 9, kGreen);
-      i.Line(9, 9, 12, 9, kGreen);
-      break;
-    case 2710:  // background-correction markers
-      Chromatogram(i);
-      i.Line(4, 3, 4, 12, kRed);
-      i.Line(12, 3, 12, 12, kRed);
-      break;
-    case 2711:  // edit background correction
-      Chromatogram(i);
-      i.Line(4, 3, 4, 12, kRed);
-      i.Pencil(9, 11);
-      break;
-    case 2712: case 8005:
-      Printer(i);
-      break;
-    case 2713:  // spectra to average
-      i.Sticks(1, 14, sticks, 4, kBlue);
-      i.Text(9, 1, "3", kInk);
-      i.Text(9, 8, "5", kInk);
-      break;
-    case 2719: case 2761:  // stacked plots
-      i.Peak(1, 14, 4, 5, 3, 1.0, kBlue);
-      i.Peak(1, 14, 9, 8, 3, 1.0, kRed);
-      i.Peak(1, 14, 14, 11, 3, 1.0, kGreen);
-      break;
-    case 2720:  // overlaid
-      i.Axes(1, 1, 14, 14);
-      i.Peak(2, 14, 13, 6, 10, 1.3, kBlue);
-      i.Peak(2, 14, 13, 10, 7, 1.3, kRed);
-      break;
-    case 2721: case 2762:  // normalized: both peaks up to the 100 % line
-      i.Axes(1, 1, 14, 14);
-      for (int x = 2; x <= 14; x += 2) i.Dot(x, 3, kShadow);
-      i.Peak(2, 14, 13, 6, 10, 1.3, kBlue);
-      i.Peak(2, 14, 13, 10, 10, 1.3, kRed);
-      break;
-    case 2722:  // dual scale: an axis on each side
-      i.Line(1, 1, 1, 14, kBlue);
-      i.Line(14, 1, 14, 14, kRed);
-      i.Line(1, 14, 14, 14, kInk);
-      i.Peak(2, 13, 13, 5, 9, 1.2, kBlue);
-      i.Peak(2, 13, 13, 10, 5, 1.2, kRed);
-      break;
-    case 2718:  // chromatogram display
-      i.Frame(0, 1, 15, 14, kShadow);
-      i.Peak(1, 14, 7, 6, 4, 1.0, kBlue);
-      i.Peak(1, 14, 13, 9, 4, 1.0, kRed);
-      break;
-    case 2723:  // select chromatogram data: a list with ticks
-      Page(i);
-      for (int y = 4; y <= 10; y += 3) {
-        i.Line(4, y, 5, y + 1, kGreen);
-        i.Line(5, y + 1, 7, y - 1, kGreen);
-      }
-      break;
-    case 2724:  // target list search: a magnifier over a list
-      Page(i);
-      for (int a = 0; a < 360; a += 15) {
-        const double r = a * 3.14159265 / 180;
-        i.Dot(7 + static_cast<int>(std::lround(3 * std::cos(r))), 7 + static_cast<int>(std::lround(3 * std::sin(r))),
-              kBlue);
-      }
-      i.Line(9, 9, 13, 13, kInk);
-      i.Line(10, 9, 14, 13, kInk);
-      break;
-    case 2725: case 8006:  // single click action: the mouse pointer
-      i.Line(3, 1, 3, 12, kInk);
-      i.Line(3, 1, 11, 9, kInk);
-      i.Line(3, 12, 6, 9, kInk);
-      i.Line(6, 9, 11, 9, kInk);
-      i.Line(6, 10, 8, 14, kInk);
-      i.Line(7, 9, 9, 13, kInk);
-      for (int y = 3; y <= 9; ++y) i.Line(4, y, 4 + (y - 2) - 1, y, kWhite);
-      break;
-    case 2770: case 8012:  // click and drag: a dashed box and the pointer
-      for (int x = 1; x <= 12; x += 2) { i.Dot(x, 1, kInk); i.Dot(x, 10, kInk); }
-      for (int y = 1; y <= 10; y += 2) { i.Dot(1, y, kInk); i.Dot(12, y, kInk); }
-      i.Line(9, 7, 9, 15, kInk);
-      i.Line(9, 7, 14, 12, kInk);
-      i.Line(9, 15, 11, 13, kInk);
-      break;
-    case 2775:  // restore plot positions
-      i.Peak(1, 14, 14, 8, 6, 1.3, kBlue);
-      i.Peak(1, 14, 9, 5, 5, 1.0, kShadow);
-      i.Line(12, 2, 12, 6, kInk);
-      i.HeadDown(12, 8, kInk);
-      break;
-    case 2737: case 8032:  // show all plots
-      i.Peak(1, 14, 5, 4, 3, 1.0, kBlue);
-      i.Peak(1, 14, 10, 8, 3, 1.0, kRed);
-      i.Peak(1, 14, 15, 12, 3, 1.0, kGreen);
-      i.Text(12, 0, "A", kInk);
-      break;
-    case 2740:  // previous spectrum
-      i.Sticks(6, 14, sticks + 1, 5, kBlue);
-      i.HeadLeft(0, 4, kInk);
-      i.Line(3, 4, 5, 4, kInk);
-      break;
-    case 2739:  // next spectrum
-      i.Sticks(1, 14, sticks + 1, 5, kBlue);
-      i.HeadRight(15, 4, kInk);
-      i.Line(10, 4, 12, 4, kInk);
-      break;
-    case 2706: case 8020:  // vertical scale
-      i.Line(4, 1, 4, 14, kInk);
-      for (int y = 2; y <= 14; y += 3) i.Line(2, y, 4, y, kInk);
-      i.Line(8, 3, 8, 12, kBlue);
-      i.HeadUp(8, 1, kBlue);
-      i.HeadDown(8, 14, kBlue);
-      break;
-    case 2753:  // file selection tree
-      i.Fill(1, 1, 5, 4, kYellow);
-      i.Frame(1, 1, 5, 4, kInk);
-      i.Line(3, 5, 3, 12, kInk);
-      i.Line(3, 8, 7, 8, kInk);
-      i.Line(3, 12, 7, 12, kInk);
-      i.Fill(8, 7, 13, 9, kWhite);
-      i.Fill(8, 11, 13, 13, kWhite);
-      break;
-    case 2754:  // rotate plots
-      for (int a = 30; a < 330; a += 8) {
-        const double r = a * 3.14159265 / 180;
-        i.Dot(8 + static_cast<int>(std::lround(5 * std::cos(r))), 8 - static_cast<int>(std::lround(5 * std::sin(r))),
-              kInk);
-      }
-      i.HeadDown(12, 6, kInk);
-      break;
-    case 2755:  // clear plot
-      Chromatogram(i, kShadow);
-      i.Line(3, 3, 12, 12, kRed);
-      i.Line(12, 3, 3, 12, kRed);
-      break;
-    case 2756:  // point or apex selection
-      Chromatogram(i);
-      i.Fill(7, 2, 9, 4, kRed);
-      break;
-    case 2759:  // qualifier plots
-      i.Peak(1, 14, 7, 7, 5, 1.2, kBlue);
-      i.Peak(1, 14, 14, 7, 4, 1.2, kRed);
-      i.Text(0, 0, "Q", kInk);
-      break;
-    case 2760:  // TIC plot
-      i.Peak(1, 14, 15, 7, 8, 1.4, kBlue);
-      i.Text(2, 0, "TIC", kInk);
-      break;
-    case 8030:  // background-corrected spectra: sticks with a minus
-      i.Axes(1, 4, 14, 14);
-      i.Sticks(3, 13, sticks, 6, kBlue);
-      i.Line(9, 1, 14, 1, kRed);
-      i.Line(9, 2, 14, 2, kRed);
-      break;
-    case 8016:  // mass range
-      i.Line(1, 12, 14, 12, kInk);
-      for (int x = 1; x <= 14; x += 3) i.Line(x, 12, x, 14, kInk);
-      i.Line(3, 6, 12, 6, kBlue);
-      i.HeadLeft(1, 6, kBlue);
-      i.HeadRight(14, 6, kBlue);
-      break;
-    case 8029:  // spectrum display
-      i.Frame(0, 0, 15, 15, kShadow);
-      i.Sticks(2, 14, sticks, 7, kBlue);
-      break;
-    case 8031:  // masses for a chromatogram plot
-      i.Sticks(1, 14, sticks, 3, kBlue);
-      i.Peak(7, 15, 14, 11, 9, 1.2, kRed);
-      break;
-    case 8036:  // average spectra
-      i.Sticks(1, 14, sticks, 7, kBlue);
-      i.Line(0, 6, 15, 6, kRed);
-      break;
-    default:
-      i.Frame(2, 2, 13, 13, kInk);
-      break;
-  }
+  for (const IconDrawing& d : kIcons)
+    if (d.ids[0] == id || d.ids[1] == id) {
+      d.draw(i);
+      return i;
+    }
+  i.Frame(2, 2, 13, 13, kInk);
   return i;
 }
 

@@ -500,6 +500,256 @@ void CLabelInfo::CalculatePointerStart(long endX, long endY, long* cornerX, long
 
 // ---- Drawing ------------------------------------------------------------------------
 
+namespace {
+
+// A text label's lines that hold characters, the width of each, and the
+// box they fill.
+struct TextBox {
+  std::vector<TextLine> lines;
+  std::vector<int32_t> widths;
+  int32_t w = 0, h = 0;
+};
+
+// The label's font (the caller's when the label takes it), turned by its
+// angle and, on paper, of the printing height; selected into dc when it
+// can be made. The height it has, and its turn (0 without the font).
+void SelectLabelFont(const CLabelInfo& l, CDC* dc, short printing, short printFontHeight, short printScale,
+                     LOGFONTA* callerFont, CFont& font, int32_t* rotation, int32_t* fontHeight) {
+  LOGFONTA lf = (l.m_params.fontSource && callerFont) ? *callerFont : l.m_params.font;
+  lf.lfEscapement = l.m_params.angle;
+  lf.lfOrientation = l.m_params.angle;
+  if (printing) {
+    int32_t h = printFontHeight;
+    if (!h) h = printScale ? l.m_params.font.lfHeight * 400 / printScale : 400;
+    if (h > 0) h = -h;
+    lf.lfHeight = h;
+  }
+  *fontHeight = lf.lfHeight;
+  if (font.CreateFontIndirect(&lf)) {
+    dc->SelectObject(&font);
+    *rotation = l.m_params.angle;
+  }
+}
+
+TextBox MeasureLines(CDC* dc, const char* chars, const std::vector<TextLine>& all) {
+  TextBox box;
+  for (const TextLine& line : all) {
+    if (line.length <= 0) continue;
+    const CSize e = dc->GetTextExtent(chars + line.start, line.length);
+    box.lines.push_back(line);
+    box.widths.push_back(e.cx);
+    box.w = std::max<int32_t>(box.w, e.cx);
+    box.h += e.cy;
+  }
+  return box;
+}
+
+// The corners of the text's box: value, horizontal and level area labels
+// stand centred above their point (below the plot's title line, or beside
+// the point when there is no room above it); the others turn about their
+// anchor.
+void PlaceCorners(CLabelInfo& l, const AreaView* area, int32_t w, int32_t h, int n, int32_t rotation) {
+  const int32_t x = l.m_anchorX, y = l.m_anchorY;
+  const bool centred = l.m_type == LABEL_TYPE_VALUE || l.m_type == LABEL_TYPE_HORIZONTAL ||
+                       (l.m_type == LABEL_TYPE_AREA && rotation == 0);
+  if (!centred) {
+    RotatedCorners(x, y, w, h, rotation, l.m_cornerX, l.m_cornerY);
+    return;
+  }
+  const int32_t gap = l.m_type == LABEL_TYPE_VALUE ? h / 3 : l.m_type == LABEL_TYPE_HORIZONTAL ? h / n : h / 2;
+  int32_t top = y - h - gap;
+  if (area) top = std::max(top, area->top);
+  // The plot's title line runs along the top of its area: a label that
+  // would reach into it goes down below it, while it still stays above
+  // its point, half its usual gap off it at least.
+  const int32_t titleBand = (h / n) + (h / n) / 4;
+  const int32_t hw = w >> 1;
+  int32_t cx = x;
+  if (area && top < area->top + titleBand) {
+    if (area->top + titleBand + h + gap / 2 <= y) {
+      top = area->top + titleBand;
+    } else {
+      // No room between the title line and the point: the label stands
+      // beside its point, under the title, rather than over the title.
+      top = std::max(area->top + titleBand, y - h / 2);
+      const int32_t side = std::max<int32_t>(gap, 2);
+      cx = x + side + hw;
+      if (cx + hw > area->left + area->width && x - side - hw - hw >= area->left) cx = x - side - hw;
+    }
+  }
+  l.m_cornerX[0] = cx - hw, l.m_cornerY[0] = top;
+  l.m_cornerX[1] = cx - hw, l.m_cornerY[1] = top + h;
+  l.m_cornerX[2] = cx + hw, l.m_cornerY[2] = top + h;
+  l.m_cornerX[3] = cx + hw, l.m_cornerY[3] = top;
+  l.m_anchorX = l.m_cornerX[0];
+  l.m_anchorY = l.m_cornerY[0];
+}
+
+// Whether a horizontal plot label's box meets one of the labels shown
+// before it, to which it then gives way.
+bool MeetsEarlierLabel(const CLabelInfo& l, int32_t w, int32_t h, CLabelInfo** labels, short labelCount,
+                       short ownIndex) {
+  CRgn own;
+  if (!own.CreateRectRgn(l.m_anchorX, l.m_anchorY, l.m_anchorX + w, l.m_anchorY + h)) return false;
+  for (int i = 0; i < ownIndex && i < labelCount; ++i) {
+    const CLabelInfo* other = labels[i];
+    if (!other || other == &l || !other->m_labelShown) continue;
+    const RECT r{other->m_anchorX, other->m_anchorY, other->m_anchorX + other->m_boxWidth,
+                 other->m_anchorY + other->m_boxHeight};
+    if (own.RectInRegion(&r)) return true;
+  }
+  return false;
+}
+
+// The box filled with the label's background colour.
+void FillBox(const CLabelInfo& l, CDC* dc, short offsetX, short offsetY) {
+  POINT p[4];
+  for (int i = 0; i < 4; ++i) p[i] = {l.m_cornerX[i] + offsetX, l.m_cornerY[i] + offsetY};
+  CPen pen(PS_SOLID, 0, l.m_params.backColor);
+  CBrush brush(l.m_params.backColor);
+  CPen* oldPen = pen.GetSafeHandle() ? dc->SelectObject(&pen) : nullptr;
+  CBrush* oldBrush = brush.GetSafeHandle() ? dc->SelectObject(&brush) : nullptr;
+  dc->Polygon(p, 4);
+  if (oldPen) dc->SelectObject(oldPen);
+  if (oldBrush) dc->SelectObject(oldBrush);
+}
+
+// The lines from the anchor down, turned with the font; a token label kept
+// inside its area, a horizontal label's lines centred.
+void DrawTextLines(const CLabelInfo& l, CDC* dc, const char* chars, const TextBox& box, const AreaView* area,
+                   int32_t rotation, short offsetX, short offsetY) {
+  const int n = static_cast<int>(box.lines.size());
+  int32_t tx = l.m_anchorX, ty = l.m_anchorY;
+  if (l.m_type == LABEL_TYPE_TOKEN && area) {
+    const TextLine& last = box.lines.back();
+    const int32_t lw = box.widths.back();
+    const int32_t m = 2 * lw / last.length + lw;
+    ty = std::max(ty, area->top + m);
+    ty = std::min(ty, area->top + area->height);
+  }
+  const double t = rotation / 10.0 * kPi / 180.0;
+  const double s = std::sin(-t), c = std::cos(-t);
+  for (int i = 0; i < n; ++i) {
+    const int32_t d = (box.h / n) * i;
+    int32_t lx = tx, ly = ty + d;
+    if (rotation != 0) {
+      lx = Trunc(tx - d * s);
+      ly = Trunc(ty + d * c);
+    }
+    if (l.m_type == LABEL_TYPE_HORIZONTAL) lx += (box.w - box.widths[static_cast<size_t>(i)]) / 2;
+    dc->TextOut(lx + offsetX, ly + offsetY, chars + box.lines[static_cast<size_t>(i)].start,
+                box.lines[static_cast<size_t>(i)].length);
+  }
+}
+
+// A value label's peak mark: a tick through the apex, or the line from the
+// apex down to the baseline and on to the peak's start with the peak's box.
+void DrawPeakMark(const CLabelInfo& l, CDC* dc, short printing, const STRUCT_LAB_MARK* mark, const AreaView* area,
+                  int32_t ownFontHeight, short offsetX, short offsetY) {
+  const int32_t left = area->left, right = area->left + area->width, top = area->top,
+                bottom = area->top + area->height;
+  const double xs = area->width / (area->highTime - area->lowTime);
+  const double ys = area->height / (area->highValue - area->lowValue);
+  auto X = [&](double tt) { return left + Trunc((tt - area->lowTime) * xs); };
+  auto Y = [&](double vv) { return bottom - Trunc((vv - area->lowValue) * ys); };
+  const int32_t ax = X(mark->apexTime), ay = Y(mark->apexValue);
+  if (l.m_params.peakBoxStyle == 0) {
+    const int32_t k = printing ? 520 : std::abs(ownFontHeight);
+    const int32_t y0 = std::clamp(ay - k, top, bottom), y1 = std::clamp(ay + k, top, bottom);
+    dc->MoveTo(ax + offsetX, y0 + offsetY);
+    dc->LineTo(ax + offsetX, y1 + offsetY);
+    return;
+  }
+  if (ax >= left && ax <= right) {
+    const int32_t by = std::clamp(Y(mark->baselineValue), top, bottom);
+    dc->MoveTo(ax + offsetX, std::max(ay, top) + offsetY);
+    dc->LineTo(ax + offsetX, by + offsetY);
+    const int32_t beginY = Y(mark->beginValue);
+    if (beginY >= top && beginY <= bottom)
+      dc->LineTo(std::clamp(X(mark->beginTime), left, right) + offsetX, beginY + offsetY);
+  }
+  int32_t bx0 = X(mark->boxBeginTime), bx1 = X(mark->boxEndTime);
+  int32_t by0 = Y(mark->boxLowValue), by1 = Y(mark->boxHighValue);
+  if (bx0 > bx1) std::swap(bx0, bx1);
+  if (by0 > by1) std::swap(by0, by1);
+  const int32_t least = printing ? 25 : 1;
+  if (by1 - by0 < least) by0 = by1 - least;
+  if (bx1 >= left && bx0 <= right && by1 >= top && by0 <= bottom) {
+    bx0 = std::max(bx0, left), bx1 = std::min(bx1, right);
+    by0 = std::max(by0, top), by1 = std::min(by1, bottom);
+    const POINT p[5] = {{bx0 + offsetX, by0 + offsetY},
+                        {bx1 + offsetX, by0 + offsetY},
+                        {bx1 + offsetX, by1 + offsetY},
+                        {bx0 + offsetX, by1 + offsetY},
+                        {bx0 + offsetX, by0 + offsetY}};
+    dc->Polyline(p, 5);
+  }
+}
+
+// The pointer from the box's nearest edge point to the pointer's end, with
+// the value label's peak mark, an octagon at the end of a plain pointer, or
+// the tick of a token or horizontal label.
+void DrawPointer(CLabelInfo& l, CDC* dc, short printing, COLORREF ink, const AreaView* area, int32_t ownFontHeight,
+                 short offsetX, short offsetY) {
+  const auto* mark = l.m_type == LABEL_TYPE_VALUE ? static_cast<const STRUCT_LAB_MARK*>(l.m_mark) : nullptr;
+  const int width = l.m_type == LABEL_TYPE_VALUE ? (printing ? 60 : 2) : 0;
+  CPen pen(PS_SOLID, width, ink);
+  if (pen.GetSafeHandle()) dc->SelectObject(&pen);
+  long ox = l.m_anchorX, oy = l.m_anchorY;
+  if (l.m_labelShown) {
+    long cx[4], cy[4];
+    for (int i = 0; i < 4; ++i) cx[i] = l.m_cornerX[i], cy[i] = l.m_cornerY[i];
+    l.CalculatePointerStart(l.m_pointerEndX, l.m_pointerEndY, cx, cy, &ox, &oy);
+  }
+  l.m_pointerOriginX = static_cast<int32_t>(ox);
+  l.m_pointerOriginY = static_cast<int32_t>(oy);
+  if (mark && l.m_labelShown && area && area->highTime != area->lowTime && area->highValue != area->lowValue) {
+    DrawPeakMark(l, dc, printing, mark, area, ownFontHeight, offsetX, offsetY);
+    if (l.m_pointerShown) {
+      dc->MoveTo(static_cast<int>(ox) + offsetX, static_cast<int>(oy) + offsetY);
+      dc->LineTo(l.m_pointerEndX + offsetX, l.m_pointerEndY + offsetY);
+    }
+  } else if (!mark && l.m_pointerShown) {
+    if (l.m_type != LABEL_TYPE_TOKEN && l.m_type != LABEL_TYPE_HORIZONTAL) {
+      dc->MoveTo(static_cast<int>(ox) + offsetX, static_cast<int>(oy) + offsetY);
+      dc->LineTo(l.m_pointerEndX + offsetX, l.m_pointerEndY + offsetY);
+      const CSize em = dc->GetTextExtent("M", 1);
+      const int32_t hx = em.cx / 4, hy = em.cy / 4;
+      DrawOctagonMark(dc, l.m_pointerEndX - hx + offsetX, l.m_pointerEndY + hy + offsetY,
+                      l.m_pointerEndX + hx + offsetX, l.m_pointerEndY - hy + offsetY, false);
+    } else if (l.m_mark && *static_cast<const int16_t*>(l.m_mark) != 0) {
+      const int32_t k = printing ? 400 : 20;
+      dc->MoveTo(l.m_pointerEndX + offsetX, l.m_pointerEndY - k + offsetY);
+      dc->LineTo(l.m_pointerEndX + offsetX, l.m_pointerEndY + k + offsetY);
+    }
+  }
+}
+
+// The filled area of an area label, cut to its plot area.
+void FillLabelArea(const STRUCT_LAB_AREA* rec, CDC* dc, const AreaView* area, short offsetX, short offsetY) {
+  if (!rec->points || !(rec->pointCount > 0)) return;
+  const int saved = dc->SaveDC();
+  const int32_t left = area->left, top = area->top, bottom = area->top + area->height;
+  dc->IntersectClipRect(left + offsetX, top + offsetY, left + area->width + offsetX, bottom + offsetY);
+  CBrush brush(rec->fillColor);
+  if (brush.GetSafeHandle()) dc->SelectObject(&brush);
+  const double xs = area->width / (area->highTime - area->lowTime);
+  const double ys = area->height / (area->highValue - area->lowValue);
+  std::vector<POINT> pts;
+  pts.reserve(rec->pointCount + 1);
+  for (uint32_t i = 0; i < rec->pointCount; ++i) {
+    const STRUCT_NE_POINT& p = rec->points[i];
+    const double v = rec->valuesAreDouble ? p.value.d : static_cast<double>(p.value.i);
+    pts.push_back({left + Trunc((p.time - area->lowTime) * xs) + offsetX,
+                   bottom - Trunc((v - area->lowValue) * ys) + offsetY});
+  }
+  pts.push_back(pts.front());
+  KELT_YCutPolygon(dc->GetSafeHdc(), pts.data(), static_cast<int32_t>(pts.size()), bottom + offsetY, top + offsetY);
+  if (saved) dc->RestoreDC(saved);
+}
+
+}  // namespace
+
 void CLabelInfo::DisplayLabel(CDC* dc, short printing, short offsetX, short offsetY, short drawPointer,
                               STRUCT_AREA_TABLE* table, short printFontHeight, short printScale,
                               LOGFONTA* callerFont, CLabelInfo** labels, short labelCount, short ownIndex) {
@@ -523,231 +773,31 @@ void CLabelInfo::DisplayLabel(CDC* dc, short printing, short offsetX, short offs
     const int32_t length = m_text ? m_text->length : 0;
     if (length < 1 || !chars) return;
     const std::vector<TextLine> all = SplitLabelLines(chars, length);
-
-    LOGFONTA lf = (m_params.fontSource && callerFont) ? *callerFont : m_params.font;
-    lf.lfEscapement = m_params.angle;
-    lf.lfOrientation = m_params.angle;
-    if (printing) {
-      int32_t h = printFontHeight;
-      if (!h) h = printScale ? m_params.font.lfHeight * 400 / printScale : 400;
-      if (h > 0) h = -h;
-      lf.lfHeight = h;
+    SelectLabelFont(*this, dc, printing, printFontHeight, printScale, callerFont, font, &rotation, &ownFontHeight);
+    const TextBox box = MeasureLines(dc, chars, all);
+    if (box.lines.empty()) return;
+    m_boxWidth = box.w;
+    m_boxHeight = box.h;
+    PlaceCorners(*this, area, box.w, box.h, static_cast<int>(box.lines.size()), rotation);
+    if (m_type == LABEL_TYPE_HORIZONTAL && labels &&
+        MeetsEarlierLabel(*this, box.w, box.h, labels, labelCount, ownIndex)) {
+      m_labelShown = 0;
+      m_pointerShown = 0;
+      return;
     }
-    ownFontHeight = lf.lfHeight;
-    if (font.CreateFontIndirect(&lf)) {
-      dc->SelectObject(&font);
-      rotation = m_params.angle;
-    }
-
-    std::vector<TextLine> lines;
-    std::vector<int32_t> widths;
-    int32_t w = 0, h = 0;
-    for (const TextLine& l : all) {
-      if (l.length <= 0) continue;
-      const CSize e = dc->GetTextExtent(chars + l.start, l.length);
-      lines.push_back(l);
-      widths.push_back(e.cx);
-      w = std::max<int32_t>(w, e.cx);
-      h += e.cy;
-    }
-    if (lines.empty()) return;
-    m_boxWidth = w;
-    m_boxHeight = h;
-    const int n = static_cast<int>(lines.size());
-
-    // Corners.
-    const int32_t x = m_anchorX, y = m_anchorY;
-    const bool centred = m_type == LABEL_TYPE_VALUE || m_type == LABEL_TYPE_HORIZONTAL ||
-                         (m_type == LABEL_TYPE_AREA && rotation == 0);
-    if (centred) {
-      const int32_t gap = m_type == LABEL_TYPE_VALUE ? h / 3 : m_type == LABEL_TYPE_HORIZONTAL ? h / n : h / 2;
-      int32_t top = y - h - gap;
-      if (area) top = std::max(top, area->top);
-      // The plot's title line runs along the top of its area: a label that
-      // would reach into it goes down below it, while it still stays above
-      // its point, half its usual gap off it at least.
-      const int32_t titleBand = (h / n) + (h / n) / 4;
-      const int32_t hw = w >> 1;
-      int32_t cx = x;
-      if (area && top < area->top + titleBand) {
-        if (area->top + titleBand + h + gap / 2 <= y) {
-          top = area->top + titleBand;
-        } else {
-          // No room between the title line and the point: the label stands
-          // beside its point, under the title, rather than over the title.
-          top = std::max(area->top + titleBand, y - h / 2);
-          const int32_t side = std::max<int32_t>(gap, 2);
-          cx = x + side + hw;
-          if (cx + hw > area->left + area->width && x - side - hw - hw >= area->left) cx = x - side - hw;
-        }
-      }
-      m_cornerX[0] = cx - hw, m_cornerY[0] = top;
-      m_cornerX[1] = cx - hw, m_cornerY[1] = top + h;
-      m_cornerX[2] = cx + hw, m_cornerY[2] = top + h;
-      m_cornerX[3] = cx + hw, m_cornerY[3] = top;
-      m_anchorX = m_cornerX[0];
-      m_anchorY = m_cornerY[0];
-    } else {
-      RotatedCorners(x, y, w, h, rotation, m_cornerX, m_cornerY);
-    }
-
-    // A horizontal plot label gives way to earlier shown labels.
-    if (m_type == LABEL_TYPE_HORIZONTAL && labels) {
-      CRgn own;
-      if (own.CreateRectRgn(m_anchorX, m_anchorY, m_anchorX + w, m_anchorY + h)) {
-        for (int i = 0; i < ownIndex && i < labelCount; ++i) {
-          const CLabelInfo* other = labels[i];
-          if (!other || other == this || !other->m_labelShown) continue;
-          const RECT r{other->m_anchorX, other->m_anchorY, other->m_anchorX + other->m_boxWidth,
-                       other->m_anchorY + other->m_boxHeight};
-          if (own.RectInRegion(&r)) {
-            m_labelShown = 0;
-            m_pointerShown = 0;
-            return;
-          }
-        }
-      }
-    }
-
-    // Fill.
-    if (!printing && m_params.transparent == 0) {
-      POINT p[4];
-      for (int i = 0; i < 4; ++i) p[i] = {m_cornerX[i] + offsetX, m_cornerY[i] + offsetY};
-      CPen pen(PS_SOLID, 0, m_params.backColor);
-      CBrush brush(m_params.backColor);
-      CPen* oldPen = pen.GetSafeHandle() ? dc->SelectObject(&pen) : nullptr;
-      CBrush* oldBrush = brush.GetSafeHandle() ? dc->SelectObject(&brush) : nullptr;
-      dc->Polygon(p, 4);
-      if (oldPen) dc->SelectObject(oldPen);
-      if (oldBrush) dc->SelectObject(oldBrush);
-    }
-
-    // Text.
+    if (!printing && m_params.transparent == 0) FillBox(*this, dc, offsetX, offsetY);
     if (!printing) dc->SetBkColor(m_params.backColor);
     dc->SetTextColor(ink);
-    int32_t tx = m_anchorX, ty = m_anchorY;
-    if (m_type == LABEL_TYPE_TOKEN && area) {
-      const TextLine& last = lines.back();
-      const int32_t lw = widths.back();
-      const int32_t m = 2 * lw / last.length + lw;
-      ty = std::max(ty, area->top + m);
-      ty = std::min(ty, area->top + area->height);
-    }
-    const double t = rotation / 10.0 * kPi / 180.0;
-    const double s = std::sin(-t), c = std::cos(-t);
-    for (int i = 0; i < n; ++i) {
-      const int32_t d = (h / n) * i;
-      int32_t lx = tx, ly = ty + d;
-      if (rotation != 0) {
-        lx = Trunc(tx - d * s);
-        ly = Trunc(ty + d * c);
-      }
-      if (m_type == LABEL_TYPE_HORIZONTAL) lx += (w - widths[static_cast<size_t>(i)]) / 2;
-      dc->TextOut(lx + offsetX, ly + offsetY, chars + lines[static_cast<size_t>(i)].start,
-                  lines[static_cast<size_t>(i)].length);
-    }
+    DrawTextLines(*this, dc, chars, box, area, rotation, offsetX, offsetY);
     hasText = true;
   }
 
-  // Marks and the pointer.
-  if (hasText && m_pointerMode != 0 && m_positionMode == 1 && drawPointer) {
-    const auto* mark = m_type == LABEL_TYPE_VALUE ? static_cast<const STRUCT_LAB_MARK*>(m_mark) : nullptr;
-    const int width = m_type == LABEL_TYPE_VALUE ? (printing ? 60 : 2) : 0;
-    CPen pen(PS_SOLID, width, ink);
-    if (pen.GetSafeHandle()) dc->SelectObject(&pen);
-    long ox = m_anchorX, oy = m_anchorY;
-    if (m_labelShown) {
-      long cx[4], cy[4];
-      for (int i = 0; i < 4; ++i) cx[i] = m_cornerX[i], cy[i] = m_cornerY[i];
-      CalculatePointerStart(m_pointerEndX, m_pointerEndY, cx, cy, &ox, &oy);
-    }
-    m_pointerOriginX = static_cast<int32_t>(ox);
-    m_pointerOriginY = static_cast<int32_t>(oy);
-    if (mark && m_labelShown && area && area->highTime != area->lowTime && area->highValue != area->lowValue) {
-      const int32_t left = area->left, right = area->left + area->width, top = area->top,
-                    bottom = area->top + area->height;
-      const double xs = area->width / (area->highTime - area->lowTime);
-      const double ys = area->height / (area->highValue - area->lowValue);
-      auto X = [&](double tt) { return left + Trunc((tt - area->lowTime) * xs); };
-      auto Y = [&](double vv) { return bottom - Trunc((vv - area->lowValue) * ys); };
-      const int32_t ax = X(mark->apexTime), ay = Y(mark->apexValue);
-      if (m_params.peakBoxStyle == 0) {
-        const int32_t k = printing ? 520 : std::abs(ownFontHeight);
-        const int32_t y0 = std::clamp(ay - k, top, bottom), y1 = std::clamp(ay + k, top, bottom);
-        dc->MoveTo(ax + offsetX, y0 + offsetY);
-        dc->LineTo(ax + offsetX, y1 + offsetY);
-      } else {
-        if (ax >= left && ax <= right) {
-          const int32_t by = std::clamp(Y(mark->baselineValue), top, bottom);
-          dc->MoveTo(ax + offsetX, std::max(ay, top) + offsetY);
-          dc->LineTo(ax + offsetX, by + offsetY);
-          const int32_t beginY = Y(mark->beginValue);
-          if (beginY >= top && beginY <= bottom)
-            dc->LineTo(std::clamp(X(mark->beginTime), left, right) + offsetX, beginY + offsetY);
-        }
-        int32_t bx0 = X(mark->boxBeginTime), bx1 = X(mark->boxEndTime);
-        int32_t by0 = Y(mark->boxLowValue), by1 = Y(mark->boxHighValue);
-        if (bx0 > bx1) std::swap(bx0, bx1);
-        if (by0 > by1) std::swap(by0, by1);
-        const int32_t least = printing ? 25 : 1;
-        if (by1 - by0 < least) by0 = by1 - least;
-        if (bx1 >= left && bx0 <= right && by1 >= top && by0 <= bottom) {
-          bx0 = std::max(bx0, left), bx1 = std::min(bx1, right);
-          by0 = std::max(by0, top), by1 = std::min(by1, bottom);
-          const POINT p[5] = {{bx0 + offsetX, by0 + offsetY},
-                              {bx1 + offsetX, by0 + offsetY},
-                              {bx1 + offsetX, by1 + offsetY},
-                              {bx0 + offsetX, by1 + offsetY},
-                              {bx0 + offsetX, by0 + offsetY}};
-          dc->Polyline(p, 5);
-        }
-      }
-      if (m_pointerShown) {
-        dc->MoveTo(static_cast<int>(ox) + offsetX, static_cast<int>(oy) + offsetY);
-        dc->LineTo(m_pointerEndX + offsetX, m_pointerEndY + offsetY);
-      }
-    } else if (!mark && m_pointerShown) {
-      if (m_type != LABEL_TYPE_TOKEN && m_type != LABEL_TYPE_HORIZONTAL) {
-        dc->MoveTo(static_cast<int>(ox) + offsetX, static_cast<int>(oy) + offsetY);
-        dc->LineTo(m_pointerEndX + offsetX, m_pointerEndY + offsetY);
-        const CSize em = dc->GetTextExtent("M", 1);
-        const int32_t hx = em.cx / 4, hy = em.cy / 4;
-        DrawOctagonMark(dc, m_pointerEndX - hx + offsetX, m_pointerEndY + hy + offsetY, m_pointerEndX + hx + offsetX,
-                        m_pointerEndY - hy + offsetY, false);
-      } else if (m_mark && *static_cast<const int16_t*>(m_mark) != 0) {
-        const int32_t k = printing ? 400 : 20;
-        dc->MoveTo(m_pointerEndX + offsetX, m_pointerEndY - k + offsetY);
-        dc->LineTo(m_pointerEndX + offsetX, m_pointerEndY + k + offsetY);
-      }
-    }
-  }
+  if (hasText && m_pointerMode != 0 && m_positionMode == 1 && drawPointer)
+    DrawPointer(*this, dc, printing, ink, area, ownFontHeight, offsetX, offsetY);
 
-  // The filled area of an area label.
   if (m_type == LABEL_TYPE_AREA && m_mark && area && area->highTime != area->lowTime &&
-      area->highValue != area->lowValue) {
-    const auto* rec = static_cast<const STRUCT_LAB_AREA*>(m_mark);
-    if (rec->points && rec->pointCount > 0) {
-      const int saved = dc->SaveDC();
-      const int32_t left = area->left, top = area->top, bottom = area->top + area->height;
-      dc->IntersectClipRect(left + offsetX, top + offsetY, left + area->width + offsetX, bottom + offsetY);
-      CBrush brush(rec->fillColor);
-      if (brush.GetSafeHandle()) dc->SelectObject(&brush);
-      const double xs = area->width / (area->highTime - area->lowTime);
-      const double ys = area->height / (area->highValue - area->lowValue);
-      std::vector<POINT> pts;
-      pts.reserve(rec->pointCount + 1);
-      for (uint32_t i = 0; i < rec->pointCount; ++i) {
-        const STRUCT_NE_POINT& p = rec->points[i];
-        const double v = rec->valuesAreDouble ? p.value.d : static_cast<double>(p.value.i);
-        pts.push_back({left + Trunc((p.time - area->lowTime) * xs) + offsetX,
-                       bottom - Trunc((v - area->lowValue) * ys) + offsetY});
-      }
-      pts.push_back(pts.front());
-      KELT_YCutPolygon(dc->GetSafeHdc(), pts.data(), static_cast<int32_t>(pts.size()), bottom + offsetY,
-                       top + offsetY);
-      if (saved) dc->RestoreDC(saved);
-    }
-  }
+      area->highValue != area->lowValue)
+    FillLabelArea(static_cast<const STRUCT_LAB_AREA*>(m_mark), dc, area, offsetX, offsetY);
 }
 
 // ---- Dragging -----------------------------------------------------------------------

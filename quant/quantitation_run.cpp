@@ -6,62 +6,12 @@
 // earlier results as they were.
 #include "quant/quantitation_run.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <memory>
-#include <string>
-#include <vector>
 
-#include "common/scan_fun_info.h"
-#include "common/work_file.h"
-#include "holbrin/dh_engine.h"
-#include "holbrin/holbrin.h"
-#include "orvik32/orvik32_batches.h"
-#include "pomsel/pomsel.h"
-#include "quant/calibration_points.h"
-#include "quant/compound_fields.h"
-#include "quant/compound_integration.h"
-#include "quant/compound_method.h"
-#include "quant/internal_standards.h"
-#include "quant/method_copy.h"
-#include "quant/peak_flags.h"
-#include "quant/processed_files.h"
-#include "quant/result_compaction.h"
-#include "quant/results_sections.h"
-#include "quant/unknown_peaks.h"
-#include "quorna/ms_keep.h"
-#include "quorna/quorna.h"
-#include "win/win_crt.h"
-#include "win/win_kernel.h"
-#include "win/win_profile.h"
-#include "win/win_user.h"
+#include "quant/quantitation_run_steps.h"
 
-namespace {
-
-constexpr char kClaimOwner[] = "MS Data Handling";
-constexpr uint32_t kClaimWaitMs = 30000;
-constexpr int kGroups = 50;
-constexpr char kEngineDescription[] = "MS Data Handling Quantitation Engine";
-constexpr char kEngineVersion[] = "4.0";
-
-template <class T>
-T Opt(const void* options, size_t offset) {
-  T v{};
-  std::memcpy(&v, static_cast<const uint8_t*>(options) + offset, sizeof v);
-  return v;
-}
-template <class T>
-void SetOpt(void* options, size_t offset, T v) {
-  std::memcpy(static_cast<uint8_t*>(options) + offset, &v, sizeof v);
-}
-
-template <size_t N>
-void PutText(char (&field)[N], const char* text) {
-  std::memset(field, 0, N);
-  std::snprintf(field, N, "%s", text ? text : "");
-}
+namespace morvex_run {
 
 std::string Name(const STRUCT_DH_COMPOUND& c) { return std::string(c.name, strnlen(c.name, sizeof c.name)); }
 
@@ -77,19 +27,6 @@ void CheckControlWord(HWND window) {
     std::snprintf(text, sizeof text, "Floating Point Control Word was restored to 0x%x from 0x%x", kept, now);
     Note(window, text);
   }
-}
-
-double ResponseOf(int16_t basis, float area, float height) { return basis == 1 ? area : height; }
-
-// The amount scale of the options (numerator / denominator); 1 without one.
-double AmountScale(const void* options) {
-  const double n = Opt<float>(options, OPTIONS_SCALE_NUMERATOR), d = Opt<float>(options, OPTIONS_SCALE_DENOMINATOR);
-  return n != 0 && d != 0 && std::isfinite(n / d) ? n / d : 1.0;
-}
-
-double ResponseFactor(const STRUCT_DH_COMPOUND& c) {
-  const float f = quant::CompoundField<float>(c, quant::kResponseMultiplier);
-  return f > 0 && std::isfinite(f) ? f : 1.0;
 }
 
 std::string DateText(int32_t time, bool date) {
@@ -111,6 +48,35 @@ std::string SampleText(int16_t type, int16_t level) {
   return text;
 }
 
+HDHTABLE OpenCalibrationLog(const char* file, uint16_t id, uint16_t address, bool create) {
+  char name[128] = {};
+  if (!BuildDHSectionName(name, "CalibrationLog", id, address, "1")) return nullptr;
+  if (HDHTABLE t = OpenDHTableSection(file, name, sizeof(DH_CALIBRATION_LOG_ROW), TRUE)) return t;
+  return create ? CreateCalibrationLog(file, id, address, "1") : nullptr;
+}
+
+}  // namespace morvex_run
+
+namespace {
+
+using namespace morvex_run;
+
+constexpr char kClaimOwner[] = "MS Data Handling";
+constexpr uint32_t kClaimWaitMs = 30000;
+
+double ResponseOf(int16_t basis, float area, float height) { return basis == 1 ? area : height; }
+
+// The amount scale of the options (numerator / denominator); 1 without one.
+double AmountScale(const void* options) {
+  const double n = Opt<float>(options, OPTIONS_SCALE_NUMERATOR), d = Opt<float>(options, OPTIONS_SCALE_DENOMINATOR);
+  return n != 0 && d != 0 && std::isfinite(n / d) ? n / d : 1.0;
+}
+
+double ResponseFactor(const STRUCT_DH_COMPOUND& c) {
+  const float f = quant::CompoundField<float>(c, quant::kResponseMultiplier);
+  return f > 0 && std::isfinite(f) ? f : 1.0;
+}
+
 // The file-name part of a path, either separator.
 std::string FilePart(const char* path) {
   std::string p = path ? path : "";
@@ -123,13 +89,6 @@ bool SameText(const std::string& a, const std::string& b) {
   for (size_t i = 0; i < a.size(); ++i)
     if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   return true;
-}
-
-HDHTABLE OpenCalibrationLog(const char* file, uint16_t id, uint16_t address, bool create) {
-  char name[128] = {};
-  if (!BuildDHSectionName(name, "CalibrationLog", id, address, "1")) return nullptr;
-  if (HDHTABLE t = OpenDHTableSection(file, name, sizeof(DH_CALIBRATION_LOG_ROW), TRUE)) return t;
-  return create ? CreateCalibrationLog(file, id, address, "1") : nullptr;
 }
 
 // The calibration-log row of a sample: the last row of the data file's copy
@@ -163,23 +122,6 @@ bool HoldsDataMethod(const char* file, uint16_t id, uint16_t address, const DH_Q
   FreeDHRecordSet(t);
   return same;
 }
-
-// Claims taken by the run, released on every path.
-struct Claims {
-  std::vector<std::string> held;
-  ~Claims() {
-    for (const std::string& f : held) UnlockFileAccess(f.c_str());
-  }
-};
-
-struct TempPath {
-  char path[MAX_PATH] = {};
-  ~TempPath() { Remove(); }
-  void Remove() {
-    if (path[0]) DeleteFileA(path);
-    path[0] = 0;
-  }
-};
 
 // The descriptor of an internal standard handed to the integration.
 #pragma pack(push, 1)
@@ -215,103 +157,9 @@ bool CommitResults(const char* dataFile, const char* cache) {
   return CommitSectionBatch(dataFile) != FALSE;
 }
 
-class Run {
- public:
-  Run(HWND window, const char* dataFile, const char* methodFile, void* options, STRUCT_QUANT_CALLER* caller)
-      : window_(window), dataFile_(dataFile), methodFile_(methodFile), options_(options), caller_(caller),
-        kept_(dataFile) {}
-  ~Run() {
-    if (scanFuns_) FreeBlock(scanFuns_);
-    if (workFile_) FreeWorkFileStruct(workFile_);
-    if (refTimes_) FreeBlock(refTimes_);
-    if (refs_) FreeBlock(refs_);
-  }
-  BOOL Execute();
-  // The manual form: redo one result (a compound, or the unknown peaks).
-  BOOL Manual(char* runFile, const char* calibrationName, int16_t compoundIndex, int16_t stepIndex, int16_t mode,
-              double manualValue, int16_t manualFlag);
+}  // namespace
 
- private:
-  struct ManualState {
-    bool on = false;
-    char* runFile = nullptr;
-    const char* calibrationName = nullptr;
-    int16_t mode = 0;
-    double value = 0;
-    int16_t flag = 0;
-    int32_t kept106 = -1;
-    // What the compound's integration gave, for the caller to place.
-    bool integrated = false;
-    STRUCT_RESULT_STEP step{};
-    STRUCT_QUALIFIER_RECORD qualifier{};
-    STRUCT_DH_COMPOUND compound{};
-  };
-  bool Checks(bool copyMethod = true);
-  bool OpenManualCache(int32_t* g1);
-  void PrefillStandards(HDHTABLE table, int32_t n, int32_t g1);
-  bool RedoCompound(HDHTABLE table, int32_t index, int32_t at, bool* marked,
-                    const STRUCT_RESULT_STEP* standardStep = nullptr);
-  void RedoAnalytesOf(HDHTABLE table, int32_t n, int32_t g1, int32_t standardIndex, int32_t standardAt,
-                      bool* marked);
-  void UpdateExpectedTimes(HDHTABLE table, int32_t n);
-  bool CountCompounds(int32_t* n);
-  bool PrepareCompounds(HDHTABLE compounds, int32_t n);
-  void Pass(HDHTABLE compounds, int32_t n, bool standardsPass);
-  void Compound(HDHTABLE compounds, int32_t index, bool standardsPass);
-  void UseResponse(HDHTABLE table, int32_t index, bool standardsPass, bool standardFound,
-                   const COMPOUND_CAL_SAVE& saved, STRUCT_DH_COMPOUND& c, STRUCT_RESULT_STEP& step);
-  void UnknownPeaks(HSECTION* results);
-  // RRT and percent over the cached results, a calibration's log beside
-  // them, then the cached sections replace the data file's in one commit.
-  bool FinishResults(const char* failure);
-  int16_t SampleType() const { return Opt<int16_t>(options_, OPTIONS_SAMPLE_TYPE); }
-  int16_t Level() const { return std::clamp<int16_t>(Opt<int16_t>(options_, OPTIONS_LEVEL), 0, 9); }
-  bool Calibration() const { return SampleType() == SAMPLE_CALIBRATION; }
-  bool Verification() const { return SampleType() == SAMPLE_VERIFICATION; }
-  void Progress() {
-    ++progress_;
-    if (window_) SendMessageA(window_, progressMessage_, WPARAM(progress_), LPARAM(total_));
-  }
-
-  HWND window_;
-  const char* dataFile_;
-  const char* methodFile_;
-  void* options_;
-  STRUCT_QUANT_CALLER* caller_;
-  // The data file's MS data stays open while a run lasts: every step of
-  // every compound reads the one open image, its scan index and its blocks.
-  quorna::KeptMSData kept_;
-  CompoundScratchFiles scratch_;
-  UINT progressMessage_ = 0;
-  Claims claims_;
-  STRUCT_WORK_FILE* workFile_ = nullptr;
-  STRUCT_SCAN_FUN_INFO* scanFuns_ = nullptr;
-  int16_t scanFunCount_ = 0;
-  MS_INFO_BLOCK info_{};
-  uint16_t id_ = 0, address_ = 0;
-  STRUCT_DH_GLOBAL_PARAMS global_{};
-  TempPath cache_;
-  HSECTION results_ = nullptr;
-  STRUCT_RESULTS_HEADER header_{};
-  std::vector<uint8_t> qualifiers_;
-  int16_t effectiveType_ = 0;
-  int16_t rawFlag_ = 0;
-  uint32_t flagWord_ = 0;
-  int32_t stepCounter_ = 0;
-  int32_t progress_ = 0, total_ = 0;
-  int32_t groupCompound_[kGroups];
-  int32_t groupStep_[kGroups];
-  REF_TIME_ENTRY* refTimes_ = nullptr;
-  uint16_t* refs_ = nullptr;
-  int16_t refCount_ = 0;
-  bool haveRefs_ = false;
-  float rrtReference_ = -1.0f;
-  float markerExpected_ = 0, markerFound_ = 0;
-  int32_t calibrationRow_ = -1;
-  bool rowKnown_ = false;
-  DH_CALIBRATION_LOG_ROW calibrationEntry_{};
-  ManualState manual_;
-};
+namespace morvex_run {
 
 bool Run::Checks(bool copyMethod) {
   // The data file, its description, its detector and its data mode.
@@ -936,464 +784,10 @@ void Run::UnknownPeaks(HSECTION* results) {
   if (global_.librarySearchUnknowns == 1) SearchUnknownPeaks(window_, cache_.path, workFile_, &global_);
 }
 
+}  // namespace morvex_run
 
-void Run::PrefillStandards(HDHTABLE table, int32_t n, int32_t g1) {
-  for (int32_t i = 0; i < n; ++i) {
-    STRUCT_DH_COMPOUND c;
-    if (!GetDHRecord(table, i, &c) || !(c.flags & quant::kFlagStandard) || !c.usesInternalStandard) continue;
-    if (c.internalStandard < 0 || c.internalStandard >= kGroups || groupCompound_[c.internalStandard] >= 0) continue;
-    groupCompound_[c.internalStandard] = i;
-    for (int32_t k = 0; k < g1 && k <= 0xFFFF; ++k) {
-      STRUCT_RESULT_STEP st;
-      if (ReadTolResultStep(results_, uint16_t(k), &st) && st.compoundNumber == int32_t(c.compoundNumber)) {
-        groupStep_[c.internalStandard] = k;
-        break;
-      }
-    }
-  }
-}
-
-// Integrates compound index again and puts its step and qualifier record
-// at step index at. A compound no longer found in an analysis sample is
-// marked for removal unless the method reports such compounds.
-bool Run::RedoCompound(HDHTABLE table, int32_t index, int32_t at, bool* marked,
-                       const STRUCT_RESULT_STEP* standardStep) {
-  STRUCT_DH_COMPOUND c;
-  STRUCT_RESULT_STEP old;
-  if (!GetDHRecord(table, index, &c) || !ReadTolResultStep(results_, uint16_t(at), &old)) return false;
-  manual_.kept106 = old.calibrationTimeStamp;
-  manual_.integrated = false;
-  const bool standard = global_.quant.calculationType == 3 && (c.flags & quant::kFlagStandard);
-  Compound(table, index, standard);
-  if (!manual_.integrated) return false;
-  STRUCT_RESULT_STEP step = manual_.step;
-  STRUCT_QUALIFIER_RECORD qualifier = manual_.qualifier;
-  if (standardStep) {
-    // An analyte follows its standard's stamps and its user mark.
-    step.timeStamp = standardStep->timeStamp;
-    if (Calibration() && effectiveType_ != 1) step.calibrationTimeStamp = standardStep->calibrationTimeStamp;
-    // The letters first: they keep U only as a letter, the analyte's
-    // flag word keeps it too.
-    if (standardStep->peakFlag == 'U') {
-      step.peakFlag = 'U';
-      MakeStepLetters(&step, manual_.compound.flags, global_.quant.calculationType);
-      step.resultFlags |= PF_USER;
-    } else if (old.peakFlag != 'U') {
-      step.peakFlag = 0;
-      MakeStepLetters(&step, manual_.compound.flags, global_.quant.calculationType);
-      step.resultFlags &= ~PF_USER;
-    } else {
-      // Placed by the user before: it stays so.
-      step.peakFlag = 'U';
-      MakeStepLetters(&step, manual_.compound.flags, global_.quant.calculationType);
-      step.resultFlags |= PF_USER;
-    }
-  }
-  if (step.kind == RESULT_KIND_MISSING) {
-    if (global_.quant.reportNotFound != 0 || Calibration() || Verification()) {
-      MissingCompoundNotes(window_, &step);
-    } else {
-      step.kind += RESULT_KIND_REMOVED;
-      *marked = true;
-    }
-  }
-  step.stepIndex = int16_t(at);
-  qualifier.stepIndex = int16_t(at);
-  if (!WriteTolResultStep(results_, uint16_t(at), &step)) return false;
-  if (step.kind < RESULT_KIND_REMOVED && old.kind != step.kind) MoveResultStepKind(&header_, old.kind, step.kind);
-  if (HSECTION q = OpenQualifierData(cache_.path)) {
-    WriteQualifierRecord(q, int16_t(at), &qualifier);
-    CloseSection(q);
-  }
-  return true;
-}
-
-// A compound's stored run section, extracted whole into a temporary file
-// (prefix "mod") for the integration to start from.
-bool ExtractRunSection(const char* dataFile, int32_t compoundNumber, char* path) {
-  char section[32];
-  std::snprintf(section, sizeof section, "Run%ld", long(compoundNumber));
-  path[0] = 0;
-  if (!SectionExists(dataFile, section)) return false;
-  HSECTION s = OpenSectionReadOnly(dataFile, section, nullptr);
-  if (!s) return false;
-  std::vector<uint8_t> bytes(GetSectionSize(s));
-  const bool read = bytes.empty() || ReadSection(s, bytes.data(), uint32_t(bytes.size())) == bytes.size();
-  CloseSection(s);
-  if (!read || !MakeTempFileName("mod", path)) return false;
-  HANDLE f = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  DWORD written = 0;
-  const bool ok = f != INVALID_HANDLE_VALUE &&
-                  (bytes.empty() || WriteFile(f, bytes.data(), DWORD(bytes.size()), &written, nullptr)) &&
-                  written == bytes.size();
-  if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
-  if (!ok) {
-    DeleteFileA(path);
-    path[0] = 0;
-  }
-  return ok;
-}
-
-// Every analyte whose step names the standard at standardIndex (step
-// standardAt, already redone) is integrated again against the standard's
-// new result; an inactive one only has its calibration fitted again.
-void Run::RedoAnalytesOf(HDHTABLE table, int32_t n, int32_t g1, int32_t standardIndex, int32_t standardAt,
-                         bool* marked) {
-  STRUCT_DH_COMPOUND standard;
-  STRUCT_RESULT_STEP standardStep;
-  if (!GetDHRecord(table, standardIndex, &standard) ||
-      !ReadTolResultStep(results_, uint16_t(standardAt), &standardStep))
-    return;
-  for (int32_t i = 0; i < g1 && i <= 0xFFFF; ++i) {
-    STRUCT_RESULT_STEP st;
-    if (i == standardAt || !ReadTolResultStep(results_, uint16_t(i), &st)) continue;
-    if (st.kind >= RESULT_KIND_REMOVED || st.standardNumber != int16_t(standard.compoundNumber)) continue;
-    for (int32_t k = 0; k < n; ++k) {
-      STRUCT_DH_COMPOUND a;
-      if (k == standardIndex || !GetDHRecord(table, k, &a) || int32_t(a.compoundNumber) != st.compoundNumber) continue;
-      if (!a.usesInternalStandard) {
-        RecalibrateInactiveAnalyte(methodFile_, id_, address_, "1", k, &a, &standard, &global_.quant, options_,
-                                   rawFlag_, rawFlag_);
-        break;
-      }
-      // The analyte's run as stored, when it was; the integration names
-      // its own mini run file in the buffer in its place.
-      char runFile[MAX_PATH] = {};
-      ExtractRunSection(dataFile_, int32_t(a.compoundNumber), runFile);
-      manual_.runFile = runFile;
-      // Automatic integration in its window either way: the time of the
-      // integration at a given time would be the 0.0 handed here.
-      manual_.mode = INTEGRATE_AUTOMATIC;
-      manual_.value = 0;
-      manual_.flag = 0;
-      RedoCompound(table, k, i, marked, &standardStep);
-      if (runFile[0]) DeleteFileA(runFile);
-      manual_.runFile = nullptr;
-      break;
-    }
-  }
-}
-
-// Corrected expected times of the active compounds into the method, as a
-// whole run stores them.
-void Run::UpdateExpectedTimes(HDHTABLE table, int32_t n) {
-  if (!haveRefs_ || !refTimes_ || (Calibration() && (global_.rtUpdateFlags & 0x1))) return;
-  for (int32_t i = 0; i < n; ++i) {
-    STRUCT_DH_COMPOUND c;
-    if (!GetDHRecord(table, i, &c) || !c.usesInternalStandard) continue;
-    if (refTimes_[i + 1].found > 0) {
-      c.retentionTime = CorrectedThousandths(refTimes_[i + 1].found);
-      PutDHRecord(table, i, &c);
-    }
-  }
-}
-
-BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundIndex, int16_t stepIndex, int16_t mode,
-                 double manualValue, int16_t manualFlag) {
-  RegisterWindowMessageA("WM_MORVEX_ERROR");
-  progressMessage_ = RegisterWindowMessageA("WM_MORVEX_PROGRESS");
-  CheckControlWord(window_);
-  if (caller_ && !caller_->module) caller_->module = MorvexInstance();
-  for (int i = 0; i < kGroups; ++i) groupCompound_[i] = groupStep_[i] = -1;
-  manual_.on = true;
-  manual_.runFile = runFile;
-  manual_.calibrationName = calibrationName ? calibrationName : dataFile_;
-  manual_.mode = mode;
-  manual_.value = manualValue;
-  manual_.flag = manualFlag;
-  if (!Checks(false)) return FALSE;
-
-  // The results cache holds the data file's three sections.
-  if (!MakeTempSectionFile("RSLT", cache_.path)) {
-    Error(window_, "Failed to create results cache.");
-    return FALSE;
-  }
-  if (HSECTION old = OpenTolResultsReadOnly(dataFile_)) {
-    CloseSection(old);
-  } else {
-    Error(window_, "Failed to update old-format results.");
-    return FALSE;
-  }
-  MORVEX_CopyDHResults(cache_.path, dataFile_);
-  results_ = OpenTolResults(cache_.path);
-  if (!results_ || !ReadTolResults(results_, &header_)) {
-    Error(window_, "Failed to open results section.");
-    return FALSE;
-  }
-  struct CloseResults {
-    HSECTION* s;
-    ~CloseResults() {
-      if (*s) CloseSection(*s);
-    }
-  } closeResults{&results_};
-  int32_t g1 = int32_t(header_.countIdentified) + header_.countMissing + header_.countFailed;
-  std::memcpy(header_.options, options_, QUANT_OPTIONS_SIZE);
-  header_.processedTime = uint32_t(GetCurrentDateTime());
-  header_.responseBasis = global_.quant.responseBasis;
-  header_.calculationType = global_.quant.calculationType;
-  header_.reportUnknowns = global_.reportUnknowns;
-  header_.reportMissing = global_.quant.reportNotFound;
-  header_.sampleAmountFactor = Opt<float>(options_, OPTIONS_SAMPLE_AMOUNT);
-  WriteTolResults(results_, &header_);
-  const int32_t total = CountTolResultSteps(results_);
-  STRUCT_RESULT_STEP changed;
-  std::memset(&changed, 0, sizeof changed);
-  if (stepIndex < 0 || stepIndex >= total || !ReadTolResultStep(results_, uint16_t(stepIndex), &changed)) {
-    Error(window_, "Failed to open results section.");
-    return FALSE;
-  }
-  const std::string changedName(changed.name, strnlen(changed.name, sizeof changed.name));
-  const float changedTime = changed.retentionTime;
-  WriteRecalcLog(dataFile_, methodFile_, options_, caller_, &header_, id_, address_, "1");
-  int32_t n = 0;
-  if (!CountCompounds(&n)) return FALSE;
-  const bool unknownChanged = stepIndex >= g1;
-  bool standardChanged = false;
-
-  if (unknownChanged) {
-    // The unknown peaks again.
-    const bool none = global_.unknownFilterKind == UNKNOWN_FILTER_LARGEST_N && global_.filterLargestCount == 0;
-    if ((global_.quant.calculationType != 1 && global_.reportUnknowns == 0) || none) {
-      DeleteFullChromatogram(dataFile_);
-      Error(window_, "CalcType not = %, or no Unknown Peaks reported");
-      return FALSE;
-    }
-    if (global_.quant.calculationType == 1) {
-      g1 = 0;
-      DeleteRunSections(dataFile_);
-    }
-    if (!MORVEX_CopyDHGlobalMethod(dataFile_, methodFile_, id_, address_)) {
-      Error(window_, "Failed to copy the method into the data file.");
-      return FALSE;
-    }
-    CloseSection(results_);
-    results_ = nullptr;
-    RewriteTolResults(cache_.path, int16_t(g1));
-    results_ = OpenTolResults(cache_.path);
-    if (!results_ || !ReadTolResults(results_, &header_)) {
-      Error(window_, "Failed to open results cache");
-      return FALSE;
-    }
-    if (g1 == 0) header_.countIdentified = header_.countMissing = header_.countFailed = 0;
-    header_.countTIC = header_.countDuplicate = header_.countUnknown = 0;
-    WriteTolResults(results_, &header_);
-    if (HSECTION q = OpenQualifierData(cache_.path)) CloseSection(q);
-    UnknownPeaks(&results_);
-  } else {
-    // One compound again, and what depends on it.
-    if (global_.quant.calculationType == 1 || n == 0) {
-      Error(window_, "CalcType = %, or no active compounds in method");
-      return FALSE;
-    }
-    if (!SectionExists(cache_.path, QUALIFIERS_SECTION)) {
-      if (HSECTION q = CreateQualifierData(cache_.path, int16_t(g1))) {
-        CloseSection(q);
-      } else {
-        Error(window_, "Failed to create qualifiers section.");
-        return FALSE;
-      }
-    }
-    if (!MORVEX_CopyDHCmpdTableMethod(dataFile_, methodFile_, id_, address_)) {
-      Error(window_, "Failed to copy the method into the data file.");
-      return FALSE;
-    }
-    HDHTABLE table = OpenDHRecordSetForUpdate(methodFile_, id_, address_, "1");
-    if (!table) {
-      Error(window_, "Can't open Compound Table");
-      return FALSE;
-    }
-    struct FreeTable {
-      HDHTABLE t;
-      ~FreeTable() { FreeDHRecordSet(t); }
-    } freeTable{table};
-    PrepareCompounds(table, n);
-    if (Calibration() && effectiveType_ != 1 && !global_.quant.averageReplicates && !rowKnown_) {
-      char text[400];
-      std::snprintf(text, sizeof text, "Calibration failed; %s not in Calibration Log", manual_.calibrationName);
-      Error(window_, text);
-      return FALSE;
-    }
-    PrefillStandards(table, n, g1);
-    STRUCT_DH_COMPOUND c;
-    if (compoundIndex < 0 || compoundIndex >= n || !GetDHRecord(table, compoundIndex, &c)) {
-      Error(window_, "Can't open Compound Table");
-      return FALSE;
-    }
-    if (!c.usesInternalStandard) {
-      DeleteRunSection(dataFile_, int32_t(c.compoundNumber));
-      char text[120];
-      std::snprintf(text, sizeof text, "%s : Not Active.", Name(c).c_str());
-      Error(window_, text);
-      return FALSE;
-    }
-    bool marked = false;
-    RedoCompound(table, compoundIndex, stepIndex, &marked);
-    const int32_t changed106 = manual_.step.calibrationTimeStamp;
-    standardChanged = global_.quant.calculationType == 3 && (c.flags & quant::kFlagStandard);
-    if (standardChanged) RedoAnalytesOf(table, n, g1, compoundIndex, stepIndex, &marked);
-    if (Calibration() && effectiveType_ != 1 && calibrationRow_ >= 0) {
-      if (HDHTABLE log = OpenCalibrationLog(methodFile_, id_, address_, true)) {
-        DH_CALIBRATION_LOG_ROW row;
-        if (GetDHRecord(log, calibrationRow_, &row)) {
-          row.recalcTime = changed106;
-          PutDHRecord(log, calibrationRow_, &row);
-        }
-        FreeDHRecordSet(log);
-      }
-    }
-    UpdateExpectedTimes(table, n);
-    WriteTolResults(results_, &header_);
-    CloseSection(results_);
-    results_ = nullptr;
-    if (marked) {
-      // The sections rebuilt without the dropped steps, from a copy.
-      TempPath copy;
-      if (!MakeTempSectionFile("QUAL", copy.path) || !CopyFileA(cache_.path, copy.path, FALSE) ||
-          !CompactAllSections(cache_.path, copy.path, g1)) {
-        Error(window_, "Failed to create qualifiers section.");
-        return FALSE;
-      }
-    }
-  }
-  if (results_) CloseSection(results_), results_ = nullptr;
-
-  // Relative times and percentages, then the results back into the data file.
-  if (!FinishResults("Failed to open results section.")) return FALSE;
-
-  // The data file's log names the manual integration.
-  if (GetWorkstationOption(7) & 0x2) {
-    const int32_t now = GetCurrentDateTime();
-    char line[600];
-    std::snprintf(line, sizeof line, "%s %s: Manually integrated as %s sample:", DateText(now, true).c_str(),
-                  DateText(now, false).c_str(), SampleText(SampleType(), Level()).c_str());
-    if (AppendDHLogText(dataFile_, line)) {
-      const char* what = unknownChanged ? "Unidentified Peak" : standardChanged ? "Internal Standard" : "Target Compound";
-      std::snprintf(line, sizeof line, "    %s '%s' at %.3f min.", what, changedName.c_str(), double(changedTime));
-      AppendDHLogText(dataFile_, line);
-    }
-  }
-  return TRUE;
-}
-
-}  // namespace
-
-// ---- Small record operations ----------------------------------------------------------
-
-void MORVEX_MaskRefPkFlag(STRUCT_DH_COMPOUND* compound, int16_t* wasSet) {
-  if (!compound) return;
-  const bool set = compound->flags & 0x1;
-  compound->flags = uint16_t(compound->flags & ~0x1u);
-  if (wasSet) *wasSet = set ? 1 : 0;
-}
-
-void MORVEX_RestoreRefPkFlag(STRUCT_DH_COMPOUND* compound) {
-  if (compound) compound->flags = uint16_t(compound->flags | 0x1u);
-}
-
-void SaveCompoundCalFields(const STRUCT_DH_COMPOUND* compound, double correctedTime, COMPOUND_CAL_SAVE* save) {
-  if (!compound || !save) return;
-  const auto* c = reinterpret_cast<const uint8_t*>(compound);
-  save->retentionTime = correctedTime >= 0 ? CorrectedThousandths(correctedTime) : compound->retentionTime;
-  std::memcpy(save->timeEvents, c + 1759, sizeof save->timeEvents);
-  std::memcpy(save->qualifiers, c + 2191, sizeof save->qualifiers);
-  std::memcpy(save->referenceSpectrum, c + 3365, sizeof save->referenceSpectrum);
-  std::memcpy(&save->referenceCount, c + 3365 + 1368, 2);
-}
-
-void RestoreCompoundCalFields(STRUCT_DH_COMPOUND* compound, const COMPOUND_CAL_SAVE* save) {
-  if (!compound || !save) return;
-  auto* c = reinterpret_cast<uint8_t*>(compound);
-  compound->retentionTime = save->retentionTime;
-  std::memcpy(c + 1759, save->timeEvents, sizeof save->timeEvents);
-  std::memcpy(c + 2191, save->qualifiers, sizeof save->qualifiers);
-  std::memcpy(c + 3365, save->referenceSpectrum, sizeof save->referenceSpectrum);
-  std::memcpy(c + 3365 + 1368, &save->referenceCount, 2);
-}
-
-void ClearCompoundCalibration(STRUCT_DH_COMPOUND* compound) {
-  if (!compound) return;
-  compound->flags = uint16_t(compound->flags & ~((1u << 1) | (1u << 2) | (1u << 3) | (1u << 11)));
-  auto* c = reinterpret_cast<uint8_t*>(compound);
-  std::memset(c + 52, 0, 52);
-  std::memset(c + 108, 0, 4);
-  std::memset(c + 112, 0, 4);
-}
-
-BOOL CalibratedAmount(const STRUCT_DH_COMPOUND* compound, double response, double* amount) {
-  if (!compound || !amount || !std::isfinite(response)) return FALSE;
-  const double c0 = compound->coefficients[0], c1 = compound->coefficients[1], c2 = compound->coefficients[2],
-               c3 = compound->coefficients[3];
-  if (c1 == 0 && c2 == 0 && c3 == 0) return FALSE;
-  auto f = [&](double x) { return c0 + x * (c1 + x * (c2 + x * c3)); };
-  if (c2 == 0 && c3 == 0) {
-    const double x = (response - c0) / c1;
-    if (!std::isfinite(x)) return FALSE;
-    *amount = x;
-    return TRUE;
-  }
-  // A higher curve: the root on the rising part that starts at zero amount,
-  // searched up to well past the calibrated range.
-  double high = std::max<double>(compound->calibrationValues[1], 1.0) * 10.0;
-  double lo = 0, hi = high;
-  const double flo = f(lo) - response, fhi = f(hi) - response;
-  if (!std::isfinite(flo) || !std::isfinite(fhi) || flo * fhi > 0) return FALSE;
-  for (int i = 0; i < 200; ++i) {
-    const double mid = 0.5 * (lo + hi);
-    if ((f(mid) - response) * flo > 0) lo = mid;
-    else hi = mid;
-  }
-  *amount = 0.5 * (lo + hi);
-  return TRUE;
-}
-
-BOOL AddCalibrationPoint(STRUCT_DH_COMPOUND* compound, int16_t level, double response, BOOL replace, BOOL average,
-                         const DH_QUANT_BLOCK* block) {
-  if (!compound || !block || level < 0 || level >= 10 || !(response > 0) || !std::isfinite(response)) return FALSE;
-  if (quant::AppendCalPoint(compound, level, response, replace != FALSE, average != FALSE) < 0) return FALSE;
-  if (FitCompoundCalibration(compound, nullptr, block)) return TRUE;
-  // A curve that no point supports any more is no curve.
-  bool points = false;
-  for (const DH_CALIBRATION_LEVEL& v : compound->levels)
-    for (int i = 0; i < std::clamp<int>(v.count, 0, 10); ++i) points = points || v.responses[i] > 0;
-  if (!points) ClearCompoundCalibration(compound);
-  return FALSE;
-}
-
-BOOL WriteRecalcLog(const char* dataFile, const char* methodFile, const void* options,
-                    const STRUCT_QUANT_CALLER* caller, const void* header, uint16_t id, uint16_t address,
-                    const char* tag) {
-  if (!dataFile || !tag) return FALSE;
-  HDHTABLE log = OpenRecalcLog(dataFile, id, address, tag);
-  int16_t sequence = 0;
-  if (log) {
-    const int32_t n = CountDHRecords(log);
-    STRUCT_RECALC_ENTRY last;
-    if (n > 0 && GetDHRecord(log, n - 1, &last)) sequence = int16_t(last.sequence + 1);
-  } else {
-    log = CreateRecalcLog(dataFile, id, address, tag);
-  }
-  if (!log) return FALSE;
-  STRUCT_RECALC_ENTRY e;
-  std::memset(&e, 0, sizeof e);
-  e.sequence = sequence;
-  if (header) std::memcpy(&e.processedTime, static_cast<const uint8_t*>(header) + 2263, 4);
-  e.one = 1;
-  PutText(e.engineDescription, kEngineDescription);
-  PutText(e.engineVersion, kEngineVersion);
-  GetDHLibraryTexts(e.libraryDescription, e.libraryVersion);
-  e.libraryDescription[41] = e.libraryVersion[41] = 0;
-  if (caller) {
-    std::snprintf(e.callerText4, sizeof e.callerText4, "%.*s", int(sizeof caller->text4), caller->text4);
-    std::snprintf(e.callerText23, sizeof e.callerText23, "%.*s", int(sizeof caller->text23), caller->text23);
-    std::snprintf(e.callerText562, sizeof e.callerText562, "%.*s", int(sizeof caller->text562), caller->text562);
-    std::snprintf(e.notes, sizeof e.notes, "%.*s", int(sizeof caller->text42), caller->text42);
-  }
-  if (options) std::snprintf(e.optionsText, sizeof e.optionsText, "%.180s", static_cast<const char*>(options) + 2058);
-  PutText(e.methodPath, methodFile);
-  const BOOL ok = AppendDHRecord(log, &e);
-  FreeDHRecordSet(log);
-  return ok;
-}
+using morvex_run::PutText;
+using morvex_run::Run;
 
 BOOL DoTolmarQuantitationEx(HWND window, const char* dataFile, const char* methodFile, void* options,
                             STRUCT_QUANT_CALLER* caller) {
@@ -1408,30 +802,4 @@ BOOL DoTolmarQuantitation(HWND window, const char* dataFile, const char* methodF
   caller.module = MorvexInstance();
   PutText(caller.methodPath, methodFile);
   return DoTolmarQuantitationEx(window, dataFile, methodFile, options, &caller);
-}
-
-BOOL RunManualQuantitation(HWND window, char* runFile, const char* dataFile, const char* calibrationName,
-                           const char* methodFile, void* options, STRUCT_QUANT_CALLER* caller, int16_t compoundIndex,
-                           int16_t stepIndex, int16_t mode, double manualValue, int16_t manualFlag) {
-  if (!dataFile || !methodFile || !options) return FALSE;
-  Run run(window, dataFile, methodFile, options, caller);
-  return run.Manual(runFile, calibrationName, compoundIndex, stepIndex, mode, manualValue, manualFlag);
-}
-
-BOOL DoTolmarManualQuantitationEx1(HWND window, char* runFile, const char* dataFile, const char* calibrationName,
-                                   const char* methodFile, void* options, int16_t compoundIndex, int16_t stepIndex,
-                                   int16_t mode, double manualValue, int16_t manualFlag) {
-  STRUCT_QUANT_CALLER caller;
-  std::memset(&caller, 0, sizeof caller);
-  caller.module = MorvexInstance();
-  PutText(caller.methodPath, methodFile);
-  return RunManualQuantitation(window, runFile, dataFile, calibrationName, methodFile, options, &caller,
-                               compoundIndex, stepIndex, mode, manualValue, manualFlag);
-}
-
-BOOL DoTolmarManualQuantitation(HWND window, char* runFile, const char* dataFile, const char* methodFile,
-                                void* options, int16_t compoundIndex, int16_t stepIndex, int16_t mode,
-                                double manualValue, int16_t manualFlag) {
-  return DoTolmarManualQuantitationEx1(window, runFile, dataFile, dataFile, methodFile, options, compoundIndex,
-                                       stepIndex, mode, manualValue, manualFlag);
 }

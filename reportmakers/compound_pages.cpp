@@ -109,52 +109,112 @@ struct DetailArgs {
   STRUCT_RPT_LEGEND* legend;
 };
 
-// The row of identifier id: either written here by its own row writer (false), or a label and value
-// for the caller to write (true).
-bool DetailRow(const DetailArgs& a, uint16_t id, std::string* label, std::string* value, int* valueAt) {
+// What a detail row group made of an identifier: not one of its rows,
+// a row written by its own row writer (or left out), or a label and
+// value for the caller to write.
+enum class Row { kNone, kDone, kLabelled };
+
+// Rows the report's row writers write whole.
+Row WrittenRow(const DetailArgs& a, uint16_t id) {
   CReportOutput* out = a.out;
   STRUCT_WORK_FILE* wf = a.wf;
-  const void *step = a.step, *standard = a.standard, *header = a.header, *compound = a.compound, *table = a.table;
-  const uint16_t stepIndex = a.stepIndex, column = a.column;
-  const int16_t left = a.left, decimals = a.decimals, standardNumber = a.standardNumber;
-  const int32_t targetSteps = a.targetSteps;
-  const bool target = a.target, pages = a.pages;
+  const void* step = a.step;
+  const void* header = a.header;
+  const void* compound = a.compound;
+  const void* table = a.table;
+  const uint16_t column = a.column;
+  const int16_t decimals = a.decimals;
+  const bool target = a.target;
   const char* dataFile = a.dataFile;
   switch (id) {
+    case 2: case 58: RPTS_RowRetentionTime(out, step, compound, column); return Row::kDone;
+    case 4:
+      RPTS_LegendAddStatusLetters(a.legend, step);
+      RPTS_RowStatus(out, step, column);
+      return Row::kDone;
+    case 5: RPTS_RowQuanIons(out, wf, step, column); return Row::kDone;
+    case 6: RPTS_RowArea(out, step, compound, table, column); return Row::kDone;
+    case 7: RPTS_RowHeight(out, step, compound, table, column); return Row::kDone;
+    case 8: case 15: case 44: RPTS_RowAmount(out, header, step, compound, table, uint16_t(decimals), column); return Row::kDone;
+    case 9: RPTS_RowForwardMatch(out, step, table, a.legend, column); return Row::kDone;
+    case 10: RPTS_RowReverseMatch(out, step, table, a.legend, column); return Row::kDone;
+    case 11: RPTS_RowHitProbability(out, step, table, column); return Row::kDone;
+    case 61: RPTS_RowInLibraryProbability(out, step, table, column); return Row::kDone;
+    case 17: case 60:
+      if (!target) return Row::kDone;
+      RPTS_RowCalibEquation(out, step, compound, column);
+      return Row::kDone;
+    case 22: case 43:
+      if (target) return Row::kDone;
+      RPTS_RowMatchName(out, step, int16_t(id == 22 ? 2 : 3), dataFile, column);
+      return Row::kDone;
+    case 25: RPTS_RowSearchType(out, step, table, column); return Row::kDone;
+    case 33: case 59: RPTS_RowPeakWidth(out, step, compound, column); return Row::kDone;
+    case 36: case 37: case 38:
+      RPTS_LegendAddMatchType(a.legend, step, table);
+      RPTS_RowMatchResult(out, step, table, a.legend, column);
+      return Row::kDone;
+    case 39: case 51: case 53:
+      if (target) return Row::kDone;
+      RPTS_RowMatchLibrary(out, step, int16_t(id == 39 ? 1 : id == 51 ? 2 : 3), table, dataFile, column);
+      return Row::kDone;
+    case 40: case 52: case 54:
+      if (target) return Row::kDone;
+      RPTS_RowMatchEntry(out, step, int16_t(id == 40 ? 1 : id == 52 ? 2 : 3), dataFile, 0, column);
+      return Row::kDone;
+    case 42: {
+      const bool area = table && r::FieldAt<int16_t>(table, r::table::kPeakSizeMeasure) == 1;
+      if (area)
+        RPTS_RowArea(out, step, compound, table, column);
+      else
+        RPTS_RowHeight(out, step, compound, table, column);
+      return Row::kDone;
+    }
+    case 46:
+      if (!target) return Row::kDone;
+      RPTS_RowQualIonRatios(out, wf, step, compound, column);
+      return Row::kDone;
+    case 48:
+      if (!target) return Row::kDone;
+      RPTS_RowSlopeSensitivity(out, compound, column);
+      return Row::kDone;
+    case 50:
+      if (!target) return Row::kDone;
+      RPTS_RowTangentPercent(out, compound, column);
+      return Row::kDone;
+    case 55:
+      if (target || !table) return Row::kDone;
+      RPTS_RowRFUsed(out, step, table, column);
+      return Row::kDone;
+    case 82: RPTS_RowRelativeRT(out, step, table, column); return Row::kDone;
+    case 83: RPTS_RowSNReject(out, step, compound, table, column); return Row::kDone;
+    default: return Row::kNone;
+  }
+}
+
+// The step's identity, kind and flags.
+Row IdentityRow(const DetailArgs& a, uint16_t id, std::string* label, std::string* value, int* valueAt) {
+  const void* step = a.step;
+  const void* compound = a.compound;
+  const uint16_t stepIndex = a.stepIndex;
+  const int16_t left = a.left;
+  const int32_t targetSteps = a.targetSteps;
+  const bool target = a.target;
+  switch (id) {
     case 1:
-      if (!target) return false;
+      if (!target) return Row::kDone;
       // The place in the method, counted from 1 as the results table
       // counts it (the stored compound number already is).
       *label = "Compound Number";
       *value = Fmt("%d", r::FieldAt<int16_t>(step, r::step::kCompoundIndex) + 1);
-      return true;
-    case 2: case 58: RPTS_RowRetentionTime(out, step, compound, column); return false;
-    case 3: *label = "Peak Name"; *value = Text(step, r::step::kName, r::step::kNameSize); return true;
-    case 4:
-      RPTS_LegendAddStatusLetters(a.legend, step);
-      RPTS_RowStatus(out, step, column);
-      return false;
-    case 5: RPTS_RowQuanIons(out, wf, step, column); return false;
-    case 6: RPTS_RowArea(out, step, compound, table, column); return false;
-    case 7: RPTS_RowHeight(out, step, compound, table, column); return false;
-    case 8: case 15: case 44: RPTS_RowAmount(out, header, step, compound, table, uint16_t(decimals), column); return false;
-    case 9: RPTS_RowForwardMatch(out, step, table, a.legend, column); return false;
-    case 10: RPTS_RowReverseMatch(out, step, table, a.legend, column); return false;
-    case 11: RPTS_RowHitProbability(out, step, table, column); return false;
-    case 61: RPTS_RowInLibraryProbability(out, step, table, column); return false;
-    case 12:
-      *label = "RT Offset";
-      *value = Local(Fmt("%.3f min.", std::fabs(double(r::FieldAt<float>(step, r::step::kRetentionTime)) -
-                                               r::FieldAt<float>(step, r::step::kExpectedRT))));
-      if (pages) RPTS_DrawDeltaMark(out, int16_t(left + 44), out->Line);
-      *valueAt = left + 46;  // beside the mark, not under it
-      return true;
+      return Row::kLabelled;
+    case 3: *label = "Peak Name"; *value = Text(step, r::step::kName, r::step::kNameSize); return Row::kLabelled;
     case 13: {
       char cas[64] = {};
       FormatCASNumber(r::FieldAt<uint32_t>(step, r::step::kCasNumber), cas);
       *label = "CAS Number";
       *value = cas;
-      return true;
+      return Row::kLabelled;
     }
     case 14: {
       STRUCT_CHAN_LIST list;
@@ -166,84 +226,26 @@ bool DetailRow(const DetailArgs& a, uint16_t id, std::string* label, std::string
       *label = "Channels";
       *value = channels;
       *valueAt = left + 23;
-      return true;
+      return Row::kLabelled;
     }
     case 16:
       *label = "Baseline Code";
       *value = SeparationCode_GetString(r::FieldAt<int16_t>(step, kStepBaselineCode));
-      return true;
-    case 17: case 60:
-      if (!target) return false;
-      RPTS_RowCalibEquation(out, step, compound, column);
-      return false;
-    case 18:
-      *label = "IS Peak Name";
-      *value = OwnStandard(step) ? Text(step, r::step::kName, r::step::kNameSize)
-              : standard        ? Text(standard, r::step::kName, r::step::kNameSize)
-                                : "None";
-      return true;
+      return Row::kLabelled;
     case 19: {
       char text[64] = {};
       *label = "Result Type";
       *value = RPTS_FmtStatus(int16_t(Status(step)), text);
-      return true;
+      return Row::kLabelled;
     }
     case 20: {
       const int16_t bits = r::FieldAt<int16_t>(step, r::step::kPeakType);
       *label = "Peak Type";
       if (bits) RPTS_LegendAddPeakTypes(a.legend, step);
       *value = bits ? r::PeakType(bits, 1) : "";
-      return true;
+      return Row::kLabelled;
     }
-    case 21: *label = "Group Name"; *value = Text(step, kStepGroup, 41); *valueAt = left + 23; return true;
-    case 22: case 43:
-      if (target) return false;
-      RPTS_RowMatchName(out, step, int16_t(id == 22 ? 2 : 3), dataFile, column);
-      return false;
-    case 23: {
-      const int32_t stamp = r::FieldAt<int32_t>(step, kStepTimeStamp);
-      *label = "Calculation Date";
-      *value = stamp ? DateText(stamp) : "None";
-      return true;
-    }
-    case 24: {
-      if (!header || r::FieldAt<int16_t>(header, r::header::kCalculationType) != 1) return false;
-      const int32_t stamp = r::FieldAt<int32_t>(step, kStepCalibrationTime);
-      *label = "Calibration Date";
-      *value = stamp ? DateText(stamp) : "";
-      return true;
-    }
-    case 25: RPTS_RowSearchType(out, step, table, column); return false;
-    case 26: {
-      const int32_t scan = r::FieldAt<int32_t>(step, kStepScan);
-      *label = "Scan Number";
-      *value = scan == -1 ? "N/A" : Fmt("%ld", long(scan));
-      return true;
-    }
-    case 27: {
-      const double rrt = r::FieldAt<float>(step, r::step::kRelativeRT);
-      *label = "RRT";
-      *value = rrt > 0 ? Minutes(rrt) : "None";
-      return true;
-    }
-    case 28:
-      *label = "IS Retention Time";
-      *value = standardNumber < 1 ? "None" : Minutes(r::FieldAt<float>(step, kStepStandardTime));
-      return true;
-    case 29: *label = "Expected RT"; *value = Minutes(r::FieldAt<float>(step, r::step::kExpectedRT)); return true;
-    case 30: case 31:
-      *label = id == 30 ? "IS Area" : "IS Height";
-      *value = standardNumber < 1 ? "None"
-                                 : r::cells::AreaOrHeight(0, r::FieldAt<float>(step, id == 30 ? kStepStandardArea
-                                                                                           : kStepStandardHeight));
-      return true;
-    case 32:
-      *label = "IS Amount";
-      *value = standardNumber < 1 ? "None"
-                                 : r::cells::Amount(0, decimals, r::FieldAt<float>(step, kStepStandardAmount),
-                                                    Text(step, r::step::kUnits, r::step::kUnitsSize));
-      return true;
-    case 33: case 59: RPTS_RowPeakWidth(out, step, compound, column); return false;
+    case 21: *label = "Group Name"; *value = Text(step, kStepGroup, 41); *valueAt = left + 23; return Row::kLabelled;
     case 35: {
       *label = "Error";
       std::string flags;
@@ -252,61 +254,103 @@ bool DetailRow(const DetailArgs& a, uint16_t id, std::string* label, std::string
         flags = r::cells::Trimmed(r::ErrorFlags(step));
       }
       *value = flags.empty() ? "None" : flags;
-      return true;
+      return Row::kLabelled;
     }
-    case 36: case 37: case 38:
-      RPTS_LegendAddMatchType(a.legend, step, table);
-      RPTS_RowMatchResult(out, step, table, a.legend, column);
-      return false;
-    case 39: case 51: case 53:
-      if (target) return false;
-      RPTS_RowMatchLibrary(out, step, int16_t(id == 39 ? 1 : id == 51 ? 2 : 3), table, dataFile, column);
-      return false;
-    case 40: case 52: case 54:
-      if (target) return false;
-      RPTS_RowMatchEntry(out, step, int16_t(id == 40 ? 1 : id == 52 ? 2 : 3), dataFile, 0, column);
-      return false;
     case 41: {
       const double sn = r::FieldAt<float>(step, r::step::kSignalToNoise);
       *label = "S/N Ratio";
       *value = KELT_IsNearlyEqual(sn, 0.0) ? "---" : Fmt("%.0f", sn);
-      return true;
-    }
-    case 42: {
-      const bool area = table && r::FieldAt<int16_t>(table, r::table::kPeakSizeMeasure) == 1;
-      if (area)
-        RPTS_RowArea(out, step, compound, table, column);
-      else
-        RPTS_RowHeight(out, step, compound, table, column);
-      return false;
+      return Row::kLabelled;
     }
     case 45:
-      if (!target) return false;
+      if (!target) return Row::kDone;
       *label = "Correlation Coefficient";
       *value = compound ? Local(Fmt("%f", double(r::FieldAt<float>(compound, r::compound::kCorrelation)))) : "N/A";
-      return true;
-    case 46:
-      if (!target) return false;
-      RPTS_RowQualIonRatios(out, wf, step, compound, column);
-      return false;
-    case 48:
-      if (!target) return false;
-      RPTS_RowSlopeSensitivity(out, compound, column);
-      return false;
-    case 50:
-      if (!target) return false;
-      RPTS_RowTangentPercent(out, compound, column);
-      return false;
-    case 55:
-      if (target || !table) return false;
-      RPTS_RowRFUsed(out, step, table, column);
-      return false;
-    case 56: *label = "Result Index"; *value = Fmt("%d", stepIndex + 1); return true;
+      return Row::kLabelled;
+    case 56: *label = "Result Index"; *value = Fmt("%d", stepIndex + 1); return Row::kLabelled;
     case 57:
-      if (target) return false;
+      if (target) return Row::kDone;
       *label = "Peak Number";
       *value = Fmt("%d", int(stepIndex) + 1 - targetSteps);
-      return true;
+      return Row::kLabelled;
+    default: return Row::kNone;
+  }
+}
+
+// Times, dates and the scan of the step.
+Row TimeRow(const DetailArgs& a, uint16_t id, std::string* label, std::string* value, int* valueAt) {
+  CReportOutput* out = a.out;
+  const void* step = a.step;
+  const void* header = a.header;
+  const int16_t left = a.left;
+  const bool pages = a.pages;
+  switch (id) {
+    case 12:
+      *label = "RT Offset";
+      *value = Local(Fmt("%.3f min.", std::fabs(double(r::FieldAt<float>(step, r::step::kRetentionTime)) -
+                                               r::FieldAt<float>(step, r::step::kExpectedRT))));
+      if (pages) RPTS_DrawDeltaMark(out, int16_t(left + 44), out->Line);
+      *valueAt = left + 46;  // beside the mark, not under it
+      return Row::kLabelled;
+    case 23: {
+      const int32_t stamp = r::FieldAt<int32_t>(step, kStepTimeStamp);
+      *label = "Calculation Date";
+      *value = stamp ? DateText(stamp) : "None";
+      return Row::kLabelled;
+    }
+    case 24: {
+      if (!header || r::FieldAt<int16_t>(header, r::header::kCalculationType) != 1) return Row::kDone;
+      const int32_t stamp = r::FieldAt<int32_t>(step, kStepCalibrationTime);
+      *label = "Calibration Date";
+      *value = stamp ? DateText(stamp) : "";
+      return Row::kLabelled;
+    }
+    case 26: {
+      const int32_t scan = r::FieldAt<int32_t>(step, kStepScan);
+      *label = "Scan Number";
+      *value = scan == -1 ? "N/A" : Fmt("%ld", long(scan));
+      return Row::kLabelled;
+    }
+    case 27: {
+      const double rrt = r::FieldAt<float>(step, r::step::kRelativeRT);
+      *label = "RRT";
+      *value = rrt > 0 ? Minutes(rrt) : "None";
+      return Row::kLabelled;
+    }
+    case 29: *label = "Expected RT"; *value = Minutes(r::FieldAt<float>(step, r::step::kExpectedRT)); return Row::kLabelled;
+    default: return Row::kNone;
+  }
+}
+
+// The internal standard of the step.
+Row StandardRow(const DetailArgs& a, uint16_t id, std::string* label, std::string* value, int* /*valueAt*/) {
+  const void* step = a.step;
+  const void* standard = a.standard;
+  const int16_t decimals = a.decimals;
+  const int16_t standardNumber = a.standardNumber;
+  switch (id) {
+    case 18:
+      *label = "IS Peak Name";
+      *value = OwnStandard(step) ? Text(step, r::step::kName, r::step::kNameSize)
+              : standard        ? Text(standard, r::step::kName, r::step::kNameSize)
+                                : "None";
+      return Row::kLabelled;
+    case 28:
+      *label = "IS Retention Time";
+      *value = standardNumber < 1 ? "None" : Minutes(r::FieldAt<float>(step, kStepStandardTime));
+      return Row::kLabelled;
+    case 30: case 31:
+      *label = id == 30 ? "IS Area" : "IS Height";
+      *value = standardNumber < 1 ? "None"
+                                 : r::cells::AreaOrHeight(0, r::FieldAt<float>(step, id == 30 ? kStepStandardArea
+                                                                                           : kStepStandardHeight));
+      return Row::kLabelled;
+    case 32:
+      *label = "IS Amount";
+      *value = standardNumber < 1 ? "None"
+                                 : r::cells::Amount(0, decimals, r::FieldAt<float>(step, kStepStandardAmount),
+                                                    Text(step, r::step::kUnits, r::step::kUnitsSize));
+      return Row::kLabelled;
     case 62:
       *label = "IS Compound Number";
       if (OwnStandard(step))
@@ -315,16 +359,24 @@ bool DetailRow(const DetailArgs& a, uint16_t id, std::string* label, std::string
         *value = Fmt("%d", r::FieldAt<int16_t>(standard, r::step::kCompoundIndex) + 1);
       else
         *value = "None";
-      return true;
-    case 82: RPTS_RowRelativeRT(out, step, table, column); return false;
-    case 83: RPTS_RowSNReject(out, step, compound, table, column); return false;
-    default:
-      if (id == 34 || (id >= 63 && id <= 81)) {
-        UserTraceRow(wf, header, step, id == 34 ? 0 : id - 62, id, label, value);
-        return true;
-      }
-      return false;
+      return Row::kLabelled;
+    default: return Row::kNone;
   }
+}
+
+// The row of identifier id: either written here by its own row writer (false), or a label and value
+// for the caller to write (true).
+bool DetailRow(const DetailArgs& a, uint16_t id, std::string* label, std::string* value, int* valueAt) {
+  Row row = WrittenRow(a, id);
+  if (row == Row::kNone) row = IdentityRow(a, id, label, value, valueAt);
+  if (row == Row::kNone) row = TimeRow(a, id, label, value, valueAt);
+  if (row == Row::kNone) row = StandardRow(a, id, label, value, valueAt);
+  if (row != Row::kNone) return row == Row::kLabelled;
+  if (id == 34 || (id >= 63 && id <= 81)) {
+    UserTraceRow(a.wf, a.header, a.step, id == 34 ? 0 : id - 62, id, label, value);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace

@@ -223,14 +223,7 @@ void ShowRecentMenu(STRUCT_SEL_REPORTS_FILE* s) {
 
 void InitHook(HWND hook, OPENFILENAMEA* ofn) {
   auto* s = reinterpret_cast<STRUCT_SEL_REPORTS_FILE*>(ofn->lCustData);
-  s->hookDialog = hook;
-  s->commonDialog = GetParent(hook);
-  s->previousProc = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrA(s->commonDialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SelectReportsFileParentProc)));
-  s->accepting = 0;
-  s->recentMenu = nullptr;
-  SetPropA(hook, kProp, s);
-  SetPropA(s->commonDialog, kProp, s);
+  kit::AttachHook(s, hook, SelectReportsFileParentProc, kProp);
   HWND list = Item(s, IDC_SRF_LIST);
   SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT,
                LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
@@ -325,16 +318,7 @@ UINT_PTR CALLBACK SelectReportsFileHookProc(HWND hook, UINT msg, WPARAM wParam, 
                   Item(s, IDC_SRF_PAGE_GROUP), true);
       return 1;
     case OFDM_REFRESH: BuildRows(s); return 1;
-    case OFDM_SELCHANGE: {
-      if (s->busy) return 1;
-      const std::string p = kit::TypedPath(s->commonDialog, ".msr");
-      if (p.empty()) {
-        if (s->previewValid) ClearPreview(s, false);
-      } else {
-        CheckAndPreview(s, p.c_str(), false);
-      }
-      return 1;
-    }
+    case OFDM_SELCHANGE: kit::RequestPreview(s, ".msr", ClearPreview, CheckAndPreview); return 1;
     case WM_NOTIFY: {
       const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
       if (!hdr) return 0;
@@ -369,16 +353,11 @@ UINT_PTR CALLBACK SelectReportsFileHookProc(HWND hook, UINT msg, WPARAM wParam, 
 
 LRESULT CALLBACK SelectReportsFileParentProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
   STRUCT_SEL_REPORTS_FILE* s = State(dialog);
-  if (!s || !s->previousProc) return DefWindowProcA(dialog, msg, wParam, lParam);
-  const WNDPROC previous = s->previousProc;
-  if (msg == WM_COMMAND && !s->busy) {
-    const int id = LOWORD(wParam), code = HIWORD(wParam);
-    kit::WatchParentCommand(s, id, code, ClearPreview);
-  } else if (msg == WM_DESTROY) {
-    SetWindowLongPtrA(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
-    RemovePropA(dialog, kProp);
-  }
-  return CallWindowProcA(previous, dialog, msg, wParam, lParam);
+  // The reports dialog leaves the common dialog's children as they come.
+  return kit::ParentProc(dialog, msg, wParam, lParam, s ? s->previousProc : nullptr, kProp, false,
+                         [s](int id, int code) {
+                           if (!s->busy) kit::WatchParentCommand(s, id, code, ClearPreview);
+                         });
 }
 
 int16_t Dlg_SelectReportsFile(HWND owner, char* path, const char* initialFolder, int32_t* page) {

@@ -49,6 +49,11 @@ namespace kelt::sptinfo {
 // sorted by sortColumn: columns 1 and 2 belong to the first spectrum, 3 and
 // 4 to the second.
 KELT_CLASS void SortMarkers(int sortColumn, int columns, int16_t* icons);
+// The four marker images, 16 by 16, in icon order 800-803; null when they
+// cannot be made.
+HIMAGELIST MakeMarkerImages();
+// Gives each of the list's first columns header items its marker image.
+void ApplyMarkers(CListCtrl* list, HIMAGELIST images, const int16_t* icons, int columns);
 }  // namespace kelt::sptinfo
 
 // The information list inside the spectrum control (child 12345).

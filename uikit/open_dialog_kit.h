@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "orvik32/orvik32_dialogs.h"
 #include "win/win_commdlg.h"
 #include "win/win_resources.h"
 #include "win/win_types.h"
@@ -50,6 +51,56 @@ std::string RecentPath(const char* stem, int n);
 // `most`, entry n with command firstId + n) and tracks it at the cursor for
 // owner; the menu stays in *menu for the caller to destroy.
 void ShowRecentMenu(HMENU* menu, HWND owner, const char* stem, int most, int firstId);
+
+// Ties a preview dialog's state to its hook and to the common dialog above
+// it, whose window procedure parentProc replaces (the state keeps the one
+// it had): both windows carry the state under prop.
+template <class State>
+void AttachHook(State* s, HWND hook, WNDPROC parentProc, const char* prop) {
+  s->hookDialog = hook;
+  s->commonDialog = GetParent(hook);
+  s->previousProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(s->commonDialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(parentProc)));
+  s->accepting = 0;
+  s->recentMenu = nullptr;
+  SetPropA(hook, prop, s);
+  SetPropA(s->commonDialog, prop, s);
+}
+
+// The window procedure a preview dialog puts on the common dialog, called
+// with the procedure it replaced (null: the state is gone, the default
+// procedure answers): each command goes to command(id, code) first, a child
+// the common dialog creates is fitted to the dialog frame when fitChildren
+// is set, and as the common dialog goes its own procedure and prop are put
+// back.
+template <class Command>
+LRESULT ParentProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam, WNDPROC previous, const char* prop,
+                   bool fitChildren, Command command) {
+  if (!previous) return DefWindowProcA(dialog, msg, wParam, lParam);
+  if (msg == WM_COMMAND) {
+    command(static_cast<int>(LOWORD(wParam)), static_cast<int>(HIWORD(wParam)));
+  } else if (msg == WM_PARENTNOTIFY && LOWORD(wParam) == WM_CREATE) {
+    if (fitChildren) DialogChildCreated(dialog);
+  } else if (msg == WM_DESTROY) {
+    SetWindowLongPtrA(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+    RemovePropA(dialog, prop);
+  }
+  return CallWindowProcA(previous, dialog, msg, wParam, lParam);
+}
+
+// A new name or selection in the common dialog (OFDM_SELCHANGE): the typed
+// name, with the dialog's extension, previewed, or the preview cleared when
+// nothing is typed; nothing while the hook is busy with a preview.
+template <class State, class Clear, class Preview>
+void RequestPreview(State* s, const char* extension, Clear clearPreview, Preview preview) {
+  if (s->busy) return;
+  const std::string p = TypedPath(s->commonDialog, extension);
+  if (p.empty()) {
+    if (s->previewValid) clearPreview(s, false);
+  } else {
+    preview(s, p.c_str(), false);
+  }
+}
 
 // The common dialog's commands every preview dialog watches: OK takes the
 // previewed file only, a typed name or another type asks for a new preview,

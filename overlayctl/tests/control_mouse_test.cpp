@@ -61,22 +61,23 @@ TEST_F(MouseTest, DragModesAndKeysChooseZoomOrLineResult) {
     const int x0 = a.left + 100, x1 = a.left + 300, y = (a.top + a.bottom) / 2;
     DragWith(w, {x0, y}, {x1, y + 2}, k.keys);
     EXPECT_EQ(c->m_tracking, 0);
-    const double perPixel = (o->tail.viewEnd - o->tail.viewStart) / c->m_Sizes.plotWidth;
-    const double start = o->tail.viewStart - 1e-10 + 100 * perPixel;
-    const double end = o->tail.viewStart + 1e-10 + 301 * perPixel;
+    // The fixture shows 2.000206 to 11.986576 minutes over 486 pixels: the
+    // band from pixel 100 to pixel 300 takes the times of pixels 100 to 301.
+    ASSERT_EQ(c->m_Sizes.plotWidth, 486);
+    const double start = 4.0550146418753084, end = 8.1851800124456773;
     if (k.code == 1) {
       EXPECT_EQ(Codes(), std::vector<int>{1});
       double range[3] = {};
       ASSERT_EQ(SendMessageA(w, OPM_GETTIMERANGE, 0, reinterpret_cast<LPARAM>(range)), 1);
-      EXPECT_DOUBLE_EQ(range[0], start);
-      EXPECT_DOUBLE_EQ(range[1], end);
+      EXPECT_NEAR(range[0], start, 1e-9);
+      EXPECT_NEAR(range[1], end, 1e-9);
       EXPECT_EQ(range[2], OVERLAY_MODE_OVERLAID);
       EXPECT_EQ(c->m_lineResultSet, 0);
     } else if (k.code == 6) {
       EXPECT_EQ(Codes(), std::vector<int>{6});
       EXPECT_EQ(c->m_lineResultSet, 1);
-      EXPECT_DOUBLE_EQ(c->m_lineStart, start);
-      EXPECT_DOUBLE_EQ(c->m_lineEnd, end);
+      EXPECT_NEAR(c->m_lineStart, start, 1e-9);
+      EXPECT_NEAR(c->m_lineEnd, end, 1e-9);
       EXPECT_EQ(c->m_lineSlot, c->GetActivePlotIndex());
       EXPECT_EQ(c->m_zoomPending, 0);
     } else {

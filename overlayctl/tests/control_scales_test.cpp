@@ -305,36 +305,35 @@ TEST_F(ScalesTest, LimitedRangeLeavesTheScrollButtonsOnTheData) {
 // Automatic scales per mode, and the slider each leaves standing for the scale.
 TEST_F(ScalesTest, AutoscaleRulesAndTheSliderAfterVerticalFullScale) {
   auto [w, c, o] = ShowPlots(3, [](SVW_OVERLAY* ov) { std::strcpy(ov->slots[1].units, "mV"); }, false);
-  double mn[3], mx[3];  // the overlay's packed arrays, copied out
-  for (int i = 0; i < 3; ++i) mn[i] = o->tail.minInView[i], mx[i] = o->tail.maxInView[i];
-  auto margin = [](double lo, double hi, double least) { return std::max((hi - lo) / 20, least); };
+  // The fixture's plots reach from 2567.80 (2567.92 without slot 1) to
+  // 53502.08 counts; slot 1 alone up to 53468.91. A scale stands a
+  // twentieth of its span (at least 2.5 counts) beyond its data.
   struct Case {
     int16_t mode;
     double low, high;  // the expected left or common pair
   } cases[] = {
-      {OVERLAY_MODE_OVERLAID, std::min({mn[0], mn[1], mn[2]}), std::max({mx[0], mx[1], mx[2]})},
+      {OVERLAY_MODE_OVERLAID, 21.08565327612132, 56048.794681201456},
       // Dual scale: slots 0 and 2 count ions on the left, slot 1 is on the right.
-      {OVERLAY_MODE_TWO_SCALES, std::min(mn[0], mn[2]), std::max(mx[0], mx[2])},
+      {OVERLAY_MODE_TWO_SCALES, 21.213123276121223, 56048.788611201453},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.mode);
     o->head.displayMode = k.mode;
     Press(w, OPLOT_CMD_VERTICAL_FULL_SCALE);
     const OVERLAY_SCALE_BLOCK& s = o->tail.scales;
-    const double m = margin(k.low, k.high, 2.5);
-    EXPECT_DOUBLE_EQ(s.commonLow, k.low - m);
-    EXPECT_DOUBLE_EQ(s.commonHigh, k.high + m);
+    EXPECT_NEAR(s.commonLow, k.low, 1e-6);
+    EXPECT_NEAR(s.commonHigh, k.high, 1e-6);
     c->SetVertBars();
     double r[2] = {};
     ASSERT_EQ(SliderScale(w, 0, r), 1);
-    EXPECT_NEAR(r[1], k.high + m, (k.high - k.low) * 2e-3);
+    EXPECT_NEAR(r[1], k.high, (k.high - k.low) * 2e-3);
   }
   // Only the left scale is rescaled by Vertical Full Scale in the dual mode.
   const double rightHigh = o->tail.scales.rightHigh;
   EXPECT_EQ(rightHigh, 0.0);
   c->SetVerticalFullScale(0, 1);
   const double right = o->tail.scales.rightHigh;
-  EXPECT_DOUBLE_EQ(right, mx[1] + margin(mn[1], mx[1], 2.5));
+  EXPECT_NEAR(right, 56013.965763527391, 1e-6);
 
   // Plot kinds 4 to 17 leave the shared slider without a range.
   o->head.displayMode = OVERLAY_MODE_OVERLAID;

@@ -156,269 +156,333 @@ uint32_t FirstAfter(const Image& img, double t) {
   return lo;
 }
 
-}  // namespace
+constexpr uint32_t kAhead = 3;       // scans between a hint and its use
+constexpr uint32_t kRowsAhead = 16;  // the same for hints from the rows
 
-bool MakeTrace(const Image& img, const MS_TRACE_REQUEST& request, const STRUCT_CHAN_LIST* channels,
-               const STRUCT_MASS_LIST* masses, Trace& out) {
-  out = Trace{};
-  const int ckind = ChannelKind(channels);
-  if (ckind < 0 || !masses) return false;
-  const uint32_t mkind = masses->kind;
-  int extra = -1;
-  std::vector<Interval> intervals;
-  std::vector<Image::MassRow> rows;  // held while the trace reads them
-  if (mkind == MASS_LIST_RANGES) {
-    if (masses->count == 0 || masses->count > MASS_LIST_MAX_RANGES) return false;
-    double w = std::isfinite(masses->window) && masses->window > 0 ? masses->window : 0.5;
-    for (uint16_t k = 0; k < masses->count; ++k) {
-      const MASS_RANGE& r = masses->ranges[k];
-      if (!std::isfinite(r.low) || !std::isfinite(r.high) || r.high < r.low) return false;
-      intervals.push_back({r.low - w, r.high + w});
-    }
-    std::sort(intervals.begin(), intervals.end(), [](auto& a, auto& b) { return a.low < b.low; });
-    std::vector<Interval> merged;
-    for (const Interval& r : intervals) {
-      if (!merged.empty() && r.low <= merged.back().high) merged.back().high = std::max(merged.back().high, r.high);
-      else merged.push_back(r);
-    }
-    intervals.swap(merged);
-    for (Interval& r : intervals) {
-      r.whole = std::floor(r.low);
-      Image::MassRow below = img.MassStartRow(r.whole), above = img.MassStartRow(r.whole + 1);
-      if (!below || !above) continue;
-      r.below = below.get();
-      r.above = above.get();
-      rows.push_back(std::move(below));
-      rows.push_back(std::move(above));
-    }
-  } else if (mkind == MASS_LIST_ION_TIME) {
-    extra = 0;
-  } else if (mkind >= MASS_LIST_EXTRA_COLUMN) {
-    if (mkind - MASS_LIST_EXTRA_COLUMN >= MS_MAX_EXTRA_COLUMNS) return false;
-    extra = static_cast<int>(mkind - MASS_LIST_EXTRA_COLUMN);
-  }
-  if (extra >= 0 && extra >= img.Info().extraColumnCount) return false;
-  out.isDouble = extra >= 0 || mkind == MASS_LIST_BASE_PEAK_ION;
+// One trace made from an image: the mass list read into what each scan
+// gives, the scans the request covers, then a walk that suits the channels.
+class TraceWalk {
+ public:
+  TraceWalk(const Image& img, const STRUCT_CHAN_LIST* channels, int ckind, const STRUCT_MASS_LIST& masses, Trace& out)
+      : img_(img), channels_(channels), ckind_(ckind), masses_(masses), mkind_(masses.kind), out_(out) {}
 
+  // False for a mass list the image cannot serve.
+  bool TakeMasses();
+  enum class Window { kBad, kEmpty, kScans };
+  Window TakeWindow(const MS_TRACE_REQUEST& request);
+  // False when a scan cannot be read.
+  bool Walk();
+
+ private:
+  bool TakeRanges();
+  bool InWindow(uint32_t i) const { return !byTime_ || (img_.Time(i) >= t0_ && img_.Time(i) <= t1_); }
+  const MS_SCAN_HEADER* HeaderOf(uint32_t i);
+  inline __attribute__((always_inline)) void HintAhead(uint32_t i, const MS_SCAN_HEADER* header, const uint8_t* at);
+  inline __attribute__((always_inline)) bool PointsOf(uint32_t i, uint8_t& state, const uint8_t*& at);
+  inline __attribute__((always_inline)) TracePoint ValueOf(uint32_t i);
+  void Emit(const TracePoint& p, uint32_t i);
+  bool EachOwnCycle() const;
+  bool IonTraceInPlace();
+  void IonTraceFromMemory(TracePoint* o, const uint8_t* base);
+  bool ScanByScan();
+  bool CycleByCycle();
+
+  const Image& img_;
+  const STRUCT_CHAN_LIST* channels_;
+  const int ckind_;
+  const STRUCT_MASS_LIST& masses_;
+  const uint32_t mkind_;
+  Trace& out_;
+  int extra_ = -1;
+  std::vector<Interval> intervals_;
+  std::vector<Image::MassRow> rows_;  // held while the trace reads them
   // Scan positions and times the request covers.
-  uint32_t from = 0, to = 0;
-  bool byTime = false;
-  double t0 = 0, t1 = 0;
-  if (img.ScanCount() == 0) return true;
+  uint32_t from_ = 0, to_ = 0;
+  bool byTime_ = false;
+  double t0_ = 0, t1_ = 0;
+  // Headers and points through the image's kept blocks, without copies.
+  Image::BlockCursor headerCursor_, pointsCursor_;
+  std::shared_ptr<const Bytes> runHold_;
+  const uint8_t* run_ = nullptr;
+  MS_SCAN_HEADER own_{};
+  // A scan that cannot be read fails the whole trace.
+  bool unreadable_ = false;
+  const uint8_t* points_ = nullptr;
+  const MS_SCAN_HEADER* read_ = &own_;  // header of the scan read last
+  uint32_t found_ = 0;                  // where the masses' window began in it
+  const uint8_t* hintBase_ = nullptr;
+  bool any_ = false;
+};
+
+bool TraceWalk::TakeMasses() {
+  if (mkind_ == MASS_LIST_RANGES) {
+    if (!TakeRanges()) return false;
+  } else if (mkind_ == MASS_LIST_ION_TIME) {
+    extra_ = 0;
+  } else if (mkind_ >= MASS_LIST_EXTRA_COLUMN) {
+    if (mkind_ - MASS_LIST_EXTRA_COLUMN >= MS_MAX_EXTRA_COLUMNS) return false;
+    extra_ = static_cast<int>(mkind_ - MASS_LIST_EXTRA_COLUMN);
+  }
+  if (extra_ >= 0 && extra_ >= img_.Info().extraColumnCount) return false;
+  out_.isDouble = extra_ >= 0 || mkind_ == MASS_LIST_BASE_PEAK_ION;
+  return true;
+}
+
+// The ranges widened by the window, sorted and merged, each with the rows
+// of its whole masses where the image keeps them.
+bool TraceWalk::TakeRanges() {
+  if (masses_.count == 0 || masses_.count > MASS_LIST_MAX_RANGES) return false;
+  double w = std::isfinite(masses_.window) && masses_.window > 0 ? masses_.window : 0.5;
+  for (uint16_t k = 0; k < masses_.count; ++k) {
+    const MASS_RANGE& r = masses_.ranges[k];
+    if (!std::isfinite(r.low) || !std::isfinite(r.high) || r.high < r.low) return false;
+    intervals_.push_back({r.low - w, r.high + w});
+  }
+  std::sort(intervals_.begin(), intervals_.end(), [](auto& a, auto& b) { return a.low < b.low; });
+  std::vector<Interval> merged;
+  for (const Interval& r : intervals_) {
+    if (!merged.empty() && r.low <= merged.back().high) merged.back().high = std::max(merged.back().high, r.high);
+    else merged.push_back(r);
+  }
+  intervals_.swap(merged);
+  for (Interval& r : intervals_) {
+    r.whole = std::floor(r.low);
+    Image::MassRow below = img_.MassStartRow(r.whole), above = img_.MassStartRow(r.whole + 1);
+    if (!below || !above) continue;
+    r.below = below.get();
+    r.above = above.get();
+    rows_.push_back(std::move(below));
+    rows_.push_back(std::move(above));
+  }
+  return true;
+}
+
+TraceWalk::Window TraceWalk::TakeWindow(const MS_TRACE_REQUEST& request) {
+  if (img_.ScanCount() == 0) return Window::kEmpty;
   if (request.kind == MS_TRACE_BY_SCANS) {
-    uint32_t a = std::max(request.scans.first, img.FirstScan());
-    uint32_t b = std::min(request.scans.last, img.LastScan());
-    if (a > b) return true;
-    from = a - img.FirstScan();
-    to = b - img.FirstScan();
+    uint32_t a = std::max(request.scans.first, img_.FirstScan());
+    uint32_t b = std::min(request.scans.last, img_.LastScan());
+    if (a > b) return Window::kEmpty;
+    from_ = a - img_.FirstScan();
+    to_ = b - img_.FirstScan();
   } else if (request.kind == MS_TRACE_BY_TIMES) {
-    t0 = request.times.from;
-    t1 = request.times.to;
-    if (!(t0 <= t1)) return true;  // also NaN
-    byTime = true;
-    from = 0;
-    to = img.ScanCount() - 1;
-    if (img.TimesAscend()) {
+    t0_ = request.times.from;
+    t1_ = request.times.to;
+    if (!(t0_ <= t1_)) return Window::kEmpty;  // also NaN
+    byTime_ = true;
+    from_ = 0;
+    to_ = img_.ScanCount() - 1;
+    if (img_.TimesAscend()) {
       // Only the scans inside the window are walked: a short piece of a
       // long run costs its own scans, not the run's.
-      from = FirstAtOrAfter(img, t0);
-      const uint32_t past = FirstAfter(img, t1);
-      if (past <= from) return true;
-      to = past - 1;
+      from_ = FirstAtOrAfter(img_, t0_);
+      const uint32_t past = FirstAfter(img_, t1_);
+      if (past <= from_) return Window::kEmpty;
+      to_ = past - 1;
     }
   } else {
-    return false;
+    return Window::kBad;
   }
+  return Window::kScans;
+}
 
-  auto inWindow = [&](uint32_t i) { return !byTime || (img.Time(i) >= t0 && img.Time(i) <= t1); };
+const MS_SCAN_HEADER* TraceWalk::HeaderOf(uint32_t i) {
+  const MS_SCAN_HEADER* h =
+      run_ ? reinterpret_cast<const MS_SCAN_HEADER*>(run_ + uint64_t{i - from_} * MS_SCAN_HEADER_SIZE)
+           : img_.HeaderAt(i, headerCursor_);
+  return h && Image::HeaderSound(*h) ? h : nullptr;
+}
 
-  // Headers and points through the image's kept blocks, without copies.
-  Image::BlockCursor headerCursor, pointsCursor;
+// On a first walk (the scan's header read just now), the header and points
+// of the scan a few ahead most likely follow these in the same block: ask
+// for them early, where the window lay in the scan before. A hint only;
+// never read through. Later walks find the points in the cache, where hints
+// only cost.
+void TraceWalk::HintAhead(uint32_t i, const MS_SCAN_HEADER* header, const uint8_t* at) {
+  if (i + kAhead >= img_.ScanCount()) return;
+  const uintptr_t aheadHeader = reinterpret_cast<uintptr_t>(header) + kAhead * MS_SCAN_HEADER_SIZE;
+  uintptr_t aheadPoints = reinterpret_cast<uintptr_t>(at);
+  for (uint32_t a = 0; a < kAhead; ++a) aheadPoints += uintptr_t{MS_EXCHANGE_ENTRY_SIZE} * img_.PointCount(i + a);
+  const uint64_t n = img_.PointCount(i + kAhead);
+  const uint64_t where = std::min<uint64_t>(found_, n ? n - 1 : 0);
+  __builtin_prefetch(reinterpret_cast<const void*>(aheadHeader));
+  __builtin_prefetch(reinterpret_cast<const void*>(aheadPoints + 8 * where));
+  __builtin_prefetch(reinterpret_cast<const void*>(aheadPoints + 8 * n + 4 * where));
+}
+
+// The scan's state (see Image::StateOf) and its points; false when either
+// cannot be had.
+bool TraceWalk::PointsOf(uint32_t i, uint8_t& state, const uint8_t*& at) {
+  state = img_.StateOf(i);
+  const MS_SCAN_HEADER* header = nullptr;
+  if (state == Image::kStateUnknown) state = img_.NoteHeader(i, header = img_.HeaderAt(i, headerCursor_));
+  if (!(state & Image::kStateSound) || !(at = img_.Points(i, pointsCursor_))) return false;
+  if (header) HintAhead(i, header, at);
+  return true;
+}
+
+// Only mass ranges need the points; the rest is in the scan's header.
+TracePoint TraceWalk::ValueOf(uint32_t i) {
+  TracePoint p{img_.Time(i), 0, {0}};
+  if (mkind_ == MASS_LIST_RANGES) {
+    // The header only for its soundness and saturation, kept per scan
+    // once read: later traces walk the points alone.
+    uint8_t state;
+    if (!PointsOf(i, state, points_)) {
+      unreadable_ = true;
+      return p;
+    }
+    read_ = &own_;
+    if (state & Image::kStateSaturated) p.flag = 1;
+    const uint32_t j = i + kRowsAhead;
+    if (hintBase_ && j <= to_) HintStarts(hintBase_ + img_.PointsOffset(j), img_.PointCount(j), j, intervals_);
+    p.value.i = SumInIntervals(i, img_.PointCount(i), points_, intervals_, &found_);
+    return p;
+  }
+  read_ = HeaderOf(i);
+  if (!read_) {
+    read_ = &own_;
+    unreadable_ = true;
+    return p;
+  }
+  const MS_SCAN_HEADER& h = *read_;
+  if (h.flags & MS_SCAN_FLAG_SATURATED) p.flag = 1;
+  switch (mkind_) {
+    case MASS_LIST_TOTAL_ION: p.value.i = AsPointValue(h.totalIon); break;
+    case MASS_LIST_BASE_PEAK_ION: p.value.d = h.basePeakMass; break;
+    case MASS_LIST_BASE_PEAK_INTENSITY: p.value.i = h.basePeakIntensity; break;
+    default: {
+      double v = 0;
+      if (extra_ < h.extraCount) std::memcpy(&v, reinterpret_cast<const uint8_t*>(&h.extra) + 8 * extra_, 8);
+      p.value.d = v;
+    }
+  }
+  return p;
+}
+
+void TraceWalk::Emit(const TracePoint& p, uint32_t i) {
+  if (!any_) out_.firstScan = img_.FirstScan() + i;
+  out_.lastScan = img_.FirstScan() + i;
+  any_ = true;
+  out_.points.push_back(p);
+}
+
+// Whether every scan of the window is its own cycle (segments of one scan
+// function).
+bool TraceWalk::EachOwnCycle() const {
+  for (uint32_t i = from_; i <= to_; ++i) {
+    const int sg = img_.SegmentOf(i);
+    if (sg >= 0 && img_.Segment(static_cast<uint32_t>(sg)).functionCount != 1) return false;
+  }
+  return true;
+}
+
+bool TraceWalk::Walk() {
   // Values from the headers alone: the window's headers in one piece, so
   // that only those not read before are read.
-  std::shared_ptr<const Bytes> runHold;
-  const uint8_t* run = mkind != MASS_LIST_RANGES ? img.HeaderRun(from, to, runHold) : nullptr;
-  MS_SCAN_HEADER own{};
-  auto headerOf = [&](uint32_t i) -> const MS_SCAN_HEADER* {
-    const MS_SCAN_HEADER* h =
-        run ? reinterpret_cast<const MS_SCAN_HEADER*>(run + uint64_t{i - from} * MS_SCAN_HEADER_SIZE)
-            : img.HeaderAt(i, headerCursor);
-    return h && Image::HeaderSound(*h) ? h : nullptr;
-  };
-
-  // A scan that cannot be read fails the whole trace.
-  bool unreadable = false;
-  const uint8_t* points = nullptr;
-  const MS_SCAN_HEADER* read = &own;  // header of the scan read last
-  uint32_t found = 0;                 // where the masses' window began in it
-  constexpr uint32_t kAhead = 3;      // scans between a hint and its use
-  constexpr uint32_t kRowsAhead = 16;  // the same for hints from the rows
-  // On a first walk (the scan's header read just now), the header and
-  // points of the scan a few ahead most likely follow these in the same
-  // block: ask for them early, where the window lay in the scan before. A
-  // hint only; never read through. Later walks find the points in the
-  // cache, where hints only cost.
-  auto hintAhead = [&](uint32_t i, const MS_SCAN_HEADER* header, const uint8_t* at) __attribute__((always_inline)) {
-    if (i + kAhead >= img.ScanCount()) return;
-    const uintptr_t aheadHeader = reinterpret_cast<uintptr_t>(header) + kAhead * MS_SCAN_HEADER_SIZE;
-    uintptr_t aheadPoints = reinterpret_cast<uintptr_t>(at);
-    for (uint32_t a = 0; a < kAhead; ++a) aheadPoints += uintptr_t{MS_EXCHANGE_ENTRY_SIZE} * img.PointCount(i + a);
-    const uint64_t n = img.PointCount(i + kAhead);
-    const uint64_t where = std::min<uint64_t>(found, n ? n - 1 : 0);
-    __builtin_prefetch(reinterpret_cast<const void*>(aheadHeader));
-    __builtin_prefetch(reinterpret_cast<const void*>(aheadPoints + 8 * where));
-    __builtin_prefetch(reinterpret_cast<const void*>(aheadPoints + 8 * n + 4 * where));
-  };
-  // The scan's state (see Image::StateOf) and its points; false when either
-  // cannot be had.
-  auto pointsOf = [&](uint32_t i, uint8_t& state, const uint8_t*& at) __attribute__((always_inline)) {
-    state = img.StateOf(i);
-    const MS_SCAN_HEADER* header = nullptr;
-    if (state == Image::kStateUnknown) state = img.NoteHeader(i, header = img.HeaderAt(i, headerCursor));
-    if (!(state & Image::kStateSound) || !(at = img.Points(i, pointsCursor))) return false;
-    if (header) hintAhead(i, header, at);
-    return true;
-  };
+  run_ = mkind_ != MASS_LIST_RANGES ? img_.HeaderRun(from_, to_, runHold_) : nullptr;
   // Where the points are all in memory already, hints from the rows.
-  const uint8_t* hintBase = mkind == MASS_LIST_RANGES ? img.PointsInMemory(from, to) : nullptr;
-  // Only mass ranges need the points; the rest is in the scan's header.
-  auto valueOf = [&](uint32_t i) __attribute__((always_inline)) -> TracePoint {
-    TracePoint p{img.Time(i), 0, {0}};
-    if (mkind == MASS_LIST_RANGES) {
-      // The header only for its soundness and saturation, kept per scan
-      // once read: later traces walk the points alone.
-      uint8_t state;
-      if (!pointsOf(i, state, points)) {
-        unreadable = true;
-        return p;
-      }
-      read = &own;
-      if (state & Image::kStateSaturated) p.flag = 1;
-      const uint32_t j = i + kRowsAhead;
-      if (hintBase && j <= to) HintStarts(hintBase + img.PointsOffset(j), img.PointCount(j), j, intervals);
-      p.value.i = SumInIntervals(i, img.PointCount(i), points, intervals, &found);
-      return p;
-    }
-    read = headerOf(i);
-    if (!read) {
-      read = &own;
-      unreadable = true;
-      return p;
-    }
-    const MS_SCAN_HEADER& h = *read;
-    if (h.flags & MS_SCAN_FLAG_SATURATED) p.flag = 1;
-    switch (mkind) {
-      case MASS_LIST_TOTAL_ION: p.value.i = AsPointValue(h.totalIon); break;
-      case MASS_LIST_BASE_PEAK_ION: p.value.d = h.basePeakMass; break;
-      case MASS_LIST_BASE_PEAK_INTENSITY: p.value.i = h.basePeakIntensity; break;
-      default: {
-        double v = 0;
-        if (extra < h.extraCount) std::memcpy(&v, reinterpret_cast<const uint8_t*>(&h.extra) + 8 * extra, 8);
-        p.value.d = v;
-      }
-    }
-    return p;
-  };
-  bool any = false;
-  out.points.reserve(to - from + 1);
-  auto emit = [&](const TracePoint& p, uint32_t i) {
-    if (!any) out.firstScan = img.FirstScan() + i;
-    out.lastScan = img.FirstScan() + i;
-    any = true;
-    out.points.push_back(p);
-  };
+  hintBase_ = mkind_ == MASS_LIST_RANGES ? img_.PointsInMemory(from_, to_) : nullptr;
+  out_.points.reserve(to_ - from_ + 1);
+  // Merged channels over scans that are each their own cycle give a point
+  // a scan, as ignored channels do: the work file asks for merged channels,
+  // and most runs scan one function.
+  if ((ckind_ == CHAN_LIST_IGNORED || (ckind_ == CHAN_LIST_MERGED && EachOwnCycle())) && mkind_ == MASS_LIST_RANGES)
+    return IonTraceInPlace();
+  if (ckind_ == CHAN_LIST_IGNORED) return ScanByScan();
+  return CycleByCycle();
+}
 
-  // Merged channels over scans that are each their own cycle (segments of
-  // one scan function) give a point a scan, as ignored channels do: the work
-  // file asks for merged channels, and most runs scan one function.
-  auto eachOwnCycle = [&] {
-    for (uint32_t i = from; i <= to; ++i) {
-      const int sg = img.SegmentOf(i);
-      if (sg >= 0 && img.Segment(static_cast<uint32_t>(sg)).functionCount != 1) return false;
-    }
+// The common ion trace, a point a scan, written in place: the walk over the
+// points is all it costs.
+bool TraceWalk::IonTraceInPlace() {
+  out_.points.resize(to_ - from_ + 1);
+  TracePoint* o = out_.points.data();
+  uint32_t made = 0, firstAt = 0, lastAt = 0;
+  // Later walks, every scan's header known sound and its points in
+  // memory: a scan costs its offset and the points around its ranges.
+  // Scans whose times ascend are in the window from first to last.
+  const uint8_t* base = !byTime_ || img_.TimesAscend() ? img_.PointsInMemory(from_, to_) : nullptr;
+  for (uint32_t i = from_; i <= to_ && base; ++i)
+    if (!(img_.StateOf(i) & Image::kStateSound)) base = nullptr;
+  if (base) {
+    IonTraceFromMemory(o, base);
     return true;
-  };
-  if ((ckind == CHAN_LIST_IGNORED || (ckind == CHAN_LIST_MERGED && eachOwnCycle())) && mkind == MASS_LIST_RANGES) {
-    // The common ion trace, a point a scan, written in place: the walk over
-    // the points is all it costs.
-    out.points.resize(to - from + 1);
-    TracePoint* o = out.points.data();
-    uint32_t made = 0, firstAt = 0, lastAt = 0;
-    // Later walks, every scan's header known sound and its points in
-    // memory: a scan costs its offset and the points around its ranges.
-    // Scans whose times ascend are in the window from first to last.
-    const uint8_t* base = !byTime || img.TimesAscend() ? img.PointsInMemory(from, to) : nullptr;
-    for (uint32_t i = from; i <= to && base; ++i)
-      if (!(img.StateOf(i) & Image::kStateSound)) base = nullptr;
-    if (base) {
-      auto each = [&](auto sum) __attribute__((always_inline)) {
-        for (uint32_t i = from; i <= to; ++i) {
-          const uint32_t j = i + kRowsAhead;
-          if (j <= to) HintStarts(base + img.PointsOffset(j), img.PointCount(j), j, intervals);
-          TracePoint& p = o[i - from];
-          p.time = img.Time(i);
-          p.flag = img.StateOf(i) & Image::kStateSaturated ? 1 : 0;
-          p.value.i = sum(i, img.PointCount(i), base + img.PointsOffset(i));
-        }
-      };
-      if (intervals.size() == 1) {
-        // One range, the most asked for: its bounds stay in registers.
-        const Interval r = intervals.front();
-        each([&](uint32_t i, uint32_t n, const uint8_t* at) __attribute__((always_inline)) {
-          int64_t sum = 0;
-          for (uint32_t k = IntervalStart(i, n, at, r, 0); k < n && MassAt(at, k) < r.high; ++k) {
-            uint32_t v;
-            std::memcpy(&v, at + 8ull * n + 4ull * k, 4);
-            sum += v;
-          }
-          return sum;
-        });
-      } else {
-        each([&](uint32_t i, uint32_t n, const uint8_t* at) __attribute__((always_inline)) {
-          return SumInIntervals(i, n, at, intervals, &found);
-        });
-      }
-      out.firstScan = img.FirstScan() + from, out.lastScan = img.FirstScan() + to;
-      return true;
+  }
+  for (uint32_t i = from_; i <= to_; ++i) {
+    if (!InWindow(i)) continue;
+    uint8_t state;
+    const uint8_t* at = nullptr;
+    if (!PointsOf(i, state, at)) {
+      out_.points.resize(made);
+      return false;
     }
+    TracePoint& p = o[made++];
+    p.time = img_.Time(i);
+    p.flag = state & Image::kStateSaturated ? 1 : 0;
+    p.value.i = SumInIntervals(i, img_.PointCount(i), at, intervals_, &found_);
+    if (made == 1) firstAt = i;
+    lastAt = i;
+  }
+  out_.points.resize(made);
+  if (made) out_.firstScan = img_.FirstScan() + firstAt, out_.lastScan = img_.FirstScan() + lastAt;
+  return true;
+}
+
+void TraceWalk::IonTraceFromMemory(TracePoint* o, const uint8_t* base) {
+  const Image& img = img_;
+  const uint32_t from = from_, to = to_;
+  auto each = [&](auto sum) __attribute__((always_inline)) {
     for (uint32_t i = from; i <= to; ++i) {
-      if (!inWindow(i)) continue;
-      uint8_t state;
-      const uint8_t* at = nullptr;
-      if (!pointsOf(i, state, at)) {
-        out.points.resize(made);
-        return false;
-      }
-      TracePoint& p = o[made++];
+      const uint32_t j = i + kRowsAhead;
+      if (j <= to) HintStarts(base + img.PointsOffset(j), img.PointCount(j), j, intervals_);
+      TracePoint& p = o[i - from];
       p.time = img.Time(i);
-      p.flag = state & Image::kStateSaturated ? 1 : 0;
-      p.value.i = SumInIntervals(i, img.PointCount(i), at, intervals, &found);
-      if (made == 1) firstAt = i;
-      lastAt = i;
+      p.flag = img.StateOf(i) & Image::kStateSaturated ? 1 : 0;
+      p.value.i = sum(i, img.PointCount(i), base + img.PointsOffset(i));
     }
-    out.points.resize(made);
-    if (made) out.firstScan = img.FirstScan() + firstAt, out.lastScan = img.FirstScan() + lastAt;
-    return true;
+  };
+  if (intervals_.size() == 1) {
+    // One range, the most asked for: its bounds stay in registers.
+    const Interval r = intervals_.front();
+    each([&](uint32_t i, uint32_t n, const uint8_t* at) __attribute__((always_inline)) {
+      int64_t sum = 0;
+      for (uint32_t k = IntervalStart(i, n, at, r, 0); k < n && MassAt(at, k) < r.high; ++k) {
+        uint32_t v;
+        std::memcpy(&v, at + 8ull * n + 4ull * k, 4);
+        sum += v;
+      }
+      return sum;
+    });
+  } else {
+    each([&](uint32_t i, uint32_t n, const uint8_t* at) __attribute__((always_inline)) {
+      return SumInIntervals(i, n, at, intervals_, &found_);
+    });
   }
-  if (ckind == CHAN_LIST_IGNORED) {
-    for (uint32_t i = from; i <= to && !unreadable; ++i)
-      if (inWindow(i)) emit(valueOf(i), i);
-    return !unreadable;
-  }
-  // Merged and listed channels: one point per cycle, the cycle's scans added.
-  for (uint32_t i = from; i <= to;) {
+  out_.firstScan = img.FirstScan() + from, out_.lastScan = img.FirstScan() + to;
+}
+
+bool TraceWalk::ScanByScan() {
+  for (uint32_t i = from_; i <= to_ && !unreadable_; ++i)
+    if (InWindow(i)) Emit(ValueOf(i), i);
+  return !unreadable_;
+}
+
+// Merged and listed channels: one point per cycle, the cycle's scans added.
+bool TraceWalk::CycleByCycle() {
+  for (uint32_t i = from_; i <= to_;) {
     uint32_t cf, cl;
-    img.CycleOf(i, cf, cl);
-    cl = std::min(cl, to);
+    img_.CycleOf(i, cf, cl);
+    cl = std::min(cl, to_);
     bool have = false;
     TracePoint acc{};
     uint32_t at = i, accBase = 0;
     for (uint32_t j = std::max(cf, i); j <= cl; ++j) {
-      if (!Takes(img, channels, ckind, j) || !inWindow(j)) continue;
-      TracePoint p = valueOf(j);
-      if (unreadable) return false;
+      if (!Takes(img_, channels_, ckind_, j) || !InWindow(j)) continue;
+      TracePoint p = ValueOf(j);
+      if (unreadable_) return false;
       // Only the base peak's ion needs its intensity: no other kind touches it.
-      const uint32_t base = mkind == MASS_LIST_BASE_PEAK_ION ? read->basePeakIntensity : 0;
+      const uint32_t base = mkind_ == MASS_LIST_BASE_PEAK_ION ? read_->basePeakIntensity : 0;
       if (!have) {
         acc = p;
         at = j;
@@ -427,7 +491,7 @@ bool MakeTrace(const Image& img, const MS_TRACE_REQUEST& request, const STRUCT_C
         continue;
       }
       acc.flag |= p.flag;
-      switch (mkind) {
+      switch (mkind_) {
         case MASS_LIST_TOTAL_ION:
         case MASS_LIST_RANGES: acc.value.i = SaturatingAdd(acc.value.i, p.value.i); break;
         case MASS_LIST_BASE_PEAK_INTENSITY:
@@ -440,11 +504,28 @@ bool MakeTrace(const Image& img, const MS_TRACE_REQUEST& request, const STRUCT_C
         default: break;  // extra columns: the cycle's first value
       }
     }
-    if (have) emit(acc, at);
+    if (have) Emit(acc, at);
     if (cl == UINT32_MAX) break;
     i = cl + 1;
   }
   return true;
+}
+
+}  // namespace
+
+bool MakeTrace(const Image& img, const MS_TRACE_REQUEST& request, const STRUCT_CHAN_LIST* channels,
+               const STRUCT_MASS_LIST* masses, Trace& out) {
+  out = Trace{};
+  const int ckind = ChannelKind(channels);
+  if (ckind < 0 || !masses) return false;
+  TraceWalk walk(img, channels, ckind, *masses, out);
+  if (!walk.TakeMasses()) return false;
+  switch (walk.TakeWindow(request)) {
+    case TraceWalk::Window::kBad: return false;
+    case TraceWalk::Window::kEmpty: return true;
+    case TraceWalk::Window::kScans: break;
+  }
+  return walk.Walk();
 }
 
 bool ScanAtTimeByWalk(const Image& img, double t, uint32_t mode, const STRUCT_CHAN_LIST* channels,

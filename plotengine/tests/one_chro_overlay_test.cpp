@@ -1,6 +1,7 @@
 // The one-chromatogram overlay and the annotations it hands to tiled texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -61,6 +62,49 @@ TEST_F(OneChroTest, WholeTraceOfTheCallersWorkFile) {
   EXPECT_GT(+NePointAt(dp->points, static_cast<uint32_t>(hi + 1))->time, 7.0);
   // Clearing the overlay leaves the caller's work file alone (freed below).
   OPLOT_ClearOverlayStructure(o.get());
+}
+
+// A new time range keeps a trace that covers it, reads one that does not
+// anew for the range, and takes a range past the file out of view.
+TEST_F(OneChroTest, UpdateKeepsACoveringTraceAndReadsAnotherAnew) {
+  WriteMsRun();
+  WorkFilePtr wf(MakeWorkFileStruct(kMsPath, 0));
+  ASSERT_NE(wf, nullptr);
+  const double first = wf->startTime, last = wf->endTime;
+  struct Case {
+    const char* name;
+    double initFrom, initTo, from, to;
+    bool inView, sameTrace;
+  } cases[] = {
+      {"the whole file again", 0, 0, 0, 0, true, true},
+      {"a window inside the trace", 0, 0, 5, 7, true, true},
+      {"a window wider than the trace", 5, 7, 3, 9, true, false},
+      {"a window past the file's end", 0, 0, last + 10, last + 20, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto o = NewOverlay();
+    ASSERT_EQ(OPLOT_OneChro_Init(o.get(), wf.get(), c.initFrom, c.initTo, DATA_TYPE_TIC, 0, nullptr, nullptr, "Counts",
+                                 "TIC"),
+              1);
+    const double before[2] = {o->slots[0].trace->startTime, o->slots[0].trace->endTime};
+    OPLOT_OneChro_Update(o.get(), c.from, c.to);
+    EXPECT_EQ(+o->tail.inViewCount, c.inView ? 1 : 0);
+    EXPECT_EQ(+o->tail.inView[0], c.inView ? 1 : 0);
+    const STRUCT_NE_DATA_POINTS* dp = o->slots[0].trace;
+    ASSERT_NE(dp, nullptr);
+    if (c.sameTrace) {
+      EXPECT_EQ(+dp->startTime, before[0]);
+      EXPECT_EQ(+dp->endTime, before[1]);
+    } else {
+      // Read for the range, within the file.
+      EXPECT_LE(+dp->startTime, std::max(c.from, first) + 0.05);
+      EXPECT_GE(+dp->endTime, std::min(c.to, last) - 0.05);
+      EXPECT_LT(+dp->startTime, before[0]);
+      EXPECT_GE(+NePointAt(dp->points, static_cast<uint32_t>(o->tail.firstShownIndex[0]))->time, c.from);
+    }
+    OPLOT_ClearOverlayStructure(o.get());
+  }
 }
 
 TEST_F(OneChroTest, NoPointsLeaveTheOverlayUntouched) {

@@ -652,6 +652,32 @@ TEST_F(PrefSheetsTest, SpectraFeaturesStoreTheCutOffInTenths) {
   EXPECT_EQ(+p.features.backgroundCorrect, 0);
 }
 
+// The default spectra preferences edited in their own sheet: OK stores the
+// sheet's record as the defaults, Cancel leaves them as they were.
+TEST_F(PrefSheetsTest, GlobalSpectraSheetStoresTheDefaultsOnlyOnOk) {
+  struct Case {
+    const char* name;
+    int button;
+    int32_t result;
+  } cases[] = {{"cancel", IDCANCEL, 0}, {"ok", IDOK, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    STRUCT_SPTS_PREFS before{};
+    KELT_ReadDefSptsPrefs(&before, kelt::prefs::kSptsSection);
+    ASSERT_NE(+before.features.transform, 123);
+    ws::OnNextDialog([&](HWND sheet) {
+      ws::SetField(Page(sheet, "Features"), PREFS_NUMBER, "12.34");
+      ws::PressButton(sheet, c.button);
+    });
+    EXPECT_EQ(Dlg_EditGlobalSpectraPreferences(nullptr), c.result);
+    STRUCT_SPTS_PREFS after{};
+    KELT_ReadDefSptsPrefs(&after, kelt::prefs::kSptsSection);
+    const int expected = c.button == IDOK ? 123 : before.features.transform;
+    EXPECT_EQ(+after.features.transform, expected);
+    EXPECT_EQ(+kelt::prefs::DefaultSptsPrefs().features.transform, expected);
+  }
+}
+
 // ---- Marker appearance -----------------------------------------------------------------
 
 TEST_F(PrefSheetsTest, MarkerAppearanceByKind) {

@@ -6,6 +6,7 @@
 
 #include "fixtures/msfixtures.h"
 #include "holbrin/holbrin.h"
+#include "orvik32/whole_sections.h"
 #include "quant/method_copy.h"
 #include "quant_test_support.h"
 
@@ -134,6 +135,38 @@ TEST_F(MethodCopyTest, SavedCalibrationDataKeepsTheMethodsOwnSettings) {
   ASSERT_TRUE(MORVEX_SaveCmpdRecordsToMethod(kCopyMethod, kOther, 1, 0, id_, address_, "1"));
   EXPECT_EQ(+Get(kCopyMethod, 1).windowHalfWidth, +d.windowHalfWidth);
   EXPECT_TRUE(std::filesystem::is_empty(win::paths::ToHost("C:\\TEMP")));
+}
+
+// The saved records replace the method's, and the giver's calibration and
+// revision logs come along, in either form.
+TEST_F(MethodCopyTest, SavedRecordsBringTheGiversLogsInEitherForm) {
+  const std::string calibration = Name("CalibrationLog");
+  const std::vector<uint8_t> giverCalibration(64, 0x5A), giverRevision = {'r', 'e', 'v', '2'};
+  ASSERT_TRUE(orvik::WriteWholeSection(kOther, calibration.c_str(), giverCalibration));
+  ASSERT_TRUE(orvik::WriteWholeSection(kOther, "RevisionLog", giverRevision));
+  STRUCT_DH_COMPOUND d = Get(kOther, 1);
+  d.windowHalfWidth = d.windowHalfWidth + 77;
+  Set(kOther, 1, d);
+  struct Case {
+    const char* form;
+    bool withLogs;
+  } cases[] = {{"MORVEX_SaveCmpdRecordsToMethod", false}, {"MORVEX_SaveCmpdRecordsWithLogs", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    msfix::DHPlan plan;
+    plan.run.scans = 200;
+    msfix::DHTruth truth;
+    ASSERT_TRUE(msfix::WriteMethodFile(kMethod, plan, &truth));
+    const BOOL saved = c.withLogs ? MORVEX_SaveCmpdRecordsWithLogs(kMethod, kOther, id_, address_, 1)
+                                  : MORVEX_SaveCmpdRecordsToMethod(kMethod, kOther, 1, 0, id_, address_, "1");
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(+Get(kMethod, 1).windowHalfWidth, +d.windowHalfWidth);
+    std::vector<uint8_t> cal, rev;
+    ASSERT_TRUE(orvik::ReadWholeSection(kMethod, calibration.c_str(), &cal));
+    EXPECT_EQ(cal, giverCalibration);
+    ASSERT_TRUE(orvik::ReadWholeSection(kMethod, "RevisionLog", &rev));
+    EXPECT_EQ(rev, giverRevision);
+  }
 }
 
 }  // namespace

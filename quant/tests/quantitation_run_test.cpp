@@ -15,7 +15,9 @@
 #include "plotengine/overlay.h"
 #include "plotengine/result_annotations.h"
 #include "quant/calibration_points.h"
+#include "quant/compound_method.h"
 #include "quant/peak_flags.h"
+#include "quant/peak_measurement.h"
 #include "quant/quantitation_run.h"
 #include "quant_run_support.h"
 #include "quant_test_support.h"
@@ -77,9 +79,19 @@ class QuantitationRunTest : public EngineTest {
     for (auto& e : std::filesystem::directory_iterator(win::paths::ToHost("C:\\TEMP"))) n += e.is_regular_file();
     return n;
   }
+  // The method of the plain design, uncalibrated, and a sample of it with
+  // every analyte at 5: where most runs here start.
+  bool WriteMethod() { return WriteUncalibratedMethod(kRunMethod, design_, MethodPlan{}, &method_); }
+  bool WriteSample() {
+    SampleSpec s;
+    s.amounts = {5, 5, 5, 5};
+    return quant_accuracy::WriteSample(kRunSample, design_, s, method_, &truth_);
+  }
   Messages messages_;
   HWND window_ = nullptr;
   msfix::DHTruth method_;
+  Design design_;
+  msfix::RunTruth truth_;
 };
 
 // Amounts after a three-level calibration, at a high and a low S/N; the
@@ -159,14 +171,13 @@ TEST_F(QuantitationRunTest, AmountsAfterAThreeLevelCalibrationMeetTheTruth) {
 }
 
 TEST_F(QuantitationRunTest, ACalibrationRunFitsTheCurveAndLogsTheSample) {
-  Design d;
-  ASSERT_TRUE(WriteUncalibratedMethod(kRunMethod, d, MethodPlan{}, &method_));
+  ASSERT_TRUE(WriteMethod());
   char name[128];
   ASSERT_TRUE(BuildDHSectionName(name, "CalibrationLog", method_.moduleId, method_.moduleAddress, "1"));
   HDHTABLE log = OpenDHTableSection(kRunMethod, name, sizeof(DH_CALIBRATION_LOG_ROW), FALSE);
   const int32_t rows = log ? CountDHRecords(log) : 0;
   if (log) FreeDHRecordSet(log);
-  ASSERT_TRUE(Calibrate(window_, kRunMethod, d, method_, "C:\\Data", MethodPlan{}.levels));
+  ASSERT_TRUE(Calibrate(window_, kRunMethod, design_, method_, "C:\\Data", MethodPlan{}.levels));
   HDHTABLE t = OpenCompoundTable(kRunMethod, method_.moduleId, method_.moduleAddress, "1");
   ASSERT_NE(t, nullptr);
   STRUCT_DH_COMPOUND c;
@@ -192,8 +203,7 @@ TEST_F(QuantitationRunTest, ACalibrationRunFitsTheCurveAndLogsTheSample) {
 // leave one point, the mean of all their responses (relative to the
 // standard's), however many samples there were.
 TEST_F(QuantitationRunTest, AveragedReplicatesOfALevelGiveTheMeanOfAll) {
-  Design d;
-  ASSERT_TRUE(WriteUncalibratedMethod(kRunMethod, d, MethodPlan{}, &method_));
+  ASSERT_TRUE(WriteMethod());
   HDHTABLE g = OpenGlobalTableForUpdate(kRunMethod, method_.moduleId, method_.moduleAddress, "1");
   ASSERT_NE(g, nullptr);
   STRUCT_DH_GLOBAL_PARAMS global;
@@ -207,10 +217,10 @@ TEST_F(QuantitationRunTest, AveragedReplicatesOfALevelGiveTheMeanOfAll) {
   for (int r = 0; r < 3; ++r) {
     SCOPED_TRACE(r);
     SampleSpec s;
-    s.amounts.assign(size_t(d.analytes), amounts[r]);
+    s.amounts.assign(size_t(design_.analytes), amounts[r]);
     s.noiseSeed = uint32_t(200 + r);
     const std::string path = "C:\\Data\\REP" + std::to_string(r + 1) + ".KMS";
-    ASSERT_TRUE(quant_accuracy::WriteSample(path.c_str(), d, s, method_, nullptr));
+    ASSERT_TRUE(quant_accuracy::WriteSample(path.c_str(), design_, s, method_, nullptr));
     ASSERT_TRUE(Quantitate(window_, path.c_str(), kRunMethod, SAMPLE_CALIBRATION, 0));
     for (const STRUCT_RESULT_STEP& st : ReadSteps(path.c_str()))
       if (StepName(st) == analyte && st.kind == 0 && st.standardArea > 0)
@@ -230,12 +240,8 @@ TEST_F(QuantitationRunTest, AveragedReplicatesOfALevelGiveTheMeanOfAll) {
 }
 
 TEST_F(QuantitationRunTest, ProgressCountsEveryCompoundOnce) {
-  Design d;
-  ASSERT_TRUE(WriteUncalibratedMethod(kRunMethod, d, MethodPlan{}, &method_));
-  SampleSpec s;
-  s.amounts = {5, 5, 5, 5};
-  msfix::RunTruth truth;
-  ASSERT_TRUE(quant_accuracy::WriteSample(kRunSample, d, s, method_, &truth));
+  ASSERT_TRUE(WriteMethod());
+  ASSERT_TRUE(WriteSample());
   ASSERT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
   ASSERT_EQ(messages_.progress.size(), method_.compounds.size());
   for (size_t i = 0; i < messages_.progress.size(); ++i) {
@@ -254,18 +260,14 @@ TEST_F(QuantitationRunTest, ProgressCountsEveryCompoundOnce) {
 }
 
 TEST_F(QuantitationRunTest, IgnoringCalibrationSaysSoAndNotThatThereIsNone) {
-  Design d;
-  ASSERT_TRUE(WriteUncalibratedMethod(kRunMethod, d, MethodPlan{}, &method_));
+  ASSERT_TRUE(WriteMethod());
   HDHTABLE g = OpenGlobalTableForUpdate(kRunMethod, method_.moduleId, method_.moduleAddress, "1");
   STRUCT_DH_GLOBAL_PARAMS global;
   ASSERT_TRUE(ReadGlobalTable(g, &global));
   global.ignoreCalibration = 1;
   ASSERT_TRUE(WriteGlobalTable(g, &global));
   FreeDHRecordSet(g);
-  SampleSpec s;
-  s.amounts = {5, 5, 5, 5};
-  msfix::RunTruth truth;
-  ASSERT_TRUE(quant_accuracy::WriteSample(kRunSample, d, s, method_, &truth));
+  ASSERT_TRUE(WriteSample());
   ASSERT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
   EXPECT_TRUE(Said("Ignoring the Calibration Data as directed in Method."));
   EXPECT_FALSE(Said("No Calibration Data. Reporting raw results for all compounds."));
@@ -482,9 +484,8 @@ TEST_F(QuantitationRunTest, UnknownPeaksAreNamedByTheirFirstLibraryHit) {
 }
 
 TEST_F(QuantitationRunTest, ProfileDataStopsWithOneNoteAndClaimsNothing) {
-  Design d;
-  ASSERT_TRUE(WriteUncalibratedMethod(kRunMethod, d, MethodPlan{}, &method_));
-  msfix::RunPlan run = quant_accuracy::PlanFor(d, SampleSpec{{5, 5, 5, 5}}, &method_).run;
+  ASSERT_TRUE(WriteMethod());
+  msfix::RunPlan run = quant_accuracy::PlanFor(design_, SampleSpec{{5, 5, 5, 5}}, &method_).run;
   run.fileType = method_.moduleId;
   run.module = method_.moduleAddress;
   run.profile = true;
@@ -500,12 +501,8 @@ TEST_F(QuantitationRunTest, ProfileDataStopsWithOneNoteAndClaimsNothing) {
 }
 
 TEST_F(QuantitationRunTest, AClaimedFileStopsTheRunWithItsHolder) {
-  Design d;
-  ASSERT_TRUE(WriteUncalibratedMethod(kRunMethod, d, MethodPlan{}, &method_));
-  SampleSpec s;
-  s.amounts = {5, 5, 5, 5};
-  msfix::RunTruth truth;
-  ASSERT_TRUE(quant_accuracy::WriteSample(kRunSample, d, s, method_, &truth));
+  ASSERT_TRUE(WriteMethod());
+  ASSERT_TRUE(WriteSample());
   ASSERT_TRUE(LockFileAccess(kRunMethod, "Method editor", nullptr, 0));
   EXPECT_FALSE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
   EXPECT_TRUE(Said(std::string("Cannot access '") + kRunMethod + "', in use by 'Method editor'"));
@@ -518,12 +515,8 @@ TEST_F(QuantitationRunTest, AClaimedFileStopsTheRunWithItsHolder) {
 // A run that stops after the method copy leaves the data file's earlier
 // results as they were (they are replaced only by complete new ones).
 TEST_F(QuantitationRunTest, ARunThatStopsKeepsTheEarlierResults) {
-  Design d;
-  ASSERT_TRUE(WriteUncalibratedMethod(kRunMethod, d, MethodPlan{}, &method_));
-  SampleSpec s;
-  s.amounts = {5, 5, 5, 5};
-  msfix::RunTruth truth;
-  ASSERT_TRUE(quant_accuracy::WriteSample(kRunSample, d, s, method_, &truth));
+  ASSERT_TRUE(WriteMethod());
+  ASSERT_TRUE(WriteSample());
   ASSERT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
   const std::vector<uint8_t> before = Bytes(RESULTS_SECTION, kRunSample);
   ASSERT_FALSE(before.empty());
@@ -538,13 +531,53 @@ TEST_F(QuantitationRunTest, ARunThatStopsKeepsTheEarlierResults) {
   EXPECT_EQ(TempFiles(), 0u);
 }
 
+// A compound's quantitation ion integrated over its step: the area of its
+// peak, the slot's apex inside the step; a step of no width, or no step,
+// gives nothing.
+TEST_F(QuantitationRunTest, AQuantitationIonIsIntegratedOverItsStep) {
+  ASSERT_TRUE(WriteMethod());
+  ASSERT_TRUE(WriteSample());
+  ASSERT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
+  STRUCT_RESULTS_HEADER h;
+  const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kRunSample, &h);
+  ASSERT_GE(steps.size(), 2u);
+  const STRUCT_RESULT_STEP found = steps[1];
+  HDHTABLE t = OpenCompoundTable(kRunMethod, method_.moduleId, method_.moduleAddress, "1");
+  ASSERT_NE(t, nullptr);
+  STRUCT_DH_COMPOUND c{};
+  bool have = false;
+  for (int32_t i = 0; i < CountDHRecords(t) && !have; ++i)
+    have = GetDHRecord(t, i, &c) && int32_t(c.compoundNumber) == found.compoundNumber;
+  FreeDHRecordSet(t);
+  ASSERT_TRUE(have);
+  CMPD_WINDOW_LIMITS limits;
+  ASSERT_TRUE(MORVEX_GetCmpdWindowLimits(&c, &limits));
+  STRUCT_RESULT_STEP narrow = found;
+  narrow.endTime = narrow.startTime;
+  struct Case {
+    const char* name;
+    const STRUCT_RESULT_STEP* step;
+    bool area;
+  } cases[] = {{"its own step", &found, true}, {"a step of no width", &narrow, false}, {"no step", nullptr, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    STRUCT_QUALIFIER_ION slot{};
+    const double area = MORVEX_IntegrateQualifierQuanIonPts(kRunSample, &c, &limits, k.step, &slot);
+    if (!k.area) {
+      EXPECT_EQ(area, 0.0);
+      continue;
+    }
+    EXPECT_GT(area, 0.0);
+    EXPECT_FLOAT_EQ(slot.area, float(area));
+    EXPECT_GE(+slot.apexTime, found.startTime);
+    EXPECT_LE(+slot.apexTime, found.endTime);
+    EXPECT_NEAR(+slot.apexTime, found.retentionTime, 0.05);
+  }
+}
+
 TEST_F(QuantitationRunTest, TheRecalculationLogCountsItsEntries) {
-  Design d;
-  ASSERT_TRUE(WriteUncalibratedMethod(kRunMethod, d, MethodPlan{}, &method_));
-  SampleSpec s;
-  s.amounts = {5, 5, 5, 5};
-  msfix::RunTruth truth;
-  ASSERT_TRUE(quant_accuracy::WriteSample(kRunSample, d, s, method_, &truth));
+  ASSERT_TRUE(WriteMethod());
+  ASSERT_TRUE(WriteSample());
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
   HDHTABLE log = OpenRecalcLog(kRunSample, method_.moduleId, method_.moduleAddress, "1");
   ASSERT_NE(log, nullptr);
@@ -711,13 +744,12 @@ namespace {
 // The display library reads the new results back for its chromatogram
 // annotations: a text and an amount at each compound's peak.
 TEST_F(QuantitationRunTest, TheAnnotationBuildersReadTheNewResults) {
-  Design d;
-  ASSERT_TRUE(WriteUncalibratedMethod(kRunMethod, d, MethodPlan{}, &method_));
-  ASSERT_TRUE(Calibrate(window_, kRunMethod, d, method_, "C:\\Data", MethodPlan{}.levels));
+  ASSERT_TRUE(WriteMethod());
+  ASSERT_TRUE(Calibrate(window_, kRunMethod, design_, method_, "C:\\Data", MethodPlan{}.levels));
   SampleSpec s;
   s.amounts = {4, 9, 16, 25};
   msfix::RunTruth truth;
-  ASSERT_TRUE(quant_accuracy::WriteSample(kRunSample, d, s, method_, &truth));
+  ASSERT_TRUE(quant_accuracy::WriteSample(kRunSample, design_, s, method_, &truth));
   ASSERT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
   auto* o = static_cast<SVW_OVERLAY*>(AllocBlock(sizeof(SVW_OVERLAY)));
   ASSERT_NE(o, nullptr);
@@ -756,8 +788,7 @@ namespace {
 // A standard group outside the 50 the run keeps is no group: the compound
 // is integrated without a standard, and nothing is read or written beyond.
 TEST_F(QuantitationRunTest, AGroupOutsideTheTableHasNoStandard) {
-  Design d;
-  ASSERT_TRUE(WriteUncalibratedMethod(kRunMethod, d, MethodPlan{}, &method_));
+  ASSERT_TRUE(WriteMethod());
   HDHTABLE t = OpenDHRecordSetForUpdate(kRunMethod, method_.moduleId, method_.moduleAddress, "1");
   for (int32_t i : {0, 2}) {
     STRUCT_DH_COMPOUND c;
@@ -766,10 +797,7 @@ TEST_F(QuantitationRunTest, AGroupOutsideTheTableHasNoStandard) {
     ASSERT_TRUE(PutDHRecord(t, i, &c));
   }
   FreeDHRecordSet(t);
-  SampleSpec s;
-  s.amounts = {5, 5, 5, 5};
-  msfix::RunTruth truth;
-  ASSERT_TRUE(quant_accuracy::WriteSample(kRunSample, d, s, method_, &truth));
+  ASSERT_TRUE(WriteSample());
   ASSERT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
   const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kRunSample);
   ASSERT_EQ(steps.size(), method_.compounds.size());
@@ -787,12 +815,8 @@ namespace {
 // run's sample kind and its method.
 TEST_F(QuantitationRunTest, TheDataFileLogNamesTheSampleAndTheMethod) {
   ASSERT_TRUE(WritePrivateProfileStringA("Options", "Item7", "2", GetWorkstationIniPath()));
-  Design d;
-  ASSERT_TRUE(WriteUncalibratedMethod(kRunMethod, d, MethodPlan{}, &method_));
-  SampleSpec s;
-  s.amounts = {5, 5, 5, 5};
-  msfix::RunTruth truth;
-  ASSERT_TRUE(quant_accuracy::WriteSample(kRunSample, d, s, method_, &truth));
+  ASSERT_TRUE(WriteMethod());
+  ASSERT_TRUE(WriteSample());
   ASSERT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
   HDHTABLE log = OpenDHLog(kRunSample, method_.moduleId, method_.moduleAddress, "1");
   ASSERT_NE(log, nullptr);

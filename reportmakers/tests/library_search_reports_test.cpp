@@ -29,6 +29,7 @@
 #include "reportmakers/spectrum_reports.h"
 #include "reportmakers/target_list_reports.h"
 #include "reportpages/metafile_page.h"
+#include "reportpages/page_maker.h"
 #include "reportpages/reports_file.h"
 #include "reportpages/tests/page_records.h"
 #include "reportpages/view_page_control.h"
@@ -761,6 +762,40 @@ TEST_F(SearchReportsTest, TextListReportNumbersEveryListSpectrum) {
   }
   EXPECT_EQ(RPTS_MakeTextListReport(name_, &prefs_, "C:\\Data\\NONE.MSP"), 1);
   EXPECT_TRUE(Has(AllTexts(), "REPORT TERMINATED - ERROR OCCURRED"));
+}
+
+// A spectrum's header line: the prefix, two blanks and the title (a TIC
+// spectrum without one is "TIC"), at the column and line given; the next
+// line back.
+TEST_F(SearchReportsTest, ASpectrumHeaderLineFollowsItsPrefix) {
+  STRUCT_SPT_PLUS tic{};
+  tic.kind = SPT_KIND_TIC;
+  struct Case {
+    const char* prefix;
+    const char* text;
+  } cases[] = {{"Background", "Background  TIC"}, {"", "TIC"}, {nullptr, "TIC"}};
+  CMPage* page = MPM_InitMetaPageMaker(&prefs_, 80, 60, 0);
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(MPM_StartNewPage(page, 0));
+  int16_t line = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const int16_t next = MPM_AddSpectrumHeaderLine(page, line, 4, &tic, c.prefix);
+    EXPECT_EQ(next, line + 1);
+    line = next;
+  }
+  EXPECT_EQ(MPM_AddSpectrumHeaderLine(page, line, 4, nullptr, "x"), line);  // no spectrum: no line
+  ASSERT_TRUE(MPM_SavePageInMSRFile(page, kReports, 1, 0, "Header"));
+  MPM_FreeMetaPageMaker(page);
+  const Played p = Page(0);
+  std::vector<std::string> texts;
+  for (const Text& t : p.texts) texts.push_back(t.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"Background  TIC", "TIC", "TIC"}));
+  // One line apart, at one column.
+  ASSERT_EQ(p.texts.size(), 3u);
+  EXPECT_EQ(p.texts[0].x, p.texts[1].x);
+  EXPECT_LT(p.texts[0].y, p.texts[1].y);
+  EXPECT_EQ(p.texts[1].y - p.texts[0].y, p.texts[2].y - p.texts[1].y);
 }
 
 }  // namespace

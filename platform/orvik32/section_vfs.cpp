@@ -1,0 +1,483 @@
+// The sectioned-file store's private SQLite VFS (see section_vfs.h).
+#include "section_vfs.h"
+
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "win/win_faults.h"
+#include "win/win_file_facts.h"
+
+namespace orvik {
+
+sqlite3_vfs* g_real = nullptr;
+thread_local const FilePrefix* g_pendingPrefix = nullptr;
+std::atomic<int64_t> g_space{-1};
+
+namespace {
+
+sqlite3_vfs g_vfs;
+
+sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<ShimFile*>(f)->real; }
+sqlite3_int64 Offset(sqlite3_file* f) { return reinterpret_cast<ShimFile*>(f)->offset; }
+
+void EndHold(ShimFile* s) {
+  if (!s->held) return;
+  s->held = false;
+  win::holds::EndLockHold(s->key);
+}
+
+// A commit appends its frames to the log one page at a time, two calls a
+// frame: a log whose every commit is synced gathers them and hands them to
+// the real file in one call at that sync, where a failure fails the commit,
+// and before anything else could read them (its own reads, size, truncation
+// or close). The index's barrier, which publishes a commit to every reader,
+// flushes too; it cannot fail a commit, hence synced logs only.
+thread_local ShimFile* t_gatheringWal = nullptr;
+// The real file layer writes at most 128 KB - 1 bytes a call (it cuts
+// longer writes to that many bits and takes a short one as a full disk).
+constexpr size_t kGatherLimit = 120 * 1024;
+
+int FlushGathered(ShimFile* s) {
+  if (t_gatheringWal == s) t_gatheringWal = nullptr;
+  if (!s->gathered || s->gathered->empty()) return SQLITE_OK;
+  const int rc = s->real->pMethods->xWrite(s->real, s->gathered->data(), static_cast<int>(s->gathered->size()),
+                                           s->gatheredAt);
+  s->gathered->clear();
+  return rc;
+}
+int FlushThreadsGathered() {
+  ShimFile* s = t_gatheringWal;
+  return s ? FlushGathered(s) : SQLITE_OK;
+}
+
+// The write-ahead log this thread closed last, and which file it was.
+// SQLite closes a log and then deletes it by name; a file made anew under
+// the same name meanwhile may have a log of its own there, which must stay.
+// Plain data: connections still close at exit, after this thread's
+// objects are gone.
+struct ClosedWal {
+  char name[4096];  // empty: none
+  dev_t dev;
+  ino_t ino;
+};
+thread_local ClosedWal t_closedWal{};
+
+int ShimClose(sqlite3_file* f) {
+  auto* s = reinterpret_cast<ShimFile*>(f);
+  const int flushed = FlushGathered(s);
+  delete s->gathered;
+  s->gathered = nullptr;
+  if (s->wal && s->name) {
+    t_closedWal.name[0] = 0;
+    if (s->name->size() < sizeof t_closedWal.name) {
+      std::memcpy(t_closedWal.name, s->name->c_str(), s->name->size() + 1);
+      t_closedWal.dev = s->walDev;
+      t_closedWal.ino = s->walIno;
+    }
+    delete s->name;
+    s->name = nullptr;
+  }
+  int rc = Real(f)->pMethods->xClose(Real(f));
+  EndHold(s);
+  return rc != SQLITE_OK ? rc : flushed;
+}
+int ShimRead(sqlite3_file* f, void* buf, int amount, sqlite3_int64 offset) {
+  if (const int rc = FlushGathered(reinterpret_cast<ShimFile*>(f)); rc != SQLITE_OK) return rc;
+  return Real(f)->pMethods->xRead(Real(f), buf, amount, offset + Offset(f));
+}
+
+bool TakeSpace(int amount) {
+  int64_t left = g_space.load(std::memory_order_relaxed);
+  while (left >= 0) {
+    if (left < amount) {
+      g_space = 0;
+      return false;
+    }
+    if (g_space.compare_exchange_weak(left, left - amount)) return true;
+  }
+  return true;
+}
+
+// A kept journal is emptied after its commit by zeroing its header.
+constexpr int kJournalHeadSize = 28;
+bool IsZero(const void* buf, int amount) {
+  const auto* p = static_cast<const unsigned char*>(buf);
+  for (int i = 0; i < amount; ++i)
+    if (p[i]) return false;
+  return true;
+}
+
+int ShimWrite(sqlite3_file* f, const void* buf, int amount, sqlite3_int64 offset) {
+  win::faults::FileCall();
+  if (!win::faults::WriteAllowed()) return SQLITE_FULL;
+  if (g_space.load(std::memory_order_relaxed) >= 0) {
+    // Only what grows a file takes room on the disk.
+    sqlite3_int64 size = 0;
+    if (Real(f)->pMethods->xFileSize(Real(f), &size) != SQLITE_OK) return SQLITE_IOERR_WRITE;
+    const sqlite3_int64 end = offset + Offset(f) + amount;
+    if (end > size && !TakeSpace(static_cast<int>(end - size))) return SQLITE_FULL;
+  }
+  auto* s = reinterpret_cast<ShimFile*>(f);
+  if (s->journal) s->headZeroed = offset == 0 && amount == kJournalHeadSize && IsZero(buf, amount);
+  if (s->gathers && g_space.load(std::memory_order_relaxed) < 0 && amount > 0) {
+    if (!s->gathered) s->gathered = new (std::nothrow) std::string();
+    if (s->gathered) {
+      const bool follows = !s->gathered->empty() && s->gatheredAt + sqlite3_int64(s->gathered->size()) == offset;
+      if (!follows || s->gathered->size() + size_t(amount) > kGatherLimit) {
+        if (const int rc = FlushGathered(s); rc != SQLITE_OK) return rc;
+        s->gatheredAt = offset;
+      }
+      // Another log of this thread's gathers no longer.
+      if (t_gatheringWal && t_gatheringWal != s)
+        if (const int rc = FlushGathered(t_gatheringWal); rc != SQLITE_OK) return rc;
+      s->gathered->append(static_cast<const char*>(buf), size_t(amount));
+      t_gatheringWal = s;
+      return SQLITE_OK;
+    }
+  }
+  if (const int rc = FlushGathered(s); rc != SQLITE_OK) return rc;
+  return Real(f)->pMethods->xWrite(Real(f), buf, amount, offset + Offset(f));
+}
+int ShimTruncate(sqlite3_file* f, sqlite3_int64 size) {
+  if (const int rc = FlushGathered(reinterpret_cast<ShimFile*>(f)); rc != SQLITE_OK) return rc;
+  return Real(f)->pMethods->xTruncate(Real(f), size + Offset(f));
+}
+// The header a commit's end zeroed need not wait for the disk: until it
+// gets there, a crash plays the journal back, which leaves the file as it
+// was before that commit - whole, as a journal removed or cut short without
+// a sync does.
+int ShimSync(sqlite3_file* f, int flags) {
+  auto* s = reinterpret_cast<ShimFile*>(f);
+  if (s->journal && s->headZeroed) return SQLITE_OK;
+  if (const int rc = FlushGathered(s); rc != SQLITE_OK) return rc;
+  return Real(f)->pMethods->xSync(Real(f), flags);
+}
+int ShimFileSize(sqlite3_file* f, sqlite3_int64* size) {
+  if (const int rc = FlushGathered(reinterpret_cast<ShimFile*>(f)); rc != SQLITE_OK) return rc;
+  int rc = Real(f)->pMethods->xFileSize(Real(f), size);
+  if (rc == SQLITE_OK) *size = *size > Offset(f) ? *size - Offset(f) : 0;
+  return rc;
+}
+int ShimLock(sqlite3_file* f, int level) {
+  auto* s = reinterpret_cast<ShimFile*>(f);
+  const bool began = s->keyed && !s->held && level > SQLITE_LOCK_NONE;
+  if (began) {
+    win::holds::BeginLockHold(s->key);  // before the lock exists
+    s->held = true;
+  }
+  int rc = Real(f)->pMethods->xLock(Real(f), level);
+  if (rc != SQLITE_OK && began) EndHold(s);
+  return rc;
+}
+int ShimUnlock(sqlite3_file* f, int level) {
+  int rc = Real(f)->pMethods->xUnlock(Real(f), level);
+  if (level == SQLITE_LOCK_NONE) EndHold(reinterpret_cast<ShimFile*>(f));  // after it is gone
+  return rc;
+}
+int ShimCheckReserved(sqlite3_file* f, int* out) {
+  return Real(f)->pMethods->xCheckReservedLock(Real(f), out);
+}
+int ShimFileControl(sqlite3_file* f, int op, void* arg) {
+  if (const int rc = FlushGathered(reinterpret_cast<ShimFile*>(f)); rc != SQLITE_OK) return rc;
+  if (op == SQLITE_FCNTL_MMAP_SIZE) return SQLITE_NOTFOUND;  // no memory mapping
+  if (op == SQLITE_FCNTL_SIZE_HINT) {
+    sqlite3_int64 hint = *static_cast<sqlite3_int64*>(arg) + Offset(f);
+    // A database file grows to its new size before any page is written
+    // into it, so a header that counts more pages never lies in a shorter
+    // file (a checkpoint writes its first page first).
+    sqlite3_int64 size = 0;
+    if (Offset(f) > 0 && Real(f)->pMethods->xFileSize(Real(f), &size) == SQLITE_OK && size < hint) {
+      if (g_space.load(std::memory_order_relaxed) >= 0 && !TakeSpace(static_cast<int>(hint - size))) return SQLITE_FULL;
+      const int rc = Real(f)->pMethods->xTruncate(Real(f), hint);
+      if (rc != SQLITE_OK) return rc;
+    }
+    return Real(f)->pMethods->xFileControl(Real(f), op, &hint);
+  }
+  return Real(f)->pMethods->xFileControl(Real(f), op, arg);
+}
+int ShimSectorSize(sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); }
+int ShimDeviceCharacteristics(sqlite3_file* f) {
+  return Real(f)->pMethods->xDeviceCharacteristics(Real(f));
+}
+// The write-ahead log's index lives in shared memory beside the file, as
+// the real file layer keeps it, so other processes share it.
+int ShimShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
+  if (const int rc = FlushThreadsGathered(); rc != SQLITE_OK) return rc;
+  return Real(f)->pMethods->xShmMap(Real(f), region, size, extend, out);
+}
+int ShimShmLock(sqlite3_file* f, int offset, int n, int flags) {
+  if (const int rc = FlushThreadsGathered(); rc != SQLITE_OK) return rc;
+  return Real(f)->pMethods->xShmLock(Real(f), offset, n, flags);
+}
+// A commit's frames are in the log before its index header is whole.
+void ShimShmBarrier(sqlite3_file* f) {
+  FlushThreadsGathered();
+  Real(f)->pMethods->xShmBarrier(Real(f));
+}
+int ShimShmUnmap(sqlite3_file* f, int deleteFlag) { return Real(f)->pMethods->xShmUnmap(Real(f), deleteFlag); }
+
+sqlite3_io_methods MakeMethods() {
+  sqlite3_io_methods m{};
+  m.iVersion = 2;
+  m.xClose = ShimClose;
+  m.xRead = ShimRead;
+  m.xWrite = ShimWrite;
+  m.xTruncate = ShimTruncate;
+  m.xSync = ShimSync;
+  m.xFileSize = ShimFileSize;
+  m.xLock = ShimLock;
+  m.xUnlock = ShimUnlock;
+  m.xCheckReservedLock = ShimCheckReserved;
+  m.xFileControl = ShimFileControl;
+  m.xSectorSize = ShimSectorSize;
+  m.xDeviceCharacteristics = ShimDeviceCharacteristics;
+  m.xShmMap = ShimShmMap;
+  m.xShmLock = ShimShmLock;
+  m.xShmBarrier = ShimShmBarrier;
+  m.xShmUnmap = ShimShmUnmap;
+  return m;
+}
+
+// A database file either gets the pending prefix (new, empty file) or
+// must already carry a valid one.
+int CheckPrefix(sqlite3_file* real, int32_t* typeCode, FileHead* head) {
+  sqlite3_int64 size = 0;
+  if (real->pMethods->xFileSize(real, &size) != SQLITE_OK) return SQLITE_IOERR;
+  if (size == 0 && g_pendingPrefix) {
+    char block[kPrefixSize] = {};
+    std::memcpy(block, g_pendingPrefix, sizeof(FilePrefix));
+    *typeCode = g_pendingPrefix->head.typeCode;
+    *head = g_pendingPrefix->head;
+    return real->pMethods->xWrite(real, block, kPrefixSize, 0);
+  }
+  if (size < kPrefixSize) return SQLITE_NOTADB;
+  FilePrefix p;
+  if (real->pMethods->xRead(real, &p, sizeof p, 0) != SQLITE_OK) return SQLITE_NOTADB;
+  *typeCode = p.head.typeCode;
+  if (!HeadValid(p)) return SQLITE_NOTADB;
+  *head = p.head;
+  return SQLITE_OK;
+}
+
+// Before each read transaction SQLite looks whether the journal beside the
+// file is hot: it opens it read-only, reads its first byte and closes it.
+// A journal kept between commits is always there, so that look came with
+// every read; through the real file layer it costs a stat of the file, a
+// change of owner and more. A plain descriptor serves it: opened read-only
+// and without the create flag, a main journal is only ever read so (a hot
+// one is played back through a read-write open of its own).
+bool IsJournalProbe(const char* name, int flags) {
+  return name && flags == (SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_JOURNAL);
+}
+
+int ProbeClose(sqlite3_file* f) {
+  auto* s = reinterpret_cast<ShimFile*>(f);
+  const int fd = s->probeFd;
+  s->probeFd = -1;
+  return fd >= 0 && close(fd) != 0 ? SQLITE_IOERR_CLOSE : SQLITE_OK;
+}
+int ProbeRead(sqlite3_file* f, void* buf, int amount, sqlite3_int64 offset) {
+  auto* s = reinterpret_cast<ShimFile*>(f);
+  auto* p = static_cast<char*>(buf);
+  int got = 0;
+  while (got < amount) {
+    const ssize_t n = pread(s->probeFd, p + got, size_t(amount - got), off_t(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return SQLITE_IOERR_READ;
+    if (n == 0) break;
+    got += int(n);
+  }
+  if (got == amount) return SQLITE_OK;
+  std::memset(p + got, 0, size_t(amount - got));  // as the file layer leaves a short read
+  return SQLITE_IOERR_SHORT_READ;
+}
+int ProbeWrite(sqlite3_file*, const void*, int, sqlite3_int64) { return SQLITE_READONLY; }
+int ProbeTruncate(sqlite3_file*, sqlite3_int64) { return SQLITE_READONLY; }
+int ProbeSync(sqlite3_file*, int) { return SQLITE_OK; }
+int ProbeFileSize(sqlite3_file* f, sqlite3_int64* size) {
+  struct stat st;
+  if (fstat(reinterpret_cast<ShimFile*>(f)->probeFd, &st) != 0) return SQLITE_IOERR_FSTAT;
+  *size = st.st_size;
+  return SQLITE_OK;
+}
+int ProbeLock(sqlite3_file*, int) { return SQLITE_OK; }
+int ProbeCheckReserved(sqlite3_file*, int* out) {
+  *out = 0;
+  return SQLITE_OK;
+}
+int ProbeFileControl(sqlite3_file*, int, void*) { return SQLITE_NOTFOUND; }
+int ProbeSectorSize(sqlite3_file*) { return 4096; }
+int ProbeDeviceCharacteristics(sqlite3_file*) { return 0; }
+
+sqlite3_io_methods MakeProbeMethods() {
+  sqlite3_io_methods m{};
+  m.iVersion = 1;
+  m.xClose = ProbeClose;
+  m.xRead = ProbeRead;
+  m.xWrite = ProbeWrite;
+  m.xTruncate = ProbeTruncate;
+  m.xSync = ProbeSync;
+  m.xFileSize = ProbeFileSize;
+  m.xLock = ProbeLock;
+  m.xUnlock = ProbeLock;
+  m.xCheckReservedLock = ProbeCheckReserved;
+  m.xFileControl = ProbeFileControl;
+  m.xSectorSize = ProbeSectorSize;
+  m.xDeviceCharacteristics = ProbeDeviceCharacteristics;
+  return m;
+}
+const sqlite3_io_methods g_probeMethods = MakeProbeMethods();
+
+// A journal that is already there (kept between commits, emptied) is
+// opened without the create flag: its folder entry reached the disk when
+// it was made, and the real VFS syncs the folder after every journal it
+// may have created.
+bool JournalThere(const char* name, int flags) {
+  if (!name || !(flags & SQLITE_OPEN_MAIN_JOURNAL) || !(flags & SQLITE_OPEN_CREATE) ||
+      (flags & (SQLITE_OPEN_EXCLUSIVE | SQLITE_OPEN_DELETEONCLOSE)))
+    return false;
+  struct stat st;
+  return stat(name, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int ShimOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
+  auto* s = reinterpret_cast<ShimFile*>(f);
+  s->base.pMethods = nullptr;
+  s->real = reinterpret_cast<sqlite3_file*>(s + 1);
+  s->offset = 0;
+  s->keyed = false;
+  s->held = false;
+  s->key = {};
+  s->journal = (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0;
+  s->headZeroed = false;
+  s->wal = (flags & SQLITE_OPEN_WAL) != 0;
+  s->typeCode = 0;
+  s->name = nullptr;
+  s->walDev = 0;
+  s->walIno = 0;
+  s->head = FileHead{};
+  s->gathers = false;
+  s->gathered = nullptr;
+  s->gatheredAt = 0;
+  s->probeFd = -1;
+  if (IsJournalProbe(name, flags)) {
+    int fd;
+    do fd = open(name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return SQLITE_CANTOPEN;
+    s->probeFd = fd;
+    if (outFlags) *outFlags = SQLITE_OPEN_READONLY;
+    s->base.pMethods = &g_probeMethods;
+    return SQLITE_OK;
+  }
+  int rc = SQLITE_CANTOPEN;
+  if (JournalThere(name, flags)) rc = g_real->xOpen(g_real, name, s->real, flags & ~SQLITE_OPEN_CREATE, outFlags);
+  // Gone meanwhile (or never there): made anew, with its folder synced.
+  if (rc != SQLITE_OK) rc = g_real->xOpen(g_real, name, s->real, flags, outFlags);
+  if (rc != SQLITE_OK) return rc;
+  if (flags & SQLITE_OPEN_MAIN_DB) {
+    s->offset = kPrefixSize;
+    rc = CheckPrefix(s->real, &s->typeCode, &s->head);
+    if (rc != SQLITE_OK) {
+      s->real->pMethods->xClose(s->real);
+      return rc;
+    }
+    s->keyed = name && win::holds::KeyOf(name, &s->key);
+  }
+  struct stat st;
+  if (s->wal && name && stat(name, &st) == 0) {
+    s->name = new (std::nothrow) std::string(name);
+    s->walDev = st.st_dev;
+    s->walIno = st.st_ino;
+  }
+  s->base.pMethods = &g_methods;
+  return SQLITE_OK;
+}
+
+int ShimDelete(sqlite3_vfs*, const char* name, int syncDir) {
+  if (name && t_closedWal.name[0] && std::strcmp(t_closedWal.name, name) == 0) {
+    const ClosedWal was = t_closedWal;
+    t_closedWal.name[0] = 0;
+    // Another file's log under the same name now: not ours to delete.
+    struct stat st;
+    if (stat(name, &st) != 0 || st.st_dev != was.dev || st.st_ino != was.ino) return SQLITE_OK;
+  }
+  return g_real->xDelete(g_real, name, syncDir);
+}
+int ShimAccess(sqlite3_vfs*, const char* name, int flags, int* out) {
+  return g_real->xAccess(g_real, name, flags, out);
+}
+int ShimFullPathname(sqlite3_vfs*, const char* name, int n, char* out) {
+  return g_real->xFullPathname(g_real, name, n, out);
+}
+void* ShimDlOpen(sqlite3_vfs*, const char*) { return nullptr; }
+void ShimDlError(sqlite3_vfs*, int n, char* out) {
+  if (n > 0) out[0] = 0;
+}
+void (*ShimDlSym(sqlite3_vfs*, void*, const char*))(void) { return nullptr; }
+void ShimDlClose(sqlite3_vfs*, void*) {}
+int ShimRandomness(sqlite3_vfs*, int n, char* out) { return g_real->xRandomness(g_real, n, out); }
+int ShimSleep(sqlite3_vfs*, int us) { return g_real->xSleep(g_real, us); }
+int ShimCurrentTime(sqlite3_vfs*, double* out) { return g_real->xCurrentTime(g_real, out); }
+int ShimGetLastError(sqlite3_vfs*, int n, char* out) {
+  return g_real->xGetLastError ? g_real->xGetLastError(g_real, n, out) : 0;
+}
+int ShimCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) {
+  return g_real->xCurrentTimeInt64(g_real, out);
+}
+
+}  // namespace
+
+const sqlite3_io_methods g_methods = MakeMethods();
+
+bool HeadValid(const FilePrefix& p) {
+  return std::memcmp(p.head.magic, kMagic, sizeof kMagic) == 0 && p.head.layoutVersion == 1 &&
+         p.checksum == HeadChecksum(p.head) &&
+         p.head.type16 == static_cast<uint16_t>(p.head.typeCode);
+}
+
+bool RegisterVfs() {
+  static std::once_flag once;
+  static bool ok = false;
+  std::call_once(once, [] {
+    if (sqlite3_initialize() != SQLITE_OK) return;
+    g_real = sqlite3_vfs_find(nullptr);
+    if (!g_real || g_real->iVersion < 2 || !g_real->xCurrentTimeInt64) return;
+    std::memset(&g_vfs, 0, sizeof g_vfs);
+    g_vfs.iVersion = 2;
+    g_vfs.szOsFile = static_cast<int>(sizeof(ShimFile)) + g_real->szOsFile;
+    g_vfs.mxPathname = g_real->mxPathname;
+    g_vfs.zName = kVfsName;
+    g_vfs.xOpen = ShimOpen;
+    g_vfs.xDelete = ShimDelete;
+    g_vfs.xAccess = ShimAccess;
+    g_vfs.xFullPathname = ShimFullPathname;
+    g_vfs.xDlOpen = ShimDlOpen;
+    g_vfs.xDlError = ShimDlError;
+    g_vfs.xDlSym = ShimDlSym;
+    g_vfs.xDlClose = ShimDlClose;
+    g_vfs.xRandomness = ShimRandomness;
+    g_vfs.xSleep = ShimSleep;
+    g_vfs.xCurrentTime = ShimCurrentTime;
+    g_vfs.xGetLastError = ShimGetLastError;
+    g_vfs.xCurrentTimeInt64 = ShimCurrentTimeInt64;
+    ok = sqlite3_vfs_register(&g_vfs, 0) == SQLITE_OK;
+    // Before a whole file is copied, moved or deleted, this process's idle
+    // connections fold its log into it and close.
+    // The call goes when this library is unloaded.
+    if (ok) {
+      win::facts::SetBeforeWholeFileCall(&ForgetConnections);
+      static struct HookRelease {
+        ~HookRelease() { win::facts::SetBeforeWholeFileCall(nullptr); }
+      } release;
+    }
+  });
+  return ok;
+}
+
+}  // namespace orvik

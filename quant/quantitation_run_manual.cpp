@@ -1,0 +1,381 @@
+// The manual form of the quantitation run: one changed result (a compound,
+// or the unknown peaks) redone with what depends on it, the data file's
+// other results kept as they were.
+#include "quant/quantitation_run.h"
+
+#include "quant/quantitation_run_steps.h"
+
+namespace {
+
+// A compound's stored run section, extracted whole into a temporary file
+// (prefix "mod") for the integration to start from.
+bool ExtractRunSection(const char* dataFile, int32_t compoundNumber, char* path) {
+  char section[32];
+  std::snprintf(section, sizeof section, "Run%ld", long(compoundNumber));
+  path[0] = 0;
+  if (!SectionExists(dataFile, section)) return false;
+  HSECTION s = OpenSectionReadOnly(dataFile, section, nullptr);
+  if (!s) return false;
+  std::vector<uint8_t> bytes(GetSectionSize(s));
+  const bool read = bytes.empty() || ReadSection(s, bytes.data(), uint32_t(bytes.size())) == bytes.size();
+  CloseSection(s);
+  if (!read || !MakeTempFileName("mod", path)) return false;
+  HANDLE f = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD written = 0;
+  const bool ok = f != INVALID_HANDLE_VALUE &&
+                  (bytes.empty() || WriteFile(f, bytes.data(), DWORD(bytes.size()), &written, nullptr)) &&
+                  written == bytes.size();
+  if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
+  if (!ok) {
+    DeleteFileA(path);
+    path[0] = 0;
+  }
+  return ok;
+}
+
+}  // namespace
+
+namespace morvex_run {
+
+void Run::PrefillStandards(HDHTABLE table, int32_t n, int32_t g1) {
+  for (int32_t i = 0; i < n; ++i) {
+    STRUCT_DH_COMPOUND c;
+    if (!GetDHRecord(table, i, &c) || !(c.flags & quant::kFlagStandard) || !c.usesInternalStandard) continue;
+    if (c.internalStandard < 0 || c.internalStandard >= kGroups || groupCompound_[c.internalStandard] >= 0) continue;
+    groupCompound_[c.internalStandard] = i;
+    for (int32_t k = 0; k < g1 && k <= 0xFFFF; ++k) {
+      STRUCT_RESULT_STEP st;
+      if (ReadTolResultStep(results_, uint16_t(k), &st) && st.compoundNumber == int32_t(c.compoundNumber)) {
+        groupStep_[c.internalStandard] = k;
+        break;
+      }
+    }
+  }
+}
+
+// Integrates compound index again and puts its step and qualifier record
+// at step index at. A compound no longer found in an analysis sample is
+// marked for removal unless the method reports such compounds.
+bool Run::RedoCompound(HDHTABLE table, int32_t index, int32_t at, bool* marked,
+                       const STRUCT_RESULT_STEP* standardStep) {
+  STRUCT_DH_COMPOUND c;
+  STRUCT_RESULT_STEP old;
+  if (!GetDHRecord(table, index, &c) || !ReadTolResultStep(results_, uint16_t(at), &old)) return false;
+  manual_.kept106 = old.calibrationTimeStamp;
+  manual_.integrated = false;
+  const bool standard = global_.quant.calculationType == 3 && (c.flags & quant::kFlagStandard);
+  Compound(table, index, standard);
+  if (!manual_.integrated) return false;
+  STRUCT_RESULT_STEP step = manual_.step;
+  STRUCT_QUALIFIER_RECORD qualifier = manual_.qualifier;
+  if (standardStep) {
+    // An analyte follows its standard's stamps and its user mark.
+    step.timeStamp = standardStep->timeStamp;
+    if (Calibration() && effectiveType_ != 1) step.calibrationTimeStamp = standardStep->calibrationTimeStamp;
+    // The letters first: they keep U only as a letter, the analyte's
+    // flag word keeps it too.
+    if (standardStep->peakFlag == 'U') {
+      step.peakFlag = 'U';
+      MakeStepLetters(&step, manual_.compound.flags, global_.quant.calculationType);
+      step.resultFlags |= PF_USER;
+    } else if (old.peakFlag != 'U') {
+      step.peakFlag = 0;
+      MakeStepLetters(&step, manual_.compound.flags, global_.quant.calculationType);
+      step.resultFlags &= ~PF_USER;
+    } else {
+      // Placed by the user before: it stays so.
+      step.peakFlag = 'U';
+      MakeStepLetters(&step, manual_.compound.flags, global_.quant.calculationType);
+      step.resultFlags |= PF_USER;
+    }
+  }
+  if (step.kind == RESULT_KIND_MISSING) {
+    if (global_.quant.reportNotFound != 0 || Calibration() || Verification()) {
+      MissingCompoundNotes(window_, &step);
+    } else {
+      step.kind += RESULT_KIND_REMOVED;
+      *marked = true;
+    }
+  }
+  step.stepIndex = int16_t(at);
+  qualifier.stepIndex = int16_t(at);
+  if (!WriteTolResultStep(results_, uint16_t(at), &step)) return false;
+  if (step.kind < RESULT_KIND_REMOVED && old.kind != step.kind) MoveResultStepKind(&header_, old.kind, step.kind);
+  if (HSECTION q = OpenQualifierData(cache_.path)) {
+    WriteQualifierRecord(q, int16_t(at), &qualifier);
+    CloseSection(q);
+  }
+  return true;
+}
+
+// Every analyte whose step names the standard at standardIndex (step
+// standardAt, already redone) is integrated again against the standard's
+// new result; an inactive one only has its calibration fitted again.
+void Run::RedoAnalytesOf(HDHTABLE table, int32_t n, int32_t g1, int32_t standardIndex, int32_t standardAt,
+                         bool* marked) {
+  STRUCT_DH_COMPOUND standard;
+  STRUCT_RESULT_STEP standardStep;
+  if (!GetDHRecord(table, standardIndex, &standard) ||
+      !ReadTolResultStep(results_, uint16_t(standardAt), &standardStep))
+    return;
+  for (int32_t i = 0; i < g1 && i <= 0xFFFF; ++i) {
+    STRUCT_RESULT_STEP st;
+    if (i == standardAt || !ReadTolResultStep(results_, uint16_t(i), &st)) continue;
+    if (st.kind >= RESULT_KIND_REMOVED || st.standardNumber != int16_t(standard.compoundNumber)) continue;
+    for (int32_t k = 0; k < n; ++k) {
+      STRUCT_DH_COMPOUND a;
+      if (k == standardIndex || !GetDHRecord(table, k, &a) || int32_t(a.compoundNumber) != st.compoundNumber) continue;
+      if (!a.usesInternalStandard) {
+        RecalibrateInactiveAnalyte(methodFile_, id_, address_, "1", k, &a, &standard, &global_.quant, options_,
+                                   rawFlag_, rawFlag_);
+        break;
+      }
+      // The analyte's run as stored, when it was; the integration names
+      // its own mini run file in the buffer in its place.
+      char runFile[MAX_PATH] = {};
+      ExtractRunSection(dataFile_, int32_t(a.compoundNumber), runFile);
+      manual_.runFile = runFile;
+      // Automatic integration in its window either way: the time of the
+      // integration at a given time would be the 0.0 handed here.
+      manual_.mode = INTEGRATE_AUTOMATIC;
+      manual_.value = 0;
+      manual_.flag = 0;
+      RedoCompound(table, k, i, marked, &standardStep);
+      if (runFile[0]) DeleteFileA(runFile);
+      manual_.runFile = nullptr;
+      break;
+    }
+  }
+}
+
+// Corrected expected times of the active compounds into the method, as a
+// whole run stores them.
+void Run::UpdateExpectedTimes(HDHTABLE table, int32_t n) {
+  if (!haveRefs_ || !refTimes_ || (Calibration() && (global_.rtUpdateFlags & 0x1))) return;
+  for (int32_t i = 0; i < n; ++i) {
+    STRUCT_DH_COMPOUND c;
+    if (!GetDHRecord(table, i, &c) || !c.usesInternalStandard) continue;
+    if (refTimes_[i + 1].found > 0) {
+      c.retentionTime = CorrectedThousandths(refTimes_[i + 1].found);
+      PutDHRecord(table, i, &c);
+    }
+  }
+}
+
+BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundIndex, int16_t stepIndex, int16_t mode,
+                 double manualValue, int16_t manualFlag) {
+  RegisterWindowMessageA("WM_MORVEX_ERROR");
+  progressMessage_ = RegisterWindowMessageA("WM_MORVEX_PROGRESS");
+  CheckControlWord(window_);
+  if (caller_ && !caller_->module) caller_->module = MorvexInstance();
+  for (int i = 0; i < kGroups; ++i) groupCompound_[i] = groupStep_[i] = -1;
+  manual_.on = true;
+  manual_.runFile = runFile;
+  manual_.calibrationName = calibrationName ? calibrationName : dataFile_;
+  manual_.mode = mode;
+  manual_.value = manualValue;
+  manual_.flag = manualFlag;
+  if (!Checks(false)) return FALSE;
+
+  // The results cache holds the data file's three sections.
+  if (!MakeTempSectionFile("RSLT", cache_.path)) {
+    Error(window_, "Failed to create results cache.");
+    return FALSE;
+  }
+  if (HSECTION old = OpenTolResultsReadOnly(dataFile_)) {
+    CloseSection(old);
+  } else {
+    Error(window_, "Failed to update old-format results.");
+    return FALSE;
+  }
+  MORVEX_CopyDHResults(cache_.path, dataFile_);
+  results_ = OpenTolResults(cache_.path);
+  if (!results_ || !ReadTolResults(results_, &header_)) {
+    Error(window_, "Failed to open results section.");
+    return FALSE;
+  }
+  struct CloseResults {
+    HSECTION* s;
+    ~CloseResults() {
+      if (*s) CloseSection(*s);
+    }
+  } closeResults{&results_};
+  int32_t g1 = int32_t(header_.countIdentified) + header_.countMissing + header_.countFailed;
+  std::memcpy(header_.options, options_, QUANT_OPTIONS_SIZE);
+  header_.processedTime = uint32_t(GetCurrentDateTime());
+  header_.responseBasis = global_.quant.responseBasis;
+  header_.calculationType = global_.quant.calculationType;
+  header_.reportUnknowns = global_.reportUnknowns;
+  header_.reportMissing = global_.quant.reportNotFound;
+  header_.sampleAmountFactor = Opt<float>(options_, OPTIONS_SAMPLE_AMOUNT);
+  WriteTolResults(results_, &header_);
+  const int32_t total = CountTolResultSteps(results_);
+  STRUCT_RESULT_STEP changed;
+  std::memset(&changed, 0, sizeof changed);
+  if (stepIndex < 0 || stepIndex >= total || !ReadTolResultStep(results_, uint16_t(stepIndex), &changed)) {
+    Error(window_, "Failed to open results section.");
+    return FALSE;
+  }
+  const std::string changedName(changed.name, strnlen(changed.name, sizeof changed.name));
+  const float changedTime = changed.retentionTime;
+  WriteRecalcLog(dataFile_, methodFile_, options_, caller_, &header_, id_, address_, "1");
+  int32_t n = 0;
+  if (!CountCompounds(&n)) return FALSE;
+  const bool unknownChanged = stepIndex >= g1;
+  bool standardChanged = false;
+
+  if (unknownChanged) {
+    // The unknown peaks again.
+    const bool none = global_.unknownFilterKind == UNKNOWN_FILTER_LARGEST_N && global_.filterLargestCount == 0;
+    if ((global_.quant.calculationType != 1 && global_.reportUnknowns == 0) || none) {
+      DeleteFullChromatogram(dataFile_);
+      Error(window_, "CalcType not = %, or no Unknown Peaks reported");
+      return FALSE;
+    }
+    if (global_.quant.calculationType == 1) {
+      g1 = 0;
+      DeleteRunSections(dataFile_);
+    }
+    if (!MORVEX_CopyDHGlobalMethod(dataFile_, methodFile_, id_, address_)) {
+      Error(window_, "Failed to copy the method into the data file.");
+      return FALSE;
+    }
+    CloseSection(results_);
+    results_ = nullptr;
+    RewriteTolResults(cache_.path, int16_t(g1));
+    results_ = OpenTolResults(cache_.path);
+    if (!results_ || !ReadTolResults(results_, &header_)) {
+      Error(window_, "Failed to open results cache");
+      return FALSE;
+    }
+    if (g1 == 0) header_.countIdentified = header_.countMissing = header_.countFailed = 0;
+    header_.countTIC = header_.countDuplicate = header_.countUnknown = 0;
+    WriteTolResults(results_, &header_);
+    if (HSECTION q = OpenQualifierData(cache_.path)) CloseSection(q);
+    UnknownPeaks(&results_);
+  } else {
+    // One compound again, and what depends on it.
+    if (global_.quant.calculationType == 1 || n == 0) {
+      Error(window_, "CalcType = %, or no active compounds in method");
+      return FALSE;
+    }
+    if (!SectionExists(cache_.path, QUALIFIERS_SECTION)) {
+      if (HSECTION q = CreateQualifierData(cache_.path, int16_t(g1))) {
+        CloseSection(q);
+      } else {
+        Error(window_, "Failed to create qualifiers section.");
+        return FALSE;
+      }
+    }
+    if (!MORVEX_CopyDHCmpdTableMethod(dataFile_, methodFile_, id_, address_)) {
+      Error(window_, "Failed to copy the method into the data file.");
+      return FALSE;
+    }
+    HDHTABLE table = OpenDHRecordSetForUpdate(methodFile_, id_, address_, "1");
+    if (!table) {
+      Error(window_, "Can't open Compound Table");
+      return FALSE;
+    }
+    struct FreeTable {
+      HDHTABLE t;
+      ~FreeTable() { FreeDHRecordSet(t); }
+    } freeTable{table};
+    PrepareCompounds(table, n);
+    if (Calibration() && effectiveType_ != 1 && !global_.quant.averageReplicates && !rowKnown_) {
+      char text[400];
+      std::snprintf(text, sizeof text, "Calibration failed; %s not in Calibration Log", manual_.calibrationName);
+      Error(window_, text);
+      return FALSE;
+    }
+    PrefillStandards(table, n, g1);
+    STRUCT_DH_COMPOUND c;
+    if (compoundIndex < 0 || compoundIndex >= n || !GetDHRecord(table, compoundIndex, &c)) {
+      Error(window_, "Can't open Compound Table");
+      return FALSE;
+    }
+    if (!c.usesInternalStandard) {
+      DeleteRunSection(dataFile_, int32_t(c.compoundNumber));
+      char text[120];
+      std::snprintf(text, sizeof text, "%s : Not Active.", Name(c).c_str());
+      Error(window_, text);
+      return FALSE;
+    }
+    bool marked = false;
+    RedoCompound(table, compoundIndex, stepIndex, &marked);
+    const int32_t changed106 = manual_.step.calibrationTimeStamp;
+    standardChanged = global_.quant.calculationType == 3 && (c.flags & quant::kFlagStandard);
+    if (standardChanged) RedoAnalytesOf(table, n, g1, compoundIndex, stepIndex, &marked);
+    if (Calibration() && effectiveType_ != 1 && calibrationRow_ >= 0) {
+      if (HDHTABLE log = OpenCalibrationLog(methodFile_, id_, address_, true)) {
+        DH_CALIBRATION_LOG_ROW row;
+        if (GetDHRecord(log, calibrationRow_, &row)) {
+          row.recalcTime = changed106;
+          PutDHRecord(log, calibrationRow_, &row);
+        }
+        FreeDHRecordSet(log);
+      }
+    }
+    UpdateExpectedTimes(table, n);
+    WriteTolResults(results_, &header_);
+    CloseSection(results_);
+    results_ = nullptr;
+    if (marked) {
+      // The sections rebuilt without the dropped steps, from a copy.
+      TempPath copy;
+      if (!MakeTempSectionFile("QUAL", copy.path) || !CopyFileA(cache_.path, copy.path, FALSE) ||
+          !CompactAllSections(cache_.path, copy.path, g1)) {
+        Error(window_, "Failed to create qualifiers section.");
+        return FALSE;
+      }
+    }
+  }
+  if (results_) CloseSection(results_), results_ = nullptr;
+
+  // Relative times and percentages, then the results back into the data file.
+  if (!FinishResults("Failed to open results section.")) return FALSE;
+
+  // The data file's log names the manual integration.
+  if (GetWorkstationOption(7) & 0x2) {
+    const int32_t now = GetCurrentDateTime();
+    char line[600];
+    std::snprintf(line, sizeof line, "%s %s: Manually integrated as %s sample:", DateText(now, true).c_str(),
+                  DateText(now, false).c_str(), SampleText(SampleType(), Level()).c_str());
+    if (AppendDHLogText(dataFile_, line)) {
+      const char* what = unknownChanged ? "Unidentified Peak" : standardChanged ? "Internal Standard" : "Target Compound";
+      std::snprintf(line, sizeof line, "    %s '%s' at %.3f min.", what, changedName.c_str(), double(changedTime));
+      AppendDHLogText(dataFile_, line);
+    }
+  }
+  return TRUE;
+}
+
+}  // namespace morvex_run
+
+using morvex_run::PutText;
+using morvex_run::Run;
+
+BOOL RunManualQuantitation(HWND window, char* runFile, const char* dataFile, const char* calibrationName,
+                           const char* methodFile, void* options, STRUCT_QUANT_CALLER* caller, int16_t compoundIndex,
+                           int16_t stepIndex, int16_t mode, double manualValue, int16_t manualFlag) {
+  if (!dataFile || !methodFile || !options) return FALSE;
+  Run run(window, dataFile, methodFile, options, caller);
+  return run.Manual(runFile, calibrationName, compoundIndex, stepIndex, mode, manualValue, manualFlag);
+}
+
+BOOL DoTolmarManualQuantitationEx1(HWND window, char* runFile, const char* dataFile, const char* calibrationName,
+                                   const char* methodFile, void* options, int16_t compoundIndex, int16_t stepIndex,
+                                   int16_t mode, double manualValue, int16_t manualFlag) {
+  STRUCT_QUANT_CALLER caller;
+  std::memset(&caller, 0, sizeof caller);
+  caller.module = MorvexInstance();
+  PutText(caller.methodPath, methodFile);
+  return RunManualQuantitation(window, runFile, dataFile, calibrationName, methodFile, options, &caller,
+                               compoundIndex, stepIndex, mode, manualValue, manualFlag);
+}
+
+BOOL DoTolmarManualQuantitation(HWND window, char* runFile, const char* dataFile, const char* methodFile,
+                                void* options, int16_t compoundIndex, int16_t stepIndex, int16_t mode,
+                                double manualValue, int16_t manualFlag) {
+  return DoTolmarManualQuantitationEx1(window, runFile, dataFile, dataFile, methodFile, options, compoundIndex,
+                                       stepIndex, mode, manualValue, manualFlag);
+}

@@ -1,0 +1,185 @@
+#pragma once
+// The quantitation run's class and the helpers its files share: the
+// automatic run (quantitation_run.cpp), the manual run that redoes one
+// result (quantitation_run_manual.cpp). Private to the engine.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/scan_fun_info.h"
+#include "common/work_file.h"
+#include "holbrin/dh_engine.h"
+#include "holbrin/holbrin.h"
+#include "orvik32/orvik32_batches.h"
+#include "pomsel/pomsel.h"
+#include "quant/calibration_points.h"
+#include "quant/compound_fields.h"
+#include "quant/compound_integration.h"
+#include "quant/compound_method.h"
+#include "quant/internal_standards.h"
+#include "quant/method_copy.h"
+#include "quant/peak_flags.h"
+#include "quant/processed_files.h"
+#include "quant/result_compaction.h"
+#include "quant/results_sections.h"
+#include "quant/unknown_peaks.h"
+#include "quorna/ms_keep.h"
+#include "quorna/quorna.h"
+#include "win/win_crt.h"
+#include "win/win_kernel.h"
+#include "win/win_profile.h"
+#include "win/win_user.h"
+
+namespace morvex_run {
+
+constexpr int kGroups = 50;
+
+template <class T>
+T Opt(const void* options, size_t offset) {
+  T v{};
+  std::memcpy(&v, static_cast<const uint8_t*>(options) + offset, sizeof v);
+  return v;
+}
+template <class T>
+void SetOpt(void* options, size_t offset, T v) {
+  std::memcpy(static_cast<uint8_t*>(options) + offset, &v, sizeof v);
+}
+
+template <size_t N>
+void PutText(char (&field)[N], const char* text) {
+  std::memset(field, 0, N);
+  std::snprintf(field, N, "%s", text ? text : "");
+}
+
+std::string Name(const STRUCT_DH_COMPOUND& c);
+
+void Error(HWND w, const char* text);
+void Note(HWND w, const char* text);
+
+// Puts back the floating-point control word the engine keeps, noting the
+// change when the engine's settings ask for it.
+void CheckControlWord(HWND window);
+
+std::string DateText(int32_t time, bool date);
+std::string SampleText(int16_t type, int16_t level);
+
+HDHTABLE OpenCalibrationLog(const char* file, uint16_t id, uint16_t address, bool create);
+
+// Claims taken by the run, released on every path.
+struct Claims {
+  std::vector<std::string> held;
+  ~Claims() {
+    for (const std::string& f : held) UnlockFileAccess(f.c_str());
+  }
+};
+
+struct TempPath {
+  char path[MAX_PATH] = {};
+  ~TempPath() { Remove(); }
+  void Remove() {
+    if (path[0]) DeleteFileA(path);
+    path[0] = 0;
+  }
+};
+
+class Run {
+ public:
+  Run(HWND window, const char* dataFile, const char* methodFile, void* options, STRUCT_QUANT_CALLER* caller)
+      : window_(window), dataFile_(dataFile), methodFile_(methodFile), options_(options), caller_(caller),
+        kept_(dataFile) {}
+  ~Run() {
+    if (scanFuns_) FreeBlock(scanFuns_);
+    if (workFile_) FreeWorkFileStruct(workFile_);
+    if (refTimes_) FreeBlock(refTimes_);
+    if (refs_) FreeBlock(refs_);
+  }
+  BOOL Execute();
+  // The manual form: redo one result (a compound, or the unknown peaks).
+  BOOL Manual(char* runFile, const char* calibrationName, int16_t compoundIndex, int16_t stepIndex, int16_t mode,
+              double manualValue, int16_t manualFlag);
+
+ private:
+  struct ManualState {
+    bool on = false;
+    char* runFile = nullptr;
+    const char* calibrationName = nullptr;
+    int16_t mode = 0;
+    double value = 0;
+    int16_t flag = 0;
+    int32_t kept106 = -1;
+    // What the compound's integration gave, for the caller to place.
+    bool integrated = false;
+    STRUCT_RESULT_STEP step{};
+    STRUCT_QUALIFIER_RECORD qualifier{};
+    STRUCT_DH_COMPOUND compound{};
+  };
+  bool Checks(bool copyMethod = true);
+  void PrefillStandards(HDHTABLE table, int32_t n, int32_t g1);
+  bool RedoCompound(HDHTABLE table, int32_t index, int32_t at, bool* marked,
+                    const STRUCT_RESULT_STEP* standardStep = nullptr);
+  void RedoAnalytesOf(HDHTABLE table, int32_t n, int32_t g1, int32_t standardIndex, int32_t standardAt,
+                      bool* marked);
+  void UpdateExpectedTimes(HDHTABLE table, int32_t n);
+  bool CountCompounds(int32_t* n);
+  bool PrepareCompounds(HDHTABLE compounds, int32_t n);
+  void Pass(HDHTABLE compounds, int32_t n, bool standardsPass);
+  void Compound(HDHTABLE compounds, int32_t index, bool standardsPass);
+  void UseResponse(HDHTABLE table, int32_t index, bool standardsPass, bool standardFound,
+                   const COMPOUND_CAL_SAVE& saved, STRUCT_DH_COMPOUND& c, STRUCT_RESULT_STEP& step);
+  void UnknownPeaks(HSECTION* results);
+  // RRT and percent over the cached results, a calibration's log beside
+  // them, then the cached sections replace the data file's in one commit.
+  bool FinishResults(const char* failure);
+  int16_t SampleType() const { return Opt<int16_t>(options_, OPTIONS_SAMPLE_TYPE); }
+  int16_t Level() const { return std::clamp<int16_t>(Opt<int16_t>(options_, OPTIONS_LEVEL), 0, 9); }
+  bool Calibration() const { return SampleType() == SAMPLE_CALIBRATION; }
+  bool Verification() const { return SampleType() == SAMPLE_VERIFICATION; }
+  void Progress() {
+    ++progress_;
+    if (window_) SendMessageA(window_, progressMessage_, WPARAM(progress_), LPARAM(total_));
+  }
+
+  HWND window_;
+  const char* dataFile_;
+  const char* methodFile_;
+  void* options_;
+  STRUCT_QUANT_CALLER* caller_;
+  // The data file's MS data stays open while a run lasts: every step of
+  // every compound reads the one open image, its scan index and its blocks.
+  quorna::KeptMSData kept_;
+  CompoundScratchFiles scratch_;
+  UINT progressMessage_ = 0;
+  Claims claims_;
+  STRUCT_WORK_FILE* workFile_ = nullptr;
+  STRUCT_SCAN_FUN_INFO* scanFuns_ = nullptr;
+  int16_t scanFunCount_ = 0;
+  MS_INFO_BLOCK info_{};
+  uint16_t id_ = 0, address_ = 0;
+  STRUCT_DH_GLOBAL_PARAMS global_{};
+  TempPath cache_;
+  HSECTION results_ = nullptr;
+  STRUCT_RESULTS_HEADER header_{};
+  std::vector<uint8_t> qualifiers_;
+  int16_t effectiveType_ = 0;
+  int16_t rawFlag_ = 0;
+  uint32_t flagWord_ = 0;
+  int32_t stepCounter_ = 0;
+  int32_t progress_ = 0, total_ = 0;
+  int32_t groupCompound_[kGroups];
+  int32_t groupStep_[kGroups];
+  REF_TIME_ENTRY* refTimes_ = nullptr;
+  uint16_t* refs_ = nullptr;
+  int16_t refCount_ = 0;
+  bool haveRefs_ = false;
+  float rrtReference_ = -1.0f;
+  float markerExpected_ = 0, markerFound_ = 0;
+  int32_t calibrationRow_ = -1;
+  bool rowKnown_ = false;
+  DH_CALIBRATION_LOG_ROW calibrationEntry_{};
+  ManualState manual_;
+};
+
+}  // namespace morvex_run
