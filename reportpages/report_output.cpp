@@ -394,7 +394,11 @@ void CReportOutput::TextAtColumn(int16_t column, const char* text) {
 void CReportOutput::TextAtLabelColumn(const char* text) { TextAtColumn(int16_t(LabelColumn), text); }
 
 void CReportOutput::SeparatedColumn(int16_t column, const char* text, bool quoted) {
-  const std::string t = text ? text : "";
+  // A line break inside a field (texts from results files carry any byte)
+  // would end its row early: it becomes a blank.
+  std::string t = text ? text : "";
+  for (char& c : t)
+    if (c == '\r' || c == '\n') c = ' ';
   if (std::strcmp(Separator, " ") == 0) {
     const int16_t at = TextFile->AdjustColumn(column);
     if (quoted) {

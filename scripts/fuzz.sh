@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # fuzz.sh [seconds per target] [name filter]: builds every libFuzzer target
 # with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) and
-# runs each for the given time (default 60 s). Everything it makes lies
-# outside the source tree, under $KELT_FUZZ_DIR (default /tmp/kelt-fuzz):
+# runs each for the given time (default 60 s); KELT_JOBS caps the build's
+# jobs. Everything it makes lies outside the source tree, under $KELT_FUZZ_DIR (default /tmp/kelt-fuzz):
 #   build/               the clang build
 #   corpus/<target>/     the growing corpus, seeded from fixture files
 #   findings/<target>/   inputs that broke a promise or crashed
@@ -31,10 +31,12 @@ extra=()
 for t in "${targets[@]}"; do
   cmake --build "$out/build" --target help | grep -q "^${t}_seeds:" && extra+=("${t}_seeds")
 done
-cmake --build "$out/build" -j4 --target "${targets[@]}" $(printf '%s_replay ' "${targets[@]}") "${extra[@]}"
+cmake --build "$out/build" -j"${KELT_JOBS:-4}" --target "${targets[@]}" $(printf '%s_replay ' "${targets[@]}") "${extra[@]}"
 bin="$out/build/bin"
-# The shared runtime is loaded by the programs' own library list.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}:verify_asan_link_order=0"
+# The shared runtime is loaded by the programs' own library list. Freed
+# memory is held back 16 MB deep rather than 256 and new blocks are not
+# filled: both cost a short input much of its time (fresh pages to fault in).
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:quarantine_size_mb=16:max_malloc_fill_size=0}:verify_asan_link_order=0"
 export KELT_BIN_DIR="$bin"
 status=0
 rates=()

@@ -20,6 +20,7 @@
 #include "common/report_records.h"
 #include "common/results_access.h"
 #include "reportmakers/compound_pages.h"
+#include "reportmakers/fuzz/fresh_reports_file.h"
 #include "reportmakers/result_tables.h"
 #include "reportpages/report_output.h"
 #include "reportpages/reports_file.h"
@@ -122,11 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   STRUCT_REPORT_PREFS prefs{};
   KELT_ResetDefReportPrefs(&prefs);
   for (int16_t columns : {int16_t(80), int16_t(140)}) {
-    DeleteFileA(kReports);
-    {
-      CRptsFileHandler maker(nullptr);
-      fuzz::Check(maker.MakeThisNewFile(kReports) != 0, "the reports file is made");
-    }
+    fuzz::Check(fuzz::FreshReportsFile(kReports), "the reports file is made");
     char reports[MAX_PATH];
     std::strcpy(reports, kReports);
     {
@@ -169,11 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool haveCompound = RPTS_ReadCompoundRecord(wf, step.data(), compound.data()) != 0;
     if (size > 389) std::memcpy(step.data(), data + 389, std::min(size - 389, step.size()));
     for (int16_t kind : {int16_t(REPORT_OUTPUT_PAGES), int16_t(REPORT_OUTPUT_TEXT)}) {
-      DeleteFileA(kReports);
-      {
-        CRptsFileHandler maker(nullptr);
-        maker.MakeThisNewFile(kReports);
-      }
+      fuzz::FreshReportsFile(kReports);
       char reports[MAX_PATH];
       std::strcpy(reports, kReports);
       CReportOutput out(kind == REPORT_OUTPUT_PAGES ? reports : nullptr, &prefs, kind == REPORT_OUTPUT_PAGES ? 80 : 220,

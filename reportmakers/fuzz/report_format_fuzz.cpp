@@ -18,6 +18,7 @@
 #include "holbrin/holbrin.h"
 #include "orvik32/orvik32.h"
 #include "reportmakers/data_file_info.h"
+#include "reportmakers/fuzz/fresh_reports_file.h"
 #include "reportmakers/report_chromatogram.h"
 #include "reportmakers/report_format.h"
 #include "reportmakers/report_makers.h"
@@ -100,9 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   STRUCT_WORK_FILE* wf = MakeWorkFileStruct(kData, 0);
   fuzz::Check(wf != nullptr, "the run opens");
   for (int16_t wide : {0, 1}) {
-    DeleteFileA(kReports);
-    CRptsFileHandler maker(nullptr);
-    fuzz::Check(maker.MakeThisNewFile(kReports) != 0, "the reports file is made");
+    fuzz::Check(fuzz::FreshReportsFile(kReports), "the reports file is made");
     CReportOutput out(reports, &prefs, wide ? 140 : 80, wide ? 60 : 72, wide ? 1 : 2, REPORT_OUTPUT_PAGES);
     const uint8_t* bytes = format.data();
     RPTS_WriteDataFileInfo(&out, wf, bytes + kelt::reports::kSampleOffset, bytes + 2, 2,

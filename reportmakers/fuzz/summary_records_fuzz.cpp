@@ -14,6 +14,7 @@
 #include "holbrin/holbrin.h"
 #include "orvik32/orvik32.h"
 #include "reportmakers/control_charts.h"
+#include "reportmakers/fuzz/fresh_reports_file.h"
 #include "reportmakers/summary_report.h"
 #include "reportpages/msr_functions.h"
 #include "testing/fuzz_support.h"
@@ -74,8 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (auto& r : rows) view.push_back(&r);
   const STRUCT_SUMMARY_ROW_LIST list{int32_t(view.size()), view.data()};
 
+  // The reports file is there already (the makers make one when it is
+  // missing): a copy costs less than a new store.
   char pages[MAX_PATH] = "C:\\FUZZ\\summary.msr";
-  DeleteFileA(pages);
+  fuzz::Check(fuzz::FreshReportsFile(pages), "the reports file is made");
   const int32_t made = RPTS_MakeSummaryReport(SUMMARY_REPORT_PAGES, pages, nullptr, "C:\\FUZZ\\batch.seq", &list,
                                               format.data());
   fuzz::Check(made == (MSR_GetPageCount(pages) > 0 ? 1 : 0), "a summary is made exactly when a page is stored");
@@ -107,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The control charts of the same rows: charts per page, value and limit
   // kinds from the input, pages and text alike.
   char charts[MAX_PATH] = "C:\\FUZZ\\charts.msr";
-  DeleteFileA(charts);
+  fuzz::Check(fuzz::FreshReportsFile(charts), "the reports file is made");
   const int32_t chartPages = RPTS_MakeChartsReport(SUMMARY_REPORT_PAGES, charts, nullptr, "C:\\FUZZ\\batch.seq",
                                                    &list, format.data());
   fuzz::Check(chartPages == (MSR_GetPageCount(charts) > 0 ? 1 : 0), "charts are made exactly when a page is stored");

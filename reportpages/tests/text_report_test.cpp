@@ -106,6 +106,23 @@ TEST_F(TextReport, SeparatedColumns) {
   EXPECT_EQ(Written(), "Name     Value\r\na\tb\t\r\n");  // ends with its separator
 }
 
+TEST_F(TextReport, LineBreaksInsideAFieldKeepItsRowWhole) {
+  for (const char* sep : {",", "\t", " "}) {
+    CReportOutput out(nullptr, nullptr, 220, 0, 0, REPORT_OUTPUT_TEXT);
+    ASSERT_EQ(out.Ok, 1);
+    std::strcpy(out.Separator, sep);
+    ASSERT_EQ(out.TextFile->OpenAFile(path_, "\r\n", 1), 1);
+    out.QuotedTextAtColumn(0, "two\r\nlines");
+    out.SepTextAtColumn(30, "a\nb\r");
+    out.TextFile->GoToNextLine();
+    out.TextFile->CloseAFile();
+    const std::string w = Written();
+    EXPECT_EQ(w.find('\n'), w.size() - 1) << "[" << sep << "] " << w;
+    EXPECT_NE(w.find("two  lines"), std::string::npos) << w;
+    EXPECT_NE(w.find("a b"), std::string::npos) << w;
+  }
+}
+
 TEST_F(TextReport, OpeningToAppend) {
   CAFile f;
   EXPECT_EQ(f.OpenAFile("C:\\Out\\missing.txt", "\r\n", 0), 0);

@@ -46,7 +46,7 @@ std::vector<T> Take(const uint8_t*& p, const uint8_t* end, size_t n) {
 }
 
 void Exercise(HWND host, uint8_t actions) {
-  HWND w = CreateWindowExA(0, "KELT_OP2", "", WS_CHILD | WS_VISIBLE, 0, 0, 800, 480, host, nullptr, nullptr, nullptr);
+  HWND w = CreateWindowExA(0, "KELT_OP2", "", WS_CHILD | WS_VISIBLE, 0, 0, 400, 240, host, nullptr, nullptr, nullptr);
   if (!w) return;
   auto* c = static_cast<CCtlOPlot2*>(static_cast<CCtlOPlot*>(GetPropA(w, "X")));
   STRUCT_OPLOT_DISPLAY_FILE f{};
@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     msfix::WriteProcessedDataFile("C:\\FUZZ\\PRISTINE.KMS", "C:\\FUZZ\\PRISTINE.MTH", SmallPlan(), &truth);
     return fuzz::ReadBytes(win::paths::ToHost("C:\\FUZZ\\PRISTINE.KMS"));
   }();
-  static HWND host = CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 820, 500, nullptr,
+  static HWND host = CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 420, 260, nullptr,
                                      nullptr, nullptr, nullptr);
   if (size < 4) return 0;
   win::facts::RemoveFile(kPath);

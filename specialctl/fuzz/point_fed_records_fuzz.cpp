@@ -41,9 +41,9 @@ void CheckControl(const CCtlOPlot4* c) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::UseOwnRoot();
-  static HWND host = fuzz::MakeHostWindow("PointFedFuzzHost", 600, 400);
+  static HWND host = fuzz::MakeHostWindow("PointFedFuzzHost", 300, 200);
   HWND w = nullptr;
-  auto* c = fuzz::MakeChildControl<CCtlOPlot4>(host, "KELT_OP4", 560, 360, &w);
+  auto* c = fuzz::MakeChildControl<CCtlOPlot4>(host, "KELT_OP4", 280, 180, &w);
   fuzz::Check(c != nullptr, "the control is made");
   // At most a few hundred messages an input, so that one input stays quick.
   for (int steps = 0; size > 0 && steps < 400; ++steps) {
