@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "fandor/library_search.h"
 #include "fixtures/identification_fixture.h"
 #include "fixtures/msfixtures.h"
+#include "fixtures/sample_chemistry.h"
 #include "host/page_checks.h"
 #include "host/report_printing.h"
 #include "host/sample_overlay.h"
@@ -43,92 +43,6 @@ constexpr char kTargetReports[] = "C:\\Workstation\\Reports\\target-list.msr";
 constexpr char kSearchPdf[] = "C:\\Workstation\\Reports\\library-search-report.pdf";
 constexpr char kLogPdf[] = "C:\\Workstation\\Reports\\log-report.pdf";
 constexpr char kTargetPdf[] = "C:\\Workstation\\Reports\\target-list-report.pdf";
-
-// A ring of six carbons with substituents, in structure coordinates: the
-// bond lines and atom labels an MSP entry carries before its peaks.
-std::vector<std::string> RingStructure(const std::vector<std::pair<int, std::string>>& substituents, bool aromatic) {
-  const int c[6][2] = {{100, 70}, {126, 85}, {126, 115}, {100, 130}, {74, 115}, {74, 85}};
-  const int out[6][2] = {{100, 40}, {152, 70}, {152, 130}, {100, 160}, {48, 130}, {48, 70}};
-  std::vector<std::string> lines;
-  for (int i = 0; i < 6; ++i) {
-    const int kind = !aromatic && i % 2 == 0 ? 1 : 0;
-    lines.push_back("Bond: " + std::to_string(c[i][0]) + " " + std::to_string(c[i][1]) + " " +
-                    std::to_string(c[(i + 1) % 6][0]) + " " + std::to_string(c[(i + 1) % 6][1]) + " " +
-                    std::to_string(kind));
-  }
-  if (aromatic) lines.push_back("Ring: 100 100");
-  for (const auto& [at, label] : substituents) {
-    lines.push_back("Bond: " + std::to_string(c[at][0]) + " " + std::to_string(c[at][1]) + " " +
-                    std::to_string(out[at][0]) + " " + std::to_string(out[at][1]) + " 0");
-    lines.push_back("Atom: " + std::to_string(out[at][0]) + " " + std::to_string(out[at][1]) + " " + label);
-  }
-  return lines;
-}
-
-// Nominal peaks of a compound's spectrum, the base peak at 999, with a
-// little of the library's own scatter.
-std::vector<std::pair<int, int>> NominalPeaks(const msfix::CompoundTruth& c, uint32_t seed, double scatter) {
-  std::map<int, double> nominal;
-  for (const auto& [m, share] : c.spectrum) nominal[int(std::lround(m))] += share;
-  double top = 0;
-  for (const auto& [m, v] : nominal) top = std::max(top, v);
-  std::vector<std::pair<int, int>> peaks;
-  uint32_t state = seed * 2654435761u + 1;
-  for (const auto& [m, v] : nominal) {
-    state = state * 1664525u + 1013904223u;
-    const double wobble = 1.0 + scatter * ((state >> 8) / double(1 << 24) - 0.5);
-    const int value = int(std::lround(std::min(999.0, v / top * 999.0 * wobble)));
-    if (value >= 2) peaks.emplace_back(m, value);
-  }
-  return peaks;
-}
-
-struct Library {
-  std::vector<msfix::LibrarySpectrum> spectra;
-};
-
-// The library: each compound of the run with a structure, and near
-// neighbours (isomers with shifted or reweighted peaks) so that hit lists
-// hold more than one candidate.
-Library MakeLibrary(const std::vector<msfix::CompoundTruth>& compounds) {
-  static const char* const formulas[] = {"C6H5Cl", "C7H8", "C8H10", "C6H4Cl2", "C7H7Cl", "C6H3Cl3", "C8H9Br",
-                                         "C9H12", "C10H8", "C6H5Br", "C7H5N", "C8H8"};
-  static const char* const cas[] = {"108-90-7", "108-88-3", "100-41-4", "95-50-1", "95-49-8", "120-82-1",
-                                    "1585-07-5", "98-82-8", "91-20-3", "108-86-1", "100-47-0", "100-42-5"};
-  static const std::vector<std::pair<int, std::string>> groups[] = {
-      {{0, "Cl"}}, {{0, "CH3"}}, {{0, "C2H5"}}, {{0, "Cl"}, {1, "Cl"}}, {{0, "CH3"}, {1, "Cl"}},
-      {{0, "Cl"}, {1, "Cl"}, {4, "Cl"}}, {{0, "C2H4"}, {3, "Br"}}, {{0, "C3H7"}}, {{0, "C4H4"}},
-      {{0, "Br"}}, {{0, "CN"}}, {{0, "C2H3"}}};
-  Library lib;
-  for (size_t i = 0; i < compounds.size(); ++i) {
-    const msfix::CompoundTruth& c = compounds[i];
-    const size_t k = i % 12;
-    msfix::LibrarySpectrum s;
-    s.name = c.name;
-    s.formula = formulas[k];
-    s.cas = cas[k];
-    s.molecularWeight = int(std::lround(c.baseMass)) + int(k % 3) * 14;
-    s.peaks = NominalPeaks(c, uint32_t(i + 1), 0.12);
-    s.details = RingStructure(groups[k], k % 4 != 3);
-    s.details.push_back("NIST#: " + std::to_string(11200 + 37 * int(i)));
-    s.details.push_back("Contributor: Sample laboratory, run library");
-    s.details.push_back("Other DBs: TSCA EPA EINECS");
-    lib.spectra.push_back(s);
-    // Two isomers a little apart: the same ions, weighted otherwise.
-    for (int j = 1; j <= 2; ++j) {
-      msfix::LibrarySpectrum near = s;
-      near.name = (j == 1 ? "1-Methyl-" : "2,4-Dimethyl-") + c.name;
-      near.peaks = NominalPeaks(c, uint32_t(100 * j + i), 0.9 + 0.3 * j);
-      for (auto& p : near.peaks)
-        if (p.first % (j + 2) == 0) p.second = std::max(2, p.second / (j + 1));
-      near.molecularWeight += 14 * j;
-      near.details = RingStructure(groups[(k + j) % 12], true);
-      near.details.push_back("NIST#: " + std::to_string(23500 + 41 * int(i) + j));
-      lib.spectra.push_back(near);
-    }
-  }
-  return lib;
-}
 
 std::vector<uint8_t> Exchange(const STRUCT_SPT_PLUS* spt) {
   std::vector<uint8_t> out(4);
@@ -226,8 +140,7 @@ bool Search(STRUCT_SPT_PLUS* unknown, const std::string& name, SearchRecords* r)
 int LibrarySearchReport(const sample_overlay::Files& f) {
   std::printf("\nLibrary-search report of the unknown peaks of %s:\n", f.water.c_str());
   const std::vector<msfix::CompoundTruth>& compounds = f.truth.run.compounds;
-  const Library lib = MakeLibrary(compounds);
-  if (!msfix::WriteMspLibrary(kLibrary, lib.spectra)) {
+  if (!msfix::WriteMspLibrary(kLibrary, msfix::MakeSampleLibrary(compounds))) {
     std::fprintf(stderr, "kelt_host: cannot write %s\n", kLibrary);
     return 1;
   }
@@ -284,8 +197,8 @@ int TargetListReport(const sample_overlay::Files& f) {
   for (size_t i = 0; i < compounds.size(); ++i) {
     msfix::LibrarySpectrum s;
     s.name = compounds[i].name;
-    s.molecularWeight = int(std::lround(compounds[i].baseMass));
-    s.peaks = NominalPeaks(compounds[i], uint32_t(500 + i), 0.25);
+    s.molecularWeight = msfix::MolecularIon(compounds[i]);
+    s.peaks = msfix::NominalPeaks(compounds[i], uint32_t(500 + i), 0.25);
     targets.push_back(s);
   }
   const msfix::CompoundTruth& c = compounds[compounds.size() / 2];
@@ -293,8 +206,8 @@ int TargetListReport(const sample_overlay::Files& f) {
   for (int j = 1; j <= 3; ++j) {
     msfix::LibrarySpectrum s;
     s.name = c.name + " (run " + std::to_string(j + 1) + ")";
-    s.molecularWeight = int(std::lround(c.baseMass));
-    s.peaks = NominalPeaks(c, uint32_t(700 + j), 0.3 + 0.35 * j);
+    s.molecularWeight = msfix::MolecularIon(c);
+    s.peaks = msfix::NominalPeaks(c, uint32_t(700 + j), 0.3 + 0.35 * j);
     targets.push_back(s);
   }
   if (!msfix::WriteMspLibrary(kTargets, targets)) return 1;

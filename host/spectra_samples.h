@@ -12,6 +12,7 @@
 
 #include "common/work_file.h"
 #include "fixtures/msfixtures.h"
+#include "fixtures/sample_chemistry.h"
 #include "framework/framework_gdi.h"
 #include "host/sample_overlay.h"
 #include "orvik32/orvik32.h"
@@ -41,6 +42,7 @@ struct Owned {
 struct Scenes {
   Owned water, blank, difference, profile, hit;
   std::string compound;
+  msfix::Chemistry chemistry;  // of the library hit
 };
 
 inline void SetTitle(char* field, const std::string& s) {
@@ -62,26 +64,43 @@ inline Owned SpectrumAt(const std::string& path, double minutes, const std::stri
   return s;
 }
 
-// 1,2,4-Trichlorobenzene as a connection table: the ring with its circle,
-// chlorines at the top, upper right and lower left.
-inline std::vector<uint8_t> TrichlorobenzeneTable() {
-  using kelt::chem::Bond;
-  const int16_t c[6][2] = {{100, 70}, {126, 85}, {126, 115}, {100, 130}, {74, 115}, {74, 85}};
-  std::vector<Bond> bonds;
-  for (int i = 0; i < 6; ++i) bonds.push_back({c[i][0], c[i][1], c[(i + 1) % 6][0], c[(i + 1) % 6][1], 0});
-  bonds.push_back({100, 70, 100, 40, 0});
-  bonds.push_back({126, 85, 152, 70, 0});
-  bonds.push_back({74, 115, 48, 130, 0});
-  const kelt::chem::Circle ring{100, 100};
-  const kelt::chem::Label labels[] = {{100, 40, "Cl"}, {152, 70, "Cl"}, {48, 130, "Cl"}};
+// A structure's "Bond:", "Ring:" and "Atom:" lines as a connection table.
+inline std::vector<uint8_t> StructureTable(const std::vector<std::string>& lines) {
+  std::vector<kelt::chem::Bond> bonds;
+  std::vector<kelt::chem::Circle> rings;
+  std::vector<std::pair<int16_t, int16_t>> points;
+  std::vector<std::string> texts;
+  for (const std::string& line : lines) {
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0, kind = 0, used = 0;
+    if (std::sscanf(line.c_str(), "Bond: %d %d %d %d %d", &x1, &y1, &x2, &y2, &kind) >= 4)
+      bonds.push_back({int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2), uint8_t(kind)});
+    else if (std::sscanf(line.c_str(), "Ring: %d %d", &x1, &y1) == 2)
+      rings.push_back({int16_t(x1), int16_t(y1)});
+    else if (std::sscanf(line.c_str(), "Atom: %d %d %n", &x1, &y1, &used) >= 2 && used > 0) {
+      points.emplace_back(int16_t(x1), int16_t(y1));
+      texts.push_back(line.substr(size_t(used)));
+    }
+  }
+  std::vector<kelt::chem::Label> labels;
+  for (size_t i = 0; i < texts.size(); ++i) labels.push_back({points[i].first, points[i].second, texts[i].c_str()});
   std::vector<uint8_t> t(CHEM_TABLE_SIZE);
-  kelt::chem::WriteTable(t.data(), bonds.data(), int(bonds.size()), &ring, 1, labels, 3);
+  kelt::chem::WriteTable(t.data(), bonds.data(), int(bonds.size()), rings.data(), int(rings.size()), labels.data(),
+                         int(labels.size()));
   return t;
 }
 
+// A CAS number's digits as one number ("108-90-7" -> 108907).
+inline uint32_t CasDigits(const std::string& cas) {
+  uint32_t n = 0;
+  for (char c : cas)
+    if (c >= '0' && c <= '9') n = n * 10 + uint32_t(c - '0');
+  return n;
+}
+
 // A search-library entry holding a compound's true spectrum at nominal
-// masses (base peak 9999) and a structure.
-inline Owned LibraryEntry(const msfix::CompoundTruth& c, const std::vector<uint8_t>& table) {
+// masses (base peak 9999) under the chemistry the library gives it, with
+// its structure.
+inline Owned LibraryEntry(const msfix::CompoundTruth& c, const msfix::Chemistry& chem) {
   std::vector<std::pair<uint16_t, double>> pairs;
   double top = 0;
   for (const auto& [m, share] : c.spectrum) {
@@ -96,13 +115,13 @@ inline Owned LibraryEntry(const msfix::CompoundTruth& c, const std::vector<uint8
   auto* e = static_cast<STRUCT_SLBR_SPT*>(
       AllocBlock(static_cast<uint32_t>(sizeof(STRUCT_SLBR_SPT) + (room - 1) * sizeof(TOL_PAIR))));
   if (!e) return Owned();
-  std::snprintf(e->name, sizeof e->name, "%s", c.name.c_str());
+  std::snprintf(e->name, sizeof e->name, "%s", chem.name.c_str());
   std::snprintf(e->libraryName, sizeof e->libraryName, "%s", "SAMPLELIB");
   e->entryNumber = 1207;
-  e->molecularWeight = 180;
-  // The drawn structure's own formula and CAS number, so the title line has all three.
-  std::snprintf(e->formula, sizeof e->formula, "%s", "C6H3Cl3");
-  e->casNumber = 120821;
+  // Formula, molecular weight and CAS number of the drawn structure, so the title line has all three.
+  e->molecularWeight = uint16_t(chem.molecularWeight);
+  std::snprintf(e->formula, sizeof e->formula, "%s", chem.formula.c_str());
+  e->casNumber = CasDigits(chem.cas);
   int16_t n = 0;
   for (const auto& [m, v] : pairs) {
     const uint32_t scaled = static_cast<uint32_t>(std::lround(v / top * 9999));
@@ -110,7 +129,7 @@ inline Owned LibraryEntry(const msfix::CompoundTruth& c, const std::vector<uint8
   }
   e->pairCount = n;
   e->chemStruct = static_cast<uint8_t*>(AllocBlock(CHEM_TABLE_SIZE));
-  if (e->chemStruct) std::memcpy(e->chemStruct, table.data(), CHEM_TABLE_SIZE);
+  if (e->chemStruct) std::memcpy(e->chemStruct, StructureTable(chem.structure).data(), CHEM_TABLE_SIZE);
   auto* s = static_cast<STRUCT_SPT_PLUS*>(AllocBlock(sizeof(STRUCT_SPT_PLUS)));
   if (!s) {
     FreeBlock(e->chemStruct);
@@ -119,7 +138,7 @@ inline Owned LibraryEntry(const msfix::CompoundTruth& c, const std::vector<uint8
   }
   PlusSpt_InitSLbrSpt(s, e);
   PlusSpt_InitRightTitles(s);
-  SetTitle(s->mainTitle, "Library hit 1: " + c.name + " (1,2,4-Trichlorobenzene)");
+  SetTitle(s->mainTitle, "Library hit 1: " + chem.name);
   return Owned(s);
 }
 
@@ -152,7 +171,8 @@ inline bool Make(const std::string& folder, Scenes* out) {
   msfix::RunTruth truth;
   if (!msfix::WriteMsDataFile(profile, plan, &truth) || truth.compounds.size() < 3) return false;
   out->profile = SpectrumAt(profile, truth.compounds[2].retentionTime, "Profile: " + truth.compounds[2].name);
-  out->hit = LibraryEntry(c, TrichlorobenzeneTable());
+  if (!msfix::ChemistryOf(msfix::MolecularIon(c), 0, &out->chemistry)) return false;
+  out->hit = LibraryEntry(c, out->chemistry);
   return out->profile.get() && out->hit.get() && out->difference.get();
 }
 

@@ -5,6 +5,7 @@
 // spectrum centroided through the control with a label put on it, and
 // the sample spectrum edited in the Edit Spectrum dialog; each state saved as a PNG of the window's surface.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -108,51 +109,56 @@ std::vector<uint8_t> Exchange(const STRUCT_SPT_PLUS* spt) {
 }
 
 // The workstation's main library: the compound with what the library tells
-// of it (contributor, databases, synonyms, replicates, estimates) among two
-// relatives that share most of its ions.
-bool WriteMainLibrary(const char* path, const STRUCT_SPT_PLUS* hit, const std::string& name) {
+// of it (contributor, databases, synonyms, replicates, estimates) among an
+// isomer with its ions weighted otherwise and a homologue, which shares the
+// ions below its own molecular ion.
+bool WriteMainLibrary(const char* path, const STRUCT_SPT_PLUS* hit, const msfix::Chemistry& chem) {
   const std::vector<std::pair<int, int>> pairs = NominalPairs(hit);
-  if (pairs.empty()) return false;
-  msfix::LibrarySpectrum entry{name, "C6H3Cl3", "120-82-1", 180, pairs, {}, {}};
+  msfix::Chemistry isomerChem, lighterChem;
+  const int mw = chem.molecularWeight;
+  // The heavier homologue where the compound is the lightest the library names.
+  if (pairs.empty() || !msfix::ChemistryOf(mw, 1, &isomerChem) ||
+      !(msfix::ChemistryOf(mw - 14, 0, &lighterChem) || msfix::ChemistryOf(mw + 14, 0, &lighterChem)))
+    return false;
+  msfix::LibrarySpectrum entry{chem.name, chem.formula, chem.cas, mw, pairs, {}, {}};
+  auto estimate = [](int mass, const char* share) { return "MW Estimate: " + std::to_string(mass) + " " + share; };
   entry.details = {"NIST#: 228",
                    "Contributor: NIST Mass Spectrometry Data Center",
                    "Other DBs: Fine TSCA EPA EINECS",
-                   "Synon: Benzene, 1,2,4-trichloro-",
-                   "Synon: unsym-Trichlorobenzene",
-                   "Synon: 1,2,4-Trichlorbenzol",
+                   "Synon: " + chem.indexName,
                    "Replicate: 5013 in replib",
                    "Replicate: 5014 in replib",
-                   "MW Estimate: 180 71.2",
-                   "MW Estimate: 182 14.8",
-                   "MW Estimate: 145 6.1",
-                   "MW Estimate: 216 4.4",
-                   "MW Estimate: 110 0.9",
-                   "Cl Br Estimate: 3 0 83.6 99.1 97.5 3.8",
-                   "Warning: Isotope pattern of Cl3 assumed"};
-  msfix::LibrarySpectrum isomer{"1,2,3-Trichlorobenzene", "C6H3Cl3", "87-61-6", 180, {}, {}, {}};
-  msfix::LibrarySpectrum dichloro{"1,4-Dichlorobenzene", "C6H4Cl2", "106-46-7", 146, {}, {}, {}};
+                   estimate(mw, "71.2"),
+                   estimate(mw + 14, "14.8"),
+                   estimate(mw - 14, "6.1"),
+                   estimate(mw + 28, "4.4"),
+                   estimate(mw - 28, "0.9"),
+                   "Cl Br Estimate: 0 0 96.2 1.4 0.9 0.5"};
+  msfix::LibrarySpectrum isomer{isomerChem.name, isomerChem.formula, isomerChem.cas, mw, {}, {}, {}};
+  const int lighterMw = lighterChem.molecularWeight;
+  msfix::LibrarySpectrum lighter{lighterChem.name, lighterChem.formula, lighterChem.cas, lighterMw, {}, {}, {}};
   for (size_t i = 0; i < pairs.size(); ++i) {
-    // The isomer: the same ions in other shares; the lighter relative: the
-    // ions below its molecular ion, with a few of its own.
     isomer.peaks.emplace_back(pairs[i].first, std::max(1, pairs[i].second * (i % 3 == 0 ? 6 : 10) / 10));
-    if (pairs[i].first <= 150 && i % 4 != 1) dichloro.peaks.emplace_back(pairs[i].first, pairs[i].second);
+    if (pairs[i].first < lighterMw - 2 && i % 4 != 1) lighter.peaks.emplace_back(pairs[i].first, pairs[i].second);
   }
-  dichloro.peaks.emplace_back(146, 999);
-  dichloro.peaks.emplace_back(148, 640);
-  dichloro.peaks.emplace_back(111, 380);
-  std::sort(dichloro.peaks.begin(), dichloro.peaks.end());
-  dichloro.peaks.erase(std::unique(dichloro.peaks.begin(), dichloro.peaks.end(),
-                                   [](auto& x, auto& y) { return x.first == y.first; }),
-                       dichloro.peaks.end());
+  // Its molecular ion with the carbon isotope peak, and the loss of a methyl.
+  lighter.peaks.emplace_back(lighterMw, 999);
+  lighter.peaks.emplace_back(lighterMw + 1, int(std::lround(999 * 0.0108 * (lighterMw / 14))));
+  lighter.peaks.emplace_back(lighterMw - 15, 380);
+  std::sort(lighter.peaks.begin(), lighter.peaks.end());
+  lighter.peaks.erase(std::unique(lighter.peaks.begin(), lighter.peaks.end(),
+                                  [](auto& x, auto& y) { return x.first == y.first; }),
+                      lighter.peaks.end());
   CreateDirectoryA("C:\\Workstation\\Libraries", nullptr);
-  return msfix::WriteMspLibrary(path, {dichloro, isomer, entry});
+  return msfix::WriteMspLibrary(path, {lighter, isomer, entry});
 }
 
 // The sample spectrum searched in the main library: its best hit as a NIST
 // library entry with what the library tells of it.
-sample_spectra::Owned SearchedHit(const STRUCT_SPT_PLUS* sample, const STRUCT_SPT_PLUS* hit, const std::string& name) {
+sample_spectra::Owned SearchedHit(const STRUCT_SPT_PLUS* sample, const STRUCT_SPT_PLUS* hit,
+                                  const msfix::Chemistry& chem) {
   const char* path = "C:\\Workstation\\Libraries\\MAINLIB.MSP";
-  if (!WriteMainLibrary(path, hit, name)) return sample_spectra::Owned();
+  if (!WriteMainLibrary(path, hit, chem)) return sample_spectra::Owned();
   HSPECLIB lib = OpenSpectrumLibrary(path);
   if (!lib) return sample_spectra::Owned();
   const std::vector<uint8_t> unknown = Exchange(sample);
@@ -179,17 +185,17 @@ sample_spectra::Owned SearchedHit(const STRUCT_SPT_PLUS* sample, const STRUCT_SP
 // The sample spectrum as a user saved it into a spectrum list, with its
 // import from the run and the compound's names in the list's replicate
 // file; read back from the list.
-sample_spectra::Owned SavedListEntry(const STRUCT_SPT_PLUS* sample, const std::string& name) {
+sample_spectra::Owned SavedListEntry(const STRUCT_SPT_PLUS* sample, const msfix::Chemistry& chem) {
   const STRUCT_TOL_SPT* t = sample->tolSpt;
   if (!t) return sample_spectra::Owned();
   CreateDirectoryA("C:\\Workstation\\Lists", nullptr);
   std::vector<std::pair<uint32_t, uint32_t>> refs;
   if (!msfix::WriteCidFile("C:\\Workstation\\Lists\\SAVED.CID",
-                           {{name, "Benzene, 1,2,4-trichloro-", "unsym-Trichlorobenzene", "1,2,4-Trichlorbenzol"}},
+                           {{chem.name, chem.indexName}},
                            &refs))
     return sample_spectra::Owned();
   char line[320];
-  msfix::LibrarySpectrum entry{name, "C6H3Cl3", "120-82-1", 180, {}, {}, {}};
+  msfix::LibrarySpectrum entry{chem.name, chem.formula, chem.cas, chem.molecularWeight, {}, {}, {}};
   entry.details = {"Comment: apex of the sample peak", "Contributor: Water laboratory", "Scan Function: Scan 1",
                    "Import Date: 2026-12-10 09:41", "Scan Functions: 1", "Baseline Correction: No"};
   std::snprintf(line, sizeof line, "Data File: %s", t->dataFilePath);
@@ -374,7 +380,7 @@ int SpectrumControlDemo() {
 
   // The sample beside its best hit in the main library: what the library
   // tells of the compound's entry.
-  sample_spectra::Owned nist = SearchedHit(s.water.get(), s.hit.get(), s.compound);
+  sample_spectra::Owned nist = SearchedHit(s.water.get(), s.hit.get(), s.chemistry);
   sample_spectra::Owned saved;  // shown by the control until it closes
   if (nist.get()) {
     SendMessageA(w, SPTM_CHANGEPAGEMODE, 0, 0);
@@ -384,7 +390,7 @@ int SpectrumControlDemo() {
     ok = Save(w, "C:\\Workstation\\Plots\\control-spectrum-library-info.png") && ok;
     // The sample as saved into a spectrum list, read back, beside the hit:
     // the list entry's import and the synonyms of its replicate file.
-    saved = SavedListEntry(s.water.get(), s.compound);
+    saved = SavedListEntry(s.water.get(), s.chemistry);
     if (saved.get()) {
       SendMessageA(w, SPTM_CHANGEPAGEMODE, 0, 0);
       pair.sptA = saved.get();

@@ -74,7 +74,7 @@ int DrawSampleSpectra() {
   };
   int rc = 0;
   // The hit's title line names every field it shows: no empty one between commas.
-  if (std::strstr(s.hit.get()->infoTitle, ", ,") || !std::strstr(s.hit.get()->infoTitle, "C6H3Cl3")) {
+  if (std::strstr(s.hit.get()->infoTitle, ", ,") || !std::strstr(s.hit.get()->infoTitle, s.chemistry.formula.c_str())) {
     std::fprintf(stderr, "kelt_host: the library hit's title line \"%s\" leaves a field empty\n", s.hit.get()->infoTitle);
     rc = 1;
   }
