@@ -27,6 +27,7 @@
 #include "quant/internal_standards.h"
 #include "quant/method_copy.h"
 #include "quant/peak_flags.h"
+#include "quant/pending_records.h"
 #include "quant/processed_files.h"
 #include "quant/result_compaction.h"
 #include "quant/results_sections.h"
@@ -311,6 +312,9 @@ class Run {
   bool rowKnown_ = false;
   DH_CALIBRATION_LOG_ROW calibrationEntry_{};
   ManualState manual_;
+  // A calibration's compound records for the data file's copy of the
+  // method, written once after the compounds.
+  quant::PendingCompoundRecords dataRecords_;
 };
 
 bool Run::Checks(bool copyMethod) {
@@ -485,6 +489,7 @@ BOOL Run::Execute() {
         Pass(table, n, false);
       }
       EndDHResultReads(held);
+      dataRecords_.Write();
       // The calibration log's entry for this sample.
       if (Calibration()) {
         if (HDHTABLE log = OpenCalibrationLog(methodFile_, id_, address_, true)) {
@@ -859,10 +864,7 @@ void Run::UseResponse(HDHTABLE table, int32_t index, bool standardsPass, bool st
     PutDHRecord(table, index, &c);
     STRUCT_DH_COMPOUND restored = c;
     RestoreCompoundCalFields(&restored, &saved);
-    if (HDHTABLE data = OpenDHRecordSetForUpdate(dataFile_, id_, address_, "1")) {
-      PutDHRecord(data, index, &restored);
-      FreeDHRecordSet(data);
-    }
+    dataRecords_.Put(dataFile_, id_, address_, "1", index, restored);
   } else if (found && step.rawResults == 0 && effectiveType_ != 1 && global_.quant.calculationType != 1) {
     // Amounts from the compound's curve.
     const char* units = reinterpret_cast<const char*>(&c) + quant::kUnits;
@@ -1231,6 +1233,7 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
     const int32_t changed106 = manual_.step.calibrationTimeStamp;
     standardChanged = global_.quant.calculationType == 3 && (c.flags & quant::kFlagStandard);
     if (standardChanged) RedoAnalytesOf(table, n, g1, compoundIndex, stepIndex, &marked);
+    dataRecords_.Write();
     if (Calibration() && effectiveType_ != 1 && calibrationRow_ >= 0) {
       if (HDHTABLE log = OpenCalibrationLog(methodFile_, id_, address_, true)) {
         DH_CALIBRATION_LOG_ROW row;
