@@ -935,7 +935,7 @@ void Run::UnknownPeaks(HSECTION* results) {
   if (!peaks) return;
   if (type != 1 && global_.quant.calculationType != 1) QuantitateUnknownPeaks(cache_.path, &global_, &table, options_);
   else PercentOfTotalUnknowns(cache_.path);
-  if (global_.librarySearchUnknowns == 1) SearchUnknownPeaks(window_, cache_.path, workFile_, &global_);
+  if (global_.librarySearchUnknowns == 1) SearchUnknownPeaksOfScratch(window_, cache_.path, workFile_, &global_);
 }
 
 
