@@ -106,11 +106,14 @@ struct EngineRun {
   // The scratch mini run file kept in memory, read from the data file in
   // place (BeginDHWorkingInMemory); ends with this engine run.
   void* memory = nullptr;
+  // The extract that memory reads, held in memory only (MemoryExtractRun).
+  const char* keptExtract = nullptr;
   EngineRun() = default;
   EngineRun(const EngineRun&) = delete;
   EngineRun& operator=(const EngineRun&) = delete;
   ~EngineRun() {
     if (memory) EndDHWorkingInMemory(memory);
+    if (keptExtract) ReleaseMSDataOpen(keptExtract, "MSData");
     if (scratchMethod) method.Keep();
     if (scratchRun) copy.Keep(), run.Keep();
   }
@@ -122,6 +125,10 @@ struct ScratchPaths {
   char method[MAX_PATH] = {};
   char run[MAX_PATH] = {};
   bool runPrepared = false;  // run is a sectioned file (it may be only a name)
+  // The sectioned file whose MS data, held in memory only, is a compound's
+  // extract where the data file's range does not read as one.
+  char extract[MAX_PATH] = {};
+  bool extractPrepared = false;
   // The method's global table, read once for the compounds of the run
   // (BeginDHMethodReads on the first compound's method file).
   void* methodReads = nullptr;
@@ -278,6 +285,47 @@ bool MemoryScratchRun(const char* dataFile, double low, double high, const STRUC
   return true;
 }
 
+// Where the data file's range does not read as its extract would (a window
+// that starts within a cycle of listed channels), the extract is made in
+// memory only, under a scratch name of the run, and the engine reads it in
+// place from there with its tables in memory: no section is written or
+// committed. Only within a quantitation.
+bool MemoryExtractRun(const char* dataFile, double low, double high, const STRUCT_DH_COMPOUND& compound,
+                      const double* noise, uint16_t id, uint16_t address, const char* tag, EngineRun* r) {
+  if (!t_scratch) return false;
+  ScratchPaths& p = *t_scratch;
+  if (!p.extractPrepared) {
+    if ((!p.extract[0] && !MakeTempFileName("RUN", p.extract)) || !MarkScratchSectionFile(p.extract) ||
+        !PrepareDHFile(p.extract)) {
+      if (p.extract[0]) DeleteFileA(p.extract);
+      p.extract[0] = 0;
+      return false;
+    }
+    p.extractPrepared = true;
+  }
+  if (!p.run[0] && !MakeTempFileName("RUN", p.run)) {
+    p.run[0] = 0;
+    return false;
+  }
+  if (!KeepMSDataInMemory(p.extract, "MSData")) return false;
+  r->keptExtract = p.extract;
+  char text[NABRIT_TEXT_SIZE] = {};
+  double from = 0, to = 0;
+  if (ExtractCompoundData(dataFile, dataFile, p.extract, low, high, &compound.massList, &compound.chanList, noise,
+                          CompoundField<int32_t>(compound, quant::kStandardIndicator), id, address, tag,
+                          text) != NABRIT_OK ||
+      !CompoundDataReadsInPlace(p.extract, p.extract, low, high, &compound.chanList, noise, &from, &to) ||
+      !(r->memory = BeginDHWorkingInMemory(p.run, p.extract, from, to))) {
+    // The files' way follows, which reports what failed.
+    ReleaseMSDataOpen(p.extract, "MSData");
+    r->keptExtract = nullptr;
+    return false;
+  }
+  std::memcpy(r->run.path, p.run, sizeof r->run.path);
+  r->scratchRun = true;
+  return true;
+}
+
 // The mini run file's MS data kept open from its extraction through the
 // engine's run: the engine reads the image the extraction wrote instead of
 // reading the file back. A reused scratch mini run file, which no one sees
@@ -343,7 +391,8 @@ void RunEngine(HWND window, const char* dataFile, const char* methodFile, STRUCT
   // A mini run file no one gets to see is not written at all where the
   // data file's range reads as its extract would.
   const bool unseenRun = miniRun && !runFileWanted && !KeepRunFiles();
-  if (unseenRun && MemoryScratchRun(dataFile, low, high, compound, hasNoise ? noise : nullptr, r)) {
+  if (unseenRun && (MemoryScratchRun(dataFile, low, high, compound, hasNoise ? noise : nullptr, r) ||
+                    MemoryExtractRun(dataFile, low, high, compound, hasNoise ? noise : nullptr, id, address, tag, r))) {
     working = r->run.path;
   } else if (miniRun) {
     if (reuseRun ? !EmptyScratchRun(r, &batch)
@@ -511,7 +560,7 @@ void EndCompoundScratchFiles(void* scope) {
   if (!p || p != t_scratch) return;  // only the innermost scope ends
   t_scratch = p->previous;
   if (p->methodReads) EndDHMethodReads(p->methodReads);
-  for (const char* path : {p->method, p->run})
+  for (const char* path : {p->method, p->run, p->extract})
     if (path[0]) DeleteFileA(path);
   delete p;
 }

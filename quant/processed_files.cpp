@@ -93,6 +93,9 @@ struct PeakOnlyFiles {
   PeakOnlyFiles& operator=(const PeakOnlyFiles&) = delete;
 };
 
+bool FoundTimeAlone(const char* dataFile, const char* sourceFile, const STRUCT_DH_GLOBAL_PARAMS* global,
+                    STRUCT_DH_COMPOUND c, uint16_t id, uint16_t address, const char* tag, float* time);
+
 }  // namespace
 
 void InitDefaultRunRecord(uint8_t* record, size_t size) {
@@ -104,8 +107,8 @@ void InitDefaultRunRecord(uint8_t* record, size_t size) {
 }
 
 BOOL MORVEX_CheckForRefPks(HDHTABLE compounds, int32_t count, REF_TIME_ENTRY** times, uint16_t** refs,
-                           int16_t* refCount, const char* dataFile, const char* sourceFile, int32_t second,
-                           int16_t value, const STRUCT_DH_GLOBAL_PARAMS* global, uint16_t id, uint16_t address,
+                           int16_t* refCount, const char* dataFile, const char* sourceFile, int32_t,
+                           int16_t, const STRUCT_DH_GLOBAL_PARAMS* global, uint16_t id, uint16_t address,
                            const char* tag, int16_t* failed) {
   if (times) *times = nullptr;
   if (refs) *refs = nullptr;
@@ -127,18 +130,11 @@ BOOL MORVEX_CheckForRefPks(HDHTABLE compounds, int32_t count, REF_TIME_ENTRY** t
   if (list.empty()) return FALSE;
 
   // Integrate each reference; one not found drops out of the list.
-  PeakOnlyFiles peakOnly;
   std::vector<uint16_t> found;
   for (uint16_t n : list) {
-    STRUCT_DH_COMPOUND c = records[n - 1u];
-    CMPD_WINDOW_LIMITS limits;
-    MORVEX_GetCmpdWindowLimits(&c, &limits);
-    char path[MAX_PATH] = {};
     float time = 0;
-    const bool ok = MORVEX_GetIntegratedCmpdFileEx(dataFile, sourceFile ? sourceFile : dataFile, nullptr, second,
-                                                   value, global, &c, &limits, path, 1) &&
-                    FoundTime(path, id, address, tag, c, global, &time);
-    if (path[0]) DeleteFileA(path);
+    const bool ok = FoundTimeAlone(dataFile, sourceFile ? sourceFile : dataFile, global, records[n - 1u], id, address,
+                                   tag, &time);
     if (ok) {
       table[n].found = time;
       found.push_back(n);
@@ -218,10 +214,19 @@ BOOL MORVEX_GetIntegratedCmpdFile(const char* dataFile, const char* second, int3
                                         flag);
 }
 
-BOOL MORVEX_GetIntegratedCmpdFileEx(const char* dataFile, const char* sourceFile, const char*, int32_t, int16_t,
-                                    const STRUCT_DH_GLOBAL_PARAMS* global, STRUCT_DH_COMPOUND* compound,
-                                    const CMPD_WINDOW_LIMITS* limits, char* outPath, int16_t flag) {
+namespace {
+
+// The compound integrated alone, as MORVEX_GetIntegratedCmpdFileEx tells.
+// With memory given, where the compound's range of the source reads in
+// place as its extract would, nothing is extracted or written: the engine's
+// working file stays in memory under outPath (an empty file of that name)
+// for the result readers, and *memory holds its scope, which the caller
+// ends (EndDHWorkingInMemory) once it has read the results.
+BOOL IntegrateCompoundAlone(const char* dataFile, const char* sourceFile, const STRUCT_DH_GLOBAL_PARAMS* global,
+                            STRUCT_DH_COMPOUND* compound, const CMPD_WINDOW_LIMITS* limits, char* outPath,
+                            int16_t flag, void** memory) {
   if (outPath) outPath[0] = 0;
+  if (memory) *memory = nullptr;
   if (!dataFile || !compound || !limits || !outPath) return FALSE;
   const char* tag = "1";
   CheckControlWord(GetActiveWindow());
@@ -261,17 +266,37 @@ BOOL MORVEX_GetIntegratedCmpdFileEx(const char* dataFile, const char* sourceFile
     DeleteFileA(method);
     return FALSE;
   }
+  const char* source = sourceFile ? sourceFile : dataFile;
+  const double noise[2] = {quant::CompoundField<int32_t>(*compound, quant::kNoiseWindowStart) / 1000.0,
+                           quant::CompoundField<int32_t>(*compound, quant::kNoiseWindowEnd) / 1000.0};
+  const double* noiseWindow = noise[0] != 0 || noise[1] != 0 ? noise : nullptr;
+  const double low = std::min(+limits->low, +limits->secondLow), high = std::max(+limits->high, +limits->secondHigh);
+  STRUCT_RESULT_STEP empty;
+  std::memset(&empty, 0, sizeof empty);
+  uint8_t run[QUANT_OPTIONS_SIZE];
+  InitDefaultRunRecord(run, sizeof run);
+  double from = 0, to = 0;
+  if (memory &&
+      CompoundDataReadsInPlace(dataFile, source, low, high, &compound->chanList, noiseWindow, &from, &to) &&
+      (*memory = BeginDHWorkingInMemory(outPath, source, from, to))) {
+    // The engine's inputs as the extract would hold them beside its data.
+    PutDHWorkingSection(outPath, "MSFileSpec", dataFile, uint32_t(std::strlen(dataFile) + 1));
+    std::vector<uint8_t> info(sizeof empty + sizeof *compound);
+    std::memcpy(info.data(), &empty, sizeof empty);
+    std::memcpy(info.data() + sizeof empty, compound, sizeof *compound);
+    PutDHWorkingSection(outPath, "MSPeakInfo", info.data(), uint32_t(info.size()));
+    const int32_t result = RunDataHandling(nullptr, MorvexInstance(), method, outPath, run, tag, 0, 0, 0, flag,
+                                           kEngineName, kEngineName, kEngineName, kEngineName);
+    DeleteFileA(method);
+    return result ? TRUE : FALSE;
+  }
   const bool peakOnly = t_peakOnly && MarkScratchSectionFile(outPath);
   // The extract stays open from its writing through the engine's run, so
   // that the engine reads what was written without reading it back.
   std::optional<quorna::KeptMSData> kept(std::in_place, outPath, peakOnly);
   char error[NABRIT_TEXT_SIZE] = {};
-  const double noise[2] = {quant::CompoundField<int32_t>(*compound, quant::kNoiseWindowStart) / 1000.0,
-                           quant::CompoundField<int32_t>(*compound, quant::kNoiseWindowEnd) / 1000.0};
-  const int32_t code = ExtractCompoundData(dataFile, sourceFile ? sourceFile : dataFile, outPath,
-                                           std::min(+limits->low, +limits->secondLow),
-                                           std::max(+limits->high, +limits->secondHigh), &compound->massList,
-                                           &compound->chanList, noise[0] != 0 || noise[1] != 0 ? noise : nullptr,
+  const int32_t code = ExtractCompoundData(dataFile, source, outPath, low, high, &compound->massList,
+                                           &compound->chanList, noiseWindow,
                                            quant::CompoundField<int32_t>(*compound, quant::kStandardIndicator), id,
                                            address, tag, error);
   if (code != NABRIT_OK) {
@@ -283,8 +308,6 @@ BOOL MORVEX_GetIntegratedCmpdFileEx(const char* dataFile, const char* sourceFile
     outPath[0] = 0;
     return FALSE;
   }
-  STRUCT_RESULT_STEP empty;
-  std::memset(&empty, 0, sizeof empty);
   if (HSECTION s = CreateSection(outPath, "MSFileSpec", nullptr)) {
     WriteSection(s, dataFile, uint32_t(std::strlen(dataFile) + 1));
     CloseSection(s);
@@ -294,8 +317,6 @@ BOOL MORVEX_GetIntegratedCmpdFileEx(const char* dataFile, const char* sourceFile
     WriteSection(s, compound, sizeof *compound);
     CloseSection(s);
   }
-  uint8_t run[QUANT_OPTIONS_SIZE];
-  InitDefaultRunRecord(run, sizeof run);
   const int32_t result = RunDataHandling(nullptr, MorvexInstance(), method, outPath, run, tag, 0, 0, 0, flag,
                                          kEngineName, kEngineName, kEngineName, kEngineName);
   kept.reset();
@@ -303,6 +324,34 @@ BOOL MORVEX_GetIntegratedCmpdFileEx(const char* dataFile, const char* sourceFile
   DeleteSection(outPath, "MSFileSpec");
   DeleteSection(outPath, "MSPeakInfo");
   return result ? TRUE : FALSE;
+}
+
+// A reference or marker compound integrated alone only for its found time:
+// from memory where its range reads in place, else through a scratch
+// processed compound file, deleted after.
+bool FoundTimeAlone(const char* dataFile, const char* sourceFile, const STRUCT_DH_GLOBAL_PARAMS* global,
+                    STRUCT_DH_COMPOUND c, uint16_t id, uint16_t address, const char* tag, float* time) {
+  CMPD_WINDOW_LIMITS limits;
+  MORVEX_GetCmpdWindowLimits(&c, &limits);
+  char path[MAX_PATH] = {};
+  void* memory = nullptr;
+  bool ok;
+  {
+    PeakOnlyFiles peakOnly;
+    ok = IntegrateCompoundAlone(dataFile, sourceFile, global, &c, &limits, path, 1, &memory) &&
+         FoundTime(path, id, address, tag, c, global, time);
+  }
+  if (memory) EndDHWorkingInMemory(memory);
+  if (path[0]) DeleteFileA(path);
+  return ok;
+}
+
+}  // namespace
+
+BOOL MORVEX_GetIntegratedCmpdFileEx(const char* dataFile, const char* sourceFile, const char*, int32_t, int16_t,
+                                    const STRUCT_DH_GLOBAL_PARAMS* global, STRUCT_DH_COMPOUND* compound,
+                                    const CMPD_WINDOW_LIMITS* limits, char* outPath, int16_t flag) {
+  return IntegrateCompoundAlone(dataFile, sourceFile, global, compound, limits, outPath, flag, nullptr);
 }
 
 BOOL GetProcessedCompoundFile(const char* dataFile, const char* second, int32_t third, int16_t value,
@@ -568,7 +617,7 @@ BOOL GetProcessedChromatogramFileInteractiveEx(HWND window, const char* workingF
 }
 
 BOOL FindMarkerCompound(HDHTABLE compounds, int32_t count, float* expected, float* found, const char* dataFile,
-                        const char* second, int32_t third, int16_t value, const STRUCT_DH_GLOBAL_PARAMS* global,
+                        const char*, int32_t, int16_t, const STRUCT_DH_GLOBAL_PARAMS* global,
                         uint16_t id, uint16_t address, const char* tag) {
   if (!compounds || !dataFile || !tag) return FALSE;
   count = std::min<int32_t>(count, CountDHRecords(compounds));
@@ -576,16 +625,8 @@ BOOL FindMarkerCompound(HDHTABLE compounds, int32_t count, float* expected, floa
     STRUCT_DH_COMPOUND c;
     if (!GetDHRecord(compounds, i, &c) || !(c.flags & quant::kFlagMarker)) continue;
     if (expected) *expected = float(c.retentionTime / 1000.0);
-    CMPD_WINDOW_LIMITS limits;
-    MORVEX_GetCmpdWindowLimits(&c, &limits);
-    char path[MAX_PATH] = {};
     float time = 0;
-    PeakOnlyFiles peakOnly;
-    const bool ok = MORVEX_GetIntegratedCmpdFileEx(dataFile, dataFile, second, third, value, global, &c, &limits,
-                                                   path, 1) &&
-                    FoundTime(path, id, address, tag, c, global, &time);
-    if (path[0]) DeleteFileA(path);
-    if (ok) {
+    if (FoundTimeAlone(dataFile, dataFile, global, c, id, address, tag, &time)) {
       if (found) *found = time;
       return TRUE;
     }

@@ -333,6 +333,7 @@ BOOL Run::Execute() {
         Pass(table, n, false);
       }
       EndDHResultReads(held);
+      dataRecords_.Write();
       // The calibration log's entry for this sample.
       if (Calibration()) {
         if (HDHTABLE log = OpenCalibrationLog(methodFile_, id_, address_, true)) {
@@ -707,10 +708,7 @@ void Run::UseResponse(HDHTABLE table, int32_t index, bool standardsPass, bool st
     PutDHRecord(table, index, &c);
     STRUCT_DH_COMPOUND restored = c;
     RestoreCompoundCalFields(&restored, &saved);
-    if (HDHTABLE data = OpenDHRecordSetForUpdate(dataFile_, id_, address_, "1")) {
-      PutDHRecord(data, index, &restored);
-      FreeDHRecordSet(data);
-    }
+    dataRecords_.Put(dataFile_, id_, address_, "1", index, restored);
   } else if (found && step.rawResults == 0 && effectiveType_ != 1 && global_.quant.calculationType != 1) {
     // Amounts from the compound's curve.
     const char* units = reinterpret_cast<const char*>(&c) + quant::kUnits;
@@ -781,7 +779,7 @@ void Run::UnknownPeaks(HSECTION* results) {
   if (!peaks) return;
   if (type != 1 && global_.quant.calculationType != 1) QuantitateUnknownPeaks(cache_.path, &global_, &table, options_);
   else PercentOfTotalUnknowns(cache_.path);
-  if (global_.librarySearchUnknowns == 1) SearchUnknownPeaks(window_, cache_.path, workFile_, &global_);
+  if (global_.librarySearchUnknowns == 1) SearchUnknownPeaksOfScratch(window_, cache_.path, workFile_, &global_);
 }
 
 }  // namespace morvex_run

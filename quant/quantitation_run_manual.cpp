@@ -305,6 +305,7 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
     const int32_t changed106 = manual_.step.calibrationTimeStamp;
     standardChanged = global_.quant.calculationType == 3 && (c.flags & quant::kFlagStandard);
     if (standardChanged) RedoAnalytesOf(table, n, g1, compoundIndex, stepIndex, &marked);
+    dataRecords_.Write();
     if (Calibration() && effectiveType_ != 1 && calibrationRow_ >= 0) {
       if (HDHTABLE log = OpenCalibrationLog(methodFile_, id_, address_, true)) {
         DH_CALIBRATION_LOG_ROW row;

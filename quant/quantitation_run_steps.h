@@ -22,6 +22,7 @@
 #include "quant/internal_standards.h"
 #include "quant/method_copy.h"
 #include "quant/peak_flags.h"
+#include "quant/pending_records.h"
 #include "quant/processed_files.h"
 #include "quant/result_compaction.h"
 #include "quant/results_sections.h"
@@ -180,6 +181,9 @@ class Run {
   bool rowKnown_ = false;
   DH_CALIBRATION_LOG_ROW calibrationEntry_{};
   ManualState manual_;
+  // A calibration's compound records for the data file's copy of the
+  // method, written once after the compounds.
+  quant::PendingCompoundRecords dataRecords_;
 };
 
 }  // namespace morvex_run

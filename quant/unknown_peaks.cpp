@@ -275,8 +275,14 @@ BOOL ProcessFullChromatogram(HWND window, const char* methodFile, const char* da
   return TRUE;
 }
 
-BOOL SearchUnknownPeaks(HWND window, const char* dataFile, STRUCT_WORK_FILE* workFile,
-                        const STRUCT_DH_GLOBAL_PARAMS* global) {
+namespace {
+
+// The search of SearchUnknownPeaks. Its results and hits are made in a
+// copy of the data file's results and reach the data file together; a
+// scratch results file of this process alone (inPlace) is changed where it
+// lies instead, in one batch that commits them together.
+BOOL SearchUnknowns(HWND window, const char* dataFile, STRUCT_WORK_FILE* workFile,
+                    const STRUCT_DH_GLOBAL_PARAMS* global, bool inPlace) {
   if (!dataFile || !workFile || !global) return FALSE;
   std::unique_ptr<char[]> list(new char[FANDOR_LIBRARY_LIST_SIZE]());
   STRUCT_NIST_DEFS defs;
@@ -284,12 +290,24 @@ BOOL SearchUnknownPeaks(HWND window, const char* dataFile, STRUCT_WORK_FILE* wor
   defs.libraryList = list.get();
 
   char working[MAX_PATH] = {};
-  if (!MakeTempSectionFile("tic", working)) return FALSE;
   struct Cleanup {
     char* path;
-    ~Cleanup() { DeleteFileA(path); }
+    bool remove = true;
+    bool batch = false;
+    ~Cleanup() {
+      if (batch) AbortSectionBatch(path);
+      if (remove) DeleteFileA(path);
+    }
   } cleanup{working};
-  MORVEX_CopyDHResults(working, dataFile);
+  if (inPlace) {
+    std::snprintf(working, sizeof working, "%s", dataFile);
+    cleanup.remove = false;
+    cleanup.batch = BeginSectionBatch(working) != FALSE;
+    if (!cleanup.batch) return SearchUnknowns(window, dataFile, workFile, global, false);
+  } else {
+    if (!MakeTempSectionFile("tic", working)) return FALSE;
+    MORVEX_CopyDHResults(working, dataFile);
+  }
   HSECTION results = OpenTolResults(working);
   STRUCT_RESULTS_HEADER header;
   if (!results) return FALSE;
@@ -387,22 +405,34 @@ BOOL SearchUnknownPeaks(HWND window, const char* dataFile, STRUCT_WORK_FILE* wor
   CloseSection(results);
   if (!ok) return TRUE;
 
-  // The hit file is written whole and stored as the working file's section.
-  TempFile hitFile;
-  if (MakeTempFileName("tic", hitFile.path)) {
-    HANDLE f = CreateFileA(hitFile.path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    bool stored = false;
-    if (f != INVALID_HANDLE_VALUE) {
-      DWORD moved = 0;
-      stored = hits.empty() || (WriteFile(f, hits.data(), DWORD(hits.size()), &moved, nullptr) && moved == hits.size());
-      CloseHandle(f);
+  // The hits are written whole as the working file's section.
+  bool stored = false;
+  if (HSECTION s = CreateSection(working, TICS_SECTION, nullptr)) {
+    stored = hits.empty() || WriteSection(s, hits.data(), uint32_t(hits.size())) == hits.size();
+    // The section is stored only when the handle closes whole.
+    stored = CloseSection(s) && stored;
+  }
+  if (inPlace) {
+    if (stored) {
+      cleanup.batch = false;
+      CommitSectionBatch(working);
     }
-    if (stored) stored = StoreFileAsSection(hitFile.path, working, TICS_SECTION) != FALSE;
-      if (stored && BeginSectionBatch(dataFile)) {
-      // The search changes the results and the TIC records only.
-      if (!CopyTolResults(dataFile, working) || !CopyTICData(dataFile, working)) AbortSectionBatch(dataFile);
-      else CommitSectionBatch(dataFile);
-    }
+  } else if (stored && BeginSectionBatch(dataFile)) {
+    // The search changes the results and the TIC records only.
+    if (!CopyTolResults(dataFile, working) || !CopyTICData(dataFile, working)) AbortSectionBatch(dataFile);
+    else CommitSectionBatch(dataFile);
   }
   return TRUE;
+}
+
+}  // namespace
+
+BOOL SearchUnknownPeaks(HWND window, const char* dataFile, STRUCT_WORK_FILE* workFile,
+                        const STRUCT_DH_GLOBAL_PARAMS* global) {
+  return SearchUnknowns(window, dataFile, workFile, global, false);
+}
+
+BOOL SearchUnknownPeaksOfScratch(HWND window, const char* resultsFile, STRUCT_WORK_FILE* workFile,
+                                 const STRUCT_DH_GLOBAL_PARAMS* global) {
+  return SearchUnknowns(window, resultsFile, workFile, global, true);
 }

@@ -45,3 +45,8 @@ MORVEX_API BOOL ProcessFullChromatogram(HWND window, const char* methodFile, con
 // results could be opened.
 MORVEX_API BOOL SearchUnknownPeaks(HWND window, const char* dataFile, STRUCT_WORK_FILE* workFile,
                                    const STRUCT_DH_GLOBAL_PARAMS* global);
+// As SearchUnknownPeaks, on a scratch results file that only this process
+// makes, reads and deletes (a run's results cache): its results and hits
+// are changed where they lie, in one batch, without a copy.
+MORVEX_API BOOL SearchUnknownPeaksOfScratch(HWND window, const char* resultsFile, STRUCT_WORK_FILE* workFile,
+                                            const STRUCT_DH_GLOBAL_PARAMS* global);

@@ -180,7 +180,9 @@ TEST_F(CompoundIntegrationTest, ReusedScratchFilesGiveTheStepsOfFreshFiles) {
       EXPECT_EQ(std::memcmp(&qualifiers_, &freshQualifiers[size_t(i)], sizeof qualifiers_), 0);
       EXPECT_GT(+step.area, 0.0f);
     }
-    EXPECT_EQ(TempFiles(), 2u);  // the method and the mini run file, kept for the next compound
+    // The method, the mini run file and the file whose extract is held in
+    // memory, kept for the next compound.
+    EXPECT_EQ(TempFiles(), 3u);
   }
   EXPECT_EQ(TempFiles(), 0u);
 }

@@ -1,11 +1,14 @@
 // Reference-peak correction of expected times on drifting runs, and the
 // processed compound and chromatogram files.
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "holbrin/holbrin.h"
 #include "quant/compound_fields.h"
+#include "quant/compound_method.h"
+#include "quant/peak_measurement.h"
 #include "quant/processed_files.h"
 #include "quant_accuracy.h"
 #include "quant_test_support.h"
@@ -143,6 +146,53 @@ TEST_F(ProcessedFilesTest, AShiftedReferenceIsFoundInItsSecondWindow) {
     // One reference draws no line: the others keep their times.
     EXPECT_NEAR(c.corrected[4], method_.compounds[4].retentionTime, 0.001);
   }
+}
+
+// A reference integrated only for its found time is integrated from memory
+// where its range reads in place: the time is the one its processed
+// compound file gives, to the bit.
+TEST_F(ProcessedFilesTest, AReferenceFoundFromMemoryIsFoundAsItsProcessedFileFindsIt) {
+  Method({0, 3, 5});
+  SampleSpec s;
+  s.amounts.assign(5, 10.0);
+  s.drift = 0.05;
+  s.driftSlope = 0.01;
+  ASSERT_TRUE(WriteSample(kSample, design_, s, method_, nullptr));
+  STRUCT_DH_GLOBAL_PARAMS g;
+  HDHTABLE gt = OpenGlobalTable(kMethod, method_.moduleId, method_.moduleAddress, "1");
+  ReadGlobalTable(gt, &g);
+  FreeDHRecordSet(gt);
+  // The times through files, before the check writes corrected times.
+  std::vector<float> fromFiles;
+  HDHTABLE t = OpenDHRecordSet(kMethod, method_.moduleId, method_.moduleAddress, "1");
+  for (int i : {0, 3, 5}) {
+    STRUCT_DH_COMPOUND c;
+    ASSERT_TRUE(GetDHRecord(t, i, &c));
+    CMPD_WINDOW_LIMITS limits;
+    MORVEX_GetCmpdWindowLimits(&c, &limits);
+    char path[MAX_PATH] = {};
+    ASSERT_TRUE(MORVEX_GetIntegratedCmpdFileEx(kSample, kSample, nullptr, 0, 0, &g, &c, &limits, path, 1));
+    HDHTABLE r = OpenDHResultTable(path, method_.moduleId, method_.moduleAddress, "1");
+    STRUCT_RESULT_STEP step;
+    std::memset(&step, 0, sizeof step);
+    STRUCT_DH_RESULT peak;
+    EXPECT_TRUE(MORVEX_GetCmpdIntegrationResults(r, path, &peak, &step, method_.moduleId, method_.moduleAddress, "1",
+                                                 &c, &g, nullptr, 0));
+    FreeDHRecordSet(r);
+    DeleteFileA(path);
+    fromFiles.push_back(step.retentionTime);
+  }
+  FreeDHRecordSet(t);
+  const Check c = Run();
+  ASSERT_TRUE(c.result);
+  ASSERT_EQ(c.refCount, 3);
+  EXPECT_EQ(std::memcmp(&c.times[1].found, &fromFiles[0], sizeof(float)), 0);
+  EXPECT_EQ(std::memcmp(&c.times[4].found, &fromFiles[1], sizeof(float)), 0);
+  EXPECT_EQ(std::memcmp(&c.times[6].found, &fromFiles[2], sizeof(float)), 0);
+  // Nothing of them is left in the temporary folder.
+  size_t left = 0;
+  for (const auto& e : std::filesystem::directory_iterator(win::paths::ToHost("C:\\TEMP"))) left += e.is_regular_file();
+  EXPECT_EQ(left, 0u);
 }
 
 TEST_F(ProcessedFilesTest, WithoutReferencesNothingMoves) {

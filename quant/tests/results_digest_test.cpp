@@ -96,4 +96,42 @@ INSTANTIATE_TEST_SUITE_P(Runs, ResultsDigestTest,
                                            DigestCase{"unknowns_files_kept", SAMPLE_ANALYSIS, 12, 3, 0xd60ffdcfb8aef243ull, 0x0c43342f8041fa3aull, 0x47fe0d7eaf8e51e3ull, true}),
                          [](const auto& info) { return std::string(info.param.what); });
 
+// A calibration stores each compound's new point in the method and, with
+// the run's own fields put back, in the data file's copy of the method:
+// the copy's records keep their bytes however they are written.
+TEST_F(EngineTest, ACalibrationLeavesTheDataFilesCompoundRecordsAsTheyWere) {
+  std::filesystem::create_directories(win::paths::ToHost("C:\\TEMP"));
+  const char* data = "C:\\Data\\DIGEST.KMS";
+  const char* method = "C:\\Data\\DIGEST.MTH";
+  msfix::DHPlan plan;
+  plan.run.scans = 900;
+  plan.run.compounds = 10;
+  plan.run.endTime = 14.0;
+  msfix::DHTruth truth;
+  ASSERT_TRUE(msfix::WriteProcessedDataFile(data, method, plan, &truth));
+  uint8_t options[QUANT_OPTIONS_SIZE];
+  InitQuantOptions(options);
+  const float one = 1.0f;
+  const int16_t type = SAMPLE_CALIBRATION;
+  std::memcpy(options + OPTIONS_SCALE_NUMERATOR, &one, 4);
+  std::memcpy(options + OPTIONS_SCALE_DENOMINATOR, &one, 4);
+  std::memcpy(options + OPTIONS_SAMPLE_AMOUNT, &one, 4);
+  std::memcpy(options + OPTIONS_SAMPLE_TYPE, &type, 2);
+  ASSERT_TRUE(DoTolmarQuantitation(nullptr, data, method, options));
+  HDHTABLE t = OpenCompoundTable(data, truth.moduleId, truth.moduleAddress, "1");
+  ASSERT_NE(t, nullptr);
+  std::vector<uint8_t> bytes;
+  for (int32_t i = 0; i < CountDHRecords(t); ++i) {
+    STRUCT_DH_COMPOUND c;
+    ASSERT_TRUE(GetDHRecord(t, i, &c));
+    const auto* b = reinterpret_cast<const uint8_t*>(&c);
+    bytes.insert(bytes.end(), b, b + sizeof c);
+  }
+  FreeDHRecordSet(t);
+  EXPECT_EQ(bytes.size(), 10 * sizeof(STRUCT_DH_COMPOUND));
+  const uint64_t d = Digest(bytes);
+  std::printf("compound records 0x%016" PRIx64 "\n", d);
+  EXPECT_EQ(d, 0xfb4ab3a95f2dac52ull);
+}
+
 }  // namespace
