@@ -25,6 +25,7 @@ namespace {
 
 constexpr char kFolder[] = "C:\\Workstation\\EventEditing";
 constexpr char kPicture[] = "C:\\Workstation\\Plots\\event-editing.png";
+constexpr char kMenuPicture[] = "C:\\Workstation\\Plots\\event-editing-menu.png";
 
 bool Load(HWND control, const sample_overlay::Files& f, const char* section) {
   STRUCT_OP2_READ_REQUEST q{};
@@ -65,7 +66,7 @@ int EventEditingDemo() {
   ok = ok && Load(control, f, section) && c->m_bSizesValid;
   double valleyTime = 0, added = 0;
   int valleyEvent = -1;
-  bool markClear = true;
+  bool markClear = true, menuSaved = false;
   if (ok) {
     // The first valley drawn on the plot, dragged well clear of its old
     // place and of the next peak's marks: earlier, down the slope it ends.
@@ -102,13 +103,15 @@ int EventEditingDemo() {
         markClear = false;
       }
     }
-    // A tangent-percent time event added from the time-events strip's menu.
+    // A tangent-percent time event added from the time-events strip's menu,
+    // whose add items show each event's icon beside its text.
     RECT strip{};
     const STRUCT_WORK_FILE* wf = c->m_pOverlay->slots[0].workFile;
     int32_t x = 0;
     added = wf->startTime + 0.35 * (wf->endTime - wf->startTime);
     if (c->TimeStripRect(&strip) && OPLOT_GetXPixelFromTime(added, c->m_pOverlay, &c->m_Sizes, 0, &x)) {
       win::script::ChooseNextMenuItem(OP2_CMD_ADD_TIME_EVENT0 + 11);
+      win::script::WhileNextMenuShown([&] { menuSaved = demo::SavePicture(window, kMenuPicture, false); });
       win::script::Click(control, x + c->m_plotLeft, (strip.top + strip.bottom) / 2, win::script::Button::Right);
       win::script::PumpUntilIdle();
     }
@@ -117,7 +120,7 @@ int EventEditingDemo() {
     std::printf("  peak events saved: %s, time events saved: %s\n", peaks ? "yes" : "no", times ? "yes" : "no");
     if (!peaks) demo::NotWritten(f.water, "its edited peak events");
     if (!times) demo::NotWritten(f.method, "its edited time events");
-    ok = valleyEvent >= 0 && peaks && times && markClear;
+    ok = valleyEvent >= 0 && peaks && times && markClear && menuSaved;
   }
   if (ok) {
     // Everything read again from the files.

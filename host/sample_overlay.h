@@ -17,6 +17,7 @@
 #include "holbrin/holbrin.h"
 #include "orvik32/orvik32.h"
 #include "plotengine/event_marks.h"
+#include "plotengine/label_room.h"
 #include "plotengine/overlay.h"
 #include "plotengine/peak_event_drawing.h"
 #include "plotengine/peak_events.h"
@@ -204,6 +205,10 @@ inline int32_t Draw(HDC dc, SVW_OVERLAY* o, const Files& f, int16_t print, const
   d.callerTitle.itemCount = 4;
   const int16_t items[4] = {0, 2, 5, 7};
   std::memcpy(d.callerTitle.items, items, sizeof items);
+  // Room above each trace for its apex labels (half a line over the mark,
+  // then the area) under the title line of its strip.
+  OPLOT_CalculateSizes(o, &p, sizes, 0, d.verticalScaleWidth, d.horizontalScaleHeight);
+  kelt::plot::MakeRoomAtTop(o, sizes, static_cast<int>(tm.tmHeight * 5 / 2 + 2 * kelt::events::MarkHalfHeight(sizes)));
   const int32_t r = OPLOT_DrawPlots(dc, &d, &p, o, sizes);
 
   STRUCT_OPLOT_DRAW_EVENTS events;

@@ -4,13 +4,16 @@
 // source file stays as it was.
 #include <cstddef>
 #include <cstring>
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fandor/identification_files.h"
 #include "fandor/target_list_results.h"
 #include "orvik32/orvik32.h"
 #include "overlayctl/overlay_plot_control.h"
+#include "plotengine/label_room.h"
 #include "plotengine/result_annotations.h"
 #include "win/win_crt.h"
 #include "win/win_kernel.h"
@@ -145,3 +148,62 @@ void CCtlOPlot::MakeOrKeepOrFreeAnnotations() {
   }
 }
 
+
+int CCtlOPlot::AnnotationRoom(int slot) {
+  if (!OverlaySlotIndex(slot) || !m_hWnd) return 0;
+  // The widest line of the slot's texts: written upright, it is the height they take.
+  std::vector<std::string> lines;
+  for (void* list : {m_dhAnnotations[slot], m_amdisAnnotations[slot], m_tchroAnnotations[slot]}) {
+    const STRUCT_ANNOTATIONS* a = Record(list);
+    if (!a || !a->texts || a->textLength <= 0) continue;
+    const size_t stride = static_cast<size_t>(a->textLength) + 1;
+    if (GetBlockSize(a->texts) < stride * a->count) continue;
+    for (uint16_t k = 0; k < a->count; ++k) {
+      const char* text = a->texts + stride * k;
+      const std::string whole(text, strnlen(text, stride));
+      size_t from = 0;
+      while (from <= whole.size()) {
+        const size_t end = whole.find('\n', from);
+        lines.push_back(whole.substr(from, end == std::string::npos ? std::string::npos : end - from));
+        if (end == std::string::npos) break;
+        from = end + 1;
+      }
+    }
+  }
+  if (lines.empty()) return 0;
+  HDC dc = ::GetDC(m_hWnd);
+  if (!dc) return 0;
+  HFONT font = CreateFontIndirectA(&m_prefs.ctrlFont);
+  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  SIZE plus{};
+  ::GetTextExtentPoint32A(dc, " + ", 3, &plus);
+  int widest = 0;
+  for (const std::string& line : lines) {
+    SIZE e{};
+    ::GetTextExtentPoint32A(dc, line.c_str(), static_cast<int>(line.size()), &e);
+    widest = std::max<int>(widest, e.cx);
+  }
+  if (old) SelectObject(dc, old);
+  if (font) DeleteObject(font);
+  ::ReleaseDC(m_hWnd, dc);
+  const int gap = 2 * (m_charHeight / 3) + std::max(2, m_charHeight / 8);
+  return m_charHeight + widest + plus.cx + gap;
+}
+
+double CCtlOPlot::RaiseForAnnotations(double low, double high, double dataMax, int slot, bool overlaid) {
+  const SVW_OVERLAY* o = m_pOverlay;
+  if (!o || !OverlaySlotIndex(slot)) return high;
+  const int room = AnnotationRoom(slot);
+  if (room <= 0) return high;
+  double pixels = 0;
+  if (m_bSizesValid) {
+    pixels = overlaid ? m_Sizes.overlaidPlotHeight : m_Sizes.plotHeights[slot];
+  } else {
+    // Before the first layout: the plot area less its time scale, shared by the strips.
+    int shown = 0;
+    for (int i = 0; i < OPLOT_SLOTS; ++i) shown += o->head.shown[i] ? 1 : 0;
+    pixels = (m_plotHeight - 2 * m_charHeight - TitleMargin()) / (overlaid || shown < 1 ? 1 : shown);
+  }
+  // An upright time is long against a screen strip: the trace keeps at least 30 % of it.
+  return kelt::plot::HighWithRoom(low, high, dataMax, pixels, room, 0.7);
+}

@@ -120,6 +120,13 @@ class KELT_CLASS CCtlOPlot : public CWnd {
   void SetVerticalFullScale(short left, short right);
   void SetHorizontalFullScale();
   void InitUnsetVerticalScales();
+  // Room, in pixels, that a plot's upright result annotations and the title
+  // line above them take over its highest point; 0 when it shows none.
+  int AnnotationRoom(int slot);
+  // The top of an automatic range raised to leave that room above dataMax
+  // in a plot area `pixels` high (the layout's, or an estimate before the
+  // first one).
+  double RaiseForAnnotations(double low, double high, double dataMax, int slot, bool overlaid);
   // The dual mode's left and right plots: the first in use, and the first
   // after it of another unit (20: none); a plot in "Counts" takes the left.
   void UpdateLeftRightIndexes();

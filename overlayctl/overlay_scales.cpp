@@ -58,7 +58,13 @@ void WithMargin(double low, double high, double least, double* outLow, double* o
 }  // namespace
 
 void CCtlOPlot::AutoScaleOneVert(double* low, double* high) {
-  if (m_pOverlay && low && high) OPLOT_AutoScaleOneVert(m_pOverlay, low, high);
+  const SVW_OVERLAY* o = m_pOverlay;
+  if (!o || !low || !high) return;
+  OPLOT_AutoScaleOneVert(o, low, high);
+  // Overlaid, only the active plot writes its annotations.
+  const int active = o->head.activePlot;
+  if (OverlaySlotIndex(active) && InUse(o, active))
+    *high = RaiseForAnnotations(*low, *high, o->tail.maxInView[active] + Offset(o, active), active, true);
 }
 
 void CCtlOPlot::AutoScaleOneOfTwoVerts(short plot, double* low, double* high) {
@@ -85,6 +91,9 @@ void CCtlOPlot::AutoScaleSepVert(short plot, double* low, double* high) {
   if (!o || !low || !high || !OverlaySlotIndex(plot) || !o->slots[plot].workFile) return;
   WithMargin(o->tail.minInView[plot] + Offset(o, plot), o->tail.maxInView[plot] + Offset(o, plot),
              MinimumMargin(o->slots[plot].workFile), low, high);
+  // Stacked, a plot's annotations stand over its peaks in its own strip.
+  if (o->head.displayMode == OVERLAY_MODE_STACKED)
+    *high = RaiseForAnnotations(*low, *high, o->tail.maxInView[plot] + Offset(o, plot), plot, false);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "holbrin/holbrin.h"
 #include "plotengine/overlay.h"
 #include "plotengine/overlay_internal.h"
+#include "plotengine/label_room.h"
 #include "plotengine/plot_layout.h"
 
 namespace {
@@ -272,4 +273,39 @@ KELT_API int32_t OPLOT_GetInterpolatedValueFromTime(const SVW_OVERLAY* o, int16_
     return 1;
   }
   return 0;
+}
+
+// ---- Room above the traces for their labels ------------------------------------------------
+
+double kelt::plot::HighWithRoom(double low, double high, double dataMax, double pixels, double room,
+                                double mostShare) {
+  if (!(pixels > 0) || !(room > 0) || !(high > low) || !(mostShare > 0 && mostShare < 1)) return high;
+  // The share r of the area kept above dataMax: (top - dataMax) / (top - low) >= r.
+  const double r = std::min(room / pixels, mostShare);
+  const double top = (dataMax - r * low) / (1.0 - r);
+  return std::isfinite(top) && top > high ? top : high;
+}
+
+void kelt::plot::MakeRoomAtTop(SVW_OVERLAY* o, const STRUCT_OVER_SIZES* sizes, int room) {
+  if (!o || !sizes || room <= 0) return;
+  OVERLAY_SCALE_BLOCK& sc = o->tail.scales;
+  for (int i = 0; i < OVERLAY_SLOTS; ++i) {
+    if (!sizes->plotInView[i] || !Listed(o, i)) continue;
+    const double top = o->tail.maxInView[i] + VerticalOffset(o, i);
+    switch (o->head.displayMode) {
+      case OVERLAY_MODE_STACKED:
+        sc.plotHigh[i] = HighWithRoom(sc.plotLow[i], sc.plotHigh[i], top, sizes->plotHeights[i], room);
+        break;
+      case OVERLAY_MODE_OVERLAID:
+        sc.commonHigh = HighWithRoom(sc.commonLow, sc.commonHigh, top, sizes->overlaidPlotHeight, room);
+        break;
+      case OVERLAY_MODE_TWO_SCALES:
+        if (OnRightScale(o, i))
+          sc.rightHigh = HighWithRoom(sc.rightLow, sc.rightHigh, top, sizes->overlaidPlotHeight, room);
+        else
+          sc.commonHigh = HighWithRoom(sc.commonLow, sc.commonHigh, top, sizes->overlaidPlotHeight, room);
+        break;
+      default: break;
+    }
+  }
 }

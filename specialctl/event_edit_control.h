@@ -209,6 +209,8 @@ class KELT_CLASS CCtlOPlot2 : public CCtlOPlot1 {
   void OnLButtonUp(UINT flags, CPoint point);
   void OnLButtonDblClk(UINT flags, CPoint point);
   void OnRButtonDown(UINT flags, CPoint point);
+  void OnMeasureItem(int id, MEASUREITEMSTRUCT* item);
+  void OnDrawItem(int id, DRAWITEMSTRUCT* item);
   BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   LRESULT OnSetPeakMark(WPARAM, LPARAM);

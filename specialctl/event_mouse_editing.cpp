@@ -15,6 +15,8 @@
 #include "plotengine/peak_event_drawing.h"
 #include "plotengine/plot_coordinates.h"
 #include "specialctl/event_edit_control.h"
+#include "specialctl/event_icons.h"
+#include "win/win_icons.h"
 #include "win/win_resources.h"
 
 namespace {
@@ -525,7 +527,7 @@ void CCtlOPlot2::OnRButtonDown(UINT flags, CPoint point) {
         menu->AppendMenu(MF_STRING, OP2_CMD_DELETE_TIME_EVENT, "Delete Time Event");
       } else {
         for (int k = 0; k < OPLOT_TIME_EVENT_TYPE_COUNT; ++k)
-          menu->AppendMenu(MF_STRING, OP2_CMD_ADD_TIME_EVENT0 + k, kAddItems[k].text);
+          menu->AppendMenu(MF_OWNERDRAW, OP2_CMD_ADD_TIME_EVENT0 + k, kAddItems[k].text);
         menu->AppendMenu(MF_SEPARATOR);
         menu->AppendMenu(MF_STRING, OP2_CMD_EDIT_TIME_EVENT, "Edit Time Events");
       }
@@ -544,6 +546,53 @@ void CCtlOPlot2::OnRButtonDown(UINT flags, CPoint point) {
   POINT screen{point.x, point.y};
   ::ClientToScreen(m_hWnd, &screen);
   m_pEventMenu->TrackPopupMenu(TPM_RIGHTBUTTON, screen.x, screen.y, this);
+}
+
+// ---- The owner-drawn add items: the event's icon, then its text ----------------------------
+
+namespace {
+
+bool IsAddItem(UINT type, UINT id) {
+  return type == ODT_MENU && id >= OP2_CMD_ADD_TIME_EVENT0 &&
+         id < OP2_CMD_ADD_TIME_EVENT0 + OPLOT_TIME_EVENT_TYPE_COUNT;
+}
+
+}  // namespace
+
+void CCtlOPlot2::OnMeasureItem(int id, MEASUREITEMSTRUCT* item) {
+  if (!item || !IsAddItem(item->CtlType, item->itemID)) {
+    CCtlOPlot::OnMeasureItem(id, item);
+    return;
+  }
+  // Every row is as wide as the widest text, the signal-to-noise row.
+  const char* widest = kAddItems[10].text;
+  SIZE text{};
+  HDC dc = ::GetDC(m_hWnd);
+  if (dc) {
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    ::GetTextExtentPoint32A(dc, widest, static_cast<int>(std::strlen(widest)), &text);
+    SelectObject(dc, old);
+    ::ReleaseDC(m_hWnd, dc);
+  }
+  item->itemWidth = static_cast<UINT>(GetSystemMetrics(SM_CXICON) + text.cx + 6);
+  item->itemHeight = static_cast<UINT>(std::max<LONG>(GetSystemMetrics(SM_CYICON), text.cy + 4));
+}
+
+void CCtlOPlot2::OnDrawItem(int id, DRAWITEMSTRUCT* item) {
+  if (!item || !IsAddItem(item->CtlType, item->itemID) || !item->hDC) {
+    CCtlOPlot::OnDrawItem(id, item);
+    return;
+  }
+  const int16_t code = static_cast<int16_t>(item->itemID - OP2_CMD_ADD_TIME_EVENT0);
+  HDC dc = item->hDC;
+  const RECT& r = item->rcItem;
+  HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  RECT text{r.left + GetSystemMetrics(SM_CXICON) + 4, r.top, r.right, r.bottom};
+  ::DrawTextA(dc, kAddItems[code].text, -1, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+  if (HICON icon = kelt::eventicons::Load(code)) DrawIcon(dc, r.left + 2, r.top + 2, icon);
+  SetBkMode(dc, oldMode);
+  SelectObject(dc, old);
 }
 
 BOOL CCtlOPlot2::OnCommand(WPARAM wParam, LPARAM lParam) {

@@ -57,8 +57,14 @@ struct CursorResource {
   POINT hotSpot{0, 0};
 };
 
+// An icon's picture: width x height pixels as COLORREF, row by row from
+// the top; kIconClear marks a pixel that lets the background show (the
+// icon's mask). An icon registered with no pixels has a size only and
+// draws nothing.
+constexpr COLORREF kIconClear = 0xFF000000;
 struct IconResource {
   int width = 32, height = 32;
+  std::vector<COLORREF> pixels;
 };
 
 // Pixels as COLORREF, row by row from the top.
@@ -94,5 +100,9 @@ WIN_CLASS void RemoveModule(HMODULE module);
 WIN_CLASS const DialogTemplate* FindDialog(HMODULE module, const ResourceName& name);
 WIN_CLASS const BitmapResource* FindBitmap(HMODULE module, const ResourceName& name);
 WIN_CLASS const std::string* FindString(HMODULE module, UINT id);
+// The picture behind an icon handle from LoadIconA (a copy, as the module
+// holds it now); false for a handle that is no icon. System icons have the
+// system icon size and no pixels.
+WIN_CLASS bool IconImage(HICON icon, IconResource* out);
 
 }  // namespace win::resources

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "holbrin/holbrin.h"
+#include "plotengine/label_room.h"
 #include "plotengine/plot_coordinates.h"
 #include "plotengine/tests/plot_fixture.h"
 #include "plotengine/tests/recorded_calls.h"
@@ -143,6 +144,55 @@ TEST_F(PeakDrawingTest, AreaLabelsStayInsideTheArea) {
   EXPECT_EQ(texts[1].points[0].y, top_ + h_);
   EXPECT_EQ(texts[2].points[0].x, X(7.0) + 12);
   EXPECT_EQ(texts[2].points[0].y, Y(995));
+}
+
+// Room made at the top of the range: an apex label that would have been
+// pushed down over its own trace stands above its apex, under the title line.
+TEST_F(PeakDrawingTest, RoomAtTheTopKeepsAnApexLabelAboveItsApex) {
+  peaks_ = {Peak(6.0, 995, 2000)};
+  rec_.showAreaLabels = 1;
+  const int32_t before = DrawAll().Of(EMR_EXTTEXTOUTA).at(0).points[0].y;
+  EXPECT_EQ(before, top_ + h_);  // moved down: it crosses the peak's top
+  EXPECT_GT(before + 10, Y(995));
+
+  o_->tail.maxInView[0] = 995;
+  const int room = 20 * 5 / 2 + 2 * h_;
+  kelt::plot::MakeRoomAtTop(o_.get(), &sz_, room);
+  EXPECT_EQ(o_->tail.scales.commonLow, 0);
+  const double high = o_->tail.scales.commonHigh;
+  EXPECT_GT(high, 1000);
+  kelt::plot::MakeRoomAtTop(o_.get(), &sz_, room);  // room already made: nothing moves
+  EXPECT_DOUBLE_EQ(o_->tail.scales.commonHigh, high);
+  OPLOT_CalculateSizes(o_.get(), &p_, &sz_, 0, -1, -1);
+  EXPECT_GE(Y(995) - top_, room - 1);
+  const auto texts = DrawAll().Of(EMR_EXTTEXTOUTA);
+  ASSERT_GE(texts.size(), 1u);
+  EXPECT_GE(texts[0].points[0].y, top_ + 20);  // under the title line
+  EXPECT_LT(texts[0].points[0].y, Y(995) - 2 * h_);  // over the mark
+}
+
+TEST(LabelRoom, TheTopRisesUntilTheRoomIsLeftAndNoFurther) {
+  struct Case {
+    double low, high, max, pixels, room, want;
+  } cases[] = {
+      {0, 105, 100, 200, 10, 105},        // a twentieth leaves nearly the room: the top hardly moves
+      {0, 105, 100, 200, 50, 100 / 0.75},  // a quarter of the area above the maximum
+      {0, 105, 100, 200, 150, 200},       // held to half the area
+      {-10, 50, 40, 100, 20, (40 + 0.2 * 10) / 0.8},
+      {0, 105, 100, 0, 50, 105},          // no area: nothing to keep room in
+      {0, 105, 100, 200, 0, 105},
+      {5, 5, 5, 200, 50, 5},              // no range
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.room);
+    const double got = kelt::plot::HighWithRoom(c.low, c.high, c.max, c.pixels, c.room);
+    if (c.want == c.high) {
+      EXPECT_GE(got, c.high);
+      EXPECT_LE(got, c.high + 0.5);
+    } else {
+      EXPECT_NEAR(got, c.want, 1e-9);
+    }
+  }
 }
 
 TEST_F(PeakDrawingTest, ValleysDropLinesAndBaselines) {

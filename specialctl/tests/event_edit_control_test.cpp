@@ -356,7 +356,10 @@ TEST_F(EventEditControlTest, TimeEventsAddedDraggedAndDeletedAreSaved) {
   RightClickAndChoose(StripPoint(t, true), OP2_CMD_ADD_TIME_EVENT0 + 11);  // tangent percent
   const auto menu = win::script::MenuLog().back();
   ASSERT_EQ(menu.items.size(), 15u);
-  EXPECT_EQ(menu.items[0].text, "WI: Add Width");
+  for (int k = 0; k < 13; ++k) {
+    EXPECT_EQ(menu.items[size_t(k)].text, "") << k;  // owner-drawn: its icon and text are the control's
+    EXPECT_EQ(menu.items[size_t(k)].id, UINT(OP2_CMD_ADD_TIME_EVENT0 + k));
+  }
   EXPECT_TRUE(menu.items[13].separator);
   EXPECT_EQ(menu.items[14].text, "Edit Time Events");
   ASSERT_EQ(c->m_timeEventCount, stored + 1);
@@ -633,6 +636,73 @@ TEST_F(EventEditControlTest, EditedEventsLookAsStored) {
   win::script::PumpUntilIdle();
   CreateDirectoryA("C:\\TEMP", nullptr);
   testing_support::ExpectWindowAsStored(w, SPECIALCTL_GOLDEN_DIR, "event-editing.png");
+}
+
+// The add items of the time-events menu: each row as wide as the icon and
+// the widest text, the signal-to-noise row's, in the stock GUI font, and as
+// high as the icon; the event's icon 2 pixels in from the row's corner and
+// its text beside it.
+TEST_F(EventEditControlTest, AddItemsShowEachEventsIconBesideItsText) {
+  MoveWindow(host->hwnd, 0, 0, 940, 620, TRUE);
+  Paint();
+  SIZE widest{};
+  HDC dc = GetDC(w);
+  HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  GetTextExtentPoint32A(dc, "SN: Add Signal to Noise Ratio", 29, &widest);
+  SelectObject(dc, old);
+  ReleaseDC(w, dc);
+  for (int k = 0; k < 13; ++k) {
+    MEASUREITEMSTRUCT m{ODT_MENU, 0, UINT(OP2_CMD_ADD_TIME_EVENT0 + k), 0, 0, 0};
+    SendMessageA(w, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&m));
+    EXPECT_EQ(int(m.itemWidth), 32 + widest.cx + 6) << k;
+    EXPECT_EQ(int(m.itemHeight), std::max(32, int(widest.cy) + 4)) << k;
+  }
+  // Other items are the plot control's: its scroll buttons, or nothing.
+  MEASUREITEMSTRUCT other{ODT_MENU, 0, OP2_CMD_ADD_TIME_EVENT0 + 13, 0, 0, 0};
+  SendMessageA(w, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&other));
+  EXPECT_EQ(other.itemWidth, 0u);
+  MEASUREITEMSTRUCT button{ODT_BUTTON, 20, 0, 0, 0, 0};
+  SendMessageA(w, WM_MEASUREITEM, 20, reinterpret_cast<LPARAM>(&button));
+  EXPECT_GT(button.itemWidth, 0u);
+
+  // The menu as shown: the icons' tiles one row apart, each with its red
+  // mark, the text to the right of each icon.
+  constexpr COLORREF kTile = RGB(252, 252, 244), kMark = RGB(208, 0, 0);
+  const STRUCT_WORK_FILE* wf = c->m_pOverlay->slots[0].workFile;
+  const POINT at = StripPoint(wf->startTime + 0.3 * (wf->endTime - wf->startTime), true);
+  POINT tile{-1, -1};
+  int rowsWithIcon = 0, rowsWithMark = 0, rowsWithText = 0;
+  COLORREF belowIcon = 0;
+  win::script::WhileNextMenuShown([&] {
+    CreateDirectoryA("C:\\TEMP", nullptr);
+    testing_support::ExpectWindowAsStored(host->hwnd, SPECIALCTL_GOLDEN_DIR, "event-add-menu.png");
+    // The first tile pixel met row by row is the first icon's (2, 2).
+    for (int y = 0; y < 620 && tile.x < 0; ++y)
+      for (int x = 0; x < 940 && tile.x < 0; ++x)
+        if (win::script::WindowPixel(host->hwnd, x, y) == kTile) tile = {x, y};
+    if (tile.x < 0) return;
+    const int left = tile.x - 4, top = tile.y - 4;
+    for (int k = 0; k < 13; ++k) {
+      const int row = top + 32 * k;
+      rowsWithIcon += win::script::WindowPixel(host->hwnd, tile.x, row + 4) == kTile;
+      bool mark = false, text = false;
+      for (int y = row + 2; y < row + 30; ++y) {
+        for (int x = left + 2; x < left + 30; ++x) mark = mark || win::script::WindowPixel(host->hwnd, x, y) == kMark;
+        for (int x = left + 36; x < left + 36 + widest.cx; ++x)
+          text = text || win::script::WindowPixel(host->hwnd, x, y) == RGB(0, 0, 0);
+      }
+      rowsWithMark += mark;
+      rowsWithText += text;
+    }
+    belowIcon = win::script::WindowPixel(host->hwnd, tile.x, top + 30);
+  });
+  RightClickAndChoose(at, OP2_CMD_ADD_TIME_EVENT0 + 3);
+  ASSERT_GE(tile.x, 0) << "no icon on view";
+  EXPECT_EQ(rowsWithIcon, 13);
+  EXPECT_EQ(rowsWithMark, 13);
+  EXPECT_EQ(rowsWithText, 13);
+  EXPECT_EQ(belowIcon, GetSysColor(COLOR_MENU));  // each icon keeps to its own row
+  EXPECT_EQ(c->m_timeEvents[c->m_timeEventCount - 1].type, 3);
 }
 
 }  // namespace

@@ -214,7 +214,28 @@ uintptr_t SharedHandle(HMODULE module, const std::string& name, bool icon) {
 namespace win::user {
 bool HasCursorResource(HMODULE module, const win::resources::ResourceName& name);
 bool HasIconResource(HMODULE module, const win::resources::ResourceName& name);
+bool CopyIconResource(HMODULE module, const win::resources::ResourceName& name, win::resources::IconResource* out);
 }  // namespace win::user
+
+bool win::resources::IconImage(HICON icon, IconResource* out) {
+  CursorObject object;
+  {
+    std::lock_guard<std::recursive_mutex> lock(win::user::S().mutex);
+    auto& t = Cursors();
+    auto it = t.objects.find(reinterpret_cast<uintptr_t>(icon));
+    if (it == t.objects.end() || !it->second.icon) return false;
+    object = it->second;
+  }
+  IconResource image;
+  image.width = GetSystemMetrics(SM_CXICON);
+  image.height = GetSystemMetrics(SM_CYICON);
+  if (object.module) {
+    // Shared handles keep "#id" for numbered resources, which the name parses back.
+    if (!win::user::CopyIconResource(object.module, ResourceName(object.name), &image)) return false;
+  }
+  if (out) *out = std::move(image);
+  return true;
+}
 
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
   if (!name) {

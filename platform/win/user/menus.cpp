@@ -18,6 +18,7 @@ struct MenuItem {
   UINT_PTR id = 0;
   HMENU sub = nullptr;
   std::string text;
+  ULONG_PTR data = 0;  // an owner-drawn item's value, handed back in its measure and draw records
 };
 
 struct Menu {
@@ -113,6 +114,7 @@ bool MakeItem(UINT flags, UINT_PTR item, LPCSTR text, MenuItem* out) {
     m.id = item;
   }
   if (!(flags & (MF_SEPARATOR | MF_BITMAP | MF_OWNERDRAW)) && text) m.text = text;
+  if ((flags & MF_OWNERDRAW) && !(flags & MF_SEPARATOR)) m.data = reinterpret_cast<ULONG_PTR>(text);
   *out = m;
   return true;
 }
@@ -234,6 +236,12 @@ void PaintMenuBar(HMENU h, HDC dc, const RECT& bar) {
     x = r.right;
   }
   SelectObject(dc, old);
+}
+
+ULONG_PTR MenuItemData(HMENU h, int position) {
+  auto menu = MenuOf(h);
+  if (!menu || position < 0 || static_cast<size_t>(position) >= menu->items.size()) return 0;
+  return menu->items[static_cast<size_t>(position)].data;
 }
 
 void ResetMenuScript() {

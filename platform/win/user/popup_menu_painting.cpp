@@ -2,6 +2,8 @@
 // the owner's top-level window, the items on the way to the chosen command
 // highlighted and their pop-ups open beside them. What lay beneath is put
 // back when the menu closes, as a pop-up saving the bits under it would.
+// Owner-drawn items are measured (WM_MEASUREITEM) and drawn (WM_DRAWITEM)
+// by the menu's owner window.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -21,7 +23,9 @@ constexpr int kFrame = 3;
 struct ItemLook {
   std::string label, accelerator;  // text split at its tab
   UINT state = 0;
-  bool separator = false, popup = false;
+  bool separator = false, popup = false, ownerDrawn = false;
+  UINT id = 0;
+  ULONG_PTR data = 0;
   int top = 0, height = 0;
 };
 
@@ -54,19 +58,29 @@ int TextWidth(HDC dc, const std::string& text) {
 // Measures the menu and places its box with its corner at (x, y) as the
 // alignment flags say, moved inside limit (the window's picture) where it
 // would run off it.
-MenuLook Measure(HDC dc, HMENU menu, int x, int y, UINT flags, const RECT& limit) {
+MenuLook Measure(HDC dc, HMENU menu, HWND owner, int x, int y, UINT flags, const RECT& limit) {
   MenuLook look;
   TEXTMETRICA tm{};
   GetTextMetricsA(dc, &tm);
   const int rowHeight = std::max<int>(GetSystemMetrics(SM_CYMENU) - 2, tm.tmHeight + 4);
-  int labels = 0, accelerators = 0, top = kFrame;
+  int labels = 0, accelerators = 0, ownerWidth = 0, top = kFrame;
   const int count = std::max(0, GetMenuItemCount(menu));
   for (int i = 0; i < count; ++i) {
     ItemLook item;
     item.state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
     item.separator = (item.state & MF_SEPARATOR) != 0;
     item.popup = GetSubMenu(menu, i) != nullptr;
-    if (!item.separator) {
+    item.ownerDrawn = !item.separator && !item.popup && (item.state & MF_OWNERDRAW);
+    item.height = item.separator ? kSeparatorHeight : rowHeight;
+    if (item.ownerDrawn) {
+      item.id = GetMenuItemID(menu, i);
+      item.data = MenuItemData(menu, i);
+      MEASUREITEMSTRUCT measure{ODT_MENU, 0, item.id, 0, static_cast<UINT>(rowHeight), item.data};
+      if (owner) Send(owner, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&measure));
+      // A size out of reason is held to one a screen could show.
+      ownerWidth = std::max(ownerWidth, static_cast<int>(std::min<UINT>(measure.itemWidth, 4096)));
+      item.height = static_cast<int>(std::min<UINT>(measure.itemHeight, 1024));
+    } else if (!item.separator) {
       const std::string text = ItemText(menu, i);
       const size_t tab = text.find('\t');
       item.label = text.substr(0, tab);
@@ -75,12 +89,11 @@ MenuLook Measure(HDC dc, HMENU menu, int x, int y, UINT flags, const RECT& limit
       if (!item.accelerator.empty()) accelerators = std::max(accelerators, TextWidth(dc, item.accelerator));
     }
     item.top = top;
-    item.height = item.separator ? kSeparatorHeight : rowHeight;
     top += item.height;
     look.items.push_back(item);
   }
-  const int width = 2 * kFrame + kCheckColumn + labels + (accelerators ? kAcceleratorGap + accelerators : 0) +
-                    kArrowColumn;
+  const int textRow = kCheckColumn + labels + (accelerators ? kAcceleratorGap + accelerators : 0) + kArrowColumn;
+  const int width = 2 * kFrame + std::max(textRow, ownerWidth);
   const int height = top + kFrame;
   if (flags & TPM_RIGHTALIGN) x -= width;
   else if (flags & TPM_CENTERALIGN) x -= width / 2;
@@ -113,7 +126,23 @@ void PaintArrow(HDC dc, int right, int midY, COLORREF color) {
   DeleteObject(pen);
 }
 
-void Paint(HDC dc, const MenuLook& look, int highlighted) {
+// The owner draws the item on the menu's face, with the menu's font and
+// text colour set; what it changes in the DC stays with the item.
+void PaintOwnerDrawn(HDC dc, HMENU menu, HWND owner, const ItemLook& item, const RECT& row, bool lit) {
+  if (!owner) return;
+  UINT state = lit ? ODS_SELECTED : 0;
+  if (item.state & MF_GRAYED) state |= ODS_GRAYED;
+  if (item.state & MF_DISABLED) state |= ODS_DISABLED;
+  if (item.state & MF_CHECKED) state |= ODS_CHECKED;
+  DRAWITEMSTRUCT draw{ODT_MENU, 0,   item.id, ODA_DRAWENTIRE, state, reinterpret_cast<HWND>(menu),
+                      dc,       row, item.data};
+  const int saved = SaveDC(dc);
+  SetTextColor(dc, GetSysColor((item.state & (MF_GRAYED | MF_DISABLED)) ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
+  Send(owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw));
+  RestoreDC(dc, saved);
+}
+
+void Paint(HDC dc, HMENU menu, HWND owner, const MenuLook& look, int highlighted) {
   RECT box = look.box;
   FillRect(dc, &box, GetSysColorBrush(COLOR_MENU));
   DrawEdge(dc, &box, EDGE_RAISED, BF_RECT);
@@ -129,6 +158,10 @@ void Paint(HDC dc, const MenuLook& look, int highlighted) {
     }
     const bool grey = (item.state & (MF_GRAYED | MF_DISABLED)) != 0;
     const bool lit = static_cast<int>(i) == highlighted;
+    if (item.ownerDrawn) {
+      PaintOwnerDrawn(dc, menu, owner, item, row, lit);
+      continue;
+    }
     if (lit) FillRect(dc, &row, GetSysColorBrush(COLOR_HIGHLIGHT));
     const COLORREF color = GetSysColor(lit ? COLOR_HIGHLIGHTTEXT : grey ? COLOR_GRAYTEXT : COLOR_MENUTEXT);
     SetTextColor(dc, color);
@@ -156,11 +189,13 @@ void ShowPopupMenu(HMENU menu, const std::vector<int>& highlighted, UINT flags, 
   HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
   // The menus open, each placed first: a pop-up opens beside its item.
   std::vector<MenuLook> looks;
+  std::vector<HMENU> menus;
   HMENU current = menu;
   int x = at.x - screen.left, y = at.y - screen.top;
   UINT align = flags;
   for (size_t k = 0; current; ++k) {
-    looks.push_back(Measure(dc, current, x, y, align, limit));
+    looks.push_back(Measure(dc, current, owner, x, y, align, limit));
+    menus.push_back(current);
     const int lit = k < highlighted.size() ? highlighted[k] : -1;
     HMENU next = lit >= 0 ? GetSubMenu(current, lit) : nullptr;
     if (next) {
@@ -169,7 +204,8 @@ void ShowPopupMenu(HMENU menu, const std::vector<int>& highlighted, UINT flags, 
       y = parent.box.top + parent.items[static_cast<size_t>(lit)].top - kFrame;
       align = 0;
       // No room on the right: the pop-up opens to the left of its menu.
-      const MenuLook trial = Measure(dc, next, x, y, 0, RECT{limit.left, limit.top, 1 << 20, limit.bottom});
+      const MenuLook trial =
+          Measure(dc, next, owner, x, y, 0, RECT{limit.left, limit.top, 1 << 20, limit.bottom});
       if (trial.box.right > limit.right) {
         x = parent.box.left + kFrame;
         align = TPM_RIGHTALIGN;
@@ -189,7 +225,8 @@ void ShowPopupMenu(HMENU menu, const std::vector<int>& highlighted, UINT flags, 
   HBITMAP beneath = CreateCompatibleBitmap(dc, all.right - all.left, all.bottom - all.top);
   HGDIOBJ oldKept = SelectObject(keep, beneath);
   BitBlt(keep, 0, 0, all.right - all.left, all.bottom - all.top, dc, all.left, all.top, SRCCOPY);
-  for (size_t k = 0; k < looks.size(); ++k) Paint(dc, looks[k], k < highlighted.size() ? highlighted[k] : -1);
+  for (size_t k = 0; k < looks.size(); ++k)
+    Paint(dc, menus[k], owner, looks[k], k < highlighted.size() ? highlighted[k] : -1);
   SelectObject(dc, oldFont);
   if (whileShown) whileShown();
   BitBlt(dc, all.left, all.top, all.right - all.left, all.bottom - all.top, keep, 0, 0, SRCCOPY);

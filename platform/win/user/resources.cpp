@@ -141,6 +141,13 @@ bool HasCursorResource(HMODULE module, const win::resources::ResourceName& name)
 bool HasIconResource(HMODULE module, const win::resources::ResourceName& name) {
   return win::resources::Find(module, win::resources::Kind::Icon, name) != nullptr;
 }
+bool CopyIconResource(HMODULE module, const win::resources::ResourceName& name, win::resources::IconResource* out) {
+  std::lock_guard<std::recursive_mutex> lock(S().mutex);
+  auto e = win::resources::Find(module, win::resources::Kind::Icon, name);
+  if (!e) return false;
+  *out = e->icon;
+  return true;
+}
 }  // namespace win::user
 
 using namespace win::resources;

@@ -209,6 +209,9 @@ void DestroyWindowMenus(Window& w);
 // Draws a window's menu bar into bar (window coordinates of dc).
 void PaintMenuBar(HMENU menu, HDC dc, const RECT& bar);
 void ResetMenuScript();
+// The application's value of an owner-drawn item (what AppendMenuA took as
+// its text), 0 for other items or a bad position.
+ULONG_PTR MenuItemData(HMENU menu, int position);
 // Paints the tracked pop-up menu (and the pop-ups open on the way to the
 // chosen item, highlighted) over the owner's top-level window at the screen
 // point, runs the script while it shows, then puts back what lay beneath.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "win/win_gdi.h"
 #include "win/win_kernel.h"
 #include "win/win_resources.h"
 #include "win/win_script.h"
@@ -17,6 +18,26 @@ constexpr UINT kExportText = 600, kExportPicture = 601, kAppend = 602, kGreyed =
 std::vector<UINT> g_commands;
 std::vector<std::string> g_events;
 BOOL g_tracked = -1;
+std::vector<MEASUREITEMSTRUCT> g_measured;
+std::vector<DRAWITEMSTRUCT> g_drawn;
+
+// Owner-drawn items carry their colour as their value; each is 120 wide and
+// as high as its id's last digit times ten.
+void MeasureOwnerDrawn(MEASUREITEMSTRUCT* m) {
+  g_measured.push_back(*m);
+  m->itemWidth = 120;
+  m->itemHeight = (m->itemID % 10) * 10;
+}
+void DrawOwnerDrawn(const DRAWITEMSTRUCT* d) {
+  g_drawn.push_back(*d);
+  HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(d->itemData));
+  RECT swatch{d->rcItem.left + 2, d->rcItem.top + 2, d->rcItem.left + 12, d->rcItem.bottom - 2};
+  FillRect(d->hDC, &swatch, brush);
+  DeleteObject(brush);
+  // What the owner leaves in the DC goes with its item.
+  SetTextColor(d->hDC, RGB(255, 0, 255));
+  TextOutA(d->hDC, d->rcItem.left + 20, d->rcItem.top + 2, (d->itemState & ODS_SELECTED) ? "lit" : "item", -1);
+}
 
 LRESULT CALLBACK MenuOwnerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   switch (m) {
@@ -39,6 +60,8 @@ LRESULT CALLBACK MenuOwnerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       EnableMenuItem(reinterpret_cast<HMENU>(w), kGreyed, MF_BYCOMMAND | MF_GRAYED);
       return 0;
     case WM_INITMENU: g_events.push_back("initmenu"); return 0;
+    case WM_MEASUREITEM: MeasureOwnerDrawn(reinterpret_cast<MEASUREITEMSTRUCT*>(l)); return TRUE;
+    case WM_DRAWITEM: DrawOwnerDrawn(reinterpret_cast<const DRAWITEMSTRUCT*>(l)); return TRUE;
     case WM_COMMAND: g_commands.push_back(LOWORD(w)); return 0;
     default: return DefWindowProcA(h, m, w, l);
   }
@@ -50,6 +73,8 @@ class UserMenus : public ::testing::Test {
     g_commands.clear();
     g_events.clear();
     g_tracked = -1;
+    g_measured.clear();
+    g_drawn.clear();
     win::script::ResetLogs();
     WNDCLASSA wc{};
     wc.lpfnWndProc = MenuOwnerProc;
@@ -236,4 +261,72 @@ TEST_F(UserMenus, MenuBarFromResourcePicksCommandsAndGoesWithItsWindow) {
   EXPECT_FALSE(IsMenu(bar));
   EXPECT_FALSE(IsMenu(file0));
   EXPECT_FALSE(IsMenu(sys));
+}
+
+// Owner-drawn items: the owner measures each when the menu is shown and
+// draws it in a row of that height, as wide as the widest item, with the
+// item's value in both records; the chosen one comes selected.
+TEST_F(UserMenus, OwnerDrawnItemsAreMeasuredAndDrawnByTheOwner) {
+  win::script::PumpUntilIdle();
+  constexpr COLORREF kTeal = RGB(0, 128, 128), kOrange = RGB(255, 128, 0);
+  HMENU menu = CreatePopupMenu();
+  AppendMenuA(menu, MF_OWNERDRAW, 703, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(kTeal)));
+  AppendMenuA(menu, MF_OWNERDRAW | MF_GRAYED, 704, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(kOrange)));
+  AppendMenuA(menu, MF_OWNERDRAW, 702, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(kOrange)));
+  AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(menu, MF_STRING, 710, "Plain");
+  EXPECT_EQ(GetMenuState(menu, 703, MF_BYCOMMAND) & MF_OWNERDRAW, static_cast<UINT>(MF_OWNERDRAW));
+  char text[8] = "x";
+  EXPECT_EQ(GetMenuStringA(menu, 703, text, sizeof text, MF_BYCOMMAND), 0);  // no text of its own
+  POINT at{40, 30};
+  ClientToScreen(hwnd, &at);
+  COLORREF firstSwatch = 0, lastSwatch = 0, plainRow = 0;
+  win::script::WhileNextMenuShown([&] {
+    // Frame 3, then rows of 30, 40 and 20 pixels.
+    firstSwatch = win::script::WindowPixel(hwnd, 40 + 3 + 5, 30 + 3 + 15);
+    lastSwatch = win::script::WindowPixel(hwnd, 40 + 3 + 5, 30 + 3 + 70 + 10);
+    plainRow = win::script::WindowPixel(hwnd, 40 + 3 + 5, 30 + 3 + 90 + 9 + 5);
+  });
+  win::script::ChooseNextMenuItem(702);
+  EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, hwnd, nullptr), 702);
+  EXPECT_EQ(firstSwatch, kTeal);
+  EXPECT_EQ(lastSwatch, kOrange);
+  EXPECT_EQ(plainRow, GetSysColor(COLOR_MENU));  // the plain item is the menu's own, in its face
+
+  ASSERT_EQ(g_measured.size(), 3u);
+  const UINT ids[3] = {703, 704, 702};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(g_measured[i].CtlType, static_cast<UINT>(ODT_MENU));
+    EXPECT_EQ(g_measured[i].itemID, ids[i]);
+  }
+  EXPECT_EQ(g_measured[0].itemData, static_cast<ULONG_PTR>(kTeal));
+  ASSERT_EQ(g_drawn.size(), 3u);
+  int top = -1;
+  for (size_t i = 0; i < 3; ++i) {
+    const DRAWITEMSTRUCT& d = g_drawn[i];
+    SCOPED_TRACE(d.itemID);
+    EXPECT_EQ(d.CtlType, static_cast<UINT>(ODT_MENU));
+    EXPECT_EQ(d.itemID, ids[i]);
+    EXPECT_EQ(d.itemAction, static_cast<UINT>(ODA_DRAWENTIRE));
+    EXPECT_EQ(d.hwndItem, reinterpret_cast<HWND>(menu));
+    EXPECT_NE(d.hDC, nullptr);
+    EXPECT_EQ(d.rcItem.right - d.rcItem.left, 120);  // wider than the plain item needs
+    EXPECT_EQ(d.rcItem.bottom - d.rcItem.top, static_cast<int>(ids[i] % 10) * 10);
+    if (top >= 0) {
+      EXPECT_EQ(d.rcItem.top, top);
+    }
+    top = d.rcItem.bottom;
+  }
+  EXPECT_EQ(g_drawn[0].itemData, static_cast<ULONG_PTR>(kTeal));
+  EXPECT_EQ(g_drawn[0].itemState, 0u);
+  EXPECT_EQ(g_drawn[1].itemState, static_cast<UINT>(ODS_GRAYED));
+  EXPECT_EQ(g_drawn[2].itemState, static_cast<UINT>(ODS_SELECTED));
+
+  auto log = win::script::MenuLog();
+  ASSERT_EQ(log.size(), 1u);
+  ASSERT_EQ(log[0].items.size(), 5u);
+  EXPECT_EQ(log[0].items[0].id, 703u);
+  EXPECT_EQ(log[0].items[0].text, "");  // an owner-drawn item has no text of its own
+  EXPECT_EQ(log[0].items[4].text, "Plain");
+  DestroyMenu(menu);
 }

@@ -1,0 +1,27 @@
+#pragma once
+// Room above the traces for what is written over them (apex labels, the
+// plot titles). The autoscale rules leave a twentieth of the data range
+// above the highest point; a caller that writes labels there raises the
+// top of the range so that its labels fit above the trace. Only the top
+// of a range moves: its floor and the rules themselves stay as they are.
+#include "plotengine/overlay.h"
+#include "plotengine/plot_layout.h"
+
+namespace kelt::plot {
+
+// The top of the range low..high raised so that dataMax stands at least
+// room units below the top of a plot area `pixels` high; the room is held
+// to a share of the area (half by default), so that a trace keeps the
+// rest. high itself when it already leaves that room (or the area has no
+// height).
+KELT_CLASS double HighWithRoom(double low, double high, double dataMax, double pixels, double room,
+                               double mostShare = 0.5);
+
+// The same for the ranges the layout draws the shown slots in: each
+// slot's own (stacked), the common one (overlaid) and the left and right
+// ones (two scales), over the data in view. The percent range of the
+// normalised mode is left alone. sizes is the layout of the drawing to
+// come; room in its units.
+KELT_CLASS void MakeRoomAtTop(SVW_OVERLAY* overlay, const STRUCT_OVER_SIZES* sizes, int room);
+
+}  // namespace kelt::plot
