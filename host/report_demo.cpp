@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/preference_records.h"
+#include "host/page_checks.h"
 #include "host/report_printing.h"
 #include "host/sample_overlay.h"
 #include "orvik32/orvik32_printing.h"
@@ -203,7 +204,7 @@ int WriteSampleReport() {
     std::fprintf(stderr, "kelt_host: the sample report is incomplete\n");
     return 1;
   }
-  if (!PrintReports(kReports, count, &prefs, kPdf)) return 1;
+  if (!page_checks::NumberedOfCount(kReports) || !PrintReports(kReports, count, &prefs, kPdf)) return 1;
   if (!DrawFirstPage(kReports, kPng)) return 1;
   return 0;
 }
