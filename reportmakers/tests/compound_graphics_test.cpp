@@ -29,6 +29,7 @@
 #include "reportpages/msr_functions.h"
 #include <fstream>
 #include <iterator>
+#include "reportmakers/tests/report_text.h"
 #include "reportpages/report_output.h"
 #include "win/win_kernel.h"
 #include "orvik32/orvik32.h"
@@ -270,13 +271,7 @@ TEST_F(QuantitatedGraphics, TracesStandUnderTheirTitles) {
         ASSERT_NE(out.DrawCompoundRIC(wf_, step.data(), compound.data(), table.data(), l, b, rgt, t), 0);
       out.EndPage();
     }
-    CRptsFileHandler file(reports, nullptr);
-    RptsPageRecord record{};
-    uint32_t size = 0;
-    void* bits = file.GetPage(0, &record, &size);
-    ASSERT_NE(bits, nullptr);
-    HENHMETAFILE emf = SetEnhMetaFileBits(size, static_cast<const BYTE*>(bits));
-    FreeBlock(bits);
+    HENHMETAFILE emf = report_text::StoredPage(reports, 0);
     ASSERT_NE(emf, nullptr);
     std::pair<int32_t, int32_t> found{INT32_MAX, INT32_MIN};
     EnumEnhMetaFile(nullptr, emf, CollectTraceAndTitles, &found, nullptr);
