@@ -3,6 +3,7 @@
 // proposed; the page goes into a reports file of its own, which is printed
 // to linearity.pdf.
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -70,11 +71,27 @@ bool LinearityDemo(HWND control, const sample_overlay::Files& f) {
   c->m_lineStart = compound.retentionTime - half;
   c->m_lineEnd = compound.retentionTime + half;
   c->m_lineSlot = 0;
+  // The target ratios a lab checks against: the method's ratio of the
+  // compound's strongest qualifier to its quantitation ion, 20 % either
+  // side. The dialog proposes the quantitation ion as the vertical ion; the
+  // two are exchanged, since a ratio there lies between 0 and 2.
+  for (const auto& m : f.truth.compounds) {
+    if (m.name != compound.name) continue;
+    double share = 0;
+    for (const auto& [mass, percent] : m.qualifiers) share = std::max(share, percent);
+    if (share > 0) {
+      c->m_LinTargetRatio1 = 0.8 * share / 100;
+      c->m_LinTargetRatio2 = 1.2 * share / 100;
+    }
+  }
   std::string vertical, horizontal, proposed;
   win::script::OnNextDialog([&](HWND d) {
     proposed = win::script::GetField(d, LIN_PROPOSED_TEXT_ID);
     vertical = win::script::GetField(d, LIN_VERTICAL_IONS_ID);
     horizontal = win::script::GetField(d, LIN_HORIZONTAL_IONS_ID);
+    std::swap(vertical, horizontal);
+    win::script::SetField(d, LIN_VERTICAL_IONS_ID, vertical);
+    win::script::SetField(d, LIN_HORIZONTAL_IONS_ID, horizontal);
     win::script::PressButton(d, IDOK);
   });
   c->MakeLinearityReport();

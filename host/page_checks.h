@@ -208,6 +208,32 @@ inline bool Summary(const char* reports) {
   return true;
 }
 
+// Compound pages whose definition asks for the segment line: each page's
+// last text line describes the MS segment of its compound.
+inline bool SegmentLines(const char* reports) {
+  const auto pages = Pages(reports);
+  if (pages.empty()) return Fail(reports, 0, "no page");
+  for (size_t p = 0; p < pages.size(); ++p) {
+    if (pages[p].empty() || pages[p].back().cells.empty() || pages[p].back().cells.front().rfind("Segment ", 0) != 0)
+      return Fail(reports, int(p + 1), "no line of the compound's MS segment at the foot of the page");
+  }
+  return true;
+}
+
+// A report whose pages are numbered with their count: page n says
+// "Page n of N" with N the file's own count of pages.
+inline bool NumberedOfCount(const char* reports) {
+  const auto pages = Pages(reports);
+  if (pages.empty()) return Fail(reports, 0, "no page");
+  for (size_t p = 0; p < pages.size(); ++p) {
+    const std::string want = "Page " + std::to_string(p + 1) + " of " + std::to_string(pages.size());
+    bool found = false;
+    for (const Line& l : pages[p]) found = found || l.Joined().find(want) != std::string::npos;
+    if (!found) return Fail(reports, int(p + 1), "no \"" + want + "\"");
+  }
+  return true;
+}
+
 // A page of spectra drawn one above the other: every m/z axis on it shows
 // the same ticks at the same places.
 inline bool SharedAxes(const char* reports, int page) {

@@ -17,6 +17,7 @@
 #include "plotengine/plot_coordinates.h"
 #include "plotengine/result_annotations.h"
 #include "plotengine/tile_texts.h"
+#include "pomsel/pomsel.h"
 #include "quant/peak_flags.h"
 #include "quant/tests/quant_run_support.h"
 #include "quorna/quorna.h"
@@ -52,6 +53,32 @@ HWND MessageWindow() {
     return CreateWindowExA(0, "KeltHostEngineMessages", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   }();
   return window;
+}
+
+// The acquisition method of a written run, as the instrument stores it
+// beside the scans: one record a segment, which the compound pages' segment
+// line and the data-file information describe.
+bool WriteAcquisitionMethod(const char* path, const msfix::RunTruth& truth, const msfix::DHTruth& method) {
+  std::vector<DF_METHOD_SEGMENT> segments;
+  const double dt = truth.scanTimes.size() > 1 ? truth.scanTimes[1] - truth.scanTimes[0] : 0.01;
+  for (size_t i = 0; i < truth.segments.size(); ++i) {
+    const msfix::SegmentTruth& t = truth.segments[i];
+    DF_METHOD_SEGMENT m{};
+    m.number = uint16_t(i + 1);
+    m.startTime = t.startTime;
+    m.endTime = t.endTime;
+    m.scanFunctionCount = uint16_t(t.functions);
+    m.dataKind = 1;
+    std::snprintf(m.ionisation, sizeof m.ionisation, "EI+");
+    std::snprintf(m.description, sizeof m.description, "Full scan %.0f-%.0f", t.lowMass, t.highMass);
+    m.interScanDelay = 0.02;
+    m.scanTime = 60.0 * dt - m.interScanDelay;
+    m.lowMass = t.lowMass;
+    m.highMass = t.highMass;
+    segments.push_back(m);
+  }
+  return !segments.empty() &&
+         WriteMethodSegments(path, method.moduleId, method.moduleAddress, segments.data(), int32_t(segments.size()));
 }
 
 const char* KindText(int32_t kind) {
@@ -299,7 +326,7 @@ int QuantitationDemo() {
   s.drift = 0.02;
   s.otherPeaks = {7.0, 11.0};  // two peaks outside the method, for the unknown-peak reports
   msfix::RunTruth truth;
-  if (!quant_accuracy::WriteSample(kSample, d, s, method, &truth)) {
+  if (!quant_accuracy::WriteSample(kSample, d, s, method, &truth) || !WriteAcquisitionMethod(kSample, truth, method)) {
     demo::NotWritten(kSample, "the sample run");
     return 1;
   }

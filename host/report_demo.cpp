@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/preference_records.h"
+#include "host/page_checks.h"
 #include "host/report_printing.h"
 #include "host/sample_overlay.h"
 #include "orvik32/orvik32_printing.h"
@@ -37,7 +38,8 @@ void HeaderLine(CReportOutput& out, int i, const char* text, uint16_t line, uint
 }
 
 // Page 1: the run, through the report blocks of the data file (its header
-// and its acquisition segments), and its method's compounds.
+// and its acquisition segments), its method's compounds with their amounts
+// in the run, and the instrument's settings and events.
 void InformationPage(CReportOutput& out, const sample_overlay::Files& f, STRUCT_WORK_FILE* wf) {
   char text[200];
   RPTS_WriteFileHeader(&out, wf, 2);
@@ -46,13 +48,30 @@ void InformationPage(CReportOutput& out, const sample_overlay::Files& f, STRUCT_
   out.SelectBoldFont();
   out.TextAtColumn(2, "Method Compounds");
   out.NextLine();
+  out.SelectUFixedFont();
+  std::snprintf(text, sizeof text, "%-3s %-14s %10s %10s  %-22s %11s", "No.", "Compound", "RT (min)", "Quant Ion",
+                "Qualifiers (m/z: %)", "Amount (ng)");
+  out.TextAtColumn(4, text);
+  out.NextLine();
   out.SelectFixedFont();
   for (const auto& c : f.truth.compounds) {
-    std::snprintf(text, sizeof text, "%2u  %-14s rt %7.3f min  quant ion %5.1f%s", c.number, c.name.c_str(),
-                  c.retentionTime, c.quantIon, c.internalStandard ? "  (internal standard)" : "");
+    std::string qualifiers;
+    for (const auto& [mass, share] : c.qualifiers) {
+      char q[24];
+      std::snprintf(q, sizeof q, "%s%.0f: %.0f", qualifiers.empty() ? "" : ", ", mass, share);
+      qualifiers += q;
+    }
+    std::snprintf(text, sizeof text, "%3u %-14.14s %10.3f %10.1f  %-22.22s %11.2f%s", c.number, c.name.c_str(),
+                  c.retentionTime, c.quantIon, qualifiers.c_str(), c.amount, c.internalStandard ? "  IS" : "");
     out.TextAtColumn(4, text);
     out.NextLine();
   }
+  out.SelectNormalFont();
+  out.TextAtColumn(4, "IS: internal standard, added at a known amount; the others are quantitated against it.");
+  out.NextLine();
+  out.NextLine();
+  // The MS module's settings and the acquisition's events.
+  RPTS_WriteTextLog(&out, wf, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0);
 }
 
 // Page 2: the integrated peaks, in the fixed face so the figures line up.
@@ -64,7 +83,8 @@ int PeakTablePage(CReportOutput& out, const sample_overlay::Files& f) {
   out.NextLine();
   out.NextLine();
   out.SelectUFixedFont();
-  out.SetLine("%-5s %-14s %10s %14s %14s", "Peak", "Compound", "RT (min)", "Height", "Area");
+  out.SetLine("%-5s %-14s %10s %16s %20s %12s", "Peak", "Compound", "RT (min)", "Height (counts)",
+              "Area (counts x min)", "Amount (ng)");
   out.LabelColumn = 4;
   out.WriteLine();
   out.SelectFixedFont();
@@ -73,12 +93,15 @@ int PeakTablePage(CReportOutput& out, const sample_overlay::Files& f) {
   for (int i = 0; i < events.peakCount; ++i) {
     const STRUCT_OPLOT_PEAK_MARK& p = events.peaks[i];
     const size_t k = size_t(i) < f.truth.peakCompounds.size() ? size_t(f.truth.peakCompounds[size_t(i)]) : 9999;
-    const std::string name = k < f.truth.compounds.size() ? f.truth.compounds[k].name : "Unknown";
-    out.SetLine("%-5d %-14.14s %10.3f %14.0f %14.0f", i + 1, name.c_str(), p.apexTime, double(p.apexValue),
-                double(p.area));
+    const bool known = k < f.truth.compounds.size();
+    const std::string name = known ? f.truth.compounds[k].name : "Unknown";
+    char amount[32] = "-";
+    if (known) std::snprintf(amount, sizeof amount, "%.2f", f.truth.compounds[k].amount);
+    out.SetLine("%-5d %-14.14s %10.3f %16.0f %20.0f %12s", i + 1, name.c_str(), p.apexTime, double(p.apexValue),
+                double(p.area), amount);
     out.WriteLine();
   }
-  out.SetLine("%-5s %-14s %10s %14s %14.0f", "", "Total", "", "", total);
+  out.SetLine("%-5s %-14s %10s %16s %20.0f", "", "Total", "", "", total);
   out.NextLine();
   out.WriteLine();
   const int count = events.peakCount;
@@ -86,13 +109,13 @@ int PeakTablePage(CReportOutput& out, const sample_overlay::Files& f) {
   return count;
 }
 
-// Page 3: the overlay drawn by the drawing engine into the page's
-// rectangle below the header, with the page's small font for its texts.
-bool ChromatogramPage(CReportOutput& out, const sample_overlay::Files& f) {
+// The overlay drawn by the drawing engine into the page's rectangle from
+// the current line to the last, with the page's small font for its texts.
+bool ChromatogramBlock(CReportOutput& out, const sample_overlay::Files& f, int16_t mode, const char* title) {
   std::unique_ptr<SVW_OVERLAY, OverlayFree> o(static_cast<SVW_OVERLAY*>(AllocBlock(sizeof(SVW_OVERLAY))));
-  if (!o || !sample_overlay::Fill(o.get(), f, OVERLAY_MODE_STACKED) || !out.Page || !out.PageDC) return false;
+  if (!o || !sample_overlay::Fill(o.get(), f, mode) || !out.Page || !out.PageDC) return false;
   out.SelectBoldFont();
-  out.TextAtColumn(2, "Chromatogram Overlay");
+  out.TextAtColumn(2, title);
   out.NextLine();
   const RECT area{out.Page->ColumnToX(2), out.Page->LineToY(int16_t(out.Line + 1)), out.Page->ColumnToX(78),
                   out.Page->LineToY(int16_t(out.LastLine))};
@@ -105,7 +128,6 @@ bool ChromatogramPage(CReportOutput& out, const sample_overlay::Files& f) {
   out.Line = int16_t(out.LastLine + 1);
   return drawn;
 }
-
 
 }  // namespace
 
@@ -139,20 +161,23 @@ int WriteSampleReport() {
   {
     CReportOutput out(name, &prefs, 80, 72, 2, REPORT_OUTPUT_PAGES);
     if (out.Ok) {
+      // Three pages, each numbered with the count.
       const char* title = "Sample Report - water.kms";
-      HeaderLine(out, 0, title, 1, 2, kFontLarge);
+      HeaderLine(out, 0, "Sample Report - water.kms - Page 1 of 3", 1, 2, kFontLarge);
       // Header lines hold 80 characters; a longer one is cut.
       const std::string line = std::string("Sample: ") + wf->sampleName + "    Operator: " + wf->operatorName;
       HeaderLine(out, 1, line.substr(0, 80).c_str(), 3, 2, kFontNormal);
-      out.SetPageNumberTitle(title);
+      std::snprintf(out.PageNumberFormat, sizeof out.PageNumberFormat, "%s - Page %%d of 3", title);
       out.PageNumberOn = 1;
       out.FirstBodyLine = 6;
       out.WriteHeaderLines();
       InformationPage(out, f, wf);
       out.NewPage();
       peaks = PeakTablePage(out, f);
+      out.NextLine();
+      drawn = ChromatogramBlock(out, f, OVERLAY_MODE_OVERLAID, "The Run and its Blank, Overlaid (TIC)");
       out.NewPage();
-      drawn = ChromatogramPage(out, f);
+      drawn = ChromatogramBlock(out, f, OVERLAY_MODE_STACKED, "Chromatogram Overlay") && drawn;
       out.EndPage();
       stored = out.PagesStored;
     }
@@ -179,7 +204,7 @@ int WriteSampleReport() {
     std::fprintf(stderr, "kelt_host: the sample report is incomplete\n");
     return 1;
   }
-  if (!PrintReports(kReports, count, &prefs, kPdf)) return 1;
+  if (!page_checks::NumberedOfCount(kReports) || !PrintReports(kReports, count, &prefs, kPdf)) return 1;
   if (!DrawFirstPage(kReports, kPng)) return 1;
   return 0;
 }

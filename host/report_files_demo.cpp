@@ -78,15 +78,15 @@ bool WriteFormat(const char* section) {
   Put<uint16_t>(f, compound + 175 + 124, uint16_t(sizeof rows / sizeof rows[0]));
   // Summary and control charts: pages and exports, grouped by compound and
   // run type, with statistics; the charts follow the retention times within two
-  // standard deviations of their average, four to a page.
+  // standard deviations of their average, eight to a page (the batch's seven compounds on one).
   Put<int16_t>(f, 16, 1);
   Put<int16_t>(f, 18, 1);
   Put<int16_t>(f, 20, 1);
   Put<int16_t>(f, 22, 1);
-  std::memcpy(f.data() + 2804, "Retention times of the batch", 29);
+  std::memcpy(f.data() + 2804, "Retention times (min) of the batch", 35);
   Put<int16_t>(f, 2845, 0);
   Put<int16_t>(f, 2847, 0);
-  Put<uint16_t>(f, 2851, 4);
+  Put<uint16_t>(f, 2851, 8);
   for (uint32_t k = 0; k < 3; ++k) Put<int16_t>(f, 2739 + 2 * k, 1);
   Put<int16_t>(f, 2745, 0);
   Put<int16_t>(f, 2747, 1);
@@ -121,7 +121,7 @@ bool CompoundPages(const char* section, STRUCT_REPORT_PREFS* prefs) {
   const int32_t count = MSR_GetPageCount(kReports);
   std::printf("  %d target compound page(s) and %d ion-ratio page(s) in %s\n", int(targets), int(count - targets),
               kReports);
-  return page_checks::CriteriaPages(kReports) && PrintReports(kReports, count, prefs, kPdf) &&
+  return page_checks::CriteriaPages(kReports) && page_checks::SegmentLines(kReports) && PrintReports(kReports, count, prefs, kPdf) &&
          DrawFirstPage(kReports, kPng);
 }
 
@@ -182,7 +182,9 @@ bool Summary(const char* section, STRUCT_REPORT_PREFS* prefs) {
               win::paths::ToHost(kSummaryText).c_str());
   // The last page holds the control charts.
   if (!page_checks::Summary(kSummary) || !PrintReports(kSummary, pages, prefs, kSummaryPdf)) return false;
-  if (!PagePng(kSummary, pages - 1, kChartsPng)) return demo::NotWritten(kChartsPng, "the control charts page");
+  // The charts' page of 140 columns, drawn large enough for its small
+  // scale font to be read on screen.
+  if (!PagePng(kSummary, pages - 1, kChartsPng, 150)) return demo::NotWritten(kChartsPng, "the control charts page");
 
   // The engine's summary alone, without charts, exported comma-separated.
   Put<int16_t>(f, 20, 0);

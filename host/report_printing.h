@@ -29,7 +29,8 @@ inline void PutColumns(uint8_t* set, uint16_t wide, std::initializer_list<uint16
 inline void PutWord(uint8_t* at, uint16_t value) { std::memcpy(at, &value, 2); }
 
 // Plays a stored page into a white bitmap of a Letter page at 100 dpi.
-inline bool PagePng(const char* reports, int32_t index, const char* png) {
+// dpi: pixels an inch of the Letter page.
+inline bool PagePng(const char* reports, int32_t index, const char* png, int dpi = 100) {
   CRptsFileHandler file(reports, nullptr);
   RptsPageRecord r{};
   uint32_t size = 0;
@@ -38,7 +39,7 @@ inline bool PagePng(const char* reports, int32_t index, const char* png) {
   HENHMETAFILE emf = SetEnhMetaFileBits(size, static_cast<const BYTE*>(bits));
   FreeBlock(bits);
   if (!emf) return false;
-  const int w = r.orientation == 1 ? 1100 : 850, h = r.orientation == 1 ? 850 : 1100;
+  const int w = (r.orientation == 1 ? 1100 : 850) * dpi / 100, h = (r.orientation == 1 ? 850 : 1100) * dpi / 100;
   HDC dc = CreateCompatibleDC(nullptr);
   HBITMAP bmp = CreateCompatibleBitmap(dc, w, h);
   HGDIOBJ old = SelectObject(dc, bmp);

@@ -478,7 +478,8 @@ void DrawXYPoints(const CCtlOPlot& c, const PageParts& p, const XYPlot& xy, uint
   if (c.m_bLinTargetRatios) {
     const lin::Box& box = xy.box;
     IntersectClipRect(dc, box.left, box.top, box.right + 1, box.bottom + 1);
-    HPEN cyan = CreatePen(PS_SOLID, 0, RGB(0, 255, 255));
+    // The pale colour drawn broad, so that the lines hold on paper.
+    HPEN cyan = CreatePen(PS_SOLID, std::max<int>({3 * p.prefs.chroReport.penWidth, int(p.ch) / 8, 1}), RGB(0, 255, 255));
     SelectObject(dc, cyan);
     for (double ratio : {c.m_LinTargetRatio1, c.m_LinTargetRatio2}) {
       int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;

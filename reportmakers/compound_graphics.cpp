@@ -230,6 +230,35 @@ bool AddTrace(CReportOutput& out, SVW_OVERLAY* o, int16_t slot, STRUCT_WORK_FILE
 
 // Draws the overlay into the rectangle; the processed/raw choice follows
 // the plot-processing result.
+// The titles are written inside the plot area, over the traces: the
+// range's top is raised until its highest value (with the margin
+// of the full scale) stands under the last title line, the titles taking at
+// most half the height.
+void KeepTracesUnderTitles(HDC dc, SVW_OVERLAY* o, const STRUCT_OPLOT_DRAW_CHRO* draw,
+                           const STRUCT_OPLOT_PLOT_PARAMS* params) {
+  // One strip of slot 0, or the slots overlaid on one range.
+  const bool overlaid = o->head.displayMode == OVERLAY_MODE_OVERLAID;
+  if (!overlaid && o->head.displayMode != OVERLAY_MODE_STACKED) return;
+  auto sizes = std::make_unique<STRUCT_OVER_SIZES>();
+  const int16_t normalise = draw->drawProcessed == 1 && draw->drawRaw == 0 ? 1 : 0;
+  OPLOT_CalculateSizes(o, params, sizes.get(), normalise, draw->verticalScaleWidth, draw->horizontalScaleHeight);
+  RECT boxes[8] = {};
+  const int32_t count = OPLOT_GetTitleBoxes(dc, o, sizes.get(), draw->titleOptionA, draw->titleOptionB,
+                                            draw->callerTitlePresent ? &draw->callerTitle : nullptr, 0, boxes, 8);
+  int32_t l = 0, b = 0, r = 0, t = 0;
+  if (count < 1 || !OPLOT_GetChromatogramArea(o, sizes.get(), 0, &l, &b, &r, &t) || b <= t) return;
+  int32_t under = t;
+  for (int32_t i = 0; i < count; ++i)
+    if (boxes[i].bottom > boxes[i].top) under = std::max<int32_t>(under, boxes[i].bottom);
+  const double share = std::min(0.5, double(under - t) / double(b - t));
+  const double low = overlaid ? o->tail.scales.commonLow : o->tail.scales.plotLow[0];
+  const double high = overlaid ? o->tail.scales.commonHigh : o->tail.scales.plotHigh[0];
+  if (share <= 0 || !(high > low)) return;
+  const double raised = (high - share * low) / (1 - share);
+  if (overlaid) o->tail.scales.commonHigh = raised;
+  else o->tail.scales.plotHigh[0] = raised;
+}
+
 int DrawOverlay(CReportOutput& out, SVW_OVERLAY* o, bool processed, int16_t left, int16_t bottom, int16_t right,
                 int16_t top, int16_t timeAxis = 1) {
   HDC dc = out.PageDC->GetSafeHdc();
@@ -240,8 +269,11 @@ int DrawOverlay(CReportOutput& out, SVW_OVERLAY* o, bool processed, int16_t left
   draw.drawRaw = processed ? 0 : 1;
   draw.verticalScaleWidth = -1;
   draw.horizontalScaleHeight = int16_t(timeAxis ? -1 : 0);
+  // Room for a six-figure count and its tick inside the frame.
+  draw.verticalScaleWidth = int16_t(8 * out.CharWidth);
   STRUCT_OPLOT_PLOT_PARAMS params;
   OPLOT_InitPlotParams(&params, 1, left, bottom, right, top, out.CharWidth, out.CharHeight);
+  KeepTracesUnderTitles(dc, o, &draw, &params);
   return OPLOT_DrawPlots(dc, &draw, &params, o, &out.Sizes);
 }
 

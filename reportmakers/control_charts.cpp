@@ -326,9 +326,17 @@ class CChartsOutput : public CReportOutput {
       SelectObject(dc, oldPen);
       return;  // a cell too small for a chart keeps its frame only
     }
-    for (int ly : {lowerY, upperY}) {
-      MoveToEx(dc, scaleX, ly, nullptr);
-      LineTo(dc, R, ly);
+    {
+      // The limits dashed in red, so that they read as limits and not as
+      // the frame of the chart.
+      HPEN dashed = CreatePen(PS_DASH, 0, RGB(200, 0, 0));
+      HGDIOBJ framePen = SelectObject(dc, dashed);
+      for (int ly : {lowerY, upperY}) {
+        MoveToEx(dc, scaleX, ly, nullptr);
+        LineTo(dc, R, ly);
+      }
+      SelectObject(dc, framePen);
+      DeleteObject(dashed);
     }
     STRUCT_VERT_SCALE vs{};
     if (Prefs) vs.axis = Prefs->chroAxis0;

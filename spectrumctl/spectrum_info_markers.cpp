@@ -25,7 +25,7 @@ void SortMarkers(int sortColumn, int columns, int16_t* icons) {
 // The four marker images, 16 by 16, in icon order 800-803.
 HIMAGELIST MakeMarkerImages() {
   const HMODULE module = kelt::lib::ModuleHandle();
-  for (int i = 0; i < SPTINFO_ICONS; ++i) win::resources::AddIcon(module, SPTINFO_ICON_FIRST + i, {16, 16});
+  for (int i = 0; i < SPTINFO_ICONS; ++i) win::resources::AddIcon(module, SPTINFO_ICON_FIRST + i, {16, 16, {}});
   HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR32, 5, 4);
   if (!list) return nullptr;
   HDC screen = GetDC(nullptr);

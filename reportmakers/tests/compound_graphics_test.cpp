@@ -29,7 +29,12 @@
 #include "reportpages/msr_functions.h"
 #include <fstream>
 #include <iterator>
+#include "reportmakers/tests/report_text.h"
 #include "reportpages/report_output.h"
+#include "win/win_kernel.h"
+#include "orvik32/orvik32.h"
+#include "reportpages/reports_file.h"
+#include "win/win_metafile.h"
 
 namespace {
 
@@ -210,6 +215,71 @@ TEST_F(QuantitatedGraphics, ChromatogramsOfAnAnalyteAreDrawnAndAPanelEndsBelowIt
                                      2, 78, 60),
             1);
   EXPECT_EQ(out.Line, 61);
+}
+
+// The titles are written inside the plot area: the traces of a compound's
+// total-ion and quantitation-ion panes stand under the last title line.
+int CALLBACK CollectTraceAndTitles(HDC, HANDLETABLE*, const ENHMETARECORD* r, int, LPARAM data) {
+  auto* found = reinterpret_cast<std::pair<int32_t, int32_t>*>(data);  // trace top, titles' last line
+  if (r->iType == EMR_POLYLINE16) {
+    const auto* p = reinterpret_cast<const EMRPOLYLINE16*>(r);
+    if (p->cpts >= 20)
+      for (DWORD i = 0; i < p->cpts; ++i) found->first = std::min<int32_t>(found->first, p->apts[i].y);
+  } else if (r->iType == EMR_POLYLINE) {
+    const auto* p = reinterpret_cast<const EMRPOLYLINE*>(r);
+    if (p->cptl >= 20)
+      for (DWORD i = 0; i < p->cptl; ++i) found->first = std::min<int32_t>(found->first, p->aptl[i].y);
+  } else if (r->iType == EMR_EXTTEXTOUTW || r->iType == EMR_EXTTEXTOUTA) {
+    const auto* t = reinterpret_cast<const EMREXTTEXTOUTW*>(r);
+    std::string text;
+    if (r->iType == EMR_EXTTEXTOUTW) {
+      const auto* chars = reinterpret_cast<const char16_t*>(reinterpret_cast<const BYTE*>(r) + t->emrtext.offString);
+      for (DWORD i = 0; i < t->emrtext.nChars; ++i) text += char(chars[i] < 128 ? chars[i] : '?');
+    } else {
+      text.assign(reinterpret_cast<const char*>(r) + t->emrtext.offString, t->emrtext.nChars);
+    }
+    if (text.rfind("TIC", 0) == 0 || text.rfind("Ions:", 0) == 0 || text.rfind("Scan", 0) == 0 ||
+        text.find("Centroid") != std::string::npos)
+      found->second = std::max<int32_t>(found->second, t->emrtext.ptlReference.y);
+  }
+  return 1;
+}
+
+TEST_F(QuantitatedGraphics, TracesStandUnderTheirTitles) {
+  std::vector<uint8_t> step, compound, table;
+  ASSERT_TRUE(ReadAnalyte(&step, &compound, &table));
+  for (int code : {1, 2}) {
+    SCOPED_TRACE(code);
+    const char* reports = "C:\\Data\\HEADROOM.MSR";
+    DeleteFileA(reports);
+    CRptsFileHandler* made = MSR_InitRptsFileHandler(nullptr, nullptr);
+    ASSERT_TRUE(MSR_MakeThisNewFile(made, reports));
+    MSR_FreeRptsFileHandler(made);
+    char name[MAX_PATH];
+    std::snprintf(name, sizeof name, "%s", reports);
+    int16_t charHeight = 0;
+    {
+      CReportOutput out(name, &prefs_, 80, 72, 2, REPORT_OUTPUT_PAGES);
+      ASSERT_TRUE(out.Ok);
+      out.SelectSmallFont();
+      charHeight = out.CharHeight;
+      const int16_t l = out.Page->ColumnToX(2), rgt = out.Page->ColumnToX(40), t = out.Page->LineToY(20),
+                    b = out.Page->LineToY(36);
+      if (code == 1)
+        ASSERT_NE(out.DrawQuanIonChromatogram(wf_, step.data(), 0, compound.data(), table.data(), l, b, rgt, t), 0);
+      else
+        ASSERT_NE(out.DrawCompoundRIC(wf_, step.data(), compound.data(), table.data(), l, b, rgt, t), 0);
+      out.EndPage();
+    }
+    HENHMETAFILE emf = report_text::StoredPage(reports, 0);
+    ASSERT_NE(emf, nullptr);
+    std::pair<int32_t, int32_t> found{INT32_MAX, INT32_MIN};
+    EnumEnhMetaFile(nullptr, emf, CollectTraceAndTitles, &found, nullptr);
+    DeleteEnhMetaFile(emf);
+    ASSERT_NE(found.first, INT32_MAX);
+    ASSERT_NE(found.second, INT32_MIN);
+    EXPECT_GE(found.first, found.second + charHeight);
+  }
 }
 
 TEST_F(QuantitatedGraphics, LibraryMatchesOfATargetAreDroppedAndAnEmptyPanelKeepsTheLine) {

@@ -208,13 +208,8 @@ TEST_F(SearchReportsTest, HitListShowsEachHitWithItsDetailsAndSkipsEmptyOnes) {
 TEST_F(SearchReportsTest, HitListPagePicture) {
   entries_[2] = entries_[3] = 2;
   ASSERT_EQ(RPTS_MakeHitListReport(name_, 0, &prefs_, &search_), 1);
-  CRptsFileHandler file(kReports, nullptr);
-  RptsPageRecord record{};
-  uint32_t size = 0;
-  void* bits = file.GetPage(0, &record, &size);
-  ASSERT_NE(bits, nullptr);
-  HENHMETAFILE emf = SetEnhMetaFileBits(size, static_cast<const BYTE*>(bits));
-  FreeBlock(bits);
+  HENHMETAFILE emf = report_text::StoredPage(kReports, 0);
+  ASSERT_NE(emf, nullptr);
   HDC dc = CreateCompatibleDC(nullptr);
   HBITMAP bmp = CreateCompatibleBitmap(dc, 850, 1100);
   HGDIOBJ old = SelectObject(dc, bmp);

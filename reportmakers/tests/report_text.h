@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "orvik32/orvik32.h"
 #include "reportpages/report_output.h"
+#include "reportpages/reports_file.h"
 #include "reportpages/text_report_file.h"
+#include "win/win_metafile.h"
 #include "win/win_paths.h"
 
 namespace report_text {
@@ -28,6 +31,19 @@ inline std::vector<std::string> Render(const std::function<void(CReportOutput*)>
   std::istringstream in(std::string(std::istreambuf_iterator<char>(file), {}));
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+// A stored page of a reports file as a metafile (null when it cannot be
+// read); the caller deletes it.
+inline HENHMETAFILE StoredPage(const char* reports, int32_t index) {
+  CRptsFileHandler file(reports, nullptr);
+  RptsPageRecord record{};
+  uint32_t size = 0;
+  void* bits = file.GetPage(index, &record, &size);
+  if (!bits) return nullptr;
+  HENHMETAFILE emf = SetEnhMetaFileBits(size, static_cast<const BYTE*>(bits));
+  FreeBlock(bits);
+  return emf;
 }
 
 inline std::string Trim(const std::string& s) {

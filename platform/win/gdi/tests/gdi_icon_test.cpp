@@ -24,7 +24,7 @@ class GdiIconTest : public GdiTest {
       for (int x = 0; x < 4; ++x)
         icon.pixels.push_back(y == 0 ? kRed : x == 0 ? kBlue : (x == 2 && y == 2) ? kClear : kGreen);
     win::resources::AddIcon(Module(), 900, icon);
-    win::resources::AddIcon(Module(), 901, {16, 16});  // a size without a picture
+    win::resources::AddIcon(Module(), 901, {16, 16, {}});  // a size without a picture
   }
   void TearDown() override {
     win::resources::RemoveModule(Module());
