@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr COLORREF kWhite = RGB(255, 255, 255), kBlack = RGB(0, 0, 0), kRed = RGB(200, 0, 0),
-                   kBlue = RGB(0, 0, 180), kGreen = RGB(0, 160, 0);
-constexpr COLORREF kClear = win::resources::kIconClear;
+constexpr COLORREF kIconWhite = RGB(255, 255, 255), kIconBlack = RGB(0, 0, 0), kIconRed = RGB(200, 0, 0),
+                   kIconBlue = RGB(0, 0, 180), kIconGreen = RGB(0, 160, 0);
+constexpr COLORREF kIconClear = win::resources::kIconClear;
 
 class GdiIconTest : public GdiTest {
  protected:
@@ -22,7 +22,7 @@ class GdiIconTest : public GdiTest {
     win::resources::IconResource icon{4, 4, {}};
     for (int y = 0; y < 4; ++y)
       for (int x = 0; x < 4; ++x)
-        icon.pixels.push_back(y == 0 ? kRed : x == 0 ? kBlue : (x == 2 && y == 2) ? kClear : kGreen);
+        icon.pixels.push_back(y == 0 ? kIconRed : x == 0 ? kIconBlue : (x == 2 && y == 2) ? kIconClear : kIconGreen);
     win::resources::AddIcon(Module(), 900, icon);
     win::resources::AddIcon(Module(), 901, {16, 16, {}});  // a size without a picture
   }
@@ -40,9 +40,9 @@ TEST_F(GdiIconTest, NormalImageAndMaskDrawingOfEveryPixel) {
     UINT flags;
     COLORREF clear, red, blue, green;
   } cases[] = {
-      {DI_NORMAL, kWhite, kRed, kBlue, kGreen},  // clear pixels leave the background
-      {DI_IMAGE, kBlack, kRed, kBlue, kGreen},
-      {DI_MASK, kWhite, kBlack, kBlack, kBlack},
+      {DI_NORMAL, kIconWhite, kIconRed, kIconBlue, kIconGreen},  // clear pixels leave the background
+      {DI_IMAGE, kIconBlack, kIconRed, kIconBlue, kIconGreen},
+      {DI_MASK, kIconWhite, kIconBlack, kIconBlack, kIconBlack},
   };
   HICON icon = Icon(900);
   ASSERT_NE(icon, nullptr);
@@ -57,10 +57,10 @@ TEST_F(GdiIconTest, NormalImageAndMaskDrawingOfEveryPixel) {
     EXPECT_EQ(canvas.At(5, 4), c.clear);
     EXPECT_EQ(canvas.At(6, 5), c.green);
     // Nothing outside the icon's own 4 x 4.
-    EXPECT_EQ(canvas.At(2, 2), kWhite);
-    EXPECT_EQ(canvas.At(7, 2), kWhite);
-    EXPECT_EQ(canvas.At(3, 6), kWhite);
-    EXPECT_EQ(canvas.At(3, 1), kWhite);
+    EXPECT_EQ(canvas.At(2, 2), kIconWhite);
+    EXPECT_EQ(canvas.At(7, 2), kIconWhite);
+    EXPECT_EQ(canvas.At(3, 6), kIconWhite);
+    EXPECT_EQ(canvas.At(3, 1), kIconWhite);
   }
 }
 
@@ -70,20 +70,20 @@ TEST_F(GdiIconTest, IconsStretchToTheSystemSizeOrTheGivenOne) {
   HICON icon = Icon(900);
   RasterCanvas big(40, 40);
   ASSERT_TRUE(DrawIcon(big.dc, 0, 0, icon));
-  EXPECT_EQ(big.Count(0, 0, 32, 8, kRed), 32 * 8);
-  EXPECT_EQ(big.Count(0, 8, 8, 32, kBlue), 8 * 24);
-  EXPECT_EQ(big.Count(16, 16, 24, 24, kWhite), 64);  // the clear pixel
-  EXPECT_EQ(big.Count(8, 8, 32, 32, kGreen), 24 * 24 - 64);
-  EXPECT_EQ(big.Count(32, 0, 40, 40, kWhite), 8 * 40);
+  EXPECT_EQ(big.Count(0, 0, 32, 8, kIconRed), 32 * 8);
+  EXPECT_EQ(big.Count(0, 8, 8, 32, kIconBlue), 8 * 24);
+  EXPECT_EQ(big.Count(16, 16, 24, 24, kIconWhite), 64);  // the clear pixel
+  EXPECT_EQ(big.Count(8, 8, 32, 32, kIconGreen), 24 * 24 - 64);
+  EXPECT_EQ(big.Count(32, 0, 40, 40, kIconWhite), 8 * 40);
 
   RasterCanvas wide(20, 10);
   ASSERT_TRUE(DrawIconEx(wide.dc, 0, 0, icon, 8, 2, 0, nullptr, DI_NORMAL));
-  EXPECT_EQ(wide.Count(0, 0, 8, 1, kRed), 8);
-  EXPECT_EQ(wide.Count(0, 1, 2, 2, kBlue), 2);
+  EXPECT_EQ(wide.Count(0, 0, 8, 1, kIconRed), 8);
+  EXPECT_EQ(wide.Count(0, 1, 2, 2, kIconBlue), 2);
   // The second row is the picture's third, with its clear pixel.
-  EXPECT_EQ(wide.Count(2, 1, 8, 2, kGreen), 4);
-  EXPECT_EQ(wide.Count(4, 1, 6, 2, kWhite), 2);
-  EXPECT_EQ(wide.Count(0, 2, 20, 10, kWhite), 20 * 8);
+  EXPECT_EQ(wide.Count(2, 1, 8, 2, kIconGreen), 4);
+  EXPECT_EQ(wide.Count(4, 1, 6, 2, kIconWhite), 2);
+  EXPECT_EQ(wide.Count(0, 2, 20, 10, kIconWhite), 20 * 8);
 }
 
 // A background brush fills the icon's rectangle first: clear pixels show it.
@@ -92,8 +92,8 @@ TEST_F(GdiIconTest, ABackgroundBrushShowsThroughClearPixels) {
   HBRUSH yellow = CreateSolidBrush(RGB(255, 255, 0));
   ASSERT_TRUE(DrawIconEx(canvas.dc, 0, 0, Icon(900), 0, 0, 0, yellow, DI_NORMAL));
   EXPECT_EQ(canvas.At(2, 2), RGB(255, 255, 0));
-  EXPECT_EQ(canvas.At(1, 1), kGreen);
-  EXPECT_EQ(canvas.At(4, 0), kWhite);
+  EXPECT_EQ(canvas.At(1, 1), kIconGreen);
+  EXPECT_EQ(canvas.At(4, 0), kIconWhite);
   DeleteObject(yellow);
 }
 
@@ -106,7 +106,7 @@ TEST_F(GdiIconTest, WhatCannotBeDrawnIsRefusedAndAPicturelessIconDrawsNothing) {
   EXPECT_FALSE(DrawIconEx(canvas.dc, 0, 0, Icon(900), -4, 4, 0, nullptr, DI_NORMAL));
   EXPECT_TRUE(DrawIcon(canvas.dc, 0, 0, Icon(901)));
   EXPECT_TRUE(DrawIcon(canvas.dc, 0, 0, LoadIconA(nullptr, IDI_APPLICATION)));
-  EXPECT_EQ(canvas.Count(0, 0, 40, 40, kWhite), 1600);
+  EXPECT_EQ(canvas.Count(0, 0, 40, 40, kIconWhite), 1600);
   // A module that let its icons go leaves a handle that draws nothing.
   HICON icon = Icon(900);
   win::resources::RemoveModule(Module());

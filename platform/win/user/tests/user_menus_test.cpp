@@ -18,13 +18,13 @@ constexpr UINT kExportText = 600, kExportPicture = 601, kAppend = 602, kGreyed =
 std::vector<UINT> g_commands;
 std::vector<std::string> g_events;
 BOOL g_tracked = -1;
-std::vector<MEASUREITEMSTRUCT> g_measured;
+std::vector<MEASUREITEMSTRUCT> g_menuMeasured;
 std::vector<DRAWITEMSTRUCT> g_drawn;
 
 // Owner-drawn items carry their colour as their value; each is 120 wide and
 // as high as its id's last digit times ten.
 void MeasureOwnerDrawn(MEASUREITEMSTRUCT* m) {
-  g_measured.push_back(*m);
+  g_menuMeasured.push_back(*m);
   m->itemWidth = 120;
   m->itemHeight = (m->itemID % 10) * 10;
 }
@@ -73,7 +73,7 @@ class UserMenus : public ::testing::Test {
     g_commands.clear();
     g_events.clear();
     g_tracked = -1;
-    g_measured.clear();
+    g_menuMeasured.clear();
     g_drawn.clear();
     win::script::ResetLogs();
     WNDCLASSA wc{};
@@ -293,13 +293,13 @@ TEST_F(UserMenus, OwnerDrawnItemsAreMeasuredAndDrawnByTheOwner) {
   EXPECT_EQ(lastSwatch, kOrange);
   EXPECT_EQ(plainRow, GetSysColor(COLOR_MENU));  // the plain item is the menu's own, in its face
 
-  ASSERT_EQ(g_measured.size(), 3u);
+  ASSERT_EQ(g_menuMeasured.size(), 3u);
   const UINT ids[3] = {703, 704, 702};
   for (size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(g_measured[i].CtlType, static_cast<UINT>(ODT_MENU));
-    EXPECT_EQ(g_measured[i].itemID, ids[i]);
+    EXPECT_EQ(g_menuMeasured[i].CtlType, static_cast<UINT>(ODT_MENU));
+    EXPECT_EQ(g_menuMeasured[i].itemID, ids[i]);
   }
-  EXPECT_EQ(g_measured[0].itemData, static_cast<ULONG_PTR>(kTeal));
+  EXPECT_EQ(g_menuMeasured[0].itemData, static_cast<ULONG_PTR>(kTeal));
   ASSERT_EQ(g_drawn.size(), 3u);
   int top = -1;
   for (size_t i = 0; i < 3; ++i) {
