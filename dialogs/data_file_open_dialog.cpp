@@ -81,9 +81,9 @@ void AddResources() {
   t.items.push_back({IDC_SDF_PLOT_TYPE_TEXT, "Static", "", field, 0, 64, 191, 170, 11});
   t.items.push_back({IDC_SDF_PLOT_SCANS, "Button", "Plot Scans:", push | WS_DISABLED, 0, 244, 190, 48, 13});
   t.items.push_back({IDC_SDF_PLOT_SCANS_TEXT, "Static", "", field, 0, 296, 191, 186, 11});
-  // The preview is drawn by the overlay plot control itself: the class of
-  // its first specialised kind is registered here without a plot of its own.
-  t.items.push_back({IDC_SDF_PLOT, "KELT_OP", "", WS_VISIBLE | WS_BORDER, 0, 12, 208, 470, 116});
+  // The preview plot is the overlay control's first specialised kind, as in
+  // the multiple-files dialog.
+  t.items.push_back({IDC_SDF_PLOT, "KELT_OP1", "", WS_VISIBLE | WS_BORDER, 0, 12, 208, 470, 116});
   t.items.push_back({IDC_SDF_BOTTOM_LINE, "Static", "", text, 0, 6, 334, 300, 10});
   kit::EndTemplate(SEL_DATA_FILE_TEMPLATE, t);
 }

@@ -62,7 +62,7 @@ class DataFileOpenTest : public KeltRootTest {
 
 TEST_F(DataFileOpenTest, MovingThroughFilesChangesTheSummaryAndOpenTakesThePreviewed) {
   char path[260] = "";
-  std::string title, firstSample, secondSample, runTime, dataType, counts, nameBox;
+  std::string title, firstSample, secondSample, runTime, dataType, counts, nameBox, plotClass;
   bool openBefore = true, openAfter = false, plotted = false;
   double plotStart = 0, plotEnd = 0;
   ws::OnNextDialog([&](HWND d) {
@@ -81,6 +81,9 @@ TEST_F(DataFileOpenTest, MovingThroughFilesChangesTheSummaryAndOpenTakesThePrevi
     counts = ws::GetField(hook, IDC_SDF_ID_MISS_FAIL);
     // The preview plot shows the run's whole time range.
     double range[3] = {};
+    char cls[64] = "";
+    GetClassNameA(GetDlgItem(hook, IDC_SDF_PLOT), cls, sizeof cls);
+    plotClass = cls;
     plotted = SendMessageA(GetDlgItem(hook, IDC_SDF_PLOT), OPM_GETTIMERANGE, 1, reinterpret_cast<LPARAM>(range)) != 0;
     plotStart = range[0];
     plotEnd = range[1];
@@ -97,6 +100,7 @@ TEST_F(DataFileOpenTest, MovingThroughFilesChangesTheSummaryAndOpenTakesThePrevi
   EXPECT_EQ(runTime, "2.000 - 12.000 min");
   EXPECT_NE(dataType.find("CENTROID"), std::string::npos) << dataType;
   EXPECT_EQ(counts, "NO RESULTS");
+  EXPECT_EQ(plotClass, "KELT_OP1");
   EXPECT_TRUE(plotted);
   EXPECT_NEAR(plotStart, 2.0, 0.05);
   EXPECT_NEAR(plotEnd, 12.0, 0.05);

@@ -18,6 +18,7 @@
 #include "quant/tests/quant_run_support.h"
 #include "quant/tests/quant_test_support.h"
 #include "reportmakers/compound_graphics.h"
+#include "reportmakers/compound_pages.h"
 #include "reportmakers/report_format_section.h"
 #include "reportmakers/sample_report_files.h"
 #include "reportmakers/text_only_pages.h"
@@ -279,6 +280,41 @@ TEST_F(QuantitatedGraphics, TracesStandUnderTheirTitles) {
     ASSERT_NE(found.first, INT32_MAX);
     ASSERT_NE(found.second, INT32_MIN);
     EXPECT_GE(found.first, found.second + charHeight);
+  }
+}
+
+// The exported form: its scales come back cleared, and it draws only with
+// an output, a run, a step and a panel of some size.
+TEST_F(QuantitatedGraphics, QuanIonPlotsExportChecksItsPanelAndClearsTheScales) {
+  std::vector<uint8_t> step, compound, table;
+  ASSERT_TRUE(ReadAnalyte(&step, &compound, &table));
+  CReportOutput out(nullptr, &prefs_, 80, 72, 2, REPORT_OUTPUT_PAGES);
+  ASSERT_TRUE(out.Ok);
+  out.SelectSmallFont();
+  const int16_t l = out.Page->ColumnToX(2), rgt = out.Page->ColumnToX(40);
+  struct Case {
+    const char* what;
+    bool output, run, haveStep;
+    int16_t height, left, right;
+    int32_t expected;
+  } cases[] = {
+      {"a panel of some size", true, true, true, 600, l, rgt, 1},
+      {"no output", false, true, true, 600, l, rgt, 0},
+      {"no run", true, false, true, 600, l, rgt, 0},
+      {"no step", true, true, false, 600, l, rgt, 0},
+      {"no height", true, true, true, 0, l, rgt, 0},
+      {"no width", true, true, true, 600, rgt, l, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    double analyte[2] = {7, 7}, standard[2] = {7, 7};
+    EXPECT_EQ(RPTS_DrawQuanIonPlots(c.output ? &out : nullptr, c.run ? wf_ : nullptr, c.haveStep ? step.data() : nullptr,
+                                    nullptr, nullptr, nullptr, analyte, standard, c.height, c.left, c.right),
+              c.expected);
+    EXPECT_EQ(analyte[0], 0);
+    EXPECT_EQ(analyte[1], 0);
+    EXPECT_EQ(standard[0], 0);
+    EXPECT_EQ(standard[1], 0);
   }
 }
 
