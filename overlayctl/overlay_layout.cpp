@@ -26,13 +26,8 @@ void MoveAndInvalidate(CWnd* w, int x, int y, int cx, int cy) {
 int16_t Clamp0(int v) { return static_cast<int16_t>(v < 0 ? 0 : v); }
 }  // namespace
 
-void CCtlOPlot::SizeControls() {
-  if (m_noRepaint || !m_pHScroll) return;
+void CCtlOPlot::NoteAcquiringFiles() {
   SVW_OVERLAY* o = m_pOverlay;
-  int plotsOnCount = 0;
-  if (o)
-    for (int i = 0; i < OPLOT_SLOTS; ++i) plotsOnCount += o->head.shown[i] ? 1 : 0;
-  const bool plotsOn = m_hasData && o && plotsOnCount > 0;
   m_noFileAcquiring = 1;
   if (o) {
     for (int i = 0; i < OPLOT_SLOTS; ++i) {
@@ -47,9 +42,10 @@ void CCtlOPlot::SizeControls() {
       }
     }
   }
-  if (m_cx == 0 || m_cy == 0) return;
+}
 
-  // Character size of the chromatogram font.
+// Character size of the chromatogram font.
+void CCtlOPlot::MeasureControlFont() {
   if (HDC dc = ::GetDC(m_hWnd)) {
     HFONT font = CreateFontIndirectA(&m_prefs.ctrlFont);
     HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
@@ -63,21 +59,38 @@ void CCtlOPlot::SizeControls() {
     ::ReleaseDC(m_hWnd, dc);
   }
   m_segmentBarHeight = static_cast<int16_t>(2 * m_charHeight);
-  const int w = m_vScrollWidth, h = m_hScrollHeight;
+}
 
-  int left = 0, top = 0, width = m_cx, height = m_cy;
+// The toolbar across the top, when shown; the area below it is what is left.
+void CCtlOPlot::PlaceToolbar(int* top, int* height) {
   m_toolbarShown = 0;
   if (m_showToolbar && m_pToolBar && m_pToolBar->m_hWnd) {
     m_pToolBar->MoveWindow(0, 0, m_cx + 1, m_cy, FALSE);
     m_toolbarHeight = static_cast<int16_t>(m_pToolBar->SendMessage(WM_USER + 24, m_cx, m_cy));
     m_pToolBar->MoveWindow(0, 0, m_cx + 1, m_toolbarHeight, FALSE);
     m_pToolBar->Invalidate(FALSE);
-    top = m_toolbarHeight;
-    height = std::max(0, height - m_toolbarHeight);
+    *top = m_toolbarHeight;
+    *height = std::max(0, *height - m_toolbarHeight);
     m_toolbarShown = 1;
   } else {
     Empty(m_pToolBar);
   }
+}
+
+void CCtlOPlot::SizeControls() {
+  if (m_noRepaint || !m_pHScroll) return;
+  SVW_OVERLAY* o = m_pOverlay;
+  int plotsOnCount = 0;
+  if (o)
+    for (int i = 0; i < OPLOT_SLOTS; ++i) plotsOnCount += o->head.shown[i] ? 1 : 0;
+  const bool plotsOn = m_hasData && o && plotsOnCount > 0;
+  NoteAcquiringFiles();
+  if (m_cx == 0 || m_cy == 0) return;
+  MeasureControlFont();
+  const int h = m_hScrollHeight;
+
+  int left = 0, top = 0, width = m_cx, height = m_cy;
+  PlaceToolbar(&top, &height);
   left += kMargin;
   top += kMargin;
   width = std::max(0, width - 2 * kMargin);
@@ -130,14 +143,23 @@ void CCtlOPlot::SizeControls() {
   m_plotHeight = Clamp0(height);
   const int segExtra = m_segmentsShown ? m_segmentBarHeight : 0;
 
-  // Sliders.
+  PlaceSliders(sliders, left, top, width, height, (bottomRow ? h : 0) + segExtra);
+  PlaceBottomRow(bottomRow, zoomed, sliders, top + height + kMargin + segExtra);
+  if (m_timeEventWaitingForButtons) PostMessage(OPM_SIZETIMEEVENTBUTTONS, 0, 0);
+}
+
+// One slider beside each shown strip (one for the whole area unless
+// stacked); below marks what lies under the plot area (bottom row, segment bar).
+void CCtlOPlot::PlaceSliders(bool sliders, int left, int top, int width, int height, int below) {
+  SVW_OVERLAY* o = m_pOverlay;
+  const int16_t type = o ? o->head.displayMode : 0;
   const int sx = left + width + kMargin;
   int sy = top - kMargin;
   if (!sliders) {
     for (CCtlVScroll* s : m_pSliders) MoveAndInvalidate(s, 0, 0, 0, 0);
     m_slidersShown = 0;
   } else {
-    const int full = height + 2 * kMargin + (bottomRow ? h : 0) + segExtra;
+    const int full = height + 2 * kMargin + below;
     const bool maxStacked = type == OVERLAY_MODE_STACKED && o->head.maximised && OverlaySlotIndex(o->head.maximisedSlot);
     if (type != OVERLAY_MODE_STACKED || maxStacked) {
       const int keep = maxStacked ? o->head.maximisedSlot : 0;
@@ -166,7 +188,7 @@ void CCtlOPlot::SizeControls() {
         if (i == last) {
           // The last one reaches the bottom of the plot area and what lies below it.
           const int areaBottom = top + height;
-          sh = std::max(sh, areaBottom - sy) + kMargin + (bottomRow ? h : 0) + segExtra;
+          sh = std::max(sh, areaBottom - sy) + kMargin + below;
         }
         MoveTo(m_pSliders[i], sx, sy, m_sliderWidth, sh);
         sy += sh;
@@ -177,8 +199,12 @@ void CCtlOPlot::SizeControls() {
     }
     m_slidersShown = 1;
   }
+}
 
-  // Bottom row.
+// The bottom row at y: the scroll bar (or the range text), the navigation
+// strip and the edit-ions field, sharing the width left of the sliders.
+void CCtlOPlot::PlaceBottomRow(bool bottomRow, bool zoomed, bool sliders, int y) {
+  const int w = m_vScrollWidth, h = m_hScrollHeight;
   CWnd* nav[10];
   const int navIds[10] = {103, 104, OPLOT_ID_NAV_INDEX, 105, 106, 110, 108, 109, 107, 111};
   for (int k = 0; k < 10; ++k) nav[k] = GetDlgItem(navIds[k]);
@@ -194,7 +220,6 @@ void CCtlOPlot::SizeControls() {
     for (CWnd* c : nav) Empty(c);
     m_scrollShown = 0;
   } else {
-    const int y = top + height + kMargin + segExtra;
     const int W = m_cx - (sliders ? m_sliderWidth : 0);
     int S = 6 * w, E = m_editIonsOn ? 6 * w : 0, D = m_navEnabled ? 16 * w : 0;
     if (S + E + D > W) D = 0;
@@ -249,5 +274,4 @@ void CCtlOPlot::SizeControls() {
       Empty(ionsText);
     }
   }
-  if (m_timeEventWaitingForButtons) PostMessage(OPM_SIZETIMEEVENTBUTTONS, 0, 0);
 }

@@ -613,6 +613,12 @@ class KELT_CLASS CCtlOPlot : public CWnd {
  private:
   template <class T>
   bool MakeChild(T*& child, const char* className, const char* text, DWORD style, UINT id);
+  // The steps of SizeControls.
+  void NoteAcquiringFiles();
+  void MeasureControlFont();
+  void PlaceToolbar(int* top, int* height);
+  void PlaceSliders(bool sliders, int left, int top, int width, int height, int below);
+  void PlaceBottomRow(bool bottomRow, bool zoomed, bool sliders, int y);
 
  public:
   void ClearVerticalScales();
