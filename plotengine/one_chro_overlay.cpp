@@ -67,8 +67,10 @@ void OPLOT_OneChro_Update(SVW_OVERLAY* overlay, double start, double end, ...) {
     OVERLAY_SLOT& s = overlay->slots[i];
     if (!s.workFile) continue;
     const bool whole = start == 0.0 && end == 0.0;
-    const double from = whole ? s.workFile->startTime : std::max(start, s.workFile->startTime);
-    const double to = whole ? s.workFile->endTime : std::min(end, s.workFile->endTime);
+    // Copies: the work file's fields are packed.
+    const double fileStart = s.workFile->startTime, fileEnd = s.workFile->endTime;
+    const double from = whole ? fileStart : std::max(start, fileStart);
+    const double to = whole ? fileEnd : std::min(end, fileEnd);
     if (from > s.workFile->endTime || to < s.workFile->startTime || from > to) {
       SetInView(overlay, i, false);
       continue;

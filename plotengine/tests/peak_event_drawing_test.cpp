@@ -158,11 +158,11 @@ TEST_F(PeakDrawingTest, RoomAtTheTopKeepsAnApexLabelAboveItsApex) {
   o_->tail.maxInView[0] = 995;
   const int room = 20 * 5 / 2 + 2 * h_;
   kelt::plot::MakeRoomAtTop(o_.get(), &sz_, room);
-  EXPECT_EQ(o_->tail.scales.commonLow, 0);
+  EXPECT_EQ(double(o_->tail.scales.commonLow), 0);
   const double high = o_->tail.scales.commonHigh;
   EXPECT_GT(high, 1000);
   kelt::plot::MakeRoomAtTop(o_.get(), &sz_, room);  // room already made: nothing moves
-  EXPECT_DOUBLE_EQ(o_->tail.scales.commonHigh, high);
+  EXPECT_DOUBLE_EQ(double(o_->tail.scales.commonHigh), high);
   OPLOT_CalculateSizes(o_.get(), &p_, &sz_, 0, -1, -1);
   EXPECT_GE(Y(995) - top_, room - 1);
   const auto texts = DrawAll().Of(EMR_EXTTEXTOUTA);

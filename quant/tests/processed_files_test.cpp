@@ -180,7 +180,7 @@ TEST_F(ProcessedFilesTest, AReferenceFoundFromMemoryIsFoundAsItsProcessedFileFin
                                                  &c, &g, nullptr, 0));
     FreeDHRecordSet(r);
     DeleteFileA(path);
-    fromFiles.push_back(step.retentionTime);
+    fromFiles.push_back(float(step.retentionTime));
   }
   FreeDHRecordSet(t);
   const Check c = Run();
