@@ -17,7 +17,7 @@
 #include "host/sample_overlay.h"
 #include "orvik32/orvik32.h"
 #include "plotengine/chem_struct.h"
-#include "plotengine/stacked_spectra.h"
+#include "plotengine/spectrum_stack.h"
 #include "spectra/other_spectra.h"
 #include "spectra/spectrum_pairs.h"
 #include "spectra/spectrum_titles.h"

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "framework/framework_gdi.h"
-#include "plotengine/stacked_spectra.h"
-#include "plotengine/stacked_spectra_internal.h"
+#include "plotengine/spectrum_stack.h"
+#include "plotengine/spectrum_stack_internal.h"
 
 namespace kelt::chem {
 

@@ -8,8 +8,8 @@
 
 #include "common/number_format.h"
 #include "orvik32/orvik32.h"
-#include "plotengine/stacked_spectra.h"
-#include "plotengine/stacked_spectra_internal.h"
+#include "plotengine/spectrum_stack.h"
+#include "plotengine/spectrum_stack_internal.h"
 #include "spectra/library_entry_texts.h"
 #include "win/win_crt.h"
 

@@ -4,8 +4,8 @@
 // drawn here and their places recorded; the owning window hit-tests them.
 #include <string>
 
-#include "plotengine/stacked_spectra.h"
-#include "plotengine/stacked_spectra_internal.h"
+#include "plotengine/spectrum_stack.h"
+#include "plotengine/spectrum_stack_internal.h"
 
 using namespace kelt::sptdraw;
 

@@ -12,8 +12,8 @@
 
 #include "fandor/library_search.h"
 #include "plotengine/scales.h"
-#include "plotengine/stacked_spectra.h"
-#include "plotengine/stacked_spectra_internal.h"
+#include "plotengine/spectrum_stack.h"
+#include "plotengine/spectrum_stack_internal.h"
 #include "ulbrec32/plot_marks.h"
 
 using namespace kelt::sptdraw;

@@ -10,8 +10,8 @@
 
 #include "orvik32/orvik32.h"
 #include "plotengine/band_drawing.h"
-#include "plotengine/stacked_spectra.h"
-#include "plotengine/stacked_spectra_internal.h"
+#include "plotengine/spectrum_stack.h"
+#include "plotengine/spectrum_stack_internal.h"
 #include "spectra/spectrum_pairs.h"
 #include "ulbrec32/plot_marks.h"
 

@@ -21,7 +21,7 @@
 #include "fandor/library_search.h"
 #include "orvik32/orvik32.h"
 #include "plotengine/chem_struct.h"
-#include "plotengine/stacked_spectra.h"
+#include "plotengine/spectrum_stack.h"
 #include "reportpages/page_maker.h"
 #include "spectra/library_entry_texts.h"
 #include "spectra/list_entry_synonyms.h"

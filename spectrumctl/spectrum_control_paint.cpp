@@ -17,7 +17,7 @@
 #include "plotengine/band_drawing.h"
 #include "plotengine/chem_struct.h"
 #include "plotengine/label_manager.h"
-#include "plotengine/stacked_spectra.h"
+#include "plotengine/spectrum_stack.h"
 #include "spectra/spectrum_managers.h"
 #include "spectra/spectrum_pairs.h"
 #include "spectrumctl/spectrum_control.h"

@@ -12,7 +12,7 @@
 #include "fandor/nist_entries.h"
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_controls.h"
-#include "plotengine/stacked_spectra.h"
+#include "plotengine/spectrum_stack.h"
 #include "spectra/spectrum_kinds.h"
 #include "spectra/spectrum_text_files.h"
 #include "spectrumctl/spectrum_control.h"

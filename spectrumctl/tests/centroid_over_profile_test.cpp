@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "plotengine/stacked_spectra_internal.h"
+#include "plotengine/spectrum_stack_internal.h"
 #include "spectrum_fixture.h"
 
 namespace {

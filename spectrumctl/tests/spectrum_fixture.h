@@ -17,7 +17,7 @@
 #include "framework/framework_gdi.h"
 #include "orvik32/orvik32.h"
 #include "plotengine/chem_struct.h"
-#include "plotengine/stacked_spectra.h"
+#include "plotengine/spectrum_stack.h"
 #include "spectra/spectrum_pairs.h"
 #include "spectra/spectrum_record.h"
 #include "spectra/tol_spectra.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "plotengine/stacked_spectra_internal.h"
+#include "plotengine/spectrum_stack_internal.h"
 #include "plotengine/tests/recorded_calls.h"
 #include "spectrum_fixture.h"
 

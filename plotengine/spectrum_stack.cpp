@@ -1,7 +1,7 @@
 // The stacked-spectra drawing object: defaults, the trace slots of each
 // band, the division of the rectangle into bands, the automatic m/z range,
 // the background, the driver that draws band after band, and the outlines.
-#include "plotengine/stacked_spectra.h"
+#include "plotengine/spectrum_stack.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include "common/display_helpers.h"
 #include "common/library_state.h"
 #include "plotengine/band_drawing.h"
-#include "plotengine/stacked_spectra_internal.h"
+#include "plotengine/spectrum_stack_internal.h"
 #include "win/win_locale_hold.h"
 #include "win/win_user.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "framework/framework_gdi.h"
-#include "plotengine/stacked_spectra.h"
+#include "plotengine/spectrum_stack.h"
 #include "spectra/spectrum_pairs.h"
 #include "win/win_gdi.h"
 

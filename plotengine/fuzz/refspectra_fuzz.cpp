@@ -14,7 +14,7 @@
 #include "fixtures/msfixtures.h"
 #include "jessul32/background_subtraction.h"
 #include "orvik32/orvik32.h"
-#include "plotengine/ref_spectra.h"
+#include "plotengine/refspectra.h"
 #include "testing/fuzz_support.h"
 #include "win/win_file_facts.h"
 #include "win/win_kernel.h"
