@@ -68,86 +68,171 @@ bool SelectToFrontByTree(Stretch* s, uint32_t n, uint32_t places, double Stretch
   return true;
 }
 
-// The same selection without taking every step; only the first `kept`
-// places (at most n) are written back, the rest of s is left as it stood. Keys in ascending order of
-// value: the stretches of one key are taken in the order of their places when
-// the first of them is taken, for no stretch of that key moves before its
-// turn once the smaller keys are placed; each taking swaps the stretch at the
-// place being filled out to where the taken one stood. So only the stretches
-// up to the last key placed are sorted, and the swaps are replayed on
-// positions alone.
-bool SelectToFront(Stretch* s, uint32_t n, uint32_t places, double Stretch::*key, uint32_t kept) {
-  if (n == 0 || places == 0) return true;
-  kept = std::min(kept, n);
-  places = std::min(places, n);
-  for (uint32_t k = 0; k < n; ++k)
-    if (std::isnan(s[k].*key)) return SelectToFrontByTree(s, n, places, key);
-  struct Entry {
-    double key;
-    uint32_t id;
-  };
-  static_assert(sizeof(Entry) == 16);
-  // Entries, then the stretches as they stood, then where each stands and
-  // which stands at each place.
-  Scratch block(uint64_t{n} * (sizeof(Entry) + sizeof(Stretch) + 2 * sizeof(uint32_t)));
-  if (!block.p) return false;
-  auto* entries = reinterpret_cast<Entry*>(block.p);
-  auto* before = reinterpret_cast<Stretch*>(entries + n);
-  auto* pos = reinterpret_cast<uint32_t*>(before + n);
-  uint32_t* who = pos + n;
-  for (uint32_t k = 0; k < n; ++k) entries[k] = {s[k].*key, k};
-  const auto byKey = [](const Entry& a, const Entry& b) { return a.key < b.key; };
-  // Every stretch up to the last placed key, in ascending key order.
-  std::nth_element(entries, entries + (places - 1), entries + n, byKey);
-  const double last = entries[places - 1].key;
+struct Entry {
+  double key;
+  uint32_t id;
+};
+static_assert(sizeof(Entry) == 16);
+
+// The ranking's working arrays, kept by each thread and grown to the
+// largest trace it met: a measure per compound costs no allocation.
+struct Ranking {
+  std::vector<Stretch> stretches;
+  std::vector<Entry> byMiddle, byRange;
+  std::vector<uint32_t> ids, pos, who, front;
+  std::vector<double> values;
+  // SortByKey's table of keys and its groups.
+  std::vector<uint64_t> slotKey;
+  std::vector<uint32_t> slotStamp, slotGroup, groupOf, groupAt;
+  std::vector<double> distinct;
+  std::vector<Entry> grouped;
+  uint32_t stamp = 0;
+  static Ranking& Mine() {
+    thread_local Ranking r;
+    return r;
+  }
+  template <typename T>
+  static T* Room(std::vector<T>& v, size_t n) {
+    if (v.size() < n) v.resize(n);
+    return v.data();
+  }
+};
+
+// Of entries[0..n), moves those up to the key at place `places` (ties with
+// it included) to the front; returns how many there are.
+uint32_t CutAtPlaces(Entry* e, uint32_t n, uint32_t places) {
+  std::nth_element(e, e + (places - 1), e + n, [](const Entry& x, const Entry& y) { return x.key < y.key; });
+  const double last = e[places - 1].key;
   uint32_t taken = places;
   for (uint32_t k = places; k < n; ++k)
-    if (entries[k].key == last) std::swap(entries[taken++], entries[k]);
-  std::sort(entries, entries + taken, byKey);
+    if (e[k].key == last) std::swap(e[taken++], e[k]);
+  return taken;
+}
+
+// Entries[0..n) ordered by key, in place or in the ranking's room. Counts
+// from a detector take few distinct values: then the entries are grouped
+// through a table of their keys instead of compared, and those of one key
+// keep their order.
+Entry* SortByKey(Ranking& r, Entry* e, uint32_t n) {
+  auto byTable = [&]() -> Entry* {
+    if (n < 32 || n > 8192) return nullptr;
+    uint32_t bits = 1;
+    while ((1u << bits) < 2 * n) ++bits;
+    const uint32_t size = 1u << bits, limit = n / 2;
+    uint64_t* slotKey = Ranking::Room(r.slotKey, size);
+    uint32_t* slotStamp = Ranking::Room(r.slotStamp, size);
+    uint32_t* slotGroup = Ranking::Room(r.slotGroup, size);
+    uint32_t* groupOf = Ranking::Room(r.groupOf, n);
+    double* distinct = Ranking::Room(r.distinct, limit);
+    if (++r.stamp == 0) {
+      std::fill(r.slotStamp.begin(), r.slotStamp.end(), 0u);
+      r.stamp = 1;
+    }
+    uint32_t groups = 0;
+    for (uint32_t k = 0; k < n; ++k) {
+      const double value = e[k].key + 0.0;  // -0 and 0 are one key
+      uint64_t key;
+      std::memcpy(&key, &value, sizeof key);
+      uint32_t slot = static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+      while (slotStamp[slot] == r.stamp && slotKey[slot] != key) slot = (slot + 1) & (size - 1);
+      if (slotStamp[slot] != r.stamp) {
+        if (groups == limit) return nullptr;  // keys mostly distinct
+        slotStamp[slot] = r.stamp;
+        slotKey[slot] = key;
+        slotGroup[slot] = groups;
+        distinct[groups++] = value;
+      }
+      groupOf[k] = slotGroup[slot];
+    }
+    // The groups in key order, then where each begins.
+    uint32_t* order = Ranking::Room(r.groupAt, 2 * size_t{groups});
+    uint32_t* start = order + groups;
+    for (uint32_t g = 0; g < groups; ++g) order[g] = g, start[g] = 0;
+    std::sort(order, order + groups, [&](uint32_t x, uint32_t y) { return distinct[x] < distinct[y]; });
+    for (uint32_t k = 0; k < n; ++k) ++start[groupOf[k]];
+    for (uint32_t g = 0, at = 0; g < groups; ++g) {
+      const uint32_t count = start[order[g]];
+      start[order[g]] = at;
+      at += count;
+    }
+    Entry* out = Ranking::Room(r.grouped, n);
+    for (uint32_t k = 0; k < n; ++k) out[start[groupOf[k]]++] = e[k];
+    return out;
+  };
+  if (Entry* grouped = byTable()) return grouped;
+  std::sort(e, e + n, [](const Entry& x, const Entry& y) { return x.key < y.key; });
+  return e;
+}
+
+// The selection of SelectToFrontByTree without taking every step, for keys
+// that order. ids[0..n) is the arrangement (entry ids are places in it);
+// entries[0..taken) are the stretches up to the last placed key, as
+// CutAtPlaces leaves them. The stretches of one key are taken in the order
+// of their places when the first of them is taken, for no stretch of that
+// key moves before its turn once the smaller keys are placed; each taking
+// swaps the stretch at the place being filled out to where the taken one
+// stood. So only those stretches are ordered, and the swaps are replayed on
+// places alone. The first `places` ids of the result go to out.
+void ReplaySelection(Ranking& r, Entry* cut, uint32_t taken, const uint32_t* ids, uint32_t n, uint32_t places,
+                     uint32_t* out) {
+  Entry* const entries = SortByKey(r, cut, taken);
+  uint32_t* pos = Ranking::Room(r.pos, n);
+  uint32_t* who = Ranking::Room(r.who, n);
   for (uint32_t k = 0; k < n; ++k) pos[k] = who[k] = k;
+  const auto byPlace = [&](const Entry& a, const Entry& b) { return pos[a.id] < pos[b.id]; };
   uint32_t fill = 0;
   for (uint32_t g = 0; g < taken && fill < places;) {
     uint32_t end = g + 1;
     while (end < taken && entries[end].key == entries[g].key) ++end;
-    if (end - g > 1)
-      std::sort(entries + g, entries + end, [&](const Entry& a, const Entry& b) { return pos[a.id] < pos[b.id]; });
+    if (end - g > 1 && !std::is_sorted(entries + g, entries + end, byPlace))
+      std::sort(entries + g, entries + end, byPlace);
     for (; g < end && fill < places; ++g, ++fill) {
-      const uint32_t id = entries[g].id, from = pos[id], out = who[fill];
+      const uint32_t id = entries[g].id, from = pos[id], moved = who[fill];
       who[fill] = id, pos[id] = fill;
-      who[from] = out, pos[out] = from;
+      who[from] = moved, pos[moved] = from;
     }
     g = end;
   }
-  // The callers read the front alone: it is gathered, then put in place.
-  for (uint32_t k = 0; k < kept; ++k) before[k] = s[who[k]];
-  std::memcpy(static_cast<void*>(s), before, sizeof(Stretch) * kept);
-  return true;
+  for (uint32_t k = 0; k < places; ++k) out[k] = ids[who[k]];
 }
 
-// The stretch the two selections of FromFiveWindows end with, found from
-// ranks alone where no tie can make the order of taking matter: the first
-// selection takes every stretch of a middle up to its last one (no stretch
-// of that middle is left behind), and the stretch of the place looked for
-// is the only one of its range among those taken. Null where that does not
-// hold (or a key does not order); then the selections are replayed.
-const Stretch* ByRanks(const Stretch* s, uint32_t m, uint32_t h) {
+// The entries of the stretches ids[0..n) by one key, in room.
+Entry* KeyEntries(std::vector<Entry>& room, const Stretch* s, const uint32_t* ids, uint32_t n, double Stretch::*key) {
+  Entry* e = Ranking::Room(room, n);
+  for (uint32_t k = 0; k < n; ++k) e[k] = {s[ids[k]].*key, k};
+  return e;
+}
+
+// The stretch the two selections of FromFiveWindows end with, for keys that
+// order: of the first h places by middle, the one at place h/2 - 1 by range.
+// Where no tie makes the order of taking matter (the first selection takes
+// every stretch of a middle up to its last one, and the stretch looked for
+// is the only one of its range among those taken) ranks alone find it;
+// otherwise the selections are replayed.
+uint32_t PickByRanks(Ranking& r, const Stretch* s, uint32_t m, uint32_t h) {
   const uint32_t places = h / 2;
-  if (places == 0) return nullptr;
-  std::vector<uint32_t> order(m);
-  uint32_t* const ids = order.data();
-  for (uint32_t k = 0; k < m; ++k) {
-    if (std::isnan(s[k].middle) || std::isnan(s[k].range)) return nullptr;
-    ids[k] = k;
+  uint32_t* ids = Ranking::Room(r.ids, m);
+  for (uint32_t k = 0; k < m; ++k) ids[k] = k;
+  uint32_t* front = Ranking::Room(r.front, h);
+  Entry* e = KeyEntries(r.byMiddle, s, ids, m, &Stretch::middle);
+  const uint32_t taken = CutAtPlaces(e, m, h);
+  if (taken == h) {
+    // The first h places hold these stretches, in whatever order.
+    for (uint32_t k = 0; k < h; ++k) front[k] = e[k].id;
+    Entry* f = KeyEntries(r.byRange, s, front, h, &Stretch::range);
+    if (CutAtPlaces(f, h, places) == places) {
+      const double range = f[places - 1].key;
+      bool alone = true;
+      for (uint32_t k = 0; k + 1 < places && alone; ++k) alone = f[k].key != range;
+      if (alone) return front[f[places - 1].id];
+    }
   }
-  std::nth_element(ids, ids + (h - 1), ids + m, [&](uint32_t a, uint32_t b) { return s[a].middle < s[b].middle; });
-  const double last = s[ids[h - 1]].middle;
-  for (uint32_t k = h; k < m; ++k)
-    if (s[ids[k]].middle == last) return nullptr;  // a tie cut by the selection
-  std::nth_element(ids, ids + (places - 1), ids + h, [&](uint32_t a, uint32_t b) { return s[a].range < s[b].range; });
-  const uint32_t found = ids[places - 1];
-  for (uint32_t k = 0; k < h; ++k)
-    if (k != places - 1 && s[ids[k]].range == s[found].range) return nullptr;
-  return &s[found];
+  ReplaySelection(r, e, taken, ids, m, h, front);
+  // The second selection over the first h places, by range.
+  uint32_t* pick = Ranking::Room(r.ids, m);  // ids is read no more
+  Entry* f = KeyEntries(r.byRange, s, front, h, &Stretch::range);
+  ReplaySelection(r, f, CutAtPlaces(f, h, places), front, h, places, pick);
+  return pick[places - 1];
 }
 
 struct Estimate {
@@ -160,9 +245,9 @@ struct Estimate {
 bool FromFiveWindows(const double* v, uint32_t n, uint32_t peak, Estimate* out) {
   if (n < 5 || peak >= n) return false;
   const uint32_t m = n - 4;
-  Scratch table(uint64_t{m} * sizeof(Stretch));
-  if (!table.p) return false;
-  auto* s = reinterpret_cast<Stretch*>(table.p);
+  Ranking& r = Ranking::Mine();
+  Stretch* s = Ranking::Room(r.stretches, m);
+  bool ordered = true;
   for (uint32_t k = 0; k < m; ++k) {
     // As min_element and max_element take them (the first of equals), in one pass.
     double lo = v[k], hi = v[k];
@@ -173,14 +258,19 @@ bool FromFiveWindows(const double* v, uint32_t n, uint32_t peak, Estimate* out) 
     s[k].range = hi - lo == 0 ? 1.0 : hi - lo;
     s[k].middle = (hi + lo) / 2;
     s[k].centre = k + 2;
+    ordered = ordered && !std::isnan(s[k].range) && !std::isnan(s[k].middle);
   }
   const uint32_t h = m / 2;
-  const Stretch* pick = ByRanks(s, m, h);
-  if (!pick) {
-    // The second selection reads the first h places; the pick is its last place.
-    if (!SelectToFront(s, m, h, &Stretch::middle, h) || !SelectToFront(s, h, h / 2, &Stretch::range, h / 2))
+  const Stretch* pick = &s[0];
+  if (h / 2 == 0) {
+    // One place by middle at most, none by range: the first place is read.
+    if (h == 1 && !SelectToFrontByTree(s, m, 1, &Stretch::middle)) return false;
+  } else if (ordered) {
+    pick = &s[PickByRanks(r, s, m, h)];
+  } else {
+    if (!SelectToFrontByTree(s, m, h, &Stretch::middle) || !SelectToFrontByTree(s, h, h / 2, &Stretch::range))
       return false;
-    pick = &s[h / 2 >= 1 ? h / 2 - 1 : 0];
+    pick = &s[h / 2 - 1];
   }
   out->signal = v[peak];
   out->noise = pick->range;
@@ -210,8 +300,7 @@ bool SignalNoiseTail(STRUCT_WORK_FILE* wf, const STRUCT_NE_DATA_POINTS* displaye
                      const STRUCT_CHAN_LIST* chanList, const STRUCT_MASS_LIST* selection,
                      const STRUCT_SCAN_FUN_ARRAY* array, uint16_t filter, const STRUCT_CHRO_PREFS* prefs, double time,
                      Estimate* e, double* times, double* values) {
-  Scratch buffer(201 * sizeof(double));
-  if (!buffer.p || !wf) return false;
+  if (!wf) return false;
   const bool segmented = Segmented(wf);
   double start = wf->startTime, end = wf->endTime;
   const MS_SEGMENT_BLOCK* b = nullptr;
@@ -274,8 +363,9 @@ bool SignalNoiseTail(STRUCT_WORK_FILE* wf, const STRUCT_NE_DATA_POINTS* displaye
   last = std::min(last, peak + 50);
   const uint32_t n = static_cast<uint32_t>(last - first + 1);
   if (n <= 4) return false;
-  for (uint32_t k = 0; k < n; ++k) buffer.p[k] = p.Value(static_cast<uint32_t>(first + k));
-  if (!FromFiveWindows(buffer.p, n, static_cast<uint32_t>(peak - first), e)) return false;
+  double* measured = Ranking::Room(Ranking::Mine().values, n);
+  for (uint32_t k = 0; k < n; ++k) measured[k] = p.Value(static_cast<uint32_t>(first + k));
+  if (!FromFiveWindows(measured, n, static_cast<uint32_t>(peak - first), e)) return false;
   for (int k = 0; k < 5; ++k) {
     const uint32_t at = static_cast<uint32_t>(first) + e->centre - 2 + static_cast<uint32_t>(k);
     if (times) times[k] = p.Time(at);
@@ -291,12 +381,11 @@ bool PPForDisplay(STRUCT_WORK_FILE* wf, const STRUCT_NE_DATA_POINTS* displayed, 
   std::memset(r, 0, sizeof *r);
   if (!wf) return false;
   const bool segmented = Segmented(wf);
-  int32_t a = 101, bw = 50;
+  int32_t bw = 50;
   ScanGrid g;
   bool crossing = false;
   if (segmented) {
     if (!kelt::noise::FindScanGrid(wf, time, chanList, array, false, &g, nullptr, timeScan)) return false;
-    a = kelt::noise::RateScaled(101, g.rate);
     bw = kelt::noise::RateScaled(50, g.rate);
     crossing = array && kelt::noise::CrossesSegments(wf, g, bw);
     if (crossing && !info) return false;
@@ -367,11 +456,10 @@ bool PPForDisplay(STRUCT_WORK_FILE* wf, const STRUCT_NE_DATA_POINTS* displayed, 
   while (hi > lo && p.Time(static_cast<uint32_t>(hi)) > t2) --hi;
   const int64_t n = hi - lo + 1;
   if (n <= 4 || peak < lo || peak > hi) return false;
-  Scratch buffer(std::max<uint64_t>(uint64_t(a) * 8 + 800, uint64_t(n) * 8));
-  if (!buffer.p) return false;
-  for (int64_t k = 0; k < n; ++k) buffer.p[k] = p.Value(static_cast<uint32_t>(lo + k));
+  double* values = Ranking::Room(Ranking::Mine().values, static_cast<size_t>(n));
+  for (int64_t k = 0; k < n; ++k) values[k] = p.Value(static_cast<uint32_t>(lo + k));
   Estimate e;
-  if (!FromFiveWindows(buffer.p, static_cast<uint32_t>(n), static_cast<uint32_t>(peak - lo), &e)) return false;
+  if (!FromFiveWindows(values, static_cast<uint32_t>(n), static_cast<uint32_t>(peak - lo), &e)) return false;
   r->peakTime = p.Time(static_cast<uint32_t>(peak));
   r->signal = e.signal;
   r->tail = e.tail;

@@ -175,6 +175,34 @@ TEST_F(PPNoiseTest, SomeTiesOrNoneAgreeWithTheSelection) {
   }
 }
 
+// Zeros of either sign are one value to the selection: a stretch of them
+// ties with both, and the middle reported keeps the sign it was worked out with.
+TEST_F(PPNoiseTest, SignedZerosTieAsTheSelectionTiesThem) {
+  MakeRun(1200, {{1.0, 1, ""}});
+  const std::vector<double>& t = truth_.scanTimes;
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    std::mt19937 rng(seed * 977);
+    std::uniform_int_distribution<int> level(-1, 1);
+    std::vector<double> v;
+    for (size_t k = 0; k < t.size(); ++k) {
+      const int l = level(rng);
+      v.push_back(l != 0 ? l : (rng() % 2 ? -0.0 : 0.0));
+    }
+    HandTrace trace(wf_.get(), t, v, false);
+    Cover(&trace);
+    const size_t i = 300 + 20 * seed;
+    STRUCT_PP_NOISE r;
+    ASSERT_TRUE(KELT_CalPPNoiseForDisplay(wf_.get(), &trace.dp, t[i], DATA_TYPE_TIC, nullptr, nullptr, nullptr, 0,
+                                          nullptr, nullptr, 0, &r));
+    const Worked w = BySelection(std::vector<double>(v.begin() + (i - 100), v.begin() + (i + 101)));
+    const double tail = r.tail;
+    EXPECT_EQ(+r.noise, w.noise) << seed;
+    EXPECT_EQ(tail, w.tail) << seed;
+    EXPECT_EQ(std::signbit(tail), std::signbit(w.tail)) << seed;
+    EXPECT_EQ(+r.stretchCentre, static_cast<int16_t>(w.centre)) << seed;
+  }
+}
+
 TEST_F(PPNoiseTest, FlatStretchesCountAsOne) {
   MakeRun(1200, {{1.0, 1, ""}});
   std::vector<double> v(truth_.scanTimes.size(), 2500.0);
