@@ -178,14 +178,26 @@ namespace {
 
 using namespace kelt::noise;  // the trace and grid helpers both noise forms share
 
-double WindowRMS(const Points& p, uint32_t s, uint32_t n) {
+// The values of count points from s, read once into a buffer each thread
+// keeps (windows read every point n times; a measure allocates nothing).
+const double* ValuesOf(const Points& p, uint32_t s, uint32_t count) {
+  thread_local std::vector<double> values;
+  if (values.size() < count) values.resize(count);
+  for (uint32_t k = 0; k < count; ++k) values[k] = p.Value(s + k);
+  return values.data();
+}
+
+// RMS about their mean of n values.
+double ValuesRMS(const double* v, uint32_t n) {
   double sum = 0;
-  for (uint32_t k = s; k < s + n; ++k) sum += p.Value(k);
+  for (uint32_t k = 0; k < n; ++k) sum += v[k];
   const double mean = sum / n;
   double squares = 0;
-  for (uint32_t k = s; k < s + n; ++k) squares += (p.Value(k) - mean) * (p.Value(k) - mean);
+  for (uint32_t k = 0; k < n; ++k) squares += (v[k] - mean) * (v[k] - mean);
   return std::sqrt(squares / n);
 }
+
+double WindowRMS(const Points& p, uint32_t s, uint32_t n) { return ValuesRMS(ValuesOf(p, s, n), n); }
 
 // Residual RMS about the fitted line of n points from s.
 bool WindowFitRMS(const STRUCT_NE_DATA_POINTS* trace, bool filtered, uint32_t s, uint32_t n, double* rms, double* slope,
@@ -223,13 +235,16 @@ struct Window {
 // the first of equal ones wins.
 bool BestWindow(const STRUCT_NE_DATA_POINTS* trace, const Points& p, bool fit, bool filtered, int64_t first,
                 int64_t last, uint32_t n, Window* best) {
+  const double* values = !fit && first <= last ? ValuesOf(p, static_cast<uint32_t>(first),
+                                                          static_cast<uint32_t>(last - first) + n)
+                                               : nullptr;
   for (int64_t s = first; s <= last; ++s) {
     Window w;
     w.start = static_cast<uint32_t>(s);
     if (fit) {
       if (!WindowFitRMS(trace, filtered, w.start, n, &w.rms, &w.slope, &w.intercept)) return false;
     } else {
-      w.rms = WindowRMS(p, w.start, n);
+      w.rms = ValuesRMS(values + (s - first), n);
     }
     if (!best->found || w.rms < best->rms) {
       *best = w;
