@@ -21,8 +21,11 @@ void RunningAverage::Group::Join(const Peak& p) {
 }
 
 bool RunningAverage::Add(const std::vector<Peak>& scan) {
+  // Scans come sorted by mass as a rule; sorting one would only take a
+  // buffer of its own each time.
+  const auto byMass = [](const Peak& a, const Peak& b) { return a.mass < b.mass; };
   sorted_ = scan;
-  std::stable_sort(sorted_.begin(), sorted_.end(), [](const Peak& a, const Peak& b) { return a.mass < b.mass; });
+  if (!std::is_sorted(sorted_.begin(), sorted_.end(), byMass)) std::stable_sort(sorted_.begin(), sorted_.end(), byMass);
   // Room for every group and peak at once: grown a step at a time, the
   // list moved into fresh pages at each step.
   next_.clear();
