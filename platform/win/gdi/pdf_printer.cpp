@@ -98,10 +98,9 @@ class CairoDevice final : public Device {
     cairo_matrix_init_scale(&stretch, run.stretchX, 1);
     cairo_matrix_multiply(&m, &m, &stretch);
     cairo_set_font_matrix(cr_, &m);
-    std::vector<cairo_glyph_t> glyphs;
-    glyphs.reserve(run.glyphs.size());
-    for (auto& g : run.glyphs) glyphs.push_back({g.index, g.origin.x, g.origin.y});
-    cairo_show_glyphs(cr_, glyphs.data(), int(glyphs.size()));
+    glyphs_.clear();
+    for (auto& g : run.glyphs) glyphs_.push_back({g.index, g.origin.x, g.origin.y});
+    cairo_show_glyphs(cr_, glyphs_.data(), int(glyphs_.size()));
     cairo_restore(cr_);
   }
 
@@ -171,6 +170,7 @@ class CairoDevice final : public Device {
   }
 
   cairo_t* cr_;
+  std::vector<cairo_glyph_t> glyphs_;  // a run's glyphs, the room kept from run to run
 };
 
 class PdfJob final : public PrintJob {
