@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -75,6 +76,22 @@ class PPNoiseTest : public noisetest::NoiseTest {
   void Cover(HandTrace* t) {
     t->dp.startTime = wf_->startTime;
     t->dp.endTime = wf_->endTime;
+  }
+  // The measure at point i of a trace covering the run agrees, to the
+  // bit, with the step-by-step selection over the 100 points each side.
+  void ExpectTheSelection(const std::vector<double>& v, bool integer, size_t i) {
+    const std::vector<double>& t = truth_.scanTimes;
+    HandTrace trace(wf_.get(), t, v, integer);
+    Cover(&trace);
+    STRUCT_PP_NOISE r;
+    ASSERT_TRUE(KELT_CalPPNoiseForDisplay(wf_.get(), &trace.dp, t[i], DATA_TYPE_TIC, nullptr, nullptr, nullptr, 0,
+                                          nullptr, nullptr, 0, &r));
+    const Worked w = BySelection(std::vector<double>(v.begin() + (i - 100), v.begin() + (i + 101)));
+    const double tail = r.tail;
+    EXPECT_EQ(+r.noise, w.noise);
+    EXPECT_EQ(tail, w.tail);
+    EXPECT_EQ(std::signbit(tail), std::signbit(w.tail));
+    EXPECT_EQ(+r.stretchCentre, static_cast<int16_t>(w.centre));
   }
 };
 
@@ -161,16 +178,8 @@ TEST_F(PPNoiseTest, SomeTiesOrNoneAgreeWithTheSelection) {
       std::vector<double> v;
       // A drifting baseline with spikes, the values whole counts as a detector gives them.
       for (size_t k = 0; k < t.size(); ++k) v.push_back(double(800 + int(k / 9) + level(rng) + (k % 23 == 0 ? 5 * levels : 0)));
-      HandTrace trace(wf_.get(), t, v, true);
-      Cover(&trace);
-      const size_t i = 250 + 25 * seed;
-      STRUCT_PP_NOISE r;
-      ASSERT_TRUE(KELT_CalPPNoiseForDisplay(wf_.get(), &trace.dp, t[i], DATA_TYPE_TIC, nullptr, nullptr, nullptr, 0,
-                                            nullptr, nullptr, 0, &r));
-      const Worked w = BySelection(std::vector<double>(v.begin() + (i - 100), v.begin() + (i + 101)));
-      EXPECT_EQ(+r.noise, w.noise) << levels << " " << seed;
-      EXPECT_EQ(+r.tail, w.tail) << levels << " " << seed;
-      EXPECT_EQ(+r.stretchCentre, static_cast<int16_t>(w.centre)) << levels << " " << seed;
+      SCOPED_TRACE(std::to_string(levels) + " levels, seed " + std::to_string(seed));
+      ExpectTheSelection(v, true, 250 + 25 * seed);
     }
   }
 }
@@ -188,18 +197,8 @@ TEST_F(PPNoiseTest, SignedZerosTieAsTheSelectionTiesThem) {
       const int l = level(rng);
       v.push_back(l != 0 ? l : (rng() % 2 ? -0.0 : 0.0));
     }
-    HandTrace trace(wf_.get(), t, v, false);
-    Cover(&trace);
-    const size_t i = 300 + 20 * seed;
-    STRUCT_PP_NOISE r;
-    ASSERT_TRUE(KELT_CalPPNoiseForDisplay(wf_.get(), &trace.dp, t[i], DATA_TYPE_TIC, nullptr, nullptr, nullptr, 0,
-                                          nullptr, nullptr, 0, &r));
-    const Worked w = BySelection(std::vector<double>(v.begin() + (i - 100), v.begin() + (i + 101)));
-    const double tail = r.tail;
-    EXPECT_EQ(+r.noise, w.noise) << seed;
-    EXPECT_EQ(tail, w.tail) << seed;
-    EXPECT_EQ(std::signbit(tail), std::signbit(w.tail)) << seed;
-    EXPECT_EQ(+r.stretchCentre, static_cast<int16_t>(w.centre)) << seed;
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    ExpectTheSelection(v, false, 300 + 20 * seed);
   }
 }
 
