@@ -15,17 +15,24 @@
 namespace {
 
 
-using ControlPictureTest = OPlotTest;
+class ControlPictureTest : public OPlotTest {
+ protected:
+  // A control filling a 1,000 x 600 host window, handed the overlay.
+  HWND ShowInBigWindow(SVW_OVERLAY* o) {
+    MoveWindow(host, 0, 0, 1000, 600, TRUE);
+    RECT client{};
+    GetClientRect(host, &client);
+    HWND w = MakeControl(7, client.right, client.bottom);
+    SendMessageA(w, OPM_NEWPLOTDATA, 0, reinterpret_cast<LPARAM>(o));
+    return w;
+  }
+};
 
 TEST_F(ControlPictureTest, ZoomedSampleOverlayAsStored) {
   sample_overlay::Files files;
   SVW_OVERLAY* o = SampleOverlay(&files);
   ASSERT_NE(o, nullptr);
-  MoveWindow(host, 0, 0, 1000, 600, TRUE);
-  RECT client{};
-  GetClientRect(host, &client);
-  HWND w = MakeControl(7, client.right, client.bottom);
-  SendMessageA(w, OPM_NEWPLOTDATA, 0, reinterpret_cast<LPARAM>(o));
+  HWND w = ShowInBigWindow(o);
   const double start = o->tail.homeStart, span = o->tail.homeEnd - o->tail.homeStart;
   OPLOT_UpdateOverlayPlots(o, start + 0.375 * span, start + 0.625 * span);
   SendMessageA(w, OPM_NEWTIMERANGE, 0, reinterpret_cast<LPARAM>(o));
@@ -45,11 +52,7 @@ TEST_F(ControlPictureTest, SignalToNoiseLabelAsStored) {
   sample_overlay::Files files;
   SVW_OVERLAY* o = SampleOverlay(&files);
   ASSERT_NE(o, nullptr);
-  MoveWindow(host, 0, 0, 1000, 600, TRUE);
-  RECT client{};
-  GetClientRect(host, &client);
-  HWND w = MakeControl(7, client.right, client.bottom);
-  SendMessageA(w, OPM_NEWPLOTDATA, 0, reinterpret_cast<LPARAM>(o));
+  HWND w = ShowInBigWindow(o);
   const double t = files.truth.run.compounds[2].retentionTime;
   OPLOT_UpdateOverlayPlots(o, t - 0.6, t + 0.6);
   // Every plot fits the new window: scales left unset are filled by the control.
@@ -87,11 +90,7 @@ namespace {
 TEST_F(ControlPictureTest, NewPlotDataLeavesTheAnnotationsRoomOverThePeaks) {
   SVW_OVERLAY* o = SampleOverlay();
   ASSERT_NE(o, nullptr);
-  MoveWindow(host, 0, 0, 1000, 600, TRUE);
-  RECT client{};
-  GetClientRect(host, &client);
-  HWND w = MakeControl(7, client.right, client.bottom);
-  SendMessageA(w, OPM_NEWPLOTDATA, 0, reinterpret_cast<LPARAM>(o));
+  HWND w = ShowInBigWindow(o);
   win::script::PumpUntilIdle();
   CCtlOPlot* c = Control(w);
   ASSERT_TRUE(c->m_bSizesValid);
