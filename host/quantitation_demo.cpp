@@ -12,6 +12,7 @@
 #include "command_line.h"
 #include "fixtures/msp_library.h"
 #include "host/demo_pictures.h"
+#include "host/sample_overlay.h"
 #include "plotengine/one_chro_overlay.h"
 #include "plotengine/plot_drawing.h"
 #include "plotengine/plot_coordinates.h"
@@ -143,7 +144,7 @@ bool DrawQuantitated(const char* dataFile) {
   STRUCT_OPLOT_DRAW_CHRO d;
   OPLOT_InitDrawChro(&d, format);
   d.drawBackground = 1;
-  d.verticalScaleWidth = int16_t(8 * tm.tmAveCharWidth);
+  d.verticalScaleWidth = sample_overlay::CountScaleWidth(dc, tm);
   STRUCT_OVER_SIZES sizes;
   bool ok = OPLOT_DrawPlots(dc, &d, &p, o.get(), &sizes) != 0;
   int shown = 0;

@@ -3,6 +3,7 @@
 // integration results and acquisition event marks, and a second run. The
 // same files and drawings serve the demo (PNG and PDF) and the engine's
 // golden pictures, so this header holds them inline.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -171,11 +172,24 @@ inline bool Fill(SVW_OVERLAY* o, const Files& f, int16_t mode) {
   return true;
 }
 
+// A vertical scale wide enough for six-digit counts in the font selected
+// into dc: the widest label, half a character and a tick off the axis, and
+// a digit's room on its outer side, so that no first digit is cut at the
+// picture's edge.
+inline int16_t CountScaleWidth(HDC dc, const TEXTMETRICA& tm) {
+  SIZE digits{};
+  GetTextExtentPoint32A(dc, "0000000", 7, &digits);
+  return static_cast<int16_t>(std::max<LONG>(8 * tm.tmAveCharWidth, digits.cx + tm.tmAveCharWidth));
+}
+
 // Draws the overlay into rect with a font of the given cell height (DC units):
 // the pipeline, then the processed run's integration results with both
 // event strips, then the acquisition's event marks. Returns the pipeline's result.
+// annotationRoom: 0 writes each integrated peak's area over its apex;
+// above 0 the caller writes its own texts there, which take that much room
+// (DC units) under the title line, and the areas are left out.
 inline int32_t Draw(HDC dc, SVW_OVERLAY* o, const Files& f, int16_t print, const RECT& rect, int fontHeight,
-                    STRUCT_OVER_SIZES* sizes) {
+                    STRUCT_OVER_SIZES* sizes, int annotationRoom = 0) {
   LOGFONTA lf{};
   lf.lfHeight = -fontHeight;
   std::strcpy(lf.lfFaceName, "Arial");
@@ -198,7 +212,7 @@ inline int32_t Draw(HDC dc, SVW_OVERLAY* o, const Files& f, int16_t print, const
   STRUCT_OPLOT_DRAW_CHRO d;
   OPLOT_InitDrawChro(&d, format);
   d.drawBackground = 1;
-  d.verticalScaleWidth = static_cast<int16_t>(8 * tm.tmAveCharWidth);  // six-digit counts with their ticks
+  d.verticalScaleWidth = CountScaleWidth(dc, tm);
   d.callerTitlePresent = 1;
   d.callerTitle.plotTitlesOn = 1;
   d.callerTitle.segmentTitles = 1;
@@ -206,14 +220,18 @@ inline int32_t Draw(HDC dc, SVW_OVERLAY* o, const Files& f, int16_t print, const
   const int16_t items[4] = {0, 2, 5, 7};
   std::memcpy(d.callerTitle.items, items, sizeof items);
   // Room above each trace for its apex labels (half a line over the mark,
-  // then the area) under the title line of its strip.
+  // then the area), or the caller's texts, under the title line of its strip.
   OPLOT_CalculateSizes(o, &p, sizes, 0, d.verticalScaleWidth, d.horizontalScaleHeight);
-  kelt::plot::MakeRoomAtTop(o, sizes, static_cast<int>(tm.tmHeight * 5 / 2 + 2 * kelt::events::MarkHalfHeight(sizes)));
+  // The caller's texts are the processed run's, over its trace alone.
+  if (annotationRoom > 0)
+    kelt::plot::MakeRoomAtTop(o, sizes, annotationRoom + tm.tmHeight, 0);
+  else
+    kelt::plot::MakeRoomAtTop(o, sizes, static_cast<int>(tm.tmHeight * 5 / 2 + 2 * kelt::events::MarkHalfHeight(sizes)));
   const int32_t r = OPLOT_DrawPlots(dc, &d, &p, o, sizes);
 
   STRUCT_OPLOT_DRAW_EVENTS events;
   if (OPLOT_ReadDrawEvents(f.water.c_str(), 0, &events)) {
-    events.showAreaLabels = 1;
+    events.showAreaLabels = annotationRoom > 0 ? 0 : 1;
     events.showPeakStrip = 1;
     events.showTimeStrip = 1;
     events.markEnabled = 1;

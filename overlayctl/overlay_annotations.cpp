@@ -151,43 +151,29 @@ void CCtlOPlot::MakeOrKeepOrFreeAnnotations() {
 
 int CCtlOPlot::AnnotationRoom(int slot) {
   if (!OverlaySlotIndex(slot) || !m_hWnd) return 0;
-  // The widest line of the slot's texts: written upright, it is the height they take.
-  std::vector<std::string> lines;
-  for (void* list : {m_dhAnnotations[slot], m_amdisAnnotations[slot], m_tchroAnnotations[slot]}) {
-    const STRUCT_ANNOTATIONS* a = Record(list);
-    if (!a || !a->texts || a->textLength <= 0) continue;
-    const size_t stride = static_cast<size_t>(a->textLength) + 1;
-    if (GetBlockSize(a->texts) < stride * a->count) continue;
-    for (uint16_t k = 0; k < a->count; ++k) {
-      const char* text = a->texts + stride * k;
-      const std::string whole(text, strnlen(text, stride));
-      size_t from = 0;
-      while (from <= whole.size()) {
-        const size_t end = whole.find('\n', from);
-        lines.push_back(whole.substr(from, end == std::string::npos ? std::string::npos : end - from));
-        if (end == std::string::npos) break;
-        from = end + 1;
-      }
-    }
-  }
-  if (lines.empty()) return 0;
+  const STRUCT_ANNOTATIONS* lists[] = {Record(m_dhAnnotations[slot]), Record(m_amdisAnnotations[slot]),
+                                       Record(m_tchroAnnotations[slot])};
+  if (!lists[0] && !lists[1] && !lists[2]) return 0;
   HDC dc = ::GetDC(m_hWnd);
   if (!dc) return 0;
   HFONT font = CreateFontIndirectA(&m_prefs.ctrlFont);
   HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
   SIZE plus{};
   ::GetTextExtentPoint32A(dc, " + ", 3, &plus);
-  int widest = 0;
-  for (const std::string& line : lines) {
-    SIZE e{};
-    ::GetTextExtentPoint32A(dc, line.c_str(), static_cast<int>(line.size()), &e);
-    widest = std::max<int>(widest, e.cx);
-  }
+  // Written upright, the widest line is the height the texts take.
+  const int widest = kelt::plot::WidestAnnotationLine(dc, lists, 3);
   if (old) SelectObject(dc, old);
   if (font) DeleteObject(font);
   ::ReleaseDC(m_hWnd, dc);
+  if (widest <= 0) return 0;
   const int gap = 2 * (m_charHeight / 3) + std::max(2, m_charHeight / 8);
   return m_charHeight + widest + plus.cx + gap;
+}
+
+bool CCtlOPlot::AnyAnnotationRoom() {
+  for (int i = 0; m_pOverlay && i < OPLOT_SLOTS; ++i)
+    if (m_pOverlay->head.shown[i] && m_pOverlay->tail.inView[i] && AnnotationRoom(i) > 0) return true;
+  return false;
 }
 
 double CCtlOPlot::RaiseForAnnotations(double low, double high, double dataMax, int slot, bool overlaid) {

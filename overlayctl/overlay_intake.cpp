@@ -164,6 +164,10 @@ LRESULT CCtlOPlot::OnNewPlotData(WPARAM, LPARAM lParam) {
   CheckSlotIdentities();
   OPLOT_ReadSystemEventMarks(m_pOverlay);
   MakeOrKeepOrFreeAnnotations();
+  // The full scale above was set before the annotations were there: set
+  // again, it leaves them room over the peaks instead of writing them down
+  // through the traces and the plots' titles.
+  if (AnyAnnotationRoom()) SetVerticalFullScale(1, 1);
   SaveCurrent();
   SizeControls();
   RepaintUnlessSuspended();

@@ -123,6 +123,8 @@ class KELT_CLASS CCtlOPlot : public CWnd {
   // Room, in pixels, that a plot's upright result annotations and the title
   // line above them take over its highest point; 0 when it shows none.
   int AnnotationRoom(int slot);
+  // Whether any plot in use has annotations that take room.
+  bool AnyAnnotationRoom();
   // The top of an automatic range raised to leave that room above dataMax
   // in a plot area `pixels` high (the layout's, or an estimate before the
   // first one).

@@ -6,6 +6,7 @@
 // of a range moves: its floor and the rules themselves stay as they are.
 #include "plotengine/overlay.h"
 #include "plotengine/plot_layout.h"
+#include "plotengine/result_annotations.h"
 
 namespace kelt::plot {
 
@@ -21,7 +22,12 @@ KELT_CLASS double HighWithRoom(double low, double high, double dataMax, double p
 // slot's own (stacked), the common one (overlaid) and the left and right
 // ones (two scales), over the data in view. The percent range of the
 // normalised mode is left alone. sizes is the layout of the drawing to
-// come; room in its units.
-KELT_CLASS void MakeRoomAtTop(SVW_OVERLAY* overlay, const STRUCT_OVER_SIZES* sizes, int room);
+// come; room in its units. onlySlot >= 0: for that slot's labels alone.
+KELT_CLASS void MakeRoomAtTop(SVW_OVERLAY* overlay, const STRUCT_OVER_SIZES* sizes, int room, int onlySlot = -1);
+
+// The widest line of the texts of the given annotation records (null ones
+// skipped) in the font selected into dc: the height such a text takes
+// written upright. 0 when there is no text.
+KELT_CLASS int WidestAnnotationLine(HDC dc, const STRUCT_ANNOTATIONS* const* records, int count);
 
 }  // namespace kelt::plot

@@ -10,6 +10,8 @@
 #include "plotengine/overlay_internal.h"
 #include "plotengine/label_room.h"
 #include "plotengine/plot_layout.h"
+#include "orvik32/orvik32.h"
+#include "win/win_gdi.h"
 
 namespace {
 
@@ -286,11 +288,11 @@ double kelt::plot::HighWithRoom(double low, double high, double dataMax, double 
   return std::isfinite(top) && top > high ? top : high;
 }
 
-void kelt::plot::MakeRoomAtTop(SVW_OVERLAY* o, const STRUCT_OVER_SIZES* sizes, int room) {
+void kelt::plot::MakeRoomAtTop(SVW_OVERLAY* o, const STRUCT_OVER_SIZES* sizes, int room, int onlySlot) {
   if (!o || !sizes || room <= 0) return;
   OVERLAY_SCALE_BLOCK& sc = o->tail.scales;
   for (int i = 0; i < OVERLAY_SLOTS; ++i) {
-    if (!sizes->plotInView[i] || !Listed(o, i)) continue;
+    if (!sizes->plotInView[i] || !Listed(o, i) || (onlySlot >= 0 && i != onlySlot)) continue;
     const double top = o->tail.maxInView[i] + VerticalOffset(o, i);
     switch (o->head.displayMode) {
       case OVERLAY_MODE_STACKED:
@@ -308,4 +310,28 @@ void kelt::plot::MakeRoomAtTop(SVW_OVERLAY* o, const STRUCT_OVER_SIZES* sizes, i
       default: break;
     }
   }
+}
+
+int kelt::plot::WidestAnnotationLine(HDC dc, const STRUCT_ANNOTATIONS* const* records, int count) {
+  if (!dc || !records) return 0;
+  int widest = 0;
+  for (int r = 0; r < count; ++r) {
+    const STRUCT_ANNOTATIONS* a = records[r];
+    if (!a || !a->texts || a->textLength <= 0) continue;
+    const size_t stride = static_cast<size_t>(a->textLength) + 1;
+    if (GetBlockSize(a->texts) < stride * a->count) continue;
+    for (uint16_t k = 0; k < a->count; ++k) {
+      const char* text = a->texts + stride * k;
+      const size_t length = strnlen(text, stride);
+      for (size_t from = 0; from <= length;) {
+        const char* end = static_cast<const char*>(std::memchr(text + from, '\n', length - from));
+        const size_t to = end ? static_cast<size_t>(end - text) : length;
+        SIZE e{};
+        if (to > from) ::GetTextExtentPoint32A(dc, text + from, static_cast<int>(to - from), &e);
+        widest = std::max<int>(widest, e.cx);
+        from = to + 1;
+      }
+    }
+  }
+  return widest;
 }

@@ -15,6 +15,7 @@
 #include "common/preference_records.h"
 #include "common/work_file.h"
 #include "orvik32/orvik32.h"
+#include "plotengine/label_room.h"
 #include "plotengine/one_chro_overlay.h"
 #include "plotengine/overlay.h"
 #include "plotengine/peak_event_drawing.h"
@@ -156,6 +157,12 @@ void DrawLine(HDC dc, int x, int y1, int y2) {
   SelectObject(dc, old);
 }
 
+// An upright label starts a little over its apex, and over the apex mark
+// of its peak's events, as the overlay control's do, instead of on them.
+int32_t LabelPointGap(bool peakEvents, const STRUCT_OVER_SIZES* sizes) {
+  return (peakEvents ? 2 * kelt::events::MarkHalfHeight(sizes) : 0) + std::max(2, sizes->charHeight / 8);
+}
+
 }  // namespace
 
 BOOL RPTS_DrawChromatogramStrips(CReportOutput* out, STRUCT_RPT_CHROMATOGRAM* r) {
@@ -244,6 +251,27 @@ BOOL RPTS_DrawChromatogramStrips(CReportOutput* out, STRUCT_RPT_CHROMATOGRAM* r)
     OPLOT_InitDrawChro(&draw, out->Prefs ? reinterpret_cast<const uint32_t*>(&out->Prefs->chroDrawing) : nullptr);
     STRUCT_OPLOT_PLOT_PARAMS params;
     OPLOT_InitPlotParams(&params, 1, left, plotBottom, right, topY, out->CharWidth, out->CharHeight);
+    LOGFONTA labelFont = labels.marker.font;
+    if (out->Prefs) labelFont.lfHeight = -std::abs(out->Prefs->fonts.smallSize ? out->Prefs->fonts.smallSize : 200);
+    // The labels stand upright over their peaks: an autoscaled top rises
+    // until they fit between the apex and the strip's title line instead of
+    // running into the title and down through the trace. A fixed top is the
+    // user's and stays.
+    if (r->autoscale && annotations[0] && top > bottom) {
+      OPLOT_CalculateSizes(o.get(), &params, &out->Sizes, 0, draw.verticalScaleWidth, draw.horizontalScaleHeight);
+      HFONT measure = CreateFontIndirectA(&labelFont);
+      HGDIOBJ was = measure ? SelectObject(dc, measure) : nullptr;
+      SIZE plus{};
+      GetTextExtentPoint32A(dc, " + ", 3, &plus);
+      const int widest = kelt::plot::WidestAnnotationLine(dc, annotations, 1);
+      if (was) SelectObject(dc, was);
+      if (measure) DeleteObject(measure);
+      // The tiles add three blanks' width to a printed text; the apex mark
+      // under it, and a title line and half a line of gap over it.
+      if (widest > 0)
+        kelt::plot::MakeRoomAtTop(o.get(), &out->Sizes,
+                                  widest + 3 * plus.cx + LabelPointGap(haveEvents, &out->Sizes) + 3 * out->CharHeight / 2);
+    }
     const bool drawn = OPLOT_DrawPlots(dc, &draw, &params, o.get(), &out->Sizes) != 0;
     int32_t aLeft = 0, aBottom = 0, aRight = 0, aTop = 0;
     const bool area = OPLOT_GetWinChromatogramArea(o.get(), &out->Sizes, 0, 0, 0, &aLeft, &aBottom, &aRight, &aTop) &&
@@ -255,17 +283,19 @@ BOOL RPTS_DrawChromatogramStrips(CReportOutput* out, STRUCT_RPT_CHROMATOGRAM* r)
         DrawLine(dc, x, aTop, aBottom);
       }
     }
-    if (drawn && annotations[0] && area && axisHigh > axisLow && top > bottom) {
+    if (drawn && annotations[0] && area && axisHigh > axisLow && top > bottom &&
+        o->tail.scales.plotHigh[0] > o->tail.scales.plotLow[0]) {
       const int inner = SaveDC(dc);
       IntersectClipRect(dc, aLeft, aTop, aRight, aBottom);
       CTileTextOnPlot holder;
       if (holder.InitHolder()) {
         OPLOT_AddAnnotationsToTileTextClass(&holder, 0, o.get(), &out->Sizes, nullptr, &labels.marker, annotations,
                                             0, 0);
-        LOGFONTA font = labels.marker.font;
-        if (out->Prefs) font.lfHeight = -std::abs(out->Prefs->fonts.smallSize ? out->Prefs->fonts.smallSize : 200);
-        holder.DrawTileLabels(CDC::FromHandle(dc), 1, &font, axisLow, axisHigh, bottom, top,
-                              (aRight - aLeft) / (axisHigh - axisLow), (aBottom - aTop) / (top - bottom), aLeft,
+        holder.SetPointGap(LabelPointGap(haveEvents, &out->Sizes));
+        // Placed in the range the strip is drawn in.
+        const double low = o->tail.scales.plotLow[0], high = o->tail.scales.plotHigh[0];
+        holder.DrawTileLabels(CDC::FromHandle(dc), 1, &labelFont, axisLow, axisHigh, low, high,
+                              (aRight - aLeft) / (axisHigh - axisLow), (aBottom - aTop) / (high - low), aLeft,
                               aRight, aTop, aBottom);
       }
       RestoreDC(dc, inner);

@@ -15,17 +15,24 @@
 namespace {
 
 
-using ControlPictureTest = OPlotTest;
+class ControlPictureTest : public OPlotTest {
+ protected:
+  // A control filling a 1,000 x 600 host window, handed the overlay.
+  HWND ShowInBigWindow(SVW_OVERLAY* o) {
+    MoveWindow(host, 0, 0, 1000, 600, TRUE);
+    RECT client{};
+    GetClientRect(host, &client);
+    HWND w = MakeControl(7, client.right, client.bottom);
+    SendMessageA(w, OPM_NEWPLOTDATA, 0, reinterpret_cast<LPARAM>(o));
+    return w;
+  }
+};
 
 TEST_F(ControlPictureTest, ZoomedSampleOverlayAsStored) {
   sample_overlay::Files files;
   SVW_OVERLAY* o = SampleOverlay(&files);
   ASSERT_NE(o, nullptr);
-  MoveWindow(host, 0, 0, 1000, 600, TRUE);
-  RECT client{};
-  GetClientRect(host, &client);
-  HWND w = MakeControl(7, client.right, client.bottom);
-  SendMessageA(w, OPM_NEWPLOTDATA, 0, reinterpret_cast<LPARAM>(o));
+  HWND w = ShowInBigWindow(o);
   const double start = o->tail.homeStart, span = o->tail.homeEnd - o->tail.homeStart;
   OPLOT_UpdateOverlayPlots(o, start + 0.375 * span, start + 0.625 * span);
   SendMessageA(w, OPM_NEWTIMERANGE, 0, reinterpret_cast<LPARAM>(o));
@@ -45,11 +52,7 @@ TEST_F(ControlPictureTest, SignalToNoiseLabelAsStored) {
   sample_overlay::Files files;
   SVW_OVERLAY* o = SampleOverlay(&files);
   ASSERT_NE(o, nullptr);
-  MoveWindow(host, 0, 0, 1000, 600, TRUE);
-  RECT client{};
-  GetClientRect(host, &client);
-  HWND w = MakeControl(7, client.right, client.bottom);
-  SendMessageA(w, OPM_NEWPLOTDATA, 0, reinterpret_cast<LPARAM>(o));
+  HWND w = ShowInBigWindow(o);
   const double t = files.truth.run.compounds[2].retentionTime;
   OPLOT_UpdateOverlayPlots(o, t - 0.6, t + 0.6);
   // Every plot fits the new window: scales left unset are filled by the control.
@@ -72,6 +75,37 @@ TEST_F(ControlPictureTest, SignalToNoiseLabelAsStored) {
   SendMessageA(w, WM_COMMAND, OPLOT_CMD_SIGNAL_TO_NOISE0 + slot, 0);
   win::script::PumpUntilIdle();
   testing_support::ExpectWindowAsStored(w, OVERLAYCTL_GOLDEN_DIR, "control-noise.png");
+  DestroyWindow(w);
+}
+
+}  // namespace
+
+namespace {
+
+// The host's sample overlay handed in whole: its processed run's upright
+// result annotations come with it, after the control has set full scale.
+// Each plot that shows some keeps their room (up to the share a trace must
+// keep) between its apex and its strip's top, so that they stand over the
+// peaks instead of running down through the trace and the plot's title.
+TEST_F(ControlPictureTest, NewPlotDataLeavesTheAnnotationsRoomOverThePeaks) {
+  SVW_OVERLAY* o = SampleOverlay();
+  ASSERT_NE(o, nullptr);
+  HWND w = ShowInBigWindow(o);
+  win::script::PumpUntilIdle();
+  CCtlOPlot* c = Control(w);
+  ASSERT_TRUE(c->m_bSizesValid);
+  int annotated = 0;
+  for (int i = 0; i < OVERLAY_SLOTS; ++i) {
+    const int room = c->AnnotationRoom(i);
+    if (room <= 0 || !c->m_Sizes.plotInView[i]) continue;
+    ++annotated;
+    const double low = o->tail.scales.plotLow[i], high = o->tail.scales.plotHigh[i];
+    const double pixels = c->m_Sizes.plotHeights[i];
+    ASSERT_GT(high, low);
+    const double above = (high - o->tail.maxInView[i]) / (high - low) * pixels;
+    EXPECT_GE(above + 1, std::min(double(room), 0.7 * pixels)) << "plot " << i << ": " << above << " pixels above its apex";
+  }
+  EXPECT_GE(annotated, 1);
   DestroyWindow(w);
 }
 

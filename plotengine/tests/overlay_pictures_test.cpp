@@ -87,6 +87,18 @@ class OverlayPicturesTest : public PlotRootTest {
     HGDIOBJ old = SelectObject(dc, bmp);
     STRUCT_OVER_SIZES sizes;
     ASSERT_EQ(sample_overlay::Draw(dc, o.get(), files_, 0, RECT{0, 0, 1199, 899}, 13, &sizes), 1);
+    // The counts' scale is wide enough for its six-digit labels: no grey
+    // text pixel lies in the picture's first columns (the strips' black
+    // frame lines and the coloured background reach them; a label's grey
+    // edge there is a first digit cut at the edge).
+    int edgeText = 0, edgeY = -1;
+    for (int y = 0; y < 900; ++y)
+      for (int x = 0; x < 3; ++x) {
+        const COLORREF c = GetPixel(dc, x, y);
+        const bool grey = GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c);
+        if (grey && c != RGB(0, 0, 0) && GetRValue(c) < 240 && edgeText++ == 0) edgeY = y;
+      }
+    EXPECT_EQ(edgeText, 0) << name << ": text at the left edge, first in row " << edgeY;
     const std::string actual = std::string("C:\\TEMP\\") + name;
     ASSERT_TRUE(win::gdi::SaveBitmapPng(dc, actual.c_str()));
     const fs::path golden = GoldenDir() / name;

@@ -3,6 +3,8 @@
 // of a run without results and of a damaged file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -618,6 +620,128 @@ TEST_F(ReportFrame, TitleWithPercentNumbersItsPagesAsText) {
   EXPECT_TRUE(HasText(pages[0], "Sub %d"));
   EXPECT_TRUE(HasText(pages[1], "Sample Report for 100%s%n.kms - Page 2"));
   EXPECT_STREQ(records[1].title, "Sample Report for 100%s%n.kms - Page 2");
+}
+
+}  // namespace
+
+namespace {
+
+// A stored page's texts and lines with their device boxes, and the points
+// of its lines.
+struct StripBox {
+  std::string text;  // empty for a line
+  RECTL box;
+  std::vector<POINT> points;
+};
+
+int CALLBACK CollectStripBoxes(HDC, HANDLETABLE*, const ENHMETARECORD* r, int, LPARAM data) {
+  auto* boxes = reinterpret_cast<std::vector<StripBox>*>(data);
+  if (r->iType == EMR_EXTTEXTOUTA) {
+    const auto* t = reinterpret_cast<const EMREXTTEXTOUTA*>(r);
+    const char* chars = reinterpret_cast<const char*>(r) + t->emrtext.offString;
+    boxes->push_back({std::string(chars, t->emrtext.nChars), t->rclBounds, {}});
+  } else if (r->iType == EMR_EXTTEXTOUTW) {
+    const auto* t = reinterpret_cast<const EMREXTTEXTOUTW*>(r);
+    const auto* chars = reinterpret_cast<const char16_t*>(reinterpret_cast<const BYTE*>(r) + t->emrtext.offString);
+    std::string s;
+    for (DWORD i = 0; i < t->emrtext.nChars; ++i) s += char(chars[i]);
+    boxes->push_back({s, t->rclBounds, {}});
+  } else if (r->iType == EMR_POLYLINE16) {
+    const auto* p = reinterpret_cast<const EMRPOLYLINE16*>(r);
+    StripBox b{"", p->rclBounds, {}};
+    for (DWORD i = 0; i < p->cpts; ++i) b.points.push_back({p->apts[i].x, p->apts[i].y});
+    boxes->push_back(b);
+  } else if (r->iType == EMR_POLYLINE) {
+    const auto* p = reinterpret_cast<const EMRPOLYLINE*>(r);
+    StripBox b{"", p->rclBounds, {}};
+    for (DWORD i = 0; i < p->cptl; ++i) b.points.push_back({p->aptl[i].x, p->aptl[i].y});
+    boxes->push_back(b);
+  }
+  return 1;
+}
+
+bool BoxesMeet(const RECTL& a, const RECTL& b) {
+  return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+// An autoscaled strip with upright compound names and times over its
+// peaks: the tallest peak stays under the strip's title line, and no label
+// runs into the title or down through the trace.
+TEST_F(ReportFrame, StripLabelsStandBetweenTheirPeaksAndTheTitle) {
+  Quantitated();
+  STRUCT_WORK_FILE* wf = MakeWorkFileStruct(kFrameSample, 0);
+  ASSERT_NE(wf, nullptr);
+  CRptsFileHandler made(nullptr);
+  ASSERT_EQ(made.MakeThisNewFile(reports_), 1);
+  {
+    // The wide tables' landscape page, as the sample report lays it out.
+    CReportOutput out(reports_, &prefs_, 140, 60, 1, REPORT_OUTPUT_PAGES);
+    auto request = std::make_unique<STRUCT_RPT_CHROMATOGRAM>();
+    std::memset(request.get(), 0, sizeof *request);
+    request->workFile = wf;
+    request->firstTime = wf->startTime;
+    request->lastTime = wf->endTime;
+    request->strips = 1;
+    std::strcpy(request->units, "Counts");
+    request->autoscale = 1;
+    request->nameLabels = request->timeLabels = 1;
+    for (uint16_t& a : request->annotate) a = 1;
+    request->leftColumn = 2;
+    request->rightColumn = 138;
+    request->plotHeight = 12;
+    out.SelectSmallFont();
+    ASSERT_EQ(RPTS_DrawChromatogramStrips(&out, request.get()), 1);
+    out.EndPage();
+  }
+  FreeWorkFileStruct(wf);
+  CRptsFileHandler file(reports_, nullptr);
+  RptsPageRecord record{};
+  uint32_t size = 0;
+  void* bits = file.GetPage(0, &record, &size);
+  ASSERT_NE(bits, nullptr);
+  std::vector<StripBox> boxes;
+  HENHMETAFILE emf = SetEnhMetaFileBits(size, static_cast<const BYTE*>(bits));
+  FreeBlock(bits);
+  ASSERT_NE(emf, nullptr);
+  EnumEnhMetaFile(nullptr, emf, CollectStripBoxes, &boxes, nullptr);
+  DeleteEnhMetaFile(emf);
+
+  const StripBox* title = nullptr;
+  const StripBox* trace = nullptr;
+  std::vector<const StripBox*> labels;
+  for (const StripBox& b : boxes) {
+    if (b.text.rfind("TIC ", 0) == 0) title = &b;
+    if (b.text.rfind("Compound", 0) == 0 || (b.text.size() > 4 && b.text.compare(b.text.size() - 4, 4, " min") == 0))
+      labels.push_back(&b);
+    if (b.text.empty() && (!trace || b.points.size() > trace->points.size())) trace = &b;
+  }
+  ASSERT_NE(title, nullptr);
+  ASSERT_NE(trace, nullptr);
+  ASSERT_GT(trace->points.size(), 100u);
+  ASSERT_GE(labels.size(), 4u);
+  EXPECT_GT(trace->box.top, title->box.bottom) << "the tallest peak reaches the title line";
+  // The trace's points on the device, mapped as its box maps their range.
+  int64_t x0 = INT64_MAX, x1 = INT64_MIN, y0 = INT64_MAX, y1 = INT64_MIN;
+  for (const POINT& p : trace->points) {
+    x0 = std::min<int64_t>(x0, p.x), x1 = std::max<int64_t>(x1, p.x);
+    y0 = std::min<int64_t>(y0, p.y), y1 = std::max<int64_t>(y1, p.y);
+  }
+  ASSERT_TRUE(x1 > x0 && y1 > y0);
+  auto device = [&](const POINT& p) {
+    return POINT{LONG(trace->box.left + (p.x - x0) * (trace->box.right - trace->box.left) / (x1 - x0)),
+                 LONG(trace->box.top + (p.y - y0) * (trace->box.bottom - trace->box.top) / (y1 - y0))};
+  };
+  for (const StripBox* l : labels) {
+    EXPECT_FALSE(BoxesMeet(l->box, title->box)) << "\"" << l->text << "\" runs into the title";
+    // One pixel of the box's edge may touch the trace it stands on.
+    const RECTL inner{l->box.left + 1, l->box.top + 1, l->box.right - 1, l->box.bottom - 1};
+    int crossed = 0;
+    for (const POINT& p : trace->points) {
+      const POINT d = device(p);
+      crossed += d.x >= inner.left && d.x <= inner.right && d.y >= inner.top && d.y <= inner.bottom;
+    }
+    EXPECT_EQ(crossed, 0) << "\"" << l->text << "\" lies over " << crossed << " points of the trace";
+  }
 }
 
 }  // namespace
