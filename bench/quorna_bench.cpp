@@ -1,7 +1,8 @@
 // MS data library speed: trace extraction against a plain loop over the same
 // peaks in memory (goal: within 2x), a single-ion trace on a handle kept
 // open against the same sum over scans already in memory (goal: within
-// 1.5x) at 300, 3,000 and (KELT_BENCH_LARGE=1) 30,000 scans, averaging 50
+// 1.5x) at 300, 3,000 and (KELT_BENCH_LARGE=1) 30,000 scans, the first open
+// of a run against reading its file (goal: within 3x), averaging 50
 // scans, centroiding (of the fixtures' realistic profile scans too: points
 // per second and the share of the true ions of 1% of the base peak or more
 // that come back).
@@ -145,6 +146,54 @@ void BM_TotalIon_OpenAndRead(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_TotalIon_OpenAndRead)->Unit(benchmark::kMicrosecond);
+
+// The first open of a run in a process and one single-ion trace over it
+// (every scan's points), against reading the file's bytes in 1 MiB calls
+// (goal: within 3x). Each round opens one of four copies of the run in
+// turn: the data library keeps fewer closed runs than that for the next
+// open, so that every open reads its run anew. Page faults per open beside
+// the time: fresh memory costs far more on some machines than here.
+const char* const kFirstCopies[] = {"C:\\Bench\\first0.dat", "C:\\Bench\\first1.dat", "C:\\Bench\\first2.dat",
+                                    "C:\\Bench\\first3.dat"};
+
+bool FirstCopiesReady() {
+  static const bool ready = [] {
+    Run();
+    for (const char* copy : kFirstCopies)
+      if (!CopyFileA(kPath, copy, FALSE)) return false;
+    return true;
+  }();
+  return ready;
+}
+
+DWORD PageFaults() {
+  PROCESS_MEMORY_COUNTERS m{};
+  return GetProcessMemoryInfo(GetCurrentProcess(), &m, sizeof m) ? m.PageFaultCount : 0;
+}
+
+void BM_FirstOpen_Quorna(benchmark::State& st) {
+  if (!FirstCopiesReady()) st.SkipWithError("no copies of the run");
+  STRUCT_CHAN_LIST c;
+  STRUCT_MASS_LIST m;
+  ParseChanList("All", &c);
+  ParseMassList("207", &m);
+  size_t next = 0;
+  double faults = 0;
+  for (auto _ : st) {
+    const DWORD before = PageFaults();
+    HMSDATA h = OpenMSData(kFirstCopies[next++ % 4], "MSData", 0);
+    benchmark::DoNotOptimize(Trace(h, c, m));
+    CloseMSData(h);
+    faults += double(PageFaults() - before);
+  }
+  st.counters["faults per open"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_FirstOpen_Quorna)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadRunFile_Plain(benchmark::State& st) {
+  if (!FirstCopiesReady() || !ReadFileRounds(st, kFirstCopies[0])) st.SkipWithError("cannot read the run");
+}
+BENCHMARK(BM_ReadRunFile_Plain)->Unit(benchmark::kMicrosecond);
 
 // The runs are the same run at other lengths (same scan rate, 40 compounds):
 // 300 scans hold 103,000 points (343 a scan, 1.7 in the window), 3,000 hold
@@ -397,6 +446,7 @@ int main(int argc, char** argv) {
   reporter.PrintRatio("BM_SingleIon_Quorna", "BM_SingleIon_PlainLoop", 2.0);
   reporter.PrintRatio("BM_SingleIon_OpenAndRead", "BM_SingleIon_PlainLoop", 2.0);
   reporter.PrintRatio("BM_TotalIon_OpenAndRead", "BM_TotalIon_PlainLoop", 1.5);
+  reporter.PrintRatio("BM_FirstOpen_Quorna", "BM_ReadRunFile_Plain", 3.0);
   for (int64_t n : lengths) {
     const std::string s = "/" + std::to_string(n);
     reporter.PrintRatio("BM_Ion_OpenRun" + s, "BM_Ion_InMemory" + s, 1.5);
@@ -410,6 +460,7 @@ int main(int argc, char** argv) {
       reporter.PrintRatio(a, b, double(lengths[k]) / double(lengths[k - 1]));
     }
   CloseMSData(Run().handle);
+  for (const char* copy : kFirstCopies) DeleteFileA(copy);
   for (int64_t n : lengths)
     if (Sized(n).handle) CloseMSData(Sized(n).handle);
   return 0;
