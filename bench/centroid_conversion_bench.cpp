@@ -168,19 +168,7 @@ BENCHMARK(BM_ReadScans_Store)->Unit(benchmark::kMillisecond)->MeasureProcessCPUT
 // The bytes of the source file read in 1 MiB calls, from the page cache.
 void BM_ReadFile_Plain(benchmark::State& st) {
   Run();
-  const std::string host = win::paths::ToHost(kSource);
-  std::vector<char> buf(1 << 20);
-  for (auto _ : st) {
-    std::FILE* f = std::fopen(host.c_str(), "rb");
-    if (!f) {
-      st.SkipWithError("cannot open the source");
-      break;
-    }
-    uint64_t total = 0;
-    for (size_t n; (n = std::fread(buf.data(), 1, buf.size(), f)) > 0;) total += n;
-    std::fclose(f);
-    benchmark::DoNotOptimize(total);
-  }
+  if (!ReadFileRounds(st, kSource)) st.SkipWithError("cannot open the source");
 }
 BENCHMARK(BM_ReadFile_Plain)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 

@@ -1,7 +1,8 @@
 // MS data library speed: trace extraction against a plain loop over the same
 // peaks in memory (goal: within 2x), a single-ion trace on a handle kept
 // open against the same sum over scans already in memory (goal: within
-// 1.5x) at 300, 3,000 and (KELT_BENCH_LARGE=1) 30,000 scans, averaging 50
+// 1.5x) at 300, 3,000 and (KELT_BENCH_LARGE=1) 30,000 scans, the first open
+// of a run against reading its file (goal: within 3x), averaging 50
 // scans, centroiding (of the fixtures' realistic profile scans too: points
 // per second and the share of the true ions of 1% of the base peak or more
 // that come back).
@@ -10,7 +11,10 @@
 #include "ratio_reporter.h"
 #include "standard_run.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -145,6 +149,95 @@ void BM_TotalIon_OpenAndRead(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_TotalIon_OpenAndRead)->Unit(benchmark::kMicrosecond);
+
+// The first open of a run in a process and one single-ion trace over it
+// (every scan's points), against reading the file's bytes in 1 MiB calls
+// (goal: within 3x). Each round opens one of four copies of the run in
+// turn: the data library keeps fewer closed runs than that for the next
+// open, so that every open reads its run anew. Page faults per open beside
+// the time: fresh memory costs far more on some machines than here.
+const char* const kFirstCopies[] = {"C:\\Bench\\first0.dat", "C:\\Bench\\first1.dat", "C:\\Bench\\first2.dat",
+                                    "C:\\Bench\\first3.dat"};
+
+bool FirstCopiesReady() {
+  static const bool ready = [] {
+    Run();
+    for (const char* copy : kFirstCopies)
+      if (!CopyFileA(kPath, copy, FALSE)) return false;
+    return true;
+  }();
+  return ready;
+}
+
+DWORD PageFaults() {
+  PROCESS_MEMORY_COUNTERS m{};
+  return GetProcessMemoryInfo(GetCurrentProcess(), &m, sizeof m) ? m.PageFaultCount : 0;
+}
+
+void BM_FirstOpen_Quorna(benchmark::State& st) {
+  if (!FirstCopiesReady()) st.SkipWithError("no copies of the run");
+  STRUCT_CHAN_LIST c;
+  STRUCT_MASS_LIST m;
+  ParseChanList("All", &c);
+  ParseMassList("207", &m);
+  size_t next = 0;
+  double faults = 0;
+  for (auto _ : st) {
+    const DWORD before = PageFaults();
+    HMSDATA h = OpenMSData(kFirstCopies[next++ % 4], "MSData", 0);
+    benchmark::DoNotOptimize(Trace(h, c, m));
+    CloseMSData(h);
+    faults += double(PageFaults() - before);
+  }
+  st.counters["faults per open"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_FirstOpen_Quorna)->Unit(benchmark::kMicrosecond);
+
+// The same open and trace as the first thing a new process does: a child
+// of this program opens one of the copies and tells the time that took (its
+// own start and loading left out) and the page faults it cost.
+const char kFirstOpenChild[] = "--first-open-child";
+std::string g_self;
+
+int FirstOpenChild(const char* path) {
+  STRUCT_CHAN_LIST c;
+  STRUCT_MASS_LIST m;
+  ParseChanList("All", &c);
+  ParseMassList("207", &m);
+  const DWORD before = PageFaults();
+  const auto start = std::chrono::steady_clock::now();
+  HMSDATA h = OpenMSData(path, "MSData", 0);
+  const uint32_t points = h ? Trace(h, c, m) : 0;
+  if (h) CloseMSData(h);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("%.9f %lu\n", seconds, static_cast<unsigned long>(PageFaults() - before));
+  return points ? 0 : 1;
+}
+
+void BM_FirstOpenInNewProcess_Quorna(benchmark::State& st) {
+  if (!FirstCopiesReady() || g_self.empty()) st.SkipWithError("no copies of the run");
+  const std::string command = "'" + g_self + "' " + kFirstOpenChild + " '" + kFirstCopies[0] + "'";
+  double faults = 0;
+  for (auto _ : st) {
+    std::FILE* child = popen(command.c_str(), "r");
+    double seconds = 0;
+    unsigned long childFaults = 0;
+    const bool read = child && std::fscanf(child, "%lf %lu", &seconds, &childFaults) == 2;
+    if (!child || pclose(child) != 0 || !read) {
+      st.SkipWithError("the child could not open the run");
+      break;
+    }
+    st.SetIterationTime(seconds);
+    faults += double(childFaults);
+  }
+  st.counters["faults per open"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_FirstOpenInNewProcess_Quorna)->Iterations(5)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_ReadRunFile_Plain(benchmark::State& st) {
+  if (!FirstCopiesReady() || !ReadFileRounds(st, kFirstCopies[0])) st.SkipWithError("cannot read the run");
+}
+BENCHMARK(BM_ReadRunFile_Plain)->Unit(benchmark::kMicrosecond);
 
 // The runs are the same run at other lengths (same scan rate, 40 compounds):
 // 300 scans hold 103,000 points (343 a scan, 1.7 in the window), 3,000 hold
@@ -378,6 +471,12 @@ BENCHMARK(BM_CentroidRealisticScans)->Arg(4)->Arg(10)->Arg(30)->Unit(benchmark::
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], kFirstOpenChild) == 0) return FirstOpenChild(argv[2]);
+  {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) g_self.assign(self, static_cast<size_t>(n));
+  }
   const std::vector<int64_t> lengths = RunLengths();
   for (auto [name, fn] : {std::pair{"BM_Ion_OpenRun", &BM_Ion_OpenRun}, std::pair{"BM_Ion_InMemory", &BM_Ion_InMemory},
                           std::pair{"BM_Ion_PlainLoop", &BM_Ion_PlainLoop},
@@ -397,6 +496,8 @@ int main(int argc, char** argv) {
   reporter.PrintRatio("BM_SingleIon_Quorna", "BM_SingleIon_PlainLoop", 2.0);
   reporter.PrintRatio("BM_SingleIon_OpenAndRead", "BM_SingleIon_PlainLoop", 2.0);
   reporter.PrintRatio("BM_TotalIon_OpenAndRead", "BM_TotalIon_PlainLoop", 1.5);
+  reporter.PrintRatio("BM_FirstOpen_Quorna", "BM_ReadRunFile_Plain", 3.0);
+  reporter.PrintRatio("BM_FirstOpenInNewProcess_Quorna/iterations:5/manual_time", "BM_ReadRunFile_Plain", 3.0);
   for (int64_t n : lengths) {
     const std::string s = "/" + std::to_string(n);
     reporter.PrintRatio("BM_Ion_OpenRun" + s, "BM_Ion_InMemory" + s, 1.5);
@@ -410,6 +511,7 @@ int main(int argc, char** argv) {
       reporter.PrintRatio(a, b, double(lengths[k]) / double(lengths[k - 1]));
     }
   CloseMSData(Run().handle);
+  for (const char* copy : kFirstCopies) DeleteFileA(copy);
   for (int64_t n : lengths)
     if (Sized(n).handle) CloseMSData(Sized(n).handle);
   return 0;

@@ -14,6 +14,22 @@
 #include "win/win_kernel.h"
 #include "win/win_paths.h"
 
+// Reads a file's bytes in 1 MiB calls (the baseline a run read from the page
+// cache is held to) for every round of the state; false when it cannot.
+inline bool ReadFileRounds(benchmark::State& st, const char* windowsPath) {
+  const std::string host = win::paths::ToHost(windowsPath);
+  std::vector<char> buf(1 << 20);
+  for (auto _ : st) {
+    std::FILE* f = std::fopen(host.c_str(), "rb");
+    if (!f) return false;
+    uint64_t total = 0;
+    for (size_t n; (n = std::fread(buf.data(), 1, buf.size(), f)) > 0;) total += n;
+    std::fclose(f);
+    benchmark::DoNotOptimize(total);
+  }
+  return true;
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/work_file.h"
@@ -118,10 +119,12 @@ int32_t CProfileToCentroid::Convert() {
 
 namespace {
 
-// The calling thread reads the scans into a ring of slots and writes them
-// out in order; workers centroid each scan read, taking the next one not
-// yet taken. A scan is centroided by the same code whatever thread runs it,
-// so the file written is the same whatever the number of workers.
+// Workers take the scans in order, each reading the next one into its slot
+// of a ring and centroiding it there; the calling thread writes the slots
+// out in order and hands them back. The calling thread does little, so that
+// the run keeps going when it gets little of a processor (a machine others
+// share). A scan is centroided by the same code whatever thread runs it, so
+// the file written is the same whatever the number of workers.
 struct ScanSlot {
   MS_SCAN_RECORD record{};
   // Left uncleared: a slot's memory is taken up only as far as its scans
@@ -131,15 +134,18 @@ struct ScanSlot {
   uint16_t segment = 0;
   uint16_t kind = 0;  // the centroided scan's kind
   bool ok = false;
-  bool done = false;  // under the ring's lock
+  // Under the ring's lock: the item the slot holds, and whether it is done.
+  size_t item = SIZE_MAX;
+  bool done = false;
 };
 
 class CentroidRing {
  public:
-  // work(slot) centroids the scan read into the slot.
-  using Work = std::function<void(ScanSlot&)>;
+  // work(i, slot) reads item i into the slot and centroids it.
+  using Work = std::function<void(size_t, ScanSlot&)>;
 
-  CentroidRing(std::vector<ScanSlot>& slots, unsigned workers, Work work) : slots_(slots), work_(std::move(work)) {
+  CentroidRing(std::vector<ScanSlot>& slots, size_t items, unsigned workers, Work work)
+      : slots_(slots), items_(items), work_(std::move(work)) {
     try {
       for (unsigned w = 0; w < workers; ++w) threads_.emplace_back([this] { Loop(); });
     } catch (...) {
@@ -150,23 +156,10 @@ class CentroidRing {
   bool ok() const { return !threads_.empty(); }
   size_t size() const { return slots_.size(); }
 
-  // The slot for item i, free once item i - size() is released.
   ScanSlot& Slot(size_t i) { return slots_[i % slots_.size()]; }
-  // Item i is read into its slot: a worker may take it.
-  // Wakes are system calls: only a thread that waits is woken.
-  void Read(size_t i) {
-    bool wake;
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      Slot(i).done = false;
-      read_ = i + 1;
-      wake = idle_ > 0;
-    }
-    if (wake) ready_.notify_one();
-  }
   bool Done(size_t i) {
     std::lock_guard<std::mutex> lock(m_);
-    return Slot(i).done;
+    return DoneLocked(i);
   }
   // Waits until items first and last are both done; done items between
   // them are written in one go after.
@@ -174,8 +167,19 @@ class CentroidRing {
     std::unique_lock<std::mutex> lock(m_);
     waitFirst_ = first, waitLast_ = last;
     waiting_ = true;
-    done_.wait(lock, [&] { return Slot(first).done && Slot(last).done; });
+    done_.wait(lock, [&] { return DoneLocked(first) && DoneLocked(last); });
     waiting_ = false;
+  }
+  // The items before `written` are written out: their slots take the next
+  // ones. Wakes are system calls: only workers that wait are woken.
+  void Release(size_t written) {
+    bool wake;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      released_ = written;
+      wake = idle_ > 0;
+    }
+    if (wake) ready_.notify_all();
   }
   // The workers let go of the slots before they are freed.
   void Stop() {
@@ -189,43 +193,93 @@ class CentroidRing {
   }
 
  private:
+  bool DoneLocked(size_t i) { return Slot(i).item == i && Slot(i).done; }
   void Loop() {
     for (;;) {
       size_t i;
       {
         std::unique_lock<std::mutex> lock(m_);
         ++idle_;
-        ready_.wait(lock, [&] { return quit_ || next_ < read_; });
+        ready_.wait(lock, [&] { return quit_ || (next_ < items_ && next_ < released_ + slots_.size()); });
         --idle_;
         if (quit_) return;
         i = next_++;
+        Slot(i).item = i;
+        Slot(i).done = false;
       }
-      work_(Slot(i));
+      work_(i, Slot(i));
       bool wake;
       {
         std::lock_guard<std::mutex> lock(m_);
         Slot(i).done = true;
-        wake = waiting_ && Slot(waitFirst_).done && Slot(waitLast_).done;
+        wake = waiting_ && DoneLocked(waitFirst_) && DoneLocked(waitLast_);
       }
       if (wake) done_.notify_one();
     }
   }
 
   std::vector<ScanSlot>& slots_;
+  const size_t items_;
   Work work_;
   std::vector<std::thread> threads_;
   std::mutex m_;
   std::condition_variable ready_, done_;
-  size_t read_ = 0, next_ = 0;
-  unsigned idle_ = 0;     // workers waiting for a scan
+  size_t next_ = 0, released_ = 0;
+  unsigned idle_ = 0;     // workers waiting for a slot
   bool waiting_ = false;  // the calling thread waits for scans done
   size_t waitFirst_ = 0, waitLast_ = 0;
   bool quit_ = false;
 };
 
-// One worker per processor: the calling thread's reading and writing are
-// a small part of the work, and it waits for the workers in between.
-unsigned WorkerCount() { return std::clamp(std::thread::hardware_concurrency(), 1u, 16u); }
+// The slots' buffers of the last conversion, for the next: fresh ones would
+// fault in every page the scans reach again (some machines charge tens of
+// microseconds a page). They hold what the scans reached, some KB a slot.
+class SlotBuffers {
+ public:
+  static std::unique_ptr<uint8_t[]> Take(uint32_t bytes) {
+    {
+      std::lock_guard<std::mutex> lock(Lock());
+      auto& kept = Kept();
+      for (auto it = kept.begin(); it != kept.end(); ++it) {
+        if (it->second != bytes) continue;
+        std::unique_ptr<uint8_t[]> b = std::move(it->first);
+        kept.erase(it);
+        return b;
+      }
+    }
+    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[bytes]);
+  }
+  static void Give(std::unique_ptr<uint8_t[]> buffer, uint32_t bytes) {
+    if (!buffer) return;
+    std::lock_guard<std::mutex> lock(Lock());
+    auto& kept = Kept();
+    // Buffers of another size belong to a file of another kind: they go.
+    if (!kept.empty() && kept.front().second != bytes) kept.clear();
+    if (kept.size() < kKept) kept.emplace_back(std::move(buffer), bytes);
+  }
+
+ private:
+  static constexpr size_t kKept = 64;
+  static std::mutex& Lock() {
+    static auto* m = new std::mutex();  // outlives every conversion
+    return *m;
+  }
+  static std::vector<std::pair<std::unique_ptr<uint8_t[]>, uint32_t>>& Kept() {
+    static auto* kept = new std::vector<std::pair<std::unique_ptr<uint8_t[]>, uint32_t>>();
+    return *kept;
+  }
+};
+
+// One worker per processor the process may run on: the calling thread
+// mostly waits.
+unsigned WorkerCount() {
+  DWORD_PTR mine = 0, system = 0;
+  unsigned n = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &mine, &system))
+    for (; mine; mine &= mine - 1) ++n;
+  if (n == 0) n = std::thread::hardware_concurrency();
+  return std::clamp(n, 1u, 16u);
+}
 
 }  // namespace
 
@@ -251,10 +305,18 @@ bool CProfileToCentroid::ConvertScans() {
   std::vector<ScanSlot> slots(4 * workers);
   bool ok = true;
   for (ScanSlot& slot : slots) {
-    slot.buffer.reset(new (std::nothrow) uint8_t[bufferBytes]);
+    slot.buffer = SlotBuffers::Take(bufferBytes);
     slot.peaks = slot.buffer.get();
     ok = ok && slot.peaks;
   }
+  // Back for the next conversion, whatever way this one ends.
+  struct GiveBack {
+    std::vector<ScanSlot>& slots;
+    uint32_t bytes;
+    ~GiveBack() {
+      for (ScanSlot& slot : slots) SlotBuffers::Give(std::move(slot.buffer), bytes);
+    }
+  } giveBack{slots, bufferBytes};
 
   // The segments' scans in order; segments of a sound file claim no more
   // scans than it holds.
@@ -272,8 +334,13 @@ bool CProfileToCentroid::ConvertScans() {
     }
   }
 
-  // Centroids the scan in a slot with the parameters for it.
-  auto centroid = [&](ScanSlot& slot) {
+  // Reads item i into a slot and centroids it with the parameters for it.
+  auto work = [&](size_t i, ScanSlot& slot) {
+    slot.record = MS_SCAN_RECORD{};
+    slot.record.recordSize = sizeof slot.record;
+    slot.segment = items[i].segment;
+    slot.ok = ReadMSScan(in, items[i].scan, &slot.record, slot.peaks) == 0;
+    if (!slot.ok) return;
     thread_local CMS_CentroidEngine engine;
     engine.Init();
     const MS_SEGMENT_BLOCK& segment = wf.segmentBlocks[slot.segment];
@@ -295,25 +362,16 @@ bool CProfileToCentroid::ConvertScans() {
   // below go into a copy.
   MS_INFO_BLOCK written = header;
   {
-    CentroidRing ring(slots, ok ? workers : 0, centroid);
+    CentroidRing ring(slots, items.size(), ok ? workers : 0, work);
     ok = ok && ring.ok();
     MS_SEGMENT_BLOCK segment{};
-    // Reads run ahead of the writing by the ring's size. The calling thread
-    // sleeps until a quarter of the ring is done and then writes what is
-    // done and reads as many again, so that it wakes once for several
-    // scans while the workers still have the rest of the ring to go on with.
-    for (size_t w = 0, r = 0; ok && w < items.size();) {
-      for (; ok && r < items.size() && r < w + ring.size(); ++r) {
-        ScanSlot& slot = ring.Slot(r);
-        slot.record = MS_SCAN_RECORD{};
-        slot.record.recordSize = sizeof slot.record;
-        slot.segment = items[r].segment;
-        ok = ReadMSScan(in, items[r].scan, &slot.record, slot.peaks) == 0;
-        if (ok) ring.Read(r);
-      }
-      if (!ok) break;
-      if (!ring.Done(w)) ring.WaitDone(w, std::min(r - 1, w + ring.size() / 4));
-      for (; ok && w < r && ring.Done(w); ++w) {
+    // The calling thread sleeps until a quarter of the ring is done and
+    // then writes what is done, so that it wakes once for several scans
+    // while the workers go on with the rest of the ring.
+    for (size_t w = 0; ok && w < items.size();) {
+      const size_t last = std::min(items.size() - 1, w + ring.size() / 4);
+      if (!ring.Done(w) || !ring.Done(last)) ring.WaitDone(w, last);
+      for (; ok && w < items.size() && ring.Done(w); ++w) {
         const ScanItem& item = items[w];
         if (w == 0 || items[w - 1].segment != item.segment) {
           segment = wf.segmentBlocks[item.segment];
@@ -335,6 +393,7 @@ bool CProfileToCentroid::ConvertScans() {
         const bool segmentEnds = w + 1 == items.size() || items[w + 1].segment != item.segment;
         if (segmentEnds && WriteMSSegment(out, &segment) != 0) ok = false;
       }
+      ring.Release(w);
     }
   }
   // Segments without scans still get their block.

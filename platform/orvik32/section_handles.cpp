@@ -31,6 +31,16 @@ class Bytes {
   Bytes() = default;
   Bytes(const Bytes&) = delete;
   Bytes& operator=(const Bytes&) = delete;
+  // Moved whole: a section closed into a batch hands its bytes on as they are.
+  Bytes(Bytes&& o) noexcept : size(o.size), p_(o.p_), cap_(o.cap_) { o.p_ = nullptr, o.cap_ = 0, o.size = 0; }
+  Bytes& operator=(Bytes&& o) noexcept {
+    if (this != &o) {
+      Release(p_, cap_);
+      p_ = o.p_, cap_ = o.cap_, size = o.size;
+      o.p_ = nullptr, o.cap_ = 0, o.size = 0;
+    }
+    return *this;
+  }
   ~Bytes() { Release(p_, cap_); }
 
   uint8_t* data() const { return p_; }
@@ -52,7 +62,7 @@ class Bytes {
   }
 
  private:
-  static constexpr uint64_t kLarge = 1u << 22;
+  static constexpr uint64_t kLarge = 1u << 21;
   static uint8_t* Acquire(uint64_t n) {
     if (n >= kLarge) return static_cast<uint8_t*>(win::memory::AllocLarge(n));
     return new (std::nothrow) uint8_t[n];
@@ -95,7 +105,7 @@ bool StoreSection(Conn* c, const char* name, const void* data, uint32_t size) {
 struct Staged {
   std::string name;
   bool deleted = false;
-  std::string bytes;
+  Bytes bytes;
 };
 struct Batch {
   std::string path;
@@ -139,7 +149,8 @@ class SectionHandle : public SectionBase {
     if (Batch* b = BatchOf(path_.c_str())) {
       Staged& c = b->Put(name_.c_str());
       c.deleted = false;
-      c.bytes.assign(reinterpret_cast<const char*>(bytes_.data()), bytes_.size);
+      c.bytes = std::move(bytes_);  // the handle closes: its bytes are staged as they are
+      dirty_ = false;
       return true;
     }
     if (!WriteAllowed()) return false;
@@ -205,9 +216,9 @@ HSECTION OpenExisting(const char* path, const char* name, bool writable) {
     if (const Staged* c = b->Find(name)) {
       if (c->deleted || (writable && !ConnectForWriting(path))) return nullptr;
       auto h = std::make_shared<SectionHandle>(path, name, writable);
-      if (!h->bytes().Reserve(c->bytes.size())) return nullptr;
-      if (!c->bytes.empty()) std::memcpy(h->bytes().data(), c->bytes.data(), c->bytes.size());
-      h->bytes().size = static_cast<uint32_t>(c->bytes.size());
+      if (!h->bytes().Reserve(c->bytes.size)) return nullptr;
+      if (c->bytes.size) std::memcpy(h->bytes().data(), c->bytes.data(), c->bytes.size);
+      h->bytes().size = c->bytes.size;
       return AddHandle(std::move(h));
     }
   }
@@ -355,7 +366,7 @@ BOOL DeleteSection(const char* path, const char* name) {
       if (!SectionExists(path, name)) return FALSE;
       Staged& staged = b->Put(name);
       staged.deleted = true;
-      staged.bytes.clear();
+      staged.bytes = Bytes();
       return TRUE;
     }
     if (!WriteAllowed()) return FALSE;
@@ -392,9 +403,9 @@ BOOL CopySection(const char* sourcePath, const char* sourceName, const char* tar
     const Staged* staged = nullptr;
     if (Batch* b = BatchOf(sourcePath)) staged = b->Find(sourceName);
     if (staged) {
-      if (staged->deleted || !bytes.Reserve(staged->bytes.size())) return FALSE;
-      if (!staged->bytes.empty()) std::memcpy(bytes.data(), staged->bytes.data(), staged->bytes.size());
-      bytes.size = static_cast<uint32_t>(staged->bytes.size());
+      if (staged->deleted || !bytes.Reserve(staged->bytes.size)) return FALSE;
+      if (staged->bytes.size) std::memcpy(bytes.data(), staged->bytes.data(), staged->bytes.size);
+      bytes.size = staged->bytes.size;
     } else {
       ConnPtr source = Connect(sourcePath);
       if (!source || !LoadSection(source.get(), sourceName, &bytes)) return FALSE;
@@ -404,7 +415,7 @@ BOOL CopySection(const char* sourcePath, const char* sourceName, const char* tar
     if (Batch* b = BatchOf(targetPath)) {
       Staged& change = b->Put(targetName);
       change.deleted = false;
-      change.bytes.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size);
+      change.bytes = std::move(bytes);
       return TRUE;
     }
     return StoreSection(target.get(), targetName, bytes.data(), bytes.size) ? TRUE : FALSE;
@@ -444,7 +455,7 @@ BOOL CommitSectionBatch(const char* path) {
     for (const Staged& change : batch->changes) {
       if (change.deleted) {
         if (RemoveSection(c.get(), change.name.c_str()) < 0) return FALSE;
-      } else if (!PutSection(c.get(), change.name.c_str(), change.bytes.data(), change.bytes.size())) {
+      } else if (!PutSection(c.get(), change.name.c_str(), change.bytes.data(), change.bytes.size)) {
         return FALSE;
       }
     }

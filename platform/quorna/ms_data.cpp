@@ -294,10 +294,14 @@ bool WriteSectionBytes(const std::string& path, const std::string& section, std:
 
 // Lays the builder's image straight into the section a piece at a time:
 // the image is never held whole beside the section's own bytes. No section
-// is made when the parts do not fit together.
+// is made when the parts do not fit together. The section takes its whole
+// size first (its last byte written), so that it is laid into one buffer
+// sized once rather than one grown and copied as the pieces come; the
+// piece buffer is the thread's own, kept for its next image.
 bool WriteSectionImage(const std::string& path, const std::string& section, ImageBuilder& builder) {
   HSECTION s = nullptr;
-  std::vector<uint8_t> piece;
+  thread_local std::vector<uint8_t> piece;
+  piece.clear();
   constexpr size_t kPiece = 1u << 20;
   bool written = true;
   auto flush = [&] {
@@ -307,11 +311,19 @@ bool WriteSectionImage(const std::string& path, const std::string& section, Imag
     return written;
   };
   const bool laid = builder.Lay(
-      [&](uint64_t) {
+      [&](uint64_t total) {
         uint8_t status[272];
         s = CreateSection(path.c_str(), section.c_str(), status);
+        if (!s) return false;
         piece.reserve(kPiece);
-        return s != nullptr;
+        if (total > 1) {
+          const uint8_t zero = 0;
+          const auto last = static_cast<int32_t>(total - 1);  // images stay below 4 GB; seeks are signed
+          if (total - 1 <= uint64_t{INT32_MAX} &&
+              (SeekSection(s, last, 0) != total - 1 || WriteSection(s, &zero, 1) != 1 || SeekSection(s, 0, 0) != 0))
+            return false;
+        }
+        return true;
       },
       [&](const void* p, size_t n) {
         const auto* b = static_cast<const uint8_t*>(p);
@@ -729,7 +741,9 @@ QUORNA_API int32_t WriteMSScan(HMSDATA handle, const MS_SCAN_RECORD* record, con
   MsData* d = Lookup(handle);
   if (!d || !d->builder || !record || !peakBuffer) return -1;
   try {
-    std::vector<Peak> peaks;
+    // The thread's own list, kept for its next scan: a writer adds
+    // thousands of scans, each of which would take fresh memory.
+    thread_local std::vector<Peak> peaks;
     if (!ReadExchange(peakBuffer, MS_MAX_SCAN_POINTS, peaks) || !d->builder->AddScan(record->header, peaks))
       return d->failed = true, -1;
   } catch (...) {

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <numeric>
 
+#include "win/win_large_buffer.h"
+
 namespace quorna {
 
 namespace {
@@ -62,22 +64,51 @@ class InMemory : public ByteSource {
 // that buffer may go back to the system and be faulted in again at the next
 // open, or stay in the heap, depending on where the heap's top happens to
 // lie, so that reopening one run cost twice as much in some processes as in
-// others. The last one closed (if not large) is kept for the next open of
-// a run of about its size instead.
-constexpr size_t kSpareWholeBytes = 8u << 20;
+// others. The last one closed is kept for the next open of a run of about
+// its size instead.
+//
+// A run's first open in a process finds no such buffer: fresh memory, a
+// fault for every page the run's blocks fill (some machines charge tens of
+// microseconds each, more than reading the bytes). Buffers of a few MB or
+// more come from the system's large pages, a fault for every 2 MB instead;
+// small runs (the mini run files a quantitation reads many times) keep
+// ordinary pages, which a large page would only make dearer to clear. A
+// large buffer goes back to the system when freed, where the heap might
+// have kept it: the spare takes one of any size a run is kept whole at, as
+// much as the closed runs may hold.
+constexpr size_t kSpareWholeBytes = 32u << 20;
+constexpr size_t kLargeWholeBytes = 4u << 20;
 std::mutex g_spareLock;
 uint8_t* g_spare = nullptr;
 size_t g_spareSize = 0;
 
+// Freed by DeleteWhole with the same size.
+uint8_t* NewWhole(size_t size) {
+  if (size >= kLargeWholeBytes) return static_cast<uint8_t*>(win::memory::AllocLarge(size));
+  return new (std::nothrow) uint8_t[size];
+}
+
+void DeleteWhole(uint8_t* p, size_t size) {
+  if (!p) return;
+  if (size >= kLargeWholeBytes) {
+    win::memory::FreeLarge(p, size);
+  } else {
+    delete[] p;
+  }
+}
+
 void ReturnWhole(uint8_t* p, size_t size) {
   if (size > kSpareWholeBytes) {
-    delete[] p;
+    DeleteWhole(p, size);
     return;
   }
-  std::lock_guard<std::mutex> lock(g_spareLock);
-  std::swap(p, g_spare);
-  g_spareSize = size;
-  delete[] p;
+  size_t old = size;
+  {
+    std::lock_guard<std::mutex> lock(g_spareLock);
+    std::swap(p, g_spare);
+    std::swap(old, g_spareSize);
+  }
+  DeleteWhole(p, old);
 }
 
 std::shared_ptr<uint8_t[]> TakeWhole(size_t size) {
@@ -91,9 +122,46 @@ std::shared_ptr<uint8_t[]> TakeWhole(size_t size) {
     }
   }
   // Not cleared: pages of blocks never read are never touched.
-  if (!p) p = new (std::nothrow) uint8_t[size];
+  if (!p) p = NewWhole(size);
   if (!p) return nullptr;
-  return std::shared_ptr<uint8_t[]>(p, [have](uint8_t* q) { ReturnWhole(q, have); });
+  try {
+    return std::shared_ptr<uint8_t[]>(p, [have](uint8_t* q) { ReturnWhole(q, have); });
+  } catch (...) {
+    DeleteWhole(p, have);
+    return nullptr;
+  }
+}
+
+// Block buffers of images gone, for the blocks of the next: a run read
+// through the cache fills up to its budget of blocks at every open (a
+// conversion opens its source once and reads it through), and fresh ones
+// would cost a page fault for every 4 KB each time.
+constexpr size_t kPooledBlocks = 64;
+std::mutex g_poolLock;
+std::vector<std::shared_ptr<Bytes>>& BlockPool() {
+  static auto* pool = new std::vector<std::shared_ptr<Bytes>>();  // outlives every image
+  return *pool;
+}
+
+std::shared_ptr<Bytes> NewBlock() {
+  {
+    std::lock_guard<std::mutex> lock(g_poolLock);
+    auto& pool = BlockPool();
+    if (!pool.empty()) {
+      std::shared_ptr<Bytes> b = std::move(pool.back());
+      pool.pop_back();
+      return b;
+    }
+  }
+  return std::make_shared<Bytes>();
+}
+
+// Only buffers no one else holds: a scan's view may outlive its image.
+void PoolBlock(std::shared_ptr<Bytes>& b, size_t blockSize) {
+  if (!b || b.use_count() != 1 || b->capacity() < blockSize) return;
+  std::lock_guard<std::mutex> lock(g_poolLock);
+  auto& pool = BlockPool();
+  if (pool.size() < kPooledBlocks) pool.push_back(std::move(b));
 }
 
 }  // namespace
@@ -127,7 +195,7 @@ std::shared_ptr<const Image> Image::Open(std::unique_ptr<ByteSource> source) {
       firstData = whole.get();
       if (!source->Read(0, whole.get(), firstSize)) return nullptr;
     } else {
-      first = std::make_shared<Bytes>();
+      first = NewBlock();
       first->resize(firstSize);
       if (!source->Read(0, first->data(), first->size())) return nullptr;
       firstData = first->data();
@@ -239,6 +307,14 @@ std::shared_ptr<const Image> Image::Open(std::unique_ptr<ByteSource> source) {
   return img;
 }
 
+Image::~Image() {
+  try {
+    for (auto& [number, block] : cache_) PoolBlock(block.bytes, kBlockSize);
+    for (Spare& s : spare_) PoolBlock(s.bytes, kBlockSize);
+  } catch (...) {
+  }
+}
+
 std::shared_ptr<Bytes> Image::BlockLocked(uint64_t number) const {
   auto found = cache_.find(number);
   if (found != cache_.end()) return found->second.bytes;
@@ -271,12 +347,12 @@ std::shared_ptr<Bytes> Image::BlockLocked(uint64_t number) const {
       }
     }
     if (into) {
-      if (!into->bytes) into->bytes = std::make_shared<Bytes>();
+      if (!into->bytes) into->bytes = NewBlock();
       into->number = UINT64_MAX;  // until the read succeeds
       b = into->bytes;
     }
   }
-  if (!b) b = std::make_shared<Bytes>();
+  if (!b) b = NewBlock();
   b->resize(bytes);
   if (!source_->Read(start, b->data(), bytes)) return nullptr;
   if (!keep) {

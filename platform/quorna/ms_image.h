@@ -136,6 +136,8 @@ class Image {
   // Null when the bytes there are not a whole, consistent image.
   static std::shared_ptr<const Image> Open(Bytes bytes, size_t base = 0);
   static std::shared_ptr<const Image> Open(std::unique_ptr<ByteSource> source);
+  // Hands its block buffers on to the next image opened (see NewBlock).
+  ~Image();
 
   // An image no one else holds may let go of its source (closing the file)
   // and be kept; it is read again only once given a source of the very

@@ -183,6 +183,10 @@ typedef struct IO_COUNTERS {
 WINAPI_EXPORT HANDLE GetCurrentProcess();
 WINAPI_EXPORT BOOL GetProcessIoCounters(HANDLE process, IO_COUNTERS* counters);
 
+// The processors this process may run on and those of the system, one bit
+// each (the first 64). Only the current process is answered.
+WINAPI_EXPORT BOOL GetProcessAffinityMask(HANDLE process, DWORD_PTR* processMask, DWORD_PTR* systemMask);
+
 // Memory of this process (only GetCurrentProcess is answered), in bytes:
 // the resident pages now and at most since the process began (a child
 // process begins its own peak). The pool and page-file fields tell

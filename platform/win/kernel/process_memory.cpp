@@ -1,7 +1,9 @@
 // The resident memory of this process, as the system counts it.
 #include <algorithm>
 #include <atomic>
+#include <sched.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -46,5 +48,25 @@ BOOL GetProcessMemoryInfo(HANDLE process, PROCESS_MEMORY_COUNTERS* counters, DWO
   counters->PeakWorkingSetSize = std::max(peak, seen);
   rusage use{};
   if (getrusage(RUSAGE_SELF, &use) == 0) counters->PageFaultCount = static_cast<DWORD>(use.ru_minflt + use.ru_majflt);
+  return TRUE;
+}
+
+BOOL GetProcessAffinityMask(HANDLE process, DWORD_PTR* processMask, DWORD_PTR* systemMask) {
+  if (!processMask || !systemMask) return host::Fail(ERROR_INVALID_PARAMETER);
+  if (process != GetCurrentProcess()) return host::Fail(ERROR_ACCESS_DENIED);
+  constexpr int kBits = 8 * sizeof(DWORD_PTR);
+  DWORD_PTR system = 0;
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  for (long i = 0; i < online && i < kBits; ++i) system |= DWORD_PTR{1} << i;
+  DWORD_PTR mine = 0;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    for (int i = 0; i < kBits && i < CPU_SETSIZE; ++i)
+      if (CPU_ISSET(i, &set)) mine |= DWORD_PTR{1} << i;
+  }
+  if (!mine) mine = system;
+  *processMask = mine;
+  *systemMask = system | mine;
   return TRUE;
 }

@@ -42,3 +42,17 @@ TEST(ProcessMemory, RefusesOtherProcessesAndShortRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProcessAffinity, TheProcessRunsOnSomeOfTheSystemsProcessors) {
+  DWORD_PTR mine = 0, system = 0;
+  ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &mine, &system));
+  EXPECT_NE(mine, 0u);
+  EXPECT_EQ(mine & ~system, 0u);
+  EXPECT_FALSE(GetProcessAffinityMask(reinterpret_cast<HANDLE>(static_cast<intptr_t>(1234)), &mine, &system));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_FALSE(GetProcessAffinityMask(GetCurrentProcess(), nullptr, &system));
+}
+
+}  // namespace
