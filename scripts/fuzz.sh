@@ -58,9 +58,21 @@ for t in "${targets[@]}"; do
   done
   echo "== $t for ${secs}s"
   log="$out/$t.log"
-  "$bin/$t" -max_total_time="$secs" -max_len=1000000 -rss_limit_mb=4096 \
+  # Leaks are looked for once, as the run ends (LeakSanitizer at exit):
+  # libFuzzer's check after each input runs any input that keeps memory
+  # (a pooled connection, a cache that grew) again and scans the whole
+  # heap, which took most targets most of their time. When the run ends
+  # with a leak, the corpus is run again with that check, which keeps the
+  # input that leaks among the findings.
+  "$bin/$t" -max_total_time="$secs" -max_len=1000000 -rss_limit_mb=4096 -detect_leaks=0 \
     -timeout=20 -artifact_prefix="$findings/" "$corpus" "${saved[@]}" >"$log" 2>&1 || status=1
   tail -n 5 "$log"
+  if grep -q "LeakSanitizer: detected memory leaks" "$log"; then
+    echo "   a leak: the corpus again, input by input"
+    "$bin/$t" -runs=0 -detect_leaks=1 -max_len=1000000 -rss_limit_mb=4096 -timeout=20 \
+      -artifact_prefix="$findings/" "$corpus" "${saved[@]}" >"$out/$t.leaks.log" 2>&1 || true
+    grep -m1 "^SUMMARY" "$out/$t.leaks.log" | sed 's/^/   /' || true
+  fi
   # libFuzzer ends with "Done <runs> runs in <seconds> second(s)".
   per="$(sed -n 's/^Done \([0-9]*\) runs in \([0-9]*\) second.*/\1 \2/p' "$log" | awk '{ printf "%.0f %d", $1 / ($2 > 0 ? $2 : 1), $1 }')"
   rate="${per:+${per% *} executions a second (${per#* } runs)}"
