@@ -4,9 +4,12 @@
 // sections it damages, and they are put back before the next input damages
 // others. The store's pooled connection to the file then serves every
 // input. A fresh copy of the file for each input costs a connection opened
-// and one closed, which is most of what a small reader does.
+// and one closed, which is most of what a small reader does. Should the
+// code under test write the file itself (a reader that upgrades what it
+// reads), the file is put back whole, in place, before the next input.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -18,6 +21,30 @@
 #include "testing/fuzz_support.h"
 
 namespace fuzz {
+
+// Reads a host file whole into bytes ("" when it cannot be read), reusing
+// their room: large blocks cost a sanitized process a mapping each.
+inline void ReadFileInto(const std::string& hostPath, std::string* bytes) {
+  bytes->clear();
+  if (FILE* f = std::fopen(hostPath.c_str(), "rb")) {
+    char chunk[16384];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes->append(chunk, n);
+    std::fclose(f);
+  }
+}
+
+// Whether a host file holds exactly these bytes.
+inline bool FileHolds(const std::string& hostPath, const std::string& bytes) {
+  FILE* f = std::fopen(hostPath.c_str(), "rb");
+  if (!f) return false;
+  char chunk[16384];
+  size_t at = 0;
+  bool same = true;
+  for (size_t n; same && (n = std::fread(chunk, 1, sizeof chunk, f)) > 0; at += n)
+    same = at + n <= bytes.size() && std::memcmp(chunk, bytes.data() + at, n) == 0;
+  std::fclose(f);
+  return same && at == bytes.size();
+}
 
 // A section's stored bytes; nothing when the file holds no such section.
 inline std::optional<std::string> SectionBytes(const char* path, const char* name) {
@@ -38,6 +65,24 @@ inline bool StoreSection(const char* path, const char* name, const void* data, s
   return CloseSection(s) != 0;
 }
 
+// Puts a file's bytes back in place, keeping the file itself (the same
+// file, not a new one of the name): for a target whose run writes sections
+// of its own, the file is put back whole before each input, and the store's
+// pooled connection to it stays usable (it sees another writer's commit and
+// reads the file afresh). Not for files that commit through a write-ahead
+// log (reports files outside the temporary folder).
+inline void Overwrite(const std::string& hostPath, const std::string& bytes) {
+  if (FILE* f = std::fopen(hostPath.c_str(), "r+b")) {
+    const bool whole = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    std::fclose(f);
+    std::error_code ec;
+    if (whole && std::filesystem::file_size(hostPath, ec) != bytes.size())
+      std::filesystem::resize_file(hostPath, bytes.size(), ec);
+    if (whole) return;
+  }
+  WriteBytes(hostPath, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
 class KeptFile {
  public:
   // `make` writes the pristine file at the workstation path, once, when
@@ -52,6 +97,9 @@ class KeptFile {
       UseOwnRoot();
       made_ = true;
       ok_ = make_(path_.c_str());
+      host_ = win::paths::ToHost(path_);
+      ReadFileInto(host_, &pristine_);
+      expected_ = pristine_;
     }
     return ok_;
   }
@@ -78,7 +126,13 @@ class KeptFile {
   // changed before is put back. False when the file cannot be made.
   bool Begin(const std::set<std::string>& names) {
     if (!Ready()) return false;
+    if (!FileHolds(host_, expected_)) {
+      // Written since the last input was put in: back as made, whole.
+      Overwrite(host_, pristine_);
+      changed_.clear();
+    }
     Restore(names);
+    Settled();
     return true;
   }
 
@@ -86,14 +140,21 @@ class KeptFile {
   // store refused it.
   bool Set(const std::string& name, const void* data, size_t size) {
     Touched(name);
-    return StoreSection(path(), name.c_str(), data, size);
+    const bool stored = StoreSection(path(), name.c_str(), data, size);
+    Settled();
+    return stored;
   }
 
   // Removes a section (after Begin).
   void Drop(const std::string& name) {
     Touched(name);
     DeleteSection(path(), name.c_str());
+    Settled();
   }
+
+  // The file as this input left it before the code under test ran: after
+  // a section was changed outside Set and Drop.
+  void Settled() { ReadFileInto(host_, &expected_); }
 
   // Replaces one section, the others as made.
   bool Put(const std::string& name, const void* data, size_t size) { return Begin({name}) && Set(name, data, size); }
@@ -118,29 +179,12 @@ class KeptFile {
   }
 
  private:
-  std::string path_;
+  std::string path_, host_;
   std::function<bool(const char*)> make_;
+  std::string pristine_, expected_;  // the file's bytes as made, and as the last input put it
   bool made_ = false, ok_ = false;
   std::map<std::string, std::optional<std::string>> originals_;
   std::set<std::string> changed_;
 };
-
-// Puts a file's bytes back in place, keeping the file itself (the same
-// file, not a new one of the name): for a target whose run writes sections
-// of its own, the file is put back whole before each input, and the store's
-// pooled connection to it stays usable (it sees another writer's commit and
-// reads the file afresh). Not for files that commit through a write-ahead
-// log (reports files outside the temporary folder).
-inline void Overwrite(const std::string& hostPath, const std::string& bytes) {
-  if (FILE* f = std::fopen(hostPath.c_str(), "r+b")) {
-    const bool whole = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    std::fclose(f);
-    std::error_code ec;
-    if (whole && std::filesystem::file_size(hostPath, ec) != bytes.size())
-      std::filesystem::resize_file(hostPath, bytes.size(), ec);
-    if (whole) return;
-  }
-  WriteBytes(hostPath, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-}
 
 }  // namespace fuzz

@@ -47,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1) WriteSection(s, data + 1, static_cast<uint32_t>(size - 1));
     CloseSection(s);
   }
+  inFile.Settled();
   STRUCT_PD_ARRAY* a = PD_ReadPDArray(in, kind);
   if (!a) return 0;
   fuzz::Check(a->count >= 0, "a negative count");
@@ -54,13 +55,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* twice = twiceFile.path();
   if (a->count == 0) {
     // An empty array is written by removing the section.
-    if (emptied(onceFile) && PD_WritePDArray(once, a, kind))
+    if (emptied(onceFile) && PD_WritePDArray(once, a, kind)) {
+      onceFile.Settled();
       fuzz::Check(SectionBytes(once, name) == "<missing>", "an empty array left a section");
+    }
   } else if (emptied(onceFile) && PD_WritePDArray(once, a, kind)) {
+    onceFile.Settled();
     STRUCT_PD_ARRAY* b = PD_ReadPDArray(once, kind);
     fuzz::Check(b != nullptr, "a written array does not read back");
     fuzz::Check(b->count == a->count, "a written array reads back another count");
     fuzz::Check(emptied(twiceFile) && PD_WritePDArray(twice, b, kind), "a read-back array cannot be written");
+    twiceFile.Settled();
     fuzz::Check(SectionBytes(once, name) == SectionBytes(twice, name), "an array re-encodes to other bytes");
     PD_FreePDArray(b);
   }

@@ -134,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string>& list = names[inMethod];
   if (list.empty()) return 0;
   const std::string& name = list[(data[0] & 0x7F) % list.size()];
-  (inMethod ? dataFile : methodFile).Restore();
+  (inMethod ? dataFile : methodFile).Begin({});
   (inMethod ? methodFile : dataFile).Put(name, data + 1, size - 1);
   const msfix::DHPlan plan = SmallPlan();
   ReadRecords(plan.moduleId, plan.moduleAddress);
