@@ -8,11 +8,15 @@
 #   findings/<target>/   inputs that broke a promise or crashed
 # A finding is fixed, then copied into the target's fuzz/regressions/
 # folder beside the reader, where the normal test run replays it.
+# Each target's rate (executions a second over its whole run, start-up
+# included) is printed after it runs and again in a table at the end, where
+# a target under $KELT_FUZZ_SLOW a second (default 300) is marked.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 secs="${1:-60}"
 filter="${2:-}"
 out="${KELT_FUZZ_DIR:-/tmp/kelt-fuzz}"
+slow="${KELT_FUZZ_SLOW:-300}"
 command -v clang++ >/dev/null || { echo "fuzz.sh: clang++ is needed" >&2; exit 1; }
 # Shared libraries carry sanitizer code too: they link clang's shared runtime.
 rt="$(dirname "$(clang++ -print-file-name=libclang_rt.asan-x86_64.so)")"
@@ -54,15 +58,33 @@ for t in "${targets[@]}"; do
   done
   echo "== $t for ${secs}s"
   log="$out/$t.log"
-  "$bin/$t" -max_total_time="$secs" -max_len=1000000 -rss_limit_mb=4096 \
+  # Leaks are looked for once, as the run ends (LeakSanitizer at exit):
+  # libFuzzer's check after each input runs any input that keeps memory
+  # (a pooled connection, a cache that grew) again and scans the whole
+  # heap, which took most targets most of their time. When the run ends
+  # with a leak, the corpus is run again with that check, which keeps the
+  # input that leaks among the findings.
+  "$bin/$t" -max_total_time="$secs" -max_len=1000000 -rss_limit_mb=4096 -detect_leaks=0 \
     -timeout=20 -artifact_prefix="$findings/" "$corpus" "${saved[@]}" >"$log" 2>&1 || status=1
   tail -n 5 "$log"
+  if grep -q "LeakSanitizer: detected memory leaks" "$log"; then
+    echo "   a leak: the corpus again, input by input"
+    "$bin/$t" -runs=0 -detect_leaks=1 -max_len=1000000 -rss_limit_mb=4096 -timeout=20 \
+      -artifact_prefix="$findings/" "$corpus" "${saved[@]}" >"$out/$t.leaks.log" 2>&1 || true
+    grep -m1 "^SUMMARY" "$out/$t.leaks.log" | sed 's/^/   /' || true
+  fi
   # libFuzzer ends with "Done <runs> runs in <seconds> second(s)".
-  rate="$(sed -n 's/^Done \([0-9]*\) runs in \([0-9]*\) second.*/\1 \2/p' "$log" | awk '{ printf "%.0f executions a second (%d runs)", $1 / ($2 > 0 ? $2 : 1), $1 }')"
+  per="$(sed -n 's/^Done \([0-9]*\) runs in \([0-9]*\) second.*/\1 \2/p' "$log" | awk '{ printf "%.0f %d", $1 / ($2 > 0 ? $2 : 1), $1 }')"
+  rate="${per:+${per% *} executions a second (${per#* } runs)}"
   echo "   rate: ${rate:-no finished run (see $log)}"
-  rates+=("$(printf '%-34s %s' "$t" "${rate:-stopped}")")
+  mark=""
+  if [ -z "$per" ]; then mark="  <- stopped"
+  elif [ "${per% *}" -lt "$slow" ]; then mark="  <- under $slow a second"
+  fi
+  rates+=("$(printf '%-34s %8s %10s%s' "$t" "${per% *}" "${per#* }" "$mark")")
   ls -1 "$findings" | sed "s|^|   finding: $findings/|"
 done
-echo "== executions a second"
+echo "== executions a second (${secs}s a target)"
+printf '%-34s %8s %10s\n' "target" "a second" "runs"
 printf '%s\n' "${rates[@]}"
 exit $status

@@ -10,6 +10,7 @@
 #include "common/work_file.h"
 #include "fixtures/msfixtures.h"
 #include "orvik32/orvik32.h"
+#include "testing/fuzz_store.h"
 #include "testing/fuzz_support.h"
 #include "win/win_file_facts.h"
 
@@ -30,29 +31,18 @@ std::string Records(const char* const* lines, int n) {
   return bytes;
 }
 
-bool PutLog(const char* path, const uint8_t* data, size_t size) {
-  HSECTION s = CreateSection(path, "LogFile", nullptr);
-  if (!s) return false;
-  if (size) WriteSection(s, data, static_cast<uint32_t>(size));
-  return CloseSection(s) != 0;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::UseOwnRoot();
-  static const std::string pristine = [] {
+  static fuzz::KeptFile file(kData, [](const char* path) {
     msfix::RunPlan plan;
     plan.scans = 30;
     plan.compounds = 1;
     plan.fileType = 23;
     plan.segments = {{1.0, 1, ""}, {1.0, 2, ""}};
-    msfix::WriteMsDataFile("C:\\FUZZ\\pristine.kms", plan, nullptr);
-    return fuzz::ReadBytes(win::paths::ToHost("C:\\FUZZ\\pristine.kms"));
-  }();
-  win::facts::RemoveFile(kData);
-  fuzz::WriteBytes(win::paths::ToHost(kData), reinterpret_cast<const uint8_t*>(pristine.data()), pristine.size());
-  if (!PutLog(kData, data, size)) return 0;
+    return msfix::WriteMsDataFile(path, plan, nullptr);
+  });
+  if (!file.Put("LogFile", data, size)) return 0;
   STRUCT_WORK_FILE* wf = MakeWorkFileStruct(kData, 0);
   if (!wf) return 0;
   KELT_DataFileLogOptions o{};

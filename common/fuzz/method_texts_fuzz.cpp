@@ -13,6 +13,7 @@
 
 #include "common/log_text_files.h"
 #include "orvik32/orvik32.h"
+#include "testing/fuzz_store.h"
 #include "testing/fuzz_support.h"
 #include "win/win_file_facts.h"
 #include "win/win_kernel.h"
@@ -48,13 +49,6 @@ std::string Table(const uint8_t* data, size_t size, uint32_t recordSize) {
   return s;
 }
 
-bool Put(const char* name, const std::string& bytes) {
-  HSECTION s = CreateSection(kMethod, name, nullptr);
-  if (!s) return false;
-  if (!bytes.empty()) WriteSection(s, bytes.data(), uint32_t(bytes.size()));
-  return CloseSection(s) != 0;
-}
-
 void CheckLines(const std::string& text) {
   for (size_t i = 0; i < text.size(); ++i)
     if (text[i] == '\n') fuzz::Check(i > 0 && text[i - 1] == '\r', "a line ended by LF alone");
@@ -81,11 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const unsigned pick = (data[0] & 0x7F) % 6;
   const bool bare = data[0] & 0x80;
   ++data, --size;
-  win::facts::RemoveFile(kMethod);
-  if (!CreateSectionFileAtPath(kMethod, SECTION_FILE_TYPE_METHOD, 0, 1)) return 0;
+  // A method file of the one section.
+  static fuzz::KeptFile file(
+      kMethod, [](const char* path) { return CreateSectionFileAtPath(path, SECTION_FILE_TYPE_METHOD, 0, 1) != 0; });
   std::string bytes(reinterpret_cast<const char*>(data), size);
   if (!bare && pick < 3) bytes = Table(data, size, sizes[pick]);
-  if (!Put(kSections[pick], bytes)) return 0;
+  if (!file.Put(kSections[pick], bytes.data(), bytes.size())) return 0;
   for (int which = 0; which < 3; ++which) {
     win::facts::RemoveFile(kOut);
     if (which == 0) KELT_MakeDataHandlingMethodTextFile(kOut, kMethod, 1, 1, kId, kAddress);

@@ -8,6 +8,7 @@
 
 #include "common/plot_descriptors.h"
 #include "orvik32/orvik32.h"
+#include "testing/fuzz_store.h"
 #include "testing/fuzz_support.h"
 
 namespace {
@@ -33,26 +34,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int16_t kind = kKinds[data[0] % 4];
   const char* name = PD_GetSectionName(kind);
   if (!name) return 0;
-  const char* in = "C:\\FUZZ\\in.kms";
-  if (!Fresh(in)) return 0;
+  // Three files of no section but the one a kind is kept in, made once.
+  static fuzz::KeptFile inFile("C:\\FUZZ\\in.kms", Fresh), onceFile("C:\\FUZZ\\once.kms", Fresh),
+      twiceFile("C:\\FUZZ\\twice.kms", Fresh);
+  auto emptied = [name](fuzz::KeptFile& f) {
+    f.Remove(name);
+    return f.Ready();
+  };
+  const char* in = inFile.path();
+  if (!emptied(inFile)) return 0;
   if (HSECTION s = CreateSection(in, name, nullptr)) {
     if (size > 1) WriteSection(s, data + 1, static_cast<uint32_t>(size - 1));
     CloseSection(s);
   }
+  inFile.Settled();
   STRUCT_PD_ARRAY* a = PD_ReadPDArray(in, kind);
   if (!a) return 0;
   fuzz::Check(a->count >= 0, "a negative count");
-  const char* once = "C:\\FUZZ\\once.kms";
-  const char* twice = "C:\\FUZZ\\twice.kms";
+  const char* once = onceFile.path();
+  const char* twice = twiceFile.path();
   if (a->count == 0) {
     // An empty array is written by removing the section.
-    if (Fresh(once) && PD_WritePDArray(once, a, kind))
+    if (emptied(onceFile) && PD_WritePDArray(once, a, kind)) {
+      onceFile.Settled();
       fuzz::Check(SectionBytes(once, name) == "<missing>", "an empty array left a section");
-  } else if (Fresh(once) && PD_WritePDArray(once, a, kind)) {
+    }
+  } else if (emptied(onceFile) && PD_WritePDArray(once, a, kind)) {
+    onceFile.Settled();
     STRUCT_PD_ARRAY* b = PD_ReadPDArray(once, kind);
     fuzz::Check(b != nullptr, "a written array does not read back");
     fuzz::Check(b->count == a->count, "a written array reads back another count");
-    fuzz::Check(Fresh(twice) && PD_WritePDArray(twice, b, kind), "a read-back array cannot be written");
+    fuzz::Check(emptied(twiceFile) && PD_WritePDArray(twice, b, kind), "a read-back array cannot be written");
+    twiceFile.Settled();
     fuzz::Check(SectionBytes(once, name) == SectionBytes(twice, name), "an array re-encodes to other bytes");
     PD_FreePDArray(b);
   }

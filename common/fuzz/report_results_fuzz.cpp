@@ -13,6 +13,7 @@
 #include "common/work_file.h"
 #include "fixtures/msfixtures.h"
 #include "orvik32/orvik32.h"
+#include "testing/fuzz_store.h"
 #include "testing/fuzz_support.h"
 #include "win/win_file_facts.h"
 #include "win/win_kernel.h"
@@ -24,15 +25,10 @@ const char kData[] = "C:\\FUZZ\\results.kms";
 const char kMethod[] = "C:\\FUZZ\\results.mth";
 constexpr size_t kHeader = 2635, kStep = 1375;
 
-void PutSection(const char* path, const char* name, const uint8_t* data, size_t size) {
-  if (!size) {
-    DeleteSection(path, name);
-    return;
-  }
-  HSECTION s = CreateSection(path, name, nullptr);
-  if (!s) return;
-  WriteSection(s, data, static_cast<uint32_t>(size));
-  CloseSection(s);
+// An empty section is left out.
+void PutSection(fuzz::KeptFile& file, const char* name, const uint8_t* data, size_t size) {
+  if (size) file.Set(name, data, size);
+  else file.Drop(name);
 }
 
 std::string Section(const char* path, const char* name) {
@@ -77,16 +73,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return LoadLibraryA((path + "morvex.dll").c_str());
   }();
   (void)pinned;
-  const std::string& pristine = Pristine();
+  static fuzz::KeptFile file(kData, [](const char* path) {
+    const std::string& pristine = Pristine();
+    fuzz::WriteBytes(win::paths::ToHost(path), reinterpret_cast<const uint8_t*>(pristine.data()), pristine.size());
+    return true;
+  });
   if (size < 8) return 0;
   const size_t results = std::min<size_t>(Word(data), size - 8);
   const size_t qualifiers = std::min<size_t>(Word(data + 4), size - 8 - results);
   const uint8_t* p = data + 8;
-  win::facts::RemoveFile(kData);
-  fuzz::WriteBytes(win::paths::ToHost(kData), reinterpret_cast<const uint8_t*>(pristine.data()), pristine.size());
-  PutSection(kData, "MSResults:h4", p, results);
-  PutSection(kData, "MSQualifiers:h4", p + results, qualifiers);
-  PutSection(kData, "MSTICs:h4", p + results + qualifiers, size - 8 - results - qualifiers);
+  if (!file.Begin({"MSResults:h4", "MSQualifiers:h4", "MSTICs:h4"})) return 0;
+  PutSection(file, "MSResults:h4", p, results);
+  PutSection(file, "MSQualifiers:h4", p + results, qualifiers);
+  PutSection(file, "MSTICs:h4", p + results + qualifiers, size - 8 - results - qualifiers);
 
   std::vector<uint8_t> header(kHeader);
   RPTS_ReadResultsFromFile(kData, header.data(), 1);

@@ -230,8 +230,13 @@ bool ParseLibrary(const std::string& path, const std::string& text, Library* lib
     SetError(FANDOR_ERROR_EMPTY_LIBRARY, "The library " + path + " holds no spectra.");
     return false;
   }
-  lib->byLargest.assign(kMaxMass + 1, {});
-  lib->byBase.assign(kMaxMass + 1, {});
+  // Indexed up to the greatest mass among the largest peaks: a library
+  // of small masses costs no room for masses none of its peaks reach.
+  size_t slots = 1;
+  for (const Entry& x : lib->entries)
+    for (int k = 0; k < x.largestCount; ++k) slots = std::max<size_t>(slots, size_t(x.largest[k]) + 1);
+  lib->byLargest.assign(slots, {});
+  lib->byBase.assign(slots, {});
   for (size_t i = 0; i < lib->entries.size(); ++i) {
     const Entry& x = lib->entries[i];
     for (int k = 0; k < x.largestCount; ++k) lib->byLargest[x.largest[k]].push_back(int32_t(i));
@@ -379,9 +384,13 @@ void Score(const Library& lib, int16_t index, const Unknown& unknown, TopHits* o
     listed.push_back(e);
     spans.push_back(lib.peakSpans[size_t(e)]);
   };
-  for (int32_t e : lib.byLargest[u.masses[order[0]]]) consider(e);
+  auto filed = [](const std::vector<std::vector<int32_t>>& index, size_t mass) -> const std::vector<int32_t>& {
+    static const std::vector<int32_t> none;
+    return mass < index.size() ? index[mass] : none;
+  };
+  for (int32_t e : filed(lib.byLargest, u.masses[order[0]])) consider(e);
   for (size_t k = 0; k < top; ++k)
-    for (int32_t e : lib.byBase[u.masses[order[k]]]) consider(e);
+    for (int32_t e : filed(lib.byBase, u.masses[order[k]])) consider(e);
 
   constexpr size_t kLanes = 4;
   double f[kLanes], r[kLanes];
@@ -516,6 +525,9 @@ FANDOR_API STRUCT_NIST_SPT* GetLibraryEntrySpectrum(void* library, int32_t entry
     length = std::min(length, lib.entries[size_t(entry) + 1].offset - from);
   HANDLE h = CreateFileA(lib.path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE || !h) return nullptr;
+  // The last entry runs to the end of the file: no room is made past it.
+  const DWORD fileSize = GetFileSize(h, nullptr);
+  if (fileSize != INVALID_FILE_SIZE) length = fileSize > from ? std::min(length, fileSize - from) : 0;
   std::string text(length, '\0');
   OVERLAPPED at{};
   at.Offset = from;

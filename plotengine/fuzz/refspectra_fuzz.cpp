@@ -15,6 +15,7 @@
 #include "jessul32/background_subtraction.h"
 #include "orvik32/orvik32.h"
 #include "plotengine/refspectra.h"
+#include "testing/fuzz_store.h"
 #include "testing/fuzz_support.h"
 #include "win/win_file_facts.h"
 #include "win/win_kernel.h"
@@ -70,19 +71,12 @@ void LoadSpectra() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::UseOwnRoot();
-  static const std::string pristine = [] {
+  static fuzz::KeptFile file(kPath, [](const char* path) {
     CreateDirectoryA("C:\\FUZZ", nullptr);
     msfix::RunTruth truth;
-    msfix::WriteMsDataFile("C:\\FUZZ\\PRISTINE.KMS", SmallRun(), &truth);
-    return fuzz::ReadBytes(win::paths::ToHost("C:\\FUZZ\\PRISTINE.KMS"));
-  }();
-  win::facts::RemoveFile(kPath);
-  fuzz::WriteBytes(win::paths::ToHost(kPath), reinterpret_cast<const uint8_t*>(pristine.data()), pristine.size());
-  if (HSECTION s = CreateSection(kPath, BACKCORR_SECTION, nullptr)) {
-    WriteSection(s, data, uint32_t(size));
-    CloseSection(s);
-  }
+    return msfix::WriteMsDataFile(path, SmallRun(), &truth);
+  });
+  file.Put(BACKCORR_SECTION, data, size);
   LoadSpectra();
   return 0;
 }

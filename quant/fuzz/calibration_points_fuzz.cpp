@@ -14,6 +14,7 @@
 #include "holbrin/holbrin.h"
 #include "quant/calibration_points.h"
 #include "quant/quantitation_run.h"
+#include "testing/fuzz_store.h"
 #include "testing/fuzz_support.h"
 #include "win/win_file_facts.h"
 #include "win/win_kernel.h"
@@ -58,15 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzz::Check(Sane(c, level), "count out of range after an added point");
   }
 
-  win::facts::RemoveFile(kPath);
-  CreateDirectoryA("C:\\FUZZ", nullptr);
-  CreateSectionFileAtPath(kPath, 777, 0, 1);
+  // A data file of the one log.
+  static fuzz::KeptFile file(kPath, [](const char* path) {
+    CreateDirectoryA("C:\\FUZZ", nullptr);
+    return CreateSectionFileAtPath(path, 777, 0, 1) != 0;
+  });
   char name[128] = {};
   BuildDHSectionName(name, "CalibrationLog", 1, 1, "1");
-  if (HSECTION s = CreateSection(kPath, name, nullptr)) {
-    if (logSize) WriteSection(s, log, uint32_t(logSize));
-    CloseSection(s);
-  }
+  file.Put(name, log, logSize);
   int32_t row = 0;
   int16_t point = 99;
   int32_t key;

@@ -18,6 +18,7 @@
 #include "quant/peak_measurement.h"
 #include "reportmakers/spectra_of_compounds.h"
 #include "spectra/spectrum_record.h"
+#include "testing/fuzz_store.h"
 #include "testing/fuzz_support.h"
 #include "win/win_file_facts.h"
 #include "win/win_kernel.h"
@@ -42,15 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CMPD_WINDOW_LIMITS limits;
   MORVEX_GetCmpdWindowLimits(&c, &limits);
 
-  win::facts::RemoveFile(kPath);
-  CreateSectionFileAtPath(kPath, 777, 0, 1);
-  MORVEX_AddTempTESection(kPath, 1, 1, &c);
+  // A data file of no other section, made once.
+  static fuzz::KeptFile file(kPath, [](const char* path) { return CreateSectionFileAtPath(path, 777, 0, 1) != 0; });
   char name[64];
   BuildDHSectionName(name, "TimeEvents", 1, 1, TEMP_TIME_EVENT_TAG);
-  if (HSECTION s = CreateSection(kPath, name, nullptr)) {
-    if (restSize) WriteSection(s, rest, uint32_t(restSize));
-    CloseSection(s);
-  }
+  file.Remove(name);
+  MORVEX_AddTempTESection(kPath, 1, 1, &c);
+  file.Set(name, rest, restSize);
   STRUCT_DH_COMPOUND back = c;
   if (MORVEX_WrapCopyTESectionToCmpdTE(kPath, name, &back))
     fuzz::Check(back.timeEventCount >= 0 && back.timeEventCount <= 10, "more than ten events read back");

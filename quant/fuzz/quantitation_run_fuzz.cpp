@@ -20,6 +20,7 @@
 #include "quant/internal_standards.h"
 #include "quant/quantitation_run.h"
 #include "quant/results_sections.h"
+#include "testing/fuzz_store.h"
 #include "testing/fuzz_support.h"
 #include "win/win_file_facts.h"
 #include "win/win_kernel.h"
@@ -72,10 +73,9 @@ void Reseal(std::string& b) {
   SetLe32(b, 12, h);
 }
 
-void Copy(const std::string& from, const char* to) {
-  win::facts::RemoveFile(to);
-  fuzz::WriteBytes(win::paths::ToHost(to), reinterpret_cast<const uint8_t*>(from.data()), from.size());
-}
+// Puts a file back as made, in place: the store's pooled connection to it
+// stays usable.
+void Copy(const std::string& from, const char* to) { fuzz::Overwrite(win::paths::ToHost(to), from); }
 
 }  // namespace
 

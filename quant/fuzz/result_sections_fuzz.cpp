@@ -18,6 +18,7 @@
 #include "quant/result_compaction.h"
 #include "quant/results_sections.h"
 #include "win/win_kernel.h"
+#include "testing/fuzz_store.h"
 #include "testing/fuzz_support.h"
 #include "win/win_file_facts.h"
 
@@ -141,8 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MakeProcessedFile("C:\\FUZZ\\PRISTINE.KMS");
     return fuzz::ReadBytes(win::paths::ToHost("C:\\FUZZ\\PRISTINE.KMS"));
   }();
-  win::facts::RemoveFile(kPath);
-  fuzz::WriteBytes(win::paths::ToHost(kPath), reinterpret_cast<const uint8_t*>(pristine.data()), pristine.size());
+  // The compaction writes the file: it is put back whole, in place.
+  fuzz::Overwrite(win::paths::ToHost(kPath), pristine);
   if (HSECTION s = CreateSection(kPath, kSections[data[0] % 3], nullptr)) {
     if (size > 1) WriteSection(s, data + 1, uint32_t(size - 1));
     CloseSection(s);

@@ -24,6 +24,7 @@
 #include "holbrin/dh_engine.h"
 #include "holbrin/holbrin.h"
 #include "quorna/quorna.h"
+#include "testing/fuzz_store.h"
 #include "testing/fuzz_support.h"
 #include "win/win_file_facts.h"
 
@@ -133,10 +134,10 @@ void ReplacedMethodSection(const uint8_t* data, size_t size) {
     return std::make_pair(fuzz::ReadBytes(win::paths::ToHost("C:\\FUZZ\\PRISTINE.KMS")),
                           fuzz::ReadBytes(win::paths::ToHost("C:\\FUZZ\\PRISTINE.KMT")));
   }();
-  fuzz::WriteBytes(win::paths::ToHost(kWorking), reinterpret_cast<const uint8_t*>(pristine.first.data()),
-                   pristine.first.size());
-  fuzz::WriteBytes(win::paths::ToHost(kMethod), reinterpret_cast<const uint8_t*>(pristine.second.data()),
-                   pristine.second.size());
+  // Both files are put back as made, in place: the store's pooled
+  // connections to them stay usable.
+  fuzz::Overwrite(win::paths::ToHost(kWorking), pristine.first);
+  fuzz::Overwrite(win::paths::ToHost(kMethod), pristine.second);
   if (size < 1) return;
   HSECTION listing = FindSectionsByStem(kMethod, "");
   if (!listing) return;
@@ -185,14 +186,14 @@ void ReadBack(uint16_t id, uint16_t address) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::UseOwnRoot();
   if (size < 1) return 0;
-  win::facts::RemoveFile(kWorking);
-  win::facts::RemoveFile(kMethod);
   const uint8_t form = data[0];
   if (form & 1) {
     ReplacedMethodSection(data + 1, size - 1);
     const msfix::DHPlan plan = SmallPlan();
     ReadBack(plan.moduleId, plan.moduleAddress);
   } else {
+    win::facts::RemoveFile(kWorking);
+    win::facts::RemoveFile(kMethod);
     Input in{data + 1, size - 1};
     CraftedTrace(in, form);
     ReadBack(kId, kAddress);

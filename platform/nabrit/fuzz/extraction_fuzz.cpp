@@ -15,6 +15,7 @@
 #include "nabrit/nabrit.h"
 #include "orvik32/orvik32.h"
 #include "quorna/quorna.h"
+#include "testing/fuzz_store.h"
 #include "testing/fuzz_support.h"
 #include "win/win_file_facts.h"
 
@@ -52,18 +53,17 @@ void CheckExtract(double from, double to) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::UseOwnRoot();
-  static const std::string pristine = [] {
+  static fuzz::KeptFile file(kData, [](const char* path) {
     msfix::RunPlan plan;
     plan.seed = 5;
     plan.scans = 120;
     plan.compounds = 3;
     plan.endTime = 4.0;
     plan.segments = {{1.0, 1, "First"}, {1.0, 2, "Second"}};
-    msfix::WriteMsDataFile("C:\\FUZZ\\pristine.kms", plan, nullptr);
-    return fuzz::ReadBytes(win::paths::ToHost("C:\\FUZZ\\pristine.kms"));
-  }();
-  static const std::string msdata = [] { return SectionOf("C:\\FUZZ\\pristine.kms", "MSData"); }();
+    return msfix::WriteMsDataFile(path, plan, nullptr);
+  });
+  if (!file.Ready()) return 0;
+  static const std::string msdata = SectionOf(kData, "MSData");
   if (size < 4 || msdata.empty()) return 0;
   const uint32_t where = uint32_t(data[0] | data[1] << 8 | data[2] << 16 | (data[3] & 0x7F) << 24);
   const bool cut = data[3] & 0x80;
@@ -72,13 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t at = where % (bytes.size() + 1);
   if (cut) bytes.resize(at);
   else bytes.replace(at, std::min(size, bytes.size() - at), reinterpret_cast<const char*>(data), size);
-  win::facts::RemoveFile(kData);
   win::facts::RemoveFile(kMini);
-  fuzz::WriteBytes(win::paths::ToHost(kData), reinterpret_cast<const uint8_t*>(pristine.data()), pristine.size());
-  HSECTION s = CreateSection(kData, "MSData", nullptr);
-  if (!s) return 0;
-  if (!bytes.empty()) WriteSection(s, bytes.data(), uint32_t(bytes.size()));
-  if (!CloseSection(s)) return 0;
+  if (!file.Put("MSData", bytes.data(), bytes.size())) return 0;
 
   // A window from the input's tail, and the whole second segment.
   const double from = size ? (data[size - 1] % 40) / 10.0 : 1.0, to = from + 0.6;

@@ -15,6 +15,7 @@
 #include "fixtures/event_mark_fixture.h"
 #include "orvik32/orvik32.h"
 #include "pelmar32/pelmar32.h"
+#include "testing/fuzz_store.h"
 #include "testing/fuzz_support.h"
 #include "win/win_file_facts.h"
 
@@ -58,14 +59,9 @@ void ReadLogs() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::UseOwnRoot();
   if (size < 1) return 0;
-  static const std::string pristine = [] {
-    CreateSectionFileAtPath("C:\\FUZZ\\PRISTINE.KMS", 777, 0, 1);
-    return fuzz::ReadBytes(win::paths::ToHost("C:\\FUZZ\\PRISTINE.KMS"));
-  }();
-  win::facts::RemoveFile(kPath);
-  fuzz::WriteBytes(win::paths::ToHost(kPath), reinterpret_cast<const uint8_t*>(pristine.data()), pristine.size());
+  static fuzz::KeptFile file(kPath, [](const char* path) { return CreateSectionFileAtPath(path, 777, 0, 1) != 0; });
+  if (!file.Ready()) return 0;
   std::string name = std::string(EVENT_MARK_LOG_STEM) + ".0017.0001.0001";
   const uint8_t* log = data + 1;
   size_t logSize = size - 1;
@@ -77,10 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     logSize -= n < logSize ? n + 1 : n;
   }
   if (name.find('\0') != std::string::npos || name.size() > 200) return 0;
-  if (HSECTION s = CreateSection(kPath, name.c_str(), nullptr)) {
-    WriteSection(s, log, uint32_t(logSize));
-    CloseSection(s);
-  }
+  file.Put(name, log, logSize);
   ReadLogs();
   return 0;
 }

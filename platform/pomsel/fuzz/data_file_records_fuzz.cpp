@@ -16,6 +16,7 @@
 #include "fixtures/msfixtures.h"
 #include "orvik32/orvik32.h"
 #include "pomsel/pomsel.h"
+#include "testing/fuzz_store.h"
 #include "testing/fuzz_support.h"
 #include "win/win_file_facts.h"
 
@@ -101,36 +102,40 @@ void ReadRecords(uint16_t id, uint16_t address) {
   }
 }
 
+// The sections of a file, in the store's listing order.
+std::vector<std::string> Names(const char* path) {
+  std::vector<std::string> names;
+  HSECTION listing = FindSectionsByStem(path, "");
+  if (!listing) return names;
+  const int32_t count = CountSectionMatches(listing);
+  for (int32_t i = 0; i < count; ++i) {
+    char name[300] = {};
+    if (GetSectionMatchName(listing, i, name, sizeof name)) names.emplace_back(name);
+  }
+  CloseSection(listing);
+  return names;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::UseOwnRoot();
   if (size < 1) return 0;
-  static const std::pair<std::string, std::string> pristine = [] {
+  // Both files are made once; an input replaces one section of one of
+  // them, put back before the next input replaces another.
+  static fuzz::KeptFile dataFile(kData, [](const char*) {
     msfix::DHTruth truth;
-    msfix::WriteProcessedDataFile("C:\\FUZZ\\PRISTINE.KMS", "C:\\FUZZ\\PRISTINE.MTH", SmallPlan(), &truth);
-    WriteNotes("C:\\FUZZ\\PRISTINE.MTH", "Calibrated 3 March.\r\nLevels 1-5.");
-    return std::make_pair(fuzz::ReadBytes(win::paths::ToHost("C:\\FUZZ\\PRISTINE.KMS")),
-                          fuzz::ReadBytes(win::paths::ToHost("C:\\FUZZ\\PRISTINE.MTH")));
-  }();
-  win::facts::RemoveFile(kData);
-  win::facts::RemoveFile(kMethod);
-  fuzz::WriteBytes(win::paths::ToHost(kData), reinterpret_cast<const uint8_t*>(pristine.first.data()),
-                   pristine.first.size());
-  fuzz::WriteBytes(win::paths::ToHost(kMethod), reinterpret_cast<const uint8_t*>(pristine.second.data()),
-                   pristine.second.size());
-  const char* file = (data[0] & 0x80) ? kMethod : kData;
-  HSECTION listing = FindSectionsByStem(file, "");
-  if (!listing) return 0;
-  const int32_t count = CountSectionMatches(listing);
-  char name[300] = {};
-  const bool named = count > 0 && GetSectionMatchName(listing, (data[0] & 0x7F) % count, name, sizeof name);
-  CloseSection(listing);
-  if (!named) return 0;
-  if (HSECTION s = CreateSection(file, name, nullptr)) {
-    WriteSection(s, data + 1, uint32_t(size - 1));
-    CloseSection(s);
-  }
+    return msfix::WriteProcessedDataFile(kData, kMethod, SmallPlan(), &truth) &&
+           WriteNotes(kMethod, "Calibrated 3 March.\r\nLevels 1-5.") != 0;
+  });
+  static fuzz::KeptFile methodFile(kMethod, [](const char*) { return dataFile.Ready(); });
+  if (!dataFile.Ready()) return 0;
+  static const std::vector<std::string> names[2] = {Names(kData), Names(kMethod)};
+  const bool inMethod = data[0] & 0x80;
+  const std::vector<std::string>& list = names[inMethod];
+  if (list.empty()) return 0;
+  const std::string& name = list[(data[0] & 0x7F) % list.size()];
+  (inMethod ? dataFile : methodFile).Begin({});
+  (inMethod ? methodFile : dataFile).Put(name, data + 1, size - 1);
   const msfix::DHPlan plan = SmallPlan();
   ReadRecords(plan.moduleId, plan.moduleAddress);
   return 0;

@@ -9,6 +9,7 @@
 
 #include "orvik32/orvik32.h"
 #include "tevrin32/tevrin32.h"
+#include "testing/fuzz_store.h"
 #include "testing/fuzz_support.h"
 #include "win/win_file_facts.h"
 
@@ -17,18 +18,14 @@ const char kData[] = "C:\\FUZZ\\modules.kms";
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::UseOwnRoot();
   if (size < 1) return 0;
   const uint16_t address = data[0];
   ++data, --size;
-  win::facts::RemoveFile(kData);
-  if (!CreateSectionFileAtPath(kData, 23, 0, 1)) return 0;
+  // A file of no other section.
+  static fuzz::KeptFile file(kData, [](const char* path) { return CreateSectionFileAtPath(path, 23, 0, 1) != 0; });
   char name[32];
   std::snprintf(name, sizeof name, "ModuleInfo:B.%02u", unsigned(address));
-  HSECTION s = CreateSection(kData, name, nullptr);
-  if (!s) return 0;
-  if (size) WriteSection(s, data, uint32_t(size));
-  if (!CloseSection(s)) return 0;
+  if (!file.Put(name, data, size)) return 0;
   FILE* f = std::tmpfile();
   if (!f) return 0;
   const int32_t written = WriteModuleInfoText(0, address, kData, f);

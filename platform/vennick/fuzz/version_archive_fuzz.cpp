@@ -8,6 +8,7 @@
 #include <string>
 
 #include "orvik32/orvik32.h"
+#include "testing/fuzz_store.h"
 #include "testing/fuzz_support.h"
 #include "vennick/vennick.h"
 #include "win/win_file_facts.h"
@@ -77,16 +78,9 @@ void ReadAll() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::UseOwnRoot();
   if (size < 1) return 0;
-  static const std::string pristine = [] {
-    BuildArchive("C:\\FUZZ\\PRISTINE.MTH");
-    return fuzz::ReadBytes(win::paths::ToHost("C:\\FUZZ\\PRISTINE.MTH"));
-  }();
-  win::facts::RemoveFile(kPath);
-  fuzz::WriteBytes(win::paths::ToHost(kPath), reinterpret_cast<const uint8_t*>(pristine.data()), pristine.size());
-  const std::string record(reinterpret_cast<const char*>(data + 1), size - 1);
-  Put(kPath, data[0] == 0 ? VNK_ARCHIVE_SECTION : "VnkVersion.2", record);
+  static fuzz::KeptFile file(kPath, BuildArchive);
+  file.Put(data[0] == 0 ? VNK_ARCHIVE_SECTION : "VnkVersion.2", data + 1, size - 1);
   ReadAll();
   return 0;
 }

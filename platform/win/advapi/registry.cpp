@@ -3,6 +3,7 @@
 // are "<type>:<hex bytes>".
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -217,9 +218,15 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBY
     if (data && !size) return ERROR_INVALID_PARAMETER;
     const std::string section = path.empty() ? std::string("\\") : path;
     if (!KeyExists(root, section)) return ERROR_FILE_NOT_FOUND;
-    std::vector<char> text(kMaxValueText + 16, 0);
-    GetPrivateProfileStringA(section.c_str(), name.c_str(), "", text.data(), static_cast<DWORD>(text.size()),
-                             HivePath(root).c_str());
+    // Most values are short: a small buffer first, a larger one only when
+    // the text filled it (up to the longest value stored).
+    std::vector<char> text(4096, 0);
+    for (;;) {
+      const DWORD got = GetPrivateProfileStringA(section.c_str(), name.c_str(), "", text.data(),
+                                                 static_cast<DWORD>(text.size()), HivePath(root).c_str());
+      if (got + 1 < text.size() || text.size() >= kMaxValueText + 16) break;
+      text.assign(std::min<size_t>(text.size() * 16, kMaxValueText + 16), 0);
+    }
     if (!text[0]) return ERROR_FILE_NOT_FOUND;
     DWORD t = 0;
     std::vector<BYTE> bytes;

@@ -71,6 +71,27 @@ TEST_F(RegistryTest, QueriesTellSizesAndRefuseWhatAHiveCannotHold) {
   EXPECT_EQ(RegOpenKeyExA(HKEY_USERS, "S", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
 }
 
+TEST_F(RegistryTest, ValuesOfEveryLengthReadBackWhole) {
+  HKEY k;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_USERS, "Long", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr), ERROR_SUCCESS);
+  // Around the sizes a query's first text buffer holds, and far beyond.
+  for (size_t n : {size_t(0), size_t(1), size_t(2046), size_t(2047), size_t(2048), size_t(5000), size_t(200000)}) {
+    std::string value(n, '\0');
+    for (size_t i = 0; i < n; ++i) value[i] = char(1 + i % 251);
+    ASSERT_EQ(RegSetValueExA(k, "v", 0, REG_BINARY, reinterpret_cast<const BYTE*>(value.data()), DWORD(n)),
+              ERROR_SUCCESS)
+        << n;
+    DWORD type = 0, size = 0;
+    ASSERT_EQ(RegQueryValueExA(k, "v", nullptr, &type, nullptr, &size), ERROR_SUCCESS) << n;
+    EXPECT_EQ(size, DWORD(n));
+    std::string back(n + 1, 'x');
+    size = DWORD(n + 1);
+    ASSERT_EQ(RegQueryValueExA(k, "v", nullptr, &type, reinterpret_cast<BYTE*>(back.data()), &size), ERROR_SUCCESS);
+    EXPECT_EQ(back.substr(0, size), value) << n;
+  }
+  RegCloseKey(k);
+}
+
 TEST_F(RegistryTest, ADamagedValueIsRefusedNotMisread) {
   WriteHostFile("c/WINDOWS/REGISTRY/LOCAL_MACHINE.HIV", "[A]\n<key>=1\nv=1:4G\nw=x:00\n");
   HKEY k;

@@ -1,0 +1,190 @@
+#pragma once
+// For the libFuzzer targets that damage sections of a sectioned file: the
+// file is made once per process and stays in place; an input replaces the
+// sections it damages, and they are put back before the next input damages
+// others. The store's pooled connection to the file then serves every
+// input. A fresh copy of the file for each input costs a connection opened
+// and one closed, which is most of what a small reader does. Should the
+// code under test write the file itself (a reader that upgrades what it
+// reads), the file is put back whole, in place, before the next input.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "orvik32/orvik32.h"
+#include "testing/fuzz_support.h"
+
+namespace fuzz {
+
+// Reads a host file whole into bytes ("" when it cannot be read), reusing
+// their room: large blocks cost a sanitized process a mapping each.
+inline void ReadFileInto(const std::string& hostPath, std::string* bytes) {
+  bytes->clear();
+  if (FILE* f = std::fopen(hostPath.c_str(), "rb")) {
+    char chunk[16384];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes->append(chunk, n);
+    std::fclose(f);
+  }
+}
+
+// Whether a host file holds exactly these bytes.
+inline bool FileHolds(const std::string& hostPath, const std::string& bytes) {
+  FILE* f = std::fopen(hostPath.c_str(), "rb");
+  if (!f) return false;
+  char chunk[16384];
+  size_t at = 0;
+  bool same = true;
+  for (size_t n; same && (n = std::fread(chunk, 1, sizeof chunk, f)) > 0; at += n)
+    same = at + n <= bytes.size() && std::memcmp(chunk, bytes.data() + at, n) == 0;
+  std::fclose(f);
+  return same && at == bytes.size();
+}
+
+// A section's stored bytes; nothing when the file holds no such section.
+inline std::optional<std::string> SectionBytes(const char* path, const char* name) {
+  HSECTION s = OpenSectionReadOnly(path, name, nullptr);
+  if (!s) return std::nullopt;
+  std::string bytes(GetSectionSize(s), '\0');
+  if (!bytes.empty() && ReadSection(s, bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size())
+    bytes.clear();
+  CloseSection(s);
+  return bytes;
+}
+
+// Stores a section whole (an empty one too); false when the store refused.
+inline bool StoreSection(const char* path, const char* name, const void* data, size_t size) {
+  HSECTION s = CreateSection(path, name, nullptr);
+  if (!s) return false;
+  if (size) WriteSection(s, data, static_cast<uint32_t>(size));
+  return CloseSection(s) != 0;
+}
+
+// Puts a file's bytes back in place, keeping the file itself (the same
+// file, not a new one of the name): for a target whose run writes sections
+// of its own, the file is put back whole before each input, and the store's
+// pooled connection to it stays usable (it sees another writer's commit and
+// reads the file afresh). Not for files that commit through a write-ahead
+// log (reports files outside the temporary folder).
+inline void Overwrite(const std::string& hostPath, const std::string& bytes) {
+  if (FILE* f = std::fopen(hostPath.c_str(), "r+b")) {
+    const bool whole = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    std::fclose(f);
+    std::error_code ec;
+    if (whole && std::filesystem::file_size(hostPath, ec) != bytes.size())
+      std::filesystem::resize_file(hostPath, bytes.size(), ec);
+    if (whole) return;
+  }
+  WriteBytes(hostPath, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+class KeptFile {
+ public:
+  // `make` writes the pristine file at the workstation path, once, when
+  // first asked for.
+  KeptFile(std::string path, std::function<bool(const char*)> make) : path_(std::move(path)), make_(std::move(make)) {}
+
+  const char* path() const { return path_.c_str(); }
+
+  // The pristine file, made on first use; false when it cannot be made.
+  bool Ready() {
+    if (!made_) {
+      UseOwnRoot();
+      made_ = true;
+      ok_ = make_(path_.c_str());
+      host_ = win::paths::ToHost(path_);
+      ReadFileInto(host_, &pristine_);
+      expected_ = pristine_;
+    }
+    return ok_;
+  }
+
+  // Puts back every section changed since the file was made, but those named
+  // in `keep` (the next input replaces them anyway).
+  void Restore(const std::set<std::string>& keep = {}) {
+    for (auto it = changed_.begin(); it != changed_.end();) {
+      if (keep.count(*it)) {
+        ++it;
+        continue;
+      }
+      const std::optional<std::string>& was = Original(*it);
+      if (was) {
+        StoreSection(path(), it->c_str(), was->data(), was->size());
+      } else {
+        DeleteSection(path(), it->c_str());
+      }
+      it = changed_.erase(it);
+    }
+  }
+
+  // Starts an input that replaces the named sections: every other section
+  // changed before is put back. False when the file cannot be made.
+  bool Begin(const std::set<std::string>& names) {
+    if (!Ready()) return false;
+    if (!FileHolds(host_, expected_)) {
+      // Written since the last input was put in: back as made, whole.
+      Overwrite(host_, pristine_);
+      changed_.clear();
+    }
+    Restore(names);
+    Settled();
+    return true;
+  }
+
+  // Replaces a section with the input's bytes (after Begin); false when the
+  // store refused it.
+  bool Set(const std::string& name, const void* data, size_t size) {
+    Touched(name);
+    const bool stored = StoreSection(path(), name.c_str(), data, size);
+    Settled();
+    return stored;
+  }
+
+  // Removes a section (after Begin).
+  void Drop(const std::string& name) {
+    Touched(name);
+    DeleteSection(path(), name.c_str());
+    Settled();
+  }
+
+  // The file as this input left it before the code under test ran: after
+  // a section was changed outside Set and Drop.
+  void Settled() { ReadFileInto(host_, &expected_); }
+
+  // Replaces one section, the others as made.
+  bool Put(const std::string& name, const void* data, size_t size) { return Begin({name}) && Set(name, data, size); }
+
+  // Removes one section, the others as made.
+  void Remove(const std::string& name) {
+    if (Begin({name})) Drop(name);
+  }
+
+  // Marks a section to be put back (before anything writes it: its bytes
+  // as made are read now, when not read before).
+  void Touched(const std::string& name) {
+    Original(name);
+    changed_.insert(name);
+  }
+
+  // The section as made (read once).
+  const std::optional<std::string>& Original(const std::string& name) {
+    auto it = originals_.find(name);
+    if (it == originals_.end()) it = originals_.emplace(name, SectionBytes(path(), name.c_str())).first;
+    return it->second;
+  }
+
+ private:
+  std::string path_, host_;
+  std::function<bool(const char*)> make_;
+  std::string pristine_, expected_;  // the file's bytes as made, and as the last input put it
+  bool made_ = false, ok_ = false;
+  std::map<std::string, std::optional<std::string>> originals_;
+  std::set<std::string> changed_;
+};
+
+}  // namespace fuzz
