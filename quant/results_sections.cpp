@@ -67,7 +67,11 @@ HSECTION OpenSound(const char* dataFile, bool update) {
   return s;
 }
 
-bool Delete(const char* dataFile, const char* name) { return DeleteSection(dataFile, name) != FALSE; }
+// A section that is not there is not deleted: the write the deletion opens
+// would make the file's readers copy what they hold of it first.
+bool Delete(const char* dataFile, const char* name) {
+  return SectionExists(dataFile, name) && DeleteSection(dataFile, name) != FALSE;
+}
 
 bool DeleteBuilt(const char* dataFile, const char* base, uint16_t id, uint16_t address) {
   char name[128] = {};
