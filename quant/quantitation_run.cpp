@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "quant/quantitation_run_steps.h"
+#include "quant/section_names.h"
 
 namespace morvex_run {
 
@@ -143,16 +144,18 @@ static_assert(sizeof(STANDARD_DESCRIPTOR) == INTERNAL_STANDARD_RECORD_SIZE);
 // and the file is synced once.
 template <class Also>
 bool CommitResults(const char* dataFile, const char* cache, Also also) {
+  // Both files' names, listed before the batch changes any.
+  const quant::SectionNames held(dataFile), cached(cache);
   if (!BeginSectionBatch(dataFile)) return false;
   static const char* const kOld[] = {"MSResults:h3", "MSQualifiers:h3", "MSTICs:h3",
                                      "TolmarResults:h2", "TolmarQualifiers:h2", "TolmarTICs:h2"};
   for (const char* name : kOld)
-    if (SectionExists(dataFile, name)) DeleteSection(dataFile, name);
+    if (held.Has(name)) DeleteSection(dataFile, name);
   bool ok = CopySection(cache, RESULTS_SECTION, dataFile, RESULTS_SECTION) != FALSE;
   for (const char* name : {QUALIFIERS_SECTION, TICS_SECTION}) {
     if (!ok) break;
-    if (SectionExists(cache, name)) ok = CopySection(cache, name, dataFile, name) != FALSE;
-    else if (SectionExists(dataFile, name)) ok = DeleteSection(dataFile, name) != FALSE;
+    if (cached.Has(name)) ok = CopySection(cache, name, dataFile, name) != FALSE;
+    else if (held.Has(name)) ok = DeleteSection(dataFile, name) != FALSE;
   }
   if (!ok) {
     AbortSectionBatch(dataFile);

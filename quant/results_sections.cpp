@@ -7,8 +7,8 @@
 
 #include "holbrin/holbrin.h"
 #include "quant/results_sections.h"
+#include "quant/section_names.h"
 #include "quorna/quorna.h"
-#include "win/win_crt.h"
 #include "win/win_kernel.h"
 #include "win/win_profile.h"
 #include "win/win_user.h"
@@ -77,24 +77,6 @@ bool Delete(const char* dataFile, const char* name) {
 bool DeleteBuilt(const char* dataFile, const char* base, uint16_t id, uint16_t address) {
   char name[128] = {};
   return BuildDHSectionName(name, base, id, address, "1") && Delete(dataFile, name);
-}
-
-// Which of the oldest results names the file holds, from one listing of its
-// names (a question for each name costs as much as the listing); false when
-// the file cannot be listed.
-bool ListOldestSections(const char* dataFile, bool* present) {
-  HSECTION listing = FindSectionsByStem(dataFile, "");
-  if (!listing) return false;
-  bool ok = true;
-  const int32_t count = CountSectionMatches(listing);
-  for (int32_t i = 0; ok && i < count; ++i) {
-    char name[300] = {};
-    ok = GetSectionMatchName(listing, i, name, sizeof name) != FALSE;
-    for (size_t k = 0; ok && k < sizeof kOldestSections / sizeof kOldestSections[0]; ++k)
-      if (_stricmp(name, kOldestSections[k]) == 0) present[k] = true;
-  }
-  CloseSection(listing);
-  return ok;
 }
 
 std::string TempSectionFile(const char* prefix) {
@@ -260,12 +242,9 @@ BOOL DeleteTolResults(const char* dataFile) {
 // a read.
 BOOL DeleteOldResultsSections(const char* dataFile) {
   if (!dataFile) return FALSE;
-  constexpr size_t kCount = sizeof kOldestSections / sizeof kOldestSections[0];
-  bool present[kCount] = {};
-  if (!ListOldestSections(dataFile, present))
-    for (size_t i = 0; i < kCount; ++i) present[i] = SectionExists(dataFile, kOldestSections[i]) != FALSE;
-  for (size_t i = 0; i < kCount; ++i)
-    if (present[i]) Delete(dataFile, kOldestSections[i]);
+  const quant::SectionNames names(dataFile);
+  for (const char* name : kOldestSections)
+    if (names.Has(name)) Delete(dataFile, name);
   return TRUE;
 }
 
