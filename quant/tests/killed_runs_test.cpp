@@ -45,19 +45,23 @@ class KilledRunsTest : public EngineTest {
     if (n != int32_t(method_.compounds.size())) return "compounds " + std::to_string(n);
     return "whole";
   }
+  // The uncalibrated method and a sample at its first level.
+  void WriteMethodAndSample(const char* sample) {
+    std::filesystem::create_directories(win::paths::ToHost("C:\\TEMP"));
+    Design d;
+    MethodPlan plan;
+    ASSERT_TRUE(WriteUncalibratedMethod(kKilledMethod, d, plan, &method_));
+    SampleSpec s;
+    s.amounts.assign(size_t(d.analytes), plan.levels[0]);
+    ASSERT_TRUE(quant_accuracy::WriteSample(sample, d, s, method_, nullptr));
+  }
   msfix::DHTruth method_;
 };
 
 }  // namespace
 
 TEST_F(KilledRunsTest, AKilledCalibrationLeavesTheMethodWhole) {
-  std::filesystem::create_directories(win::paths::ToHost("C:\\TEMP"));
-  Design d;
-  MethodPlan plan;
-  ASSERT_TRUE(WriteUncalibratedMethod(kKilledMethod, d, plan, &method_));
-  SampleSpec s;
-  s.amounts.assign(size_t(d.analytes), plan.levels[0]);
-  ASSERT_TRUE(quant_accuracy::WriteSample(kCalibration, d, s, method_, nullptr));
+  ASSERT_NO_FATAL_FAILURE(WriteMethodAndSample(kCalibration));
   // How long one run takes here.
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(Quantitate(nullptr, kCalibration, kKilledMethod, SAMPLE_CALIBRATION, 0));
@@ -123,14 +127,8 @@ std::pair<std::string, std::string> LoggedAndResultTexts(const char* dataFile, u
 // Analysis runs killed anywhere in a run: the data file's last log entry is
 // the run whose results it holds, never a run that left no results.
 TEST_F(KilledRunsTest, AKilledRunLeavesItsLogEntryWithItsResults) {
-  std::filesystem::create_directories(win::paths::ToHost("C:\\TEMP"));
   constexpr char kSample[] = "C:\\Data\\KILLED.KMS";
-  Design d;
-  MethodPlan plan;
-  ASSERT_TRUE(WriteUncalibratedMethod(kKilledMethod, d, plan, &method_));
-  SampleSpec s;
-  s.amounts.assign(size_t(d.analytes), plan.levels[0]);
-  ASSERT_TRUE(quant_accuracy::WriteSample(kSample, d, s, method_, nullptr));
+  ASSERT_NO_FATAL_FAILURE(WriteMethodAndSample(kSample));
   const uint16_t id = method_.moduleId, address = method_.moduleAddress;
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(QuantitateAs(kSample, kKilledMethod, "run 0"));
