@@ -10,6 +10,7 @@
 #include "orvik32/orvik32_batches.h"
 #include "orvik32/whole_sections.h"
 #include "quant/compound_method.h"
+#include "quant/section_names.h"
 #include "win/win_kernel.h"
 
 namespace {
@@ -24,19 +25,20 @@ bool SameSection(const char* destination, const char* source, const char* name) 
 
 // skipSame: a section the destination already holds unchanged is not
 // written again (a method copied into a data file at every run mostly is).
+// sourceNames, when given, lists the source's sections.
 bool CopyBuilt(const char* destination, const char* source, const char* base, uint16_t id, uint16_t address,
-               const char* tag, bool required, bool skipSame = false) {
+               const char* tag, bool required, bool skipSame = false, const quant::SectionNames* sourceNames = nullptr) {
   char name[128] = {};
   if (!BuildDHSectionName(name, base, id, address, tag)) return !required;
-  if (!SectionExists(source, name)) return !required;
+  if (!(sourceNames ? sourceNames->Has(name) : SectionExists(source, name) != FALSE)) return !required;
   if (skipSame && SameSection(destination, source, name)) return true;
   const bool ok = CopySection(source, name, destination, name) != FALSE;
   return ok || !required;
 }
 
 bool CopyPlain(const char* destination, const char* source, const char* name, bool required,
-               bool skipSame = false) {
-  if (!SectionExists(source, name)) return !required;
+               bool skipSame = false, const quant::SectionNames* sourceNames = nullptr) {
+  if (!(sourceNames ? sourceNames->Has(name) : SectionExists(source, name) != FALSE)) return !required;
   if (skipSame && SameSection(destination, source, name)) return true;
   return CopySection(source, name, destination, name) != FALSE || !required;
 }
@@ -181,14 +183,15 @@ BOOL MORVEX_CopyDHMethod(const char* destination, const char* source, uint16_t i
   const bool batch = BeginSectionBatch(destination) != FALSE;
   // The same sections as the global and compound-table copies, in the same
   // order; what the destination holds already stays out of the commit.
-  bool ok = CopyBuilt(destination, source, "GlobalParams", id, address, "1", true, true) &&
-            CopyBuilt(destination, source, "DataMethod", id, address, "1", false, true) &&
-            CopyBuilt(destination, source, "TimeEvents", id, address, "1", true, true) &&
-            CopyPlain(destination, source, kRevisionLog, false, true) &&
-            CopyBuilt(destination, source, "PeakTable", id, address, "1", true, true) &&
-            CopyBuilt(destination, source, "CalibrationLog", id, address, "1", false, true) &&
-            CopyPlain(destination, source, kRevisionLog, false, true);
-  if (ok) CopyBuilt(destination, source, "MSReportFormat2", id, address, "1", false, true);
+  const quant::SectionNames names(source);
+  bool ok = CopyBuilt(destination, source, "GlobalParams", id, address, "1", true, true, &names) &&
+            CopyBuilt(destination, source, "DataMethod", id, address, "1", false, true, &names) &&
+            CopyBuilt(destination, source, "TimeEvents", id, address, "1", true, true, &names) &&
+            CopyPlain(destination, source, kRevisionLog, false, true, &names) &&
+            CopyBuilt(destination, source, "PeakTable", id, address, "1", true, true, &names) &&
+            CopyBuilt(destination, source, "CalibrationLog", id, address, "1", false, true, &names) &&
+            CopyPlain(destination, source, kRevisionLog, false, true, &names);
+  if (ok) CopyBuilt(destination, source, "MSReportFormat2", id, address, "1", false, true, &names);
   if (batch) {
     if (ok) ok = CommitSectionBatch(destination) != FALSE;
     else AbortSectionBatch(destination);

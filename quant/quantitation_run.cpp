@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "quant/quantitation_run_steps.h"
+#include "quant/section_names.h"
 
 namespace morvex_run {
 
@@ -137,23 +138,30 @@ struct STANDARD_DESCRIPTOR {
 static_assert(sizeof(STANDARD_DESCRIPTOR) == INTERNAL_STANDARD_RECORD_SIZE);
 
 // Puts the cache's three sections into the data file at once, with the old
-// results of every format gone in the same commit.
-bool CommitResults(const char* dataFile, const char* cache) {
+// results of every format gone in the same commit; what else the run leaves
+// in the data file (its log entries) is written by also, inside that commit:
+// a run that fails or is killed leaves the old results and logs or the new,
+// and the file is synced once.
+template <class Also>
+bool CommitResults(const char* dataFile, const char* cache, Also also) {
+  // Both files' names, listed before the batch changes any.
+  const quant::SectionNames held(dataFile), cached(cache);
   if (!BeginSectionBatch(dataFile)) return false;
   static const char* const kOld[] = {"MSResults:h3", "MSQualifiers:h3", "MSTICs:h3",
                                      "TolmarResults:h2", "TolmarQualifiers:h2", "TolmarTICs:h2"};
   for (const char* name : kOld)
-    if (SectionExists(dataFile, name)) DeleteSection(dataFile, name);
+    if (held.Has(name)) DeleteSection(dataFile, name);
   bool ok = CopySection(cache, RESULTS_SECTION, dataFile, RESULTS_SECTION) != FALSE;
   for (const char* name : {QUALIFIERS_SECTION, TICS_SECTION}) {
     if (!ok) break;
-    if (SectionExists(cache, name)) ok = CopySection(cache, name, dataFile, name) != FALSE;
-    else if (SectionExists(dataFile, name)) ok = DeleteSection(dataFile, name) != FALSE;
+    if (cached.Has(name)) ok = CopySection(cache, name, dataFile, name) != FALSE;
+    else if (held.Has(name)) ok = DeleteSection(dataFile, name) != FALSE;
   }
   if (!ok) {
     AbortSectionBatch(dataFile);
     return false;
   }
+  also();
   return CommitSectionBatch(dataFile) != FALSE;
 }
 
@@ -314,16 +322,22 @@ BOOL Run::Execute() {
     }
   } closeResults{&results_};
 
-  // The recalculation log, written before anything is integrated.
-  WriteRecalcLog(dataFile_, methodFile_, options_, caller_, &header_, id_, address_, "1");
-
   // The compound table: every compound integrated (the standards first
   // when quantitating by internal standards), or, by percent of total,
   // only their stored mini runs removed.
+  // The table is read once, counted and worked through.
+  const bool integrate = global_.quant.calculationType != 1;
+  HDHTABLE table = integrate ? OpenDHRecordSetForUpdate(methodFile_, id_, address_, "1")
+                             : OpenDHRecordSet(methodFile_, id_, address_, "1");
+  struct FreeTable {
+    HDHTABLE t;
+    ~FreeTable() {
+      if (t) FreeDHRecordSet(t);
+    }
+  } freeTable{table};
   int32_t n = 0;
-  if (!CountCompounds(&n)) return FALSE;
-  if (global_.quant.calculationType != 1 && n > 0) {
-    HDHTABLE table = OpenDHRecordSetForUpdate(methodFile_, id_, address_, "1");
+  if (!CountCompounds(&n, table)) return FALSE;
+  if (integrate && n > 0) {
     if (table) {
       // The engine works on copies: the data file's own results stay as
       // they are while the compounds are integrated, read once.
@@ -365,7 +379,6 @@ BOOL Run::Execute() {
         }
         if (last >= first) PutDHRecords(table, first, last - first + 1, &records[size_t(first)]);
       }
-      FreeDHRecordSet(table);
     }
     // The qualifier records beside the results.
     if (HSECTION q = CreateQualifierData(cache_.path, 0)) {
@@ -373,13 +386,11 @@ BOOL Run::Execute() {
       CloseSection(q);
     }
   } else {
-    HDHTABLE table = OpenDHRecordSet(methodFile_, id_, address_, "1");
-    for (int32_t i = 0; table && i < n; ++i) {
+    for (int32_t i = 0; !integrate && table && i < n; ++i) {
       STRUCT_DH_COMPOUND c;
       if (GetDHRecord(table, i, &c)) DeleteRunSection(dataFile_, int32_t(c.compoundNumber));
     }
-    if (table) FreeDHRecordSet(table);
-    if (global_.quant.calculationType != 1 && n == 0) Note(window_, "Compound Table is empty.");
+    if (integrate && n == 0) Note(window_, "Compound Table is empty.");
   }
   // The results header with the counts of every kind.
   WriteTolResults(results_, &header_);
@@ -393,17 +404,17 @@ BOOL Run::Execute() {
   return FinishResults("Failed to create results section.") ? TRUE : FALSE;
 }
 
-// The method's compound table counted, for the progress and the passes,
-// with the run's calculation type to start from; false (with the message)
-// when the table cannot be opened.
-bool Run::CountCompounds(int32_t* n) {
-  HDHTABLE compounds = OpenDHRecordSet(methodFile_, id_, address_, "1");
+// The method's compound table counted (open already, or opened here), for
+// the progress and the passes, with the run's calculation type to start
+// from; false (with the message) when the table cannot be opened.
+bool Run::CountCompounds(int32_t* n, HDHTABLE open) {
+  HDHTABLE compounds = open ? open : OpenDHRecordSet(methodFile_, id_, address_, "1");
   if (!compounds) {
     Error(window_, "Failed to open Compound Table.");
     return false;
   }
   *n = std::max<int32_t>(CountDHRecords(compounds), 0);
-  FreeDHRecordSet(compounds);
+  if (!open) FreeDHRecordSet(compounds);
   total_ = *n;
   effectiveType_ = global_.quant.calculationType;
   return true;
@@ -413,12 +424,21 @@ bool Run::FinishResults(const char* failure) {
   DH_QUANT_BLOCK block = global_.quant;
   if (Calibration()) block.integration356 = 0;
   CompoundRRTAndPercent(cache_.path, &block, rrtReference_);
-  if (Calibration()) {
-    char name[128] = {};
-    if (BuildDHSectionName(name, "CalibrationLog", id_, address_, "1") && SectionExists(methodFile_, name))
-      CopySection(methodFile_, name, dataFile_, name);
-  }
-  if (!CommitResults(dataFile_, cache_.path)) {
+  // A calibration's log beside the results, and the run's entry in the
+  // recalculation log, in the results' commit.
+  const auto logs = [this] {
+    if (Calibration()) {
+      char name[128] = {};
+      if (BuildDHSectionName(name, "CalibrationLog", id_, address_, "1") && SectionExists(methodFile_, name))
+        CopySection(methodFile_, name, dataFile_, name);
+    }
+    WriteRecalcLog(dataFile_, methodFile_, options_, caller_, &header_, id_, address_, "1");
+  };
+  // Nothing reads the run's MS data any more: the images let go of the
+  // file, so the commit need not copy what they hold of it first.
+  kept_.reset();
+  if (workFile_) FreeWorkFileStruct(workFile_), workFile_ = nullptr;
+  if (!CommitResults(dataFile_, cache_.path, logs)) {
     Error(window_, failure);
     return false;
   }

@@ -218,7 +218,6 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
   }
   const std::string changedName(changed.name, strnlen(changed.name, sizeof changed.name));
   const float changedTime = changed.retentionTime;
-  WriteRecalcLog(dataFile_, methodFile_, options_, caller_, &header_, id_, address_, "1");
   int32_t n = 0;
   if (!CountCompounds(&n)) return FALSE;
   const bool unknownChanged = stepIndex >= g1;

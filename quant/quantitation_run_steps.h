@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,7 +91,7 @@ class Run {
  public:
   Run(HWND window, const char* dataFile, const char* methodFile, void* options, STRUCT_QUANT_CALLER* caller)
       : window_(window), dataFile_(dataFile), methodFile_(methodFile), options_(options), caller_(caller),
-        kept_(dataFile) {}
+        kept_(std::in_place, dataFile) {}
   ~Run() {
     if (scanFuns_) FreeBlock(scanFuns_);
     if (workFile_) FreeWorkFileStruct(workFile_);
@@ -124,15 +125,16 @@ class Run {
   void RedoAnalytesOf(HDHTABLE table, int32_t n, int32_t g1, int32_t standardIndex, int32_t standardAt,
                       bool* marked);
   void UpdateExpectedTimes(HDHTABLE table, int32_t n);
-  bool CountCompounds(int32_t* n);
+  bool CountCompounds(int32_t* n, HDHTABLE open = nullptr);
   bool PrepareCompounds(HDHTABLE compounds, int32_t n);
   void Pass(HDHTABLE compounds, int32_t n, bool standardsPass);
   void Compound(HDHTABLE compounds, int32_t index, bool standardsPass);
   void UseResponse(HDHTABLE table, int32_t index, bool standardsPass, bool standardFound,
                    const COMPOUND_CAL_SAVE& saved, STRUCT_DH_COMPOUND& c, STRUCT_RESULT_STEP& step);
   void UnknownPeaks(HSECTION* results);
-  // RRT and percent over the cached results, a calibration's log beside
-  // them, then the cached sections replace the data file's in one commit.
+  // RRT and percent over the cached results, then the cached sections
+  // replace the data file's in one commit, with a calibration's log and
+  // the run's recalculation-log entry.
   bool FinishResults(const char* failure);
   int16_t SampleType() const { return Opt<int16_t>(options_, OPTIONS_SAMPLE_TYPE); }
   int16_t Level() const { return std::clamp<int16_t>(Opt<int16_t>(options_, OPTIONS_LEVEL), 0, 9); }
@@ -148,9 +150,10 @@ class Run {
   const char* methodFile_;
   void* options_;
   STRUCT_QUANT_CALLER* caller_;
-  // The data file's MS data stays open while a run lasts: every step of
+  // The data file's MS data stays open while a run reads it: every step of
   // every compound reads the one open image, its scan index and its blocks.
-  quorna::KeptMSData kept_;
+  // It goes before the results are committed (FinishResults).
+  std::optional<quorna::KeptMSData> kept_;
   CompoundScratchFiles scratch_;
   UINT progressMessage_ = 0;
   Claims claims_;

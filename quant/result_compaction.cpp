@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "orvik32/whole_sections.h"
 #include "quant/compound_method.h"
 #include "quant/results_sections.h"
 #include "win/win_kernel.h"
@@ -222,8 +223,15 @@ void RebuildActiveISTable(HSECTION results, const STRUCT_RESULTS_HEADER* header,
 BOOL CompactResults(const char* dataFile, const char* resultsFile, int32_t compoundSteps,
                     STRUCT_ACTIVE_IS_TABLE* table) {
   if (!dataFile || !resultsFile) return FALSE;
-  Section in(OpenTolResultsReadOnly(resultsFile));
-  if (!in.h) return FALSE;
+  // The results are read whole and compacted in memory, then replace the
+  // target's section in one write: the source may be the target itself.
+  std::vector<uint8_t> in;
+  {
+    Section s(OpenTolResultsReadOnly(resultsFile));
+    if (!s.h) return FALSE;
+    in.resize(GetSectionSize(s.h));
+    if (ReadSectionBytes(s.h, in.data(), uint32_t(in.size())) != in.size()) return FALSE;
+  }
   bool ticPresent = false;
   const std::vector<uint8_t> tics = ReadWhole(dataFile, TICS_SECTION, &ticPresent);
   if (!ticPresent) {
@@ -233,21 +241,20 @@ BOOL CompactResults(const char* dataFile, const char* resultsFile, int32_t compo
   }
   const auto records = TICRecords(tics);
 
-  TempSectionFile temp("TIC");
-  if (!temp.ok()) return FALSE;
-  Section out(CreateTolResults(temp.path, 0));
   STRUCT_RESULTS_HEADER header;
-  if (!out.h || !ReadTolResults(in.h, &header)) return FALSE;
+  std::memcpy(&header, in.data(), RESULTS_HEADER_SIZE);
   header.countIdentified = header.countMissing = header.countFailed = 0;
   header.countTIC = header.countDuplicate = header.countUnknown = 0;
-  if (!WriteTolResults(out.h, &header)) return FALSE;
+  std::vector<uint8_t> out(RESULTS_HEADER_SIZE);
+  out.reserve(in.size());
 
-  const int32_t total = CountTolResultSteps(in.h);
+  const int32_t total = int32_t((in.size() - RESULTS_HEADER_SIZE) / RESULT_STEP_SIZE);
   size_t nextTic = 0;
   uint32_t written = 0;
   for (int32_t i = 0; i < total && i <= 0xFFFF && written <= 0xFFFF; ++i) {
     STRUCT_RESULT_STEP s;
-    if (!ReadTolResultStep(in.h, uint16_t(i), &s) || s.kind >= RESULT_KIND_REMOVED || s.kind < 0) continue;
+    std::memcpy(&s, &in[RESULTS_HEADER_SIZE + size_t(i) * RESULT_STEP_SIZE], RESULT_STEP_SIZE);
+    if (s.kind >= RESULT_KIND_REMOVED || s.kind < 0) continue;
     if (i < compoundSteps) {
       s.stepIndex = int16_t(written);
       s.ticPeakOffset = s.ticHitOffset = 0;
@@ -264,16 +271,18 @@ BOOL CompactResults(const char* dataFile, const char* resultsFile, int32_t compo
         ++nextTic;
       }
     }
-    if (!WriteTolResultStep(out.h, uint16_t(written), &s)) continue;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&s);
+    out.insert(out.end(), bytes, bytes + RESULT_STEP_SIZE);
     ++written;
     AddResultKindCount(&header, s.kind, 1);
   }
-  bool ok = WriteTolResults(out.h, &header) != FALSE;
-  if (ok && table && table->count > 0) RebuildActiveISTable(out.h, &header, table);
-  out.Close();
-  in.Close();
-  if (ok) ok = CopySection(temp.path, RESULTS_SECTION, dataFile, RESULTS_SECTION) != FALSE;
-  return ok ? TRUE : FALSE;
+  std::memcpy(out.data(), &header, RESULTS_HEADER_SIZE);
+  if (!orvik::WriteWholeSection(dataFile, RESULTS_SECTION, out)) return FALSE;
+  if (table && table->count > 0) {
+    Section compacted(OpenTolResultsReadOnly(dataFile));
+    if (compacted.h) RebuildActiveISTable(compacted.h, &header, table);
+  }
+  return TRUE;
 }
 
 BOOL CompactQualifiers(const char* dataFile, const char* resultsFile, int32_t n) {

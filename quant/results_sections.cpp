@@ -7,6 +7,7 @@
 
 #include "holbrin/holbrin.h"
 #include "quant/results_sections.h"
+#include "quant/section_names.h"
 #include "quorna/quorna.h"
 #include "win/win_kernel.h"
 #include "win/win_profile.h"
@@ -67,7 +68,11 @@ HSECTION OpenSound(const char* dataFile, bool update) {
   return s;
 }
 
-bool Delete(const char* dataFile, const char* name) { return DeleteSection(dataFile, name) != FALSE; }
+// A section that is not there is not deleted: the write the deletion opens
+// would make the file's readers copy what they hold of it first.
+bool Delete(const char* dataFile, const char* name) {
+  return SectionExists(dataFile, name) && DeleteSection(dataFile, name) != FALSE;
+}
 
 bool DeleteBuilt(const char* dataFile, const char* base, uint16_t id, uint16_t address) {
   char name[128] = {};
@@ -237,8 +242,9 @@ BOOL DeleteTolResults(const char* dataFile) {
 // a read.
 BOOL DeleteOldResultsSections(const char* dataFile) {
   if (!dataFile) return FALSE;
+  const quant::SectionNames names(dataFile);
   for (const char* name : kOldestSections)
-    if (SectionExists(dataFile, name)) Delete(dataFile, name);
+    if (names.Has(name)) Delete(dataFile, name);
   return TRUE;
 }
 

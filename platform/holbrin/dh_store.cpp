@@ -67,11 +67,14 @@ MethodReads*& MethodReadsHeld() {
   return top;
 }
 
-bool ReadMethodSection(const char* path, const std::string& name, std::vector<uint8_t>& out) {
+namespace {
+// What is kept of the section for the read of path that holds it; null when
+// no read holds the file.
+MethodReads::Kept* KeptSection(const char* path, const std::string& name) {
   MethodReads* held = nullptr;
   for (MethodReads* m = path ? MethodReadsHeld() : nullptr; m && !held; m = m->previous)
     if (_stricmp(m->path.c_str(), path) == 0) held = m;
-  if (!held) return ReadWholeSection(path, name, out);
+  if (!held) return nullptr;
   const std::string key = SectionKey(name);
   auto it = held->kept.find(key);
   if (it == held->kept.end()) {
@@ -79,9 +82,35 @@ bool ReadMethodSection(const char* path, const std::string& name, std::vector<ui
     k.present = ReadWholeSection(path, name, k.bytes);
     it = held->kept.emplace(key, std::move(k)).first;
   }
-  if (it->second.present) out = it->second.bytes;
+  return &it->second;
+}
+}  // namespace
+
+bool ReadMethodSection(const char* path, const std::string& name, std::vector<uint8_t>& out) {
+  MethodReads::Kept* k = KeptSection(path, name);
+  if (!k) return ReadWholeSection(path, name, out);
+  if (k->present) out = k->bytes;
   else out.clear();
-  return it->second.present;
+  return k->present;
+}
+
+bool ReadMethodTable(const char* path, const std::string& name, uint32_t recordSize, std::vector<uint8_t>& records,
+                     bool* sound) {
+  MethodReads::Kept* k = KeptSection(path, name);
+  if (!k) {
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeSection(path, name, bytes)) return false;
+    *sound = DecodeTable(bytes, recordSize, records);
+    return true;
+  }
+  if (!k->present) return false;
+  if (k->recordSize != recordSize) {
+    k->sound = DecodeTable(k->bytes, recordSize, k->records);
+    k->recordSize = recordSize;
+  }
+  records = k->records;
+  *sound = k->sound;
+  return true;
 }
 
 void ForgetKeptSection(const char* path, const std::string& name) {

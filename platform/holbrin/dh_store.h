@@ -45,6 +45,11 @@ struct MethodReads {
   struct Kept {
     bool present = false;
     std::vector<uint8_t> bytes;
+    // The bytes decoded as a table of records of recordSize (0: not yet),
+    // for the callers that decode the same table again and again.
+    uint32_t recordSize = 0;
+    bool sound = false;
+    std::vector<uint8_t> records;
   };
   std::map<std::string, Kept> kept;
   MethodReads* previous = nullptr;
@@ -52,6 +57,11 @@ struct MethodReads {
 MethodReads*& MethodReadsHeld();
 // A whole section of a method file, read once while the file is held.
 bool ReadMethodSection(const char* path, const std::string& name, std::vector<uint8_t>& out);
+// A method table's records, read and decoded once while the file is held;
+// false when the section is missing, *sound false when it does not decode
+// as records of recordSize.
+bool ReadMethodTable(const char* path, const std::string& name, uint32_t recordSize, std::vector<uint8_t>& records,
+                     bool* sound);
 // This library writes the section: what was kept of it goes.
 void ForgetKeptSection(const char* path, const std::string& name);
 

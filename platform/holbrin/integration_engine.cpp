@@ -703,10 +703,12 @@ HOLBRIN_API void* BeginDHMethodInMemory(const char* path, const char* tablesFrom
   // the engine: the method's own table (its first record; the defaults
   // when empty; unreadable when damaged), else the one handed in.
   InitGlobalParams(&m->method.global);
-  std::vector<uint8_t> stored, records;
+  std::vector<uint8_t> records;
+  bool sound = false;
   const std::string name = holbrin::BuiltName("GlobalParams", id, address, tag);
-  if (tablesFrom && *tablesFrom && !name.empty() && holbrin::ReadMethodSection(tablesFrom, name, stored)) {
-    if (!holbrin::DecodeTable(stored, sizeof(STRUCT_DH_GLOBAL_PARAMS), records)) m->readable = false;
+  if (tablesFrom && *tablesFrom && !name.empty() &&
+      holbrin::ReadMethodTable(tablesFrom, name, sizeof(STRUCT_DH_GLOBAL_PARAMS), records, &sound)) {
+    if (!sound) m->readable = false;
     else if (records.size() >= sizeof(STRUCT_DH_GLOBAL_PARAMS))
       std::memcpy(&m->method.global, records.data(), sizeof(STRUCT_DH_GLOBAL_PARAMS));
   } else if (global) {

@@ -1,13 +1,18 @@
-// Calibration runs killed at spread-out moments: every table of the method
-// is left whole, the old one or the new one, never an empty or short one.
+// Runs killed at spread-out moments: every table of the method is left
+// whole, the old one or the new one, never an empty or short one; the data
+// file's results and its recalculation log are left from the same run.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "holbrin/holbrin.h"
+#include "quant/results_sections.h"
 #include "quant_run_support.h"
 #include "quant_test_support.h"
 
@@ -40,19 +45,23 @@ class KilledRunsTest : public EngineTest {
     if (n != int32_t(method_.compounds.size())) return "compounds " + std::to_string(n);
     return "whole";
   }
+  // The uncalibrated method and a sample at its first level.
+  void WriteMethodAndSample(const char* sample) {
+    std::filesystem::create_directories(win::paths::ToHost("C:\\TEMP"));
+    Design d;
+    MethodPlan plan;
+    ASSERT_TRUE(WriteUncalibratedMethod(kKilledMethod, d, plan, &method_));
+    SampleSpec s;
+    s.amounts.assign(size_t(d.analytes), plan.levels[0]);
+    ASSERT_TRUE(quant_accuracy::WriteSample(sample, d, s, method_, nullptr));
+  }
   msfix::DHTruth method_;
 };
 
 }  // namespace
 
 TEST_F(KilledRunsTest, AKilledCalibrationLeavesTheMethodWhole) {
-  std::filesystem::create_directories(win::paths::ToHost("C:\\TEMP"));
-  Design d;
-  MethodPlan plan;
-  ASSERT_TRUE(WriteUncalibratedMethod(kKilledMethod, d, plan, &method_));
-  SampleSpec s;
-  s.amounts.assign(size_t(d.analytes), plan.levels[0]);
-  ASSERT_TRUE(quant_accuracy::WriteSample(kCalibration, d, s, method_, nullptr));
+  ASSERT_NO_FATAL_FAILURE(WriteMethodAndSample(kCalibration));
   // How long one run takes here.
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(Quantitate(nullptr, kCalibration, kKilledMethod, SAMPLE_CALIBRATION, 0));
@@ -75,4 +84,73 @@ TEST_F(KilledRunsTest, AKilledCalibrationLeavesTheMethodWhole) {
   }
   // The files are free again: a last run completes.
   EXPECT_TRUE(Quantitate(nullptr, kCalibration, kKilledMethod, SAMPLE_CALIBRATION, 0));
+}
+
+namespace {
+
+// The text at the end of a run's options, which the run leaves both in its
+// recalculation-log entry and in its results header.
+constexpr size_t kOptionsText = 2058;
+
+BOOL QuantitateAs(const char* dataFile, const char* methodFile, const std::string& text) {
+  uint8_t options[QUANT_OPTIONS_SIZE];
+  quant_run::Options(options, SAMPLE_ANALYSIS, 0);
+  std::snprintf(reinterpret_cast<char*>(options) + kOptionsText, QUANT_OPTIONS_SIZE - kOptionsText, "%s",
+                text.c_str());
+  return DoTolmarQuantitation(nullptr, dataFile, methodFile, options);
+}
+
+// The options text of the data file's last recalculation-log entry and of
+// its results, or what is missing.
+std::pair<std::string, std::string> LoggedAndResultTexts(const char* dataFile, uint16_t id, uint16_t address) {
+  std::pair<std::string, std::string> texts{"no log", "no results"};
+  if (HDHTABLE log = OpenRecalcLog(dataFile, id, address, "1")) {
+    STRUCT_RECALC_ENTRY e;
+    const int32_t n = CountDHRecords(log);
+    if (n > 0 && GetDHRecord(log, n - 1, &e))
+      texts.first = std::string(e.optionsText, strnlen(e.optionsText, sizeof e.optionsText));
+    FreeDHRecordSet(log);
+  }
+  if (HSECTION s = OpenTolResultsReadOnly(dataFile)) {
+    auto header = std::make_unique<STRUCT_RESULTS_HEADER>();
+    if (ReadTolResults(s, header.get())) {
+      const char* text = reinterpret_cast<const char*>(header->options) + kOptionsText;
+      texts.second = std::string(text, strnlen(text, QUANT_OPTIONS_SIZE - kOptionsText));
+    }
+    CloseSection(s);
+  }
+  return texts;
+}
+
+}  // namespace
+
+// Analysis runs killed anywhere in a run: the data file's last log entry is
+// the run whose results it holds, never a run that left no results.
+TEST_F(KilledRunsTest, AKilledRunLeavesItsLogEntryWithItsResults) {
+  constexpr char kSample[] = "C:\\Data\\KILLED.KMS";
+  ASSERT_NO_FATAL_FAILURE(WriteMethodAndSample(kSample));
+  const uint16_t id = method_.moduleId, address = method_.moduleAddress;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(QuantitateAs(kSample, kKilledMethod, "run 0"));
+  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+  ASSERT_EQ(LoggedAndResultTexts(kSample, id, address), std::make_pair(std::string("run 0"), std::string("run 0")));
+  constexpr int kKills = 16;
+  for (int i = 0; i < kKills; ++i) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (int k = 1;; ++k) QuantitateAs(kSample, kKilledMethod, "run " + std::to_string(i) + "." + std::to_string(k));
+    }
+    // Over the child's first runs, from a start to a commit and past it: a
+    // forked child reads everything anew, so its first run takes a few
+    // times as long as the one measured.
+    usleep(useconds_t(6 * span.count() * (i + 1) / kKills));
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const auto [logged, result] = LoggedAndResultTexts(kSample, id, address);
+    EXPECT_EQ(logged, result) << "kill " << i;
+  }
+  EXPECT_TRUE(QuantitateAs(kSample, kKilledMethod, "last"));
+  EXPECT_EQ(LoggedAndResultTexts(kSample, id, address), std::make_pair(std::string("last"), std::string("last")));
 }

@@ -1,6 +1,10 @@
 // Behaviour across processes: a writer killed at any moment leaves the old
 // section or the new one, whole; readers beside a writer see whole
 // sections; file claims hold against other processes and end with them.
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +14,7 @@
 #include "two_writers.h"
 #include "win/win_child.h"
 #include "win/win_kernel.h"
+#include "win/win_paths.h"
 
 namespace {
 
@@ -182,6 +187,28 @@ TEST_F(CrossProcessTest, ClaimHeldByAnotherProcessMakesUsWaitThenFailWithItsOwne
   EXPECT_TRUE(UnlockFileAccess(file.c_str()));
   EXPECT_FALSE(UnlockFileAccess(file.c_str()));
   EXPECT_FALSE(GetFileLockOwner(file.c_str(), owner, sizeof owner));
+}
+
+// Where the file system keeps attributes, a claim's lock file holds no
+// data (its owner's text is an attribute): removing it at the release
+// frees no blocks, which some disks make the releasing process wait for.
+TEST_F(CrossProcessTest, AClaimsLockFileHoldsNoData) {
+  const std::string file = Path("owned.kms");
+  ASSERT_TRUE(LockFileAccess(file.c_str(), "MS Data Handling", nullptr, 0));
+  const std::string lock = win::paths::ToHost(file) + ".lck";
+  char value[64];
+  if (getxattr(lock.c_str(), "user.kelt.owner", value, sizeof value) < 0 && errno == ENOTSUP) {
+    EXPECT_TRUE(UnlockFileAccess(file.c_str()));
+    GTEST_SKIP() << "no attributes on this file system";
+  }
+  struct stat st {};
+  ASSERT_EQ(stat(lock.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 0);
+  char owner[64] = "?";
+  EXPECT_TRUE(GetFileLockOwner(file.c_str(), owner, sizeof owner));
+  EXPECT_STREQ(owner, "MS Data Handling");
+  EXPECT_TRUE(UnlockFileAccess(file.c_str()));
+  EXPECT_NE(stat(lock.c_str(), &st), 0);
 }
 
 TEST_F(CrossProcessTest, WaitingClaimSucceedsWhenTheHolderLetsGo) {

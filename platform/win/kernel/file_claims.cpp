@@ -1,10 +1,15 @@
 // File claims: an open-file-description lock on "<file>.lck" holding the
 // owner's text. The kernel releases the lock when the holder dies, so a
 // crashed program never leaves a file claimed.
+// The text is kept in an attribute of the lock file where the file system
+// has them, so that the file holds no data: removing a file with data frees
+// its blocks, which some disks make the releasing process wait for (a
+// discard), and a claim is taken and released for every run on a file.
 #include "win_locks.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,6 +26,23 @@ std::mutex g_mutex;
 std::map<std::string, int> g_held;  // lock-file path -> descriptor holding it
 
 std::string LockPath(std::string_view winPath) { return paths::ToHost(winPath) + ".lck"; }
+
+constexpr char kOwnerAttribute[] = "user.kelt.owner";
+
+// The owner's text into the attribute, else into the file.
+bool WriteOwner(int fd, std::string_view owner) {
+  if (fsetxattr(fd, kOwnerAttribute, owner.data(), owner.size(), 0) == 0) return true;
+  fremovexattr(fd, kOwnerAttribute);  // a holder's before us must not be read
+  return pwrite(fd, owner.data(), owner.size(), 0) == static_cast<ssize_t>(owner.size());
+}
+
+// The owner's text from the attribute, else from the file.
+std::string ReadOwner(int fd) {
+  char buf[512];
+  ssize_t n = fgetxattr(fd, kOwnerAttribute, buf, sizeof buf);
+  if (n <= 0) n = pread(fd, buf, sizeof buf, 0);
+  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
 
 bool SameFile(int fd, const std::string& path) {
   struct stat a, b;
@@ -46,8 +68,7 @@ int TryClaim(const std::string& lockPath, std::string_view owner) {
       close(fd);
       continue;
     }
-    if (ftruncate(fd, 0) != 0 ||
-        pwrite(fd, owner.data(), owner.size(), 0) != static_cast<ssize_t>(owner.size())) {
+    if (ftruncate(fd, 0) != 0 || !WriteOwner(fd, owner)) {
       unlink(lockPath.c_str());
       close(fd);
       return -1;
@@ -103,12 +124,7 @@ bool CurrentOwner(std::string_view winPath, std::string* owner) {
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
     bool held = fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
-    std::string text;
-    if (held) {
-      char buf[512];
-      ssize_t n = pread(fd, buf, sizeof buf, 0);
-      if (n > 0) text.assign(buf, static_cast<size_t>(n));
-    }
+    const std::string text = held ? ReadOwner(fd) : std::string();
     close(fd);
     if (!held) return false;
     // A fresh holder writes its text just after locking: look again.
