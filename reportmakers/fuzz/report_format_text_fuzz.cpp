@@ -6,6 +6,7 @@
 // the whole sample report from the same record.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -23,18 +24,23 @@ namespace {
 const char kData[] = "C:\\FUZZ\\run.kms";
 const char kText[] = "C:\\FUZZ\\info.txt";
 
-// The run, read once: the grid only reads it.
+STRUCT_WORK_FILE* g_run = nullptr;
+
+// The run, read once (the grid only reads it) and freed when the process ends.
 STRUCT_WORK_FILE* Run() {
-  static STRUCT_WORK_FILE* const wf = [] {
+  static const bool made = [] {
     fuzz::UseOwnRoot();
     fuzz::PinNamedLibraries();
     msfix::RunPlan plan;
     plan.scans = 120;
     plan.compounds = 3;
-    return msfix::WriteMsDataFile(kData, plan, nullptr) ? MakeWorkFileStruct(kData, 0) : nullptr;
+    if (!msfix::WriteMsDataFile(kData, plan, nullptr)) return false;
+    g_run = MakeWorkFileStruct(kData, 0);
+    std::atexit([] { FreeWorkFileStruct(g_run); });
+    return g_run != nullptr;
   }();
-  fuzz::Check(wf != nullptr, "the run opens");
-  return wf;
+  fuzz::Check(made, "the run opens");
+  return g_run;
 }
 
 }  // namespace
