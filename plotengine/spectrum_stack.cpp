@@ -373,8 +373,12 @@ void CDrawStackedSpectra::DrawSpectra() {
       BaselineY = DrawTop;
     else if (VertMin[k] > 0)
       BaselineY = DrawBottom;
-    else
-      BaselineY = static_cast<int16_t>(DrawBottom - std::trunc((0 - VertMin[k]) * YScale));
+    else {
+      // Between the band's edges; limits that are not numbers (a damaged
+      // spectrum's) put it on the bottom edge.
+      const double b = DrawBottom - std::trunc((0 - VertMin[k]) * YScale);
+      BaselineY = static_cast<int16_t>(b < DrawTop ? DrawTop : b <= DrawBottom ? b : DrawBottom);
+    }
 
     auto drawTrace = [&](short j) {
       const STRUCT_DSS_TRACE& t = Traces[k][j];

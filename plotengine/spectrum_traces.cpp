@@ -133,8 +133,14 @@ bool LabelsWanted(const CDrawStackedSpectra& d, int k, const STRUCT_DSS_TRACE& t
   return t.labels && 3 * d.CharHeight <= d.DrawHeight && k != 2;
 }
 
+// x of a mass, held to a billion device units either way of the origin (a
+// scale from a damaged record can put a mass anywhere): callers still add
+// shifts and half-widths to it.
 int32_t XOf(const CDrawStackedSpectra& d, double mass) {
-  return d.OriginX + static_cast<int32_t>(std::trunc((mass - d.MassFrom) * d.XScale));
+  constexpr int64_t kFar = 1073741823;
+  const double dx = std::trunc((mass - d.MassFrom) * d.XScale);
+  const int64_t held = dx < double(kFar) ? (dx > double(-kFar) ? int64_t(dx) : -kFar) : kFar;  // NaN: kFar
+  return static_cast<int32_t>(std::clamp<int64_t>(d.OriginX + held, -kFar, kFar));
 }
 
 // y of a plotted value, unclamped, held inside 32 bits. Truncated as the

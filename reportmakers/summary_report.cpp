@@ -115,9 +115,12 @@ int CountSeparatedFields(const char* line, size_t n, char sep) {
   if (n == 0) return 0;
   int fields = 1;
   bool quoted = false;
+  // Tab-separated fields are written bare (a tab in one became a blank): a
+  // quote there is a character of its field.
+  const bool quotes = sep != '\t';
   for (size_t i = 0; i < n; ++i) {
     const char c = line[i];
-    if (c == '"') {
+    if (c == '"' && quotes) {
       if (quoted && i + 1 < n && line[i + 1] == '"') {
         ++i;  // a doubled quote inside a quoted field
       } else {

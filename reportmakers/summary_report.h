@@ -97,6 +97,7 @@ const char* SummaryRunName(uint32_t runType);
 // written (the file is then left as it was).
 KELT_CLASS bool EvenOutSeparatedRows(const char* path, char separator);
 // The fields of one separated line ("" quotes doubled inside quoted
-// fields); a field left open at the line's end keeps the rest.
+// fields); a field left open at the line's end keeps the rest. A
+// tab-separated line has no quoted fields: its quotes are characters.
 KELT_CLASS int CountSeparatedFields(const char* line, size_t length, char separator);
 }  // namespace kelt::reports

@@ -54,6 +54,7 @@ void CAFile::InitLine() {
   std::memcpy(m_Line + m_Usable, m_LineEnd, n);
   m_Line[m_Usable + n] = 0;
   m_Overflow.clear();
+  m_Written = 0;
 }
 
 char CAFile::At(int p) const {
@@ -63,7 +64,7 @@ char CAFile::At(int p) const {
 }
 
 int CAFile::Extent() const {
-  int end = m_Usable + int(m_Overflow.size());
+  int end = std::min(m_Written, m_Usable + int(m_Overflow.size()));
   while (end > 0 && At(end - 1) == ' ') --end;
   return end;
 }
@@ -72,12 +73,14 @@ void CAFile::Put(int16_t at, const char* text) {
   if (!text || at < 0) return;
   int p = at;
   for (; *text && p < m_Usable; ++p, ++text) m_Line[p] = *text;
+  m_Written = std::max(m_Written, p);
   if (!*text) return;
   // The rest goes past the buffer, after blanks up to where it starts.
   const size_t from = size_t(p - m_Usable);
   const size_t n = std::strlen(text);
   if (m_Overflow.size() < from + n) m_Overflow.resize(from + n, ' ');
   m_Overflow.replace(from, n, text, n);
+  m_Written = std::max(m_Written, m_Usable + int(from + n));
 }
 
 void CAFile::AddToLine(int16_t column, const char* text) { Put(column, text); }

@@ -42,6 +42,9 @@ class KELT_CLASS CAFile {
  private:
   // What a row holds past the line buffer: long rows are written whole.
   std::string m_Overflow;
+  // Where the row's writes end so far: past it the row is blank, so the
+  // row's length is looked for from there, not from the buffer's end.
+  int m_Written = 0;
   char At(int p) const;
   int Extent() const;  // the row's length without its trailing blanks
   void Put(int16_t at, const char* text);

@@ -10,14 +10,19 @@
 #include "prefsheets/preference_pages.h"
 #include "prefsheets/preference_sheets.h"
 #include "testing/fuzz_support.h"
+#include "win/win_prsht.h"
 #include "win/win_script.h"
 
 namespace {
 
+// Every page is made and left in turn (the record in and out of its
+// controls), picked by message rather than by a click: a click paints the
+// whole sheet again, which was most of an input's time. The first and last
+// pages are still painted.
 void VisitAllAndOk() {
   win::script::OnNextDialog([](HWND sheet) {
     const size_t n = win::script::SheetTabs(sheet).size();
-    for (size_t i = 0; i < n; ++i) win::script::PickSheetPage(sheet, static_cast<int>(i));
+    for (size_t i = 0; i < n; ++i) SendMessageA(sheet, PSM_SETCURSEL, static_cast<WPARAM>(i), 0);
     win::script::PressButton(sheet, IDOK);
   });
 }

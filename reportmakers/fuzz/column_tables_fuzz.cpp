@@ -2,11 +2,12 @@
 // configurable results table reads (the wide flag, 61 identifiers and
 // their count) with the kind mask and switches taken from the input's
 // tail: the layout keeps its blocks on the line, and the compound and peak
-// tables of a processed run are written on 80- and 140-column pages and
-// into a text file without a fault, every page text ending on its line.
-// The same set is the row list of the compound detail table of a target
-// step and of an unidentified step, whose bytes the input's rest
-// overwrites from its beginning.
+// tables of a processed run are written on an 80- or 140-column page
+// (switch 64) and into a text file without a fault, every page text ending
+// on its line. The same set is the row list of the compound detail table
+// of a target step or of an unidentified step (switch 128), whose bytes the
+// input's rest overwrites from its beginning. The whole path, a few dozen
+// inputs a second: column_layout_fuzz reads the sets alone, fast.
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -122,7 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Check(wf != nullptr, "the run opens");
   STRUCT_REPORT_PREFS prefs{};
   KELT_ResetDefReportPrefs(&prefs);
-  for (int16_t columns : {int16_t(80), int16_t(140)}) {
+  // One page width and one step an input (the switches' top bits): each
+  // costs a reports file's pages, and the fuzzer flips a bit as cheaply.
+  for (int16_t columns : {int16_t(flags & 64 ? 140 : 80)}) {
     fuzz::Check(fuzz::FreshReportsFile(kReports), "the reports file is made");
     char reports[MAX_PATH];
     std::strcpy(reports, kReports);
@@ -160,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> header(r::kResultsHeaderSize), table(r::kGlobalTableSize), compound(r::kCompoundRecordSize);
   const bool haveHeader = RPTS_ReadResults(kData, header.data()) != 0;
   KELT_ReadGlobalTable(wf, table.data());
-  for (uint16_t index : {uint16_t(1), uint16_t(7)}) {
+  for (uint16_t index : {uint16_t(flags & 128 ? 7 : 1)}) {
     std::vector<uint8_t> step(r::kResultStepSize);
     if (!RPTS_ReadResultStep(kData, index, step.data())) continue;
     const bool haveCompound = RPTS_ReadCompoundRecord(wf, step.data(), compound.data()) != 0;

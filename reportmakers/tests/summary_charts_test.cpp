@@ -694,3 +694,32 @@ TEST_F(Charts, AMarkedRowHasItsXInTheLegendAndTheHeadingLinesDoNotMeet) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tab-separated fields are written bare, so a quote in one is a character
+// of it: the rows are evened out by their tabs, not cut short at a quote.
+TEST_F(Charts, ATabSeparatedSummaryWithQuotesInItsTextsKeepsEveryRowAsWide) {
+  rows_.clear();
+  view_.clear();
+  rows_.push_back(Row(1, "Alpha", 2.0f, 1e5f, "C:\\Data\\A.KMS"));
+  rows_.push_back(Row(2, "Beta \"x", 3.0f, 2e5f, "C:\\Data\\B.KMS"));
+  std::snprintf(rows_.back().units, sizeof rows_.back().units, "n\"g");
+  for (auto& r : rows_) view_.push_back(&r);
+  const auto format = ChartFormat(1, 0, 0, 1);
+  char name[MAX_PATH] = "C:\\Data\\quotes.txt";
+  const STRUCT_SUMMARY_ROW_LIST list = List();
+  ASSERT_EQ(RPTS_MakeSummaryReport(SUMMARY_REPORT_TEXT, name, nullptr, "C:\\Data\\BATCH.SEQ", &list, format.data()),
+            0);
+  const std::vector<std::string> lines = Lines(ReadText(name));
+  ASSERT_GT(lines.size(), 3u);
+  const auto tabs = [](const std::string& l) { return std::count(l.begin(), l.end(), '\t'); };
+  bool quoteSeen = false;
+  for (const std::string& line : lines) {
+    EXPECT_EQ(tabs(line), tabs(lines.front())) << line;
+    quoteSeen = quoteSeen || line.find("n\"g") != std::string::npos;
+  }
+  EXPECT_TRUE(quoteSeen);
+}
+
+}  // namespace

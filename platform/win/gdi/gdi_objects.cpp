@@ -133,13 +133,60 @@ std::shared_ptr<GdiObject> StockObject(int index) {
   return g_stock[index];
 }
 
+namespace {
+
+// The storage of a few window-sized bitmaps gone, kept for the next ones:
+// window surfaces and the off-screen bitmaps of controls come and go at the
+// same few sizes, and fresh storage of that size costs its page faults
+// every time. Pages and other large bitmaps are not kept (at most 16 MB is).
+class SpareStorage {
+ public:
+  static constexpr size_t kLeast = 64 * 1024;  // pixels; smaller storage comes cheap
+  static constexpr size_t kMost = 1024 * 1024;
+
+  void Keep(std::vector<Pixel>&& pixels) {
+    if (pixels.capacity() < kLeast || pixels.capacity() > kMost) return;
+    std::lock_guard lock(mutex_);
+    if (spares_.size() == kKept) spares_.erase(spares_.begin());
+    spares_.push_back(std::move(pixels));
+  }
+  // The smallest kept storage holding n pixels; empty when none does.
+  std::vector<Pixel> Take(size_t n) {
+    if (n < kLeast || n > kMost) return {};
+    std::lock_guard lock(mutex_);
+    auto best = spares_.end();
+    for (auto it = spares_.begin(); it != spares_.end(); ++it)
+      if (it->capacity() >= n && (best == spares_.end() || it->capacity() < best->capacity())) best = it;
+    if (best == spares_.end()) return {};
+    std::vector<Pixel> out = std::move(*best);
+    spares_.erase(best);
+    return out;
+  }
+
+ private:
+  static constexpr size_t kKept = 4;
+  std::mutex mutex_;
+  std::vector<std::vector<Pixel>> spares_;
+};
+
+SpareStorage& Spares() {
+  static auto* s = new SpareStorage();
+  return *s;
+}
+
+}  // namespace
+
+BitmapObject::~BitmapObject() { Spares().Keep(std::move(pixels)); }
+
 std::shared_ptr<BitmapObject> NewBitmap(int32_t width, int32_t height, WORD bitsPixel) {
   if (width < 0 || height < 0 || int64_t(width) * height > kMaxBitmapPixels) return nullptr;
   auto bmp = std::make_shared<BitmapObject>();
   bmp->width = width;
   bmp->height = height;
   bmp->bitsPixel = bitsPixel;
-  bmp->pixels.assign(size_t(width) * size_t(height), 0);
+  const size_t n = size_t(width) * size_t(height);
+  bmp->pixels = Spares().Take(n);
+  bmp->pixels.assign(n, 0);
   return bmp;
 }
 

@@ -48,6 +48,7 @@ struct FontObject : GdiObject {
 // bitmap was made as a bottom-up device-independent bitmap.
 struct BitmapObject : GdiObject {
   BitmapObject() : GdiObject(OBJ_BITMAP) {}
+  ~BitmapObject() override;
   int32_t width = 0, height = 0;
   WORD bitsPixel = 32;   // as asked for; storage is always 32-bit
   WORD planes = 1;

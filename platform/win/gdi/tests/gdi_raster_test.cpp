@@ -625,3 +625,33 @@ TEST_F(GdiRasterTest, LevelAndUprightLinesLeavingTheSurfaceKeepTheirPixels) {
     }
   }
 }
+
+// Window-sized storage is kept for the next bitmaps: a new bitmap starts
+// black whatever the one before it at that size (or larger) held.
+TEST(GdiKeptStorage, NewBitmapsStartBlackAfterOnesDrawnOnAreGone) {
+  struct Size {
+    int w, h;
+  };
+  for (const Size first : {Size{400, 300}, Size{640, 480}}) {
+    for (const Size next : {Size{400, 300}, Size{300, 250}, Size{640, 480}}) {
+      HDC dc = CreateCompatibleDC(nullptr);
+      HBITMAP drawn = CreateBitmap(first.w, first.h, 1, 32, nullptr);
+      HGDIOBJ old = SelectObject(dc, drawn);
+      HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+      RECT all{0, 0, first.w, first.h};
+      FillRect(dc, &all, red);
+      DeleteObject(red);
+      SelectObject(dc, old);
+      DeleteObject(drawn);
+      HBITMAP fresh = CreateBitmap(next.w, next.h, 1, 32, nullptr);
+      old = SelectObject(dc, fresh);
+      int stained = 0;
+      for (int y = 0; y < next.h; y += 7)
+        for (int x = 0; x < next.w; x += 7) stained += GetPixel(dc, x, y) != RGB(0, 0, 0);
+      EXPECT_EQ(stained, 0) << first.w << "x" << first.h << " then " << next.w << "x" << next.h;
+      SelectObject(dc, old);
+      DeleteObject(fresh);
+      DeleteDC(dc);
+    }
+  }
+}
