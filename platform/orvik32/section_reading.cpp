@@ -50,6 +50,7 @@ class Watch {
   // is left as it is; no thread of the child uses it).
   static void AfterForkInChild() {
     new (&Get().wake_) std::condition_variable();
+    Get().pid_ = win::child::CurrentProcessId();
     AfterFork();
   }
   static std::mutex& Gate() {
@@ -61,6 +62,9 @@ class Watch {
   std::vector<std::weak_ptr<InPlace>> handles_;
   std::thread* thread_ = nullptr;
   int threadPid_ = 0;
+  // This process's id, asked once (and again in a forked child): a handle
+  // opened should not cost a system call for it.
+  int pid_ = win::child::CurrentProcessId();
   bool stop_ = false;
   // The thread waits with nothing to watch: only then does a new handle
   // wake it. While it watches it looks again every interval anyway, and a
@@ -291,7 +295,7 @@ void Watch::Add(const std::shared_ptr<InPlace>& h) {
                  handles_.end());
   handles_.push_back(h);
   // A forked child has no watch thread of its own yet.
-  const int pid = win::child::CurrentProcessId();
+  const int pid = pid_;
   if (!thread_ || threadPid_ != pid) {
     stop_ = false;
     threadPid_ = pid;

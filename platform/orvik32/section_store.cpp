@@ -581,6 +581,8 @@ void ForgetConnections(const std::string& hostPath) {
     }
   }
   for (Conn* c : gone) delete c;
+  // After the connections: closing one looks at the journal once more.
+  DropKeptProbes(hostPath);
 }
 
 // ---- Queries ---------------------------------------------------------------

@@ -4,11 +4,13 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "win/win_child.h"
 #include "win/win_faults.h"
 #include "win/win_file_facts.h"
 
@@ -112,7 +114,16 @@ bool IsZero(const void* buf, int amount) {
   return true;
 }
 
+// Anything but reading ends the time in which a database file's size may
+// be answered from the last look (see ShimLock).
+void ForgetSize(sqlite3_file* f) {
+  auto* s = reinterpret_cast<ShimFile*>(f);
+  s->sizeMayKeep = false;
+  s->sizeKept = -1;
+}
+
 int ShimWrite(sqlite3_file* f, const void* buf, int amount, sqlite3_int64 offset) {
+  ForgetSize(f);
   win::faults::FileCall();
   if (!win::faults::WriteAllowed()) return SQLITE_FULL;
   if (g_space.load(std::memory_order_relaxed) >= 0) {
@@ -144,6 +155,7 @@ int ShimWrite(sqlite3_file* f, const void* buf, int amount, sqlite3_int64 offset
   return Real(f)->pMethods->xWrite(Real(f), buf, amount, offset + Offset(f));
 }
 int ShimTruncate(sqlite3_file* f, sqlite3_int64 size) {
+  ForgetSize(f);
   if (const int rc = FlushGathered(reinterpret_cast<ShimFile*>(f)); rc != SQLITE_OK) return rc;
   return Real(f)->pMethods->xTruncate(Real(f), size + Offset(f));
 }
@@ -153,18 +165,31 @@ int ShimTruncate(sqlite3_file* f, sqlite3_int64 size) {
 // a sync does.
 int ShimSync(sqlite3_file* f, int flags) {
   auto* s = reinterpret_cast<ShimFile*>(f);
+  ForgetSize(f);
   if (s->journal && s->headZeroed) return SQLITE_OK;
   if (const int rc = FlushGathered(s); rc != SQLITE_OK) return rc;
   return Real(f)->pMethods->xSync(Real(f), flags);
 }
 int ShimFileSize(sqlite3_file* f, sqlite3_int64* size) {
-  if (const int rc = FlushGathered(reinterpret_cast<ShimFile*>(f)); rc != SQLITE_OK) return rc;
+  auto* s = reinterpret_cast<ShimFile*>(f);
+  if (s->sizeKept >= 0) {
+    *size = s->sizeKept;
+    return SQLITE_OK;
+  }
+  if (const int rc = FlushGathered(s); rc != SQLITE_OK) return rc;
   int rc = Real(f)->pMethods->xFileSize(Real(f), size);
   if (rc == SQLITE_OK) *size = *size > Offset(f) ? *size - Offset(f) : 0;
+  if (rc == SQLITE_OK && s->sizeMayKeep) s->sizeKept = *size;
   return rc;
 }
 int ShimLock(sqlite3_file* f, int level) {
   auto* s = reinterpret_cast<ShimFile*>(f);
+  // A read transaction asks a database file's size twice as it begins
+  // (looking for a hot journal, then for a log). No one else changes the
+  // file while its shared lock is held, so the first answer stands until
+  // this connection does anything more than read it.
+  const bool sharedTaken = Offset(f) > 0 && s->lockLevel == SQLITE_LOCK_NONE && level == SQLITE_LOCK_SHARED;
+  ForgetSize(f);
   const bool began = s->keyed && !s->held && level > SQLITE_LOCK_NONE;
   if (began) {
     win::holds::BeginLockHold(s->key);  // before the lock exists
@@ -172,10 +197,16 @@ int ShimLock(sqlite3_file* f, int level) {
   }
   int rc = Real(f)->pMethods->xLock(Real(f), level);
   if (rc != SQLITE_OK && began) EndHold(s);
+  if (rc == SQLITE_OK) {
+    s->lockLevel = level;
+    s->sizeMayKeep = sharedTaken;
+  }
   return rc;
 }
 int ShimUnlock(sqlite3_file* f, int level) {
+  ForgetSize(f);
   int rc = Real(f)->pMethods->xUnlock(Real(f), level);
+  reinterpret_cast<ShimFile*>(f)->lockLevel = level;
   if (level == SQLITE_LOCK_NONE) EndHold(reinterpret_cast<ShimFile*>(f));  // after it is gone
   return rc;
 }
@@ -183,6 +214,7 @@ int ShimCheckReserved(sqlite3_file* f, int* out) {
   return Real(f)->pMethods->xCheckReservedLock(Real(f), out);
 }
 int ShimFileControl(sqlite3_file* f, int op, void* arg) {
+  ForgetSize(f);
   if (const int rc = FlushGathered(reinterpret_cast<ShimFile*>(f)); rc != SQLITE_OK) return rc;
   if (op == SQLITE_FCNTL_MMAP_SIZE) return SQLITE_NOTFOUND;  // no memory mapping
   if (op == SQLITE_FCNTL_SIZE_HINT) {
@@ -207,10 +239,12 @@ int ShimDeviceCharacteristics(sqlite3_file* f) {
 // The write-ahead log's index lives in shared memory beside the file, as
 // the real file layer keeps it, so other processes share it.
 int ShimShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
+  ForgetSize(f);
   if (const int rc = FlushThreadsGathered(); rc != SQLITE_OK) return rc;
   return Real(f)->pMethods->xShmMap(Real(f), region, size, extend, out);
 }
 int ShimShmLock(sqlite3_file* f, int offset, int n, int flags) {
+  ForgetSize(f);
   if (const int rc = FlushThreadsGathered(); rc != SQLITE_OK) return rc;
   return Real(f)->pMethods->xShmLock(Real(f), offset, n, flags);
 }
@@ -275,10 +309,105 @@ bool IsJournalProbe(const char* name, int flags) {
   return name && flags == (SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_JOURNAL);
 }
 
+// The journals looked at lately keep their descriptors open between looks:
+// opening and closing one took two of the dozen system calls a read
+// transaction costs. A kept descriptor serves a look only when SQLite's
+// test for the journal, made just before, found the very file it reads
+// there (a journal put in place under the name is another file): reading
+// it is then what opening the name at that test would have read.
+struct KeptProbe {
+  std::string name;
+  dev_t dev;
+  ino_t ino;
+  int fd;
+};
+constexpr size_t kKeptProbes = 8;
+std::mutex& ProbeMutex() {
+  static auto* m = new std::mutex();  // outlives every connection
+  return *m;
+}
+std::vector<KeptProbe>& KeptProbes() {
+  static auto* kept = new std::vector<KeptProbe>();
+  return *kept;
+}
+void CloseFd(int fd) {
+  if (fd >= 0) close(fd);
+}
+
+// What this thread's last test for a journal found (plain data: see
+// ClosedWal).
+struct JournalSeen {
+  char name[4096];  // empty: nothing
+  dev_t dev;
+  ino_t ino;
+};
+thread_local JournalSeen t_journalSeen{};
+
+bool IsJournalName(const char* name) {
+  constexpr char kTail[] = "-journal";
+  const size_t n = name ? std::strlen(name) : 0;
+  return n >= sizeof kTail - 1 && std::strcmp(name + n - (sizeof kTail - 1), kTail) == 0;
+}
+
+// The kept descriptor of the journal this thread's test just found, taken
+// out for one look, and the file it reads; -1 when none serves.
+int TakeKeptProbe(const char* name, dev_t* dev, ino_t* ino) {
+  const JournalSeen seen = t_journalSeen;
+  t_journalSeen.name[0] = 0;
+  if (!seen.name[0] || std::strcmp(seen.name, name) != 0) return -1;
+  int fd = -1, stale = -1;
+  {
+    std::lock_guard<std::mutex> lock(ProbeMutex());
+    auto& kept = KeptProbes();
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+      if (it->name != name) continue;
+      (it->dev == seen.dev && it->ino == seen.ino ? fd : stale) = it->fd;
+      *dev = it->dev;
+      *ino = it->ino;
+      kept.erase(it);
+      break;
+    }
+  }
+  CloseFd(stale);
+  return fd;
+}
+
+void KeepProbe(const std::string& name, dev_t dev, ino_t ino, int fd) {
+  int dropped = -1, evicted = -1;
+  {
+    std::lock_guard<std::mutex> lock(ProbeMutex());
+    auto& kept = KeptProbes();
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+      if (it->name == name) {
+        dropped = it->fd;
+        kept.erase(it);
+        break;
+      }
+    }
+    if (kept.size() >= kKeptProbes) {
+      evicted = kept.front().fd;
+      kept.erase(kept.begin());
+    }
+    kept.push_back(KeptProbe{name, dev, ino, fd});
+  }
+  CloseFd(dropped);
+  CloseFd(evicted);
+}
+
 int ProbeClose(sqlite3_file* f) {
   auto* s = reinterpret_cast<ShimFile*>(f);
   const int fd = s->probeFd;
   s->probeFd = -1;
+  if (fd >= 0 && s->name) {
+    try {
+      KeepProbe(*s->name, s->walDev, s->walIno, fd);
+    } catch (...) {
+      CloseFd(fd);
+    }
+    delete s->name;
+    s->name = nullptr;
+    return SQLITE_OK;
+  }
   return fd >= 0 && close(fd) != 0 ? SQLITE_IOERR_CLOSE : SQLITE_OK;
 }
 int ProbeRead(sqlite3_file* f, void* buf, int amount, sqlite3_int64 offset) {
@@ -365,12 +494,25 @@ int ShimOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* ou
   s->gathered = nullptr;
   s->gatheredAt = 0;
   s->probeFd = -1;
+  s->lockLevel = SQLITE_LOCK_NONE;
+  s->sizeMayKeep = false;
+  s->sizeKept = -1;
   if (IsJournalProbe(name, flags)) {
-    int fd;
-    do fd = open(name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) return SQLITE_CANTOPEN;
+    int fd = TakeKeptProbe(name, &s->walDev, &s->walIno);
+    bool known = fd >= 0;
+    while (fd < 0) {
+      fd = open(name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0 && errno != EINTR) return SQLITE_CANTOPEN;
+    }
     s->probeFd = fd;
+    if (!known) {
+      struct stat st {};
+      known = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+      s->walDev = st.st_dev;
+      s->walIno = st.st_ino;
+    }
+    // Kept when it closes: its path, and in walDev/walIno the file it reads.
+    if (known) s->name = new (std::nothrow) std::string(name);
     if (outFlags) *outFlags = SQLITE_OPEN_READONLY;
     s->base.pMethods = &g_probeMethods;
     return SQLITE_OK;
@@ -410,7 +552,22 @@ int ShimDelete(sqlite3_vfs*, const char* name, int syncDir) {
   return g_real->xDelete(g_real, name, syncDir);
 }
 int ShimAccess(sqlite3_vfs*, const char* name, int flags, int* out) {
-  return g_real->xAccess(g_real, name, flags, out);
+  if (flags != SQLITE_ACCESS_EXISTS || !IsJournalName(name) || std::strlen(name) >= sizeof t_journalSeen.name)
+    return g_real->xAccess(g_real, name, flags, out);
+  // As the real file layer answers, remembering which file was found.
+  t_journalSeen.name[0] = 0;
+  struct stat st;
+  if (stat(name, &st) != 0) {
+    *out = 0;
+    return SQLITE_OK;
+  }
+  *out = !S_ISREG(st.st_mode) || st.st_size > 0;
+  if (S_ISREG(st.st_mode)) {
+    std::memcpy(t_journalSeen.name, name, std::strlen(name) + 1);
+    t_journalSeen.dev = st.st_dev;
+    t_journalSeen.ino = st.st_ino;
+  }
+  return SQLITE_OK;
 }
 int ShimFullPathname(sqlite3_vfs*, const char* name, int n, char* out) {
   return g_real->xFullPathname(g_real, name, n, out);
@@ -434,6 +591,24 @@ int ShimCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) {
 }  // namespace
 
 const sqlite3_io_methods g_methods = MakeMethods();
+
+void DropKeptProbes(const std::string& hostPath) {
+  const std::string journal = hostPath + "-journal";
+  std::vector<int> gone;
+  {
+    std::lock_guard<std::mutex> lock(ProbeMutex());
+    auto& kept = KeptProbes();
+    for (auto it = kept.begin(); it != kept.end();) {
+      if (it->name == journal) {
+        gone.push_back(it->fd);
+        it = kept.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (int fd : gone) CloseFd(fd);
+}
 
 bool HeadValid(const FilePrefix& p) {
   return std::memcmp(p.head.magic, kMagic, sizeof kMagic) == 0 && p.head.layoutVersion == 1 &&
@@ -467,6 +642,8 @@ bool RegisterVfs() {
     g_vfs.xGetLastError = ShimGetLastError;
     g_vfs.xCurrentTimeInt64 = ShimCurrentTimeInt64;
     ok = sqlite3_vfs_register(&g_vfs, 0) == SQLITE_OK;
+    // A fork must not find the kept journals' list locked for ever.
+    win::child::AtFork([] { ProbeMutex().lock(); }, [] { ProbeMutex().unlock(); }, [] { ProbeMutex().unlock(); });
     // Before a whole file is copied, moved or deleted, this process's idle
     // connections fold its log into it and close.
     // The call goes when this library is unloaded.

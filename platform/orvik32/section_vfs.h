@@ -32,7 +32,7 @@ struct ShimFile {
   bool headZeroed;    // its last write emptied its header
   bool wal;           // a write-ahead log
   int32_t typeCode;   // a database file's, from its prefix
-  std::string* name;  // a write-ahead log's path (owned)
+  std::string* name;  // a write-ahead log's or journal probe's path (owned)
   dev_t walDev;       // and the file it was when opened
   ino_t walIno;
   FileHead head;      // the same prefix's head (type code 0: none read)
@@ -40,6 +40,9 @@ struct ShimFile {
   std::string* gathered;         // a log's frames not yet handed to the real file (owned)
   sqlite3_int64 gatheredAt;      // where they go
   int probeFd;        // a journal opened only to look at its first byte
+  int lockLevel;      // the lock it holds
+  bool sizeMayKeep;   // a database file's size may be kept...
+  sqlite3_int64 sizeKept;  // ...and is this (-1: not kept)
 };
 
 // Registers the VFS, once; false when SQLite or its own VFS cannot serve.
@@ -54,5 +57,7 @@ extern thread_local const FilePrefix* g_pendingPrefix;
 extern std::atomic<int64_t> g_space;
 
 bool HeadValid(const FilePrefix& p);
+// Closes the descriptors kept of a file's journal (see the journal probe).
+void DropKeptProbes(const std::string& hostPath);
 
 }  // namespace orvik

@@ -90,6 +90,59 @@ TEST_F(SectionReadingTest, HandleKeepsItsVersionWhileAnotherProcessWrites) {
   EXPECT_TRUE(GetSection(file_, "Big") == Version(2, SizeOf(2)));
 }
 
+// Writes version v of "Big" through a writing handle, adds "Odd" or "Even"
+// after v and removes the other.
+bool WriteVersionThroughHandles(const std::string& f, int v) {
+  HSECTION w = CreateSection(f.c_str(), "Big", nullptr);
+  const std::string bytes = Version(v, SizeOf(v));
+  const bool wrote = w && WriteSection(w, bytes.data(), static_cast<uint32_t>(bytes.size())) == bytes.size();
+  const char* gone = v % 2 ? "Even" : "Odd";
+  return CloseSection(w) && wrote && PutSection(f, v % 2 ? "Odd" : "Even", "x") &&
+         (!SectionExists(f.c_str(), gone) || DeleteSection(f.c_str(), gone));
+}
+
+// Each open reads the file as it is then: what another handle of this
+// process or another process committed since the last open (a grown
+// section, a new one, one removed) is seen by the next, through the handle
+// and through the checks answered beside it.
+TEST_F(SectionReadingTest, EachOpenSeesWhatWasCommittedSinceTheLastOne) {
+  struct Writer {
+    const char* where;
+    bool (*write)(const std::string& file, int version);
+  };
+  const Writer kWriters[] = {
+      {"this process", &WriteVersionThroughHandles},
+      {"another process",
+       [](const std::string& f, int v) {
+         auto child = win::child::Start([&](const std::function<void()>& ready) {
+           ready();
+           return WriteVersionThroughHandles(f, v) ? 0 : 3;
+         });
+         return win::child::WaitReady(child, 60000) && win::child::Wait(child) == 0;
+       }},
+  };
+  int version = 1;
+  for (const Writer& w : kWriters) {
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(std::string(w.where) + ", round " + std::to_string(round));
+      HSECTION before = OpenSectionReadOnly(file_.c_str(), "Big", nullptr);
+      ASSERT_NE(before, nullptr);
+      EXPECT_TRUE(Rest(before, 0, GetSectionSize(before)) == Version(version, SizeOf(version)));
+      CloseSection(before);
+      ++version;
+      ASSERT_TRUE(w.write(file_, version));
+      HSECTION s = OpenSectionReadOnly(file_.c_str(), "Big", nullptr);
+      ASSERT_NE(s, nullptr);
+      EXPECT_EQ(GetSectionSize(s), SizeOf(version));
+      EXPECT_TRUE(Rest(s, 0, GetSectionSize(s)) == Version(version, SizeOf(version))) << "an older version was read";
+      EXPECT_EQ(SectionExistsBeside(s, file_.c_str(), version % 2 ? "Odd" : "Even"), TRUE);
+      EXPECT_EQ(SectionExistsBeside(s, file_.c_str(), version % 2 ? "Even" : "Odd"), FALSE);
+      CloseSection(s);
+      EXPECT_EQ(two_writers::ImageCheck(file_), "ok");
+    }
+  }
+}
+
 // A handle's read state is the same only while the file is the same and
 // nothing was committed to it: after a write here or in another process,
 // or with another file put in its place, it differs.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <future>
 
 #include "store_fixture.h"
@@ -223,14 +224,16 @@ TEST_F(StoreDamageTest, FileRestoredOverAHotJournalKeepsTheRestoredContent) {
 // A writer killed in another process leaves a hot journal and pages of its
 // commit in the file, beside a file this process keeps open (its emptied
 // journal there too). The next read here, by either route, plays the
-// journal back first: the file holds the old section again.
+// journal back first: the file holds the old section again. So too when
+// the hot journal was put in place of the emptied one under its name (a
+// new file there), after this process had looked at the old one.
 TEST_F(StoreDamageTest, AHotJournalBesideAFileKeptOpenIsPlayedBackBeforeTheNextRead) {
   CreateDirectoryA("C:\\Data", nullptr);
   const std::string file = "C:\\Data\\kept.kms";
   const std::string host = win::paths::ToHost(file);
   const std::string old(300000, 'o');
   ASSERT_TRUE(CreateSectionFileAtPath(const_cast<char*>(file.c_str()), 61, 0, 0));
-  for (const char* route : {"whole", "in place", "whole again"}) {
+  for (const char* route : {"whole", "in place", "whole again", "in place, journal renamed in"}) {
     SCOPED_TRACE(route);
     ASSERT_TRUE(PutSection(file, "S", old));
     ASSERT_EQ(GetSection(file, "S"), old);  // pooled, its pages cached
@@ -241,10 +244,16 @@ TEST_F(StoreDamageTest, AHotJournalBesideAFileKeptOpenIsPlayedBackBeforeTheNextR
     const size_t at = bytes.find(std::string(5000, 'o'));
     ASSERT_NE(at, std::string::npos);
     bytes.replace(at, 5000, std::string(5000, 'x'));  // the killed commit's pages
-    WriteHostPath(host + "-journal", journal);
+    const bool renamed = std::string(route) == "in place, journal renamed in";
+    if (renamed) {
+      WriteHostPath(host + "-journal.new", journal);
+      ASSERT_EQ(std::rename((host + "-journal.new").c_str(), (host + "-journal").c_str()), 0);
+    } else {
+      WriteHostPath(host + "-journal", journal);
+    }
     WriteHostPath(host, bytes);
     std::string got;
-    if (std::string(route) == "in place") {
+    if (std::string(route) == "in place" || renamed) {
       HSECTION s = OpenSectionReadOnly(file.c_str(), "S", nullptr);
       ASSERT_NE(s, nullptr);
       got.assign(GetSectionSize(s), '\0');
