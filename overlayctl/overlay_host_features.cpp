@@ -5,6 +5,7 @@
 // the transient filter, the background-correction rights check and the two
 // preference commands of the context menu. Each reports to the host with a
 // notification; the host fetches what waits with the getters.
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -268,9 +269,19 @@ LRESULT CCtlOPlot::OnSizeTimeEventButtons(WPARAM, LPARAM) {
   const PlotArea area = GetPlotArea();
   const int width = m_bSizesValid && area.left > 0 ? area.left : 7 * m_charWidth;
   const int height = m_charHeight + 4;
-  const int bottom = m_plotTop + m_plotHeight;
+  int bottom = m_plotTop + m_plotHeight;
+  // There the pair may cover the lowest plot's scale figures, which stand
+  // up to half a line below its edge. With the segment bar under the plots,
+  // whose first row is blank left of the bar, it moves down into that row
+  // as far as it must.
+  if (m_bSizesValid && m_segmentsShown && area.bottom > 0) {
+    const int clear = area.bottom + m_charHeight / 2 + 2 + 2 * height;
+    bottom = std::min(std::max(bottom, clear), bottom + m_segmentBarHeight / 2);
+  }
   ::MoveWindow(process, 4, bottom - 2 * height, width, height, TRUE);
   ::MoveWindow(cancel, 4, bottom - height, width, height, TRUE);
+  // Over the segment bar's row, not under it.
+  for (HWND b : {process, cancel}) ::SetWindowPos(b, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   ::InvalidateRect(process, nullptr, TRUE);
   ::InvalidateRect(cancel, nullptr, TRUE);
   return 0;

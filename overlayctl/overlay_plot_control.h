@@ -129,6 +129,10 @@ class KELT_CLASS CCtlOPlot : public CWnd {
   // in a plot area `pixels` high (the layout's, or an estimate before the
   // first one).
   double RaiseForAnnotations(double low, double high, double dataMax, int slot, bool overlaid);
+  // After a screen drawing laid the plots out: an automatic range (still the
+  // one the autoscale gave) whose traces run into their plot's titles gets
+  // its top raised; true when one was, and the plots are drawn again.
+  bool RaiseUnderTitles(HDC dc, STRUCT_OVER_SIZES* sizes);
   // The dual mode's left and right plots: the first in use, and the first
   // after it of another unit (20: none); a plot in "Counts" takes the left.
   void UpdateLeftRightIndexes();
@@ -738,6 +742,12 @@ class KELT_CLASS CCtlOPlot : public CWnd {
   bool OnVersionCommand(UINT id);
   LRESULT OnShowVersionDialog(WPARAM, LPARAM);
   void ShowVersionDialog(short slot);
+
+ public:
+  // The ranges the autoscale last gave (each plot's, the common one): a
+  // range still equal to them is automatic and may be raised for titles.
+  double m_autoLow[OPLOT_SLOTS] = {}, m_autoHigh[OPLOT_SLOTS] = {};
+  double m_autoCommonLow = 0, m_autoCommonHigh = 0;
 };
 
 // The class's window procedure: makes the object on WM_NCCREATE and

@@ -8,9 +8,11 @@
 #include "common/number_format.h"
 #include "overlayctl/overlay_plot_control.h"
 #include "plotengine/event_marks.h"
+#include "plotengine/label_room.h"
 #include "plotengine/one_chro_overlay.h"
 #include "plotengine/result_annotations.h"
 #include "plotengine/tile_texts.h"
+#include "plotengine/titles_and_buttons.h"
 #include "plotengine/plot_drawing.h"
 
 namespace {
@@ -125,13 +127,18 @@ void CCtlOPlot::DrawPlot(CDC* dc, short print, STRUCT_OPLOT_PRINT_PLOT* record, 
   }
 
   STRUCT_OVER_SIZES sizes{};
-  int32_t drawn = 0;
-  if (m_controlKind == 4 && m_traceKind == 3)
-    drawn = OPLOT_DrawPlots_Centroid(h, &draw, &params, o, &sizes);
-  else if (m_controlKind == 4)
-    drawn = OPLOT_DrawPlots_BDC(h, &draw, &params, o, &sizes);
-  else
-    drawn = OPLOT_DrawPlots(h, &draw, &params, o, &sizes);
+  // The engine works in the parameters it is handed: a second drawing starts from the same ones.
+  const STRUCT_OPLOT_PLOT_PARAMS handed = params;
+  auto drawPlots = [&] {
+    sizes = STRUCT_OVER_SIZES{};
+    params = handed;
+    if (m_controlKind == 4 && m_traceKind == 3) return OPLOT_DrawPlots_Centroid(h, &draw, &params, o, &sizes);
+    if (m_controlKind == 4) return OPLOT_DrawPlots_BDC(h, &draw, &params, o, &sizes);
+    return OPLOT_DrawPlots(h, &draw, &params, o, &sizes);
+  };
+  int32_t drawn = drawPlots();
+  // Where the titles stand is known once the plots are laid out.
+  if (!print && drawn && RaiseUnderTitles(h, &sizes)) drawn = drawPlots();
   // The click marker follows this drawing's geometry, a printer page's too.
   struct DrawnSizes {
     const STRUCT_OVER_SIZES*& p;
@@ -181,6 +188,45 @@ void CCtlOPlot::AddTileTexts(const SVW_OVERLAY* o, const STRUCT_OVER_SIZES* size
       OPLOT_AddAnnotationsToTileTextClass(holder, static_cast<int16_t>(i), o, sizes, font, k.marker, table, 0, 1);
     }
   }
+}
+
+bool CCtlOPlot::RaiseUnderTitles(HDC dc, STRUCT_OVER_SIZES* sizes) {
+  SVW_OVERLAY* o = m_pOverlay;
+  if (!o || !dc || !sizes) return false;
+  STRUCT_OPLOT_CALLER_TITLE callerTitle{};
+  uint16_t optionA = 0, optionB = 0;
+  TitleOptions(&callerTitle, &optionA, &optionB);
+  RECT boxes[TILE_KEEP_OUT_BOXES] = {};
+  // The top of low..high that keeps the traces of a slot's area below its titles.
+  auto clear = [&](int slot, double low, double high) {
+    const int32_t count = OPLOT_GetTitleBoxes(dc, o, sizes, optionA, optionB, &callerTitle,
+                                              static_cast<int16_t>(slot), boxes, TILE_KEEP_OUT_BOXES);
+    return kelt::plot::HighClearOfTitles(o, sizes, slot, boxes, count, low, high);
+  };
+  OVERLAY_SCALE_BLOCK& s = o->tail.scales;
+  bool raised = false;
+  if (o->head.displayMode == OVERLAY_MODE_STACKED) {
+    for (int i = 0; i < OPLOT_SLOTS; ++i) {
+      if (!o->head.shown[i] || !o->tail.inView[i] || !sizes->plotInView[i]) continue;
+      const double low = s.plotLow[i], high = s.plotHigh[i];
+      if (low != m_autoLow[i] || high != m_autoHigh[i]) continue;
+      const double top = clear(i, low, high);
+      if (!(top > high)) continue;
+      s.plotHigh[i] = m_autoHigh[i] = top;
+      raised = true;
+    }
+  } else if (o->head.displayMode == OVERLAY_MODE_OVERLAID) {
+    const double low = s.commonLow, high = s.commonHigh;
+    int slot = 0;
+    while (slot < OPLOT_SLOTS && !(o->head.shown[slot] && o->tail.inView[slot] && sizes->plotInView[slot])) ++slot;
+    if (slot == OPLOT_SLOTS || low != m_autoCommonLow || high != m_autoCommonHigh) return false;
+    const double top = clear(slot, low, high);
+    if (top > high) {
+      s.commonHigh = m_autoCommonHigh = top;
+      raised = true;
+    }
+  }
+  return raised;
 }
 
 int16_t CCtlOPlot::TitleMargin() const {

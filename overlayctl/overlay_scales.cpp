@@ -65,6 +65,8 @@ void CCtlOPlot::AutoScaleOneVert(double* low, double* high) {
   const int active = o->head.activePlot;
   if (OverlaySlotIndex(active) && InUse(o, active))
     *high = RaiseForAnnotations(*low, *high, o->tail.maxInView[active] + Offset(o, active), active, true);
+  m_autoCommonLow = *low;
+  m_autoCommonHigh = *high;
 }
 
 void CCtlOPlot::AutoScaleOneOfTwoVerts(short plot, double* low, double* high) {
@@ -94,6 +96,8 @@ void CCtlOPlot::AutoScaleSepVert(short plot, double* low, double* high) {
   // Stacked, a plot's annotations stand over its peaks in its own strip.
   if (o->head.displayMode == OVERLAY_MODE_STACKED)
     *high = RaiseForAnnotations(*low, *high, o->tail.maxInView[plot] + Offset(o, plot), plot, false);
+  m_autoLow[plot] = *low;
+  m_autoHigh[plot] = *high;
 }
 
 namespace {

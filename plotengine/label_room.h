@@ -25,6 +25,21 @@ KELT_CLASS double HighWithRoom(double low, double high, double dataMax, double p
 // come; room in its units. onlySlot >= 0: for that slot's labels alone.
 KELT_CLASS void MakeRoomAtTop(SVW_OVERLAY* overlay, const STRUCT_OVER_SIZES* sizes, int room, int onlySlot = -1);
 
+// The highest value a slot's trace reaches where it is drawn between the
+// times from and to (its time offset taken off, its vertical offset
+// added), counting the points just outside, whose lines run into the
+// span; raw values, as the automatic ranges measure them. false when the
+// slot has no point there.
+KELT_CLASS bool HighestBetween(const SVW_OVERLAY* overlay, int slot, double from, double to, double* high);
+
+// The top of the range low..high of a slot's area raised so that the
+// traces drawn in it (the slot's own when stacked, every listed one when
+// overlaid) pass below the title boxes written over them, which
+// OPLOT_GetTitleBoxes gives for that slot; high when they already do.
+// The trace keeps at least half of the area.
+KELT_CLASS double HighClearOfTitles(const SVW_OVERLAY* overlay, const STRUCT_OVER_SIZES* sizes, int slot,
+                                    const RECT* boxes, int count, double low, double high);
+
 // The widest line of the texts of the given annotation records (null ones
 // skipped) in the font selected into dc: the height such a text takes
 // written upright. 0 when there is no text.

@@ -9,6 +9,8 @@
 #include "plotengine/overlay.h"
 #include "plotengine/overlay_internal.h"
 #include "plotengine/label_room.h"
+#include "plotengine/peak_event_drawing.h"
+#include "plotengine/plot_coordinates.h"
 #include "plotengine/plot_layout.h"
 #include "orvik32/orvik32.h"
 #include "win/win_gdi.h"
@@ -310,6 +312,68 @@ void kelt::plot::MakeRoomAtTop(SVW_OVERLAY* o, const STRUCT_OVER_SIZES* sizes, i
       default: break;
     }
   }
+}
+
+bool kelt::plot::HighestBetween(const SVW_OVERLAY* o, int slot, double from, double to, double* high) {
+  if (!OverlaySlotPresent(o, slot) || !high || !(to >= from)) return false;
+  const STRUCT_NE_DATA_POINTS* dp = o->slots[slot].trace;
+  if (!TraceHasPoints(dp)) return false;
+  const STRUCT_NE_POINT_BLOCK* b = dp->points;
+  const uint32_t n = dp->pointCount;
+  const double shift = TimeOffset(o, slot);
+  from -= shift;
+  to -= shift;
+  if (NePointAt(b, 0)->time > to || NePointAt(b, n - 1)->time < from) return false;
+  // The first point at or after from, then back to the one before it.
+  uint32_t lo = 0, hi = n;
+  while (lo < hi) {
+    const uint32_t mid = lo + (hi - lo) / 2;
+    if (NePointAt(b, mid)->time < from)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  uint32_t k = lo > 0 ? lo - 1 : 0;
+  double best = NePointValue(b, k);
+  for (++k; k < n; ++k) {
+    const double v = NePointValue(b, k);
+    best = v > best ? v : best;
+    if (NePointAt(b, k)->time > to) break;
+  }
+  *high = best + VerticalOffset(o, slot);
+  return true;
+}
+
+double kelt::plot::HighClearOfTitles(const SVW_OVERLAY* o, const STRUCT_OVER_SIZES* sizes, int slot,
+                                     const RECT* boxes, int count, double low, double high) {
+  if (!o || !sizes || !boxes || count <= 0 || !(high > low)) return high;
+  const bool stacked = o->head.displayMode == OVERLAY_MODE_STACKED;
+  if (!stacked && o->head.displayMode != OVERLAY_MODE_OVERLAID) return high;
+  int32_t left = 0, bottom = 0, right = 0, top = 0;
+  if (!OPLOT_GetChromatogramArea(o, sizes, static_cast<int16_t>(slot), &left, &bottom, &right, &top)) return high;
+  const double t0 = o->tail.viewStart, t1 = o->tail.viewEnd;
+  const double pixels = bottom + 1 - top;
+  if (!(t1 > t0) || sizes->plotWidth <= 0 || !(pixels > 0)) return high;
+  const double perPixel = (t1 - t0) / sizes->plotWidth;
+  // Clear of the titles by a small gap over the mark an apex may carry.
+  const double gap = 2 * kelt::events::MarkHalfHeight(sizes) + std::max(2, sizes->charHeight / 8);
+  double raised = high;
+  for (int b = 0; b < count; ++b) {
+    const RECT& r = boxes[b];
+    if (r.right <= r.left || r.bottom <= top) continue;
+    const double from = t0 + (r.left - left) * perPixel, to = t0 + (r.right - left) * perPixel;
+    bool any = false;
+    double apex = 0;
+    for (int i = 0; i < OVERLAY_SLOTS; ++i) {
+      if ((stacked && i != slot) || !sizes->plotInView[i] || !Listed(o, i)) continue;
+      double v = 0;
+      if (!HighestBetween(o, i, from, to, &v)) continue;
+      apex = any && apex > v ? apex : v;
+      any = true;
+    }
+    if (any) raised = std::max(raised, HighWithRoom(low, high, apex, pixels, r.bottom - top + gap));
+  }
+  return raised;
 }
 
 int kelt::plot::WidestAnnotationLine(HDC dc, const STRUCT_ANNOTATIONS* const* records, int count) {

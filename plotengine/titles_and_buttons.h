@@ -47,7 +47,7 @@ KELT_API void OPLOT_DrawTitles(HDC dc, SVW_OVERLAY* overlay, STRUCT_OVER_SIZES* 
 // slot (in the overlaid modes, of every slot: they share one area):
 // boxes[0] holds the text cells of the title lines (empty when none), each
 // further box one segment title's. Returns the boxes filled, at most room.
-int32_t OPLOT_GetTitleBoxes(HDC dc, SVW_OVERLAY* overlay, STRUCT_OVER_SIZES* sizes, uint16_t titleOptionA,
+KELT_CLASS int32_t OPLOT_GetTitleBoxes(HDC dc, SVW_OVERLAY* overlay, STRUCT_OVER_SIZES* sizes, uint16_t titleOptionA,
                             uint16_t titleOptionB, const STRUCT_OPLOT_CALLER_TITLE* callerTitle, int16_t slot,
                             RECT* boxes, int32_t room);
 KELT_API void OPLOT_DrawOutline(HDC dc, const STRUCT_OVER_SIZES* sizes);

@@ -264,19 +264,36 @@ TEST_F(HostFeaturesTest, TimeEventButtonsSitLeftOfThePlotsAndReport) {
   win::script::PumpUntilIdle();
   ASSERT_NE(GetDlgItem(w, OPLOT_ID_TE_PROCESS), nullptr);
   EXPECT_EQ(c->m_timeEventWaitingForButtons, 1);
-  const RECT p = ChildRect(w, OPLOT_ID_TE_PROCESS), k = ChildRect(w, OPLOT_ID_TE_CANCEL);
-  const int h = c->m_charHeight + 4, bottom = c->m_plotTop + c->m_plotHeight;
+  const RECT p = ChildRect(w, OPLOT_ID_TE_PROCESS);
+  const int h = c->m_charHeight + 4;
   EXPECT_EQ(p.left, 4);
   ASSERT_TRUE(c->m_bSizesValid);
   EXPECT_EQ(p.right - p.left, c->GetPlotArea().left);
   EXPECT_GT(p.right - p.left, 4 * c->m_charWidth);  // the margin of the vertical scales
-  EXPECT_EQ(p.top, bottom - 2 * h);
-  EXPECT_EQ(k.top, bottom - h);
-  EXPECT_EQ(k.bottom, bottom);
+  // At the foot of the drawing area, stacked; with the segment bar under
+  // the plots they stand lower where they would cover the lowest plot's
+  // scale figures (which reach half a line below its edge), into the
+  // bar's first row.
+  auto placed = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const RECT process = ChildRect(w, OPLOT_ID_TE_PROCESS), cancel = ChildRect(w, OPLOT_ID_TE_CANCEL);
+    const int bottom = c->m_plotTop + c->m_plotHeight;
+    const int figuresFoot = c->GetPlotArea().bottom + c->m_charHeight / 2;
+    EXPECT_EQ(process.bottom, cancel.top);
+    EXPECT_EQ(cancel.bottom - process.top, 2 * h);
+    if (!c->m_segmentsShown || bottom - 2 * h > figuresFoot) {
+      EXPECT_EQ(cancel.bottom, bottom);
+    } else {
+      EXPECT_GT(process.top, figuresFoot);
+      EXPECT_LE(cancel.bottom, bottom + c->m_segmentBarHeight / 2);
+    }
+  };
+  ASSERT_TRUE(c->m_segmentsShown);
+  placed("the first size");
   // A new size places them again.
   SetWindowPos(w, nullptr, 0, 0, 640, 360, SWP_NOZORDER | SWP_NOMOVE);
   win::script::PumpUntilIdle();
-  EXPECT_EQ(ChildRect(w, OPLOT_ID_TE_CANCEL).bottom, c->m_plotTop + c->m_plotHeight);
+  placed("a new size");
 
   Notices().clear();
   EXPECT_TRUE(win::script::PressButton(w, OPLOT_ID_TE_PROCESS));

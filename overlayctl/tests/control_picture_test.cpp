@@ -1,6 +1,7 @@
 // The control in a 1,000 x 600 window with the host's sample overlay,
 // zoomed and scrolled through its messages, against the stored picture.
 // With KELT_UPDATE_GOLDEN set the picture is stored anew after a deliberate change.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +10,8 @@
 #include "host/sample_overlay.h"
 #include "overlayctl/overlay_noise_labels.h"
 #include "overlayctl/tests/control_fixture.h"
+#include "plotengine/label_room.h"
+#include "plotengine/titles_and_buttons.h"
 #include "testing/golden_window.h"
 #include "win/win_paths.h"
 
@@ -106,6 +109,68 @@ TEST_F(ControlPictureTest, NewPlotDataLeavesTheAnnotationsRoomOverThePeaks) {
     EXPECT_GE(above + 1, std::min(double(room), 0.7 * pixels)) << "plot " << i << ": " << above << " pixels above its apex";
   }
   EXPECT_GE(annotated, 1);
+  DestroyWindow(w);
+}
+
+}  // namespace
+
+namespace {
+
+// A plot's title lines stand in its strip's top right, where a tall peak
+// of an automatic range would run up through them: the control raises the
+// top of such a range once it knows where the titles stand, so that no
+// point of a trace is drawn in the rows under the titles (the text itself
+// never reaches them), and the apex under them stays below their boxes.
+TEST_F(ControlPictureTest, AutoscaledPeaksStayOutOfTheTitles) {
+  SVW_OVERLAY* o = SampleOverlay();
+  ASSERT_NE(o, nullptr);
+  // 800 pixels wide: the ion plot's title reaches over its tallest peak.
+  HWND w = MakeControl(7, 800, 600);
+  SendMessageA(w, OPM_NEWPLOTDATA, 0, reinterpret_cast<LPARAM>(o));
+  win::script::PumpUntilIdle();
+  CCtlOPlot* c = Control(w);
+  ASSERT_TRUE(c->m_bSizesValid);
+  ASSERT_EQ(o->head.displayMode, OVERLAY_MODE_STACKED);
+  STRUCT_OVER_SIZES sizes = c->m_Sizes;
+  STRUCT_OPLOT_CALLER_TITLE callerTitle{};
+  uint16_t optionA = 0, optionB = 0;
+  c->TitleOptions(&callerTitle, &optionA, &optionB);
+  HDC dc = GetDC(w);
+  HFONT font = CreateFontIndirectA(&c->m_prefs.ctrlFont);
+  HGDIOBJ old = SelectObject(dc, font);
+  int underTitles = 0;
+  for (int16_t slot = 0; slot < OVERLAY_SLOTS; ++slot) {
+    if (!sizes.plotInView[slot] || !o->head.shown[slot]) continue;
+    RECT boxes[8] = {};
+    const int count = OPLOT_GetTitleBoxes(dc, o, &sizes, optionA, optionB, &callerTitle, slot, boxes, 8);
+    int32_t lowest = 0;
+    for (int b = 0; b < count; ++b) lowest = std::max<int32_t>(lowest, boxes[b].bottom);
+    const COLORREF colour = c->m_prefs.colors.colors[CHRO_COLOR_PLOT0 + slot];
+    for (int b = 0; b < count; ++b) {
+      const RECT& r = boxes[b];
+      if (r.right <= r.left) continue;
+      int crossing = 0;
+      for (int y = lowest; y < lowest + 3; ++y)
+        for (int x = r.left; x < r.right; ++x)
+          crossing += win::script::WindowPixel(w, c->m_plotLeft + x, c->m_plotTop + y) == colour ? 1 : 0;
+      EXPECT_EQ(crossing, 0) << "plot " << slot << ", title box " << b;
+      // The highest point under the box, as the scale puts it.
+      const double perPixel = (o->tail.viewEnd - o->tail.viewStart) / sizes.plotWidth;
+      const int32_t left = sizes.params.left + sizes.leftScaleWidth;
+      double apex = 0;
+      if (!kelt::plot::HighestBetween(o, slot, o->tail.viewStart + (r.left - left) * perPixel,
+                                      o->tail.viewStart + (r.right - left) * perPixel, &apex))
+        continue;
+      ++underTitles;
+      long y = 0;
+      ASSERT_TRUE(c->GetYPixelFromValue(slot, apex, 0, 0, nullptr, &y, 1));
+      EXPECT_GT(y, r.bottom) << "plot " << slot << ", title box " << b;
+    }
+  }
+  SelectObject(dc, old);
+  DeleteObject(font);
+  ReleaseDC(w, dc);
+  EXPECT_GE(underTitles, 3);
   DestroyWindow(w);
 }
 
