@@ -274,7 +274,7 @@ TEST_F(HostFeaturesTest, TimeEventButtonsSitLeftOfThePlotsAndReport) {
   // the plots they stand lower where they would cover the lowest plot's
   // scale figures (which reach half a line below its edge), into the
   // bar's first row.
-  auto placed = [&](const char* when) {
+  auto placed = [&, w = w, c = c](const char* when) {
     SCOPED_TRACE(when);
     const RECT process = ChildRect(w, OPLOT_ID_TE_PROCESS), cancel = ChildRect(w, OPLOT_ID_TE_CANCEL);
     const int bottom = c->m_plotTop + c->m_plotHeight;
