@@ -177,6 +177,8 @@ void CTileTextOnPlot::DrawTileLabels(CDC* dc, short printing, LOGFONTA* defaultF
   CreateFonts();
   InitPositions();
   DrawLabels();
+  for (STRUCT_TILE_TEXT* t : m_laidLevel) t->draw.rotation = 900;
+  m_laidLevel.clear();
   DeleteFonts();
   m_dc = nullptr;
 }
@@ -208,25 +210,53 @@ void CTileTextOnPlot::CreateFonts() {
     }
     lf.lfCharSet = oem ? OEM_CHARSET : ANSI_CHARSET;
     lf.lfEscapement = lf.lfOrientation = t->draw.rotation;
-    int slot = -1;
-    for (int f = 0; f < m_fontCount; ++f)
-      if (std::memcmp(&m_fontDescs[f], &lf, sizeof(LOGFONTA)) == 0) {
-        slot = f;
-        break;
-      }
-    if (slot < 0 && m_fontCount < TILE_MOST_FONTS) {
-      auto* font = new CFont;
-      if (font->CreateFontIndirect(&lf)) {
-        slot = m_fontCount;
-        m_fonts[slot] = font;
-        m_fontDescs[slot] = lf;
-        ++m_fontCount;
-      } else {
-        delete font;
-      }
-    }
-    t->fontSlot = static_cast<int16_t>(slot);
+    t->fontSlot = FontSlotFor(lf);
   }
+}
+
+int16_t CTileTextOnPlot::FontSlotFor(const LOGFONTA& lf) {
+  for (int f = 0; f < m_fontCount; ++f)
+    if (std::memcmp(&m_fontDescs[f], &lf, sizeof(LOGFONTA)) == 0) return static_cast<int16_t>(f);
+  if (m_fontCount >= TILE_MOST_FONTS) return -1;
+  auto* font = new CFont;
+  if (!font->CreateFontIndirect(&lf)) {
+    delete font;
+    return -1;
+  }
+  m_fonts[m_fontCount] = font;
+  m_fontDescs[m_fontCount] = lf;
+  return m_fontCount++;
+}
+
+// An upright text pushed under a title past its own point would cross the
+// peak it names: written level, centred over the point, one line fits
+// between the title's foot and the point on a short strip.
+bool CTileTextOnPlot::WriteLevelOverPoint(STRUCT_TILE_TEXT* t, int32_t pointY) {
+  if (t->fontSlot < 0 || Lines(t->text, t->length).size() != 1) return false;
+  const int32_t w = t->width, h = t->height;
+  if (w > m_right - m_left) return false;
+  const int32_t px = m_left + Trunc((t->time - m_lowTime) * m_xScale);
+  const int32_t left = std::clamp(px - w / 2, m_left, m_right - w), top = pointY - h;
+  int32_t ceiling = m_top;
+  for (int b = 0; b < m_keepOutCount; ++b) {
+    const RECT& k = m_keepOut[b];
+    if (left < k.right && left + w > k.left && k.top < pointY) ceiling = std::max<int32_t>(ceiling, k.bottom);
+  }
+  if (top < ceiling) return false;
+  LOGFONTA lf = m_fontDescs[t->fontSlot];
+  lf.lfEscapement = lf.lfOrientation = 0;
+  const int16_t slot = FontSlotFor(lf);
+  if (slot < 0) return false;
+  t->fontSlot = slot;
+  t->draw.rotation = 0;
+  t->x = left;
+  t->y = top;
+  m_laidLevel.push_back(t);
+  return true;
+}
+
+bool CTileTextOnPlot::IsLaidLevel(const STRUCT_TILE_TEXT* t) const {
+  return std::find(m_laidLevel.begin(), m_laidLevel.end(), t) != m_laidLevel.end();
 }
 
 void CTileTextOnPlot::DeleteFonts() {
@@ -309,6 +339,7 @@ void CTileTextOnPlot::InitPositions() {
     // Over the caller's title the text would lie on another text: it
     // starts just below the title instead, while the plot has room.
     // A box passed may uncover another below it: each is tried again.
+    bool underTitle = false;
     for (int pass = 0; pass < m_keepOutCount; ++pass) {
       bool lowered = false;
       for (int b = 0; b < m_keepOutCount; ++b) {
@@ -323,9 +354,14 @@ void CTileTextOnPlot::InitPositions() {
         if (to != y) {
           t->y = to;
           lowered = true;
+          underTitle = underTitle || t->draw.rotation == 900;
         }
       }
       if (!lowered) break;
+    }
+    if (underTitle && !t->draw.keepInPlot) {
+      const int32_t pointY = m_bottom - Trunc((t->value - m_lowValue) * m_yScale) - m_pointGap;
+      if (t->y > pointY) WriteLevelOverPoint(t, pointY);
     }
     t->altX = t->x;
     t->altY = t->y;
@@ -469,10 +505,12 @@ void CTileTextOnPlot::DrawLabels() {
     const int style = t->draw.markStyle;
     // The mark's point: the text's own, but the data point for an upright
     // text that was lowered only to keep its run inside the plot.
-    const int32_t px = t->x;
+    const bool level = IsLaidLevel(t);
+    const int32_t px = level ? m_left + Trunc((t->time - m_lowTime) * m_xScale) : t->x;
     int32_t py = t->y + (r == 900 ? m_pointGap : 0);
     if (!t->draw.keepInPlot && (r == 900 || r == 0))
       py = std::min(py, m_bottom - Trunc((t->value - m_lowValue) * m_yScale));
+    if (level) py = m_bottom - Trunc((t->value - m_lowValue) * m_yScale);
     if (style == 0 || style == 2 || style == 3) {
       DrawOctagonMark(dc, px - gx, py + gy, px + gx, py - gy, true);
       if (t->moved) {

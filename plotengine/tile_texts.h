@@ -3,6 +3,7 @@
 // text never covers a higher-ranked one: covered texts are hidden or moved
 // one step aside, and a text that hides others is prefixed "+ ".
 #include <cstdint>
+#include <vector>
 
 #include "common/data_points.h"
 #include "common/kelt_export.h"
@@ -90,6 +91,9 @@ class KELT_CLASS CTileTextOnPlot {
   void DrawLabels();
   void DeleteFonts();
   bool OverlapsAt(const STRUCT_TILE_TEXT* a, int32_t ax, int32_t ay, const STRUCT_TILE_TEXT* b) const;
+  int16_t FontSlotFor(const LOGFONTA& lf);
+  bool WriteLevelOverPoint(STRUCT_TILE_TEXT* t, int32_t pointY);
+  bool IsLaidLevel(const STRUCT_TILE_TEXT* t) const;
 
   int16_t m_capacity = 0;
   int16_t m_count = 0;
@@ -108,6 +112,9 @@ class KELT_CLASS CTileTextOnPlot {
   int m_keepOutCount = 0;
   RECT m_keepOut[TILE_KEEP_OUT_BOXES] = {};
   int32_t m_pointGap = 0;
+  // Upright texts written level for this drawing only: their rotation is
+  // given back once drawn.
+  std::vector<STRUCT_TILE_TEXT*> m_laidLevel;
 };
 
 namespace kelt::labels {

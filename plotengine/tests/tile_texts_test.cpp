@@ -1,6 +1,8 @@
 // Tiled annotation texts: ranking, hiding, one step aside, marks, growth.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -328,4 +330,44 @@ TEST_F(TileTextsTest, TextsKeepOffTheCallersTitle) {
   const Drawing drawn = DrawTiles(h);
   ASSERT_TRUE(drawn.FindText("8.010 min"));
   EXPECT_EQ(drawn.FindText("8.010 min")->y, 360 - static_cast<int32_t>(980.0 * 0.32));
+}
+
+// A short strip under a long title: the upright run would start under the
+// title and reach down past the peak it names. It is written level instead,
+// whole, centred over the point and between the title's foot and the point;
+// the mark stays at the point, and the next drawing starts upright again.
+TEST_F(TileTextsTest, UprightTextUnderATitleOnAShortStripIsWrittenLevel) {
+  const RECT title{40, 40, 480, 56};
+  const int32_t top = 40, bottom = 155;  // a 115-pixel strip
+  const double value = 570.0;            // the apex 65 pixels above the foot
+  const int32_t pointY = bottom - static_cast<int32_t>(value * 0.115);
+  CTileTextOnPlot h;
+  ASSERT_EQ(h.InitHolder(), 1);
+  h.SetKeepOutBoxes(&title, 1);
+  STRUCT_TILE_DRAW d = Draw(900, 2, 0);
+  d.tick = 1;
+  Add(h, 4.0, value, -1.0, "8.010 min", d);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const Drawing drawn = Record([&](HDC hdc) {
+      h.DrawTileLabels(CDC::FromHandle(hdc), 0, nullptr, 0.0, 10.0, 0.0, 1000.0, 44.0, 0.115, 40, 480, top, bottom);
+    });
+    ASSERT_EQ(drawn.Texts(), std::vector<std::string>{"8.010 min"});
+    const DrawnText* text = drawn.FindText("8.010 min");
+    const Tile t = Get(h, 0);
+    // Upright it would need most of the strip: from the title's foot it crosses the point.
+    ASSERT_GT(title.bottom + t.width, pointY);
+    EXPECT_GE(text->y, title.bottom);
+    EXPECT_LE(text->y + t.height, pointY);
+    EXPECT_LT(text->x, 216);
+    EXPECT_GT(text->x + t.width, 216);
+    EXPECT_LE(std::abs(text->x + t.width / 2 - 216), 1);
+    bool tickAtApex = false;
+    for (const auto& l : drawn.lines)
+      tickAtApex = tickAtApex ||
+                   (l.x0 == 216 && l.x1 == 216 && std::min(l.y0, l.y1) < pointY && std::max(l.y0, l.y1) > pointY);
+    EXPECT_TRUE(tickAtApex);
+    const int32_t rotation = h.Text(0)->draw.rotation;
+    EXPECT_EQ(rotation, 900);
+  }
 }
