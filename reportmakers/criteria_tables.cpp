@@ -222,7 +222,7 @@ void RPTS_WriteCriteriaHeader(CReportOutput* out, int16_t section, uint16_t colu
   if (section == 1) RPTS_WriteSectionTitle(out, column, 1, "Identification");
   if (section == 2) RPTS_WriteSectionTitle(out, column, 1, "Integration and Quantitation");
   out->SelectUNormalFont();
-  Row(out, column, "Parameter", "Specification", "Actual", "Status");
+  Row(out, column, "Parameter", "Required", "Actual", "Status");
 }
 
 void RPTS_RowSearchType(CReportOutput* out, const void* step, const void* table, uint16_t column) {

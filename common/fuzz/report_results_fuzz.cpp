@@ -32,12 +32,7 @@ void PutSection(fuzz::KeptFile& file, const char* name, const uint8_t* data, siz
 }
 
 std::string Section(const char* path, const char* name) {
-  HSECTION s = OpenSectionReadOnly(path, name, nullptr);
-  if (!s) return {};
-  std::string bytes(GetSectionSize(s), '\0');
-  if (!bytes.empty() && ReadSection(s, bytes.data(), uint32_t(bytes.size())) != bytes.size()) bytes.clear();
-  CloseSection(s);
-  return bytes;
+  return fuzz::SectionBytes(path, name).value_or(std::string());
 }
 
 const std::string& Pristine() {

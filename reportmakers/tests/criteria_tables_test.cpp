@@ -190,7 +190,7 @@ TEST_F(CriteriaTables, HeadingAndCompoundInformationByStatus) {
   auto heading = Render([&](CReportOutput* out) { RPTS_WriteCriteriaHeader(out, 0, 0); });
   const auto h = Find(heading, "Parameter");
   ASSERT_TRUE(h.found);
-  EXPECT_EQ(h.required, "Specification");
+  EXPECT_EQ(h.required, "Required");
   EXPECT_EQ(h.actual, "Actual");
   EXPECT_EQ(h.status, "Status");
 

@@ -66,7 +66,7 @@ TEST(ColumnCatalogue, HoldsItsEightyOneColumnsOnceEach) {
     uint16_t id, width, use;
     const char *t1, *t2;
   } cases[] = {{1, 6, 1, "Cmpd.", "Number"},     {8, 12, 0, "", "Amount/RF"},   {12, 8, 1, "  RT", "(min)"},
-               {46, 80, 1, "", "Qual. Ion Ratio"}, {57, 6, 2, "Peak", "Number"}, {59, 10, 1, "Peak Width", "Spec."}, {81, 20, 0, "User", "Trace 20"},
+               {46, 80, 1, "", "Qual. Ion Ratio"}, {57, 6, 2, "Peak", "Number"}, {59, 10, 1, "Peak Width", "Method"}, {81, 20, 0, "User", "Trace 20"},
                {82, 27, 1, "RRT %", "Deviation"}, {83, 16, 1, "S/N", "Reject"}};
   for (const Case& k : cases) {
     const r::ReportColumn* e = r::FindReportColumn(k.id);

@@ -84,13 +84,10 @@ extern "C" int KeltFuzzSeeds(const char* folder) {
       if (bc) bc = AddBackCorrRange(bc, s, 1.0 + s / 30.0, s + 1 + uint32_t(k), 1.0 + (s + 2) / 30.0);
     if (!bc || !SaveBackCorr(path, bc)) return 1;
     FreeBackCorr(bc);
-    HSECTION s = OpenSectionReadOnly(path, BACKCORR_SECTION, nullptr);
-    if (!s) return 1;
-    std::string bytes(GetSectionSize(s), '\0');
-    ReadSection(s, bytes.data(), uint32_t(bytes.size()));
-    CloseSection(s);
+    const std::optional<std::string> bytes = fuzz::SectionBytes(path, BACKCORR_SECTION);
+    if (!bytes) return 1;
     fuzz::WriteBytes(std::string(folder) + "/correction-" + std::to_string(k),
-                     reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+                     reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
   }
   return 0;
 }

@@ -14,7 +14,7 @@
 #include "fixtures/msfixtures.h"
 #include "jessul32/background_subtraction.h"
 #include "orvik32/orvik32.h"
-#include "plotengine/refspectra.h"
+#include "plotengine/background_spectra.h"
 #include "testing/fuzz_store.h"
 #include "testing/fuzz_support.h"
 #include "win/win_file_facts.h"
@@ -99,13 +99,10 @@ extern "C" int KeltFuzzSeeds(const char* folder) {
     }
     if (!bc || !SaveBackCorr(path, bc)) return 1;
     FreeBackCorr(bc);
-    HSECTION s = OpenSectionReadOnly(path, BACKCORR_SECTION, nullptr);
-    if (!s) return 1;
-    std::string bytes(GetSectionSize(s), '\0');
-    ReadSection(s, bytes.data(), uint32_t(bytes.size()));
-    CloseSection(s);
-    fuzz::WriteBytes(std::string(folder) + "/refspectra-" + std::to_string(k),
-                     reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    const std::optional<std::string> bytes = fuzz::SectionBytes(path, BACKCORR_SECTION);
+    if (!bytes) return 1;
+    fuzz::WriteBytes(std::string(folder) + "/background-spectra-" + std::to_string(k),
+                     reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
   }
   return 0;
 }
