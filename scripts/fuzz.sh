@@ -22,7 +22,13 @@ command -v clang++ >/dev/null || { echo "fuzz.sh: clang++ is needed" >&2; exit 1
 rt="$(dirname "$(clang++ -print-file-name=libclang_rt.asan-x86_64.so)")"
 link="-fsanitize=address,undefined -shared-libsan -Wl,-rpath,$rt"
 launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  # Paths under the checkout are hashed relative to the build folder, so
+  # a second checkout whose $KELT_FUZZ_DIR lies at the same place in it
+  # (build-fuzz, say) reuses the first one's objects.
+  export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=1
+fi
 cmake -S "$here" -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" \
   -DKELT_TESTS=OFF -DKELT_BENCH=OFF -DKELT_FUZZ=ON \
