@@ -24,10 +24,10 @@ link="-fsanitize=address,undefined -shared-libsan -Wl,-rpath,$rt"
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-  # Paths under the checkout are hashed relative to the build folder, so
+  # Paths are hashed relative to the build folder (as build.sh does), so
   # a second checkout whose $KELT_FUZZ_DIR lies at the same place in it
   # (build-fuzz, say) reuses the first one's objects.
-  export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=1
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$here")}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 fi
 cmake -S "$here" -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" \
