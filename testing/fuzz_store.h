@@ -7,6 +7,10 @@
 // and one closed, which is most of what a small reader does. Should the
 // code under test write the file itself (a reader that upgrades what it
 // reads), the file is put back whole, in place, before the next input.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -33,17 +37,38 @@ inline void ReadFileInto(const std::string& hostPath, std::string* bytes) {
   }
 }
 
-// Whether a host file holds exactly these bytes.
-inline bool FileHolds(const std::string& hostPath, const std::string& bytes) {
-  FILE* f = std::fopen(hostPath.c_str(), "rb");
-  if (!f) return false;
-  char chunk[16384];
-  size_t at = 0;
-  bool same = true;
-  for (size_t n; same && (n = std::fread(chunk, 1, sizeof chunk, f)) > 0; at += n)
-    same = at + n <= bytes.size() && std::memcmp(chunk, bytes.data() + at, n) == 0;
-  std::fclose(f);
-  return same && at == bytes.size();
+// Tells whether a file was written since it was last looked at without
+// reading it whole (a whole read of a data file for every input cost many
+// targets much of their time): its identity, size and times, and its head,
+// the store's prefix and the database header, whose change counter every
+// commit of the store moves. The memory file system the targets use keeps
+// fine times: a write after a look gets a later time.
+struct FileStamp {
+  bool found = false;
+  uint64_t volume = 0, id = 0, size = 0;
+  int64_t modified = 0, changed = 0;  // nanoseconds
+  std::string head;
+  bool operator==(const FileStamp&) const = default;
+};
+
+inline FileStamp StampOf(const std::string& hostPath) {
+  FileStamp stamp;
+  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return stamp;
+  struct stat st;
+  if (::fstat(fd, &st) == 0) {
+    stamp.found = true;
+    stamp.volume = uint64_t(st.st_dev);
+    stamp.id = uint64_t(st.st_ino);
+    stamp.size = uint64_t(st.st_size);
+    stamp.modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.changed = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    char head[4096 + 100];
+    const ssize_t n = ::pread(fd, head, sizeof head, 0);
+    if (n > 0) stamp.head.assign(head, size_t(n));
+  }
+  ::close(fd);
+  return stamp;
 }
 
 // A section's stored bytes; nothing when the file holds no such section.
@@ -99,7 +124,7 @@ class KeptFile {
       ok_ = make_(path_.c_str());
       host_ = win::paths::ToHost(path_);
       ReadFileInto(host_, &pristine_);
-      expected_ = pristine_;
+      expected_ = StampOf(host_);
     }
     return ok_;
   }
@@ -126,7 +151,7 @@ class KeptFile {
   // changed before is put back. False when the file cannot be made.
   bool Begin(const std::set<std::string>& names) {
     if (!Ready()) return false;
-    if (!FileHolds(host_, expected_)) {
+    if (!(StampOf(host_) == expected_)) {
       // Written since the last input was put in: back as made, whole.
       Overwrite(host_, pristine_);
       changed_.clear();
@@ -154,7 +179,7 @@ class KeptFile {
 
   // The file as this input left it before the code under test ran: after
   // a section was changed outside Set and Drop.
-  void Settled() { ReadFileInto(host_, &expected_); }
+  void Settled() { expected_ = StampOf(host_); }
 
   // Replaces one section, the others as made.
   bool Put(const std::string& name, const void* data, size_t size) { return Begin({name}) && Set(name, data, size); }
@@ -181,7 +206,8 @@ class KeptFile {
  private:
   std::string path_, host_;
   std::function<bool(const char*)> make_;
-  std::string pristine_, expected_;  // the file's bytes as made, and as the last input put it
+  std::string pristine_;  // the file's bytes as made
+  FileStamp expected_;    // the file as the last input put it
   bool made_ = false, ok_ = false;
   std::map<std::string, std::optional<std::string>> originals_;
   std::set<std::string> changed_;

@@ -25,6 +25,7 @@ constexpr size_t kFewestScans = 20;
 
 struct Scan {
   uint32_t number = 0;
+  uint8_t function = 0;  // scan function, 0-based
   double time = 0;
   double low = 0, high = 0;  // scanned range; both 0: unknown
   std::vector<std::pair<int, double>> ions;  // nominal mass, intensity (summed)
@@ -121,6 +122,7 @@ bool ReadRun(const std::string& path, double from, double to, const STRUCT_CHAN_
     if (Wanted(channels, header.function) && fandor::ReadExchange(buffer.data(), &peaks)) {
       Scan s;
       s.number = header.scanNumber;
+      s.function = header.function;
       s.time = header.time;
       if (std::isfinite(header.lowLimit) && std::isfinite(header.highLimit) && header.highLimit > header.lowLimit) {
         s.low = header.lowLimit;
@@ -144,22 +146,28 @@ bool ReadRun(const std::string& path, double from, double to, const STRUCT_CHAN_
   return true;
 }
 
-bool CheckRun(const std::string& path, double from, double to, std::string* why) {
+// Reads every scan of the run between two times and checks that it can be
+// deconvolved.
+bool ReadCheckedRun(const std::string& path, double from, double to, Run* run, std::string* why) {
   if (path.empty()) {
     *why = "No data file was given.";
     return false;
   }
-  Run run;
-  if (!ReadRun(path, from, to, nullptr, &run, why)) return false;
-  if (run.live) {
+  if (!ReadRun(path, from, to, nullptr, run, why)) return false;
+  if (run->live) {
     *why = "The data file is still being acquired.";
     return false;
   }
-  if (run.scans.size() < kFewestScans) {
-    *why = "The data file holds too few scans for a deconvolution (" + std::to_string(run.scans.size()) + ").";
+  if (run->scans.size() < kFewestScans) {
+    *why = "The data file holds too few scans for a deconvolution (" + std::to_string(run->scans.size()) + ").";
     return false;
   }
   return true;
+}
+
+bool CheckRun(const std::string& path, double from, double to, std::string* why) {
+  Run run;
+  return ReadCheckedRun(path, from, to, &run, why);
 }
 
 double Median(std::vector<double> v) {
@@ -394,11 +402,18 @@ std::string LibraryFor(const void* record) {
 int32_t Run1(const void* workFile, const void* channels, std::vector<Component>* components, Run* run) {
   const std::string path = PathOf(workFile);
   std::string why;
-  if (!CheckRun(path, -1.0e9, 1.0e9, &why) ||
-      !ReadRun(path, -1.0e9, 1.0e9, static_cast<const STRUCT_CHAN_LIST*>(channels), run, &why)) {
+  // The run is read once: checked whole, then narrowed to the asked
+  // functions' scans, the same scans a read of those functions gives.
+  Run whole;
+  if (!ReadCheckedRun(path, -1.0e9, 1.0e9, &whole, &why)) {
     fandor::SetError(FANDOR_ERROR_DATA, why);
     return -1;
   }
+  const auto* list = static_cast<const STRUCT_CHAN_LIST*>(channels);
+  run->live = whole.live;
+  run->scans.clear();
+  for (Scan& s : whole.scans)
+    if (Wanted(list, s.function)) run->scans.push_back(std::move(s));
   *components = Deconvolve(*run);
   if (!WriteComponents(Beside(path, ".ELU"), *run, *components)) {
     fandor::SetError(FANDOR_ERROR_DATA, "The component file could not be written.");

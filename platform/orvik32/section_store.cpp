@@ -893,6 +893,22 @@ bool LocateSection(Conn* c, const char* name, SectionPlace* place, SectionBlob* 
   return true;
 }
 
+namespace {
+// The section as a reader finds it is the one just written: its row, its
+// size and, when in parts, the very rows written, in order. A damaged index
+// of a damaged file could otherwise take the write and hand another
+// section's parts, or stray rows, to every later reader.
+bool ReadsBackAsWritten(Conn* c, const char* name, uint64_t size, int64_t id, const std::vector<int64_t>& parts) {
+  SectionPlace place;
+  if (!LocateSection(c, name, &place, nullptr) || place.size != size || place.parts.size() != parts.size())
+    return false;
+  if (id != 0 && place.id != id) return false;
+  for (size_t i = 0; i < parts.size(); ++i)
+    if (place.parts[i].rowid != parts[i]) return false;
+  return true;
+}
+}  // namespace
+
 bool PutSection(Conn* c, const char* name, const void* data, uint64_t size) {
   if (size > MaxSectionSize()) return false;
   const uint32_t partSize = SectionPartSize();
@@ -907,7 +923,7 @@ bool PutSection(Conn* c, const char* name, const void* data, uint64_t size) {
     q.Text(1, name).Blob(2, data, inParts ? 0 : size);
     if (!q.Done()) return false;
   }
-  if (!partsTable) return true;
+  if (!partsTable) return ReadsBackAsWritten(c, name, size, 0, {});
   int64_t id = 0;
   {
     Query q(c, kFindSectionSql);
@@ -920,15 +936,18 @@ bool PutSection(Conn* c, const char* name, const void* data, uint64_t size) {
     q.Int(1, id);
     if (!q.Done()) return false;
   }
-  if (!inParts) return true;
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  int64_t number = 0;
-  for (uint64_t at = 0; at < size; at += partSize, ++number) {
-    Query q(c, kInsertPart);
-    q.Int(1, id).Int(2, number).Blob(3, bytes + at, std::min<uint64_t>(partSize, size - at));
-    if (!q.Done()) return false;
+  std::vector<int64_t> rows;
+  if (inParts) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    int64_t number = 0;
+    for (uint64_t at = 0; at < size; at += partSize, ++number) {
+      Query q(c, kInsertPart);
+      q.Int(1, id).Int(2, number).Blob(3, bytes + at, std::min<uint64_t>(partSize, size - at));
+      if (!q.Done()) return false;
+      rows.push_back(sqlite3_last_insert_rowid(c->db()));
+    }
   }
-  return true;
+  return ReadsBackAsWritten(c, name, size, id, rows);
 }
 
 int RemoveSection(Conn* c, const char* name) {

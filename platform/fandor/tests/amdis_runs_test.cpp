@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,8 +17,10 @@
 #include "fixtures/identification_fixture.h"
 #include "fixtures/msp_library.h"
 #include "orvik32/orvik32.h"
+#include "quorna/quorna.h"
 #include "testing/workstation_root.h"
 #include "win/win_kernel.h"
+#include "win/win_paths.h"
 #include "win/win_profile.h"
 
 namespace {
@@ -169,6 +173,42 @@ TEST_F(AmdisRunsTest, UnfitFilesAreRefusedAndEarlierResultsKept) {
   EXPECT_FALSE(CheckAMDISDeconvolution(nullptr, nullptr));
   // The refused run left the earlier component file as it was.
   EXPECT_EQ(Components("C:\\TEMP\\short.kms").size(), 2u);
+}
+
+TEST_F(AmdisRunsTest, AChannelListDeconvolvesTheScansOfItsFunctionsOnly) {
+  // Two segments: one function, then two (function 2 only in the second).
+  msfix::RunPlan plan;
+  plan.seed = 11;
+  plan.compounds = 8;
+  const char run[] = "C:\\TEMP\\channels.kms";
+  ASSERT_TRUE(msfix::WriteMsDataFile(run, plan, nullptr));
+  const std::string elu = win::paths::ToHost("C:\\TEMP\\channels.ELU");
+  auto bytes = [&] {
+    std::ifstream in(elu, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  const int32_t every = DoAMDISDeconvolutionForFile(run, nullptr, nullptr, 0);
+  ASSERT_GT(every, 0);
+  const std::string everyFile = bytes();
+  const std::vector<ELU_COMPONENT> everyFound = Components(run);
+  // Listing every function is no list at all.
+  STRUCT_CHAN_LIST both{}, second{};
+  ASSERT_TRUE(ParseChanList("1+2", &both));
+  ASSERT_TRUE(ParseChanList("2", &second));
+  EXPECT_EQ(DoAMDISDeconvolutionForFile(run, nullptr, &both, 0), every);
+  EXPECT_EQ(bytes(), everyFile);
+  // The second function's scans lie in the second segment: its components
+  // are found there, from fewer scans than the whole run's.
+  const int32_t n = DoAMDISDeconvolutionForFile(run, nullptr, &second, 0);
+  ASSERT_GT(n, 0);
+  const std::vector<ELU_COMPONENT> found = Components(run);
+  ASSERT_EQ(int32_t(found.size()), n);
+  const double secondStart = everyFound.empty() ? 0 : plan.startTime + (plan.endTime - plan.startTime) / 2 - 0.1;
+  for (const ELU_COMPONENT& c : found) {
+    const double t = c.time;
+    EXPECT_GT(t, secondStart);
+  }
+  EXPECT_NE(bytes(), everyFile);
 }
 
 }  // namespace

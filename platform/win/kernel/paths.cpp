@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace win::paths {
@@ -124,15 +126,29 @@ std::vector<std::string> Normalise(const std::vector<std::string>& parts, bool t
   return clean;
 }
 
-std::string JoinMatched(const std::string& base, const std::vector<std::string>& parts, HostEntry* entry = nullptr) {
-  const std::vector<std::string> clean = Normalise(parts, false);
+// A path's components under a base, and the path as written from them.
+struct Joined {
+  std::string base;
+  std::vector<std::string> clean;
+  std::string written;
+};
+
+Joined JoinParts(std::string base, const std::vector<std::string>& parts) {
+  Joined j{std::move(base), Normalise(parts, false), {}};
+  j.written = j.base;
+  for (const auto& p : j.clean) {
+    j.written += '/';
+    j.written += p;
+  }
+  return j;
+}
+
+std::string JoinMatched(const Joined& j, HostEntry* entry) {
+  const std::string& base = j.base;
+  const std::vector<std::string>& clean = j.clean;
   // A path that lies there as written needs no component matched: every
   // folder on the way exists under its own name then.
-  std::string out = base;
-  for (const auto& p : clean) {
-    out += '/';
-    out += p;
-  }
+  std::string out = j.written;
   struct stat st {};
   if (!clean.empty() && Exists(out, &st)) {
     if (entry) FillEntry(out, true, st, entry);
@@ -151,6 +167,17 @@ std::string JoinMatched(const std::string& base, const std::vector<std::string>&
   }
   return out;
 }
+
+std::string JoinMatched(const std::string& base, const std::vector<std::string>& parts, HostEntry* entry = nullptr) {
+  return JoinMatched(JoinParts(base, parts), entry);
+}
+
+// Workstation paths as already converted, up to the file system: the
+// conversion depends only on the root, the current folder and the host
+// paths allowed, and is forgotten when any of them changes. The store
+// converts its file's path at every section it opens.
+constexpr size_t kConvertedPaths = 64;
+std::unordered_map<std::string, std::shared_ptr<const Joined>> g_converted;
 
 bool HasDrive(std::string_view s) {
   return s.size() >= 2 && std::isalpha(static_cast<unsigned char>(s[0])) && s[1] == ':';
@@ -248,6 +275,7 @@ void ResetRoot() {
   g_root.clear();
   g_current.clear();
   g_madeDrives.clear();
+  g_converted.clear();
   RootLocked();
 }
 
@@ -266,6 +294,7 @@ void SetCurrentFolder(std::string_view winPath) {
   if (full.empty() || full[0] == '/') return;
   if (full.size() > 3 && full.back() == '\\') full.pop_back();
   g_current = full;
+  g_converted.clear();
 }
 
 std::string FullPath(std::string_view winPath) {
@@ -279,6 +308,7 @@ bool AllowHostPath(std::string_view hostPath) {
   if (normal == "/") return false;
   std::lock_guard<std::mutex> lock(g_mutex);
   g_allowed.push_back(normal);
+  g_converted.clear();
   return true;
 }
 
@@ -297,18 +327,28 @@ std::string ToHost(std::string_view winPath, HostEntry* entry) {
     hostPath = IsHostPathLocked(winPath);
   }
   if (hostPath) return JoinMatched("", SplitComponents(winPath), entry);
+  std::shared_ptr<const Joined> joined;
   {
     std::lock_guard<std::mutex> lock(g_mutex);
     const std::string& root = RootLocked();
-    full = FullPathLocked(winPath.empty() ? std::string_view(".") : winPath);
-    base = root + "/" + std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(full[0]))));
-    // A drive's folder is made once, not at every conversion.
-    if (std::find(g_madeDrives.begin(), g_madeDrives.end(), base) == g_madeDrives.end()) {
-      MakeDirs(base);
-      g_madeDrives.push_back(base);
+    const std::string key(winPath);
+    auto known = g_converted.find(key);
+    if (known != g_converted.end()) {
+      joined = known->second;
+    } else {
+      full = FullPathLocked(winPath.empty() ? std::string_view(".") : winPath);
+      base = root + "/" + std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(full[0]))));
+      // A drive's folder is made once, not at every conversion.
+      if (std::find(g_madeDrives.begin(), g_madeDrives.end(), base) == g_madeDrives.end()) {
+        MakeDirs(base);
+        g_madeDrives.push_back(base);
+      }
+      joined = std::make_shared<const Joined>(JoinParts(base, SplitComponents(std::string_view(full).substr(2))));
+      if (g_converted.size() >= kConvertedPaths) g_converted.clear();
+      g_converted.emplace(key, joined);
     }
   }
-  return JoinMatched(base, SplitComponents(std::string_view(full).substr(2)), entry);
+  return JoinMatched(*joined, entry);
 }
 
 std::string FromHost(std::string_view hostPath) {

@@ -124,6 +124,8 @@ TEST_F(KernelPathsTest, CurrentFolderMovesRelativeNames) {
   char buf[MAX_PATH];
   ASSERT_EQ(GetCurrentDirectoryA(sizeof buf, buf), std::strlen("C:\\Workstation"));
   EXPECT_STREQ(buf, "C:\\Workstation");
+  // A name converted before the move is converted anew after it.
+  EXPECT_EQ(win::paths::ToHost("run1.d"), Host("c/Workstation/run1.d"));
 
   ASSERT_TRUE(SetCurrentDirectoryA("data"));
   GetCurrentDirectoryA(sizeof buf, buf);
@@ -144,6 +146,7 @@ TEST_F(KernelPathsTest, CurrentFolderMovesRelativeNames) {
   win::paths::ResetRoot();
   GetCurrentDirectoryA(sizeof buf, buf);
   EXPECT_STREQ(buf, "C:\\Workstation");
+  EXPECT_EQ(win::paths::ToHost("run1.d"), Host("c/Workstation/run1.d"));
 }
 
 TEST_F(KernelPathsTest, FullPathNameGivesFilePartAndNeededSize) {
