@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,18 @@
 
 namespace kelt::reports {
 
+namespace {
+
+// Limits are worked out in the wider type and brought back within a double's
+// range: values near the largest double (a damaged results file) overflow
+// a double's sum, spread or band to infinity.
+double InRange(long double v) {
+  constexpr long double kMax = std::numeric_limits<double>::max();
+  return double(std::clamp(v, -kMax, kMax));
+}
+
+}  // namespace
+
 ChartLimits ComputeChartLimits(const double* given, int givenCount, int16_t limitKind, uint16_t percent) {
   // A value that is not a number or is infinite (a damaged results file)
   // stays out of the limits: it would make every one of them NaN.
@@ -32,26 +45,27 @@ ChartLimits ComputeChartLimits(const double* given, int givenCount, int16_t limi
   const double* values = finite.data();
   const int count = int(finite.size());
   ChartLimits l;
-  double sum = 0;
+  long double sum = 0;
   for (int i = 0; i < count; ++i) sum += values[i];
   l.count = std::max(count, 0);
-  double sd = 0;
+  long double sd = 0, average = 0;
   if (count >= 2) {
-    l.average = sum / count;
-    double sq = 0;
-    for (int i = 0; i < count; ++i) sq += (values[i] - l.average) * (values[i] - l.average);
+    average = sum / count;
+    long double sq = 0;
+    for (int i = 0; i < count; ++i) sq += (values[i] - average) * (values[i] - average);
     sd = std::sqrt(sq / (count - 1));
   } else {
-    l.average = sum;
+    average = sum;
   }
+  l.average = InRange(average);
   if (count < 2 || sd == 0) {
     if (l.average == 0) {
       l.lower = -1;
       l.upper = 1;
       l.label = "+/- 1.0";
     } else {
-      l.lower = std::min(0.0, 2 * l.average);
-      l.upper = std::max(0.0, 2 * l.average);
+      l.lower = InRange(std::min(0.0L, 2 * average));
+      l.upper = InRange(std::max(0.0L, 2 * average));
       l.label = "+/- 1 Average";
     }
     return l;
@@ -59,25 +73,27 @@ ChartLimits ComputeChartLimits(const double* given, int givenCount, int16_t limi
   char t[40];
   switch (limitKind) {
     case kChartThreeSD:
-      l.lower = l.average - 3 * sd;
-      l.upper = l.average + 3 * sd;
+      l.lower = InRange(average - 3 * sd);
+      l.upper = InRange(average + 3 * sd);
       l.label = "+/- 3 Std. Dev.";
       break;
     case kChartPercent:
-      l.lower = l.average * (1 - percent / 100.0);
-      l.upper = l.average * (1 + percent / 100.0);
+      l.lower = InRange(average * (1 - percent / 100.0L));
+      l.upper = InRange(average * (1 + percent / 100.0L));
       if (l.lower > l.upper) std::swap(l.lower, l.upper);
       std::snprintf(t, sizeof t, "+/- %hu%%", percent);
       l.label = t;
-      // A percentage of 0 leaves no band to draw in.
+      // A percentage of 0 leaves no band to draw in; 1 either side is lost
+      // in the rounding of values of a million million and more.
       if (l.lower == l.upper) {
-        l.lower -= 1;
-        l.upper += 1;
+        const double pad = std::max(1.0, std::abs(l.average) * 1e-12);
+        l.lower = InRange(l.lower - (long double)pad);
+        l.upper = InRange(l.upper + (long double)pad);
       }
       break;
     default:
-      l.lower = l.average - 2 * sd;
-      l.upper = l.average + 2 * sd;
+      l.lower = InRange(average - 2 * sd);
+      l.upper = InRange(average + 2 * sd);
       l.label = "+/- 2 Std. Dev.";
       break;
   }
@@ -392,7 +408,8 @@ class CChartsOutput : public CReportOutput {
       if (!RowValue(*group[i], value_, &v) || !std::isfinite(v)) continue;
       has[i] = true;
       const double clipped = std::clamp(v, l.lower, l.upper);
-      ys[i] = int(upperY + (l.upper - clipped) * plotHeight / (l.upper - l.lower));
+      // The wider type keeps the band's width finite at the largest limits.
+      ys[i] = int(upperY + ((long double)l.upper - clipped) * plotHeight / ((long double)l.upper - l.lower));
     }
     auto crossesNeighbour = [&](size_t i, const RECT& box) {
       const int x = scaleX + step * int(i + 1);

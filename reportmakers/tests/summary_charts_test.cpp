@@ -354,6 +354,26 @@ TEST(ChartLimits, FollowTheLimitKindAndFallBackWhenThereIsNoSpread) {
   }
 }
 
+TEST(ChartLimits, StayFiniteAndApartForValuesNearTheLargestDouble) {
+  // A damaged results file: sums and spreads of these overflow a double.
+  const double huge[] = {1.7e308, 1.79e308, -1.7e308, 1.75e308};
+  const double alike[] = {1.7e308, 1.7e308};
+  const double lone[] = {1.7e308};
+  struct Case {
+    const double* v;
+    int n;
+    int16_t kind;
+    uint16_t percent;
+  } cases[] = {{huge, 4, 0, 0}, {huge, 4, 1, 0}, {huge, 4, 2, 50}, {huge, 4, 2, 0}, {alike, 2, 2, 0}, {lone, 1, 0, 0}};
+  for (const Case& c : cases) {
+    const r::ChartLimits l = r::ComputeChartLimits(c.v, c.n, c.kind, c.percent);
+    EXPECT_TRUE(std::isfinite(l.average) && std::isfinite(l.lower) && std::isfinite(l.upper)) << l.label;
+    EXPECT_LT(l.lower, l.upper) << l.label;
+    EXPECT_LE(l.lower, l.average) << l.label;
+    EXPECT_GE(l.upper, l.average) << l.label;
+  }
+}
+
 TEST(ChartLimits, EveryChartsPerPageValueHasALayout) {
   struct Case {
     uint16_t perPage;
