@@ -69,8 +69,15 @@ void CDrawStackedSpectra::DrawLabels(STRUCT_DSS_LAB* labels, long count, STRUCT_
 
   const int32_t margin = CharWidth / 4;
   const int32_t leftLimit = OriginX + margin, rightLimit = OriginX + PlotWidth - margin;
+  // A peak far off the plot (a damaged scale saturates its pixel) is held
+  // a long way off instead: still out of sight, and the box and mark
+  // arithmetic below stays inside int.
+  constexpr int32_t kFar = 1 << 28;
   for (long i = 0; i < count; ++i) {
     STRUCT_DSS_LAB& l = labels[i];
+    const int32_t peakX = l.x, peakY = l.y;
+    l.x = std::clamp(peakX, -kFar, kFar);
+    l.y = std::clamp(peakY, -kFar, kFar);
     const int32_t x = l.x;
     if (x - halfW < leftLimit) {
       l.boxLeft = leftLimit;

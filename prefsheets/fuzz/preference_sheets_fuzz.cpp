@@ -16,14 +16,17 @@
 namespace {
 
 // Every page is made and left in turn (the record in and out of its
-// controls), picked by message rather than by a click: a click paints the
-// whole sheet again, which was most of an input's time. The first and last
-// pages are still painted.
+// controls), picked by message rather than by a click, and OK is pressed by
+// message too (the command a click on it sends): a click paints the whole
+// sheet again, its frame, tabs and buttons, which was most of an input's
+// time. The first page is painted as the sheet opens, the last one (its
+// swatches drawn from the record) before OK.
 void VisitAllAndOk() {
   win::script::OnNextDialog([](HWND sheet) {
     const size_t n = win::script::SheetTabs(sheet).size();
     for (size_t i = 0; i < n; ++i) SendMessageA(sheet, PSM_SETCURSEL, static_cast<WPARAM>(i), 0);
-    win::script::PressButton(sheet, IDOK);
+    UpdateWindow(reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)));
+    SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
   });
 }
 

@@ -9,6 +9,7 @@
 // input's rest overwrites from its beginning. The whole path, a few dozen
 // inputs a second: column_layout_fuzz reads the sets alone, fast.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -37,7 +38,12 @@ const char kMethod[] = "C:\\FUZZ\\run.mth";
 const char kReports[] = "C:\\FUZZ\\tables.msr";
 const char kText[] = "C:\\FUZZ\\tables.txt";
 
-void Setup() {
+STRUCT_WORK_FILE* g_run = nullptr;
+
+// The processed run, written and opened once: the tables only read it, and
+// opening it copies its MS data and segment blocks, a good part of an
+// input's time. Freed when the process ends.
+STRUCT_WORK_FILE* Setup() {
   static const bool ready = [] {
     fuzz::UseOwnRoot();
     fuzz::PinNamedLibraries();
@@ -48,9 +54,14 @@ void Setup() {
     plan.run.compounds = 6;
     plan.unknowns = 2;
     msfix::DHTruth truth;
-    return msfix::WriteProcessedDataFile(kData, kMethod, plan, &truth);
+    if (!msfix::WriteProcessedDataFile(kData, kMethod, plan, &truth)) return false;
+    g_run = MakeWorkFileStruct(kData, 0);
+    std::atexit([] { FreeWorkFileStruct(g_run); });
+    return true;
   }();
   fuzz::Check(ready, "the processed run is written");
+  fuzz::Check(g_run != nullptr, "the run opens");
+  return g_run;
 }
 
 struct Bounds {
@@ -95,7 +106,7 @@ extern "C" int KeltFuzzSeeds(const char* folder) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Setup();
+  STRUCT_WORK_FILE* wf = Setup();
   std::vector<uint8_t> set(386, 0);
   std::memcpy(set.data(), data, std::min<size_t>(size, set.size()));
   uint16_t mask = 0x3F;
@@ -119,8 +130,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  STRUCT_WORK_FILE* wf = MakeWorkFileStruct(kData, 0);
-  fuzz::Check(wf != nullptr, "the run opens");
   STRUCT_REPORT_PREFS prefs{};
   KELT_ResetDefReportPrefs(&prefs);
   // One page width and one step an input (the switches' top bits): each
@@ -184,6 +193,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (out.TextFile) out.TextFile->CloseAFile();
     }
   }
-  FreeWorkFileStruct(wf);
   return 0;
 }

@@ -13,6 +13,7 @@
 
 #include "fixtures/identification_fixture.h"
 #include "orvik32/orvik32.h"
+#include "reportmakers/fuzz/fresh_reports_file.h"
 #include "reportmakers/library_search_blocks.h"
 #include "reportmakers/library_search_reports.h"
 #include "reportpages/reports_file.h"
@@ -54,11 +55,9 @@ void WriteLibrary() {
   written = msfix::WriteMspLibrary(kLibrary, lib);
 }
 
-void NewReports(const char* path) {
-  DeleteFileA(path);
-  CRptsFileHandler file(nullptr);
-  fuzz::Check(file.MakeThisNewFile(path) == 1, "the reports file is made");
-}
+// An empty reports file: the last one emptied of its pages costs less than
+// a new store.
+void NewReports(const char* path) { fuzz::Check(fuzz::FreshReportsFile(path), "the reports file is made"); }
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "orvik32/orvik32.h"
+#include "reportmakers/fuzz/fresh_reports_file.h"
 #include "reportmakers/spectrum_report_blocks.h"
 #include "reportmakers/spectrum_reports.h"
 #include "reportpages/reports_file.h"
@@ -121,12 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int16_t groups = in.Get<int16_t>();
   const double low = in.Get<double>(), high = in.Get<double>();
   const double intensityLow = in.Get<double>(), intensityHigh = in.Get<double>();
-  // A fresh reports file each run, so that runs never fill it.
-  for (const char* path : {"C:\\FUZZ\\spectra.msr", "C:\\FUZZ\\msms.msr"}) {
-    DeleteFileA(path);
-    CRptsFileHandler file(nullptr);
-    fuzz::Check(file.MakeThisNewFile(path) == 1, "the reports file is made");
-  }
+  // An empty reports file each run, so that runs never fill it: the last
+  // run's file emptied of its pages costs less than a new store.
+  for (const char* path : {"C:\\FUZZ\\spectra.msr", "C:\\FUZZ\\msms.msr"})
+    fuzz::Check(fuzz::FreshReportsFile(path), "the reports file is made");
   {
     char name[MAX_PATH] = "C:\\FUZZ\\spectra.msr";
     CReportOutput out(name, &prefs, 80, 70, 2, REPORT_OUTPUT_PAGES);

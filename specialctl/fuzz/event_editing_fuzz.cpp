@@ -16,9 +16,9 @@
 #include "holbrin/holbrin.h"
 #include "orvik32/orvik32.h"
 #include "specialctl/event_edit_control.h"
+#include "testing/fuzz_store.h"
 #include "testing/fuzz_support.h"
 #include "uikit/overlay_messages.h"
-#include "win/win_file_facts.h"
 #include "win/win_kernel.h"
 #include "win/win_script.h"
 
@@ -118,8 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static HWND host = CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 420, 260, nullptr,
                                      nullptr, nullptr, nullptr);
   if (size < 4) return 0;
-  win::facts::RemoveFile(kPath);
-  fuzz::WriteBytes(win::paths::ToHost(kPath), reinterpret_cast<const uint8_t*>(pristine.data()), pristine.size());
+  // The run goes back to its pristine bytes in place, not as a new file:
+  // the store's pooled connection to it then serves every input (it reads
+  // the file afresh after another writer's change) instead of one opened
+  // and closed for each.
+  static const std::string file = win::paths::ToHost(kPath);
+  fuzz::Overwrite(file, pristine);
   const uint8_t* p = data + 4;
   const uint8_t* end = data + size;
   const auto events = Take<DH_PEAK_EVENT>(p, end, data[0]);

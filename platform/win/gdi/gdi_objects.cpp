@@ -178,7 +178,7 @@ SpareStorage& Spares() {
 
 BitmapObject::~BitmapObject() { Spares().Keep(std::move(pixels)); }
 
-std::shared_ptr<BitmapObject> NewBitmap(int32_t width, int32_t height, WORD bitsPixel) {
+std::shared_ptr<BitmapObject> NewBitmap(int32_t width, int32_t height, WORD bitsPixel, Pixel fill) {
   if (width < 0 || height < 0 || int64_t(width) * height > kMaxBitmapPixels) return nullptr;
   auto bmp = std::make_shared<BitmapObject>();
   bmp->width = width;
@@ -186,8 +186,13 @@ std::shared_ptr<BitmapObject> NewBitmap(int32_t width, int32_t height, WORD bits
   bmp->bitsPixel = bitsPixel;
   const size_t n = size_t(width) * size_t(height);
   bmp->pixels = Spares().Take(n);
-  bmp->pixels.assign(n, 0);
+  bmp->pixels.assign(n, fill);
   return bmp;
+}
+
+HBITMAP CreateFilledBitmap(int32_t width, int32_t height, COLORREF colour) {
+  auto bmp = NewBitmap(width, height, 32, PixelFromColorRef(colour));
+  return bmp ? reinterpret_cast<HBITMAP>(Register(bmp)) : nullptr;
 }
 
 size_t LiveObjectCount() {

@@ -90,7 +90,11 @@ bool Unregister(const void* handle);
 // memory DC starts with.
 constexpr int kDefaultBitmap = 21;
 std::shared_ptr<GdiObject> StockObject(int index);
-std::shared_ptr<BitmapObject> NewBitmap(int32_t width, int32_t height, WORD bitsPixel);
+// Every pixel starts as `fill` (black unless asked otherwise).
+std::shared_ptr<BitmapObject> NewBitmap(int32_t width, int32_t height, WORD bitsPixel, Pixel fill = 0);
+// A registered 32-bit bitmap filled with one colour in the one pass that
+// makes it (a window's new surface starts in the window colour).
+HBITMAP CreateFilledBitmap(int32_t width, int32_t height, COLORREF colour);
 inline void* ToHandle(const GdiObject& o) { return reinterpret_cast<void*>(o.handle); }
 
 }  // namespace win::gdi

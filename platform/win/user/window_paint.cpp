@@ -74,14 +74,13 @@ std::shared_ptr<WindowSurface> EnsureSurface(HWND root) {
   if (s && s->width == cw && s->height == ch) return s;
   if (int64_t(cw) * ch > win::gdi::kMaxBitmapPixels) return nullptr;
   auto fresh = std::make_shared<WindowSurface>();
-  fresh->bitmap = CreateBitmap(cw, ch, 1, 32, nullptr);
+  // New areas start in the window colour rather than black.
+  fresh->bitmap = win::gdi::CreateFilledBitmap(cw, ch, GetSysColor(COLOR_WINDOW));
   if (!fresh->bitmap) return nullptr;
   fresh->width = cw;
   fresh->height = ch;
-  auto dst = win::gdi::Lookup<win::gdi::BitmapObject>(fresh->bitmap, OBJ_BITMAP);
-  // New areas start in the window colour rather than black.
-  std::fill(dst->pixels.begin(), dst->pixels.end(), win::gdi::PixelFromColorRef(GetSysColor(COLOR_WINDOW)));
   if (s) {
+    auto dst = win::gdi::Lookup<win::gdi::BitmapObject>(fresh->bitmap, OBJ_BITMAP);
     auto src = win::gdi::Lookup<win::gdi::BitmapObject>(s->bitmap, OBJ_BITMAP);
     if (src) {
       int cols = std::min(cw, src->width), rows = std::min(ch, src->height);
