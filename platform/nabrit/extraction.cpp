@@ -220,9 +220,10 @@ NABRIT_API BOOL CompoundDataReadsInPlace(const char* dataFile, const char* sourc
   x.channels = channels;
   Source src;
   if (OpenSource(source, &x, &src) != NABRIT_OK) return FALSE;
-  // Merged and listed channels read by the segments' cycles.
+  // Merged and listed channels read by the segments' cycles, which the
+  // engine counts from the range's first scan, as in the extract.
   const bool cycles = channels && channels->kind != 2;
-  if (MSRangeReadsAsExtract(src.in, x.from, x.to, cycles ? 1 : 0) != 1) return FALSE;
+  if (MSRangeReadsAsExtract(src.in, x.from, x.to, cycles ? 2 : 0) != 1) return FALSE;
   *from = x.from;
   *to = x.to;
   return TRUE;

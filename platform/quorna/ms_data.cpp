@@ -595,8 +595,10 @@ QUORNA_API BOOL IsXMSFileKind(uint16_t fileKind) {
 
 // ---- Traces ------------------------------------------------------------------------
 
-QUORNA_API uint32_t ReadMSTrace(HMSDATA handle, const void* request, const STRUCT_CHAN_LIST* channels,
-                                const STRUCT_MASS_LIST* masses, void** pointBlock) {
+namespace {
+
+uint32_t TraceBlock(HMSDATA handle, const void* request, const STRUCT_CHAN_LIST* channels,
+                    const STRUCT_MASS_LIST* masses, const double* extractFrom, void** pointBlock) {
   if (pointBlock) *pointBlock = nullptr;
   const Image* img = Reading(handle);
   if (!img || !request || !pointBlock) return 0;
@@ -604,7 +606,7 @@ QUORNA_API uint32_t ReadMSTrace(HMSDATA handle, const void* request, const STRUC
   std::memcpy(&req, request, sizeof req);
   try {
     Trace t;
-    if (!MakeTrace(*img, req, channels, masses, t) || t.points.empty()) return 0;
+    if (!MakeTrace(*img, req, channels, masses, t, extractFrom) || t.points.empty()) return 0;
     uint64_t bytes = MS_POINT_BLOCK_HEAD + uint64_t{MS_POINT_SIZE} * (t.points.size() + 1);
     if (bytes > 0xFFFFFFF0u) return 0;
     auto* block = static_cast<uint8_t*>(AllocBlock(static_cast<uint32_t>(bytes)));
@@ -623,6 +625,18 @@ QUORNA_API uint32_t ReadMSTrace(HMSDATA handle, const void* request, const STRUC
   } catch (...) {
     return 0;
   }
+}
+
+}  // namespace
+
+QUORNA_API uint32_t ReadMSTrace(HMSDATA handle, const void* request, const STRUCT_CHAN_LIST* channels,
+                                const STRUCT_MASS_LIST* masses, void** pointBlock) {
+  return TraceBlock(handle, request, channels, masses, nullptr, pointBlock);
+}
+
+QUORNA_API uint32_t ReadMSTraceAsExtract(HMSDATA handle, const void* request, const STRUCT_CHAN_LIST* channels,
+                                         const STRUCT_MASS_LIST* masses, double extractFrom, void** pointBlock) {
+  return TraceBlock(handle, request, channels, masses, &extractFrom, pointBlock);
 }
 
 QUORNA_API void FreeMSTrace(void* pointBlock) {
@@ -796,7 +810,8 @@ QUORNA_API int32_t MSRangeReadsAsExtract(HMSDATA handle, double from, double to,
     const double segStart = seg.startTime, segEnd = seg.endTime;
     if (segEnd < from || segStart > to || functions < 1) return 0;
     const uint32_t clippedFirst = segFirst > firstScan ? segFirst : firstScan;
-    if ((clippedFirst - segFirst) % functions != 0 || segLast < firstScan || segFirst > lastScan) return 0;
+    if (segLast < firstScan || segFirst > lastScan) return 0;
+    if (listedChannels != 2 && (clippedFirst - segFirst) % functions != 0) return 0;
   }
   return 1;
 }
