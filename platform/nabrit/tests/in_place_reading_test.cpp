@@ -15,21 +15,11 @@
 #include "nabrit/nabrit.h"
 #include "orvik32/orvik32.h"
 #include "quorna/quorna.h"
+#include "testing/dh_records.h"
 #include "testing/workstation_root.h"
 #include "win/win_kernel.h"
 
 namespace {
-
-template <class T>
-std::vector<T> RecordsOf(HDHTABLE h) {
-  std::vector<T> out;
-  for (int32_t i = 0; h && i < CountDHRecords(h); ++i) {
-    T x;
-    if (GetDHRecord(h, i, &x)) out.push_back(x);
-  }
-  if (h) FreeDHRecordSet(h);
-  return out;
-}
 
 // The engine's results, points and boundaries as bytes, and its header
 // without the clock's stamp.
@@ -39,9 +29,9 @@ std::vector<uint8_t> EngineBytes(const char* path, uint16_t id, uint16_t address
     const auto* p = reinterpret_cast<const uint8_t*>(records.data());
     out.insert(out.end(), p, p + records.size() * sizeof(records[0]));
   };
-  add(RecordsOf<STRUCT_DH_RESULT>(OpenDHResultTable(path, id, address, "1")));
-  add(RecordsOf<DH_POINT>(OpenDHPointTable(path, id, address, "1")));
-  add(RecordsOf<DH_BOUNDARY>(OpenDHBoundaryTable(path, id, address, "1")));
+  add(DHRecordsOf<STRUCT_DH_RESULT>(OpenDHResultTable(path, id, address, "1")));
+  add(DHRecordsOf<DH_POINT>(OpenDHPointTable(path, id, address, "1")));
+  add(DHRecordsOf<DH_BOUNDARY>(OpenDHBoundaryTable(path, id, address, "1")));
   DH_RESULT_HEADER header{};
   if (ReadDHResultHeader(path, id, address, "1", &header)) {
     header.timeStamp = 0;
@@ -63,7 +53,7 @@ class InPlaceRangeTest : public WorkstationRootTest {
     plan.run.segments = {{1.0, 1, "One"}, {1.0, 2, "Two"}};
     ASSERT_TRUE(msfix::WriteProcessedDataFile(data_, method_, plan, &truth_));
     id_ = truth_.moduleId, address_ = truth_.moduleAddress;
-    compounds_ = RecordsOf<STRUCT_DH_COMPOUND>(OpenCompoundTable(method_, id_, address_, "1"));
+    compounds_ = DHRecordsOf<STRUCT_DH_COMPOUND>(OpenCompoundTable(method_, id_, address_, "1"));
     ASSERT_EQ(compounds_.size(), 6u);
     scan_ = (plan.run.endTime - plan.run.startTime) / double(plan.run.scans - 1);
   }
