@@ -693,6 +693,20 @@ QUORNA_API double ReadMSScanHeader(HMSDATA handle, const MS_SCAN_REQUEST* reques
   return ReadScanInto(handle, request, channels, header, scanBuffer, t) ? t : MS_SCAN_TIME_FAILED;
 }
 
+QUORNA_API int32_t ReadMSScanRecordOnly(HMSDATA handle, uint32_t scan, MS_SCAN_RECORD* record) {
+  const Image* img = Reading(handle);
+  if (!img || !record || !img->HasScan(scan)) return -1;
+  try {
+    ScanView view;
+    if (!img->Scan(scan - img->FirstScan(), view)) return -1;
+    record->recordSize = sizeof(MS_SCAN_RECORD);
+    std::memcpy(&record->header, &view.Header(), MS_SCAN_HEADER_SIZE);
+  } catch (...) {
+    return -1;
+  }
+  return 0;
+}
+
 QUORNA_API int32_t ReadMSScan(HMSDATA handle, uint32_t scan, MS_SCAN_RECORD* record, void* peakBuffer) {
   const Image* img = Reading(handle);
   if (!img || !record || !peakBuffer || !img->HasScan(scan)) return -1;
