@@ -90,6 +90,8 @@ std::vector<uint8_t> ReferenceExchange(const STRUCT_DH_COMPOUND& c) {
 std::vector<STRUCT_DH_COMPOUND> ReadRange(HDHTABLE t, int32_t first, int32_t last) {
   std::vector<STRUCT_DH_COMPOUND> out;
   const int32_t n = CountDHRecords(t);
+  // Records are large: the list grows once, not through copies of itself.
+  if (n > 0 && last >= std::max(first, 0)) out.reserve(size_t(std::min(last, n - 1) - std::max(first, 0) + 1));
   for (int32_t i = std::max(first, 0); i <= last && i < n; ++i) {
     STRUCT_DH_COMPOUND c;
     if (GetDHRecord(t, i, &c)) out.push_back(c);
@@ -388,9 +390,14 @@ BOOL CompoundRRTAndPercent(const char* dataFile, const DH_QUANT_BLOCK* block, fl
 BOOL MORVEX_IsCalibrated(HDHTABLE compounds, int32_t first, int32_t last) {
   if (last < 0) return TRUE;
   if (!compounds) return FALSE;
-  for (const STRUCT_DH_COMPOUND& c : ReadRange(compounds, first, last))
+  // Record by record: the first calibrated compound answers.
+  const int32_t n = CountDHRecords(compounds);
+  for (int32_t i = std::max(first, 0); i <= last && i < n; ++i) {
+    STRUCT_DH_COMPOUND c;
+    if (!GetDHRecord(compounds, i, &c)) continue;
     for (int k = 0; k < 4; ++k)
       if (c.coefficients[k] != 0) return TRUE;
+  }
   return FALSE;
 }
 

@@ -17,10 +17,26 @@ namespace {
 
 constexpr char kRevisionLog[] = "RevisionLog";
 
+// A section's bytes read into a buffer the thread keeps, grown as needed:
+// the method's sections are compared at every run, and fresh memory for
+// each would cost more than the comparison. False when it cannot be read.
+bool ReadInto(const char* path, const char* name, std::vector<uint8_t>& buffer, uint32_t* size) {
+  HSECTION s = OpenSectionReadOnly(path, name, nullptr);
+  if (!s) return false;
+  *size = GetSectionSize(s);
+  bool ok = *size != 0xFFFFFFFFu && *size <= orvik::kWholeSectionLimit;
+  if (ok && buffer.size() < *size) buffer.resize(*size);
+  ok = ok && (*size == 0 || ReadSection(s, buffer.data(), *size) == *size);
+  CloseSection(s);
+  return ok;
+}
+
 // Whether the destination holds the source's section byte for byte.
 bool SameSection(const char* destination, const char* source, const char* name) {
-  std::vector<uint8_t> a, b;
-  return orvik::ReadWholeSection(source, name, &a) && orvik::ReadWholeSection(destination, name, &b) && a == b;
+  thread_local std::vector<uint8_t> a, b;
+  uint32_t sizeA = 0, sizeB = 0;
+  return ReadInto(source, name, a, &sizeA) && ReadInto(destination, name, b, &sizeB) && sizeA == sizeB &&
+         (sizeA == 0 || std::memcmp(a.data(), b.data(), sizeA) == 0);
 }
 
 // skipSame: a section the destination already holds unchanged is not

@@ -357,27 +357,35 @@ BOOL Run::Execute() {
       }
       // Corrected expected times into the method.
       if (haveRefs_ && !(Calibration() && (global_.rtUpdateFlags & 0x1))) {
-        // Written in one go: each write saves the whole table.
-        std::vector<STRUCT_DH_COMPOUND> records(static_cast<size_t>(n));
-        int32_t first = n, last = -1;
+        // Written in one go: each write saves the whole table. The records
+        // are held from the first changed one on only: a run quantitated
+        // again finds the same times and holds none.
+        std::vector<STRUCT_DH_COMPOUND> pending;
+        int32_t first = -1, last = -1;
+        const auto write = [&] {
+          if (first >= 0 && last >= first) PutDHRecords(table, first, last - first + 1, pending.data());
+          pending.clear();
+          first = last = -1;
+        };
         for (int32_t i = 0; i < n; ++i) {
-          STRUCT_DH_COMPOUND& c = records[size_t(i)];
+          STRUCT_DH_COMPOUND c;
           if (!GetDHRecord(table, i, &c)) {
             // Nothing is written past a record that cannot be read.
-            if (last >= first) PutDHRecords(table, first, last - first + 1, &records[size_t(first)]);
-            first = n, last = -1;
+            write();
             continue;
           }
-          if (!c.usesInternalStandard || !(refTimes_[i + 1].found > 0)) continue;
-          // A time the method already holds needs no write: a run quantitated
-          // again finds the same times and leaves the table as it is.
-          const uint32_t time = CorrectedThousandths(refTimes_[i + 1].found);
-          if (c.retentionTime == time) continue;
-          c.retentionTime = time;
-          first = std::min(first, i);
-          last = i;
+          // A time the method already holds needs no write.
+          const bool change = c.usesInternalStandard && refTimes_[i + 1].found > 0 &&
+                              c.retentionTime != CorrectedThousandths(refTimes_[i + 1].found);
+          if (change) c.retentionTime = CorrectedThousandths(refTimes_[i + 1].found);
+          if (first < 0 && change) {
+            first = i;
+            pending.reserve(size_t(n - i));
+          }
+          if (first >= 0) pending.push_back(c);
+          if (change) last = i;
         }
-        if (last >= first) PutDHRecords(table, first, last - first + 1, &records[size_t(first)]);
+        write();
       }
     }
     // The qualifier records beside the results.

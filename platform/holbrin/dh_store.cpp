@@ -100,7 +100,7 @@ bool ReadMethodTable(const char* path, const std::string& name, uint32_t recordS
   if (!k) {
     std::vector<uint8_t> bytes;
     if (!ReadWholeSection(path, name, bytes)) return false;
-    *sound = DecodeTable(bytes, recordSize, records);
+    *sound = DecodeTable(std::move(bytes), recordSize, records);
     return true;
   }
   if (!k->present) return false;
@@ -158,17 +158,33 @@ bool ReplaceSection(const char* path, const std::string& name, const void* bytes
   return ok;
 }
 
-bool DecodeTable(const std::vector<uint8_t>& section, uint32_t recordSize,
-                 std::vector<uint8_t>& records) {
-  records.clear();
+namespace {
+bool TableSound(const std::vector<uint8_t>& section, uint32_t recordSize) {
   if (recordSize == 0 || section.size() < kTableHeadSize) return false;
   const uint8_t* p = section.data();
   if (std::memcmp(p, kMagic, 4) != 0) return false;
   if (GetU32(p + 4) != recordSize) return false;  // another version of the record
   uint64_t count = GetU32(p + 8);
   if (kTableHeadSize + count * recordSize != section.size()) return false;
-  if (Checksum(p + kTableHeadSize, section.size() - kTableHeadSize) != GetU32(p + 12)) return false;
+  return Checksum(p + kTableHeadSize, section.size() - kTableHeadSize) == GetU32(p + 12);
+}
+}  // namespace
+
+bool DecodeTable(const std::vector<uint8_t>& section, uint32_t recordSize,
+                 std::vector<uint8_t>& records) {
+  records.clear();
+  if (!TableSound(section, recordSize)) return false;
   records.assign(section.begin() + kTableHeadSize, section.end());
+  return true;
+}
+
+bool DecodeTable(std::vector<uint8_t>&& section, uint32_t recordSize, std::vector<uint8_t>& records) {
+  records.clear();
+  if (!TableSound(section, recordSize)) return false;
+  // The records stay where they were read, moved down over the head: a
+  // large table is not copied into fresh memory.
+  section.erase(section.begin(), section.begin() + kTableHeadSize);
+  records = std::move(section);
   return true;
 }
 
@@ -219,7 +235,7 @@ void* OpenTable(const char* path, const std::string& section, uint32_t recordSiz
   std::vector<uint8_t> bytes;
   if (!ReadWholeSection(path, section, bytes)) return nullptr;
   auto* t = new Table;
-  if (!DecodeTable(bytes, recordSize, t->records)) {
+  if (!DecodeTable(std::move(bytes), recordSize, t->records)) {
     delete t;
     return nullptr;
   }

@@ -75,6 +75,8 @@ bool ReplaceSection(const char* path, const std::string& name, const void* bytes
 // checksum of the records) and the records back to back.
 constexpr size_t kTableHeadSize = 16;
 bool DecodeTable(const std::vector<uint8_t>& section, uint32_t recordSize, std::vector<uint8_t>& records);
+// The same, taking the section's bytes for the records.
+bool DecodeTable(std::vector<uint8_t>&& section, uint32_t recordSize, std::vector<uint8_t>& records);
 std::vector<uint8_t> EncodeTable(uint32_t recordSize, const std::vector<uint8_t>& records);
 
 struct Table {

@@ -12,6 +12,7 @@
 #include "holbrin/dh_engine.h"
 #include "holbrin/peak_detection.h"
 #include "orvik32/orvik32_batches.h"
+#include "quorna/ms_keep.h"
 #include "quorna/quorna.h"
 #include "win/win_crt.h"
 
@@ -28,8 +29,10 @@ struct Trace {
 
 // Reads one trace of the working file between two times (minutes).
 // With a filter (smoothing, spike removal), the filtered points are integrated.
+// With extractFrom, the data is read as its extract from that time on
+// would show it (a working file kept in memory).
 bool ReadTrace(HMSDATA ms, double from, double to, const DH_MASS_LIST& masses, const DH_CHAN_LIST& channels,
-               const DH_FILTER_REQUEST* filter, Trace* out) {
+               const DH_FILTER_REQUEST* filter, const double* extractFrom, Trace* out) {
   STRUCT_MASS_LIST ml;
   STRUCT_CHAN_LIST cl;
   static_assert(sizeof ml == sizeof masses && sizeof cl == sizeof channels);
@@ -40,7 +43,8 @@ bool ReadTrace(HMSDATA ms, double from, double to, const DH_MASS_LIST& masses, c
   request.times.from = from;
   request.times.to = to;
   void* block = nullptr;
-  const uint32_t count = ReadMSTrace(ms, &request, &cl, &ml, &block);
+  const uint32_t count = extractFrom ? ReadMSTraceAsExtract(ms, &request, &cl, &ml, *extractFrom, &block)
+                                    : ReadMSTrace(ms, &request, &cl, &ml, &block);
   out->times.clear();
   out->values.clear();
   out->unfiltered.clear();
@@ -554,7 +558,8 @@ HOLBRIN_API int32_t RunDataHandling(HWND, HMODULE, const char* methodPath, const
                        TraceResult* out) {
     Trace trace;
     if (memory) from = std::max(from, memory->from), to = std::min(to, memory->to);
-    ReadTrace(ms, from, to, masses, channels, filtering ? &filter : nullptr, &trace);
+    ReadTrace(ms, from, to, masses, channels, filtering ? &filter : nullptr, memory ? &memory->from : nullptr,
+              &trace);
     std::vector<holbrin::TimeEvent> events;
     for (const DH_TIME_EVENT& e : items) events.push_back(ToEvent(e));
     holbrin::DetectionParams tuned = params;

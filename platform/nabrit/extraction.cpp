@@ -41,14 +41,16 @@ struct Extract {
 // within the range, and every segment lies within the first and last
 // scan's times and numbers.
 bool CoversWholeRun(HMSDATA in, const MS_INFO_BLOCK& info, const std::vector<const MS_SEGMENT_BLOCK*>& segments,
-                    const Extract& x, std::vector<uint8_t>& buffer) {
+                    const Extract& x) {
   if (segments.empty() || segments.size() != size_t(info.segmentCount) || info.firstScan > info.lastScan ||
-      buffer.size() < 4)
+      GetMSScanBufferSize(in) < 4)
     return false;
   double firstTime = 0, lastTime = 0;
   for (uint32_t s = info.firstScan;; ++s) {
+    // Each scan read as the copy would read it; its points need not be
+    // copied out to tell.
     MS_SCAN_RECORD record{};
-    if (ReadMSScan(in, s, &record, buffer.data()) != 0 || record.header.scanNumber != s) return false;
+    if (ReadMSScanRecordOnly(in, s, &record) != 0 || record.header.scanNumber != s) return false;
     const double t = record.header.time;
     if (!(t >= x.from && t <= x.to)) return false;
     if (s == info.firstScan) firstTime = t;
@@ -112,9 +114,8 @@ int32_t OpenSource(const char* source, Extract* x, Source* src) {
 }
 
 // True when the extract would be the source's stored MS data unchanged.
-bool WholeCopy(Source& src, const Extract& x, std::vector<uint8_t>& buffer) {
-  return x.segment < 0 && src.kept.size() == src.segments.size() &&
-         CoversWholeRun(src.in, *src.info, src.kept, x, buffer);
+bool WholeCopy(Source& src, const Extract& x) {
+  return x.segment < 0 && src.kept.size() == src.segments.size() && CoversWholeRun(src.in, *src.info, src.kept, x);
 }
 
 int32_t Copy(const char* source, const char* target, Extract x, char* text) {
@@ -125,8 +126,7 @@ int32_t Copy(const char* source, const char* target, Extract x, char* text) {
   HMSDATA in = src.in;
   const std::unique_ptr<MS_INFO_BLOCK>& info = src.info;
   const std::vector<const MS_SEGMENT_BLOCK*>& kept = src.kept;
-  std::vector<uint8_t> buffer(GetMSScanBufferSize(in));
-  if (WholeCopy(src, x, buffer)) {
+  if (WholeCopy(src, x)) {
     // Every scan, segment and the header would be copied unchanged: the
     // stored MS data goes across as it is, without being rebuilt.
     const bool copied = PrepareDHFile(target) && CopyMSDataSection(in, target, "MSData") == 0;
@@ -134,6 +134,7 @@ int32_t Copy(const char* source, const char* target, Extract x, char* text) {
     return copied ? NABRIT_OK : Fail(NABRIT_ERROR_TARGET, text);
   }
   // The scans of the range, whole.
+  std::vector<uint8_t> buffer(GetMSScanBufferSize(in));
   struct Scan {
     MS_SCAN_RECORD record;
     std::vector<uint8_t> peaks;
@@ -220,9 +221,10 @@ NABRIT_API BOOL CompoundDataReadsInPlace(const char* dataFile, const char* sourc
   x.channels = channels;
   Source src;
   if (OpenSource(source, &x, &src) != NABRIT_OK) return FALSE;
-  // Merged and listed channels read by the segments' cycles.
+  // Merged and listed channels read by the segments' cycles, which the
+  // engine counts from the range's first scan, as in the extract.
   const bool cycles = channels && channels->kind != 2;
-  if (MSRangeReadsAsExtract(src.in, x.from, x.to, cycles ? 1 : 0) != 1) return FALSE;
+  if (MSRangeReadsAsExtract(src.in, x.from, x.to, cycles ? 2 : 0) != 1) return FALSE;
   *from = x.from;
   *to = x.to;
   return TRUE;
@@ -241,8 +243,7 @@ NABRIT_API BOOL ExtractIsWholeCopy(const char* dataFile, const char* sourceFile,
   Extract x{from, to};
   Source src;
   if (OpenSource(source, &x, &src) != NABRIT_OK) return FALSE;
-  std::vector<uint8_t> buffer(GetMSScanBufferSize(src.in));
-  return WholeCopy(src, x, buffer) ? TRUE : FALSE;
+  return WholeCopy(src, x) ? TRUE : FALSE;
 }
 
 NABRIT_API BOOL GetExtractionErrorText(int32_t code, char* text) {

@@ -38,8 +38,10 @@ NABRIT_API int32_t ExtractCompoundData(const char* dataFile, const char* sourceF
                                        const char* tag, char* errorText);
 // True when the engine may read the compound's range of the source
 // (dataFile when 0) in place of ExtractCompoundData's extract of it with
-// these arguments: the extract would succeed and show a trace reader the
-// same scans. *from and *to get the extract's range (minutes). False when
+// these arguments: the extract would succeed and show a trace reader that
+// counts cycles from the extract's first scan (ReadMSTraceAsExtract, as the
+// engine reads a working file kept in memory) the same scans. *from and
+// *to get the extract's range (minutes). False when
 // only a written extract will do (also on every error it would report).
 NABRIT_API BOOL CompoundDataReadsInPlace(const char* dataFile, const char* sourceFile, double windowStart,
                                          double windowEnd, const DH_CHAN_LIST* channels, const double* noiseWindow,

@@ -595,8 +595,10 @@ QUORNA_API BOOL IsXMSFileKind(uint16_t fileKind) {
 
 // ---- Traces ------------------------------------------------------------------------
 
-QUORNA_API uint32_t ReadMSTrace(HMSDATA handle, const void* request, const STRUCT_CHAN_LIST* channels,
-                                const STRUCT_MASS_LIST* masses, void** pointBlock) {
+namespace {
+
+uint32_t TraceBlock(HMSDATA handle, const void* request, const STRUCT_CHAN_LIST* channels,
+                    const STRUCT_MASS_LIST* masses, const double* extractFrom, void** pointBlock) {
   if (pointBlock) *pointBlock = nullptr;
   const Image* img = Reading(handle);
   if (!img || !request || !pointBlock) return 0;
@@ -604,7 +606,7 @@ QUORNA_API uint32_t ReadMSTrace(HMSDATA handle, const void* request, const STRUC
   std::memcpy(&req, request, sizeof req);
   try {
     Trace t;
-    if (!MakeTrace(*img, req, channels, masses, t) || t.points.empty()) return 0;
+    if (!MakeTrace(*img, req, channels, masses, t, extractFrom) || t.points.empty()) return 0;
     uint64_t bytes = MS_POINT_BLOCK_HEAD + uint64_t{MS_POINT_SIZE} * (t.points.size() + 1);
     if (bytes > 0xFFFFFFF0u) return 0;
     auto* block = static_cast<uint8_t*>(AllocBlock(static_cast<uint32_t>(bytes)));
@@ -623,6 +625,18 @@ QUORNA_API uint32_t ReadMSTrace(HMSDATA handle, const void* request, const STRUC
   } catch (...) {
     return 0;
   }
+}
+
+}  // namespace
+
+QUORNA_API uint32_t ReadMSTrace(HMSDATA handle, const void* request, const STRUCT_CHAN_LIST* channels,
+                                const STRUCT_MASS_LIST* masses, void** pointBlock) {
+  return TraceBlock(handle, request, channels, masses, nullptr, pointBlock);
+}
+
+QUORNA_API uint32_t ReadMSTraceAsExtract(HMSDATA handle, const void* request, const STRUCT_CHAN_LIST* channels,
+                                         const STRUCT_MASS_LIST* masses, double extractFrom, void** pointBlock) {
+  return TraceBlock(handle, request, channels, masses, &extractFrom, pointBlock);
 }
 
 QUORNA_API void FreeMSTrace(void* pointBlock) {
@@ -677,6 +691,20 @@ QUORNA_API double ReadMSScanHeader(HMSDATA handle, const MS_SCAN_REQUEST* reques
                                    const STRUCT_CHAN_LIST* channels, MS_SCAN_HEADER* header, void* scanBuffer) {
   double t = 0;
   return ReadScanInto(handle, request, channels, header, scanBuffer, t) ? t : MS_SCAN_TIME_FAILED;
+}
+
+QUORNA_API int32_t ReadMSScanRecordOnly(HMSDATA handle, uint32_t scan, MS_SCAN_RECORD* record) {
+  const Image* img = Reading(handle);
+  if (!img || !record || !img->HasScan(scan)) return -1;
+  try {
+    ScanView view;
+    if (!img->Scan(scan - img->FirstScan(), view)) return -1;
+    record->recordSize = sizeof(MS_SCAN_RECORD);
+    std::memcpy(&record->header, &view.Header(), MS_SCAN_HEADER_SIZE);
+  } catch (...) {
+    return -1;
+  }
+  return 0;
 }
 
 QUORNA_API int32_t ReadMSScan(HMSDATA handle, uint32_t scan, MS_SCAN_RECORD* record, void* peakBuffer) {
@@ -796,7 +824,8 @@ QUORNA_API int32_t MSRangeReadsAsExtract(HMSDATA handle, double from, double to,
     const double segStart = seg.startTime, segEnd = seg.endTime;
     if (segEnd < from || segStart > to || functions < 1) return 0;
     const uint32_t clippedFirst = segFirst > firstScan ? segFirst : firstScan;
-    if ((clippedFirst - segFirst) % functions != 0 || segLast < firstScan || segFirst > lastScan) return 0;
+    if (segLast < firstScan || segFirst > lastScan) return 0;
+    if (listedChannels != 2 && (clippedFirst - segFirst) % functions != 0) return 0;
   }
   return 1;
 }

@@ -19,7 +19,22 @@ QUORNA_API BOOL KeepMSDataInMemory(const char* path, const char* section);
 // consecutive), and, when channels count (listedChannels nonzero), every
 // scan keeps its segment and its place in its cycle once the segments are
 // clipped to the range. 0 otherwise, also when no scan lies in the range.
+// listedChannels 2: channels count, and the reader counts the cycles of a
+// segment clipped at the range's first scan from that scan
+// (ReadMSTraceAsExtract), so that the range may start within a cycle.
 QUORNA_API int32_t MSRangeReadsAsExtract(HMSDATA handle, double from, double to, int32_t listedChannels);
+
+// As ReadMSTrace, the trace an extract of the open data's scans from
+// extractFrom (minutes) on would give: scans before extractFrom are not
+// read, and the segment of the first scan at or after it counts its cycles
+// from that scan, as the extract's segment clipped there does. Where the
+// times do not ascend, as ReadMSTrace.
+// As ReadMSScan without the points: 0 with the stored scan's header where
+// ReadMSScan would read the scan, -1 where it would fail.
+QUORNA_API int32_t ReadMSScanRecordOnly(HMSDATA handle, uint32_t scan, MS_SCAN_RECORD* record);
+
+QUORNA_API uint32_t ReadMSTraceAsExtract(HMSDATA handle, const void* request, const STRUCT_CHAN_LIST* channels,
+                                         const STRUCT_MASS_LIST* masses, double extractFrom, void** pointBlock);
 
 namespace quorna {
 

@@ -169,13 +169,18 @@ class TraceWalk {
   // False for a mass list the image cannot serve.
   bool TakeMasses();
   enum class Window { kBad, kEmpty, kScans };
-  Window TakeWindow(const MS_TRACE_REQUEST& request);
+  Window TakeWindow(const MS_TRACE_REQUEST& request, const double* extractFrom);
   // False when a scan cannot be read.
   bool Walk();
 
  private:
   bool TakeRanges();
   bool InWindow(uint32_t i) const { return !byTime_ || (img_.Time(i) >= t0_ && img_.Time(i) <= t1_); }
+  // Function and cycle of a scan position as the walk counts them: from
+  // the extract's first scan in the segment that holds it.
+  bool InOriginSegment(uint32_t i) const { return originSegment_ >= 0 && img_.SegmentOf(i) == originSegment_; }
+  bool TakesScan(uint32_t i) const;
+  void CycleOf(uint32_t i, uint32_t& first, uint32_t& last) const;
   const MS_SCAN_HEADER* HeaderOf(uint32_t i);
   inline __attribute__((always_inline)) void HintAhead(uint32_t i, const MS_SCAN_HEADER* header, const uint8_t* at);
   inline __attribute__((always_inline)) bool PointsOf(uint32_t i, uint8_t& state, const uint8_t*& at);
@@ -200,6 +205,10 @@ class TraceWalk {
   uint32_t from_ = 0, to_ = 0;
   bool byTime_ = false;
   double t0_ = 0, t1_ = 0;
+  // The extract's first scan position and its segment, where that scan
+  // does not start its segment; -1 otherwise.
+  uint32_t origin_ = 0;
+  int originSegment_ = -1;
   // Headers and points through the image's kept blocks, without copies.
   Image::BlockCursor headerCursor_, pointsCursor_;
   std::shared_ptr<const Bytes> runHold_;
@@ -257,7 +266,22 @@ bool TraceWalk::TakeRanges() {
   return true;
 }
 
-TraceWalk::Window TraceWalk::TakeWindow(const MS_TRACE_REQUEST& request) {
+bool TraceWalk::TakesScan(uint32_t i) const {
+  if (ckind_ != CHAN_LIST_LISTED) return true;
+  if (!InOriginSegment(i)) return ChannelListed(*channels_, img_.FunctionOf(i));
+  return ChannelListed(*channels_, (i - origin_) % img_.Segment(uint32_t(originSegment_)).functionCount);
+}
+
+void TraceWalk::CycleOf(uint32_t i, uint32_t& first, uint32_t& last) const {
+  if (!InOriginSegment(i)) return img_.CycleOf(i, first, last);
+  const MS_SEGMENT_BLOCK& seg = img_.Segment(uint32_t(originSegment_));
+  const uint32_t functions = seg.functionCount, segLast = seg.lastScan;
+  first = i - (i - origin_) % functions;
+  const uint64_t end = std::min<uint64_t>(uint64_t{img_.FirstScan()} + first + functions - 1, segLast);
+  last = static_cast<uint32_t>(end - img_.FirstScan());
+}
+
+TraceWalk::Window TraceWalk::TakeWindow(const MS_TRACE_REQUEST& request, const double* extractFrom) {
   if (img_.ScanCount() == 0) return Window::kEmpty;
   if (request.kind == MS_TRACE_BY_SCANS) {
     uint32_t a = std::max(request.scans.first, img_.FirstScan());
@@ -282,6 +306,19 @@ TraceWalk::Window TraceWalk::TakeWindow(const MS_TRACE_REQUEST& request) {
     }
   } else {
     return Window::kBad;
+  }
+  if (extractFrom && img_.TimesAscend()) {
+    // Scans before the extract's first are not in it.
+    const uint32_t first = FirstAtOrAfter(img_, *extractFrom);
+    if (first >= img_.ScanCount()) return Window::kEmpty;
+    from_ = std::max(from_, first);
+    if (from_ > to_) return Window::kEmpty;
+    const int s = img_.SegmentOf(first);
+    if (s >= 0) {
+      const MS_SEGMENT_BLOCK& seg = img_.Segment(uint32_t(s));
+      const uint32_t segFirst = seg.firstScan, functions = seg.functionCount;
+      if (functions > 1 && segFirst < img_.FirstScan() + first) origin_ = first, originSegment_ = s;
+    }
   }
   return Window::kScans;
 }
@@ -472,13 +509,13 @@ bool TraceWalk::ScanByScan() {
 bool TraceWalk::CycleByCycle() {
   for (uint32_t i = from_; i <= to_;) {
     uint32_t cf, cl;
-    img_.CycleOf(i, cf, cl);
+    CycleOf(i, cf, cl);
     cl = std::min(cl, to_);
     bool have = false;
     TracePoint acc{};
     uint32_t at = i, accBase = 0;
     for (uint32_t j = std::max(cf, i); j <= cl; ++j) {
-      if (!Takes(img_, channels_, ckind_, j) || !InWindow(j)) continue;
+      if (!TakesScan(j) || !InWindow(j)) continue;
       TracePoint p = ValueOf(j);
       if (unreadable_) return false;
       // Only the base peak's ion needs its intensity: no other kind touches it.
@@ -514,13 +551,13 @@ bool TraceWalk::CycleByCycle() {
 }  // namespace
 
 bool MakeTrace(const Image& img, const MS_TRACE_REQUEST& request, const STRUCT_CHAN_LIST* channels,
-               const STRUCT_MASS_LIST* masses, Trace& out) {
+               const STRUCT_MASS_LIST* masses, Trace& out, const double* extractFrom) {
   out = Trace{};
   const int ckind = ChannelKind(channels);
   if (ckind < 0 || !masses) return false;
   TraceWalk walk(img, channels, ckind, *masses, out);
   if (!walk.TakeMasses()) return false;
-  switch (walk.TakeWindow(request)) {
+  switch (walk.TakeWindow(request, extractFrom)) {
     case TraceWalk::Window::kBad: return false;
     case TraceWalk::Window::kEmpty: return true;
     case TraceWalk::Window::kScans: break;

@@ -24,8 +24,13 @@ struct Trace {
 };
 
 // False for a request, channel list or mass list the image cannot serve.
+// With extractFrom (minutes), the trace an extract of the scans from that
+// time on would give: no scan before it is read, and where the first scan
+// at or after it lies within its segment, that segment's cycles are counted
+// from it, as the extract's segment clipped there counts them. Only where
+// times ascend; elsewhere extractFrom is ignored.
 bool MakeTrace(const Image& img, const MS_TRACE_REQUEST& request, const STRUCT_CHAN_LIST* channels,
-               const STRUCT_MASS_LIST* masses, Trace& out);
+               const STRUCT_MASS_LIST* masses, Trace& out, const double* extractFrom = nullptr);
 
 // The scan a request names under a channel list, and the scan positions
 // whose spectra make up its spectrum. False when there is none.

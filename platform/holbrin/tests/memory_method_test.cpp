@@ -9,6 +9,7 @@
 #include "fixtures/msfixtures.h"
 #include "holbrin/dh_engine.h"
 #include "orvik32/orvik32.h"
+#include "testing/dh_records.h"
 #include "testing/workstation_root.h"
 #include "win/win_kernel.h"
 
@@ -23,22 +24,11 @@ struct MethodRead {
   float scale = 0;
 };
 
-template <class T>
-std::vector<T> Every(HDHTABLE h) {
-  std::vector<T> out;
-  for (int32_t i = 0; h && i < CountDHRecords(h); ++i) {
-    T x;
-    if (GetDHRecord(h, i, &x)) out.push_back(x);
-  }
-  if (h) FreeDHRecordSet(h);
-  return out;
-}
-
 MethodRead MethodReadBack(const char* path, uint16_t id, uint16_t address) {
   MethodRead r;
-  r.results = Every<STRUCT_DH_RESULT>(OpenDHResultTable(path, id, address, "1"));
-  r.points = Every<DH_POINT>(OpenDHPointTable(path, id, address, "1"));
-  r.boundaries = Every<DH_BOUNDARY>(OpenDHBoundaryTable(path, id, address, "1"));
+  r.results = DHRecordsOf<STRUCT_DH_RESULT>(OpenDHResultTable(path, id, address, "1"));
+  r.points = DHRecordsOf<DH_POINT>(OpenDHPointTable(path, id, address, "1"));
+  r.boundaries = DHRecordsOf<DH_BOUNDARY>(OpenDHBoundaryTable(path, id, address, "1"));
   ReadDHResultHeader(path, id, address, "1", &r.header);
   r.header.timeStamp = 0;  // the clock's
   GetDHIntensityScale(path, id, address, "1", &r.scale);
@@ -74,7 +64,7 @@ class MemoryMethodTest : public WorkstationRootTest {
     plan.run.compounds = 4;
     ASSERT_TRUE(msfix::WriteProcessedDataFile(data_, method_, plan, &truth_));
     id_ = truth_.moduleId, address_ = truth_.moduleAddress;
-    compounds_ = Every<STRUCT_DH_COMPOUND>(OpenCompoundTable(method_, id_, address_, "1"));
+    compounds_ = DHRecordsOf<STRUCT_DH_COMPOUND>(OpenCompoundTable(method_, id_, address_, "1"));
     ASSERT_GE(compounds_.size(), 2u);
     HDHTABLE g = OpenGlobalTable(method_, id_, address_, "1");
     ASSERT_TRUE(g && ReadGlobalTable(g, &global_));

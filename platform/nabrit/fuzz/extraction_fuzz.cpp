@@ -14,6 +14,7 @@
 #include "fixtures/msfixtures.h"
 #include "nabrit/nabrit.h"
 #include "orvik32/orvik32.h"
+#include "quorna/ms_keep.h"
 #include "quorna/quorna.h"
 #include "testing/fuzz_store.h"
 #include "testing/fuzz_support.h"
@@ -36,6 +37,27 @@ std::string SectionOf(const char* path, const char* name) {
 
 // The extract's scans read whole and lie in [from, to] (a little slack for
 // the window's edges).
+// A scan's record read without its points is read where the whole scan
+// is, and is the same record.
+void CheckRecordsOnly(const char* path) {
+  HMSDATA h = OpenMSData(path, "MSData", 0);
+  if (!h) return;
+  MS_INFO_BLOCK info;
+  if (ReadMSInfoFromHandle(h, &info) == 0) {
+    std::vector<uint8_t> buffer(GetMSScanBufferSize(h));
+    // Packed: copied out, not bound.
+    const uint32_t first = info.firstScan, stored = info.lastScan;
+    const uint32_t last = std::min<uint32_t>(stored, first + 64);
+    for (uint32_t s = first; buffer.size() >= 4 && s <= last && s >= first; ++s) {
+      MS_SCAN_RECORD whole{}, only{};
+      const int32_t a = ReadMSScan(h, s, &whole, buffer.data()), b = ReadMSScanRecordOnly(h, s, &only);
+      fuzz::Check(a == b, "a scan read without its points where it cannot be read whole, or the reverse");
+      if (a == 0) fuzz::Check(std::memcmp(&whole, &only, sizeof whole) == 0, "a record read without its points differs");
+    }
+  }
+  CloseMSData(h);
+}
+
 void CheckExtract(double from, double to) {
   HMSDATA h = OpenMSData(kMini, "MSData", 0);
   fuzz::Check(h != nullptr, "an extract reported made cannot be opened");
@@ -74,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   else bytes.replace(at, std::min(size, bytes.size() - at), reinterpret_cast<const char*>(data), size);
   win::facts::RemoveFile(kMini);
   if (!file.Put("MSData", bytes.data(), bytes.size())) return 0;
+  CheckRecordsOnly(kData);
 
   // A window from the input's tail, and the whole second segment.
   const double from = size ? (data[size - 1] % 40) / 10.0 : 1.0, to = from + 0.6;

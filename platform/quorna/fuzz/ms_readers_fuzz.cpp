@@ -61,11 +61,16 @@ void Exercise(const Image& img, const uint8_t* extra, size_t n) {
   reqs[1].times.from = -1e9;
   reqs[1].times.to = 1e9;
   if (n >= 20) std::memcpy(&reqs[1], extra, 20);
+  // Also as an extract from a scan's time on (or the input's) would read.
+  double extractFrom = -1e9;
+  if (n >= 28) std::memcpy(&extractFrom, extra + 20, 8);
+  else if (n >= 4 && img.ScanCount() > 0) extractFrom = img.Time(extra[3] % img.ScanCount());
   for (auto& r : reqs)
     for (auto& c : lists)
       for (auto& m : masses) {
         Trace t;
         MakeTrace(img, r, &c, &m, t);
+        MakeTrace(img, r, &c, &m, t, &extractFrom);
       }
   for (uint32_t s : {0u, 1u, 2u, img.FirstScan(), img.LastScan(), 0xFFFFFFFFu}) {
     for (auto& c : lists) {
