@@ -272,8 +272,9 @@ uint32_t SmallKeys(Ranking& r, uint32_t n, uint32_t places, Key key, uint32_t* s
   for (uint32_t k = 0; k < n; ++k) {
     const double d = twice[k] - lo;  // -0 and 0 are one key
     if (!(d < room)) continue;
-    if (d != std::floor(d)) return 0;
-    ++count[static_cast<uint32_t>(d)];
+    const uint32_t whole = static_cast<uint32_t>(d);
+    if (whole != d) return 0;
+    ++count[whole];
   }
   uint32_t last = 0, taken = count[0];
   while (taken < places && ++last < room) taken += count[last];
@@ -361,22 +362,22 @@ bool FromFiveWindows(const double* v, uint32_t n, uint32_t peak, Estimate* out) 
     s[k].range = hi - lo == 0 ? 1.0 : hi - lo;
     s[k].middle = (hi + lo) / 2;
     s[k].centre = k + 2;
-    ordered = ordered && !std::isnan(s[k].range) && !std::isnan(s[k].middle);
+    ordered &= !std::isnan(s[k].range) & !std::isnan(s[k].middle);
   };
   // The least and greatest of each stretch as min_element and max_element
   // take them (the first of equals: a zero keeps its sign). Without NaN the
   // first of equals of five is that of its two pairs and its last value,
   // taken in order, so each pair is worked out once.
-  bool nan = false;
-  for (uint32_t k = 0; k < n; ++k) nan = nan || std::isnan(v[k]);
+  double* low = Ranking::Room(r.pairs, 2 * size_t{n});
+  double* high = low + n;
+  bool nan = std::isnan(v[n - 1]);
+  for (uint32_t k = 0; k + 1 < n; ++k) {
+    const double a = v[k], b = v[k + 1];
+    low[k] = b < a ? b : a;
+    high[k] = a < b ? b : a;
+    nan |= std::isnan(a);
+  }
   if (!nan) {
-    double* low = Ranking::Room(r.pairs, 2 * size_t{n});
-    double* high = low + n;
-    for (uint32_t k = 0; k + 1 < n; ++k) {
-      const double a = v[k], b = v[k + 1];
-      low[k] = b < a ? b : a;
-      high[k] = a < b ? b : a;
-    }
     for (uint32_t k = 0; k < m; ++k) {
       double lo = low[k], hi = high[k];
       lo = low[k + 2] < lo ? low[k + 2] : lo;
