@@ -253,17 +253,15 @@ double Least(const double* p, uint32_t n) {
 // the last one a selection places lie over a short span above the least (a
 // peak's lie far above, but are never placed): as small whole numbers (twice
 // the key less twice the least) they are counted, the last placed found and
-// the stretches grouped with no comparison. key(k) gives the key at place k
-// of n. r.members gets the places of the keys up to the last placed, in
+// the stretches grouped with no comparison. r.twice holds twice the key at
+// each place k of n. r.members gets the places of the keys up to the last placed, in
 // ascending order (their count comes back), r.small their small keys by
 // place, r.counts the count of each small key up to the last placed (span
 // of them). Zero when the keys do not fit so.
-template <typename Key>
-uint32_t SmallKeys(Ranking& r, uint32_t n, uint32_t places, Key key, uint32_t* span) {
+uint32_t SmallKeys(Ranking& r, uint32_t n, uint32_t places, uint32_t* span) {
   constexpr double kLimit = 1 << 30;
-  if (n == 0 || places == 0 || places > n) return 0;
-  double* twice = Ranking::Room(r.twice, n);
-  for (uint32_t k = 0; k < n; ++k) twice[k] = key(k) * 2;
+  if (n == 0 || places == 0 || places > n || r.twice.size() < n) return 0;
+  const double* twice = r.twice.data();
   const double lo = Least(twice, n);
   if (!(std::fabs(lo) < kLimit)) return 0;
   const uint32_t room = 4 * n + 64;
@@ -295,7 +293,8 @@ uint32_t SmallKeys(Ranking& r, uint32_t n, uint32_t places, Key key, uint32_t* s
 // The selection of SelectToFrontByTree over the arrangement ids[0..n),
 // `places` places, for the `taken` keys up to the last placed that
 // SmallKeys counted: as ReplaySelection replays it, with the stretches
-// grouped by their counts. The first `places` ids go to out.
+// grouped by their counts. The first `places` ids go to out (null ids: the
+// places themselves).
 void ReplayByCounts(Ranking& r, uint32_t span, uint32_t taken, const uint32_t* ids, uint32_t n, uint32_t places,
                     uint32_t* out) {
   const uint32_t* key = r.small.data();
@@ -323,23 +322,27 @@ void ReplayByCounts(Ranking& r, uint32_t span, uint32_t taken, const uint32_t* i
     }
     g = end;
   }
-  for (uint32_t k = 0; k < places; ++k) out[k] = ids[who[k]];
+  if (ids) {
+    for (uint32_t k = 0; k < places; ++k) out[k] = ids[who[k]];
+  } else {
+    std::copy(who, who + places, out);
+  }
 }
 
-// PickByRanks for keys that SmallKeys takes; false (nothing picked) when
-// either key does not fit.
+// PickByRanks for keys that SmallKeys takes, r.twice holding twice each
+// stretch's middle; false (nothing picked) when either key does not fit.
 bool PickByCounts(Ranking& r, const Stretch* s, uint32_t m, uint32_t h, uint32_t* picked) {
   const uint32_t places = h / 2;
   uint32_t span = 0;
-  uint32_t taken = SmallKeys(r, m, h, [&](uint32_t k) { return s[k].middle; }, &span);
+  uint32_t taken = SmallKeys(r, m, h, &span);
   if (!taken) return false;
-  uint32_t* ids = Ranking::Room(r.ids, m);
-  for (uint32_t k = 0; k < m; ++k) ids[k] = k;
   uint32_t* front = Ranking::Room(r.front, h);
-  ReplayByCounts(r, span, taken, ids, m, h, front);
-  taken = SmallKeys(r, h, places, [&](uint32_t k) { return s[front[k]].range; }, &span);
+  ReplayByCounts(r, span, taken, nullptr, m, h, front);
+  double* twice = r.twice.data();
+  for (uint32_t k = 0; k < h; ++k) twice[k] = s[front[k]].range * 2;
+  taken = SmallKeys(r, h, places, &span);
   if (!taken) return false;
-  uint32_t* pick = Ranking::Room(r.ids, m);  // ids is read no more
+  uint32_t* pick = Ranking::Room(r.ids, places);
   ReplayByCounts(r, span, taken, front, h, places, pick);
   *picked = pick[places - 1];
   return true;
@@ -357,11 +360,13 @@ bool FromFiveWindows(const double* v, uint32_t n, uint32_t peak, Estimate* out) 
   const uint32_t m = n - 4;
   Ranking& r = Ranking::Mine();
   Stretch* s = Ranking::Room(r.stretches, m);
+  double* twice = Ranking::Room(r.twice, m);  // of each middle, for PickByCounts
   bool ordered = true;
   auto set = [&](uint32_t k, double lo, double hi) {
     s[k].range = hi - lo == 0 ? 1.0 : hi - lo;
     s[k].middle = (hi + lo) / 2;
     s[k].centre = k + 2;
+    twice[k] = s[k].middle * 2;
     ordered &= !std::isnan(s[k].range) & !std::isnan(s[k].middle);
   };
   // The least and greatest of each stretch as min_element and max_element
