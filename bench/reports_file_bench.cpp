@@ -3,15 +3,22 @@
 // page by page, against the same bytes written to 500 plain files (each
 // flushed to the disk, as every store commit is) and read back.
 // Goal: within 1.5x.
+// And the 500 pages of a reports file printed to PDF, against writing the
+// same lines' PDF text operators straight to a file with stdio (a page
+// object, its content stream and the text of each line, two standard
+// fonts, the cross-reference table). Goal: within 2x.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bench/ratio_reporter.h"
 #include "common/preference_records.h"
 #include "orvik32/orvik32.h"
+#include "orvik32/orvik32_printing.h"
+#include "reportpages/msr_functions.h"
 #include "reportpages/report_output.h"
 #include "reportpages/reports_file.h"
 #include "win/win_kernel.h"
@@ -22,7 +29,18 @@ namespace {
 
 constexpr int kPages = 500;
 const char kReports[] = "C:\\Bench\\pages.msr";
+const char kPrinted[] = "C:\\Bench\\printed.msr";
+const char kPdf[] = "C:\\Bench\\printed.pdf";
+const char kPlainPdf[] = "C:\\Bench\\plain.pdf";
 std::string g_page;  // one page's metafile bytes
+constexpr char kTitle[] = "Sample Report - Page 2";
+constexpr int16_t kFirstLine = 4, kEndLine = 70;
+
+// The text of a line of the page's table.
+void LineText(int16_t line, char (&text)[100]) {
+  std::snprintf(text, sizeof text, "%-5d Compound %-4d %10.3f %14.0f %14.0f", line, line, line * 0.173,
+                line * 15321.0, line * 811.0);
+}
 
 // The bytes of a page of a peak table, drawn as a report draws it.
 bool MakePage() {
@@ -34,10 +52,9 @@ bool MakePage() {
   page.SelectFont(kFontLarge, nullptr, nullptr);
   page.CLTextOut(2, 1, "Sample Report - Page 2");
   page.SelectFont(kFontFixed, nullptr, nullptr);
-  for (int16_t line = 4; line < 70; ++line) {
+  for (int16_t line = kFirstLine; line < kEndLine; ++line) {
     char text[100];
-    std::snprintf(text, sizeof text, "%-5d Compound %-4d %10.3f %14.0f %14.0f", line, line, line * 0.173,
-                  line * 15321.0, line * 811.0);
+    LineText(line, text);
     page.CLTextOut(4, line, text);
   }
   HGLOBAL bits = page.EndPage();
@@ -45,7 +62,16 @@ bool MakePage() {
   g_page.assign(static_cast<const char*>(GlobalLock(bits)), GlobalSize(bits));
   GlobalUnlock(bits);
   GlobalFree(bits);
-  return !g_page.empty();
+  if (g_page.empty()) return false;
+  // The reports file the printing reads, made once.
+  DeleteFileA(kPrinted);
+  CRptsFileHandler file(nullptr);
+  if (!file.MakeThisNewFile(kPrinted)) return false;
+  for (int i = 0; i < kPages; ++i)
+    if (!file.AddPageToFile(g_page.data(), uint32_t(g_page.size()), 1, 80, 72, 2, 1, 2, 32767, 32767,
+                            uint16_t(i + 1), 0, "Sample Report"))
+      return false;
+  return true;
 }
 
 void BM_ReportsFile_AddAndRead500(benchmark::State& st) {
@@ -103,9 +129,85 @@ void BM_PlainFiles_WriteAndRead500(benchmark::State& st) {
 }
 BENCHMARK(BM_PlainFiles_WriteAndRead500)->Unit(benchmark::kMillisecond);
 
+void BM_ReportsFile_PrintPdf500(benchmark::State& st) {
+  STRUCT_REPORT_PREFS prefs{};
+  KELT_GetCurrDefReportPrefs(&prefs);
+  for (auto _ : st) {
+    SetPrintJobOutput(kPdf);
+    const int printed = MSR_PrintFile(nullptr, 0, 0, kPrinted, 0, kPages - 1, &prefs);
+    SetPrintJobOutput(nullptr);
+    if (!printed) {
+      st.SkipWithError("the reports file was not printed");
+      return;
+    }
+  }
+}
+BENCHMARK(BM_ReportsFile_PrintPdf500)->Unit(benchmark::kMillisecond);
+
+// The same pages' lines as PDF text operators, written with stdio: a letter
+// page of 72 lines and 80 columns, the title in Helvetica, the table in Courier.
+void BM_PlainPdf_Write500(benchmark::State& st) {
+  const std::string host = win::paths::ToHost(kPlainPdf);
+  std::string content;
+  std::vector<long> at;
+  for (auto _ : st) {
+    std::FILE* f = std::fopen(host.c_str(), "wb");
+    if (!f) {
+      st.SkipWithError("cannot write the plain PDF");
+      return;
+    }
+    at.assign(1, 0);
+    auto object = [&] {
+      at.push_back(std::ftell(f));
+      std::fprintf(f, "%zu 0 obj\n", at.size() - 1);
+    };
+    std::fputs("%PDF-1.4\n", f);
+    object();  // 1: the catalog
+    std::fputs("<< /Type /Catalog /Pages 2 0 R >>\nendobj\n", f);
+    object();  // 2: the page tree
+    std::fprintf(f, "<< /Type /Pages /Count %d /Kids [", kPages);
+    for (int i = 0; i < kPages; ++i) std::fprintf(f, " %d 0 R", 5 + 2 * i);
+    std::fputs(" ] >>\nendobj\n", f);
+    object();  // 3, 4: the fonts
+    std::fputs("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>\nendobj\n", f);
+    object();
+    std::fputs("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>\nendobj\n", f);
+    constexpr double kLine = 792.0 / 72, kColumn = 612.0 / 80;
+    for (int i = 0; i < kPages; ++i) {
+      object();
+      std::fprintf(f,
+                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R /F2 4 0 R "
+                   ">> >> /Contents %d 0 R >>\nendobj\n",
+                   6 + 2 * i);
+      content.clear();
+      char op[200];
+      std::snprintf(op, sizeof op, "BT /F1 14 Tf %.2f %.2f Td (%s) Tj ET\n", 2 * kColumn, 792 - 2 * kLine, kTitle);
+      content += op;
+      for (int16_t line = kFirstLine; line < kEndLine; ++line) {
+        char text[100];
+        LineText(line, text);
+        std::snprintf(op, sizeof op, "BT /F2 10 Tf %.2f %.2f Td (%s) Tj ET\n", 4 * kColumn, 792 - (line + 1) * kLine,
+                      text);
+        content += op;
+      }
+      object();
+      std::fprintf(f, "<< /Length %zu >>\nstream\n", content.size());
+      std::fwrite(content.data(), 1, content.size(), f);
+      std::fputs("\nendstream\nendobj\n", f);
+    }
+    const long xref = std::ftell(f);
+    std::fprintf(f, "xref\n0 %zu\n0000000000 65535 f \n", at.size());
+    for (size_t k = 1; k < at.size(); ++k) std::fprintf(f, "%010ld 00000 n \n", at[k]);
+    std::fprintf(f, "trailer\n<< /Size %zu /Root 1 0 R >>\nstartxref\n%ld\n%%%%EOF\n", at.size(), xref);
+    if (std::fclose(f) != 0) st.SkipWithError("the plain PDF was not written");
+  }
+}
+BENCHMARK(BM_PlainPdf_Write500)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   return RunWithRatios(&argc, argv, "reports-file-bench", MakePage, "reports_file_bench: the page could not be drawn",
-                       {{"BM_ReportsFile_AddAndRead500", "BM_PlainFiles_WriteAndRead500", 1.5}});
+                       {{"BM_ReportsFile_AddAndRead500", "BM_PlainFiles_WriteAndRead500", 1.5},
+                        {"BM_ReportsFile_PrintPdf500", "BM_PlainPdf_Write500", 2.0}});
 }

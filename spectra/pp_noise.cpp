@@ -87,6 +87,9 @@ struct Ranking {
   std::vector<double> distinct;
   std::vector<Entry> grouped;
   uint32_t stamp = 0;
+  // ReplayByCounts' keys, counts and groups.
+  std::vector<uint32_t> small, members, counts, order;
+  std::vector<double> twice, pairs;
   static Ranking& Mine() {
     thread_local Ranking r;
     return r;
@@ -235,6 +238,116 @@ uint32_t PickByRanks(Ranking& r, const Stretch* s, uint32_t m, uint32_t h) {
   return pick[places - 1];
 }
 
+// The least of p[0..n), n > 0, none NaN: four running minima, so that no
+// comparison waits for the one before.
+double Least(const double* p, uint32_t n) {
+  double m[4] = {p[0], p[0], p[0], p[0]};
+  uint32_t k = 0;
+  for (; k + 4 <= n; k += 4)
+    for (int j = 0; j < 4; ++j) m[j] = p[k + j] < m[j] ? p[k + j] : m[j];
+  for (; k < n; ++k) m[0] = p[k] < m[0] ? p[k] : m[0];
+  return std::min(std::min(m[0], m[1]), std::min(m[2], m[3]));
+}
+
+// Keys of a detector's counts are whole or half numbers, and those up to
+// the last one a selection places lie over a short span above the least (a
+// peak's lie far above, but are never placed): as small whole numbers (twice
+// the key less twice the least) they are counted, the last placed found and
+// the stretches grouped with no comparison. r.twice holds twice the key at
+// each place k of n. r.members gets the places of the keys up to the last placed, in
+// ascending order (their count comes back), r.small their small keys by
+// place, r.counts the count of each small key up to the last placed (span
+// of them). Zero when the keys do not fit so.
+uint32_t SmallKeys(Ranking& r, uint32_t n, uint32_t places, uint32_t* span) {
+  constexpr double kLimit = 1 << 30;
+  if (n == 0 || places == 0 || places > n || r.twice.size() < n) return 0;
+  const double* twice = r.twice.data();
+  const double lo = Least(twice, n);
+  if (!(std::fabs(lo) < kLimit)) return 0;
+  const uint32_t room = 4 * n + 64;
+  uint32_t* count = Ranking::Room(r.counts, room);
+  std::fill(count, count + room, 0u);
+  for (uint32_t k = 0; k < n; ++k) {
+    const double d = twice[k] - lo;  // -0 and 0 are one key
+    if (!(d < room)) continue;
+    const uint32_t whole = static_cast<uint32_t>(d);
+    if (whole != d) return 0;
+    ++count[whole];
+  }
+  uint32_t last = 0, taken = count[0];
+  while (taken < places && ++last < room) taken += count[last];
+  if (taken < places) return 0;
+  *span = last + 1;
+  uint32_t* small = Ranking::Room(r.small, n);
+  uint32_t* members = Ranking::Room(r.members, taken);
+  uint32_t j = 0;
+  for (uint32_t k = 0; k < n; ++k) {
+    const double d = twice[k] - lo;
+    if (!(d <= last)) continue;
+    small[k] = static_cast<uint32_t>(d);
+    members[j++] = k;
+  }
+  return taken;
+}
+
+// The selection of SelectToFrontByTree over the arrangement ids[0..n),
+// `places` places, for the `taken` keys up to the last placed that
+// SmallKeys counted: as ReplaySelection replays it, with the stretches
+// grouped by their counts. The first `places` ids go to out (null ids: the
+// places themselves).
+void ReplayByCounts(Ranking& r, uint32_t span, uint32_t taken, const uint32_t* ids, uint32_t n, uint32_t places,
+                    uint32_t* out) {
+  const uint32_t* key = r.small.data();
+  const uint32_t* members = r.members.data();
+  uint32_t* count = r.counts.data();
+  for (uint32_t b = 0, below = 0; b < span; ++b) {
+    const uint32_t c = count[b];
+    count[b] = below;
+    below += c;
+  }
+  uint32_t* order = Ranking::Room(r.order, taken);
+  for (uint32_t j = 0; j < taken; ++j) order[count[key[members[j]]]++] = members[j];  // by place within a group
+  uint32_t* pos = Ranking::Room(r.pos, n);
+  uint32_t* who = Ranking::Room(r.who, n);
+  for (uint32_t k = 0; k < n; ++k) pos[k] = who[k] = k;
+  const auto byPlace = [&](uint32_t a, uint32_t b) { return pos[a] < pos[b]; };
+  uint32_t fill = 0;
+  for (uint32_t g = 0; g < taken && fill < places;) {
+    const uint32_t end = count[key[order[g]]];  // the group's end, after the scatter
+    if (end - g > 1 && !std::is_sorted(order + g, order + end, byPlace)) std::sort(order + g, order + end, byPlace);
+    for (; g < end && fill < places; ++g, ++fill) {
+      const uint32_t id = order[g], from = pos[id], moved = who[fill];
+      who[fill] = id, pos[id] = fill;
+      who[from] = moved, pos[moved] = from;
+    }
+    g = end;
+  }
+  if (ids) {
+    for (uint32_t k = 0; k < places; ++k) out[k] = ids[who[k]];
+  } else {
+    std::copy(who, who + places, out);
+  }
+}
+
+// PickByRanks for keys that SmallKeys takes, r.twice holding twice each
+// stretch's middle; false (nothing picked) when either key does not fit.
+bool PickByCounts(Ranking& r, const Stretch* s, uint32_t m, uint32_t h, uint32_t* picked) {
+  const uint32_t places = h / 2;
+  uint32_t span = 0;
+  uint32_t taken = SmallKeys(r, m, h, &span);
+  if (!taken) return false;
+  uint32_t* front = Ranking::Room(r.front, h);
+  ReplayByCounts(r, span, taken, nullptr, m, h, front);
+  double* twice = r.twice.data();
+  for (uint32_t k = 0; k < h; ++k) twice[k] = s[front[k]].range * 2;
+  taken = SmallKeys(r, h, places, &span);
+  if (!taken) return false;
+  uint32_t* pick = Ranking::Room(r.ids, places);
+  ReplayByCounts(r, span, taken, front, h, places, pick);
+  *picked = pick[places - 1];
+  return true;
+}
+
 struct Estimate {
   double signal, noise, tail;
   uint32_t centre;
@@ -247,18 +360,46 @@ bool FromFiveWindows(const double* v, uint32_t n, uint32_t peak, Estimate* out) 
   const uint32_t m = n - 4;
   Ranking& r = Ranking::Mine();
   Stretch* s = Ranking::Room(r.stretches, m);
+  double* twice = Ranking::Room(r.twice, m);  // of each middle, for PickByCounts
   bool ordered = true;
-  for (uint32_t k = 0; k < m; ++k) {
-    // As min_element and max_element take them (the first of equals), in one pass.
-    double lo = v[k], hi = v[k];
-    for (uint32_t j = k + 1; j < k + 5; ++j) {
-      if (v[j] < lo) lo = v[j];
-      if (hi < v[j]) hi = v[j];
-    }
+  auto set = [&](uint32_t k, double lo, double hi) {
     s[k].range = hi - lo == 0 ? 1.0 : hi - lo;
     s[k].middle = (hi + lo) / 2;
     s[k].centre = k + 2;
-    ordered = ordered && !std::isnan(s[k].range) && !std::isnan(s[k].middle);
+    twice[k] = s[k].middle * 2;
+    ordered &= !std::isnan(s[k].range) & !std::isnan(s[k].middle);
+  };
+  // The least and greatest of each stretch as min_element and max_element
+  // take them (the first of equals: a zero keeps its sign). Without NaN the
+  // first of equals of five is that of its two pairs and its last value,
+  // taken in order, so each pair is worked out once.
+  double* low = Ranking::Room(r.pairs, 2 * size_t{n});
+  double* high = low + n;
+  bool nan = std::isnan(v[n - 1]);
+  for (uint32_t k = 0; k + 1 < n; ++k) {
+    const double a = v[k], b = v[k + 1];
+    low[k] = b < a ? b : a;
+    high[k] = a < b ? b : a;
+    nan |= std::isnan(a);
+  }
+  if (!nan) {
+    for (uint32_t k = 0; k < m; ++k) {
+      double lo = low[k], hi = high[k];
+      lo = low[k + 2] < lo ? low[k + 2] : lo;
+      hi = hi < high[k + 2] ? high[k + 2] : hi;
+      lo = v[k + 4] < lo ? v[k + 4] : lo;
+      hi = hi < v[k + 4] ? v[k + 4] : hi;
+      set(k, lo, hi);
+    }
+  } else {
+    for (uint32_t k = 0; k < m; ++k) {
+      double lo = v[k], hi = v[k];
+      for (uint32_t j = k + 1; j < k + 5; ++j) {
+        if (v[j] < lo) lo = v[j];
+        if (hi < v[j]) hi = v[j];
+      }
+      set(k, lo, hi);
+    }
   }
   const uint32_t h = m / 2;
   const Stretch* pick = &s[0];
@@ -266,7 +407,8 @@ bool FromFiveWindows(const double* v, uint32_t n, uint32_t peak, Estimate* out) 
     // One place by middle at most, none by range: the first place is read.
     if (h == 1 && !SelectToFrontByTree(s, m, 1, &Stretch::middle)) return false;
   } else if (ordered) {
-    pick = &s[PickByRanks(r, s, m, h)];
+    uint32_t at = 0;
+    pick = &s[PickByCounts(r, s, m, h, &at) ? at : PickByRanks(r, s, m, h)];
   } else {
     if (!SelectToFrontByTree(s, m, h, &Stretch::middle) || !SelectToFrontByTree(s, h, h / 2, &Stretch::range))
       return false;

@@ -100,13 +100,18 @@ ScanWalk WalkScans(const STRUCT_WORK_FILE* wf, const ScanGrid& g, int32_t steps,
   ScanWalk w;
   uint64_t cur = g.scan;
   int cs = g.segment;
-  for (int32_t n = 0; n < steps; ++n) {
+  // The steps that stay in a segment are taken together.
+  for (int32_t n = 0; n < steps;) {
     const MS_SEGMENT_BLOCK& b = wf->segmentBlocks[cs];
     const uint32_t st = StepOf(b, g.everyScan);
-    if (cur + st <= GridLast(b, st)) {
-      cur += st;
+    const uint64_t last = GridLast(b, st);
+    if (cur + st <= last) {
+      const uint64_t k = std::min<uint64_t>((last - cur) / st, uint64_t(steps - n));
+      cur += k * st;
+      n += static_cast<int32_t>(k);
     } else if (cs + 1 < count && accepts(cs + 1)) {
       cur = wf->segmentBlocks[++cs].firstScan;
+      ++n;
     } else {
       break;
     }
@@ -115,14 +120,17 @@ ScanWalk WalkScans(const STRUCT_WORK_FILE* wf, const ScanGrid& g, int32_t steps,
   w.rightSegment = cs;
   cur = g.scan;
   cs = g.segment;
-  for (int32_t n = 0; n < steps; ++n) {
+  for (int32_t n = 0; n < steps;) {
     const MS_SEGMENT_BLOCK& b = wf->segmentBlocks[cs];
     const uint32_t st = StepOf(b, g.everyScan);
     if (cur >= uint64_t{b.firstScan} + st) {
-      cur -= st;
+      const uint64_t k = std::min<uint64_t>((cur - b.firstScan) / st, uint64_t(steps - n));
+      cur -= k * st;
+      n += static_cast<int32_t>(k);
     } else if (leftMayCross && cs > 0 && accepts(cs - 1)) {
       --cs;
       cur = GridLast(wf->segmentBlocks[cs], StepOf(wf->segmentBlocks[cs], g.everyScan));
+      ++n;
     } else {
       break;
     }
