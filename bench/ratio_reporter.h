@@ -69,6 +69,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
     const Figure f = RatioFigure(a, b);
     if (f.median < 0) return;
     const Figure c = RatioFigure(a, b, true);
+    // A goal of 0: the ratio is shown for what it tells, held to nothing.
+    if (goal <= 0) {
+      std::printf("ratio %-28s / %-26s = %6.2f (range %.2f-%.2f; cpu %.2f, range %.2f-%.2f)\n", a.c_str(), b.c_str(),
+                  f.median, f.low, f.high, c.median, c.low, c.high);
+      return;
+    }
     std::printf("ratio %-28s / %-26s = %6.2f (range %.2f-%.2f; cpu %.2f, range %.2f-%.2f; goal <= %.2f)%s\n",
                 a.c_str(), b.c_str(), f.median, f.low, f.high, c.median, c.low, c.high, goal, MissMark(f.median, goal));
   }

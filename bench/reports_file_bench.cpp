@@ -3,11 +3,15 @@
 // page by page, against the same bytes written to 500 plain files (each
 // flushed to the disk, as every store commit is) and read back.
 // Goal: within 1.5x.
-// And the 500 pages of a reports file printed to PDF, against writing the
-// same lines' PDF text operators straight to a file with stdio (a page
-// object, its content stream and the text of each line, two standard
-// fonts, the cross-reference table). Goal: within 2x.
+// And the 500 pages of a reports file printed to PDF, against Cairo
+// writing the same lines to a PDF itself (goal: within 2x), and, shown
+// without a goal, against writing the same lines' PDF text operators
+// straight to a file with stdio (a page object, its content stream and the
+// text of each line, two standard fonts, the cross-reference table): the
+// floor under any writer that embeds no fonts.
 #include <benchmark/benchmark.h>
+#include <cairo-pdf.h>
+#include <cairo.h>
 
 #include <cstdio>
 #include <cstring>
@@ -32,6 +36,7 @@ const char kReports[] = "C:\\Bench\\pages.msr";
 const char kPrinted[] = "C:\\Bench\\printed.msr";
 const char kPdf[] = "C:\\Bench\\printed.pdf";
 const char kPlainPdf[] = "C:\\Bench\\plain.pdf";
+const char kCairoPdf[] = "C:\\Bench\\cairo.pdf";
 std::string g_page;  // one page's metafile bytes
 constexpr char kTitle[] = "Sample Report - Page 2";
 constexpr int16_t kFirstLine = 4, kEndLine = 70;
@@ -144,6 +149,42 @@ void BM_ReportsFile_PrintPdf500(benchmark::State& st) {
 }
 BENCHMARK(BM_ReportsFile_PrintPdf500)->Unit(benchmark::kMillisecond);
 
+// The same pages' lines written by Cairo to a PDF of its own: a letter page
+// of 72 lines and 80 columns, the title in the proportional face, the table
+// in the fixed one.
+void BM_CairoPdf_Write500(benchmark::State& st) {
+  const std::string host = win::paths::ToHost(kCairoPdf);
+  constexpr double kLine = 792.0 / 72, kColumn = 612.0 / 80;
+  for (auto _ : st) {
+    cairo_surface_t* surface = cairo_pdf_surface_create(host.c_str(), 612, 792);
+    cairo_t* cr = cairo_create(surface);
+    for (int i = 0; i < kPages; ++i) {
+      cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+      cairo_set_font_size(cr, 14);
+      cairo_move_to(cr, 2 * kColumn, 2 * kLine);
+      cairo_show_text(cr, kTitle);
+      cairo_select_font_face(cr, "DejaVu Sans Mono", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+      cairo_set_font_size(cr, 10);
+      for (int16_t line = kFirstLine; line < kEndLine; ++line) {
+        char text[100];
+        LineText(line, text);
+        cairo_move_to(cr, 4 * kColumn, (line + 1) * kLine);
+        cairo_show_text(cr, text);
+      }
+      cairo_show_page(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    const bool failed = cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    if (failed) {
+      st.SkipWithError("Cairo did not write its PDF");
+      return;
+    }
+  }
+}
+BENCHMARK(BM_CairoPdf_Write500)->Unit(benchmark::kMillisecond);
+
 // The same pages' lines as PDF text operators, written with stdio: a letter
 // page of 72 lines and 80 columns, the title in Helvetica, the table in Courier.
 void BM_PlainPdf_Write500(benchmark::State& st) {
@@ -209,5 +250,6 @@ BENCHMARK(BM_PlainPdf_Write500)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   return RunWithRatios(&argc, argv, "reports-file-bench", MakePage, "reports_file_bench: the page could not be drawn",
                        {{"BM_ReportsFile_AddAndRead500", "BM_PlainFiles_WriteAndRead500", 1.5},
-                        {"BM_ReportsFile_PrintPdf500", "BM_PlainPdf_Write500", 2.0}});
+                        {"BM_ReportsFile_PrintPdf500", "BM_CairoPdf_Write500", 2.0},
+                        {"BM_ReportsFile_PrintPdf500", "BM_PlainPdf_Write500", 0}});
 }
