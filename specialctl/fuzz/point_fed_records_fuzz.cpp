@@ -4,6 +4,7 @@
 // sub-level), ending with a paint. Nothing faults; after every message each
 // slot's points fit its blocks, raw points stay in time order without
 // repeated times, and every label of the filtered maximum has a finite place.
+// One control serves every input (see KeptControl).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -37,14 +38,93 @@ void CheckControl(const CCtlOPlot4* c) {
   }
 }
 
+// What the messages change beside the overlay, as the control was made.
+struct Fields {
+  double startTime, endTime;
+  int16_t initialScalingPending, subKind, hasData, waitingForData, tracking;
+  int16_t hScrollPos, hScrollPage, hScrollLine;
+  STRUCT_OP4_NEW_PLOTS lastPlots;
+  double latestTime[OPLOT_SLOTS];
+};
+
+Fields FieldsOf(const CCtlOPlot4* c) {
+  Fields f;
+  std::memset(&f, 0, sizeof f);  // compared whole, padding too
+  f.startTime = c->m_startTime;
+  f.endTime = c->m_endTime;
+  f.initialScalingPending = c->m_initialScalingPending;
+  f.subKind = c->m_subKind;
+  f.hasData = c->m_hasData;
+  f.waitingForData = c->m_waitingForData;
+  f.tracking = c->m_tracking;
+  f.hScrollPos = c->m_hScrollPos;
+  f.hScrollPage = c->m_hScrollPage;
+  f.hScrollLine = c->m_hScrollLine;
+  std::memcpy(&f.lastPlots, &c->m_lastPlots, sizeof f.lastPlots);
+  std::memcpy(f.latestTime, c->m_latestTime, sizeof f.latestTime);
+  return f;
+}
+
+// One control serves every input: making one (its toolbar, sliders and
+// scroll bars, then their first paints) and destroying it cost several
+// times what the messages of an input do. Each input starts from the
+// control as made: the host's new-plots record of zeros frees every slot
+// with its labels and empties the overlay (its display mode too), and the
+// fields the messages change beside the overlay get their values as made.
+// Should an input leave more behind than that puts back, the check breaks
+// at the next input instead of letting inputs depend on their forerunners.
+class KeptControl {
+ public:
+  KeptControl() {
+    fuzz::UseOwnRoot();
+    HWND host = fuzz::MakeHostWindow("PointFedFuzzHost", 300, 200);
+    c_ = fuzz::MakeChildControl<CCtlOPlot4>(host, "KELT_OP4", 280, 180, &w_);
+    fuzz::Check(c_ != nullptr, "the control is made");
+    made_ = FieldsOf(c_);
+    std::memcpy(&overlay_, c_->m_pOverlay, sizeof overlay_);
+  }
+
+  // The control as made, for the next input.
+  CCtlOPlot4* Reset() {
+    STRUCT_OP4_NEW_PLOTS none{};
+    SendMessageA(w_, OP4M_NEWPLOTS, 0, reinterpret_cast<LPARAM>(&none));
+    SendMessageA(w_, OP4M_SETSUBLEVEL, 0, 0);
+    c_->m_startTime = made_.startTime;
+    c_->m_endTime = made_.endTime;
+    c_->m_initialScalingPending = made_.initialScalingPending;
+    c_->m_hasData = made_.hasData;
+    c_->m_waitingForData = made_.waitingForData;
+    c_->m_hScrollPos = made_.hScrollPos;
+    c_->m_hScrollPage = made_.hScrollPage;
+    c_->m_hScrollLine = made_.hScrollLine;
+    std::memcpy(&c_->m_lastPlots, &made_.lastPlots, sizeof made_.lastPlots);
+    std::memcpy(c_->m_latestTime, made_.latestTime, sizeof made_.latestTime);
+    c_->UpdateToolBar();
+    c_->SizeControls();
+    win::script::PumpUntilIdle();
+    const Fields now = FieldsOf(c_);
+    fuzz::Check(std::memcmp(&now, &made_, sizeof now) == 0, "the kept control's fields are as made");
+    fuzz::Check(std::memcmp(c_->m_pOverlay, &overlay_, sizeof overlay_) == 0, "the kept control's overlay is as made");
+    for (short i = 0; i < c_->m_pLabels->Capacity(); ++i)
+      fuzz::Check(c_->m_pLabels->Label(i) == nullptr, "the kept control has no labels left");
+    return c_;
+  }
+
+  HWND window() const { return w_; }
+
+ private:
+  HWND w_ = nullptr;
+  CCtlOPlot4* c_ = nullptr;
+  Fields made_{};
+  SVW_OVERLAY overlay_;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::UseOwnRoot();
-  static HWND host = fuzz::MakeHostWindow("PointFedFuzzHost", 300, 200);
-  HWND w = nullptr;
-  auto* c = fuzz::MakeChildControl<CCtlOPlot4>(host, "KELT_OP4", 280, 180, &w);
-  fuzz::Check(c != nullptr, "the control is made");
+  static KeptControl* kept = new KeptControl;
+  CCtlOPlot4* c = kept->Reset();
+  const HWND w = kept->window();
   // At most a few hundred messages an input, so that one input stays quick.
   for (int steps = 0; size > 0 && steps < 400; ++steps) {
     uint8_t kind = 0;
@@ -113,7 +193,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CheckControl(c);
   }
-  fuzz::PaintAndDestroy(w);
+  InvalidateRect(w, nullptr, FALSE);
+  win::script::PumpUntilIdle();
   return 0;
 }
 
