@@ -3,7 +3,8 @@
 // (single plot, slot plot, point, slot point, end time, slot range, clear,
 // a snapped click, the real-time switch), ending with a paint. Nothing
 // faults; after every message each slot's points fit its block and the
-// marker, when set, has a finite time.
+// marker, when set, has a finite time. One control serves every input (see
+// KeptControl).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -32,14 +33,105 @@ void CheckControl(const CCtlOPlot3* c) {
   if (c->m_markerSet) fuzz::Check(std::isfinite(c->m_markerTime), "a marker without a finite time");
 }
 
+// What the messages change beside the overlay, as the control was made.
+struct Fields {
+  double startTime, endTime, markerTime, timeClick;
+  int16_t markerSet, hasData, realTimeUpdateOff, toolbarLayout, editIonsPending, timeClickPending, tracking,
+      waitingForData;
+  int16_t hScrollPos, hScrollPage, hScrollLine;
+  uint32_t capacity[OPLOT_SLOTS];
+};
+
+Fields FieldsOf(const CCtlOPlot3* c) {
+  Fields f;
+  std::memset(&f, 0, sizeof f);  // compared whole, padding too
+  f.startTime = c->m_startTime;
+  f.endTime = c->m_endTime;
+  f.markerTime = c->m_markerTime;
+  f.timeClick = c->m_timeClick;
+  f.markerSet = c->m_markerSet;
+  f.hasData = c->m_hasData;
+  f.realTimeUpdateOff = c->m_realTimeUpdateOff;
+  f.toolbarLayout = c->m_toolbarLayout;
+  f.editIonsPending = c->m_editIonsPending;
+  f.timeClickPending = c->m_timeClickPending;
+  f.tracking = c->m_tracking;
+  f.waitingForData = c->m_waitingForData;
+  f.hScrollPos = c->m_hScrollPos;
+  f.hScrollPage = c->m_hScrollPage;
+  f.hScrollLine = c->m_hScrollLine;
+  std::memcpy(f.capacity, c->m_capacity, sizeof f.capacity);
+  return f;
+}
+
+// One control serves every input: making one (its toolbar, sliders and
+// scroll bars, then their first paints) and destroying it cost several
+// times what the messages of an input do. Each input starts from the
+// control as made: every slot is cleared with its labels, the overlay's
+// head and tail and the fields the messages change get their values as
+// made, and a toolbar laid out afresh by an input is made again as it was.
+// Should an input leave more behind than that puts back, the checks break
+// at the next input instead of letting inputs depend on their forerunners.
+class KeptControl {
+ public:
+  KeptControl() {
+    fuzz::UseOwnRoot();
+    HWND host = fuzz::MakeHostWindow("OwnedDataFuzzHost", 600, 400);
+    c_ = fuzz::MakeChildControl<CCtlOPlot3>(host, "KELT_OP3", 560, 360, &w_);
+    fuzz::Check(c_ != nullptr, "the control is made");
+    made_ = FieldsOf(c_);
+    std::memcpy(&overlay_, c_->m_pOverlay, sizeof overlay_);
+  }
+
+  // The control as made, for the next input.
+  CCtlOPlot3* Reset() {
+    SendMessageA(w_, OP3M_CLEARPLOT, OPLOT_SLOTS, 0);
+    for (const OVERLAY_SLOT& s : c_->m_pOverlay->slots)
+      fuzz::Check(!s.workFile && !s.trace && !s.scanFunInfo && !s.eventMarks && !s.scanFunArray && !s.segPlots,
+                  "a cleared slot keeps a block");
+    std::memcpy(c_->m_pOverlay, &overlay_, sizeof overlay_);
+    c_->m_startTime = made_.startTime;
+    c_->m_endTime = made_.endTime;
+    c_->m_markerTime = made_.markerTime;
+    c_->m_timeClick = made_.timeClick;
+    c_->m_realTimeUpdateOff = made_.realTimeUpdateOff;
+    c_->m_editIonsPending = made_.editIonsPending;
+    c_->m_timeClickPending = made_.timeClickPending;
+    c_->m_waitingForData = made_.waitingForData;
+    c_->m_hScrollPos = made_.hScrollPos;
+    c_->m_hScrollPage = made_.hScrollPage;
+    c_->m_hScrollLine = made_.hScrollLine;
+    if (c_->m_toolbarLayout != made_.toolbarLayout) {
+      c_->m_toolbarLayout = made_.toolbarLayout;
+      c_->DestroyToolBar();
+      if (c_->m_showToolbar) c_->CreateToolBar();
+    }
+    c_->UpdateToolBar();
+    c_->SizeControls();
+    win::script::PumpUntilIdle();
+    const Fields now = FieldsOf(c_);
+    fuzz::Check(std::memcmp(&now, &made_, sizeof now) == 0, "the kept control's fields are as made");
+    fuzz::Check(std::memcmp(c_->m_pOverlay, &overlay_, sizeof overlay_) == 0, "the kept control's overlay is as made");
+    for (short i = 0; i < c_->m_pLabels->Capacity(); ++i)
+      fuzz::Check(c_->m_pLabels->Label(i) == nullptr, "the kept control has no labels left");
+    return c_;
+  }
+
+  HWND window() const { return w_; }
+
+ private:
+  HWND w_ = nullptr;
+  CCtlOPlot3* c_ = nullptr;
+  Fields made_{};
+  SVW_OVERLAY overlay_;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::UseOwnRoot();
-  static HWND host = fuzz::MakeHostWindow("OwnedDataFuzzHost", 600, 400);
-  HWND w = nullptr;
-  auto* c = fuzz::MakeChildControl<CCtlOPlot3>(host, "KELT_OP3", 560, 360, &w);
-  fuzz::Check(c != nullptr, "the control is made");
+  static KeptControl* kept = new KeptControl;
+  CCtlOPlot3* c = kept->Reset();
+  const HWND w = kept->window();
   for (int steps = 0; size > 0 && steps < 400; ++steps) {
     uint8_t kind = 0;
     fuzz::Take(data, size, &kind, 1);
@@ -109,7 +201,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CheckControl(c);
   }
-  fuzz::PaintAndDestroy(w);
+  InvalidateRect(w, nullptr, FALSE);
+  win::script::PumpUntilIdle();
   return 0;
 }
 
