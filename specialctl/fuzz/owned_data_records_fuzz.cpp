@@ -4,7 +4,7 @@
 // a snapped click, the real-time switch), ending with a paint. Nothing
 // faults; after every message each slot's points fit its block and the
 // marker, when set, has a finite time. One control serves every input (see
-// KeptControl).
+// ControlAsMade).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -64,74 +64,46 @@ Fields FieldsOf(const CCtlOPlot3* c) {
   return f;
 }
 
-// One control serves every input: making one (its toolbar, sliders and
-// scroll bars, then their first paints) and destroying it cost several
-// times what the messages of an input do. Each input starts from the
-// control as made: every slot is cleared with its labels, the overlay's
-// head and tail and the fields the messages change get their values as
-// made, and a toolbar laid out afresh by an input is made again as it was.
-// Should an input leave more behind than that puts back, the checks break
-// at the next input instead of letting inputs depend on their forerunners.
-class KeptControl {
- public:
-  KeptControl() {
-    fuzz::UseOwnRoot();
-    HWND host = fuzz::MakeHostWindow("OwnedDataFuzzHost", 600, 400);
-    c_ = fuzz::MakeChildControl<CCtlOPlot3>(host, "KELT_OP3", 560, 360, &w_);
-    fuzz::Check(c_ != nullptr, "the control is made");
-    made_ = FieldsOf(c_);
-    std::memcpy(&overlay_, c_->m_pOverlay, sizeof overlay_);
+// One control serves every input (fuzz::KeptControl). Before each, every
+// slot is cleared with its labels, the overlay's head and tail and the
+// fields the messages change get their values as made, and a toolbar an
+// input laid out afresh is made again as it was.
+CCtlOPlot3* ControlAsMade() {
+  static auto* kept = new fuzz::KeptControl<CCtlOPlot3>("OwnedDataFuzzHost", 600, 400, "KELT_OP3", 560, 360);
+  static const Fields made = FieldsOf(kept->control());
+  CCtlOPlot3* c = kept->control();
+  SendMessageA(kept->window(), OP3M_CLEARPLOT, OPLOT_SLOTS, 0);
+  for (const OVERLAY_SLOT& s : c->m_pOverlay->slots)
+    fuzz::Check(!s.workFile && !s.trace && !s.scanFunInfo && !s.eventMarks && !s.scanFunArray && !s.segPlots,
+                "a cleared slot keeps a block");
+  std::memcpy(c->m_pOverlay, &kept->OverlayAsMade(), sizeof(SVW_OVERLAY));
+  c->m_startTime = made.startTime;
+  c->m_endTime = made.endTime;
+  c->m_markerTime = made.markerTime;
+  c->m_timeClick = made.timeClick;
+  c->m_realTimeUpdateOff = made.realTimeUpdateOff;
+  c->m_editIonsPending = made.editIonsPending;
+  c->m_timeClickPending = made.timeClickPending;
+  c->m_waitingForData = made.waitingForData;
+  c->m_hScrollPos = made.hScrollPos;
+  c->m_hScrollPage = made.hScrollPage;
+  c->m_hScrollLine = made.hScrollLine;
+  if (c->m_toolbarLayout != made.toolbarLayout) {
+    c->m_toolbarLayout = made.toolbarLayout;
+    c->DestroyToolBar();
+    if (c->m_showToolbar) c->CreateToolBar();
   }
-
-  // The control as made, for the next input.
-  CCtlOPlot3* Reset() {
-    SendMessageA(w_, OP3M_CLEARPLOT, OPLOT_SLOTS, 0);
-    for (const OVERLAY_SLOT& s : c_->m_pOverlay->slots)
-      fuzz::Check(!s.workFile && !s.trace && !s.scanFunInfo && !s.eventMarks && !s.scanFunArray && !s.segPlots,
-                  "a cleared slot keeps a block");
-    std::memcpy(c_->m_pOverlay, &overlay_, sizeof overlay_);
-    c_->m_startTime = made_.startTime;
-    c_->m_endTime = made_.endTime;
-    c_->m_markerTime = made_.markerTime;
-    c_->m_timeClick = made_.timeClick;
-    c_->m_realTimeUpdateOff = made_.realTimeUpdateOff;
-    c_->m_editIonsPending = made_.editIonsPending;
-    c_->m_timeClickPending = made_.timeClickPending;
-    c_->m_waitingForData = made_.waitingForData;
-    c_->m_hScrollPos = made_.hScrollPos;
-    c_->m_hScrollPage = made_.hScrollPage;
-    c_->m_hScrollLine = made_.hScrollLine;
-    if (c_->m_toolbarLayout != made_.toolbarLayout) {
-      c_->m_toolbarLayout = made_.toolbarLayout;
-      c_->DestroyToolBar();
-      if (c_->m_showToolbar) c_->CreateToolBar();
-    }
-    c_->UpdateToolBar();
-    c_->SizeControls();
-    win::script::PumpUntilIdle();
-    const Fields now = FieldsOf(c_);
-    fuzz::Check(std::memcmp(&now, &made_, sizeof now) == 0, "the kept control's fields are as made");
-    fuzz::Check(std::memcmp(c_->m_pOverlay, &overlay_, sizeof overlay_) == 0, "the kept control's overlay is as made");
-    for (short i = 0; i < c_->m_pLabels->Capacity(); ++i)
-      fuzz::Check(c_->m_pLabels->Label(i) == nullptr, "the kept control has no labels left");
-    return c_;
-  }
-
-  HWND window() const { return w_; }
-
- private:
-  HWND w_ = nullptr;
-  CCtlOPlot3* c_ = nullptr;
-  Fields made_{};
-  SVW_OVERLAY overlay_;
-};
+  kept->Settle();
+  const Fields now = FieldsOf(c);
+  fuzz::Check(std::memcmp(&now, &made, sizeof now) == 0, "the kept control's fields are as made");
+  return c;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static KeptControl* kept = new KeptControl;
-  CCtlOPlot3* c = kept->Reset();
-  const HWND w = kept->window();
+  CCtlOPlot3* c = ControlAsMade();
+  const HWND w = c->m_hWnd;
   for (int steps = 0; size > 0 && steps < 400; ++steps) {
     uint8_t kind = 0;
     fuzz::Take(data, size, &kind, 1);

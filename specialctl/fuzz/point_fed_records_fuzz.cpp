@@ -4,7 +4,7 @@
 // sub-level), ending with a paint. Nothing faults; after every message each
 // slot's points fit its blocks, raw points stay in time order without
 // repeated times, and every label of the filtered maximum has a finite place.
-// One control serves every input (see KeptControl).
+// One control serves every input (see ControlAsMade).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -65,66 +65,38 @@ Fields FieldsOf(const CCtlOPlot4* c) {
   return f;
 }
 
-// One control serves every input: making one (its toolbar, sliders and
-// scroll bars, then their first paints) and destroying it cost several
-// times what the messages of an input do. Each input starts from the
-// control as made: the host's new-plots record of zeros frees every slot
-// with its labels and empties the overlay (its display mode too), and the
-// fields the messages change beside the overlay get their values as made.
-// Should an input leave more behind than that puts back, the check breaks
-// at the next input instead of letting inputs depend on their forerunners.
-class KeptControl {
- public:
-  KeptControl() {
-    fuzz::UseOwnRoot();
-    HWND host = fuzz::MakeHostWindow("PointFedFuzzHost", 300, 200);
-    c_ = fuzz::MakeChildControl<CCtlOPlot4>(host, "KELT_OP4", 280, 180, &w_);
-    fuzz::Check(c_ != nullptr, "the control is made");
-    made_ = FieldsOf(c_);
-    std::memcpy(&overlay_, c_->m_pOverlay, sizeof overlay_);
-  }
-
-  // The control as made, for the next input.
-  CCtlOPlot4* Reset() {
-    STRUCT_OP4_NEW_PLOTS none{};
-    SendMessageA(w_, OP4M_NEWPLOTS, 0, reinterpret_cast<LPARAM>(&none));
-    SendMessageA(w_, OP4M_SETSUBLEVEL, 0, 0);
-    c_->m_startTime = made_.startTime;
-    c_->m_endTime = made_.endTime;
-    c_->m_initialScalingPending = made_.initialScalingPending;
-    c_->m_hasData = made_.hasData;
-    c_->m_waitingForData = made_.waitingForData;
-    c_->m_hScrollPos = made_.hScrollPos;
-    c_->m_hScrollPage = made_.hScrollPage;
-    c_->m_hScrollLine = made_.hScrollLine;
-    std::memcpy(&c_->m_lastPlots, &made_.lastPlots, sizeof made_.lastPlots);
-    std::memcpy(c_->m_latestTime, made_.latestTime, sizeof made_.latestTime);
-    c_->UpdateToolBar();
-    c_->SizeControls();
-    win::script::PumpUntilIdle();
-    const Fields now = FieldsOf(c_);
-    fuzz::Check(std::memcmp(&now, &made_, sizeof now) == 0, "the kept control's fields are as made");
-    fuzz::Check(std::memcmp(c_->m_pOverlay, &overlay_, sizeof overlay_) == 0, "the kept control's overlay is as made");
-    for (short i = 0; i < c_->m_pLabels->Capacity(); ++i)
-      fuzz::Check(c_->m_pLabels->Label(i) == nullptr, "the kept control has no labels left");
-    return c_;
-  }
-
-  HWND window() const { return w_; }
-
- private:
-  HWND w_ = nullptr;
-  CCtlOPlot4* c_ = nullptr;
-  Fields made_{};
-  SVW_OVERLAY overlay_;
-};
+// One control serves every input (fuzz::KeptControl). Before each, the
+// host's new-plots record of zeros frees every slot with its labels and
+// empties the overlay (its display mode too), and the fields the messages
+// change beside the overlay get their values as made.
+CCtlOPlot4* ControlAsMade() {
+  static auto* kept = new fuzz::KeptControl<CCtlOPlot4>("PointFedFuzzHost", 300, 200, "KELT_OP4", 280, 180);
+  static const Fields made = FieldsOf(kept->control());
+  CCtlOPlot4* c = kept->control();
+  STRUCT_OP4_NEW_PLOTS none{};
+  SendMessageA(kept->window(), OP4M_NEWPLOTS, 0, reinterpret_cast<LPARAM>(&none));
+  SendMessageA(kept->window(), OP4M_SETSUBLEVEL, 0, 0);
+  c->m_startTime = made.startTime;
+  c->m_endTime = made.endTime;
+  c->m_initialScalingPending = made.initialScalingPending;
+  c->m_hasData = made.hasData;
+  c->m_waitingForData = made.waitingForData;
+  c->m_hScrollPos = made.hScrollPos;
+  c->m_hScrollPage = made.hScrollPage;
+  c->m_hScrollLine = made.hScrollLine;
+  std::memcpy(&c->m_lastPlots, &made.lastPlots, sizeof made.lastPlots);
+  std::memcpy(c->m_latestTime, made.latestTime, sizeof made.latestTime);
+  kept->Settle();
+  const Fields now = FieldsOf(c);
+  fuzz::Check(std::memcmp(&now, &made, sizeof now) == 0, "the kept control's fields are as made");
+  return c;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static KeptControl* kept = new KeptControl;
-  CCtlOPlot4* c = kept->Reset();
-  const HWND w = kept->window();
+  CCtlOPlot4* c = ControlAsMade();
+  const HWND w = c->m_hWnd;
   // At most a few hundred messages an input, so that one input stays quick.
   for (int steps = 0; size > 0 && steps < 400; ++steps) {
     uint8_t kind = 0;
