@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -84,10 +85,22 @@ struct Printed {
   }
 };
 
+Printed* g_printed = nullptr;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Printed* printed = new Printed;
+  static Printed* printed = [] {
+    g_printed = new Printed;
+    // Freed as the process ends, so that the leak check at exit finds nothing held.
+    std::atexit([] {
+      DestroyWindow(g_printed->window);
+      win::script::PumpUntilIdle();
+      OPLOT_ClearOverlayStructure(g_printed->overlay);
+      FreeBlock(g_printed->overlay);
+    });
+    return g_printed;
+  }();
   CCtlOPlot* c = printed->control;
   CMPage* page = MPM_InitMetaPageMaker(nullptr, 80, 60, 0);
   fuzz::Check(page && MPM_StartNewPage(page, 0), "a page to print on");

@@ -4,6 +4,7 @@
 // lives in, and the end of one input (a paint, then the control destroyed).
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "overlayctl/overlay_plot_control.h"
@@ -47,11 +48,25 @@ class KeptControl {
     c_ = MakeChildControl<Control>(host, windowClass, width, height, &w_);
     Check(c_ != nullptr && c_->m_pOverlay != nullptr, "the control is made");
     std::memcpy(&overlay_, c_->m_pOverlay, sizeof overlay_);
+    // Destroyed as the process ends, with the last input's blocks, so that
+    // the leak check at exit finds nothing the control still held.
+    Instance() = this;
+    std::atexit([] {
+      if (KeptControl* k = Instance()) {
+        DestroyWindow(k->w_);
+        win::script::PumpUntilIdle();
+      }
+    });
   }
 
   Control* control() const { return c_; }
   HWND window() const { return w_; }
   const SVW_OVERLAY& OverlayAsMade() const { return overlay_; }
+
+  static KeptControl*& Instance() {
+    static KeptControl* kept = nullptr;
+    return kept;
+  }
 
   void Settle() {
     c_->UpdateToolBar();
