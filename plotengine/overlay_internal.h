@@ -11,6 +11,15 @@ namespace kelt::plot {
 // Tolerance of time comparisons where zero is tested.
 constexpr double kTimeEpsilon = 1e-8;
 
+// A real coordinate as a DC integer: truncated toward zero and held inside
+// 32 bits, so that a value far off scale lands beyond the band, never wraps.
+inline int32_t Saturate(double v) {
+  // In range first: one test on the path every point takes (the cast truncates).
+  if (v > -2147483647.0 && v < 2147483647.0) return static_cast<int32_t>(v);
+  if (v != v) return 0;  // not a number
+  return v > 0 ? 2147483647 : -2147483647;
+}
+
 // Copies a text into a fixed field, cut to fit and zero-padded; null gives "".
 void CopyText(char* dest, size_t size, const char* src);
 // Sets or clears one flag of a flag array, keeping its count.

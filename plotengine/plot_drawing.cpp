@@ -21,15 +21,6 @@ namespace {
 
 using namespace kelt::plot;
 
-// A real coordinate as a DC integer: truncated toward zero and held inside
-// 32 bits, so that a value far off scale lands beyond the band, never wraps.
-int32_t Saturate(double v) {
-  // In range first: one test on the path every point takes (the cast truncates).
-  if (v > -2147483647.0 && v < 2147483647.0) return static_cast<int32_t>(v);
-  if (std::isnan(v)) return 0;
-  return v > 0 ? 2147483647 : -2147483647;
-}
-
 // A block of the common allocator, freed on every path.
 class Block {
  public:

@@ -300,7 +300,7 @@ KELT_API void KELT_DrawVerticalScale(HDC dc, const STRUCT_VERT_SCALE* vs) {
     const int32_t farInto = leftOfPlot ? -1 : 1;
     if (axis.majorTickStyle != SCALE_TICKS_NONE) {
       for (int i = 0; i < kMostTicks; ++i) {
-        const int32_t y = static_cast<int32_t>(yOf(t.first + i * t.step));
+        const int32_t y = Saturate(yOf(t.first + i * t.step));
         if (!(y > vs->top)) break;
         int32_t x0, x1;
         VerticalTick(axis.majorTickStyle, axisX, L, leftOfPlot, &x0, &x1);
@@ -333,7 +333,8 @@ KELT_API void KELT_DrawVerticalScale(HDC dc, const STRUCT_VERT_SCALE* vs) {
       const double v = t.first + i * t.step;
       if (v < lo - tol || v > hi + tol) break;
       if (!LabelWanted(axis.labelMode, drawn, v, t.step, past)) continue;
-      int32_t y = static_cast<int32_t>(yOf(v)) - ch / 2;
+      // Held well inside 32 bits, so that taking half a character off cannot wrap.
+      int32_t y = std::clamp(Saturate(yOf(v)), -1073741823, 1073741823) - ch / 2;
       if (y < labelTop) y = labelTop;
       if (labelBottom - y < ch / 2) continue;
       if (unitShownAtTop && y - labelTop < ch) continue;
@@ -455,7 +456,7 @@ KELT_API void KELT_DrawHorizontalScale(HDC dc, const STRUCT_HORZ_SCALE* hs) {
       if (!LabelWanted(axis.labelMode, drawn, v, t.step, past)) continue;
       const std::string text = Label(t, v);
       const SIZE sz = TextSize(dc, text);
-      int32_t x = static_cast<int32_t>(xOf(v)) - sz.cx / 2;
+      int32_t x = std::clamp(Saturate(xOf(v)), -1073741823, 1073741823) - sz.cx / 2;
       if (!any && x < leftLimit + cw / 4) {
         if (skipLeft) continue;
         x = leftLimit + cw / 4;

@@ -3,7 +3,8 @@
 // (single plot, slot plot, point, slot point, end time, slot range, clear,
 // a snapped click, the real-time switch), ending with a paint. Nothing
 // faults; after every message each slot's points fit its block and the
-// marker, when set, has a finite time.
+// marker, when set, has a finite time. One control serves every input (see
+// ControlAsMade).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -32,14 +33,77 @@ void CheckControl(const CCtlOPlot3* c) {
   if (c->m_markerSet) fuzz::Check(std::isfinite(c->m_markerTime), "a marker without a finite time");
 }
 
+// What the messages change beside the overlay, as the control was made.
+struct Fields {
+  double startTime, endTime, markerTime, timeClick;
+  int16_t markerSet, hasData, realTimeUpdateOff, toolbarLayout, editIonsPending, timeClickPending, tracking,
+      waitingForData;
+  int16_t hScrollPos, hScrollPage, hScrollLine;
+  uint32_t capacity[OPLOT_SLOTS];
+};
+
+Fields FieldsOf(const CCtlOPlot3* c) {
+  Fields f;
+  std::memset(&f, 0, sizeof f);  // compared whole, padding too
+  f.startTime = c->m_startTime;
+  f.endTime = c->m_endTime;
+  f.markerTime = c->m_markerTime;
+  f.timeClick = c->m_timeClick;
+  f.markerSet = c->m_markerSet;
+  f.hasData = c->m_hasData;
+  f.realTimeUpdateOff = c->m_realTimeUpdateOff;
+  f.toolbarLayout = c->m_toolbarLayout;
+  f.editIonsPending = c->m_editIonsPending;
+  f.timeClickPending = c->m_timeClickPending;
+  f.tracking = c->m_tracking;
+  f.waitingForData = c->m_waitingForData;
+  f.hScrollPos = c->m_hScrollPos;
+  f.hScrollPage = c->m_hScrollPage;
+  f.hScrollLine = c->m_hScrollLine;
+  std::memcpy(f.capacity, c->m_capacity, sizeof f.capacity);
+  return f;
+}
+
+// One control serves every input (fuzz::KeptControl). Before each, every
+// slot is cleared with its labels, the overlay's head and tail and the
+// fields the messages change get their values as made, and a toolbar an
+// input laid out afresh is made again as it was.
+CCtlOPlot3* ControlAsMade() {
+  static auto* kept = new fuzz::KeptControl<CCtlOPlot3>("OwnedDataFuzzHost", 600, 400, "KELT_OP3", 560, 360);
+  static const Fields made = FieldsOf(kept->control());
+  CCtlOPlot3* c = kept->control();
+  SendMessageA(kept->window(), OP3M_CLEARPLOT, OPLOT_SLOTS, 0);
+  for (const OVERLAY_SLOT& s : c->m_pOverlay->slots)
+    fuzz::Check(!s.workFile && !s.trace && !s.scanFunInfo && !s.eventMarks && !s.scanFunArray && !s.segPlots,
+                "a cleared slot keeps a block");
+  std::memcpy(c->m_pOverlay, &kept->OverlayAsMade(), sizeof(SVW_OVERLAY));
+  c->m_startTime = made.startTime;
+  c->m_endTime = made.endTime;
+  c->m_markerTime = made.markerTime;
+  c->m_timeClick = made.timeClick;
+  c->m_realTimeUpdateOff = made.realTimeUpdateOff;
+  c->m_editIonsPending = made.editIonsPending;
+  c->m_timeClickPending = made.timeClickPending;
+  c->m_waitingForData = made.waitingForData;
+  c->m_hScrollPos = made.hScrollPos;
+  c->m_hScrollPage = made.hScrollPage;
+  c->m_hScrollLine = made.hScrollLine;
+  if (c->m_toolbarLayout != made.toolbarLayout) {
+    c->m_toolbarLayout = made.toolbarLayout;
+    c->DestroyToolBar();
+    if (c->m_showToolbar) c->CreateToolBar();
+  }
+  kept->Settle();
+  const Fields now = FieldsOf(c);
+  fuzz::Check(std::memcmp(&now, &made, sizeof now) == 0, "the kept control's fields are as made");
+  return c;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::UseOwnRoot();
-  static HWND host = fuzz::MakeHostWindow("OwnedDataFuzzHost", 600, 400);
-  HWND w = nullptr;
-  auto* c = fuzz::MakeChildControl<CCtlOPlot3>(host, "KELT_OP3", 560, 360, &w);
-  fuzz::Check(c != nullptr, "the control is made");
+  CCtlOPlot3* c = ControlAsMade();
+  const HWND w = c->m_hWnd;
   for (int steps = 0; size > 0 && steps < 400; ++steps) {
     uint8_t kind = 0;
     fuzz::Take(data, size, &kind, 1);
@@ -109,7 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CheckControl(c);
   }
-  fuzz::PaintAndDestroy(w);
+  InvalidateRect(w, nullptr, FALSE);
+  win::script::PumpUntilIdle();
   return 0;
 }
 

@@ -4,6 +4,7 @@
 // sub-level), ending with a paint. Nothing faults; after every message each
 // slot's points fit its blocks, raw points stay in time order without
 // repeated times, and every label of the filtered maximum has a finite place.
+// One control serves every input (see ControlAsMade).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -37,14 +38,65 @@ void CheckControl(const CCtlOPlot4* c) {
   }
 }
 
+// What the messages change beside the overlay, as the control was made.
+struct Fields {
+  double startTime, endTime;
+  int16_t initialScalingPending, subKind, hasData, waitingForData, tracking;
+  int16_t hScrollPos, hScrollPage, hScrollLine;
+  STRUCT_OP4_NEW_PLOTS lastPlots;
+  double latestTime[OPLOT_SLOTS];
+};
+
+Fields FieldsOf(const CCtlOPlot4* c) {
+  Fields f;
+  std::memset(&f, 0, sizeof f);  // compared whole, padding too
+  f.startTime = c->m_startTime;
+  f.endTime = c->m_endTime;
+  f.initialScalingPending = c->m_initialScalingPending;
+  f.subKind = c->m_subKind;
+  f.hasData = c->m_hasData;
+  f.waitingForData = c->m_waitingForData;
+  f.tracking = c->m_tracking;
+  f.hScrollPos = c->m_hScrollPos;
+  f.hScrollPage = c->m_hScrollPage;
+  f.hScrollLine = c->m_hScrollLine;
+  std::memcpy(&f.lastPlots, &c->m_lastPlots, sizeof f.lastPlots);
+  std::memcpy(f.latestTime, c->m_latestTime, sizeof f.latestTime);
+  return f;
+}
+
+// One control serves every input (fuzz::KeptControl). Before each, the
+// host's new-plots record of zeros frees every slot with its labels and
+// empties the overlay (its display mode too), and the fields the messages
+// change beside the overlay get their values as made.
+CCtlOPlot4* ControlAsMade() {
+  static auto* kept = new fuzz::KeptControl<CCtlOPlot4>("PointFedFuzzHost", 300, 200, "KELT_OP4", 280, 180);
+  static const Fields made = FieldsOf(kept->control());
+  CCtlOPlot4* c = kept->control();
+  STRUCT_OP4_NEW_PLOTS none{};
+  SendMessageA(kept->window(), OP4M_NEWPLOTS, 0, reinterpret_cast<LPARAM>(&none));
+  SendMessageA(kept->window(), OP4M_SETSUBLEVEL, 0, 0);
+  c->m_startTime = made.startTime;
+  c->m_endTime = made.endTime;
+  c->m_initialScalingPending = made.initialScalingPending;
+  c->m_hasData = made.hasData;
+  c->m_waitingForData = made.waitingForData;
+  c->m_hScrollPos = made.hScrollPos;
+  c->m_hScrollPage = made.hScrollPage;
+  c->m_hScrollLine = made.hScrollLine;
+  std::memcpy(&c->m_lastPlots, &made.lastPlots, sizeof made.lastPlots);
+  std::memcpy(c->m_latestTime, made.latestTime, sizeof made.latestTime);
+  kept->Settle();
+  const Fields now = FieldsOf(c);
+  fuzz::Check(std::memcmp(&now, &made, sizeof now) == 0, "the kept control's fields are as made");
+  return c;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::UseOwnRoot();
-  static HWND host = fuzz::MakeHostWindow("PointFedFuzzHost", 300, 200);
-  HWND w = nullptr;
-  auto* c = fuzz::MakeChildControl<CCtlOPlot4>(host, "KELT_OP4", 280, 180, &w);
-  fuzz::Check(c != nullptr, "the control is made");
+  CCtlOPlot4* c = ControlAsMade();
+  const HWND w = c->m_hWnd;
   // At most a few hundred messages an input, so that one input stays quick.
   for (int steps = 0; size > 0 && steps < 400; ++steps) {
     uint8_t kind = 0;
@@ -113,7 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CheckControl(c);
   }
-  fuzz::PaintAndDestroy(w);
+  InvalidateRect(w, nullptr, FALSE);
+  win::script::PumpUntilIdle();
   return 0;
 }
 

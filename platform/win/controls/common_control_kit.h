@@ -8,6 +8,13 @@
 #include "user_internal.h"
 #include "win_commctrl.h"
 
+namespace win::gdi {
+// Sets a block of pixels exactly as SetPixel would one by one, row by row:
+// colors holds width * height colours, and a pixel whose `draw` is 0 is
+// left as it is (for images drawn pixel by pixel). False when hdc is no DC.
+bool SetPixelBlock(HDC hdc, int x, int y, int width, int height, const COLORREF* colors, const uint8_t* draw);
+}  // namespace win::gdi
+
 namespace win::user {
 
 // Fills the header and sends WM_NOTIFY to target (null: the parent).

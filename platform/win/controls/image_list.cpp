@@ -1,5 +1,6 @@
 // Image lists: images of one size kept as pixels, with a transparency mask,
-// drawn pixel by pixel; and bitmaps mapped to the system's button colours.
+// drawn pixel by pixel (as SetPixel sets them, the DC looked up once per
+// image); and bitmaps mapped to the system's button colours.
 #include <map>
 #include <memory>
 #include <mutex>
@@ -142,17 +143,20 @@ BOOL ImageList_Draw(HIMAGELIST h, int index, HDC dc, int x, int y, UINT style) {
   if (!l || index < 0 || static_cast<size_t>(index) >= l->images.size() || !dc) return FALSE;
   const auto& img = l->images[static_cast<size_t>(index)];
   bool masked = (l->flags & ILC_MASK) && (l->background == CLR_NONE || (style & ILD_TRANSPARENT));
-  for (int j = 0; j < l->cy; ++j)
-    for (int i = 0; i < l->cx; ++i) {
-      size_t at = static_cast<size_t>(j) * static_cast<size_t>(l->cx) + static_cast<size_t>(i);
-      if (style & ILD_MASK) {
-        SetPixelV(dc, x + i, y + j, img.transparent[at] ? RGB(255, 255, 255) : RGB(0, 0, 0));
-      } else if (img.transparent[at]) {
-        if (!masked) SetPixelV(dc, x + i, y + j, l->background);
-      } else {
-        SetPixelV(dc, x + i, y + j, img.pixels[at]);
-      }
+  const size_t n = static_cast<size_t>(l->cx) * static_cast<size_t>(l->cy);
+  std::vector<COLORREF> colors(n);
+  std::vector<uint8_t> draw(n, 1);
+  for (size_t at = 0; at < n; ++at) {
+    if (style & ILD_MASK) {
+      colors[at] = img.transparent[at] ? RGB(255, 255, 255) : RGB(0, 0, 0);
+    } else if (img.transparent[at]) {
+      colors[at] = l->background;
+      draw[at] = !masked;
+    } else {
+      colors[at] = img.pixels[at];
     }
+  }
+  win::gdi::SetPixelBlock(dc, x, y, l->cx, l->cy, colors.data(), draw.data());
   return TRUE;
 }
 
@@ -184,11 +188,11 @@ bool DrawImageDisabled(HIMAGELIST h, int index, HDC dc, int x, int y) {
   if (!l || index < 0 || static_cast<size_t>(index) >= l->images.size() || !dc) return false;
   const auto& img = l->images[static_cast<size_t>(index)];
   COLORREF face = GetSysColor(COLOR_BTNFACE) & 0xFFFFFF, shadow = GetSysColor(COLOR_BTNSHADOW);
-  for (int j = 0; j < l->cy; ++j)
-    for (int i = 0; i < l->cx; ++i) {
-      size_t at = static_cast<size_t>(j) * static_cast<size_t>(l->cx) + static_cast<size_t>(i);
-      if (!img.transparent[at] && (img.pixels[at] & 0xFFFFFF) != face) SetPixelV(dc, x + i, y + j, shadow);
-    }
+  const size_t n = static_cast<size_t>(l->cx) * static_cast<size_t>(l->cy);
+  std::vector<COLORREF> colors(n, shadow);
+  std::vector<uint8_t> draw(n);
+  for (size_t at = 0; at < n; ++at) draw[at] = !img.transparent[at] && (img.pixels[at] & 0xFFFFFF) != face;
+  win::gdi::SetPixelBlock(dc, x, y, l->cx, l->cy, colors.data(), draw.data());
   return true;
 }
 }  // namespace win::user

@@ -659,6 +659,28 @@ COLORREF DeviceContext::SetPixel(int x, int y, COLORREF color) {
   return color;
 }
 
+void DeviceContext::SetPixelBlock(int x, int y, int width, int height, const COLORREF* colors, const uint8_t* draw) {
+  // A recording DC keeps every pixel as its own record.
+  if (recorder_ || !device_) {
+    for (int j = 0; j < height; ++j)
+      for (int i = 0; i < width; ++i)
+        if (const size_t at = size_t(j) * size_t(width) + size_t(i); draw[at]) SetPixel(x + i, y + j, colors[at]);
+    return;
+  }
+  // What SetPixel asks for every pixel stays the same over the block.
+  BitmapObject* bmp = device_->Raster();
+  const IntRect surface = SurfaceRect();
+  const Region* clip = Clip();
+  for (int j = 0; j < height; ++j)
+    for (int i = 0; i < width; ++i) {
+      const size_t at = size_t(j) * size_t(width) + size_t(i);
+      if (!draw[at]) continue;
+      IntPoint d = ToDeviceInt(ClampCoord(int64_t(x) + i), ClampCoord(int64_t(y) + j));
+      if (bmp && (!surface.Contains(d.x, d.y) || (clip && !clip->Contains(d.x, d.y)))) continue;
+      device_->SetPixel(d.x, d.y, PixelFromColorRef(colors[at] & 0xFFFFFF), clip);
+    }
+}
+
 COLORREF DeviceContext::GetPixel(int x, int y) const {
   if (!device_) return CLR_INVALID;
   BitmapObject* bmp = device_->Raster();

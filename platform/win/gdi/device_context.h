@@ -139,6 +139,8 @@ class DeviceContext : public GdiObject {
   bool PatBlt(const RECT& r, DWORD rop);
   bool FillRegion(const Region& logicalRegion, const BrushObject* brush, int rop2);
   COLORREF SetPixel(int x, int y, COLORREF color);
+  // Pixels set as SetPixel sets them one by one (see win::gdi::SetPixelBlock).
+  void SetPixelBlock(int x, int y, int width, int height, const COLORREF* colors, const uint8_t* draw);
   COLORREF GetPixel(int x, int y) const;
 
   // ---- text ----

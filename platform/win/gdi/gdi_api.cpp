@@ -55,6 +55,12 @@ HDC CreateSurfaceDC(HBITMAP bitmap, POINT origin, HRGN visible) {
   dc->SetSurface({ClampCoord(int64_t(origin.x)), ClampCoord(int64_t(origin.y))}, std::move(vis));
   return h;
 }
+bool SetPixelBlock(HDC hdc, int x, int y, int width, int height, const COLORREF* colors, const uint8_t* draw) {
+  auto dc = DC(hdc);
+  if (!dc || width < 0 || height < 0 || !colors || !draw) return false;
+  dc->SetPixelBlock(x, y, width, height, colors, draw);
+  return true;
+}
 }  // namespace win::gdi
 
 // ---- device contexts ----

@@ -138,10 +138,12 @@ namespace {
 // The storage of a few window-sized bitmaps gone, kept for the next ones:
 // window surfaces and the off-screen bitmaps of controls come and go at the
 // same few sizes, and fresh storage of that size costs its page faults
-// every time. Pages and other large bitmaps are not kept (at most 16 MB is).
+// every time (a small control's off-screen bitmap too: a sanitized build maps
+// every large block afresh). Pages and other large bitmaps are not kept (at
+// most 16 MB is).
 class SpareStorage {
  public:
-  static constexpr size_t kLeast = 64 * 1024;  // pixels; smaller storage comes cheap
+  static constexpr size_t kLeast = 16 * 1024;  // pixels; smaller storage comes cheap
   static constexpr size_t kMost = 1024 * 1024;
 
   void Keep(std::vector<Pixel>&& pixels) {

@@ -454,9 +454,13 @@ class RasterDevice final : public Device {
       Pixel* drow = bmp->Row(y);
       ClippedSpans(*bmp, y, area.left, area.right, clip, [&](int32_t a, int32_t b) {
         if (code == 0xCC && sameSize && srow) {
-          int64_t s0 = int64_t(sx) + (a - dst.left);
-          for (int32_t x = a; x < b; ++x, ++s0)
-            if (s0 >= 0 && s0 < from->width) drow[x] = srow[s0] & 0xFFFFFF;
+          // Only the columns whose source lies inside the source row are copied.
+          const int64_t shift = int64_t(sx) - dst.left;
+          const int64_t lo = std::max<int64_t>(a, -shift), hi = std::min<int64_t>(b, from->width - shift);
+          if (lo >= hi) return;
+          const Pixel* in = srow + (lo + shift);
+          Pixel* out = drow + lo;
+          for (int64_t n = hi - lo; n > 0; --n) *out++ = *in++ & 0xFFFFFF;
           return;
         }
         for (int32_t x = a; x < b; ++x) {

@@ -152,9 +152,12 @@ namespace {
 
 bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
-bool FindPaintIn(const std::vector<HWND>& list, MSG* msg, HWND filter) {
+// Runs after every message a pump takes and visits every window: the table
+// is looked into under one hold of its lock, without sharing each window.
+bool FindPaintIn(State& s, const std::vector<HWND>& list, MSG* msg, HWND filter) {
   for (HWND h : list) {
-    auto w = Get(h);
+    auto it = s.windows.find(h);
+    const Window* w = it == s.windows.end() ? nullptr : it->second.get();
     if (!w || !(w->style & WS_VISIBLE)) continue;
     if (!Empty(w->update) && (!filter || filter == h || IsChild(filter, h))) {
       msg->hwnd = h;
@@ -163,7 +166,7 @@ bool FindPaintIn(const std::vector<HWND>& list, MSG* msg, HWND filter) {
       msg->lParam = 0;
       return true;
     }
-    if (FindPaintIn(w->children, msg, filter)) return true;
+    if (FindPaintIn(s, w->children, msg, filter)) return true;
   }
   return false;
 }
@@ -219,7 +222,11 @@ char CharForKey(int vk) {
 
 }  // namespace
 
-bool FindPaintMessage(MSG* msg, HWND filter) { return FindPaintIn(S().topLevel, msg, filter); }
+bool FindPaintMessage(MSG* msg, HWND filter) {
+  auto& s = S();
+  std::lock_guard<std::recursive_mutex> lock(s.mutex);
+  return FindPaintIn(s, s.topLevel, msg, filter);
+}
 
 unsigned PaintSerial(HWND hwnd) {
   auto w = Get(hwnd);
