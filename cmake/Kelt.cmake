@@ -89,5 +89,8 @@ function(kelt_fuzz_target)
     target_link_libraries(${A_NAME} PRIVATE ${A_LIBS})
     target_compile_definitions(${A_NAME} PRIVATE ${A_DEFINES})
     target_link_options(${A_NAME} PRIVATE -fsanitize=fuzzer)
+    # The saved inputs' folders, for scripts/fuzz.sh to start runs from.
+    string(REPLACE ";" "\n" inputs "${A_INPUTS}")
+    file(WRITE ${CMAKE_BINARY_DIR}/fuzz-inputs/${A_NAME}.txt "${inputs}\n")
   endif()
 endfunction()

@@ -10,7 +10,8 @@
 # folder beside the reader, where the normal test run replays it.
 # Each target's rate (executions a second over its whole run, start-up
 # included) is printed after it runs and again in a table at the end, where
-# a target under $KELT_FUZZ_SLOW a second (default 300) is marked.
+# a reader target under $KELT_FUZZ_SLOW a second (default 300) is marked;
+# a whole-path target shows which reader targets run its readers alone.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 secs="${1:-60}"
@@ -55,13 +56,14 @@ for t in "${targets[@]}"; do
   mkdir -p "$corpus" "$findings"
   "$bin/${t}_replay" --seeds "$corpus" >/dev/null 2>&1 || true
   [ -x "$bin/${t}_seeds" ] && "$bin/${t}_seeds" "$corpus"
-  # The inputs kept beside the target start every run too (read only:
-  # libFuzzer adds to the first folder alone).
+  # The inputs kept beside the target (the folders its replay test runs)
+  # start every run too (read only: libFuzzer adds to the first folder alone).
   saved=()
-  src="$(find "$here" -path "$out" -prune -o -path "*/fuzz/$t.cpp" -print -quit)"
-  for d in regressions findings; do
-    [ -n "$src" ] && [ -d "$(dirname "$src")/$d" ] && saved+=("$(dirname "$src")/$d")
-  done
+  if [ -f "$out/build/fuzz-inputs/$t.txt" ]; then
+    while IFS= read -r d; do
+      [ -n "$d" ] && [ -d "$d" ] && saved+=("$d")
+    done <"$out/build/fuzz-inputs/$t.txt"
+  fi
   echo "== $t for ${secs}s"
   log="$out/$t.log"
   # Leaks are looked for once, as the run ends (LeakSanitizer at exit):
@@ -83,8 +85,15 @@ for t in "${targets[@]}"; do
   per="$(sed -n 's/^Done \([0-9]*\) runs in \([0-9]*\) second.*/\1 \2/p' "$log" | awk '{ printf "%.0f %d", $1 / ($2 > 0 ? $2 : 1), $1 }')"
   rate="${per:+${per% *} executions a second (${per#* } runs)}"
   echo "   rate: ${rate:-no finished run (see $log)}"
+  # A target that runs a whole path (an installer run, a window made and
+  # worked) says so in a "// Whole path: ..." line naming the small targets
+  # that run its readers alone; its rate is shown beside theirs.
+  src="$(find "$here" -path "$out" -prune -o -path "*/fuzz/$t.cpp" -print -quit)"
+  whole=""
+  [ -n "$src" ] && whole="$(sed -n 's|^// Whole path: *||p' "$src" | head -n 1)"
   mark=""
   if [ -z "$per" ]; then mark="  <- stopped"
+  elif [ -n "$whole" ]; then mark="  whole path: $whole"
   elif [ "${per% *}" -lt "$slow" ]; then mark="  <- under $slow a second"
   fi
   rates+=("$(printf '%-34s %8s %10s%s' "$t" "${per% *}" "${per#* }" "$mark")")
