@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "dh_read_back.h"
 #include "fixtures/msfixtures.h"
 #include "holbrin/dh_engine.h"
 #include "holbrin/holbrin.h"
@@ -155,31 +156,7 @@ void ReplacedMethodSection(const uint8_t* data, size_t size) {
 }
 
 // What the engine wrote, read back as the report and the chromatogram read it.
-void ReadBack(uint16_t id, uint16_t address) {
-  DH_RESULT_HEADER header;
-  ReadDHResultHeader(kWorking, id, address, "1", &header);
-  int32_t points = -1;
-  if (HDHTABLE t = OpenDHPointTable(kWorking, id, address, "1")) {
-    points = CountDHRecords(t);
-    FreeDHRecordSet(t);
-  }
-  if (HDHTABLE t = OpenDHResultTable(kWorking, id, address, "1")) {
-    const int16_t n = CountDHResults(t);
-    STRUCT_DH_RESULT r;
-    for (int16_t i = 0; i < n; ++i) {
-      fuzz::Check(GetDHResult(t, i, &r), "a counted result cannot be read");
-      if (points >= 0)
-        fuzz::Check(r.startPoint <= r.apexPoint && r.apexPoint <= r.endPoint && r.endPoint < uint32_t(points),
-                    "a peak's points outside the point table");
-    }
-    fuzz::Check(n < 0 || !GetDHResult(t, n, &r), "a result past the count");
-    FreeDHRecordSet(t);
-  }
-  float scale = 0;
-  GetDHIntensityScale(kWorking, id, address, "1", &scale);
-  int32_t stamp = 0;
-  GetDHRunTimeStamp(kWorking, id, address, "1", nullptr, 0, &stamp);
-}
+void ReadBack(uint16_t id, uint16_t address) { fuzz::ReadBackDHResults(kWorking, id, address); }
 
 }  // namespace
 
