@@ -27,12 +27,16 @@
 #include "quorna/quorna.h"
 #include "testing/fuzz_store.h"
 #include "testing/fuzz_support.h"
-#include "win/win_file_facts.h"
 
 namespace {
 
 const char kWorking[] = "C:\\FUZZ\\RUN1.KMS";
 const char kMethod[] = "C:\\FUZZ\\METHOD.KMT";
+// The crafted traces' working file, apart from the processed run's: each
+// file is put back in place as it was made, so the store's pooled
+// connection to it serves every input (a new file each time cost the
+// crafted form half its time), and a file only ever follows itself.
+const char kTrace[] = "C:\\FUZZ\\TRACE.KMS";
 constexpr uint16_t kId = 20, kAddress = 3;
 
 // Reads the input front to back; bytes past its end read as zero.
@@ -54,9 +58,13 @@ struct Input {
 };
 
 bool WriteTrace(Input& in) {
-  if (!CreateSectionFileAtPath(kWorking, 1, 0, 3)) return false;
+  static const std::string empty = [] {
+    return CreateSectionFileAtPath(kTrace, 1, 0, 3) ? fuzz::ReadBytes(win::paths::ToHost(kTrace)) : std::string();
+  }();
+  if (empty.empty()) return false;
+  fuzz::Overwrite(win::paths::ToHost(kTrace), empty);
   const uint32_t scans = in.Get<uint16_t>() % 3000 + 1;
-  HMSDATA h = OpenMSDataSection(kWorking, "MSData", 1, scans, 3, nullptr);
+  HMSDATA h = OpenMSDataSection(kTrace, "MSData", 1, scans, 3, nullptr);
   if (!h) return false;
   double t = 1.0;
   for (uint32_t i = 0; i < scans; ++i) {
@@ -101,13 +109,13 @@ void CraftedTrace(Input& in, uint8_t form) {
   g.peakWidthTenths = 50;
   g.peakSizeReject = 0;
   if (form & 2) in.Take(&g, 28);
-  if (HDHTABLE t = CreateGlobalTable(kWorking, kId, kAddress, "1")) {
+  if (HDHTABLE t = CreateGlobalTable(kTrace, kId, kAddress, "1")) {
     WriteGlobalTable(t, &g);
     CloseSection(t);
   }
   if (form & 4) {
     const uint8_t n = in.Get<uint8_t>();
-    if (HSECTION s = CreateDHSection(kWorking, kId, kAddress, "1")) {
+    if (HSECTION s = CreateDHSection(kTrace, kId, kAddress, "1")) {
       for (uint8_t i = 0; i < n; ++i) {
         const DH_TIME_EVENT e = in.Get<DH_TIME_EVENT>();
         WriteDHItem(s, int16_t(i), &e, 1);
@@ -115,7 +123,7 @@ void CraftedTrace(Input& in, uint8_t form) {
       CloseSection(s);
     }
   }
-  RunDataHandling(nullptr, nullptr, nullptr, kWorking, nullptr, "1", 0, 0, 0, 0, "FuzzDH", "FuzzDH", "FuzzDH",
+  RunDataHandling(nullptr, nullptr, nullptr, kTrace, nullptr, "1", 0, 0, 0, 0, "FuzzDH", "FuzzDH", "FuzzDH",
                   "FuzzDH");
 }
 
@@ -156,7 +164,7 @@ void ReplacedMethodSection(const uint8_t* data, size_t size) {
 }
 
 // What the engine wrote, read back as the report and the chromatogram read it.
-void ReadBack(uint16_t id, uint16_t address) { fuzz::ReadBackDHResults(kWorking, id, address); }
+void ReadBack(const char* path, uint16_t id, uint16_t address) { fuzz::ReadBackDHResults(path, id, address); }
 
 }  // namespace
 
@@ -167,13 +175,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (form & 1) {
     ReplacedMethodSection(data + 1, size - 1);
     const msfix::DHPlan plan = SmallPlan();
-    ReadBack(plan.moduleId, plan.moduleAddress);
+    ReadBack(kWorking, plan.moduleId, plan.moduleAddress);
   } else {
-    win::facts::RemoveFile(kWorking);
-    win::facts::RemoveFile(kMethod);
     Input in{data + 1, size - 1};
     CraftedTrace(in, form);
-    ReadBack(kId, kAddress);
+    ReadBack(kTrace, kId, kAddress);
   }
   return 0;
 }
