@@ -126,7 +126,7 @@ class KeptFile {
   // changed before is put back. False when the file cannot be made.
   bool Begin(const std::set<std::string>& names) {
     if (!Ready()) return false;
-    if (!FileHolds(host_, expected_)) {
+    if (!onlyRead_ && !FileHolds(host_, expected_)) {
       // Written since the last input was put in: back as made, whole.
       Overwrite(host_, pristine_);
       changed_.clear();
@@ -154,7 +154,14 @@ class KeptFile {
 
   // The file as this input left it before the code under test ran: after
   // a section was changed outside Set and Drop.
-  void Settled() { ReadFileInto(host_, &expected_); }
+  void Settled() {
+    if (!onlyRead_) ReadFileInto(host_, &expected_);
+  }
+
+  // For a target whose code under test only reads the file: the whole file
+  // is then neither kept after each change nor compared before the next
+  // input (for a file of megabytes, most of what an input costs).
+  void OnlyRead() { onlyRead_ = true; }
 
   // Replaces one section, the others as made.
   bool Put(const std::string& name, const void* data, size_t size) { return Begin({name}) && Set(name, data, size); }
@@ -182,7 +189,7 @@ class KeptFile {
   std::string path_, host_;
   std::function<bool(const char*)> make_;
   std::string pristine_, expected_;  // the file's bytes as made, and as the last input put it
-  bool made_ = false, ok_ = false;
+  bool made_ = false, ok_ = false, onlyRead_ = false;
   std::map<std::string, std::optional<std::string>> originals_;
   std::set<std::string> changed_;
 };

@@ -139,9 +139,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::UseOwnRoot();
   if (size < 1) return 0;
 #ifdef RESULT_READERS_ONLY
-  // The readers alone (result_section_readers_fuzz.cpp): nothing writes
-  // the file, so it is made once and only the damaged section is put back
-  // before the next input.
+  // The readers alone (result_section_readers_fuzz.cpp): the file is made
+  // once and the damaged section put back before the next input (the
+  // whole file when a reader upgraded results of an older format).
   static fuzz::KeptFile file(kPath, [](const char* path) {
     MakeProcessedFile(path);
     return SectionExists(path, RESULTS_SECTION) != FALSE;

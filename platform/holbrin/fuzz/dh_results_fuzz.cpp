@@ -56,7 +56,11 @@ std::vector<std::string> ResultSections(const char* path) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The run is made once; only the readers run on it, so the section an
   // input replaces is the one put back before the next input.
-  static fuzz::KeptFile file(kData, MakeRun);
+  static fuzz::KeptFile file = [] {
+    fuzz::KeptFile kept(kData, MakeRun);
+    kept.OnlyRead();
+    return kept;
+  }();
   if (size < 1 || !file.Ready()) return 0;
   static const std::vector<std::string> names = ResultSections(kData);
   if (names.empty()) return 0;
