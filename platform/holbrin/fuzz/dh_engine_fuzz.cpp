@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "dh_read_back.h"
+#include "dh_fuzz_runs.h"
 #include "fixtures/msfixtures.h"
 #include "holbrin/dh_engine.h"
 #include "holbrin/holbrin.h"
@@ -127,19 +127,10 @@ void CraftedTrace(Input& in, uint8_t form) {
                   "FuzzDH");
 }
 
-msfix::DHPlan SmallPlan() {
-  msfix::DHPlan plan;
-  plan.run.scans = 300;
-  plan.run.compounds = 5;
-  plan.run.endTime = 8.0;
-  plan.run.segments = {{1.0, 1, ""}, {1.0, 2, ""}};
-  return plan;
-}
-
 void ReplacedMethodSection(const uint8_t* data, size_t size) {
   static const std::pair<std::string, std::string> pristine = [] {
     msfix::DHTruth truth;
-    msfix::WriteProcessedDataFile("C:\\FUZZ\\PRISTINE.KMS", "C:\\FUZZ\\PRISTINE.KMT", SmallPlan(), &truth);
+    msfix::WriteProcessedDataFile("C:\\FUZZ\\PRISTINE.KMS", "C:\\FUZZ\\PRISTINE.KMT", fuzz::SmallDHPlan(), &truth);
     return std::make_pair(fuzz::ReadBytes(win::paths::ToHost("C:\\FUZZ\\PRISTINE.KMS")),
                           fuzz::ReadBytes(win::paths::ToHost("C:\\FUZZ\\PRISTINE.KMT")));
   }();
@@ -174,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t form = data[0];
   if (form & 1) {
     ReplacedMethodSection(data + 1, size - 1);
-    const msfix::DHPlan plan = SmallPlan();
+    const msfix::DHPlan plan = fuzz::SmallDHPlan();
     ReadBack(kWorking, plan.moduleId, plan.moduleAddress);
   } else {
     Input in{data + 1, size - 1};
@@ -224,7 +215,7 @@ extern "C" int KeltFuzzSeeds(const char* folder) {
   put("trace-events", withParams);
 
   msfix::DHTruth truth;
-  if (!msfix::WriteProcessedDataFile("C:\\FUZZ\\SEED.KMS", "C:\\FUZZ\\SEED.KMT", SmallPlan(), &truth)) return 1;
+  if (!msfix::WriteProcessedDataFile("C:\\FUZZ\\SEED.KMS", "C:\\FUZZ\\SEED.KMT", fuzz::SmallDHPlan(), &truth)) return 1;
   HSECTION listing = FindSectionsByStem("C:\\FUZZ\\SEED.KMT", "");
   if (!listing) return 1;
   const int32_t count = CountSectionMatches(listing);

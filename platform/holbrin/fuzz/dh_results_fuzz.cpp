@@ -1,7 +1,7 @@
 // libFuzzer target over the data-handling results of a processed run as
-// stored: the first input byte picks one of the run's result sections (its
-// header, result, point, run and event tables, in name order), the rest
-// replaces that section's bytes, and the results are read back as the
+// stored: the first input byte picks one of the sections its data handling
+// stored for the run's module (in name order), the rest replaces that
+// section's bytes, and the results are read back as the
 // report and the chromatogram read them. No read faults; a counted result
 // reads, none past the count, and its points lie inside the point table.
 // The engine itself runs in dh_engine_fuzz, a few dozen inputs a second.
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "dh_read_back.h"
+#include "dh_fuzz_runs.h"
 #include "fixtures/msfixtures.h"
 #include "orvik32/orvik32.h"
 #include "testing/fuzz_store.h"
@@ -20,23 +20,14 @@ namespace {
 
 const char kData[] = "C:\\FUZZ\\RESULTS.KMS";
 
-msfix::DHPlan Plan() {
-  msfix::DHPlan plan;
-  plan.run.scans = 240;
-  plan.run.compounds = 5;
-  plan.run.endTime = 8.0;
-  plan.run.segments = {{1.0, 1, ""}, {1.0, 2, ""}};
-  return plan;
-}
-
 bool MakeRun(const char* path) {
   msfix::DHTruth truth;
-  return msfix::WriteProcessedDataFile(path, "C:\\FUZZ\\RESULTS.KMT", Plan(), &truth);
+  return msfix::WriteProcessedDataFile(path, "C:\\FUZZ\\RESULTS.KMT", fuzz::SmallDHPlan(), &truth);
 }
 
 // The sections of the plan's module ("<base>.<id>.<address>.<tag>"), in name order.
 std::vector<std::string> ResultSections(const char* path) {
-  const msfix::DHPlan plan = Plan();
+  const msfix::DHPlan plan = fuzz::SmallDHPlan();
   char module[16];
   std::snprintf(module, sizeof module, ".%04X.%04X.", unsigned(plan.moduleId), unsigned(plan.moduleAddress));
   std::vector<std::string> names;
@@ -65,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::vector<std::string> names = ResultSections(kData);
   if (names.empty()) return 0;
   if (!file.Put(names[data[0] % names.size()], data + 1, size - 1)) return 0;
-  const msfix::DHPlan plan = Plan();
+  const msfix::DHPlan plan = fuzz::SmallDHPlan();
   fuzz::ReadBackDHResults(kData, plan.moduleId, plan.moduleAddress);
   return 0;
 }
@@ -79,8 +70,8 @@ extern "C" int KeltFuzzSeeds(const char* folder) {
   for (size_t i = 0; i < names.size(); ++i) {
     std::string bytes(1, char(i));
     bytes += fuzz::SectionBytes(path, names[i].c_str()).value_or(std::string());
-    fuzz::WriteBytes(std::string(folder) + "/section-" + std::to_string(i), reinterpret_cast<const uint8_t*>(bytes.data()),
-                     bytes.size());
+    fuzz::WriteBytes(std::string(folder) + "/section-" + std::to_string(i),
+                     reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   }
   return names.empty() ? 1 : 0;
 }

@@ -1,16 +1,27 @@
 #pragma once
-// For the fuzz targets over the data-handling results: a run's results
-// read back as the report and the chromatogram read them. No read faults;
-// a counted result reads, none past the count, and its point indexes lie
-// inside the point table.
+// For the fuzz targets over the data-handling engine and its results: the
+// small processed run they start from, and a run's results read back as
+// the report and the chromatogram read them.
 #include <cstdint>
 
+#include "fixtures/msfixtures.h"
 #include "holbrin/dh_engine.h"
 #include "holbrin/holbrin.h"
 #include "testing/fuzz_support.h"
 
 namespace fuzz {
 
+inline msfix::DHPlan SmallDHPlan() {
+  msfix::DHPlan plan;
+  plan.run.scans = 300;
+  plan.run.compounds = 5;
+  plan.run.endTime = 8.0;
+  plan.run.segments = {{1.0, 1, ""}, {1.0, 2, ""}};
+  return plan;
+}
+
+// No read faults; a counted result reads, none past the count, and its
+// point indexes lie inside the point table.
 inline void ReadBackDHResults(const char* path, uint16_t id, uint16_t address) {
   DH_RESULT_HEADER header;
   ReadDHResultHeader(path, id, address, "1", &header);
