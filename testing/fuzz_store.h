@@ -125,13 +125,7 @@ class KeptFile {
   // Starts an input that replaces the named sections: every other section
   // changed before is put back. False when the file cannot be made.
   bool Begin(const std::set<std::string>& names) {
-    if (!Ready()) return false;
-    if (!onlyRead_ && !FileHolds(host_, expected_)) {
-      // Written since the last input was put in: back as made, whole.
-      Overwrite(host_, pristine_);
-      changed_.clear();
-    }
-    Restore(names);
+    if (!PutBack(names)) return false;
     Settled();
     return true;
   }
@@ -163,12 +157,15 @@ class KeptFile {
   // input (for a file of megabytes, most of what an input costs).
   void OnlyRead() { onlyRead_ = true; }
 
-  // Replaces one section, the others as made.
-  bool Put(const std::string& name, const void* data, size_t size) { return Begin({name}) && Set(name, data, size); }
+  // Replaces one section, the others as made (the file is read whole once,
+  // after the section is stored).
+  bool Put(const std::string& name, const void* data, size_t size) {
+    return PutBack({name}) && Set(name, data, size);
+  }
 
   // Removes one section, the others as made.
   void Remove(const std::string& name) {
-    if (Begin({name})) Drop(name);
+    if (PutBack({name})) Drop(name);
   }
 
   // Marks a section to be put back (before anything writes it: its bytes
@@ -186,6 +183,18 @@ class KeptFile {
   }
 
  private:
+  // Begin without taking the file's bytes afterwards.
+  bool PutBack(const std::set<std::string>& names) {
+    if (!Ready()) return false;
+    if (!onlyRead_ && !FileHolds(host_, expected_)) {
+      // Written since the last input was put in: back as made, whole.
+      Overwrite(host_, pristine_);
+      changed_.clear();
+    }
+    Restore(names);
+    return true;
+  }
+
   std::string path_, host_;
   std::function<bool(const char*)> make_;
   std::string pristine_, expected_;  // the file's bytes as made, and as the last input put it
