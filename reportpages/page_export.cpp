@@ -17,15 +17,9 @@ namespace {
 // columns by 1,000 lines take 0.6 MB).
 constexpr size_t kMaxGridBytes = size_t(16) << 20;
 
-HGLOBAL ZeroBlock(size_t bytes) {
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
-  if (!h) return nullptr;
-  if (void* p = GlobalLock(h)) {
-    std::memset(p, 0, bytes);
-    GlobalUnlock(h);
-  }
-  return h;
-}
+// A block that comes zero-filled from the allocator: clearing it again
+// would touch every page of a grid the text may fill only a little of.
+HGLOBAL ZeroBlock(size_t bytes) { return GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes); }
 
 // Past the end of the line at i: at most limit characters up to a CR,
 // then its CR LF when there is one.

@@ -150,13 +150,7 @@ class KeptFile {
   // Starts an input that replaces the named sections: every other section
   // changed before is put back. False when the file cannot be made.
   bool Begin(const std::set<std::string>& names) {
-    if (!Ready()) return false;
-    if (!(StampOf(host_) == expected_)) {
-      // Written since the last input was put in: back as made, whole.
-      Overwrite(host_, pristine_);
-      changed_.clear();
-    }
-    Restore(names);
+    if (!PutBack(names)) return false;
     Settled();
     return true;
   }
@@ -179,14 +173,23 @@ class KeptFile {
 
   // The file as this input left it before the code under test ran: after
   // a section was changed outside Set and Drop.
-  void Settled() { expected_ = StampOf(host_); }
+  void Settled() {
+    if (!onlyRead_) expected_ = StampOf(host_);
+  }
 
-  // Replaces one section, the others as made.
-  bool Put(const std::string& name, const void* data, size_t size) { return Begin({name}) && Set(name, data, size); }
+  // For a target whose code under test only reads the file: the file is
+  // then not looked at after each change nor before the next input.
+  void OnlyRead() { onlyRead_ = true; }
+
+  // Replaces one section, the others as made (the file is looked at once,
+  // after the section is stored).
+  bool Put(const std::string& name, const void* data, size_t size) {
+    return PutBack({name}) && Set(name, data, size);
+  }
 
   // Removes one section, the others as made.
   void Remove(const std::string& name) {
-    if (Begin({name})) Drop(name);
+    if (PutBack({name})) Drop(name);
   }
 
   // Marks a section to be put back (before anything writes it: its bytes
@@ -204,11 +207,23 @@ class KeptFile {
   }
 
  private:
+  // Begin without taking the file's bytes afterwards.
+  bool PutBack(const std::set<std::string>& names) {
+    if (!Ready()) return false;
+    if (!onlyRead_ && !(StampOf(host_) == expected_)) {
+      // Written since the last input was put in: back as made, whole.
+      Overwrite(host_, pristine_);
+      changed_.clear();
+    }
+    Restore(names);
+    return true;
+  }
+
   std::string path_, host_;
   std::function<bool(const char*)> make_;
   std::string pristine_;  // the file's bytes as made
   FileStamp expected_;    // the file as the last input put it
-  bool made_ = false, ok_ = false;
+  bool made_ = false, ok_ = false, onlyRead_ = false;
   std::map<std::string, std::optional<std::string>> originals_;
   std::set<std::string> changed_;
 };

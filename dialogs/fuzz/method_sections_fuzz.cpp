@@ -6,26 +6,41 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/section_stems.h"
 #include "dialogs/method_sections.h"
 #include "orvik32/orvik32.h"
+#include "orvik32/orvik32_batches.h"
+#include "testing/fuzz_store.h"
 #include "testing/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::UseOwnRoot();
-  const char* path = "C:\\FUZZ\\method.mth";
-  if (!CreateSectionFileAtPath(path, 666, 0, 1)) return 0;
+  // The method file is made once, empty; the sections an input names are
+  // removed again before the next one names its own, and both are staged
+  // as one batch: a new file and a commit a section cost most of an input.
+  static fuzz::KeptFile file("C:\\FUZZ\\method.mth",
+                             [](const char* path) { return CreateSectionFileAtPath(path, 666, 0, 1) != 0; });
+  if (!file.Ready()) return 0;
+  const char* path = file.path();
   const std::string input(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string> names;
   size_t start = 0;
   for (int n = 0; n < 64 && start <= input.size(); ++n) {
     const size_t end = input.find('\n', start);
     const std::string name = input.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (!name.empty() && name.find('\0') == std::string::npos)
-      if (HSECTION s = CreateSection(path, name.c_str(), nullptr)) CloseSection(s);
+    if (!name.empty() && name.find('\0') == std::string::npos) names.push_back(name);
     if (end == std::string::npos) break;
     start = end + 1;
   }
+  const bool batch = BeginSectionBatch(path) != FALSE;
+  file.Restore();
+  // Every name is marked while the file is empty again: one name may be
+  // another's section in other letter case.
+  for (const std::string& name : names) file.Touched(name);
+  for (const std::string& name : names)
+    if (HSECTION s = CreateSection(path, name.c_str(), nullptr)) CloseSection(s);
+  if (batch && !CommitSectionBatch(path)) return 0;
   const char* stem = input.size() > 2 && input[0] == 'M' ? "Method." : "PeakTable";
   char first[80] = {};
   const int16_t count = KELT_GetSectionNameFromStem(path, stem, first);

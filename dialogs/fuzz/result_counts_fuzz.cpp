@@ -8,16 +8,16 @@
 
 #include "dialogs/data_file_open_dialog.h"
 #include "orvik32/orvik32.h"
+#include "testing/fuzz_store.h"
 #include "testing/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::UseOwnRoot();
-  const char* path = "C:\\FUZZ\\results.kms";
-  if (!CreateSectionFileAtPath(path, 23, 0, 1)) return 0;
-  if (HSECTION s = CreateSection(path, "MSResults:h4", nullptr)) {
-    if (size) WriteSection(s, data, static_cast<uint32_t>(size));
-    CloseSection(s);
-  }
+  // The data file is made once; each input replaces its results section
+  // there, so the store's pooled connection serves every input.
+  static fuzz::KeptFile file("C:\\FUZZ\\results.kms",
+                             [](const char* path) { return CreateSectionFileAtPath(path, 23, 0, 1) != 0; });
+  const char* path = file.path();
+  if (!file.Put("MSResults:h4", data, size)) return 0;
   int counts[6] = {};
   if (kelt::dlg::ReadResultCounts(path, counts))
     fuzz::Check(size >= 2635, "counts read from a header shorter than a whole one");

@@ -43,9 +43,12 @@ std::string UserName() {
 
 // VNK_OK with the archive's state; VNK_ERR_NO_ARCHIVE when there is none.
 int32_t LoadState(const char* file, ArchiveState* state) {
-  if (!SectionExists(file, VNK_ARCHIVE_SECTION)) return VNK_ERR_NO_ARCHIVE;
+  // Read first: every call of the archive loads it, and a file that has
+  // one needs the one look only. Whether it is there is asked only when
+  // the read fails.
   std::string bytes;
-  if (!orvik::ReadWholeSection(file, VNK_ARCHIVE_SECTION, &bytes)) return VNK_ERR_DAMAGED;
+  if (!orvik::ReadWholeSection(file, VNK_ARCHIVE_SECTION, &bytes))
+    return SectionExists(file, VNK_ARCHIVE_SECTION) ? VNK_ERR_DAMAGED : VNK_ERR_NO_ARCHIVE;
   return vennick::ParseArchiveState(bytes.data(), bytes.size(), state) ? VNK_OK : VNK_ERR_DAMAGED;
 }
 

@@ -138,6 +138,17 @@ void Compact() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::UseOwnRoot();
   if (size < 1) return 0;
+#ifdef RESULT_READERS_ONLY
+  // The readers alone (result_section_readers_fuzz.cpp): the file is made
+  // once and the damaged section put back before the next input (the
+  // whole file when a reader upgraded results of an older format).
+  static fuzz::KeptFile file(kPath, [](const char* path) {
+    MakeProcessedFile(path);
+    return SectionExists(path, RESULTS_SECTION) != FALSE;
+  });
+  if (file.Put(kSections[data[0] % 3], data + 1, size - 1)) ReadAll();
+  return 0;
+#endif
   static const std::string pristine = [] {
     MakeProcessedFile("C:\\FUZZ\\PRISTINE.KMS");
     return fuzz::ReadBytes(win::paths::ToHost("C:\\FUZZ\\PRISTINE.KMS"));

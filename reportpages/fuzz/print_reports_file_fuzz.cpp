@@ -15,13 +15,15 @@
 #include "orvik32/orvik32_printing.h"
 #include "reportpages/msr_functions.h"
 #include "reportpages/reports_file.h"
+#include "testing/fuzz_store.h"
 #include "testing/fuzz_support.h"
-#include "win/win_file_facts.h"
 #include "win/win_kernel.h"
 
 namespace {
 
-const char kFile[] = "C:\\FUZZ\\print.msr";
+// In the temporary folder, where a reports file commits through a journal
+// rather than a write-ahead log, so that it can be put back in place.
+const char kFile[] = "C:\\TEMP\\print.msr";
 const char kPdf[] = "C:\\FUZZ\\print.pdf";
 
 uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
@@ -33,12 +35,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const uint8_t settings = data[0];
   ++data, --size;
-  win::facts::RemoveFile(kFile);
+  // An empty reports file is made once and put back in place before each
+  // input adds its pages: making a new one costs most of a small input,
+  // and the store's pooled connection to the file then serves every input.
+  static const std::string empty = [] {
+    CRptsFileHandler h(nullptr);
+    if (!h.MakeThisNewFile(kFile)) return std::string();
+    h.Close();
+    return fuzz::ReadBytes(win::paths::ToHost(kFile));
+  }();
+  if (empty.empty()) return 0;
+  fuzz::Overwrite(win::paths::ToHost(kFile), empty);
   bool printable = true;
   int pages = 0;
   {
     CRptsFileHandler h(nullptr);
-    if (!h.MakeThisNewFile(kFile)) return 0;
+    if (!h.UseThisExistingFile(kFile)) return 0;
     while (pages < 4 && size >= 18) {
       const uint16_t kind = U16(data), length = U16(data + 16);
       const size_t n = length < size - 18 ? length : size - 18;

@@ -20,18 +20,23 @@
 #include <string>
 #include <vector>
 
+#include "dh_fuzz_runs.h"
 #include "fixtures/msfixtures.h"
 #include "holbrin/dh_engine.h"
 #include "holbrin/holbrin.h"
 #include "quorna/quorna.h"
 #include "testing/fuzz_store.h"
 #include "testing/fuzz_support.h"
-#include "win/win_file_facts.h"
 
 namespace {
 
 const char kWorking[] = "C:\\FUZZ\\RUN1.KMS";
 const char kMethod[] = "C:\\FUZZ\\METHOD.KMT";
+// The crafted traces' working file, apart from the processed run's: each
+// file is put back in place as it was made, so the store's pooled
+// connection to it serves every input (a new file each time cost the
+// crafted form half its time), and a file only ever follows itself.
+const char kTrace[] = "C:\\FUZZ\\TRACE.KMS";
 constexpr uint16_t kId = 20, kAddress = 3;
 
 // Reads the input front to back; bytes past its end read as zero.
@@ -53,9 +58,13 @@ struct Input {
 };
 
 bool WriteTrace(Input& in) {
-  if (!CreateSectionFileAtPath(kWorking, 1, 0, 3)) return false;
+  static const std::string empty = [] {
+    return CreateSectionFileAtPath(kTrace, 1, 0, 3) ? fuzz::ReadBytes(win::paths::ToHost(kTrace)) : std::string();
+  }();
+  if (empty.empty()) return false;
+  fuzz::Overwrite(win::paths::ToHost(kTrace), empty);
   const uint32_t scans = in.Get<uint16_t>() % 3000 + 1;
-  HMSDATA h = OpenMSDataSection(kWorking, "MSData", 1, scans, 3, nullptr);
+  HMSDATA h = OpenMSDataSection(kTrace, "MSData", 1, scans, 3, nullptr);
   if (!h) return false;
   double t = 1.0;
   for (uint32_t i = 0; i < scans; ++i) {
@@ -100,13 +109,13 @@ void CraftedTrace(Input& in, uint8_t form) {
   g.peakWidthTenths = 50;
   g.peakSizeReject = 0;
   if (form & 2) in.Take(&g, 28);
-  if (HDHTABLE t = CreateGlobalTable(kWorking, kId, kAddress, "1")) {
+  if (HDHTABLE t = CreateGlobalTable(kTrace, kId, kAddress, "1")) {
     WriteGlobalTable(t, &g);
     CloseSection(t);
   }
   if (form & 4) {
     const uint8_t n = in.Get<uint8_t>();
-    if (HSECTION s = CreateDHSection(kWorking, kId, kAddress, "1")) {
+    if (HSECTION s = CreateDHSection(kTrace, kId, kAddress, "1")) {
       for (uint8_t i = 0; i < n; ++i) {
         const DH_TIME_EVENT e = in.Get<DH_TIME_EVENT>();
         WriteDHItem(s, int16_t(i), &e, 1);
@@ -114,23 +123,14 @@ void CraftedTrace(Input& in, uint8_t form) {
       CloseSection(s);
     }
   }
-  RunDataHandling(nullptr, nullptr, nullptr, kWorking, nullptr, "1", 0, 0, 0, 0, "FuzzDH", "FuzzDH", "FuzzDH",
+  RunDataHandling(nullptr, nullptr, nullptr, kTrace, nullptr, "1", 0, 0, 0, 0, "FuzzDH", "FuzzDH", "FuzzDH",
                   "FuzzDH");
-}
-
-msfix::DHPlan SmallPlan() {
-  msfix::DHPlan plan;
-  plan.run.scans = 300;
-  plan.run.compounds = 5;
-  plan.run.endTime = 8.0;
-  plan.run.segments = {{1.0, 1, ""}, {1.0, 2, ""}};
-  return plan;
 }
 
 void ReplacedMethodSection(const uint8_t* data, size_t size) {
   static const std::pair<std::string, std::string> pristine = [] {
     msfix::DHTruth truth;
-    msfix::WriteProcessedDataFile("C:\\FUZZ\\PRISTINE.KMS", "C:\\FUZZ\\PRISTINE.KMT", SmallPlan(), &truth);
+    msfix::WriteProcessedDataFile("C:\\FUZZ\\PRISTINE.KMS", "C:\\FUZZ\\PRISTINE.KMT", fuzz::SmallDHPlan(), &truth);
     return std::make_pair(fuzz::ReadBytes(win::paths::ToHost("C:\\FUZZ\\PRISTINE.KMS")),
                           fuzz::ReadBytes(win::paths::ToHost("C:\\FUZZ\\PRISTINE.KMT")));
   }();
@@ -155,31 +155,7 @@ void ReplacedMethodSection(const uint8_t* data, size_t size) {
 }
 
 // What the engine wrote, read back as the report and the chromatogram read it.
-void ReadBack(uint16_t id, uint16_t address) {
-  DH_RESULT_HEADER header;
-  ReadDHResultHeader(kWorking, id, address, "1", &header);
-  int32_t points = -1;
-  if (HDHTABLE t = OpenDHPointTable(kWorking, id, address, "1")) {
-    points = CountDHRecords(t);
-    FreeDHRecordSet(t);
-  }
-  if (HDHTABLE t = OpenDHResultTable(kWorking, id, address, "1")) {
-    const int16_t n = CountDHResults(t);
-    STRUCT_DH_RESULT r;
-    for (int16_t i = 0; i < n; ++i) {
-      fuzz::Check(GetDHResult(t, i, &r), "a counted result cannot be read");
-      if (points >= 0)
-        fuzz::Check(r.startPoint <= r.apexPoint && r.apexPoint <= r.endPoint && r.endPoint < uint32_t(points),
-                    "a peak's points outside the point table");
-    }
-    fuzz::Check(n < 0 || !GetDHResult(t, n, &r), "a result past the count");
-    FreeDHRecordSet(t);
-  }
-  float scale = 0;
-  GetDHIntensityScale(kWorking, id, address, "1", &scale);
-  int32_t stamp = 0;
-  GetDHRunTimeStamp(kWorking, id, address, "1", nullptr, 0, &stamp);
-}
+void ReadBack(const char* path, uint16_t id, uint16_t address) { fuzz::ReadBackDHResults(path, id, address); }
 
 }  // namespace
 
@@ -189,14 +165,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t form = data[0];
   if (form & 1) {
     ReplacedMethodSection(data + 1, size - 1);
-    const msfix::DHPlan plan = SmallPlan();
-    ReadBack(plan.moduleId, plan.moduleAddress);
+    const msfix::DHPlan plan = fuzz::SmallDHPlan();
+    ReadBack(kWorking, plan.moduleId, plan.moduleAddress);
   } else {
-    win::facts::RemoveFile(kWorking);
-    win::facts::RemoveFile(kMethod);
     Input in{data + 1, size - 1};
     CraftedTrace(in, form);
-    ReadBack(kId, kAddress);
+    ReadBack(kTrace, kId, kAddress);
   }
   return 0;
 }
@@ -241,7 +215,7 @@ extern "C" int KeltFuzzSeeds(const char* folder) {
   put("trace-events", withParams);
 
   msfix::DHTruth truth;
-  if (!msfix::WriteProcessedDataFile("C:\\FUZZ\\SEED.KMS", "C:\\FUZZ\\SEED.KMT", SmallPlan(), &truth)) return 1;
+  if (!msfix::WriteProcessedDataFile("C:\\FUZZ\\SEED.KMS", "C:\\FUZZ\\SEED.KMT", fuzz::SmallDHPlan(), &truth)) return 1;
   HSECTION listing = FindSectionsByStem("C:\\FUZZ\\SEED.KMT", "");
   if (!listing) return 1;
   const int32_t count = CountSectionMatches(listing);

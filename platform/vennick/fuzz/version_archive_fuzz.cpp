@@ -79,7 +79,12 @@ void ReadAll() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  static fuzz::KeptFile file(kPath, BuildArchive);
+  // The readers and the extraction only read the archived file.
+  static fuzz::KeptFile file = [] {
+    fuzz::KeptFile kept(kPath, BuildArchive);
+    kept.OnlyRead();
+    return kept;
+  }();
   file.Put(data[0] == 0 ? VNK_ARCHIVE_SECTION : "VnkVersion.2", data + 1, size - 1);
   ReadAll();
   return 0;
