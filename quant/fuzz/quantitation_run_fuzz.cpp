@@ -8,6 +8,7 @@
 // analysis sample. Nothing faults; a run that succeeds leaves results
 // whose counts are their steps; one that fails leaves the data file's
 // earlier results as they were.
+// Whole path: readers alone in compound_record_fuzz, calibration_points_fuzz, calibration_text_fuzz, method_texts_fuzz, dh_tables_fuzz, ms_readers_fuzz, dh_results_fuzz, result_section_readers_fuzz.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>

@@ -7,6 +7,7 @@
 // block handed out is shorter than the record it claims to be. Then the
 // sections are filtered and compacted as a quantitation run does: a
 // compaction that succeeds leaves results whose counts are their steps.
+// Whole path: readers alone in result_section_readers_fuzz, result_counts_fuzz.
 #include <cstdint>
 #include <cstring>
 #include <string>

@@ -8,6 +8,7 @@
 // of a target step or of an unidentified step (switch 128), whose bytes the
 // input's rest overwrites from its beginning. The whole path, a few dozen
 // inputs a second: column_layout_fuzz reads the sets alone, fast.
+// Whole path: readers alone in column_layout_fuzz.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

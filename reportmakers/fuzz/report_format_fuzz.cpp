@@ -5,6 +5,7 @@
 // made from it; its chromatogram settings are then drawn on a page of
 // their own and its grid written wide and narrow. Nothing faults, every
 // temporary file is gone afterwards and the page lines stay on the page.
+// Whole path: readers alone in report_format_text_fuzz, column_layout_fuzz.
 #include <cstdint>
 #include <cstring>
 #include <filesystem>

@@ -7,6 +7,7 @@
 // text file comes back with the same fields on every row. The control
 // charts of the same rows are drawn and written too. The whole path, a few
 // dozen inputs a second: summary_text_fuzz reads the records alone, fast.
+// Whole path: readers alone in summary_text_fuzz.
 #include <cstdint>
 
 #include "reportmakers/fuzz/fresh_reports_file.h"

@@ -5,6 +5,7 @@
 // is overwritten by it at the offset of the next two bytes) and the
 // installer runs without questions on a fresh copy of the workstation.
 // Nothing faults or hangs; the run ends with one of its exit codes.
+// Whole path: readers alone in setup_script_fuzz, package_reader_fuzz, validation_merge_fuzz, validation_remove_fuzz, uninstall_records_fuzz, lz_expand_fuzz, version_info_fuzz, profile_records_fuzz, advapi_stores_fuzz.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>

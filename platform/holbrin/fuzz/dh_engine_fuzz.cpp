@@ -12,6 +12,7 @@
 //    rest replaces it, and the engine integrates the run by that method.
 // The engine never faults; the results it writes read back whole, their
 // point indexes inside the point table.
+// Whole path: readers alone in dh_results_fuzz, dh_tables_fuzz, compound_record_fuzz, ms_readers_fuzz.
 #include <cstdint>
 #include <algorithm>
 #include <cmath>

@@ -5,6 +5,7 @@
 // are extracted from it, as a quantitation run extracts them. Nothing
 // faults; a failure is one of the listed codes with its text; an extract
 // reported made is a data file whose scans read and lie in the window.
+// Whole path: readers alone in ms_readers_fuzz.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
