@@ -57,10 +57,15 @@ bool IsSoundResults(HSECTION s) {
   return version == RESULTS_FORMAT_VERSION && Seek(s, 0);
 }
 
+BOOL CheckResults(const char* dataFile, HSECTION* kept);
+
 HSECTION OpenSound(const char* dataFile, bool update) {
-  if (!dataFile || !OpenResultsSection(dataFile)) return nullptr;
-  HSECTION s = update ? OpenSection(dataFile, RESULTS_SECTION, nullptr)
-                      : OpenSectionReadOnly(dataFile, RESULTS_SECTION, nullptr);
+  // A reader is handed the section the check found current results in.
+  HSECTION kept = nullptr;
+  if (!dataFile || !CheckResults(dataFile, update ? nullptr : &kept)) return nullptr;
+  HSECTION s = kept ? kept
+                    : update ? OpenSection(dataFile, RESULTS_SECTION, nullptr)
+                             : OpenSectionReadOnly(dataFile, RESULTS_SECTION, nullptr);
   if (s && !IsSoundResults(s)) {
     CloseSection(s);
     return nullptr;
@@ -268,7 +273,22 @@ BOOL UpgradeOldResults(const char* dataFile) {
   return TRUE;
 }
 
-BOOL OpenResultsSection(const char* dataFile) {
+namespace {
+// Whether the file may hold any of the oldest results' sections, asked in
+// the read of an open section of it (no further look at the file, as a
+// listing of every name would be). An empty section holds no read: the
+// file is listed then.
+bool MayHoldOldest(HSECTION open, const char* dataFile) {
+  if (GetSectionSize(open) == 0) return true;
+  for (const char* name : kOldestSections)
+    if (SectionExistsBeside(open, dataFile, name)) return true;
+  return false;
+}
+
+// The check of OpenResultsSection. When kept is given and the file holds
+// current results, the read-only section they were found in is handed over
+// open instead of being closed and opened again.
+BOOL CheckResults(const char* dataFile, HSECTION* kept) {
   if (!dataFile) return FALSE;
   const char* found = nullptr;
   HSECTION s = nullptr;
@@ -284,13 +304,18 @@ BOOL OpenResultsSection(const char* dataFile) {
   STRUCT_RESULTS_HEADER header;
   std::memset(&header, 0, sizeof header);
   const uint32_t got = Seek(s, 0) ? ReadSectionBytes(s, &header, RESULTS_HEADER_SIZE) : 0;
-  CloseSection(s);
-  DeleteOldResultsSections(dataFile);
-  if (got == 0) return TRUE;
+  const bool oldest = MayHoldOldest(s, dataFile);
   const int16_t v = header.version;
   const bool format1 = length >= 2268 && (length - 2268) % 772 == 0 && v <= 2;
   const bool format2 = length >= 2288 && (length - 2288) % 900 == 0 && v <= 2;
-  if (!format1 && !format2 && v >= RESULTS_FORMAT_VERSION) return TRUE;
+  const bool current = got == 0 || (!format1 && !format2 && v >= RESULTS_FORMAT_VERSION);
+  if (kept && current && !oldest && got != 0 && std::strcmp(found, RESULTS_SECTION) == 0) {
+    *kept = s;
+    return TRUE;
+  }
+  CloseSection(s);
+  if (oldest) DeleteOldResultsSections(dataFile);
+  if (current) return TRUE;
 
   bool upgrade = GetPrivateProfileIntA(kWorkstationSection, "AutoUpgrade", 0, GetWorkstationIniPath()) != 0;
   if (!upgrade) {
@@ -307,6 +332,9 @@ BOOL OpenResultsSection(const char* dataFile) {
   }
   return FALSE;
 }
+}  // namespace
+
+BOOL OpenResultsSection(const char* dataFile) { return CheckResults(dataFile, nullptr); }
 
 BOOL RewriteTolResults(const char* dataFile, int16_t n) {
   if (!dataFile || n < 0) return FALSE;

@@ -290,6 +290,37 @@ TEST_F(OldResultsTest, TheUserAgreesToTheUpgrade) {
   EXPECT_TRUE(OpenResultsSection(kData));  // nothing old is left
 }
 
+// Current results open for reading whether or not the oldest results'
+// sections lie beside them; those go at the open, asking nothing, and the
+// results read are the ones written.
+TEST_F(OldResultsTest, TheOldestSectionsGoWhenCurrentResultsAreRead) {
+  HSECTION s = CreateTolResults(kData, 1);
+  const STRUCT_RESULTS_HEADER h = SampleHeader();
+  ASSERT_TRUE(WriteTolResults(s, &h));
+  ASSERT_TRUE(CloseSection(s));
+  const char* const oldest[] = {"TolmarResults", "TolmarResults:h1", "REV2_TolmarTICs:h2"};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "oldest sections beside" : "none beside");
+    if (round == 0)
+      for (const char* name : oldest) Put(name, {1, 2, 3});
+    for (auto open : {OpenTolResultsReadOnly, +[](const char* f, char*) { return OpenTolResults(f); }}) {
+      HSECTION results = open(kData, nullptr);
+      ASSERT_NE(results, nullptr);
+      STRUCT_RESULTS_HEADER read;
+      EXPECT_TRUE(ReadTolResults(results, &read));
+      EXPECT_EQ(std::memcmp(&read, &h, sizeof h), 0);
+      EXPECT_EQ(CountTolResultSteps(results), 1);
+      CloseSection(results);
+      for (const char* name : oldest) EXPECT_FALSE(SectionExists(kData, name)) << name;
+      if (round == 0)
+        for (const char* name : oldest) Put(name, {1, 2, 3});
+    }
+    for (const char* name : oldest) DeleteSection(kData, name);
+  }
+  EXPECT_TRUE(win::script::MessageBoxLog().empty());
+  ExpectUpgraded(false);
+}
+
 TEST_F(OldResultsTest, AutoUpgradeDoesNotAsk) {
   ASSERT_TRUE(WritePrivateProfileStringA("Corvane Zeph Workstation", "AutoUpgrade", "1", GetWorkstationIniPath()));
   std::vector<uint8_t> old(2635 + 1375, 0);
