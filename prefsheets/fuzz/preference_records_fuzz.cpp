@@ -13,18 +13,11 @@
 #include <cstring>
 
 #include "common/preference_records.h"
+#include "prefsheets/fuzz/preference_input.h"
 #include "prefsheets/preference_pages.h"
 #include "testing/fuzz_support.h"
 
 namespace {
-
-void CheckList(int16_t count, const int16_t* items, int capacity, size_t vocabulary, const char* what) {
-  fuzz::Check(count >= 0 && count <= capacity, what);
-  for (int i = 0; i < count; ++i) {
-    fuzz::Check(items[i] >= 0 && static_cast<size_t>(items[i]) < vocabulary, what);
-    fuzz::Check(std::find(items, items + i, items[i]) == items + i, what);
-  }
-}
 
 // The slice at offset through the page: taken, purged, given back.
 void Purge(CFieldListPage& page, void* record, size_t offset) {
@@ -44,28 +37,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CTLAnnotationsPage tl(1);
   static CChroTitlesPage chroTitles(1);
   static CSptsTitlesPage sptsTitles;
-  STRUCT_CHRO_PREFS chro{};
-  STRUCT_SPTS_PREFS spts{};
-  KELT_ResetDefChroPrefs(&chro);
-  KELT_ResetDefSptsPrefs(&spts);
-  std::memcpy(&chro, data, std::min(size, sizeof chro));
-  if (size > sizeof chro) std::memcpy(&spts, data + sizeof chro, std::min(size - sizeof chro, sizeof spts));
+  STRUCT_CHRO_PREFS chro;
+  STRUCT_SPTS_PREFS spts;
+  fuzz::ReadPreferenceInput(data, size, &chro, &spts);
 
   using namespace prefsheets;
+  using fuzz::CheckFieldList;
   Purge(dh, &chro, offsetof(STRUCT_CHRO_PREFS, resultAnnotations));
   Purge(amdis, &chro, offsetof(STRUCT_CHRO_PREFS, amdisAnnotations));
   Purge(tl, &chro, offsetof(STRUCT_CHRO_PREFS, tchroAnnotations));
   Purge(chroTitles, &chro, offsetof(STRUCT_CHRO_PREFS, titles));
   Purge(sptsTitles, &spts, offsetof(STRUCT_SPTS_PREFS, titles));
-  CheckList(chro.resultAnnotations.itemCount, chro.resultAnnotations.items, 10, DHFields().size(), "DH fields");
-  CheckList(chro.tchroAnnotations.itemCount, chro.tchroAnnotations.items, 8, TLFields().size(), "TL fields");
-  CheckList(chro.titles.itemCount, chro.titles.items, 8, ChroTitleFields().size(), "title fields");
+  const bool once = true;
+  CheckFieldList(chro.resultAnnotations.itemCount, chro.resultAnnotations.items, 10, DHFields().size(), "DH fields",
+                 once);
+  CheckFieldList(chro.tchroAnnotations.itemCount, chro.tchroAnnotations.items, 8, TLFields().size(), "TL fields", once);
+  CheckFieldList(chro.titles.itemCount, chro.titles.items, 8, ChroTitleFields().size(), "title fields", once);
   // The AMDIS page purges both of its lists, whichever it shows.
-  CheckList(chro.amdisAnnotations.itemCount1, chro.amdisAnnotations.items1, 11, AMDISComponentFields().size(),
-            "AMDIS component fields");
-  CheckList(chro.amdisAnnotations.itemCount2, chro.amdisAnnotations.items2, 12, AMDISIdentifiedFields().size(),
-            "AMDIS identified fields");
+  CheckFieldList(chro.amdisAnnotations.itemCount1, chro.amdisAnnotations.items1, 11, AMDISComponentFields().size(),
+                 "AMDIS component fields", once);
+  CheckFieldList(chro.amdisAnnotations.itemCount2, chro.amdisAnnotations.items2, 12, AMDISIdentifiedFields().size(),
+                 "AMDIS identified fields", once);
   for (const STRUCT_SPTS_TITLE_LIST& l : spts.titles.lists)
-    CheckList(l.count, l.items, 10, SptsTitleFields().size(), "spectra title fields");
+    CheckFieldList(l.count, l.items, 10, SptsTitleFields().size(), "spectra title fields", once);
   return 0;
 }
