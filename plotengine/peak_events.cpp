@@ -242,6 +242,20 @@ void DeriveValleys(STRUCT_OPLOT_DRAW_EVENTS* r) {
 
 }  // namespace
 
+namespace {
+
+// The record's lists from the run behind wf; r was cleared and named.
+void ReadDrawEventsFrom(const STRUCT_WORK_FILE* wf, STRUCT_OPLOT_DRAW_EVENTS* r) {
+  const auto scale = static_cast<float>(WorkFileValueFactor(wf));
+  ReadEvents(wf, scale, r);
+  ReadBaselines(wf, r);
+  ReadPeaks(wf, r);
+  DeriveValleys(r);
+  r->hasEvents = r->eventCount != 0 ? 1 : 0;
+}
+
+}  // namespace
+
 KELT_API int32_t OPLOT_ReadDrawEvents(const char* path, int16_t plot, STRUCT_OPLOT_DRAW_EVENTS* r) {
   try {
     if (!r) return 0;
@@ -251,13 +265,22 @@ KELT_API int32_t OPLOT_ReadDrawEvents(const char* path, int16_t plot, STRUCT_OPL
     if (!path) return 0;
     STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path, 0);
     if (!wf) return 0;
-    const auto scale = static_cast<float>(WorkFileValueFactor(wf));
-    ReadEvents(wf, scale, r);
-    ReadBaselines(wf, r);
-    ReadPeaks(wf, r);
-    DeriveValleys(r);
+    ReadDrawEventsFrom(wf, r);
     FreeWorkFileStruct(wf);
-    r->hasEvents = r->eventCount != 0 ? 1 : 0;
+    return 1;
+  } catch (...) {
+    return 0;
+  }
+}
+
+KELT_API int32_t OPLOT_ReadDrawEventsOf(const STRUCT_WORK_FILE* wf, int16_t plot, STRUCT_OPLOT_DRAW_EVENTS* r) {
+  try {
+    if (!r) return 0;
+    std::memset(static_cast<void*>(r), 0, sizeof *r);
+    r->plot = plot;
+    if (!wf) return 0;
+    CopyText(r->path, sizeof r->path, wf->filePath);
+    ReadDrawEventsFrom(wf, r);
     return 1;
   } catch (...) {
     return 0;

@@ -159,6 +159,10 @@ extern "C" KELT_CLASS const STRUCT_OPLOT_TIME_EVENT_TYPE OPLOT_TIME_EVENT_TYPES[
 
 // Nonzero when the work file of path could be made (the lists may be empty).
 KELT_API int32_t OPLOT_ReadDrawEvents(const char* path, int16_t plot, STRUCT_OPLOT_DRAW_EVENTS* record);
+// As OPLOT_ReadDrawEvents, for a work file already made (read from it: its
+// path, kind, module and scale); 0 when workFile is 0.
+KELT_API int32_t OPLOT_ReadDrawEventsOf(const STRUCT_WORK_FILE* workFile, int16_t plot,
+                                        STRUCT_OPLOT_DRAW_EVENTS* record);
 KELT_API void OPLOT_FreeDrawEvents(STRUCT_OPLOT_DRAW_EVENTS* record);
 KELT_API int32_t OPLOT_FindNearestApex(const STRUCT_OPLOT_PEAK_EVENT* events, int16_t count, double time,
                                        double* value, uint32_t* rawTime, double* apexTime);

@@ -243,11 +243,11 @@ int CCtlOPlot2::SavePeakEvents(short slot) {
     if (ok) ok = batch.Commit();
   }
   if (!ok) return 0;
-  // The record is read again so that it stands for what the file now holds.
-  char file[sizeof r->path + 1] = {};
-  std::memcpy(file, path, std::min(sizeof file - 1, std::strlen(path)));
+  // The record is read again so that it stands for what the file now holds,
+  // through the work file it was written by (a new one would read the whole
+  // run's data again).
   OPLOT_FreeDrawEvents(r);
-  if (!OPLOT_ReadDrawEvents(file, slot, r)) {
+  if (!OPLOT_ReadDrawEventsOf(wf, slot, r)) {
     FreeSlotEvents(slot);
   } else {
     r->hasEvents = 1;
