@@ -2,6 +2,7 @@
 // a chromatogram and a spectra record taken from the input, each sheet
 // run with every page shown once, then OK. Nothing faults, and the field
 // lists given back hold only counts and indexes their vocabularies have.
+// Whole path: readers alone in preference_records_fuzz.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>

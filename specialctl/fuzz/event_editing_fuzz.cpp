@@ -5,6 +5,7 @@
 // them, adds and deletes valleys and time events, drags what it can and
 // saves both sets. No read faults; what it writes back stays readable and
 // every peak entry names events that exist.
+// Whole path: readers alone in peak_event_records_fuzz.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
