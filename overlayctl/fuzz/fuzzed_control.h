@@ -138,8 +138,8 @@ class Kept {
     SendMessageA(window_, OPM_NEWPLOTDATA, 0, reinterpret_cast<LPARAM>(fresh));
     FreeOverlay(overlay_);
     overlay_ = fresh;
-    // The layout is settled here; the paint asked for waits for the input's own first pump.
-    control_->SizeControls();
+    // The new overlay lays the control out again; the paint it asks for
+    // waits for the input's own first pump.
     const Settings now = SettingsOf(control_);
     fuzz::Check(std::memcmp(&now, &made_, sizeof now) == 0, "the kept control's settings are as made");
     fuzz::Check(GetFocus() == focus_, "the focus is as made");
