@@ -143,12 +143,17 @@ bool ReadEditSpectrumSettings(STRUCT_EDITSPT_SETTINGS* values) {
   return true;
 }
 
-void CEditSpectrumDlg::ReadSettings() {
+STRUCT_EDITSPT_SETTINGS CEditSpectrumDlg::Settings() const {
   STRUCT_EDITSPT_SETTINGS s{};
-  s.keepTop = m_keepTop;
-  s.keepAbove = m_keepAbove;
   s.scaleTo = m_scaleTo;
+  s.keepAbove = m_keepAbove;
+  s.keepTop = m_keepTop;
   s.orderByIon = m_orderByIon;
+  return s;
+}
+
+void CEditSpectrumDlg::ReadSettings() {
+  STRUCT_EDITSPT_SETTINGS s = Settings();
   if (!ReadEditSpectrumSettings(&s)) return;
   m_keepTop = s.keepTop;
   m_keepAbove = s.keepAbove;
@@ -157,11 +162,7 @@ void CEditSpectrumDlg::ReadSettings() {
 }
 
 void CEditSpectrumDlg::WriteSettings() {
-  STRUCT_EDITSPT_SETTINGS s{};
-  s.scaleTo = m_scaleTo;
-  s.keepAbove = m_keepAbove;
-  s.keepTop = m_keepTop;
-  s.orderByIon = m_orderByIon;
+  const STRUCT_EDITSPT_SETTINGS s = Settings();
   const std::string ini = kelt::prefs::PreferencesIniPath();
   WritePrivateProfileStructA(kSection, kKey, &s, sizeof s, ini.c_str());
 }

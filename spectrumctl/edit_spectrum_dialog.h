@@ -120,6 +120,7 @@ class KELT_CLASS CEditSpectrumDlg : public CDialog {
   bool IntegerPairs() const;
   void ReadSettings();
   void WriteSettings();
+  STRUCT_EDITSPT_SETTINGS Settings() const;  // the values shown now
 
   bool m_saved = false;
   bool m_closed = false;
