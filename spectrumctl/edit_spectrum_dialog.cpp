@@ -131,23 +131,38 @@ STRUCT_SPT_PLUS* CEditSpectrumDlg::TakeResult() {
   return out;
 }
 
-void CEditSpectrumDlg::ReadSettings() {
+bool ReadEditSpectrumSettings(STRUCT_EDITSPT_SETTINGS* values) {
   STRUCT_EDITSPT_SETTINGS s{};
   const std::string ini = kelt::prefs::PreferencesIniPath();
-  if (!GetPrivateProfileStructA(kSection, kKey, &s, sizeof s, ini.c_str())) return;
+  if (!GetPrivateProfileStructA(kSection, kKey, &s, sizeof s, ini.c_str())) return false;
   // A damaged record keeps the starting values of what it got wrong.
-  if (s.keepTop >= 1) m_keepTop = s.keepTop;
-  if (s.keepAbove >= 1) m_keepAbove = s.keepAbove;
-  if (s.scaleTo >= 100) m_scaleTo = s.scaleTo;
-  if (s.orderByIon <= 1) m_orderByIon = s.orderByIon;
+  if (s.keepTop >= 1) values->keepTop = s.keepTop;
+  if (s.keepAbove >= 1) values->keepAbove = s.keepAbove;
+  if (s.scaleTo >= 100) values->scaleTo = s.scaleTo;
+  if (s.orderByIon <= 1) values->orderByIon = s.orderByIon;
+  return true;
 }
 
-void CEditSpectrumDlg::WriteSettings() {
+STRUCT_EDITSPT_SETTINGS CEditSpectrumDlg::Settings() const {
   STRUCT_EDITSPT_SETTINGS s{};
   s.scaleTo = m_scaleTo;
   s.keepAbove = m_keepAbove;
   s.keepTop = m_keepTop;
   s.orderByIon = m_orderByIon;
+  return s;
+}
+
+void CEditSpectrumDlg::ReadSettings() {
+  STRUCT_EDITSPT_SETTINGS s = Settings();
+  if (!ReadEditSpectrumSettings(&s)) return;
+  m_keepTop = s.keepTop;
+  m_keepAbove = s.keepAbove;
+  m_scaleTo = s.scaleTo;
+  m_orderByIon = s.orderByIon;
+}
+
+void CEditSpectrumDlg::WriteSettings() {
+  const STRUCT_EDITSPT_SETTINGS s = Settings();
   const std::string ini = kelt::prefs::PreferencesIniPath();
   WritePrivateProfileStructA(kSection, kKey, &s, sizeof s, ini.c_str());
 }

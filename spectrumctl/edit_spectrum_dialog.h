@@ -60,6 +60,10 @@ struct STRUCT_EDITSPT_SETTINGS {
 #pragma pack(pop)
 static_assert(sizeof(STRUCT_EDITSPT_SETTINGS) == 16);
 
+// The dialog's stored settings over *values: each value of the record that
+// is in its range replaces the one there. False when no record is stored.
+KELT_API bool ReadEditSpectrumSettings(STRUCT_EDITSPT_SETTINGS* values);
+
 class KELT_CLASS CEditSpectrumDlg : public CDialog {
  public:
   explicit CEditSpectrumDlg(CWnd* parent = nullptr);
@@ -116,6 +120,7 @@ class KELT_CLASS CEditSpectrumDlg : public CDialog {
   bool IntegerPairs() const;
   void ReadSettings();
   void WriteSettings();
+  STRUCT_EDITSPT_SETTINGS Settings() const;  // the values shown now
 
   bool m_saved = false;
   bool m_closed = false;

@@ -3,7 +3,8 @@
 // text typed into the ions box (the rest of the input, Enter pressed), then
 // the hand-over of the descriptor the ions made and a paint. Nothing
 // faults; the control's filter stays one the filtering can work with; a
-// descriptor handed over is a whole block with a terminated title.
+// descriptor handed over is a whole block with a terminated title. One
+// control serves every input (see ControlAsMade).
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -18,19 +19,34 @@
 #include "testing/fuzz_support.h"
 #include "win/win_script.h"
 
+namespace {
+
+// One control serves every input (fuzzed_control::Kept). Its ions boxes are
+// switched on as it is made (switching on again keeps the one pair, as the
+// input does); before each input they must hold nothing, and the filter an
+// input set goes back with the preferences.
+CCtlOPlot* ControlAsMade() {
+  static auto* kept = new fuzzed_control::Kept("OPlotHostRecordsFuzzHost", [](CCtlOPlot* c) {
+    SendMessageA(c->m_hWnd, OPM_TURNONEDITIONSFEATURE, 1, 0);
+  });
+  CCtlOPlot* c = kept->Reset();
+  fuzz::Check(c->m_editIonsOn == 1 && c->m_editIonsPending == 0 && c->m_pEditIonsBlock == nullptr &&
+                  GetDlgItem(c->m_hWnd, OPLOT_ID_EDIT_IONS) != nullptr,
+              "the kept control's ions boxes are on and hold nothing");
+  fuzz::Check(c->m_newPD == nullptr, "the kept control holds no descriptor");
+  return c;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::UseOwnRoot();
-  static HWND host = fuzz::MakeHostWindow("OPlotHostRecordsFuzzHost", 700, 500);
+  CCtlOPlot* c = ControlAsMade();
+  const HWND w = c->m_hWnd;
   int16_t filter[6] = {};
   std::memcpy(filter, data, std::min(size, sizeof filter));
   const std::string ions = size > sizeof filter ? std::string(reinterpret_cast<const char*>(data) + sizeof filter,
                                                               std::min<size_t>(size - sizeof filter, 400))
                                                 : std::string();
-
-  SVW_OVERLAY* o = nullptr;
-  CCtlOPlot* c = nullptr;
-  HWND w = fuzzed_control::Make(host, &o, &c);
-  SendMessageA(w, OPM_NEWPLOTDATA, 0, reinterpret_cast<LPARAM>(o));
 
   int16_t before[6];
   std::memcpy(before, c->m_filtering, sizeof before);
@@ -55,12 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Check(strnlen(got.dataFile, sizeof got.dataFile) < sizeof got.dataFile, "the data file is terminated");
     FreeBlock(got.pd);
   }
-  InvalidateRect(w, nullptr, FALSE);
+  // The whole control was painted with the input's filter as the key was
+  // pumped; what the ions changed since is painted here.
   win::script::PumpUntilIdle();
-  DestroyWindow(w);
-  win::script::PumpUntilIdle();
-  OPLOT_ClearOverlayStructure(o);
-  FreeBlock(o);
   return 0;
 }
 

@@ -33,8 +33,11 @@ void CheckSettings(CCtlOPlot* c) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::UseOwnRoot();
-  static HWND host = fuzz::MakeHostWindow("OPlotPrefsFuzzHost", 700, 500);
+  // One control serves every input (fuzzed_control::Kept): its preferences
+  // are put back as made before each.
+  static auto* control = new fuzzed_control::Kept("OPlotPrefsFuzzHost", [](CCtlOPlot*) {});
+  CCtlOPlot* c = control->Reset();
+  const HWND w = c->m_hWnd;
   STRUCT_OPLOT_KEPT_PREFS kept{};
   STRUCT_OPLOT_LOCAL_PREFS local{};
   std::memcpy(&kept, data, std::min(size, sizeof kept));
@@ -42,10 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string ini = kelt::prefs::PreferencesIniPath();
   WritePrivateProfileStructA("Fuzzed", "Params", &kept, sizeof kept, ini.c_str());
 
-  SVW_OVERLAY* o = nullptr;
-  CCtlOPlot* c = nullptr;
-  HWND w = fuzzed_control::Make(host, &o, &c);
-  SendMessageA(w, OPM_NEWPLOTDATA, 0, reinterpret_cast<LPARAM>(o));
   SendMessageA(w, OPM_KEEPPREFERENCES, 1, reinterpret_cast<LPARAM>("Fuzzed"));
   CheckSettings(c);
   win::script::PumpUntilIdle();
@@ -54,11 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   STRUCT_OPLOT_LOCAL_PREFS back{};
   fuzz::Check(SendMessageA(w, OPM_GETLOCALPREFERENCES, 0, reinterpret_cast<LPARAM>(&back)) == 1, "read back");
   fuzz::Check(std::memcmp(&back.prefs, &c->m_prefs, sizeof back.prefs) == 0, "the record read back");
-  InvalidateRect(w, nullptr, FALSE);
+  // The local record repaints the whole control.
   win::script::PumpUntilIdle();
-  DestroyWindow(w);
-  win::script::PumpUntilIdle();
-  OPLOT_ClearOverlayStructure(o);
-  FreeBlock(o);
   return 0;
 }

@@ -4,6 +4,7 @@
 // caller hands in (the rest: pairs of 16-bit mass and 32-bit intensity).
 // The dialog is run and edited; nothing faults, the values it shows are in
 // their ranges and what it hands back holds its pairs in mass order.
+// Whole path: readers alone in edit_spectrum_settings_fuzz.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>

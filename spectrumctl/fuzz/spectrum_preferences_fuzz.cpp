@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "common/preference_records.h"
 #include "orvik32/orvik32.h"
 #include "spectra/tol_spectra.h"
+#include "plotengine/label_manager.h"
+#include "spectra/spectrum_managers.h"
 #include "spectrumctl/spectrum_control.h"
 #include "spectrumctl/spectrum_preferences.h"
 #include "testing/fuzz_support.h"
@@ -71,9 +74,133 @@ extern "C" int KeltFuzzSeeds(const char* folder) {
   return ok ? 0 : 1;
 }
 
+namespace {
+
+// What the preference messages set and what follows from them (modes,
+// layout, slots and ranges), compared whole (padding too).
+struct Settings {
+  STRUCT_SPTS_PREFS prefs;
+  int16_t modes[14], layout[20], shown[SPT_SLOTS], owned[SPT_SLOTS], options[5], keep, stored, printScalesSet,
+      printColorsSet;
+  bool toolbar, display[SPT_SLOTS];
+  double vertMin[SPT_SLOTS], vertMax[SPT_SLOTS];
+  char iniSection[37];
+  STRUCT_AXIS_PARAMS printScales[2];
+  STRUCT_SPTS_RPTS_COLORS printColors;
+};
+
+Settings SettingsOf(const CCtlSpt* c) {
+  Settings s;
+  std::memset(&s, 0, sizeof s);
+  s.prefs = c->m_prefs;
+  const int16_t modes[] = {c->m_windowMode, c->m_showToolbar, c->m_clickDragMode, c->m_singleClickMode,
+                           c->m_pageMode, c->m_backgroundCorrection, c->m_horzMode, c->m_vertMode,
+                           c->m_savedClickDragMode, c->m_savedSingleClickMode, c->m_horzSetByUser,
+                           c->m_vertSetByUser, c->m_averaging, c->m_showDifference};
+  std::memcpy(s.modes, modes, sizeof s.modes);
+  const int16_t layout[] = {c->m_toolbarHeight, c->m_toolbarShown, c->m_slidersVisible, c->m_scrollShown,
+                            c->m_scrollPos,     c->m_scrollPage,   c->m_scrollLine,     c->m_scrollHeight,
+                            c->m_scrollWidth,   c->m_thumbWidth2,  c->m_cx,             c->m_cy,
+                            c->m_charWidth,     c->m_charHeight,   c->m_plotLeft,       c->m_plotTop,
+                            c->m_plotWidth,     c->m_plotHeight,   c->m_live,           c->m_infoInUse};
+  std::memcpy(s.layout, layout, sizeof s.layout);
+  std::memcpy(s.shown, c->m_shown, sizeof s.shown);
+  std::memcpy(s.owned, c->m_owned, sizeof s.owned);
+  std::memcpy(s.options, c->m_options, sizeof s.options);
+  s.keep = c->m_keep;
+  s.stored = c->m_stored;
+  s.printScalesSet = c->m_printScalesSet;
+  s.printColorsSet = c->m_printColorsSet;
+  s.toolbar = c->m_pToolBar != nullptr;
+  for (int i = 0; i < SPT_SLOTS; ++i) s.display[i] = c->m_display[i] != nullptr;
+  std::memcpy(s.vertMin, c->m_vertMin, sizeof s.vertMin);
+  std::memcpy(s.vertMax, c->m_vertMax, sizeof s.vertMax);
+  // The kept name as a text: switching keeping off clears it whole.
+  std::memcpy(s.iniSection, c->m_iniSection, strnlen(c->m_iniSection, sizeof s.iniSection));
+  std::memcpy(s.printScales, c->m_printScales, sizeof s.printScales);
+  s.printColors = c->m_printColors;
+  return s;
+}
+
+// One control serves every input: making and destroying it (toolbar,
+// sliders, scroll bar, information window and their first paints) cost
+// most of an input's time. Before each input it lets go of its spectra,
+// gets its local preferences as made (with no kept name) and is handed two
+// new spectra, so that what it makes of them (transforms, smoothing, the
+// difference) is made afresh under the preferences it was made with; its
+// settings, layout and ranges are then checked against the made control's,
+// so that an input leaving more behind breaks at once.
+class Kept {
+ public:
+  Kept() {
+    fuzz::UseOwnRoot();
+    HWND host = fuzz::MakeHostWindow("SptPrefsFuzzHost", 700, 500);
+    w_ = CreateWindowExA(0, "KELT_Spt", "", WS_CHILD | WS_VISIBLE, 0, 0, 640, 420, host, nullptr, nullptr, nullptr);
+    c_ = static_cast<CCtlSpt*>(CWnd::FromHandlePermanent(w_));
+    fuzz::Check(c_ != nullptr, "the control exists");
+    HandOver();
+    win::script::PumpUntilIdle();
+    fuzz::Check(SendMessageA(w_, SPTM_GETLOCALPREFERENCES, 0, reinterpret_cast<LPARAM>(&local_)) == 1,
+                "the made control's preferences");
+    made_ = SettingsOf(c_);
+    Instance() = this;
+    // Destroyed as the process ends, so that the leak check at exit finds nothing held.
+    std::atexit([] {
+      Kept* k = Instance();
+      DestroyWindow(k->w_);
+      win::script::PumpUntilIdle();
+      PlusSpt_Free(k->a_);
+      PlusSpt_Free(k->b_);
+    });
+  }
+
+  CCtlSpt* Reset() {
+    SendMessageA(w_, SPTM_NODATA, 0, 0);
+    SendMessageA(w_, SPTM_SETLOCALPREFERENCES, 0, reinterpret_cast<LPARAM>(&local_));
+    SendMessageA(w_, SPTM_KEEPPREFERENCES, 0, 0);
+    HandOver();
+    const Settings now = SettingsOf(c_);
+    fuzz::Check(std::memcmp(&now, &made_, sizeof now) == 0, "the kept control's settings are as made");
+    for (short i = 0; i < c_->m_pLabels->Capacity(); ++i)
+      fuzz::Check(c_->m_pLabels->Label(i) == nullptr, "the kept control has no labels left");
+    return c_;
+  }
+
+ private:
+  static Kept*& Instance() {
+    static Kept* kept = nullptr;
+    return kept;
+  }
+
+  // Two new spectra handed over; the ones before them are freed after.
+  void HandOver() {
+    STRUCT_SPT_PLUS* oldA = a_;
+    STRUCT_SPT_PLUS* oldB = b_;
+    a_ = Spectrum(1);
+    b_ = Spectrum(2);
+    STRUCT_CCSPT_SPT_PLUS_DATA r{};
+    r.presentA = r.presentB = 1;
+    r.sptA = a_;
+    r.sptB = b_;
+    SendMessageA(w_, SPTM_SPTPLUSDATA, 0, reinterpret_cast<LPARAM>(&r));
+    if (oldA) PlusSpt_Free(oldA);
+    if (oldB) PlusSpt_Free(oldB);
+  }
+
+  HWND w_ = nullptr;
+  CCtlSpt* c_ = nullptr;
+  STRUCT_SPT_PLUS* a_ = nullptr;
+  STRUCT_SPT_PLUS* b_ = nullptr;
+  STRUCT_CCSPT_LOCAL_PREFS local_{};
+  Settings made_;
+};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::UseOwnRoot();
-  static HWND host = fuzz::MakeHostWindow("SptPrefsFuzzHost", 700, 500);
+  static auto* control = new Kept;
+  CCtlSpt* c = control->Reset();
+  const HWND w = c->m_hWnd;
   STRUCT_CCSPT_KEPT_PREFS kept{};
   STRUCT_CCSPT_LOCAL_PREFS local{};
   std::memcpy(&kept, data, std::min(size, sizeof kept));
@@ -81,16 +208,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string ini = kelt::prefs::PreferencesIniPath();
   WritePrivateProfileStructA("Fuzzed", "Params", &kept, sizeof kept, ini.c_str());
 
-  HWND w = CreateWindowExA(0, "KELT_Spt", "", WS_CHILD | WS_VISIBLE, 0, 0, 640, 420, host, nullptr, nullptr, nullptr);
-  auto* c = static_cast<CCtlSpt*>(CWnd::FromHandlePermanent(w));
-  fuzz::Check(c != nullptr, "the control exists");
-  STRUCT_SPT_PLUS* a = Spectrum(1);
-  STRUCT_SPT_PLUS* b = Spectrum(2);
-  STRUCT_CCSPT_SPT_PLUS_DATA r{};
-  r.presentA = r.presentB = 1;
-  r.sptA = a;
-  r.sptB = b;
-  SendMessageA(w, SPTM_SPTPLUSDATA, 0, reinterpret_cast<LPARAM>(&r));
   SendMessageA(w, SPTM_KEEPPREFERENCES, 1, reinterpret_cast<LPARAM>("Fuzzed"));
   CheckSettings(c);
   win::script::PumpUntilIdle();
@@ -106,11 +223,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Check(!KELT_ValidateSptsPrefs(&copy) || std::memcmp(&kept, &again, sizeof kept) == 0,
                 "a record written back is sound");
   }
-  InvalidateRect(w, nullptr, FALSE);
+  // A local record that changed the preferences repaints the control; one
+  // that did not leaves it as painted after the kept record.
   win::script::PumpUntilIdle();
-  DestroyWindow(w);
-  win::script::PumpUntilIdle();
-  PlusSpt_Free(a);
-  PlusSpt_Free(b);
   return 0;
 }
