@@ -1,6 +1,7 @@
 // The version archive kept inside each file under version control. One
 // tip is stored in one batch of the file's store, so the archive never
 // holds half a version and the file never half a tip.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -141,9 +142,15 @@ void FillInfo(int32_t version, int32_t time, const std::string& user, VERSION_IN
     if (GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, date, sizeof date) > 0 &&
         GetTimeFormatA(LOCALE_USER_DEFAULT, 0, &st, nullptr, clock, sizeof clock) > 0)
       std::snprintf(info->date, sizeof info->date, "%s %s", date, clock);
-    else
-      std::snprintf(info->date, sizeof info->date, "%02d/%02d/%04d %02d:%02d:%02d", tm.tm_mon + 1, tm.tm_mday,
-                    tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    else {
+      // Written whole first: the record's field holds any date the clock can give.
+      char text[80];
+      std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", tm.tm_mon + 1, tm.tm_mday, tm.tm_year + 1900,
+                    tm.tm_hour, tm.tm_min, tm.tm_sec);
+      const size_t n = std::min(std::strlen(text), sizeof info->date - 1);
+      std::memcpy(info->date, text, n);
+      info->date[n] = '\0';
+    }
   }
   std::snprintf(info->user, sizeof info->user, "%s", user.c_str());
 }
