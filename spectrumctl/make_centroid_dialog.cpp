@@ -325,7 +325,12 @@ LRESULT CMakeCentroidDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     const auto* next = reinterpret_cast<const STRUCT_CCSPT_CENTROID_SETUP*>(lParam);
     if (next && next->dataFile[0] && next->dataKind && m_setup &&
         (_stricmp(next->dataFile, m_setup->dataFile) != 0 || next->identity != m_setup->identity)) {
+      // The window stays the one of the pane that opened it: the control
+      // forgets it by that pane when it closes, and a record naming the
+      // other pane would leave the control holding a closed window.
+      const uint16_t pane = m_setup->index;
       std::memcpy(m_setup, next, sizeof *m_setup);
+      m_setup->index = pane;
       m_setup->dataFile[sizeof m_setup->dataFile - 1] = 0;
       m_work = m_setup->params;
       m_limits = MS_CENTROID_LIMITS{};

@@ -152,3 +152,23 @@ TEST_F(CentroidDialogTest, ChargeResetsTheSearchAndANewRecordOnlyForAnotherSpect
   EXPECT_EQ(int(dlg->m_work.engine.chargeState), 1);
   FreeBlock(next);
 }
+
+TEST_F(CentroidDialogTest, ANewRecordNamingTheOtherPaneLeavesTheWindowWithItsOwn) {
+  sptfix::Spt profile;
+  HWND w = OpenOnProfile(&profile);
+  HWND d = Dialog(w);
+  ASSERT_NE(d, nullptr);
+  auto* dlg = static_cast<CMakeCentroidDlg*>(Control(w)->m_pCentroidDlg[0]);
+  auto* next = static_cast<STRUCT_CCSPT_CENTROID_SETUP*>(AllocBlock(sizeof(STRUCT_CCSPT_CENTROID_SETUP)));
+  std::memcpy(next, dlg->m_setup, sizeof *next);
+  next->identity = static_cast<uint16_t>(next->identity + 1);
+  next->index = 1;
+  SendMessageA(d, MCD_NEWSETUP, 0, reinterpret_cast<LPARAM>(next));
+  FreeBlock(next);
+  EXPECT_EQ(int(dlg->m_setup->index), 0);
+  // Exit: the control forgets the window of the pane that opened it.
+  win::script::PressButton(d, IDCANCEL);
+  win::script::PumpUntilIdle();
+  EXPECT_FALSE(IsWindow(d));
+  EXPECT_EQ(Control(w)->m_pCentroidDlg[0], nullptr);
+}
