@@ -28,7 +28,7 @@
 #include "plotengine/plot_coordinates.h"
 #include "plotengine/plot_drawing.h"
 #include "plotengine/plot_layout.h"
-#include "plotengine/background_spectra.h"
+#include "plotengine/ref_spts.h"
 #include "plotengine/spectrum_stack.h"
 #include "plotengine/titles_and_buttons.h"
 #include "quorna/quorna.h"

@@ -10,7 +10,7 @@
 #include "dialogs/background_correction_dialog.h"
 #include "dialogs/multiple_files_dialog.h"
 #include "overlayctl/overlay_plot_control.h"
-#include "plotengine/background_spectra.h"
+#include "plotengine/ref_spts.h"
 #include "plotengine/titles_and_buttons.h"
 #include "specialctl/ref_spectra_messages.h"
 

@@ -1,7 +1,7 @@
 // The background spectra picked on a plot: ranges added around a time, kept in order of
 // centre scan, their plot values, the stored correction loaded and saved,
 // and a save that is killed or fails part way.
-#include "plotengine/background_spectra.h"
+#include "plotengine/ref_spts.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -14,7 +14,7 @@
 #include "fixtures/msfixtures.h"
 #include "jessul32/background_subtraction.h"
 #include "orvik32/orvik32.h"
-#include "plotengine/background_spectra.h"
+#include "plotengine/ref_spts.h"
 #include "testing/fuzz_store.h"
 #include "testing/fuzz_support.h"
 #include "win/win_file_facts.h"
@@ -101,7 +101,7 @@ extern "C" int KeltFuzzSeeds(const char* folder) {
     FreeBackCorr(bc);
     const std::optional<std::string> bytes = fuzz::SectionBytes(path, BACKCORR_SECTION);
     if (!bytes) return 1;
-    fuzz::WriteBytes(std::string(folder) + "/background-spectra-" + std::to_string(k),
+    fuzz::WriteBytes(std::string(folder) + "/ref-spts-" + std::to_string(k),
                      reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
   }
   return 0;

@@ -1,9 +1,9 @@
 #pragma once
-// The reference (background) spectra of one plot of an overlay: the data
-// file's background correction (a Jessul32 record, stored in the file's
-// "BackgroundCorr" section) and, per reference spectrum, a drawing record
-// with its time and the plot values of its scans, so that a plot can mark
-// each spectrum and find the one nearest a click.
+// CRefSpts: the background spectra the user picked on one overlay plot.
+// It holds the correction record Jessul32 reads and writes in the data
+// file's "BackgroundCorr" section, and beside it one drawing record per
+// spectrum (its time and the plot values of its scans), which the plot
+// uses to put a mark at each spectrum and to hit-test a click.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The background spectra picked on one plot: the data file's background correction and
 // a drawing record per range, kept in ascending order of centre scan.
-#include "plotengine/background_spectra.h"
+#include "plotengine/ref_spts.h"
 
 #include <algorithm>
 #include <cstring>
