@@ -15,6 +15,7 @@
 #include "jessul32/background_subtraction.h"
 #include "orvik32/orvik32.h"
 #include "plotengine/ref_spts.h"
+#include "spectra/fuzz/correction_inputs.h"
 #include "testing/fuzz_store.h"
 #include "testing/fuzz_support.h"
 #include "win/win_file_facts.h"
@@ -23,15 +24,6 @@
 namespace {
 
 const char kPath[] = "C:\\FUZZ\\REFS.KMS";
-
-msfix::RunPlan SmallRun() {
-  msfix::RunPlan plan;
-  plan.scans = 120;
-  plan.compounds = 4;
-  plan.startTime = 1.0;
-  plan.endTime = 5.0;
-  return plan;
-}
 
 void LoadSpectra() {
   auto* o = static_cast<SVW_OVERLAY*>(AllocBlock(sizeof(SVW_OVERLAY)));
@@ -71,38 +63,22 @@ void LoadSpectra() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static fuzz::KeptFile file(kPath, [](const char* path) {
-    CreateDirectoryA("C:\\FUZZ", nullptr);
-    msfix::RunTruth truth;
-    return msfix::WriteMsDataFile(path, SmallRun(), &truth);
-  });
+  static fuzz::KeptFile file(kPath, fuzz::WriteCorrectionRun);
   file.Put(BACKCORR_SECTION, data, size);
   LoadSpectra();
   return 0;
 }
 
-// Seeds: stored sets as the user makes them: one spectrum, one in each
-// segment, several of a few scans each.
+// Seeds: stored sets as the user makes them, each range its own scan counts.
 extern "C" int KeltFuzzSeeds(const char* folder) {
-  fuzz::UseOwnRoot();
-  CreateDirectoryA("C:\\FUZZ", nullptr);
-  const char path[] = "C:\\FUZZ\\SEED.KMS";
-  msfix::RunTruth truth;
-  if (!msfix::WriteMsDataFile(path, SmallRun(), &truth)) return 1;
-  const std::vector<std::vector<uint32_t>> plans = {{10}, {10, 70}, {5, 20, 35, 80, 100}};
-  for (size_t k = 0; k < plans.size(); ++k) {
+  return fuzz::WriteCorrectionSeeds(folder, "ref-spts-", [](const char* path, const std::vector<uint32_t>& scans,
+                                                           size_t k) {
     STRUCT_FILE_BC* bc = NewFileBC(path);
-    for (uint32_t s : plans[k]) {
+    for (uint32_t s : scans) {
       if (!bc) break;
       bc = AddBCRange(bc, s, 1.0 + s / 30.0, s + 1 + uint32_t(k), 1.2 + s / 30.0);
       if (bc) SetBackCorrRangeCounts(bc, s, uint16_t(1 + k), uint16_t(1 + k));
     }
-    if (!bc || !SaveBackCorr(path, bc)) return 1;
-    FreeBackCorr(bc);
-    const std::optional<std::string> bytes = fuzz::SectionBytes(path, BACKCORR_SECTION);
-    if (!bytes) return 1;
-    fuzz::WriteBytes(std::string(folder) + "/ref-spts-" + std::to_string(k),
-                     reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
-  }
-  return 0;
+    return bc;
+  });
 }

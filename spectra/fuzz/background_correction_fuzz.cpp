@@ -14,6 +14,7 @@
 #include "jessul32/background_marks.h"
 #include "jessul32/background_subtraction.h"
 #include "orvik32/orvik32.h"
+#include "spectra/fuzz/correction_inputs.h"
 #include "spectra/tol_spectra.h"
 #include "testing/fuzz_store.h"
 #include "testing/fuzz_support.h"
@@ -22,15 +23,6 @@
 namespace {
 
 const char kPath[] = "C:\\FUZZ\\RUN1.KMS";
-
-msfix::RunPlan SmallRun() {
-  msfix::RunPlan plan;
-  plan.scans = 120;
-  plan.compounds = 4;
-  plan.startTime = 1.0;
-  plan.endTime = 5.0;
-  return plan;
-}
 
 void ReadCorrection() {
   STRUCT_WORK_FILE* wf = MakeWorkFileStruct(kPath, 0);
@@ -61,33 +53,19 @@ void ReadCorrection() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static fuzz::KeptFile file(kPath, [](const char* path) {
-    msfix::RunTruth truth;
-    return msfix::WriteMsDataFile(path, SmallRun(), &truth);
-  });
+  static fuzz::KeptFile file(kPath, fuzz::WriteCorrectionRun);
   file.Put(BACKCORR_SECTION, data, size);
   ReadCorrection();
   return 0;
 }
 
-// Seeds: corrections as the user stores them: one range, a range in each
-// segment, several ranges of a few scans each.
+// Seeds: corrections as the user stores them.
 extern "C" int KeltFuzzSeeds(const char* folder) {
-  fuzz::UseOwnRoot();
-  const char path[] = "C:\\FUZZ\\SEED.KMS";
-  msfix::RunTruth truth;
-  if (!msfix::WriteMsDataFile(path, SmallRun(), &truth)) return 1;
-  const std::vector<std::vector<uint32_t>> plans = {{10}, {10, 70}, {5, 20, 35, 80, 100}};
-  for (size_t k = 0; k < plans.size(); ++k) {
+  return fuzz::WriteCorrectionSeeds(folder, "correction-", [](const char* path, const std::vector<uint32_t>& scans,
+                                                              size_t k) {
     STRUCT_FILE_BC* bc = NewBackCorr(path);
-    for (uint32_t s : plans[k])
+    for (uint32_t s : scans)
       if (bc) bc = AddBackCorrRange(bc, s, 1.0 + s / 30.0, s + 1 + uint32_t(k), 1.0 + (s + 2) / 30.0);
-    if (!bc || !SaveBackCorr(path, bc)) return 1;
-    FreeBackCorr(bc);
-    const std::optional<std::string> bytes = fuzz::SectionBytes(path, BACKCORR_SECTION);
-    if (!bytes) return 1;
-    fuzz::WriteBytes(std::string(folder) + "/correction-" + std::to_string(k),
-                     reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
-  }
-  return 0;
+    return bc;
+  });
 }
