@@ -1,5 +1,8 @@
 // The common allocator: every block that crosses a library boundary. A
-// hidden header in front of each block keeps its size.
+// hidden header in front of each block keeps its size and the room it has.
+#include <sanitizer/asan_interface.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +18,8 @@ constexpr uint32_t kFreedMark = 0x46524545;
 struct alignas(16) BlockHeader {
   uint32_t size;
   uint32_t mark;
-  uint64_t reserved;
+  uint32_t room;  // bytes after the header; the ones past size are never handed out
+  uint32_t reserved;
 };
 static_assert(sizeof(BlockHeader) == 16);
 
@@ -33,7 +37,7 @@ void* AllocBlock(uint32_t byteCount) {
   void* raw = std::calloc(1, sizeof(BlockHeader) + byteCount);
   if (!raw) return nullptr;
   auto* h = static_cast<BlockHeader*>(raw);
-  h->size = byteCount;
+  h->size = h->room = byteCount;
   h->mark = kLiveMark;
   ++g_liveBlocks;
   return h + 1;
@@ -48,18 +52,36 @@ void FreeBlock(void* block) {
   std::free(h);
 }
 
+// Records grow a pair at a time: a block that grows gets half as much room
+// again as it asks for, so that the growths after it copy nothing. The room
+// past its size is zero when handed out and, under AddressSanitizer, out of
+// bounds as it would be without it. A block that shrinks gets its size.
 void* ReallocBlock(void* block, uint32_t newByteCount) {
   if (!block) return AllocBlock(newByteCount);
   BlockHeader* h = HeaderOf(block);
   if (h->mark != kLiveMark || newByteCount > kMaxBlock) return nullptr;
   const uint32_t oldSize = h->size;
-  void* raw = std::realloc(h, sizeof(BlockHeader) + newByteCount);
+  char* bytes = reinterpret_cast<char*>(h + 1);
+  if (newByteCount > oldSize && newByteCount <= h->room) {
+    ASAN_UNPOISON_MEMORY_REGION(bytes + oldSize, newByteCount - oldSize);
+    std::memset(bytes + oldSize, 0, newByteCount - oldSize);
+    h->size = newByteCount;
+    return block;
+  }
+  const uint32_t room =
+      newByteCount > oldSize ? std::max(newByteCount, uint32_t(std::min<uint64_t>(kMaxBlock, h->room + uint64_t(h->room) / 2)))
+                             : newByteCount;
+  void* raw = std::realloc(h, sizeof(BlockHeader) + room);
   if (!raw) return nullptr;  // the old block stays as it was
   h = static_cast<BlockHeader*>(raw);
+  bytes = reinterpret_cast<char*>(h + 1);
   h->size = newByteCount;
+  h->room = room;
   if (newByteCount > oldSize) {
-    std::memset(reinterpret_cast<char*>(h + 1) + oldSize, 0, newByteCount - oldSize);
+    ASAN_UNPOISON_MEMORY_REGION(bytes + oldSize, newByteCount - oldSize);
+    std::memset(bytes + oldSize, 0, newByteCount - oldSize);
   }
+  ASAN_POISON_MEMORY_REGION(bytes + newByteCount, room - newByteCount);
   return h + 1;
 }
 

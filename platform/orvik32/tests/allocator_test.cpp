@@ -51,4 +51,25 @@ TEST(AllocatorTest, ReallocKeepsContentZeroFillsGrowthAndKeepsOldOnFailure) {
   EXPECT_EQ(GetBlockSize(nullptr), 0u);
 }
 
+// A record grown a pair at a time, with shrinks between: every size is the
+// one asked for, what was written stays, and every byte a growth adds is zero.
+TEST(AllocatorTest, StepwiseGrowthKeepsSizesContentAndZeroFill) {
+  auto* b = static_cast<unsigned char*>(AllocBlock(100));
+  ASSERT_NE(b, nullptr);
+  uint32_t size = 100;
+  for (uint32_t i = 0; i < size; ++i) b[i] = static_cast<unsigned char>(i % 251 + 1);
+  for (int step = 0; step < 400; ++step) {
+    const uint32_t next = step % 50 == 49 ? size / 2 : size + 260;
+    auto* grown = static_cast<unsigned char*>(ReallocBlock(b, next));
+    ASSERT_NE(grown, nullptr);
+    b = grown;
+    ASSERT_EQ(GetBlockSize(b), next);
+    for (uint32_t i = 0; i < next; ++i)
+      ASSERT_EQ(b[i], i < size ? static_cast<unsigned char>(i % 251 + 1) : 0) << "step " << step << " byte " << i;
+    for (uint32_t i = size; i < next; ++i) b[i] = static_cast<unsigned char>(i % 251 + 1);
+    size = next;
+  }
+  FreeBlock(b);
+}
+
 }  // namespace
