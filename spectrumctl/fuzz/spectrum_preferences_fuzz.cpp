@@ -16,6 +16,7 @@
 #include "spectra/tol_spectra.h"
 #include "plotengine/label_manager.h"
 #include "spectra/spectrum_managers.h"
+#include "spectrumctl/fuzz/spectrum_fuzz_host.h"
 #include "spectrumctl/spectrum_control.h"
 #include "spectrumctl/spectrum_preferences.h"
 #include "testing/fuzz_support.h"
@@ -76,52 +77,6 @@ extern "C" int KeltFuzzSeeds(const char* folder) {
 
 namespace {
 
-// What the preference messages set and what follows from them (modes,
-// layout, slots and ranges), compared whole (padding too).
-struct Settings {
-  STRUCT_SPTS_PREFS prefs;
-  int16_t modes[14], layout[20], shown[SPT_SLOTS], owned[SPT_SLOTS], options[5], keep, stored, printScalesSet,
-      printColorsSet;
-  bool toolbar, display[SPT_SLOTS];
-  double vertMin[SPT_SLOTS], vertMax[SPT_SLOTS];
-  char iniSection[37];
-  STRUCT_AXIS_PARAMS printScales[2];
-  STRUCT_SPTS_RPTS_COLORS printColors;
-};
-
-Settings SettingsOf(const CCtlSpt* c) {
-  Settings s;
-  std::memset(&s, 0, sizeof s);
-  s.prefs = c->m_prefs;
-  const int16_t modes[] = {c->m_windowMode, c->m_showToolbar, c->m_clickDragMode, c->m_singleClickMode,
-                           c->m_pageMode, c->m_backgroundCorrection, c->m_horzMode, c->m_vertMode,
-                           c->m_savedClickDragMode, c->m_savedSingleClickMode, c->m_horzSetByUser,
-                           c->m_vertSetByUser, c->m_averaging, c->m_showDifference};
-  std::memcpy(s.modes, modes, sizeof s.modes);
-  const int16_t layout[] = {c->m_toolbarHeight, c->m_toolbarShown, c->m_slidersVisible, c->m_scrollShown,
-                            c->m_scrollPos,     c->m_scrollPage,   c->m_scrollLine,     c->m_scrollHeight,
-                            c->m_scrollWidth,   c->m_thumbWidth2,  c->m_cx,             c->m_cy,
-                            c->m_charWidth,     c->m_charHeight,   c->m_plotLeft,       c->m_plotTop,
-                            c->m_plotWidth,     c->m_plotHeight,   c->m_live,           c->m_infoInUse};
-  std::memcpy(s.layout, layout, sizeof s.layout);
-  std::memcpy(s.shown, c->m_shown, sizeof s.shown);
-  std::memcpy(s.owned, c->m_owned, sizeof s.owned);
-  std::memcpy(s.options, c->m_options, sizeof s.options);
-  s.keep = c->m_keep;
-  s.stored = c->m_stored;
-  s.printScalesSet = c->m_printScalesSet;
-  s.printColorsSet = c->m_printColorsSet;
-  s.toolbar = c->m_pToolBar != nullptr;
-  for (int i = 0; i < SPT_SLOTS; ++i) s.display[i] = c->m_display[i] != nullptr;
-  std::memcpy(s.vertMin, c->m_vertMin, sizeof s.vertMin);
-  std::memcpy(s.vertMax, c->m_vertMax, sizeof s.vertMax);
-  // The kept name as a text: switching keeping off clears it whole.
-  std::memcpy(s.iniSection, c->m_iniSection, strnlen(c->m_iniSection, sizeof s.iniSection));
-  std::memcpy(s.printScales, c->m_printScales, sizeof s.printScales);
-  s.printColors = c->m_printColors;
-  return s;
-}
-
 // One control serves every input: making and destroying it (toolbar,
 // sliders, scroll bar, information window and their first paints) cost
 // most of an input's time. Before each input it lets go of its spectra,
@@ -142,7 +97,7 @@ class Kept {
     win::script::PumpUntilIdle();
     fuzz::Check(SendMessageA(w_, SPTM_GETLOCALPREFERENCES, 0, reinterpret_cast<LPARAM>(&local_)) == 1,
                 "the made control's preferences");
-    made_ = SettingsOf(c_);
+    made_ = sptfuzz::SettingsOf(c_);
     Instance() = this;
     // Destroyed as the process ends, so that the leak check at exit finds nothing held.
     std::atexit([] {
@@ -159,7 +114,7 @@ class Kept {
     SendMessageA(w_, SPTM_SETLOCALPREFERENCES, 0, reinterpret_cast<LPARAM>(&local_));
     SendMessageA(w_, SPTM_KEEPPREFERENCES, 0, 0);
     HandOver();
-    const Settings now = SettingsOf(c_);
+    const sptfuzz::Settings now = sptfuzz::SettingsOf(c_);
     fuzz::Check(std::memcmp(&now, &made_, sizeof now) == 0, "the kept control's settings are as made");
     for (short i = 0; i < c_->m_pLabels->Capacity(); ++i)
       fuzz::Check(c_->m_pLabels->Label(i) == nullptr, "the kept control has no labels left");
@@ -192,7 +147,7 @@ class Kept {
   STRUCT_SPT_PLUS* a_ = nullptr;
   STRUCT_SPT_PLUS* b_ = nullptr;
   STRUCT_CCSPT_LOCAL_PREFS local_{};
-  Settings made_;
+  sptfuzz::Settings made_;
 };
 
 }  // namespace
