@@ -3,6 +3,7 @@
 // the output back end in device units.
 #include "device_context.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "font_engine.h"
@@ -667,18 +668,34 @@ void DeviceContext::SetPixelBlock(int x, int y, int width, int height, const COL
         if (const size_t at = size_t(j) * size_t(width) + size_t(i); draw[at]) SetPixel(x + i, y + j, colors[at]);
     return;
   }
-  // What SetPixel asks for every pixel stays the same over the block.
+  // What SetPixel asks for every pixel stays the same over the block, and
+  // a row's device y and clip spans over the row. Only the raster back end
+  // has pixels of its own; it sets a pixel inside the surface and the clip
+  // as the block does here, a row at a time.
   BitmapObject* bmp = device_->Raster();
   const IntRect surface = SurfaceRect();
   const Region* clip = Clip();
-  for (int j = 0; j < height; ++j)
+  const AxisMap map = Map();
+  for (int j = 0; j < height; ++j) {
+    const int32_t dy = RoundCoord(map.Apply(0, double(ClampCoord(int64_t(y) + j))).y);
+    const std::vector<Span>* spans = clip ? clip->RowSpans(dy) : nullptr;
+    if (bmp && ((clip && !spans) || dy < surface.top || dy >= surface.bottom)) continue;
+    Pixel* row = bmp ? bmp->Row(dy) : nullptr;
     for (int i = 0; i < width; ++i) {
       const size_t at = size_t(j) * size_t(width) + size_t(i);
       if (!draw[at]) continue;
-      IntPoint d = ToDeviceInt(ClampCoord(int64_t(x) + i), ClampCoord(int64_t(y) + j));
-      if (bmp && (!surface.Contains(d.x, d.y) || (clip && !clip->Contains(d.x, d.y)))) continue;
-      device_->SetPixel(d.x, d.y, PixelFromColorRef(colors[at] & 0xFFFFFF), clip);
+      const int32_t dx = RoundCoord(map.Apply(double(ClampCoord(int64_t(x) + i)), 0).x);
+      const Pixel pixel = PixelFromColorRef(colors[at] & 0xFFFFFF);
+      if (!bmp) {
+        device_->SetPixel(dx, dy, pixel, clip);
+        continue;
+      }
+      if (dx < surface.left || dx >= surface.right) continue;
+      if (clip && std::none_of(spans->begin(), spans->end(), [dx](const Span& s) { return dx >= s.x0 && dx < s.x1; }))
+        continue;
+      row[dx] = pixel;
     }
+  }
 }
 
 COLORREF DeviceContext::GetPixel(int x, int y) const {

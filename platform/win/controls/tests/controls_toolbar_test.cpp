@@ -227,6 +227,77 @@ TEST_F(ToolbarTest, ToolTipToolsAddDeleteAndStaticTexts) {
   DestroyWindow(tips);
 }
 
+// An image is drawn as SetPixel would draw it pixel by pixel, its masked
+// pixels left alone: under a clip with a hole, a moved origin, a scaling
+// map mode and partly off the bitmap.
+TEST(ImageLists, DrawSetsThePixelsSetPixelWould) {
+  constexpr int kSize = 12;
+  HIMAGELIST list = ImageList_Create(kSize, kSize, ILC_COLOR32 | ILC_MASK, 1, 1);
+  ASSERT_NE(list, nullptr);
+  std::vector<BYTE> bits(kSize * kSize * 4, 0);
+  auto colourAt = [](int x, int y) { return (x + y) % 5 == 0 ? RGB(255, 0, 255) : RGB(20 * x, 20 * y, 7 * (x ^ y)); };
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      BYTE* p = &bits[(static_cast<size_t>(y) * kSize + static_cast<size_t>(x)) * 4];
+      const COLORREF c = colourAt(x, y);
+      p[0] = GetBValue(c);
+      p[1] = GetGValue(c);
+      p[2] = GetRValue(c);
+    }
+  HBITMAP image = CreateBitmap(kSize, kSize, 1, 32, bits.data());
+  ASSERT_EQ(ImageList_AddMasked(list, image, RGB(255, 0, 255)), 0);
+  struct Case {
+    const char* name;
+    int x, y;
+    bool clip, moved, scaled;
+  };
+  for (const Case& k : {Case{"plain", 3, 4, false, false, false}, Case{"clip with a hole", 2, 2, true, false, false},
+                        Case{"moved origin", -4, 1, false, true, false}, Case{"scaled", 1, 1, true, false, true},
+                        Case{"off the bitmap", 14, -5, true, true, false}}) {
+    SCOPED_TRACE(k.name);
+    HDC dcs[2];
+    HBITMAP targets[2];
+    for (int i = 0; i < 2; ++i) {
+      dcs[i] = CreateCompatibleDC(nullptr);
+      targets[i] = CreateBitmap(20, 16, 1, 32, nullptr);
+      SelectObject(dcs[i], targets[i]);
+      RECT all{0, 0, 20, 16};
+      FillRect(dcs[i], &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+      if (k.clip) {
+        HRGN outer = CreateRectRgn(1, 2, 17, 15);
+        HRGN hole = CreateRectRgn(5, 6, 9, 9);
+        CombineRgn(outer, outer, hole, RGN_DIFF);
+        SelectClipRgn(dcs[i], outer);
+        DeleteObject(outer);
+        DeleteObject(hole);
+      }
+      if (k.moved) SetViewportOrgEx(dcs[i], 3, -2, nullptr);
+      if (k.scaled) {
+        SetMapMode(dcs[i], MM_ANISOTROPIC);
+        SetWindowExtEx(dcs[i], 3, 3, nullptr);
+        SetViewportExtEx(dcs[i], 4, 2, nullptr);
+      }
+    }
+    EXPECT_TRUE(ImageList_Draw(list, 0, dcs[0], k.x, k.y, ILD_TRANSPARENT));
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x)
+        if (colourAt(x, y) != RGB(255, 0, 255)) SetPixel(dcs[1], k.x + x, k.y + y, colourAt(x, y));
+    for (int i = 0; i < 2; ++i) {
+      SetMapMode(dcs[i], MM_TEXT);
+      SetViewportOrgEx(dcs[i], 0, 0, nullptr);
+      SelectClipRgn(dcs[i], nullptr);
+    }
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 20; ++x) ASSERT_EQ(GetPixel(dcs[0], x, y), GetPixel(dcs[1], x, y)) << x << "," << y;
+    for (int i = 0; i < 2; ++i) {
+      DeleteDC(dcs[i]);
+      DeleteObject(targets[i]);
+    }
+  }
+  DeleteObject(image);
+  EXPECT_TRUE(ImageList_Destroy(list));
+}
+
 TEST(ImageLists, StripsMasksAndBadHandles) {
   HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 4, 4);
   ASSERT_NE(list, nullptr);
