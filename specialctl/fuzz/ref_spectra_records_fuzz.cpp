@@ -109,6 +109,7 @@ class KeptControl {
     // A spectrum marker outlives the plots; a host drops one by handing no spectrum.
     for (int16_t window = 0; window < OPLOT_SPT_WINDOWS; ++window)
       for (int16_t place = 0; place < OPLOT_SPT_PLACES; ++place) {
+        if (!c_->m_SptMarkers[window][place].set) continue;
         STRUCT_SPT_MARKER_INFO none{window, place, 0, nullptr};
         SendMessageA(w_, OP1M_SETMARKERINFO, 0, reinterpret_cast<LPARAM>(&none));
       }
