@@ -137,8 +137,8 @@ extern "C" int KeltFuzzSeeds(const char* folder) {
   auto* rec = static_cast<STRUCT_CCSPT_PLUS_DATA*>(std::calloc(1, sizeof(STRUCT_CCSPT_PLUS_DATA)));
   if (!rec) return 1;
   rec->aPresent = rec->bPresent = 1;
-  rec->a.serialNumber = 900001;
-  rec->b.serialNumber = 900002;
+  rec->a.serialNumber = 40001;
+  rec->b.serialNumber = 40002;
   std::strcpy(rec->a.mainTitle, "Sample");
   std::strcpy(rec->b.mainTitle, "Library hit");
   const STRUCT_CCSPT_RANGES ranges{};
