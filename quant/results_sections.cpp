@@ -2,6 +2,7 @@
 // results of a data file, and the test for results of an older format.
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,37 @@ BOOL UpgradeOldResults(const char* dataFile) {
 }
 
 namespace {
+// The state of the file (the connection that read it and its data
+// version, see GetSectionReadState) in which results were last found
+// current with nothing of the oldest results beside them. A check in that
+// state finds the same and changes nothing: a report opens the results,
+// qualifier or TIC section for every record it reads, and each open would
+// otherwise read the results and look for the oldest names again.
+struct FileState {
+  uint64_t reader = 0;
+  uint32_t version = 0;
+};
+std::mutex g_currentMutex;
+bool g_haveCurrent = false;
+FileState g_current;
+
+bool StateOf(HSECTION s, FileState* state) { return GetSectionReadState(s, &state->reader, &state->version) != 0; }
+
+bool FoundCurrentBefore(HSECTION s) {
+  FileState now;
+  if (!StateOf(s, &now)) return false;
+  std::lock_guard<std::mutex> lock(g_currentMutex);
+  return g_haveCurrent && g_current.reader == now.reader && g_current.version == now.version;
+}
+
+void NoteCurrent(HSECTION s) {
+  FileState now;
+  const bool known = StateOf(s, &now);
+  std::lock_guard<std::mutex> lock(g_currentMutex);
+  g_haveCurrent = known;
+  g_current = now;
+}
+
 // Whether the file may hold any of the oldest results' sections, asked in
 // the read of an open section of it (no further look at the file, as a
 // listing of every name would be). An empty section holds no read: the
@@ -300,6 +332,11 @@ BOOL CheckResults(const char* dataFile, HSECTION* kept) {
     }
   }
   if (!s) return TRUE;
+  if (std::strcmp(found, RESULTS_SECTION) == 0 && FoundCurrentBefore(s)) {
+    if (kept) *kept = s;
+    else CloseSection(s);
+    return TRUE;
+  }
   const uint32_t length = GetSectionSize(s);
   STRUCT_RESULTS_HEADER header;
   std::memset(&header, 0, sizeof header);
@@ -309,9 +346,12 @@ BOOL CheckResults(const char* dataFile, HSECTION* kept) {
   const bool format1 = length >= 2268 && (length - 2268) % 772 == 0 && v <= 2;
   const bool format2 = length >= 2288 && (length - 2288) % 900 == 0 && v <= 2;
   const bool current = got == 0 || (!format1 && !format2 && v >= RESULTS_FORMAT_VERSION);
-  if (kept && current && !oldest && got != 0 && std::strcmp(found, RESULTS_SECTION) == 0) {
-    *kept = s;
-    return TRUE;
+  if (current && !oldest && got != 0 && std::strcmp(found, RESULTS_SECTION) == 0) {
+    NoteCurrent(s);
+    if (kept) {
+      *kept = s;
+      return TRUE;
+    }
   }
   CloseSection(s);
   if (oldest) DeleteOldResultsSections(dataFile);
@@ -335,6 +375,17 @@ BOOL CheckResults(const char* dataFile, HSECTION* kept) {
 }  // namespace
 
 BOOL OpenResultsSection(const char* dataFile) { return CheckResults(dataFile, nullptr); }
+
+HSECTION OpenBesideCurrentResults(const char* dataFile, const char* name,
+                                  HSECTION (*open)(const char*, const char*, void*)) {
+  if (!dataFile) return nullptr;
+  if (HSECTION s = open(dataFile, name, nullptr)) {
+    if (FoundCurrentBefore(s)) return s;
+    CloseSection(s);
+  }
+  if (!CheckResults(dataFile, nullptr)) return nullptr;
+  return open(dataFile, name, nullptr);
+}
 
 BOOL RewriteTolResults(const char* dataFile, int16_t n) {
   if (!dataFile || n < 0) return FALSE;

@@ -281,6 +281,9 @@ int32_t GetSectionFileTypeOfSection(HSECTION handle, uint16_t* formatWord) {
 
 BOOL GetSectionReadState(HSECTION handle, uint64_t* reader, uint32_t* version) {
   try {
+    // Sections this thread stages are not in the file the handle reads:
+    // two handles in one state may then show different bytes.
+    if (t_batch) return FALSE;
     auto h = FindHandle<SectionBase>(handle);
     uint64_t r = 0;
     uint32_t v = 0;

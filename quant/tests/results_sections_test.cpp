@@ -7,6 +7,7 @@
 
 #include "fixtures/msfixtures.h"
 #include "holbrin/holbrin.h"
+#include "orvik32/orvik32_batches.h"
 #include "quant_test_support.h"
 #include "win/win_kernel.h"
 #include "win/win_profile.h"
@@ -332,6 +333,34 @@ TEST_F(OldResultsTest, AutoUpgradeDoesNotAsk) {
   // The old results under the current name went with the rest.
   for (const char* name : {RESULTS_SECTION, QUALIFIERS_SECTION}) EXPECT_FALSE(SectionExists(kData, name)) << name;
   ExpectUpgraded(true);
+}
+
+// The qualifier and TIC sections skip the results check while the file
+// stays as it was when its results were found current; old results put
+// in afterwards, committed or staged in a batch of this thread, are still
+// found and offered for deletion.
+TEST_F(OldResultsTest, ACheckFoundCurrentHoldsOnlyWhileTheFileIsUnchanged) {
+  std::vector<uint8_t> current(2635 + 1375, 0), old = current;
+  PutLE<int16_t>(current, 2267, RESULTS_FORMAT_VERSION);
+  PutLE<int16_t>(old, 2267, 3);
+  for (bool staged : {false, true}) {
+    SCOPED_TRACE(staged ? "staged" : "committed");
+    Put(RESULTS_SECTION, current);
+    Put(QUALIFIERS_SECTION, std::vector<uint8_t>(1302, 0));
+    win::script::ResetLogs();
+    for (int i = 0; i < 2; ++i) {
+      HSECTION q = OpenQualifierDataReadOnly(kData);
+      EXPECT_NE(q, nullptr);
+      CloseSection(q);
+    }
+    if (staged) ASSERT_TRUE(BeginSectionBatch(kData));
+    Put(RESULTS_SECTION, old);
+    win::script::AnswerNextMessageBox(IDCANCEL);
+    EXPECT_EQ(OpenQualifierDataReadOnly(kData), nullptr);
+    EXPECT_EQ(win::script::MessageBoxLog().size(), 1u);
+    if (staged) AbortSectionBatch(kData);
+  }
+  ExpectUpgraded(false);
 }
 
 TEST_F(OldResultsTest, DeletingResultsKeepsRunSectionsWhenAsked) {
