@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "holbrin/holbrin.h"
+#include "orvik32/orvik32_reads.h"
 #include "quant/results_sections.h"
 #include "quant/section_names.h"
 #include "quorna/quorna.h"
@@ -23,6 +24,8 @@ const char* const kOldestSections[] = {"TolmarResults",           "TolmarResults
                                        "REV1_TolmarResults:h2",   "REV1_TolmarQualifiers:h2",
                                        "REV2_TolmarResults:h2",   "REV2_TolmarQualifiers:h2",
                                        "REV2_TolmarTICs:h2"};
+// The results of every format the check looks for, the current first.
+const char* const kResultsNames[] = {RESULTS_SECTION, "MSResults:h3", "TolmarResults:h2"};
 const char kWorkstationSection[] = "Corvane Zeph Workstation";
 const char kQuestionTitle[] = "MS Data Handling Results Format";
 const char kQuestion[] =
@@ -276,11 +279,12 @@ BOOL UpgradeOldResults(const char* dataFile) {
 
 namespace {
 // The state of the file (the connection that read it and its data
-// version, see GetSectionReadState) in which results were last found
-// current with nothing of the oldest results beside them. A check in that
-// state finds the same and changes nothing: a report opens the results,
-// qualifier or TIC section for every record it reads, and each open would
-// otherwise read the results and look for the oldest names again.
+// version, see GetSectionReadState) in which the results check last found
+// nothing to do: current results with nothing of the oldest results beside
+// them, or no results at all. A check in that state finds the same and
+// changes nothing: a report opens the results, qualifier or TIC section for
+// every record it reads, and each open would otherwise read the results
+// and look for the oldest names again.
 struct FileState {
   uint64_t reader = 0;
   uint32_t version = 0;
@@ -324,7 +328,7 @@ BOOL CheckResults(const char* dataFile, HSECTION* kept) {
   if (!dataFile) return FALSE;
   const char* found = nullptr;
   HSECTION s = nullptr;
-  for (const char* name : {RESULTS_SECTION, "MSResults:h3", "TolmarResults:h2"}) {
+  for (const char* name : kResultsNames) {
     s = OpenSectionReadOnly(dataFile, name, nullptr);
     if (s) {
       found = name;
@@ -379,10 +383,23 @@ BOOL OpenResultsSection(const char* dataFile) { return CheckResults(dataFile, nu
 HSECTION OpenBesideCurrentResults(const char* dataFile, const char* name,
                                   HSECTION (*open)(const char*, const char*, void*)) {
   if (!dataFile) return nullptr;
-  if (HSECTION s = open(dataFile, name, nullptr)) {
-    if (FoundCurrentBefore(s)) return s;
-    CloseSection(s);
+  HSECTION s = open(dataFile, name, nullptr);
+  if (!s) {
+    // Not there: the check still runs (it may ask about old results), but
+    // it only ever deletes sections, so the section is not looked for again.
+    CheckResults(dataFile, nullptr);
+    return nullptr;
   }
+  if (FoundCurrentBefore(s)) return s;
+  // No results of any format in the file as the section reads it: the
+  // check would find nothing to do in that state either.
+  bool none = true;
+  for (const char* results : kResultsNames) none = none && SectionThereInRead(s, results) == 0;
+  if (none) {
+    NoteCurrent(s);
+    return s;
+  }
+  CloseSection(s);
   if (!CheckResults(dataFile, nullptr)) return nullptr;
   return open(dataFile, name, nullptr);
 }

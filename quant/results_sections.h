@@ -60,9 +60,10 @@ MORVEX_API BOOL OpenResultsSection(const char* dataFile);
 // A read-only open of another result section of a data file: the section
 // is opened first, and when the file is in the state in which its results
 // were last found current, it is handed over without the check of
-// OpenResultsSection (which would find the same and change nothing);
-// otherwise the check runs, then the section opens again. Null as for a
-// check that fails or a section that is not there.
+// OpenResultsSection (which would find the same and change nothing), as
+// it is when the file holds no results at all; otherwise the check runs,
+// then the section opens again. Null as for a check that fails or a
+// section that is not there (the check runs then too).
 HSECTION OpenBesideCurrentResults(const char* dataFile, const char* name,
                                   HSECTION (*open)(const char*, const char*, void*));
 MORVEX_API BOOL UpgradeOldResults(const char* dataFile);

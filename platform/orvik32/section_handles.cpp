@@ -14,6 +14,7 @@
 #include "handle_registry.h"
 #include "orvik32.h"
 #include "orvik32_batches.h"
+#include "orvik32_reads.h"
 #include "section_reading.h"
 #include "section_store.h"
 #include "win/win_file_facts.h"
@@ -274,6 +275,16 @@ int32_t GetSectionFileTypeOfSection(HSECTION handle, uint16_t* formatWord) {
     if (!h || !h->Head(&head)) return -1;
     if (formatWord) *formatWord = head.formatWord;
     return head.typeCode;
+  } catch (...) {
+    return -1;
+  }
+}
+
+int32_t SectionThereInRead(HSECTION handle, const char* name) {
+  try {
+    if (t_batch || !ValidSectionName(name)) return -1;
+    auto h = FindHandle<SectionBase>(handle);
+    return h ? h->HasSection(name) : -1;
   } catch (...) {
     return -1;
   }

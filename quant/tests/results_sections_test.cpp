@@ -336,16 +336,18 @@ TEST_F(OldResultsTest, AutoUpgradeDoesNotAsk) {
 }
 
 // The qualifier and TIC sections skip the results check while the file
-// stays as it was when its results were found current; old results put
-// in afterwards, committed or staged in a batch of this thread, are still
-// found and offered for deletion.
+// stays as it was when its results were found current, or found missing;
+// old results put in afterwards, committed or staged in a batch of this
+// thread, are still found and offered for deletion.
 TEST_F(OldResultsTest, ACheckFoundCurrentHoldsOnlyWhileTheFileIsUnchanged) {
   std::vector<uint8_t> current(2635 + 1375, 0), old = current;
   PutLE<int16_t>(current, 2267, RESULTS_FORMAT_VERSION);
   PutLE<int16_t>(old, 2267, 3);
-  for (bool staged : {false, true}) {
-    SCOPED_TRACE(staged ? "staged" : "committed");
-    Put(RESULTS_SECTION, current);
+  for (int round = 0; round < 4; ++round) {
+    const bool staged = round % 2 != 0, none = round >= 2;
+    SCOPED_TRACE(std::string(none ? "no results, " : "current results, ") + (staged ? "staged" : "committed"));
+    if (none) DeleteSection(kData, RESULTS_SECTION);
+    else Put(RESULTS_SECTION, current);
     Put(QUALIFIERS_SECTION, std::vector<uint8_t>(1302, 0));
     win::script::ResetLogs();
     for (int i = 0; i < 2; ++i) {
