@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "holbrin/holbrin.h"
+#include "orvik32/orvik32_batches.h"
 #include "orvik32/orvik32_reads.h"
 #include "quant/results_sections.h"
 #include "quant/section_names.h"
@@ -368,11 +369,16 @@ BOOL CheckResults(const char* dataFile, HSECTION* kept) {
                           MB_OKCANCEL | MB_ICONINFORMATION | MB_SETFOREGROUND) == IDOK;
   }
   if (upgrade) {
+    // The deletions are one commit: the file is upgraded whole or left as
+    // it was (the question then comes back at the next open), never left
+    // without its old results but with sections of their method.
+    const bool batch = BeginSectionBatch(dataFile) != FALSE;
     // Old results kept under the current name go as well, or the question
     // would come back at every open although the user agreed.
     if (std::strcmp(found, RESULTS_SECTION) == 0)
       for (const char* name : {RESULTS_SECTION, QUALIFIERS_SECTION, TICS_SECTION}) Delete(dataFile, name);
     UpgradeOldResults(dataFile);
+    if (batch) CommitSectionBatch(dataFile);
   }
   return FALSE;
 }

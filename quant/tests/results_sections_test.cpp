@@ -8,6 +8,7 @@
 #include "fixtures/msfixtures.h"
 #include "holbrin/holbrin.h"
 #include "orvik32/orvik32_batches.h"
+#include "orvik32/orvik32_faults.h"
 #include "quant_test_support.h"
 #include "win/win_kernel.h"
 #include "win/win_profile.h"
@@ -363,6 +364,24 @@ TEST_F(OldResultsTest, ACheckFoundCurrentHoldsOnlyWhileTheFileIsUnchanged) {
     if (staged) AbortSectionBatch(kData);
   }
   ExpectUpgraded(false);
+}
+
+// The upgrade deletes in one commit: when it cannot be stored, the old
+// results and everything of their method stay, and the next open upgrades
+// the file whole.
+TEST_F(OldResultsTest, AnUpgradeThatCannotBeStoredLeavesTheFileAsItWas) {
+  ASSERT_TRUE(WritePrivateProfileStringA("Corvane Zeph Workstation", "AutoUpgrade", "1", GetWorkstationIniPath()));
+  std::vector<uint8_t> old(2635 + 1375, 0);
+  PutLE<int16_t>(old, 2267, 3);
+  Put(RESULTS_SECTION, old);
+  FailSectionWrites(0, 1);
+  EXPECT_FALSE(OpenResultsSection(kData));
+  FailSectionWrites(-1, 0);
+  EXPECT_TRUE(SectionExists(kData, RESULTS_SECTION));
+  ExpectUpgraded(false);
+  EXPECT_FALSE(OpenResultsSection(kData));
+  EXPECT_FALSE(SectionExists(kData, RESULTS_SECTION));
+  ExpectUpgraded(true);
 }
 
 TEST_F(OldResultsTest, DeletingResultsKeepsRunSectionsWhenAsked) {
