@@ -9,6 +9,7 @@
 #include "common/engine_binding.h"
 #include "common/engine_entries.h"
 #include "common/mass_lists.h"
+#include "common/ms_data_handles.h"
 #include "common/report_records.h"
 #include "common/results_facts.h"
 #include "common/work_file.h"
@@ -145,7 +146,13 @@ BOOL RPTS_ReadISResultStep(const char* path, const void* step, void* out) {
           // the data file holds its copy of the method, the header the
           // run's options. The count starts at 0 so that a failed build
           // leaves an empty table.
-          std::unique_ptr<STRUCT_WORK_FILE, WorkFileFree> wf(MakeWorkFileStruct(path, 0));
+          // The builder names the file by the record and reads its MS data
+          // by path itself: the record's header serves (no copy of the
+          // segment blocks), and its hold on the MS data is let go, so that
+          // the builder's opens of the file, unchanged meanwhile, take the
+          // data as the record read them instead of loading them anew.
+          std::unique_ptr<STRUCT_WORK_FILE, WorkFileFree> wf(MakeWorkFileStruct(path, 1));
+          if (wf) kelt::msdata::Forget(wf.get());
           std::vector<uint8_t> table(fn::kActiveISTableSize, 0);
           auto* t = reinterpret_cast<STRUCT_ACTIVE_IS_TABLE*>(table.data());
           const int32_t built = build(results, reinterpret_cast<STRUCT_RESULTS_HEADER*>(header.data()), path,

@@ -113,8 +113,7 @@ HSECTION OpenQualifierData(const char* dataFile) {
 }
 
 HSECTION OpenQualifierDataReadOnly(const char* dataFile) {
-  if (!dataFile || !OpenResultsSection(dataFile)) return nullptr;
-  return Checked(OpenSectionReadOnly(dataFile, QUALIFIERS_SECTION, nullptr), IsSoundQualifiers);
+  return Checked(OpenBesideCurrentResults(dataFile, QUALIFIERS_SECTION, OpenSectionReadOnly), IsSoundQualifiers);
 }
 
 int32_t CountQualifierCompounds(HSECTION section) {
@@ -160,13 +159,11 @@ HSECTION OpenTICData(const char* dataFile) {
 }
 
 HSECTION OpenTICDataReadOnly(const char* dataFile) {
-  if (!dataFile || !OpenResultsSection(dataFile)) return nullptr;
-  return Checked(OpenSectionReadOnly(dataFile, TICS_SECTION, nullptr), IsSoundTICs);
+  return Checked(OpenBesideCurrentResults(dataFile, TICS_SECTION, OpenSectionReadOnly), IsSoundTICs);
 }
 
 HSECTION OpenTICDataReadOnlyShared(const char* dataFile) {
-  if (!dataFile || !OpenResultsSection(dataFile)) return nullptr;
-  return Checked(OpenSectionReadOnlyShared(dataFile, TICS_SECTION, nullptr), IsSoundTICs);
+  return Checked(OpenBesideCurrentResults(dataFile, TICS_SECTION, OpenSectionReadOnlyShared), IsSoundTICs);
 }
 
 int32_t CountTICUnknowns(HSECTION section) {

@@ -2,10 +2,13 @@
 // results of a data file, and the test for results of an older format.
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "holbrin/holbrin.h"
+#include "orvik32/orvik32_batches.h"
+#include "orvik32/orvik32_reads.h"
 #include "quant/results_sections.h"
 #include "quant/section_names.h"
 #include "quorna/quorna.h"
@@ -22,6 +25,8 @@ const char* const kOldestSections[] = {"TolmarResults",           "TolmarResults
                                        "REV1_TolmarResults:h2",   "REV1_TolmarQualifiers:h2",
                                        "REV2_TolmarResults:h2",   "REV2_TolmarQualifiers:h2",
                                        "REV2_TolmarTICs:h2"};
+// The results of every format the check looks for, the current first.
+const char* const kResultsNames[] = {RESULTS_SECTION, "MSResults:h3", "TolmarResults:h2"};
 const char kWorkstationSection[] = "Corvane Zeph Workstation";
 const char kQuestionTitle[] = "MS Data Handling Results Format";
 const char kQuestion[] =
@@ -274,6 +279,38 @@ BOOL UpgradeOldResults(const char* dataFile) {
 }
 
 namespace {
+// The state of the file (the connection that read it and its data
+// version, see GetSectionReadState) in which the results check last found
+// nothing to do: current results with nothing of the oldest results beside
+// them, or no results at all. A check in that state finds the same and
+// changes nothing: a report opens the results, qualifier or TIC section for
+// every record it reads, and each open would otherwise read the results
+// and look for the oldest names again.
+struct FileState {
+  uint64_t reader = 0;
+  uint32_t version = 0;
+};
+std::mutex g_currentMutex;
+bool g_haveCurrent = false;
+FileState g_current;
+
+bool StateOf(HSECTION s, FileState* state) { return GetSectionReadState(s, &state->reader, &state->version) != 0; }
+
+bool FoundCurrentBefore(HSECTION s) {
+  FileState now;
+  if (!StateOf(s, &now)) return false;
+  std::lock_guard<std::mutex> lock(g_currentMutex);
+  return g_haveCurrent && g_current.reader == now.reader && g_current.version == now.version;
+}
+
+void NoteCurrent(HSECTION s) {
+  FileState now;
+  const bool known = StateOf(s, &now);
+  std::lock_guard<std::mutex> lock(g_currentMutex);
+  g_haveCurrent = known;
+  g_current = now;
+}
+
 // Whether the file may hold any of the oldest results' sections, asked in
 // the read of an open section of it (no further look at the file, as a
 // listing of every name would be). An empty section holds no read: the
@@ -292,7 +329,7 @@ BOOL CheckResults(const char* dataFile, HSECTION* kept) {
   if (!dataFile) return FALSE;
   const char* found = nullptr;
   HSECTION s = nullptr;
-  for (const char* name : {RESULTS_SECTION, "MSResults:h3", "TolmarResults:h2"}) {
+  for (const char* name : kResultsNames) {
     s = OpenSectionReadOnly(dataFile, name, nullptr);
     if (s) {
       found = name;
@@ -300,6 +337,11 @@ BOOL CheckResults(const char* dataFile, HSECTION* kept) {
     }
   }
   if (!s) return TRUE;
+  if (std::strcmp(found, RESULTS_SECTION) == 0 && FoundCurrentBefore(s)) {
+    if (kept) *kept = s;
+    else CloseSection(s);
+    return TRUE;
+  }
   const uint32_t length = GetSectionSize(s);
   STRUCT_RESULTS_HEADER header;
   std::memset(&header, 0, sizeof header);
@@ -309,9 +351,12 @@ BOOL CheckResults(const char* dataFile, HSECTION* kept) {
   const bool format1 = length >= 2268 && (length - 2268) % 772 == 0 && v <= 2;
   const bool format2 = length >= 2288 && (length - 2288) % 900 == 0 && v <= 2;
   const bool current = got == 0 || (!format1 && !format2 && v >= RESULTS_FORMAT_VERSION);
-  if (kept && current && !oldest && got != 0 && std::strcmp(found, RESULTS_SECTION) == 0) {
-    *kept = s;
-    return TRUE;
+  if (current && !oldest && got != 0 && std::strcmp(found, RESULTS_SECTION) == 0) {
+    NoteCurrent(s);
+    if (kept) {
+      *kept = s;
+      return TRUE;
+    }
   }
   CloseSection(s);
   if (oldest) DeleteOldResultsSections(dataFile);
@@ -324,17 +369,46 @@ BOOL CheckResults(const char* dataFile, HSECTION* kept) {
                           MB_OKCANCEL | MB_ICONINFORMATION | MB_SETFOREGROUND) == IDOK;
   }
   if (upgrade) {
+    // The deletions are one commit: the file is upgraded whole or left as
+    // it was (the question then comes back at the next open), never left
+    // without its old results but with sections of their method.
+    const bool batch = BeginSectionBatch(dataFile) != FALSE;
     // Old results kept under the current name go as well, or the question
     // would come back at every open although the user agreed.
     if (std::strcmp(found, RESULTS_SECTION) == 0)
       for (const char* name : {RESULTS_SECTION, QUALIFIERS_SECTION, TICS_SECTION}) Delete(dataFile, name);
     UpgradeOldResults(dataFile);
+    if (batch) CommitSectionBatch(dataFile);
   }
   return FALSE;
 }
 }  // namespace
 
 BOOL OpenResultsSection(const char* dataFile) { return CheckResults(dataFile, nullptr); }
+
+HSECTION OpenBesideCurrentResults(const char* dataFile, const char* name,
+                                  HSECTION (*open)(const char*, const char*, void*)) {
+  if (!dataFile) return nullptr;
+  HSECTION s = open(dataFile, name, nullptr);
+  if (!s) {
+    // Not there: the check still runs (it may ask about old results), but
+    // it only ever deletes sections, so the section is not looked for again.
+    CheckResults(dataFile, nullptr);
+    return nullptr;
+  }
+  if (FoundCurrentBefore(s)) return s;
+  // No results of any format in the file as the section reads it: the
+  // check would find nothing to do in that state either.
+  bool none = true;
+  for (const char* results : kResultsNames) none = none && SectionThereInRead(s, results) == 0;
+  if (none) {
+    NoteCurrent(s);
+    return s;
+  }
+  CloseSection(s);
+  if (!CheckResults(dataFile, nullptr)) return nullptr;
+  return open(dataFile, name, nullptr);
+}
 
 BOOL RewriteTolResults(const char* dataFile, int16_t n) {
   if (!dataFile || n < 0) return FALSE;

@@ -57,6 +57,15 @@ MORVEX_API BOOL DeleteOldResultsSections(const char* dataFile);
 // 1 when current results (or none) are present; 0 when old ones were found
 // (deleted when "AutoUpgrade" is set or the user agreed).
 MORVEX_API BOOL OpenResultsSection(const char* dataFile);
+// A read-only open of another result section of a data file: the section
+// is opened first, and when the file is in the state in which its results
+// were last found current, it is handed over without the check of
+// OpenResultsSection (which would find the same and change nothing), as
+// it is when the file holds no results at all; otherwise the check runs,
+// then the section opens again. Null as for a check that fails or a
+// section that is not there (the check runs then too).
+HSECTION OpenBesideCurrentResults(const char* dataFile, const char* name,
+                                  HSECTION (*open)(const char*, const char*, void*));
 MORVEX_API BOOL UpgradeOldResults(const char* dataFile);
 // Keeps the header and the first n steps; rebuilt in a temporary file.
 MORVEX_API BOOL RewriteTolResults(const char* dataFile, int16_t n);

@@ -16,12 +16,14 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 
 #include "orvik32/orvik32.h"
+#include "orvik32/orvik32_batches.h"
 #include "testing/fuzz_support.h"
 
 namespace fuzz {
@@ -169,6 +171,28 @@ class KeptFile {
     Touched(name);
     DeleteSection(path(), name.c_str());
     Settled();
+  }
+
+  // Several sections replaced in one commit (after Begin), a part without
+  // bytes removed: a commit costs every reader of the file a fresh look at
+  // it. False when the store refused the batch (nothing changed then).
+  struct Part {
+    const char* name;
+    const void* data;
+    size_t size;
+  };
+  bool SetAll(std::initializer_list<Part> parts) {
+    for (const Part& p : parts) Touched(p.name);
+    if (!BeginSectionBatch(path())) return false;
+    bool staged = true;
+    for (const Part& p : parts) {
+      if (p.size) staged = StoreSection(path(), p.name, p.data, p.size) && staged;
+      else if (SectionExists(path(), p.name)) staged = DeleteSection(path(), p.name) && staged;
+    }
+    if (!staged) AbortSectionBatch(path());
+    const bool stored = staged && CommitSectionBatch(path());
+    Settled();
+    return stored;
   }
 
   // The file as this input left it before the code under test ran: after

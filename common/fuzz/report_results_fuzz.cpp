@@ -6,6 +6,7 @@
 // library hits. Nothing faults; returned hit records are whole blocks.
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,12 +25,6 @@ namespace {
 const char kData[] = "C:\\FUZZ\\results.kms";
 const char kMethod[] = "C:\\FUZZ\\results.mth";
 constexpr size_t kHeader = 2635, kStep = 1375;
-
-// An empty section is left out.
-void PutSection(fuzz::KeptFile& file, const char* name, const uint8_t* data, size_t size) {
-  if (size) file.Set(name, data, size);
-  else file.Drop(name);
-}
 
 std::string Section(const char* path, const char* name) {
   return fuzz::SectionBytes(path, name).value_or(std::string());
@@ -78,13 +73,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t qualifiers = std::min<size_t>(Word(data + 4), size - 8 - results);
   const uint8_t* p = data + 8;
   if (!file.Begin({"MSResults:h4", "MSQualifiers:h4", "MSTICs:h4"})) return 0;
-  PutSection(file, "MSResults:h4", p, results);
-  PutSection(file, "MSQualifiers:h4", p + results, qualifiers);
-  PutSection(file, "MSTICs:h4", p + results + qualifiers, size - 8 - results - qualifiers);
+  // One commit for the three (an empty section is left out).
+  file.SetAll({{"MSResults:h4", p, results},
+               {"MSQualifiers:h4", p + results, qualifiers},
+               {"MSTICs:h4", p + results + qualifiers, size - 8 - results - qualifiers}});
+
+  // The work-file record of the file is made once: it is made from the
+  // MS data and the file's head, which no input changes, and the readers
+  // take from it only the path and the data-handling module. A copy holds
+  // no MS data open (a held handle would copy the data at every commit).
+  struct Free {
+    void operator()(STRUCT_WORK_FILE* w) const { FreeWorkFileStruct(w); }
+  };
+  static const std::unique_ptr<STRUCT_WORK_FILE, Free> kept = [] {
+    STRUCT_WORK_FILE* made = MakeWorkFileStruct(kData, 0);
+    STRUCT_WORK_FILE* copy = CopyWorkFileStruct(made);
+    FreeWorkFileStruct(made);
+    return std::unique_ptr<STRUCT_WORK_FILE, Free>(copy);
+  }();
+  STRUCT_WORK_FILE* const wf = kept.get();
+  static const std::vector<uint8_t> record = [wf] {
+    const auto* b = reinterpret_cast<const uint8_t*>(wf);
+    return wf ? std::vector<uint8_t>(b, b + sizeof *wf) : std::vector<uint8_t>();
+  }();
 
   std::vector<uint8_t> header(kHeader);
   RPTS_ReadResultsFromFile(kData, header.data(), 1);
-  STRUCT_WORK_FILE* wf = MakeWorkFileStruct(kData, 0);
   std::vector<uint8_t> step(kStep), standard(kStep), qualifier(1302), compound(4793);
   for (uint16_t i = 0; i < 12; ++i) {
     if (!RPTS_ReadResultStep(kData, i, step.data())) break;
@@ -105,7 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       RPTS_FreeTICHitRecord(record);
     }
   }
-  if (wf) FreeWorkFileStruct(wf);
+  // The readers left the record as made, so the next input starts as a
+  // fresh one would.
+  fuzz::Check(!wf || std::memcmp(wf, record.data(), record.size()) == 0, "a reader changed the work-file record");
   return 0;
 }
 

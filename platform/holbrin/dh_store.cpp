@@ -230,12 +230,75 @@ void Release(void* handle) {
   delete t;
 }
 
+namespace {
+// The tables decoded last, each with the state of the file it was read in
+// (GetSectionReadState): opened again in that state, a table is the same,
+// and its records are copied instead of read and checked again. Reports
+// open the method's compound table for every compound they print.
+struct Decoded {
+  std::string path, section;
+  uint32_t recordSize = 0;
+  uint64_t reader = 0;
+  uint32_t version = 0;
+  std::vector<uint8_t> records;
+};
+constexpr size_t kDecodedTables = 4;
+constexpr size_t kDecodedBytes = 4u << 20;  // a larger table is not kept
+std::mutex g_decodedLock;
+std::vector<Decoded>& DecodedTables() {
+  static auto* tables = new std::vector<Decoded>();  // outlives every handle
+  return *tables;
+}
+
+// The records of the table as it lies in the file; false when the section
+// is missing, cannot be read whole or does not decode.
+bool ReadTable(const char* path, const std::string& section, uint32_t recordSize, std::vector<uint8_t>& records) {
+  if (MemoryWorkingOf(path)) {
+    std::vector<uint8_t> bytes;
+    return ReadWholeSection(path, section, bytes) && DecodeTable(std::move(bytes), recordSize, records);
+  }
+  HSECTION s = OpenSectionReadOnly(path, section.c_str(), nullptr);
+  if (!s) return false;
+  Decoded d;
+  const bool known = GetSectionReadState(s, &d.reader, &d.version) != FALSE;
+  if (known) {
+    std::lock_guard<std::mutex> hold(g_decodedLock);
+    for (const Decoded& k : DecodedTables()) {
+      if (k.reader == d.reader && k.version == d.version && k.recordSize == recordSize && k.section == section &&
+          k.path == path) {
+        records = k.records;
+        CloseSection(s);
+        return true;
+      }
+    }
+  }
+  std::vector<uint8_t> bytes;
+  const uint32_t size = GetSectionSize(s);
+  bool ok = size != 0xFFFFFFFFu && size <= kMaxSection;
+  if (ok) {
+    bytes.resize(size);
+    ok = size == 0 || ReadSection(s, bytes.data(), size) == size;
+  }
+  CloseSection(s);
+  ok = ok && DecodeTable(std::move(bytes), recordSize, records);
+  if (ok && known && records.size() <= kDecodedBytes) {
+    d.path = path;
+    d.section = section;
+    d.recordSize = recordSize;
+    d.records = records;
+    std::lock_guard<std::mutex> hold(g_decodedLock);
+    auto& tables = DecodedTables();
+    tables.insert(tables.begin(), std::move(d));
+    if (tables.size() > kDecodedTables) tables.pop_back();
+  }
+  return ok;
+}
+}  // namespace
+
 void* OpenTable(const char* path, const std::string& section, uint32_t recordSize, bool forUpdate) {
   if (!path || !*path || section.empty() || recordSize == 0) return nullptr;
-  std::vector<uint8_t> bytes;
-  if (!ReadWholeSection(path, section, bytes)) return nullptr;
   auto* t = new Table;
-  if (!DecodeTable(std::move(bytes), recordSize, t->records)) {
+  if (!ReadTable(path, section, recordSize, t->records)) {
     delete t;
     return nullptr;
   }

@@ -14,6 +14,7 @@
 #include "handle_registry.h"
 #include "orvik32.h"
 #include "orvik32_batches.h"
+#include "orvik32_reads.h"
 #include "section_reading.h"
 #include "section_store.h"
 #include "win/win_file_facts.h"
@@ -279,8 +280,21 @@ int32_t GetSectionFileTypeOfSection(HSECTION handle, uint16_t* formatWord) {
   }
 }
 
+int32_t SectionThereInRead(HSECTION handle, const char* name) {
+  try {
+    if (t_batch || !ValidSectionName(name)) return -1;
+    auto h = FindHandle<SectionBase>(handle);
+    return h ? h->HasSection(name) : -1;
+  } catch (...) {
+    return -1;
+  }
+}
+
 BOOL GetSectionReadState(HSECTION handle, uint64_t* reader, uint32_t* version) {
   try {
+    // Sections this thread stages are not in the file the handle reads:
+    // two handles in one state may then show different bytes.
+    if (t_batch) return FALSE;
     auto h = FindHandle<SectionBase>(handle);
     uint64_t r = 0;
     uint32_t v = 0;

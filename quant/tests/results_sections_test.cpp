@@ -7,6 +7,8 @@
 
 #include "fixtures/msfixtures.h"
 #include "holbrin/holbrin.h"
+#include "orvik32/orvik32_batches.h"
+#include "orvik32/orvik32_faults.h"
 #include "quant_test_support.h"
 #include "win/win_kernel.h"
 #include "win/win_profile.h"
@@ -331,6 +333,54 @@ TEST_F(OldResultsTest, AutoUpgradeDoesNotAsk) {
   EXPECT_TRUE(win::script::MessageBoxLog().empty());
   // The old results under the current name went with the rest.
   for (const char* name : {RESULTS_SECTION, QUALIFIERS_SECTION}) EXPECT_FALSE(SectionExists(kData, name)) << name;
+  ExpectUpgraded(true);
+}
+
+// The qualifier and TIC sections skip the results check while the file
+// stays as it was when its results were found current, or found missing;
+// old results put in afterwards, committed or staged in a batch of this
+// thread, are still found and offered for deletion.
+TEST_F(OldResultsTest, ACheckFoundCurrentHoldsOnlyWhileTheFileIsUnchanged) {
+  std::vector<uint8_t> current(2635 + 1375, 0), old = current;
+  PutLE<int16_t>(current, 2267, RESULTS_FORMAT_VERSION);
+  PutLE<int16_t>(old, 2267, 3);
+  for (int round = 0; round < 4; ++round) {
+    const bool staged = round % 2 != 0, none = round >= 2;
+    SCOPED_TRACE(std::string(none ? "no results, " : "current results, ") + (staged ? "staged" : "committed"));
+    if (none) DeleteSection(kData, RESULTS_SECTION);
+    else Put(RESULTS_SECTION, current);
+    Put(QUALIFIERS_SECTION, std::vector<uint8_t>(1302, 0));
+    win::script::ResetLogs();
+    for (int i = 0; i < 2; ++i) {
+      HSECTION q = OpenQualifierDataReadOnly(kData);
+      EXPECT_NE(q, nullptr);
+      CloseSection(q);
+    }
+    if (staged) ASSERT_TRUE(BeginSectionBatch(kData));
+    Put(RESULTS_SECTION, old);
+    win::script::AnswerNextMessageBox(IDCANCEL);
+    EXPECT_EQ(OpenQualifierDataReadOnly(kData), nullptr);
+    EXPECT_EQ(win::script::MessageBoxLog().size(), 1u);
+    if (staged) AbortSectionBatch(kData);
+  }
+  ExpectUpgraded(false);
+}
+
+// The upgrade deletes in one commit: when it cannot be stored, the old
+// results and everything of their method stay, and the next open upgrades
+// the file whole.
+TEST_F(OldResultsTest, AnUpgradeThatCannotBeStoredLeavesTheFileAsItWas) {
+  ASSERT_TRUE(WritePrivateProfileStringA("Corvane Zeph Workstation", "AutoUpgrade", "1", GetWorkstationIniPath()));
+  std::vector<uint8_t> old(2635 + 1375, 0);
+  PutLE<int16_t>(old, 2267, 3);
+  Put(RESULTS_SECTION, old);
+  FailSectionWrites(0, 1);
+  EXPECT_FALSE(OpenResultsSection(kData));
+  FailSectionWrites(-1, 0);
+  EXPECT_TRUE(SectionExists(kData, RESULTS_SECTION));
+  ExpectUpgraded(false);
+  EXPECT_FALSE(OpenResultsSection(kData));
+  EXPECT_FALSE(SectionExists(kData, RESULTS_SECTION));
   ExpectUpgraded(true);
 }
 

@@ -86,6 +86,40 @@ TEST_F(DhTables, CompoundRecordSetsReadUpdateAndRefuseOutOfRange) {
   EXPECT_TRUE(CloseSection(read));
 }
 
+// A table read once and opened again reads what was stored since: a
+// rewrite, a record staged in a batch of this thread, and the record as
+// it was once the batch is dropped.
+TEST_F(DhTables, ATableOpenedAgainReadsWhatWasStoredSince) {
+  HDHTABLE t = CreateCompoundTable(file_, kTablesId, kTablesAddress, "1");
+  ASSERT_NE(t, nullptr);
+  STRUCT_DH_COMPOUND c = Compound(100, "Toluene", 5000);
+  ASSERT_TRUE(AppendDHRecord(t, &c));
+  FreeDHRecordSet(t);
+  auto number = [&] {
+    HDHTABLE read = OpenCompoundTable(file_, kTablesId, kTablesAddress, "1");
+    STRUCT_DH_COMPOUND r;
+    const int n = read && GetDHRecord(read, 0, &r) ? int(r.compoundNumber) : -1;
+    if (read) FreeDHRecordSet(read);
+    return n;
+  };
+  auto rewrite = [&](uint32_t to) {
+    HDHTABLE set = OpenDHRecordSetForUpdate(file_, kTablesId, kTablesAddress, "1");
+    STRUCT_DH_COMPOUND r = Compound(to, "Toluene", 5000);
+    const bool put = set && PutDHRecord(set, 0, &r);
+    if (set) FreeDHRecordSet(set);
+    return put;
+  };
+  EXPECT_EQ(number(), 100);
+  EXPECT_EQ(number(), 100);
+  ASSERT_TRUE(rewrite(101));
+  EXPECT_EQ(number(), 101);
+  ASSERT_TRUE(BeginSectionBatch(file_));
+  ASSERT_TRUE(rewrite(102));
+  EXPECT_EQ(number(), 102);
+  AbortSectionBatch(file_);
+  EXPECT_EQ(number(), 101);
+}
+
 // Several records in one write: replacing and appending past the end at
 // once; a range starting past the end, a bad count or a read-only table
 // writes nothing.
