@@ -28,7 +28,9 @@ void ReadAll(const char* path, const char* name) {
   for (const char* other : {name, "MSData", "LogFile", "no such section"})
     fuzz::Check(SectionExistsBeside(s, path, other) == SectionExists(path, other), "a section's presence differs");
   const uint32_t size = GetSectionSize(s);
-  std::vector<uint8_t> buf(65536);
+  // One buffer for every read of the run: made and zeroed for each section,
+  // it cost more than many a section's reading.
+  static std::vector<uint8_t> buf(65536);
   uint64_t total = 0;
   for (;;) {
     const uint32_t n = ReadSection(s, buf.data(), static_cast<uint32_t>(buf.size()));
