@@ -123,8 +123,18 @@ class InPlace : public SectionBase {
   uint32_t Read(void* buffer, uint32_t count) override {
     std::lock_guard<std::mutex> lock(m_);
     if (!buffer || pos_ >= size_) return 0;
+    const uint32_t n = ReadLocked(static_cast<uint8_t*>(buffer), count);
+    // Damage met stops the handle for good: a smaller read at the same
+    // place could otherwise get bytes before the damage from the window or
+    // the kept chunks, and a reader would take a section that stopped short
+    // for one that goes on.
+    if (n == 0 && count > 0) StopLocked();
+    return n;
+  }
+
+  // Reads from pos_ on (pos_ < size_); 0 when bytes could not be had.
+  uint32_t ReadLocked(uint8_t* out, uint32_t count) {
     const uint32_t n = std::min(count, size_ - pos_);
-    auto* out = static_cast<uint8_t*>(buffer);
     // Once the kept chunks fill their budget, chunks are read again for
     // each use: a handle on a large section must not come to hold it.
     const bool keptFull = keptBytes_ >= kKeptBytes;
@@ -231,6 +241,12 @@ class InPlace : public SectionBase {
   }
   void CloseBlobLocked() {
     blob_->Close();
+  }
+  // Reads nothing more, from anywhere in the section.
+  void StopLocked() {
+    windowLen_ = 0;
+    chunks_.clear();
+    CloseBlobLocked();
   }
   // The bytes of chunk i, read from the blob the first time; null when
   // they cannot be had.

@@ -620,6 +620,12 @@ bool RegisterVfs() {
   static std::once_flag once;
   static bool ok = false;
   std::call_once(once, [] {
+    // Pages are cached one by one as read. SQLite would otherwise take room
+    // for twenty at a connection's first read, 1.3 MB at the 64 KB pages
+    // of a new file, where most connections read a handful: opening a file
+    // to list or check it then cost more in memory handling than reading.
+    // Takes effect only before SQLite starts (this store is its only user).
+    sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
     if (sqlite3_initialize() != SQLITE_OK) return;
     g_real = sqlite3_vfs_find(nullptr);
     if (!g_real || g_real->iVersion < 2 || !g_real->xCurrentTimeInt64) return;

@@ -5,6 +5,7 @@
 // and orientation preferences. The pages are stored in a reports file and
 // the whole file printed (to PDF). Nothing faults; the print succeeds only
 // when every page is of a kind that prints.
+// Whole path: readers alone in reports_file_fuzz, page_export_fuzz.
 #include <cstdint>
 #include <cstring>
 #include <string>

@@ -3,6 +3,7 @@
 // a section reads back at most its size, stopping for good at damage; and
 // where the file takes a write, the bytes read back as written.
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,7 +11,6 @@
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_faults.h"
 #include "testing/fuzz_support.h"
-#include "win/win_file_facts.h"
 
 namespace {
 
@@ -28,7 +28,9 @@ void ReadAll(const char* path, const char* name) {
   for (const char* other : {name, "MSData", "LogFile", "no such section"})
     fuzz::Check(SectionExistsBeside(s, path, other) == SectionExists(path, other), "a section's presence differs");
   const uint32_t size = GetSectionSize(s);
-  std::vector<uint8_t> buf(65536);
+  // One buffer for every read of the run: made and zeroed for each section,
+  // it cost more than many a section's reading.
+  static std::vector<uint8_t> buf(65536);
   uint64_t total = 0;
   for (;;) {
     const uint32_t n = ReadSection(s, buf.data(), static_cast<uint32_t>(buf.size()));
@@ -63,9 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string host = win::paths::ToHost(kPath);
   // A new file each time, so that nothing pooled for the last one is reused.
   // Nor a journal or log of the last one (reports files outside the
-  // temporary folder keep a log).
-  win::facts::RemoveFile(kPath);
-  for (const char* tail : {"-journal", "-wal", "-shm"}) win::facts::RemoveFile(std::string(kPath) + tail);
+  // temporary folder keep a log). Removed by their host paths: looking up
+  // names that are not there costs a scan of the folder each.
+  for (const char* tail : {"", "-journal", "-wal", "-shm"}) std::remove((host + tail).c_str());
   fuzz::WriteBytes(host, data, size);
 
   uint16_t format = 0;

@@ -268,4 +268,45 @@ TEST_F(StoreDamageTest, AHotJournalBesideAFileKeptOpenIsPlayedBackBeforeTheNextR
   }
 }
 
+// A section whose chain of overflow pages is broken past its first 16 KB,
+// as the fuzz input kept as "broken-overflow-chain.kms" has one. Read
+// whole at once or in steps, the handle hands out the bytes before the
+// damage as stored and then stops for good: neither a smaller read at the
+// same place nor one from the start gets anything more.
+TEST_F(StoreDamageTest, ReadingStopsForGoodAtABrokenOverflowChain) {
+  std::string data(40000, '\0');
+  uint32_t x = 12345;
+  for (char& c : data) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+  ASSERT_TRUE(PutSection(file_, "Long", data));
+  std::string bytes = ReadHostPath(win::paths::ToHost(file_));
+  // The overflow page holding the section from about byte 20000 on: its
+  // first four bytes number the next page, here one far past the end.
+  size_t page = 0;
+  for (size_t at = 4096; page == 0 && at + 4096 <= bytes.size(); at += 4096) {
+    const size_t from = data.find(bytes.substr(at + 4, 32));
+    if (from != std::string::npos && from >= 20000 && from + 8000 < data.size()) page = at;
+  }
+  ASSERT_NE(page, 0u) << "no overflow page found";
+  bytes.replace(page, 4, std::string("\x00\x37\x00\x00", 4));
+  const std::string p = Path("broken-chain.kms");
+  WriteHostPath(win::paths::ToHost(p), bytes);
+
+  for (const uint32_t step : {40000u, 1000u}) {
+    SCOPED_TRACE(step);
+    HSECTION s = OpenSectionReadOnly(p.c_str(), "Long", nullptr);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(GetSectionSize(s), data.size());
+    std::string got;
+    std::string buf(step, '\0');
+    for (uint32_t n; (n = ReadSection(s, buf.data(), step)) > 0;) got.append(buf, 0, n);
+    EXPECT_LT(got.size(), data.size());
+    EXPECT_TRUE(got == data.substr(0, got.size())) << "bytes made up";
+    EXPECT_EQ(ReadSection(s, buf.data(), 1), 0u);
+    EXPECT_EQ(ReadSection(s, buf.data(), 100), 0u);
+    EXPECT_EQ(SeekSection(s, 0, 0), 0u);
+    EXPECT_EQ(ReadSection(s, buf.data(), 1), 0u);
+    CloseSection(s);
+  }
+}
+
 }  // namespace

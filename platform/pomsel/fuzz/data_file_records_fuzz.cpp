@@ -42,9 +42,11 @@ void ReadRecords(uint16_t id, uint16_t address) {
     WriteModuleAttributesTextEx(out, kData, address, id);
     WriteEventLogText(out, kData, address, id);
     WriteSamplePrepText(out, kData);
+    // The two segment texts are one text (the method segment log's too, of
+    // segment 1): each segment is written once, through either name.
     for (int16_t segment = 0; segment <= 3; ++segment) {
-      Pomsel_WriteSegmentText(out, kData, address, id, segment);
-      DF_WriteSegmentMethodText(out, kData, address, id, segment);
+      if (segment == 1) continue;
+      (segment % 2 ? DF_WriteSegmentMethodText : Pomsel_WriteSegmentText)(out, kData, address, id, segment);
     }
     DF_WriteModuleAttributesText(out, kData, address, id);
     DF_WriteEventLogText(out, kData, address, id);
@@ -57,14 +59,15 @@ void ReadRecords(uint16_t id, uint16_t address) {
                 "a scan-function list longer than its block");
     FreeScanFunctionList(list);
   }
+  // Each table is read whole for every key asked: one key a segment, the
+  // keys together taking every scan function and channel (0: any), found
+  // in the file as made and not.
   for (uint16_t segment = 0; segment <= 3; ++segment) {
-    for (uint16_t function = 0; function <= 2; ++function) {
-      uint16_t kind = 0, mass = 0;
-      uint32_t width = 0, resolution = 0;
-      GetHalfHeightInfo(kData, address, id, segment, function, &kind, &width, &mass, &resolution);
-      DF_CENTROID_PARAMS params;
-      ReadCentroidParams(kData, segment, function, &params);
-    }
+    uint16_t kind = 0, mass = 0;
+    uint32_t width = 0, resolution = 0;
+    GetHalfHeightInfo(kData, address, id, segment, uint16_t((segment + 2) % 3), &kind, &width, &mass, &resolution);
+    DF_CENTROID_PARAMS params;
+    ReadCentroidParams(kData, segment, uint16_t(segment % 3), &params);
     GetSegmentDataKind(kData, segment);
   }
   DF_INJECTION_INFO injection;

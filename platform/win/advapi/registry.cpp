@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ini_file.h"
 #include "kernel_object.h"
 #include "win_kernel.h"
 #include "win_profile.h"
@@ -217,20 +218,19 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBY
     if (!Resolve(key, nullptr, &root, &path) || !ValueNameOk(valueName, &name)) return ERROR_INVALID_PARAMETER;
     if (data && !size) return ERROR_INVALID_PARAMETER;
     const std::string section = path.empty() ? std::string("\\") : path;
-    if (!KeyExists(root, section)) return ERROR_FILE_NOT_FOUND;
-    // Most values are short: a small buffer first, a larger one only when
-    // the text filled it (up to the longest value stored).
-    std::vector<char> text(4096, 0);
-    for (;;) {
-      const DWORD got = GetPrivateProfileStringA(section.c_str(), name.c_str(), "", text.data(),
-                                                 static_cast<DWORD>(text.size()), HivePath(root).c_str());
-      if (got + 1 < text.size() || text.size() >= kMaxValueText + 16) break;
-      text.assign(std::min<size_t>(text.size() * 16, kMaxValueText + 16), 0);
-    }
-    if (!text[0]) return ERROR_FILE_NOT_FOUND;
+    // The key's mark and the value from one reading of the hive: a key with
+    // many values is read value by value.
+    win::ini::IniFile hive;
+    win::ini::LoadProfile(HivePath(root).c_str(), &hive);  // a missing hive reads as empty
+    std::string text;
+    if (!win::ini::ProfileValue(hive, section, kKeyMark, &text) || text != "1") return ERROR_FILE_NOT_FOUND;
+    if (!win::ini::ProfileValue(hive, section, name, &text)) text.clear();
+    // Up to the longest value stored, and a little.
+    if (text.size() > kMaxValueText + 15) text.resize(kMaxValueText + 15);
+    if (text.empty()) return ERROR_FILE_NOT_FOUND;
     DWORD t = 0;
     std::vector<BYTE> bytes;
-    if (!DecodeValue(text.data(), &t, &bytes)) return kInvalidData;
+    if (!DecodeValue(text, &t, &bytes)) return kInvalidData;
     if (type) *type = t;
     const DWORD need = static_cast<DWORD>(bytes.size());
     if (!data) {

@@ -74,20 +74,24 @@ void FillEntry(const std::string& p, bool found, struct stat st, HostEntry* entr
   entry->size = static_cast<int64_t>(st.st_size);
 }
 
-// Finds name in dir ignoring case; the name as given when nothing matches.
-std::string MatchComponent(const std::string& dir, const std::string& name) {
+// Finds name in dir ignoring case; the name as given when nothing matches
+// (*found false then).
+std::string MatchComponent(const std::string& dir, const std::string& name, bool* found) {
+  *found = true;
   if (Exists(dir + "/" + name)) return name;
   DIR* d = opendir(dir.empty() ? "/" : dir.c_str());
+  *found = false;
   if (!d) return name;
-  std::string found = name;
+  std::string match = name;
   while (dirent* e = readdir(d)) {
     if (strcasecmp(e->d_name, name.c_str()) == 0) {
-      found = e->d_name;
+      match = e->d_name;
+      *found = true;
       break;
     }
   }
   closedir(d);
-  return found;
+  return match;
 }
 
 bool IsSep(char c) { return c == '\\' || c == '/'; }
@@ -154,9 +158,23 @@ std::string JoinMatched(const Joined& j, HostEntry* entry) {
     if (entry) FillEntry(out, true, st, entry);
     return out;
   }
+  // Components are matched from the deepest folder that lies there as
+  // written (each folder above it then does too), and only up to the first
+  // that matches nothing: nothing lies under a folder that is not there.
+  // The same path comes out as matching every component would give, at a
+  // look-up or two instead of one a component.
+  size_t from = 0;
   out = base;
-  for (const auto& p : clean) {
-    const std::string matched = MatchComponent(out, p);
+  if (clean.size() > 1) {
+    const std::string parent = j.written.substr(0, j.written.size() - clean.back().size() - 1);
+    if (Exists(parent)) {
+      from = clean.size() - 1;
+      out = parent;
+    }
+  }
+  bool found = true;
+  for (size_t i = from; i < clean.size(); ++i) {
+    const std::string matched = found ? MatchComponent(out, clean[i], &found) : clean[i];
     out += '/';
     out += matched;
   }

@@ -181,7 +181,12 @@ bool IniFile::Save(const std::string& hostPath) const {
 std::vector<IniFile::Range> IniFile::FindSections(std::string_view section) const {
   std::vector<Range> out;
   for (size_t i = 0; i < lines_.size(); ++i) {
-    Parsed p = Parse(lines_[i].text);
+    // Only a header starts with '[' (after blanks): the other lines, long
+    // values among them, need no parsing here.
+    const std::string_view text = lines_[i].text;
+    const size_t first = text.find_first_not_of(" \t\r\n\v\f");
+    if (first == std::string_view::npos || text[first] != '[') continue;
+    Parsed p = Parse(text);
     if (p.kind != Kind::Header) continue;
     if (!out.empty() && out.back().end == lines_.size()) out.back().end = i;
     if (SameName(p.name, Trim(section))) out.push_back({i, lines_.size()});

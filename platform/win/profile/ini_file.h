@@ -63,6 +63,14 @@ class FolderWriteLock {
   int fd_ = -1;
 };
 
+// Reads a settings file by its workstation name (a bare name lies in the
+// settings folder), as the profile calls do; false, with the error set, when
+// it cannot be read (it then reads as empty).
+bool LoadProfile(const char* file, IniFile* ini);
+// A key's value as the profile calls hand it out: one pair of enclosing
+// quotes taken off, cut at a NUL; false when the key is absent.
+bool ProfileValue(const IniFile& ini, std::string_view section, std::string_view key, std::string* value);
+
 // Case-insensitive equality of names, as the settings files compare them.
 bool SameName(std::string_view a, std::string_view b);
 std::string_view Trim(std::string_view s);

@@ -144,6 +144,20 @@ int HexDigit(char c) {
 
 }  // namespace
 
+namespace win::ini {
+
+bool LoadProfile(const char* file, IniFile* ini) { return LoadForRead(file, ini); }
+
+bool ProfileValue(const IniFile& ini, std::string_view section, std::string_view key, std::string* value) {
+  if (!ini.Get(section, key, value)) return false;
+  *value = StripQuotes(*value);
+  const size_t nul = value->find('\0');
+  if (nul != std::string::npos) value->resize(nul);
+  return true;
+}
+
+}  // namespace win::ini
+
 DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
                                LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName) {
   try {

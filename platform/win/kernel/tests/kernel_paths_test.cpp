@@ -48,6 +48,10 @@ TEST_F(KernelPathsTest, ExistingComponentsMatchWithoutCase) {
       {"C:DATA\\run1.D", Host("c/Workstation/Data/Run1.D")},
       {"C:\\Workstation\\Data\\..\\Data\\Run1.D", Host("c/Workstation/Data/Run1.D")},
       {"d:\\Some\\File", Host("d/Some/File")},
+      // Below a folder that is not there, or a file, names stay as given.
+      {"c:\\workstation\\DATA\\Missing\\data\\f.txt", Host("c/Workstation/Data/Missing/data/f.txt")},
+      {"C:\\WORKSTATION\\data\\RUN1.D\\x", Host("c/Workstation/Data/Run1.D/x")},
+      {"C:\\Workstation\\Data\\run1.d", Host("c/Workstation/Data/Run1.D")},
       {"settings.ini", Host("c/Workstation/settings.ini")},
   };
   for (const auto& c : cases) EXPECT_EQ(win::paths::ToHost(c.in), c.host) << c.in;
