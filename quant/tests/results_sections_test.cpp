@@ -356,7 +356,9 @@ TEST_F(OldResultsTest, ACheckFoundCurrentHoldsOnlyWhileTheFileIsUnchanged) {
       EXPECT_NE(q, nullptr);
       CloseSection(q);
     }
-    if (staged) ASSERT_TRUE(BeginSectionBatch(kData));
+    if (staged) {
+      ASSERT_TRUE(BeginSectionBatch(kData));
+    }
     Put(RESULTS_SECTION, old);
     win::script::AnswerNextMessageBox(IDCANCEL);
     EXPECT_EQ(OpenQualifierDataReadOnly(kData), nullptr);
