@@ -25,6 +25,7 @@ class CLabelInfo;
 class CLabelManager;
 class CDataReviewManager;
 class CDrawStackedSpectra;
+struct STRUCT_CCSPT_KEPT_PREFS;
 class CWrapCtlSptInfo;
 class CWrapSptToolBar;
 
@@ -64,6 +65,14 @@ class KELT_CLASS CCtlSpt : public CWnd {
   virtual void FreeClearDifferenceSpectrum();
   virtual void FreeClearAllSpectra();
   virtual void KeepPreferences();
+  // The record kept under a name as a control takes it: false when there is
+  // none to take (no name, missing, damaged, of another size, or not marked
+  // stored). A record out of range is put right; *rewrite tells that what is
+  // taken differs from what is stored, which is then to be stored again.
+  static bool TakeKeptPreferences(const char* name, STRUCT_CCSPT_KEPT_PREFS* record, bool* rewrite);
+  // A host's local record as a control takes it: false when it is out of
+  // range, for such a record is refused whole.
+  static bool TakeLocalPreferences(const void* hostRecord, STRUCT_CCSPT_LOCAL_PREFS* in);
   virtual void SetVertBars();
   virtual void CloseCentroidDialog(short slot);
   virtual void CloseCentroidDialogs();

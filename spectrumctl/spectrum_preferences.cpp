@@ -54,6 +54,21 @@ void CCtlSpt::UpdateToolTips() {
   if (m_pToolBar && m_pToolBar->m_hWnd) m_pToolBar->UpdateToolTips();
 }
 
+bool CCtlSpt::TakeKeptPreferences(const char* name, STRUCT_CCSPT_KEPT_PREFS* record, bool* rewrite) {
+  *rewrite = false;
+  if (!name || !name[0]) return false;
+  const std::string ini = kelt::prefs::PreferencesIniPath();
+  if (!GetPrivateProfileStructA(name, kKey, record, sizeof *record, ini.c_str()) || record->stored == 0) return false;
+  // A damaged record is reset to the defaults and written back corrected.
+  *rewrite = KELT_ValidateSptsPrefs(&record->prefs) != 0;
+  return true;
+}
+
+bool CCtlSpt::TakeLocalPreferences(const void* hostRecord, STRUCT_CCSPT_LOCAL_PREFS* in) {
+  std::memcpy(in, hostRecord, sizeof *in);
+  return !KELT_ValidateSptsPrefs(&in->prefs);
+}
+
 LRESULT CCtlSpt::OnKeepPreferences(WPARAM wParam, LPARAM lParam) {
   if (wParam != 1) {
     m_keep = 0;
@@ -67,17 +82,15 @@ LRESULT CCtlSpt::OnKeepPreferences(WPARAM wParam, LPARAM lParam) {
     for (size_t i = 0; i + 1 < sizeof m_iniSection && name[i]; ++i) m_iniSection[i] = name[i];
   m_keep = 1;
   STRUCT_CCSPT_KEPT_PREFS record{};
-  const std::string ini = kelt::prefs::PreferencesIniPath();
-  if (!m_iniSection[0] ||
-      !GetPrivateProfileStructA(m_iniSection, kKey, &record, sizeof record, ini.c_str()) || record.stored == 0) {
+  bool rewrite = false;
+  if (!TakeKeptPreferences(m_iniSection, &record, &rewrite)) {
     m_stored = 0;
     return 0;
   }
   m_stored = 1;
   STRUCT_SPTS_PREFS old = m_prefs;
   m_prefs = record.prefs;
-  // A damaged record is reset to the defaults and written back corrected.
-  if (KELT_ValidateSptsPrefs(&m_prefs)) KeepPreferences();
+  if (rewrite) KeepPreferences();
   SetToolbarTransientsFromPrefs();
   SyncToolBarToTransient();
   UpdateAfterPreferenceChange(&old);
@@ -101,9 +114,8 @@ LRESULT CCtlSpt::OnGetLocalPreferences(WPARAM, LPARAM lParam) {
 LRESULT CCtlSpt::OnSetLocalPreferences(WPARAM wParam, LPARAM lParam) {
   if (!lParam) return 0;
   STRUCT_CCSPT_LOCAL_PREFS in;
-  std::memcpy(&in, reinterpret_cast<const void*>(lParam), sizeof in);
   // A record out of range is refused whole; the control keeps what it had.
-  if (KELT_ValidateSptsPrefs(&in.prefs)) return 0;
+  if (!TakeLocalPreferences(reinterpret_cast<const void*>(lParam), &in)) return 0;
   STRUCT_SPTS_PREFS old = m_prefs;
   m_keep = in.keep ? 1 : 0;
   m_stored = in.stored ? 1 : 0;

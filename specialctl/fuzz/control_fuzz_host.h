@@ -24,11 +24,12 @@ inline void Take(const uint8_t*& data, size_t& size, void* out, size_t n) {
 }
 
 // A child control of the window class under host, and the control object
-// behind it (null when none was made).
+// behind it (null when none was made). A hidden one is never painted.
 template <class Control>
-Control* MakeChildControl(HWND host, const char* windowClass, int width, int height, HWND* window) {
-  *window = CreateWindowExA(0, windowClass, "", WS_CHILD | WS_VISIBLE, 0, 0, width, height, host, nullptr, nullptr,
-                            nullptr);
+Control* MakeChildControl(HWND host, const char* windowClass, int width, int height, HWND* window,
+                          bool visible = true) {
+  *window = CreateWindowExA(0, windowClass, "", WS_CHILD | (visible ? WS_VISIBLE : 0), 0, 0, width, height, host,
+                            nullptr, nullptr, nullptr);
   return *window ? static_cast<Control*>(static_cast<CCtlOPlot*>(GetPropA(*window, CCtlOPlot::kPropertyName))) : nullptr;
 }
 
@@ -42,10 +43,11 @@ Control* MakeChildControl(HWND host, const char* windowClass, int width, int hei
 template <class Control>
 class KeptControl {
  public:
-  KeptControl(const char* hostClass, int hostWidth, int hostHeight, const char* windowClass, int width, int height) {
+  KeptControl(const char* hostClass, int hostWidth, int hostHeight, const char* windowClass, int width, int height,
+              bool visible = true) {
     UseOwnRoot();
     HWND host = MakeHostWindow(hostClass, hostWidth, hostHeight);
-    c_ = MakeChildControl<Control>(host, windowClass, width, height, &w_);
+    c_ = MakeChildControl<Control>(host, windowClass, width, height, &w_, visible);
     Check(c_ != nullptr && c_->m_pOverlay != nullptr, "the control is made");
     std::memcpy(&overlay_, c_->m_pOverlay, sizeof overlay_);
     // Destroyed as the process ends, with the last input's blocks, so that

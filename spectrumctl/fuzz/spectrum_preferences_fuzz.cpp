@@ -4,6 +4,7 @@
 // record a host hands in, with two spectra held, then a paint. Nothing
 // faults, and whatever the records held the control's preferences are ones
 // it can work with.
+// Whole path: readers alone in spectrum_preference_intake_fuzz.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "plotengine/label_manager.h"
 #include "spectra/spectrum_managers.h"
 #include "spectrumctl/fuzz/spectrum_fuzz_host.h"
+#include "spectrumctl/fuzz/spectrum_preference_input.h"
 #include "spectrumctl/spectrum_control.h"
 #include "spectrumctl/spectrum_preferences.h"
 #include "testing/fuzz_support.h"
@@ -44,36 +46,9 @@ STRUCT_SPT_PLUS* Spectrum(uint32_t seed) {
   return s;
 }
 
-bool WriteSeed(const char* folder, const char* name, const void* data, size_t size) {
-  const std::string path = std::string(folder) + "/" + name;
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
-extern "C" int KeltFuzzSeeds(const char* folder) {
-  struct {
-    STRUCT_CCSPT_KEPT_PREFS kept;
-    STRUCT_CCSPT_LOCAL_PREFS local;
-  } seed{};
-  seed.kept.keep = seed.kept.stored = 1;
-  KELT_ResetDefSptsPrefs(&seed.kept.prefs);
-  seed.local.keep = 1;
-  seed.local.prefs = seed.kept.prefs;
-  seed.local.prefs.drawing.showDifference = 1;
-  seed.local.prefs.features.showToolbar = 0;
-  bool ok = WriteSeed(folder, "sound.bin", &seed, sizeof seed);
-  seed.kept.stored = 0;
-  ok &= WriteSeed(folder, "not-local.bin", &seed, sizeof seed);
-  seed.kept.stored = 1;
-  seed.kept.prefs.features.pageMode = 77;
-  seed.local.prefs.profile.searchPoints = 4;
-  ok &= WriteSeed(folder, "out-of-range.bin", &seed, sizeof seed);
-  return ok ? 0 : 1;
-}
+extern "C" int KeltFuzzSeeds(const char* folder) { return spt_preference_input::WriteSeeds(folder); }
 
 namespace {
 
@@ -156,23 +131,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static auto* control = new Kept;
   CCtlSpt* c = control->Reset();
   const HWND w = c->m_hWnd;
-  STRUCT_CCSPT_KEPT_PREFS kept{};
-  STRUCT_CCSPT_LOCAL_PREFS local{};
-  std::memcpy(&kept, data, std::min(size, sizeof kept));
-  if (size > sizeof kept) std::memcpy(&local, data + sizeof kept, std::min(size - sizeof kept, sizeof local));
-  const std::string ini = kelt::prefs::PreferencesIniPath();
-  WritePrivateProfileStructA("Fuzzed", "Params", &kept, sizeof kept, ini.c_str());
+  spt_preference_input::Records in = spt_preference_input::Read(data, size);
+  const STRUCT_CCSPT_KEPT_PREFS& kept = in.kept;
+  spt_preference_input::StoreKept("Fuzzed", kept);
 
   SendMessageA(w, SPTM_KEEPPREFERENCES, 1, reinterpret_cast<LPARAM>("Fuzzed"));
   CheckSettings(c);
   win::script::PumpUntilIdle();
-  SendMessageA(w, SPTM_SETLOCALPREFERENCES, size % 2, reinterpret_cast<LPARAM>(&local));
+  SendMessageA(w, SPTM_SETLOCALPREFERENCES, size % 2, reinterpret_cast<LPARAM>(&in.local));
   CheckSettings(c);
   STRUCT_CCSPT_LOCAL_PREFS back{};
   fuzz::Check(SendMessageA(w, SPTM_GETLOCALPREFERENCES, 0, reinterpret_cast<LPARAM>(&back)) == 1, "read back");
   fuzz::Check(std::memcmp(&back.prefs, &c->m_prefs, sizeof back.prefs) == 0, "the record read back");
   // What the control wrote back is a record it reads again as it is.
   STRUCT_CCSPT_KEPT_PREFS again{};
+  const std::string ini = kelt::prefs::PreferencesIniPath();
   if (GetPrivateProfileStructA("Fuzzed", "Params", &again, sizeof again, ini.c_str()) && again.stored) {
     STRUCT_SPTS_PREFS copy = again.prefs;
     fuzz::Check(!KELT_ValidateSptsPrefs(&copy) || std::memcmp(&kept, &again, sizeof kept) == 0,
