@@ -28,6 +28,7 @@
 #include "spectra/other_spectra.h"
 #include "spectra/spectrum_pairs.h"
 #include "uikit/spectrum_messages.h"
+#include "win/win_locale_hold.h"
 
 namespace kelt::reports {
 namespace {
@@ -706,6 +707,7 @@ int WriteIonTable(CReportOutput& out, const STRUCT_SPT_PLUS* spt, int16_t groups
       break;
     }
   const int decimals = std::clamp<int>(KELT_GetMassDecimalsAndFormat(spt, nullptr), 0, 4);
+  const win::locale::SettingsHold settings;  // one look at the locale for every intensity of the table
   std::vector<std::string> cells;
   if (below) cells.push_back(DotsCell(decimals));
   for (const Pair& p : inside) cells.push_back(PairCell(p, decimals, factor));
