@@ -30,9 +30,12 @@ inline void FreeOverlay(SVW_OVERLAY* o) {
   FreeBlock(o);
 }
 
+// What makes the overlay a control is handed (the caller frees it).
+using OverlayMaker = SVW_OVERLAY* (*)();
+
 // The overlay (the caller frees it) and the control window; *control is checked to exist.
-inline HWND Make(HWND host, SVW_OVERLAY** overlay, CCtlOPlot** control) {
-  SVW_OVERLAY* o = MakeOverlay();
+inline HWND Make(HWND host, SVW_OVERLAY** overlay, CCtlOPlot** control, OverlayMaker makeOverlay = MakeOverlay) {
+  SVW_OVERLAY* o = makeOverlay();
   HWND w = CreateWindowExA(0, "KELT_OP", "", WS_CHILD | WS_VISIBLE, 0, 0, 640, 420, host, nullptr, nullptr, nullptr);
   auto* c = static_cast<CCtlOPlot*>(GetPropA(w, CCtlOPlot::kPropertyName));
   fuzz::Check(c != nullptr, "the control exists");
@@ -106,12 +109,13 @@ inline Settings SettingsOf(const CCtlOPlot* c) {
 // behind breaks at once instead of making the inputs after it depend on it.
 class Kept {
  public:
-  // prepare runs once on the made control, before its settings are taken.
+  // prepare runs once on the made control, before its settings are taken;
+  // makeOverlay makes its overlay then and a new one before each input.
   template <class Prepare>
-  Kept(const char* hostClass, Prepare prepare) {
+  Kept(const char* hostClass, Prepare prepare, OverlayMaker makeOverlay = MakeOverlay) : makeOverlay_(makeOverlay) {
     fuzz::UseOwnRoot();
-    HWND host = fuzz::MakeHostWindow(hostClass, 700, 500);
-    window_ = Make(host, &overlay_, &control_);
+    host_ = fuzz::MakeHostWindow(hostClass, 700, 500);
+    window_ = Make(host_, &overlay_, &control_, makeOverlay_);
     SendMessageA(window_, OPM_NEWPLOTDATA, 0, reinterpret_cast<LPARAM>(overlay_));
     prepare(control_);
     win::script::PumpUntilIdle();
@@ -134,7 +138,7 @@ class Kept {
     SendMessageA(window_, OPM_KEEPPREFERENCES, 0, 0);
     control_->m_realTimeUpdateOff = made_.realTimeUpdateOff;
     SetFocus(focus_);
-    SVW_OVERLAY* fresh = MakeOverlay();
+    SVW_OVERLAY* fresh = makeOverlay_();
     SendMessageA(window_, OPM_NEWPLOTDATA, 0, reinterpret_cast<LPARAM>(fresh));
     FreeOverlay(overlay_);
     overlay_ = fresh;
@@ -149,6 +153,7 @@ class Kept {
   }
 
   HWND window() const { return window_; }
+  HWND host() const { return host_; }
 
  private:
   static Kept*& Instance() {
@@ -156,6 +161,8 @@ class Kept {
     return kept;
   }
 
+  OverlayMaker makeOverlay_;
+  HWND host_ = nullptr;
   HWND window_ = nullptr;
   CCtlOPlot* control_ = nullptr;
   SVW_OVERLAY* overlay_ = nullptr;

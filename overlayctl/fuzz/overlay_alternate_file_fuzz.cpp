@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "fixtures/msfixtures.h"
 #include "orvik32/orvik32.h"
+#include "overlayctl/fuzz/fuzzed_control.h"
 #include "overlayctl/overlay_plot_control.h"
 #include "plotengine/tests/synthetic_overlay.h"
 #include "spectra/spectrum_managers.h"
@@ -37,16 +39,8 @@ void WriteRun() {
   fuzz::Check(written, "the generated run is written");
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::UseOwnRoot();
-  WriteRun();
-  static HWND host = fuzz::MakeHostWindow("OPlotAlternateFileFuzzHost", 700, 500);
-  STRUCT_SPECIAL_SN_FILE record{};
-  std::memcpy(&record, data, std::min(size, sizeof record));
-
-  // A detector trace over the run's time range: its scans come from the record.
+// A detector trace over the run's time range: its scans come from the record.
+SVW_OVERLAY* DetectorOverlay() {
   auto* o = static_cast<SVW_OVERLAY*>(AllocBlock(sizeof(SVW_OVERLAY)));
   SyntheticTrace tr;
   tr.detector = true;
@@ -55,13 +49,60 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tr.values.push_back(2.0 + 30.0 * (i == 150) + (i * 37 % 11) * 0.01);
   }
   FillSyntheticSlot(o, 0, tr, 0, 35);
-  HWND w = CreateWindowExA(0, "KELT_OP", "", WS_CHILD | WS_VISIBLE, 0, 0, 640, 420, host, nullptr, nullptr, nullptr);
-  auto* c = static_cast<CCtlOPlot*>(GetPropA(w, CCtlOPlot::kPropertyName));
-  fuzz::Check(c != nullptr, "the control exists");
-  SendMessageA(w, OPM_NEWPLOTDATA, 0, reinterpret_cast<LPARAM>(o));
-  CDataReviewManager drm(nullptr, nullptr, 0);
-  drm.SetPlotInfo(host, w);
-  SendMessageA(w, OPM_SETDATAREVIEWMANAGER, 0, reinterpret_cast<LPARAM>(&drm));
+  return o;
+}
+
+// The data review manager the control hands its spectra to.
+std::unique_ptr<CDataReviewManager>& Manager() {
+  static auto* manager = new std::unique_ptr<CDataReviewManager>();
+  return *manager;
+}
+
+// Attached as a host attaches one: it takes the control to its data review
+// layout (the first time) and leaves it without a spectrum mark.
+void AttachNewManager(HWND host, HWND w) {
+  auto fresh = std::make_unique<CDataReviewManager>(nullptr, nullptr, 0);
+  fresh->SetPlotInfo(host, w);
+  SendMessageA(w, OPM_SETDATAREVIEWMANAGER, 0, reinterpret_cast<LPARAM>(fresh.get()));
+  Manager() = std::move(fresh);
+}
+
+// One control serves every input (fuzzed_control::Kept): making one, with
+// its toolbar in the data review layout, cost most of an input's time.
+// Before each input it gets a new manager, holding no spectrum, which takes
+// the marks of the last input's spectra off the plot, and loses its noise
+// labels as a host clears them; then its preferences as made and a new
+// detector trace. What a spectrum handed over leaves for the host to ask
+// about goes too: a new control has handed over none.
+CCtlOPlot* ControlAsMade() {
+  static auto* kept = new fuzzed_control::Kept(
+      "OPlotAlternateFileFuzzHost",
+      [](CCtlOPlot* c) {
+        AttachNewManager(GetParent(c->m_hWnd), c->m_hWnd);
+        // Let go after the control, which is destroyed as the process ends.
+        std::atexit([] { Manager().reset(); });
+      },
+      DetectorOverlay);
+  AttachNewManager(kept->host(), kept->window());
+  for (int slot = 0; slot < OPLOT_SLOTS; ++slot) SendMessageA(kept->window(), OPM_CLEARALLLABELSFORPLOT, slot, 0);
+  CCtlOPlot* c = kept->Reset();
+  c->m_newSptSet = c->m_newSptSlot = c->m_newSptControl = c->m_newSptSpectrum = 0;
+  for (const auto& window : c->m_SptMarkers)
+    for (const STRUCT_OPLOT_SPT_MARKER& m : window)
+      fuzz::Check(!m.set && !m.spectrum && !m.times, "the kept control has no spectrum marks left");
+  fuzz::Check(c->m_SpecialSNFile.path[0] == 0, "the kept control has no alternate file");
+  return c;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::UseOwnRoot();
+  WriteRun();
+  CCtlOPlot* c = ControlAsMade();
+  const HWND w = c->m_hWnd;
+  STRUCT_SPECIAL_SN_FILE record{};
+  std::memcpy(&record, data, std::min(size, sizeof record));
 
   SendMessageA(w, OPM_SPECIALSIGNALTONOISEFILE, 0, reinterpret_cast<LPARAM>(&record));
   fuzz::Check(std::memcmp(&c->m_SpecialSNFile, &record, sizeof record) == 0, "the record is kept as handed over");
@@ -80,10 +121,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   SendMessageA(w, OPM_SPECIALSIGNALTONOISEFILE, 0, 0);
   fuzz::Check(c->m_SpecialSNFile.path[0] == 0 && c->m_SpecialSNFile.slot == 0, "a null record clears the copy");
-  DestroyWindow(w);
-  win::script::PumpUntilIdle();
-  OPLOT_ClearOverlayStructure(o);
-  FreeBlock(o);
   return 0;
 }
 
