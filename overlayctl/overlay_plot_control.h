@@ -222,6 +222,15 @@ class KELT_CLASS CCtlOPlot : public CWnd {
   void ClearPlotOffsets();
   // Reads the named record; false when it is missing, damaged or of another size.
   bool ReadKeptPreferences(STRUCT_OPLOT_KEPT_PREFS* record) const;
+  // The record kept under a name as a control of the kind takes it: false
+  // when there is none to take (missing, damaged, of another size, or never
+  // loaded). Values out of range are put right; *rewrite tells that what is
+  // taken differs from what is stored, which is then to be stored again.
+  static bool TakeKeptPreferences(const char* name, int16_t controlKind, int16_t subKind,
+                                  STRUCT_OPLOT_KEPT_PREFS* record, bool* rewrite);
+  // A host's local preference record as a control of the kind takes it,
+  // values out of range put right.
+  static void TakeLocalPreferences(const void* hostRecord, int16_t controlKind, STRUCT_OPLOT_LOCAL_PREFS* in);
   LRESULT OnSetPMToolbar(WPARAM, LPARAM);
   LRESULT OnSetScreenScaleParams(WPARAM, LPARAM);
   LRESULT OnSetMetaScaleParams(WPARAM, LPARAM);

@@ -55,10 +55,40 @@ static_assert(sizeof(QuickIntSettings) == 108);
 
 }  // namespace
 
-bool CCtlOPlot::ReadKeptPreferences(STRUCT_OPLOT_KEPT_PREFS* record) const {
-  if (!record || !m_iniSection[0]) return false;
+namespace {
+
+bool ReadKeptRecord(const char* name, STRUCT_OPLOT_KEPT_PREFS* record) {
+  if (!record || !name || !name[0]) return false;
   const std::string ini = kelt::prefs::PreferencesIniPath();
-  return GetPrivateProfileStructA(m_iniSection, kKey, record, sizeof *record, ini.c_str()) != 0;
+  return GetPrivateProfileStructA(name, kKey, record, sizeof *record, ini.c_str()) != 0;
+}
+
+}  // namespace
+
+bool CCtlOPlot::ReadKeptPreferences(STRUCT_OPLOT_KEPT_PREFS* record) const {
+  return ReadKeptRecord(m_iniSection, record);
+}
+
+bool CCtlOPlot::TakeKeptPreferences(const char* name, int16_t controlKind, int16_t subKind,
+                                    STRUCT_OPLOT_KEPT_PREFS* record, bool* rewrite) {
+  *rewrite = false;
+  if (!ReadKeptRecord(name, record) || record->loaded == 0) return false;
+  if (controlKind == 4 && subKind != 0) {
+    record->prefs.plotData.filterKind = 0;
+    record->prefs.plotData.flag2 = 0;
+    *rewrite = true;
+  }
+  record->realTimeUpdateOff = record->realTimeUpdateOff ? 1 : 0;
+  if (KELT_ValidateChroPrefs(&record->prefs)) *rewrite = true;
+  return true;
+}
+
+void CCtlOPlot::TakeLocalPreferences(const void* hostRecord, int16_t controlKind, STRUCT_OPLOT_LOCAL_PREFS* in) {
+  std::memcpy(in, hostRecord, sizeof *in);
+  // A host's record with values out of range is repaired, as a stored one is.
+  KELT_ValidateChroPrefs(&in->prefs);
+  // The point-fed control keeps its 32-bit value at byte 874 from byte 8.
+  if (controlKind == 4) std::memcpy(Bytes(in->prefs) + 874, Bytes(in->prefs) + 8, 4);
 }
 
 void CCtlOPlot::KeepPreferences() {
@@ -101,26 +131,17 @@ LRESULT CCtlOPlot::OnKeepPreferences(WPARAM wParam, LPARAM lParam) {
   if (name)
     for (size_t i = 0; i + 1 < OPLOT_NAME_SIZE && name[i]; ++i) m_iniSection[i] = name[i];
   STRUCT_OPLOT_KEPT_PREFS record{};
-  if (!ReadKeptPreferences(&record) || record.loaded == 0) {
+  bool rewrite = false;
+  if (!TakeKeptPreferences(m_iniSection, m_controlKind, m_subKind, &record, &rewrite)) {
     m_keepFlag = 1;
     m_loadedFlag = 0;
     return 0;
-  }
-  bool rewrite = false;
-  if (m_controlKind == 4 && m_subKind != 0) {
-    record.prefs.plotData.filterKind = 0;
-    record.prefs.plotData.flag2 = 0;
-    rewrite = true;
   }
   m_keepFlag = 1;
   m_loadedFlag = 1;
   m_prefs = record.prefs;
   std::memcpy(m_filtering, Bytes(m_prefs) + kFilterOffset, kFilterSize);
-  m_realTimeUpdateOff = record.realTimeUpdateOff ? 1 : 0;
-  if (KELT_ValidateChroPrefs(&m_prefs)) {
-    std::memcpy(m_filtering, Bytes(m_prefs) + kFilterOffset, kFilterSize);
-    rewrite = true;
-  }
+  m_realTimeUpdateOff = record.realTimeUpdateOff;
   if (rewrite) KeepPreferences();
   SetToolbarTransientsFromPrefs();
   UpdateAfterPreferenceChange(1, 1);
@@ -143,9 +164,7 @@ LRESULT CCtlOPlot::OnGetLocalPreferences(WPARAM, LPARAM lParam) {
 LRESULT CCtlOPlot::OnSetLocalPreferences(WPARAM wParam, LPARAM lParam) {
   if (!lParam) return 0;
   STRUCT_OPLOT_LOCAL_PREFS in;
-  std::memcpy(&in, reinterpret_cast<const void*>(lParam), sizeof in);
-  // A host's record with values out of range is repaired, as a stored one is.
-  KELT_ValidateChroPrefs(&in.prefs);
+  TakeLocalPreferences(reinterpret_cast<const void*>(lParam), m_controlKind, &in);
   const short sameFilter = std::memcmp(m_filtering, Bytes(in.prefs) + kFilterOffset, kFilterSize) == 0 ? 1 : 0;
   const short sameIntegration = Word(in.prefs, kIntegrationOffset) == Word(m_prefs, kIntegrationOffset) ? 1 : 0;
   m_keepFlag = in.keep ? 1 : 0;
@@ -156,8 +175,6 @@ LRESULT CCtlOPlot::OnSetLocalPreferences(WPARAM wParam, LPARAM lParam) {
   m_ownColors = in.metaColorsSet;
   std::memcpy(m_printAxes, in.metaScale, sizeof m_printAxes);
   m_ownPrintScaleParams = in.metaScaleSet;
-  // The point-fed control keeps its 32-bit value at byte 874 from byte 8.
-  if (m_controlKind == 4) std::memcpy(Bytes(m_prefs) + 874, Bytes(m_prefs) + 8, 4);
   if (wParam == 0) SetToolbarTransientsFromPrefs();
   else m_movingLineRop = FirstScreenColour(m_prefs) != 0 ? R2_NOTXORPEN : R2_XORPEN;
   UpdateAfterPreferenceChange(sameFilter, sameIntegration);

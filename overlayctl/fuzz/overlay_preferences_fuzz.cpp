@@ -4,6 +4,7 @@
 // local-preference record a host hands in, then a paint of the plots.
 // Nothing faults, and whatever the records held the control's settings are
 // ones it can work with.
+// Whole path: readers alone in overlay_preference_intake_fuzz.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "common/preference_records.h"
 #include "orvik32/orvik32.h"
 #include "overlayctl/fuzz/fuzzed_control.h"
+#include "overlayctl/fuzz/preference_input.h"
 #include "overlayctl/overlay_plot_control.h"
 #include "plotengine/tests/synthetic_overlay.h"
 #include "testing/fuzz_support.h"
@@ -38,17 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static auto* control = new fuzzed_control::Kept("OPlotPrefsFuzzHost", [](CCtlOPlot*) {});
   CCtlOPlot* c = control->Reset();
   const HWND w = c->m_hWnd;
-  STRUCT_OPLOT_KEPT_PREFS kept{};
-  STRUCT_OPLOT_LOCAL_PREFS local{};
-  std::memcpy(&kept, data, std::min(size, sizeof kept));
-  if (size > sizeof kept) std::memcpy(&local, data + sizeof kept, std::min(size - sizeof kept, sizeof local));
-  const std::string ini = kelt::prefs::PreferencesIniPath();
-  WritePrivateProfileStructA("Fuzzed", "Params", &kept, sizeof kept, ini.c_str());
+  preference_input::Records in = preference_input::Read(data, size);
+  preference_input::StoreKept("Fuzzed", in.kept);
 
   SendMessageA(w, OPM_KEEPPREFERENCES, 1, reinterpret_cast<LPARAM>("Fuzzed"));
   CheckSettings(c);
   win::script::PumpUntilIdle();
-  SendMessageA(w, OPM_SETLOCALPREFERENCES, size % 2, reinterpret_cast<LPARAM>(&local));
+  SendMessageA(w, OPM_SETLOCALPREFERENCES, size % 2, reinterpret_cast<LPARAM>(&in.local));
   CheckSettings(c);
   STRUCT_OPLOT_LOCAL_PREFS back{};
   fuzz::Check(SendMessageA(w, OPM_GETLOCALPREFERENCES, 0, reinterpret_cast<LPARAM>(&back)) == 1, "read back");
