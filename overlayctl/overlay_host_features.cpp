@@ -102,7 +102,11 @@ void CCtlOPlot::EI_TurnOnEditIonsFeature(bool on) {
 
 STRUCT_PLOT_DESCRIPTOR* CCtlOPlot::MakeSlotDescriptor(short slot, const STRUCT_MASS_LIST* massList,
                                                       int16_t firstField, bool dataTypeFromMasses) const {
-  const SVW_OVERLAY* o = m_pOverlay;
+  return SlotDescriptor(m_pOverlay, slot, massList, firstField, dataTypeFromMasses);
+}
+
+STRUCT_PLOT_DESCRIPTOR* CCtlOPlot::SlotDescriptor(const SVW_OVERLAY* o, short slot, const STRUCT_MASS_LIST* massList,
+                                                  int16_t firstField, bool dataTypeFromMasses) {
   if (!o || !OverlaySlotIndex(slot) || !massList) return nullptr;
   const OVERLAY_SLOT& s = o->slots[slot];
   // Segment plots and plots of a kind 100 have no descriptor of their own.

@@ -688,6 +688,9 @@ class KELT_CLASS CCtlOPlot : public CWnd {
   // slot's kind takes none or the block cannot be made.
   STRUCT_PLOT_DESCRIPTOR* MakeSlotDescriptor(short slot, const STRUCT_MASS_LIST* massList, int16_t firstField,
                                              bool dataTypeFromMasses) const;
+  // The same of a slot of the overlay given.
+  static STRUCT_PLOT_DESCRIPTOR* SlotDescriptor(const SVW_OVERLAY* o, short slot, const STRUCT_MASS_LIST* massList,
+                                                int16_t firstField, bool dataTypeFromMasses);
   void SaveSlotAsUserPD(short slot);
   LRESULT OnSaveActiveAsUserPD(WPARAM, LPARAM);
   LRESULT OnEnableReferencePlot(WPARAM, LPARAM);

@@ -5,6 +5,7 @@
 // faults; the control's filter stays one the filtering can work with; a
 // descriptor handed over is a whole block with a terminated title. One
 // control serves every input (see ControlAsMade).
+// Whole path: readers alone in overlay_typed_ions_fuzz.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "common/plot_descriptors.h"
 #include "orvik32/orvik32.h"
 #include "overlayctl/fuzz/fuzzed_control.h"
+#include "overlayctl/fuzz/host_input.h"
 #include "overlayctl/integration_dialogs.h"
 #include "overlayctl/overlay_plot_control.h"
 #include "plotengine/tests/synthetic_overlay.h"
@@ -42,11 +44,9 @@ CCtlOPlot* ControlAsMade() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CCtlOPlot* c = ControlAsMade();
   const HWND w = c->m_hWnd;
-  int16_t filter[6] = {};
-  std::memcpy(filter, data, std::min(size, sizeof filter));
-  const std::string ions = size > sizeof filter ? std::string(reinterpret_cast<const char*>(data) + sizeof filter,
-                                                              std::min<size_t>(size - sizeof filter, 400))
-                                                : std::string();
+  const host_input::Records in = host_input::Read(data, size);
+  const int16_t(&filter)[6] = in.filter;
+  const std::string& ions = in.ions;
 
   int16_t before[6];
   std::memcpy(before, c->m_filtering, sizeof before);
@@ -77,17 +77,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   return 0;
 }
 
-// Seeds: sound filters with ion lists, a filter out of range, ranges and junk.
-extern "C" int KeltFuzzSeeds(const char* folder) {
-  fuzz::UseOwnRoot();
-  auto write = [&](const std::string& name, const int16_t (&f)[6], const std::string& text) {
-    std::string bytes(reinterpret_cast<const char*>(f), sizeof f);
-    bytes += text;
-    fuzz::WriteBytes(std::string(folder) + "/" + name, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  };
-  write("filter-and-ions", {2, 0, 3, 1, 1, 2}, "91+105");
-  write("no-filter-range", {0, 0, 1, 0, 0, 2}, "50-300");
-  write("bad-filter", {9, -4, 0, 7, 3, 40}, "127.9, 128.1");
-  write("junk-ions", {1, 1, 5, 0, 0, 20}, std::string("\x01\xff 9e999+-+,,", 13));
-  return 0;
-}
+extern "C" int KeltFuzzSeeds(const char* folder) { return host_input::WriteSeeds(folder); }
