@@ -34,9 +34,12 @@ inline void FreeOverlay(SVW_OVERLAY* o) {
 using OverlayMaker = SVW_OVERLAY* (*)();
 
 // The overlay (the caller frees it) and the control window; *control is checked to exist.
-inline HWND Make(HWND host, SVW_OVERLAY** overlay, CCtlOPlot** control, OverlayMaker makeOverlay = MakeOverlay) {
+// A control made hidden is never painted.
+inline HWND Make(HWND host, SVW_OVERLAY** overlay, CCtlOPlot** control, OverlayMaker makeOverlay = MakeOverlay,
+                 bool shown = true) {
   SVW_OVERLAY* o = makeOverlay();
-  HWND w = CreateWindowExA(0, "KELT_OP", "", WS_CHILD | WS_VISIBLE, 0, 0, 640, 420, host, nullptr, nullptr, nullptr);
+  HWND w = CreateWindowExA(0, "KELT_OP", "", WS_CHILD | (shown ? WS_VISIBLE : 0), 0, 0, 640, 420, host, nullptr,
+                           nullptr, nullptr);
   auto* c = static_cast<CCtlOPlot*>(GetPropA(w, CCtlOPlot::kPropertyName));
   fuzz::Check(c != nullptr, "the control exists");
   *overlay = o;
@@ -112,10 +115,11 @@ class Kept {
   // prepare runs once on the made control, before its settings are taken;
   // makeOverlay makes its overlay then and a new one before each input.
   template <class Prepare>
-  Kept(const char* hostClass, Prepare prepare, OverlayMaker makeOverlay = MakeOverlay) : makeOverlay_(makeOverlay) {
+  Kept(const char* hostClass, Prepare prepare, OverlayMaker makeOverlay = MakeOverlay, bool shown = true)
+      : makeOverlay_(makeOverlay) {
     fuzz::UseOwnRoot();
     host_ = fuzz::MakeHostWindow(hostClass, 700, 500);
-    window_ = Make(host_, &overlay_, &control_, makeOverlay_);
+    window_ = Make(host_, &overlay_, &control_, makeOverlay_, shown);
     SendMessageA(window_, OPM_NEWPLOTDATA, 0, reinterpret_cast<LPARAM>(overlay_));
     prepare(control_);
     win::script::PumpUntilIdle();
