@@ -6,8 +6,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -72,6 +74,25 @@ inline HWND MakeHostWindow(const char* className, int width, int height) {
   return CreateWindowExA(0, className, "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr,
                          nullptr, nullptr);
 }
+
+// Reads an input field by field; what lies past its end reads as zero.
+struct InputReader {
+  const uint8_t* data;
+  size_t size;
+  size_t at = 0;
+  void Take(void* out, size_t n) {
+    std::memset(out, 0, n);
+    const size_t k = at < size ? std::min(n, size - at) : 0;
+    if (k) std::memcpy(out, data + at, k);
+    at += n;
+  }
+  template <typename T>
+  T Get() {
+    T v{};
+    Take(&v, sizeof v);
+    return v;
+  }
+};
 
 inline void WriteBytes(const std::string& hostPath, const uint8_t* data, size_t size) {
   std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);

@@ -14,26 +14,11 @@
 
 #include "fixtures/identification_fixture.h"
 #include "reportmakers/library_search_blocks.h"
+#include "testing/fuzz_support.h"
 
 namespace search_input {
 
-struct Reader {
-  const uint8_t* data;
-  size_t size;
-  size_t at = 0;
-  void Take(void* out, size_t n) {
-    std::memset(out, 0, n);
-    const size_t k = at < size ? std::min(n, size - at) : 0;
-    if (k) std::memcpy(out, data + at, k);
-    at += n;
-  }
-  template <typename T>
-  T Get() {
-    T v{};
-    Take(&v, sizeof v);
-    return v;
-  }
-};
+using Reader = fuzz::InputReader;
 
 constexpr char kLibrary[] = "C:\\FUZZ\\FUZZLIB.MSP";
 constexpr int kMostHits = 12;

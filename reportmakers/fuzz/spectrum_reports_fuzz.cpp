@@ -23,23 +23,7 @@
 
 namespace {
 
-struct Reader {
-  const uint8_t* data;
-  size_t size;
-  size_t at = 0;
-  void Take(void* out, size_t n) {
-    std::memset(out, 0, n);
-    const size_t k = at < size ? std::min(n, size - at) : 0;
-    if (k) std::memcpy(out, data + at, k);
-    at += n;
-  }
-  template <typename T>
-  T Get() {
-    T v{};
-    Take(&v, sizeof v);
-    return v;
-  }
-};
+using Reader = fuzz::InputReader;
 
 // A kind-0 spectrum as a host could fill it: its texts and scan header from
 // the input, its pairs of MS data (masses off the grid, any intensity).
