@@ -3,8 +3,8 @@
 // search_records_fuzz, whose makers store five reports' pages for each
 // input): the constraints in the definitions, the libraries they name and
 // their paths, every hit's library spectrum for the search and for the list
-// search, their similarity texts, and the search's name cut as a report
-// cuts it. Nothing faults, the texts and paths fit, the name's pieces hold
+// search, their similarity texts, the blocks the reports write of them
+// (into a text report), and the search's name cut as a report cuts it. Nothing faults, the texts and paths fit, the name's pieces hold
 // nothing but the name, and every block allocated is freed.
 #include <cstdint>
 #include <cstring>
@@ -13,6 +13,7 @@
 #include "orvik32/orvik32.h"
 #include "reportmakers/fuzz/search_input.h"
 #include "reportmakers/library_search_blocks.h"
+#include "reportpages/report_output.h"
 #include "spectra/spectrum_record.h"
 #include "testing/fuzz_support.h"
 
@@ -42,6 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FormatNistMSPHitSimilarity(&r.msp, i, text);
     fuzz::Check(std::strlen(text) < 80, "the list search's similarity text fits");
     PlusSpt_Free(GetMSPSearchHitSpectrum(&r.msp, i));
+  }
+
+  // The blocks the reports write of the records, into a text report.
+  CReportOutput out(nullptr, nullptr, 220, 66, 0, REPORT_OUTPUT_TEXT);
+  fuzz::Check(out.Ok == 1 && out.TextFile, "the text report is made");
+  if (out.TextFile->OpenAFile("C:\\FUZZ\\search.txt", "\r\n", 1)) {
+    RPTS_WriteSearchHeader(&out, &r.search, 4);
+    RPTS_WriteHitBlock(&out, &r.search, 4);
+    RPTS_WriteMSPSearchParameters(&out, &r.msp, 4);
+    out.TextFile->CloseAFile();
   }
 
   const std::string name(r.search.name, strnlen(r.search.name, sizeof r.search.name));
