@@ -87,6 +87,16 @@ inline CCtlOPlot* ControlAsMade(bool shown) {
   for (int slot = 0; slot < OPLOT_SLOTS; ++slot) SendMessageA(kept->window(), OPM_CLEARALLLABELSFORPLOT, slot, 0);
   CCtlOPlot* c = kept->Reset();
   c->m_newSptSet = c->m_newSptSlot = c->m_newSptControl = c->m_newSptSpectrum = 0;
+  // The range and click an input sets go back to the made control's.
+  struct Pointer {
+    int16_t slot;
+    double start, end, rightClick;
+  };
+  static const Pointer made{c->m_lineSlot, c->m_lineStart, c->m_lineEnd, c->m_rightClickTime};
+  c->m_lineSlot = made.slot;
+  c->m_lineStart = made.start;
+  c->m_lineEnd = made.end;
+  c->m_rightClickTime = made.rightClick;
   for (const auto& window : c->m_SptMarkers)
     for (const STRUCT_OPLOT_SPT_MARKER& m : window)
       fuzz::Check(!m.set && !m.spectrum && !m.times, "the kept control has no spectrum marks left");
