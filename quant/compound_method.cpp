@@ -3,6 +3,7 @@
 #include "quant/compound_method.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -146,7 +147,9 @@ BOOL MORVEX_CopyTESectionToCmpdTE(HSECTION section, STRUCT_DH_COMPOUND* compound
   for (int16_t i = 0; i < n && read < kMaxCompoundEvents; ++i) {
     DH_TIME_EVENT e;
     if (!ReadDHItem(section, i, &e, 1)) break;
-    if (e.type == 0) e.endTime *= 5;
+    // A stored width too large to scale is kept at the largest rather than
+    // wrapped to a value of the other sign.
+    if (e.type == 0) e.endTime = int32_t(std::clamp<int64_t>(int64_t{e.endTime} * 5, INT32_MIN, INT32_MAX));
     std::memcpy(&compound->timeEvents[read++], &e, sizeof e);
   }
   compound->timeEventCount = read;

@@ -112,6 +112,28 @@ TEST_F(CompoundMethodTest, ReadingBackKeepsTenEventsAndScalesWidths) {
   EXPECT_FALSE(MORVEX_WrapCopyTESectionToCmpdTE(kData, "TimeEvents.0017.0001.none", &c));
 }
 
+TEST_F(CompoundMethodTest, ReadingBackKeepsWidthsTooLargeToScaleAtTheLargest) {
+  char name[64];
+  ASSERT_TRUE(BuildDHSectionName(name, "TimeEvents", 0x17, 1, TEMP_TIME_EVENT_TAG));
+  HSECTION s = CreateSection(kData, name, nullptr);
+  ASSERT_NE(s, nullptr);
+  const int32_t widths[] = {INT32_MAX / 5, INT32_MAX / 5 + 1, -828112889, INT32_MIN};
+  for (int16_t i = 0; i < 4; ++i) {
+    DH_TIME_EVENT e{49000 + i * 100, 0, widths[i]};
+    ASSERT_TRUE(WriteDHItem(s, i, &e, 1));
+  }
+  CloseSection(s);
+  STRUCT_DH_COMPOUND c = Compound({});
+  ASSERT_TRUE(MORVEX_WrapCopyTESectionToCmpdTE(kData, name, &c));
+  ASSERT_EQ(+c.timeEventCount, 4);
+  const int32_t expected[] = {INT32_MAX / 5 * 5, INT32_MAX, INT32_MIN, INT32_MIN};
+  for (int i = 0; i < 4; ++i) {
+    DH_TIME_EVENT e;
+    std::memcpy(&e, &c.timeEvents[i], sizeof e);
+    EXPECT_EQ(+e.endTime, expected[i]) << i;
+  }
+}
+
 TEST_F(CompoundMethodTest, ForceAndGroupWindowsIncludeTheirEnds) {
   const STRUCT_DH_COMPOUND c = Compound({{40000, 1, 60000}, {49000, 3, 51000}, {52000, 5, 53000}});
   struct Case {
