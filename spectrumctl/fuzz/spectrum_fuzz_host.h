@@ -18,22 +18,7 @@
 
 namespace sptfuzz {
 
-struct Reader {
-  const uint8_t* data;
-  size_t size;
-  size_t at = 0;
-  void Take(void* out, size_t n) {
-    std::memset(out, 0, n);
-    const size_t k = at < size ? std::min(n, size - at) : 0;
-    if (k) std::memcpy(out, data + at, k);
-    at += n;
-  }
-  uint8_t Byte() {
-    uint8_t b = 0;
-    Take(&b, 1);
-    return b;
-  }
-};
+using Reader = fuzz::InputReader;
 
 // The head as a host could fill it: every pointer its own or null; pairs of MS data from the input.
 inline void MakeHead(STRUCT_SPT_PLUS* head, Reader& in) {
@@ -50,8 +35,8 @@ inline void MakeHead(STRUCT_SPT_PLUS* head, Reader& in) {
   head->kind = SPT_KIND_TOL;
   STRUCT_TOL_SPT* tol = TOL_StartNewSpectrum();
   if (!tol) return;
-  tol->profile = in.Byte() & 1;
-  const int n = in.Byte();
+  tol->profile = in.Get<uint8_t>() & 1;
+  const int n = in.Get<uint8_t>();
   for (int i = 0; i < n && tol; ++i) {
     uint16_t mass = 0;
     uint32_t value = 0;
@@ -98,7 +83,7 @@ inline void HandRecords(HWND w, CCtlSpt* c, Reader& in, void (*settle)()) {
   uint8_t list[SPT_MASS_LIST_SIZE];
   in.Take(list, sizeof list);
   SendMessageA(w, SPTM_SETNEWMASSLIMITS, 0, reinterpret_cast<LPARAM>(list));
-  if (in.Byte() & 1) {
+  if (in.Get<uint8_t>() & 1) {
     // A live scan: the blocks from the input, the pair block as long as its count says.
     static MS_SEGMENT_BLOCK segment;
     MS_INFO_BLOCK file{};
@@ -121,7 +106,7 @@ inline void HandRecords(HWND w, CCtlSpt* c, Reader& in, void (*settle)()) {
     SendMessageA(w, SPTM_LIVESPECTRUMEX, 0, reinterpret_cast<LPARAM>(&live));
     SendMessageA(w, SPTM_LIVESPECTRUMEX, 0, reinterpret_cast<LPARAM>(&live));
   }
-  if (in.Byte() == 0x5A) {
+  if (in.Get<uint8_t>() == 0x5A) {
     // A request for a scan of a file named by the input: none such exists.
     STRUCT_CCSPT_SPECTRUM_REQUEST request{};
     in.Take(&request, sizeof request);

@@ -4,36 +4,21 @@
 // that its contents are what is tested), then the exchange record a host
 // hands in; what a short input leaves out is zero. Both targets start from
 // the same seeds.
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "common/preference_records.h"
 #include "spectrumctl/spectrum_preferences.h"
+#include "testing/fuzz_preference_input.h"
 #include "testing/fuzz_support.h"
 #include "uikit/spectrum_messages.h"
-#include "win/win_profile.h"
 
 namespace spt_preference_input {
 
-struct Records {
-  STRUCT_CCSPT_KEPT_PREFS kept{};
-  STRUCT_CCSPT_LOCAL_PREFS local{};
-};
+using Records = fuzz::PreferenceRecords<STRUCT_CCSPT_KEPT_PREFS, STRUCT_CCSPT_LOCAL_PREFS>;
 
-inline Records Read(const uint8_t* data, size_t size) {
-  Records r;
-  std::memcpy(&r.kept, data, std::min(size, sizeof r.kept));
-  if (size > sizeof r.kept) std::memcpy(&r.local, data + sizeof r.kept, std::min(size - sizeof r.kept, sizeof r.local));
-  return r;
-}
-
-// Stores the kept record under the name, as a control keeps it.
-inline void StoreKept(const char* name, const STRUCT_CCSPT_KEPT_PREFS& kept) {
-  const std::string ini = kelt::prefs::PreferencesIniPath();
-  WritePrivateProfileStructA(name, "Params", &kept, sizeof kept, ini.c_str());
-}
+inline Records Read(const uint8_t* data, size_t size) { return Records::Read(data, size); }
+inline void StoreKept(const char* name, const STRUCT_CCSPT_KEPT_PREFS& kept) { fuzz::StoreKeptPreferences(name, kept); }
 
 // The defaults kept and handed in, kept but not marked stored, and out of range.
 inline int WriteSeeds(const char* folder) {
