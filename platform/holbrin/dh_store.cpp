@@ -273,12 +273,7 @@ bool ReadTable(const char* path, const std::string& section, uint32_t recordSize
     }
   }
   std::vector<uint8_t> bytes;
-  const uint32_t size = GetSectionSize(s);
-  bool ok = size != 0xFFFFFFFFu && size <= kMaxSection;
-  if (ok) {
-    bytes.resize(size);
-    ok = size == 0 || ReadSection(s, bytes.data(), size) == size;
-  }
+  bool ok = orvik::ReadWholeOpenSection(s, &bytes, kMaxSection);
   CloseSection(s);
   ok = ok && DecodeTable(std::move(bytes), recordSize, records);
   if (ok && known && records.size() <= kDecodedBytes) {

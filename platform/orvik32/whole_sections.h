@@ -11,20 +11,28 @@ namespace orvik {
 // rather than asking for memory its damaged size claims.
 constexpr uint32_t kWholeSectionLimit = 256u * 1024u * 1024u;
 
+// The whole of a section open from its start; the handle stays open.
 template <class Bytes>
-bool ReadWholeSection(const char* path, const char* name, Bytes* out, uint32_t limit = kWholeSectionLimit) {
+bool ReadWholeOpenSection(HSECTION s, Bytes* out, uint32_t limit = kWholeSectionLimit) {
   out->clear();
-  if (!path || !*path || !name) return false;
-  HSECTION s = OpenSectionReadOnly(path, name, nullptr);
-  if (!s) return false;
   bool ok = false;
   const uint32_t size = GetSectionSize(s);
   if (size != 0xFFFFFFFFu && size <= limit) {
     out->resize(size);
     ok = size == 0 || ReadSection(s, out->data(), size) == size;
   }
-  CloseSection(s);
   if (!ok) out->clear();
+  return ok;
+}
+
+template <class Bytes>
+bool ReadWholeSection(const char* path, const char* name, Bytes* out, uint32_t limit = kWholeSectionLimit) {
+  out->clear();
+  if (!path || !*path || !name) return false;
+  HSECTION s = OpenSectionReadOnly(path, name, nullptr);
+  if (!s) return false;
+  const bool ok = ReadWholeOpenSection(s, out, limit);
+  CloseSection(s);
   return ok;
 }
 
