@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "common/engine_binding.h"
+#include "common/engine_entries.h"
 #include "common/results_access.h"
 #include "common/work_file.h"
 #include "fixtures/msfixtures.h"
@@ -97,27 +99,70 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return wf ? std::vector<uint8_t>(b, b + sizeof *wf) : std::vector<uint8_t>();
   }();
 
+  // The reports' calls open the section they read for every record, a read
+  // transaction of the file each (system calls that took most of an
+  // input's time). Each is made for the first step; the records of the
+  // others are read through one open of each section by the engine's
+  // readers those calls wrap.
+  struct Readers {
+    kelt::engine::OpenTolResultsReadOnlyFn openResults;
+    kelt::engine::ReadTolResultStepFn readStep;
+    kelt::engine::OpenQualifierDataReadOnlyFn openQualifiers;
+    kelt::engine::GetMatchingQualifierRecordFn matchQualifier;
+    kelt::engine::OpenTICDataReadOnlyFn openTics;
+    kelt::engine::GetTICHitRecordFn getHit;
+  };
+  static const kelt::EngineBinding engine;
+  static const Readers readers{
+      engine.Find<kelt::engine::OpenTolResultsReadOnlyFn>("OpenTolResultsReadOnly"),
+      engine.Find<kelt::engine::ReadTolResultStepFn>("ReadTolResultStep"),
+      engine.Find<kelt::engine::OpenQualifierDataReadOnlyFn>("OpenQualifierDataReadOnly"),
+      engine.Find<kelt::engine::GetMatchingQualifierRecordFn>("GetMatchingQualifierRecord"),
+      engine.Find<kelt::engine::OpenTICDataReadOnlyFn>("OpenTICDataReadOnly"),
+      engine.Find<kelt::engine::GetTICHitRecordFn>("GetTICHitRecord")};
+  fuzz::Check(readers.openResults && readers.readStep && readers.openQualifiers && readers.matchQualifier &&
+                  readers.openTics && readers.getHit,
+              "the engine lacks a reader the reports use");
+  struct Section {
+    HSECTION h = nullptr;
+    ~Section() {
+      if (h) CloseSection(h);
+    }
+  };
+
   std::vector<uint8_t> header(kHeader);
   RPTS_ReadResultsFromFile(kData, header.data(), 1);
+  const Section resultsSection{readers.openResults(kData, nullptr)};
+  const Section qualifierSection{wf ? readers.openQualifiers(wf->filePath) : nullptr};
+  const Section ticSection{readers.openTics(kData)};
+  auto check = [](void* record) {
+    if (!record) return;
+    // The fields the reports read lie inside the block.
+    fuzz::Check(GetBlockSize(record) >= 441, "a hit record shorter than its fields");
+    RPTS_FreeTICHitRecord(record);
+  };
   std::vector<uint8_t> step(kStep), standard(kStep), qualifier(1302), compound(4793);
   for (uint16_t i = 0; i < 12; ++i) {
-    if (!RPTS_ReadResultStep(kData, i, step.data())) break;
+    auto* stepRecord = reinterpret_cast<STRUCT_RESULT_STEP*>(step.data());
+    if (!(i == 0 ? RPTS_ReadResultStep(kData, i, step.data()) : resultsSection.h && readers.readStep(resultsSection.h, i, stepRecord, 1)))
+      break;
     RPTS_ReadISResultStep(kData, step.data(), standard.data());
     int32_t number;
     std::memcpy(&number, &step[110], 4);
     int16_t peak;
     std::memcpy(&peak, &step[330], 2);
     if (wf) {
-      KELT_ReadMatchingQualifier(wf, number, qualifier.data());
+      if (i == 0)
+        KELT_ReadMatchingQualifier(wf, number, qualifier.data());
+      else if (qualifierSection.h)
+        readers.matchQualifier(qualifierSection.h, number, reinterpret_cast<STRUCT_QUALIFIER_RECORD*>(qualifier.data()));
       RPTS_ReadCompoundRecord(wf, step.data(), compound.data());
     }
-    for (int16_t hit : {int16_t(0), int16_t(1), int16_t(2), int16_t(11), int16_t(12), int16_t(-1), int16_t(32767)}) {
-      void* record = RPTS_ReadTICHitRecord(kData, peak, hit);
-      if (!record) continue;
-      // The fields the reports read lie inside the block.
-      fuzz::Check(GetBlockSize(record) >= 441, "a hit record shorter than its fields");
-      RPTS_FreeTICHitRecord(record);
-    }
+    if (i == 0) check(RPTS_ReadTICHitRecord(kData, peak, 0));
+    // The reports skip a step without a peak.
+    if (peak == -1 || !ticSection.h) continue;
+    for (int16_t hit : {int16_t(0), int16_t(1), int16_t(2), int16_t(11), int16_t(12), int16_t(-1), int16_t(32767)})
+      if (i > 0 || hit != 0) check(readers.getHit(ticSection.h, peak, hit));
   }
   // The readers left the record as made, so the next input starts as a
   // fresh one would.
