@@ -233,12 +233,19 @@ std::shared_ptr<const Image> Image::Open(std::unique_ptr<ByteSource> source) {
   img->maxPoints_ = h.maxPoints;
 
   // Segments: increasing, non-overlapping scan ranges inside the file's.
-  img->segments_.resize(h.segmentCount);
-  if (!read(h.segmentsOffset, img->segments_.data(), uint64_t{h.segmentCount} * MS_SEGMENT_BLOCK_SIZE))
-    return nullptr;
+  const uint64_t segmentBytes = uint64_t{h.segmentCount} * MS_SEGMENT_BLOCK_SIZE;
+  if (whole && h.segmentsOffset <= firstSize && segmentBytes <= firstSize - h.segmentsOffset) {
+    img->segments_ = reinterpret_cast<const MS_SEGMENT_BLOCK*>(whole.get() + h.segmentsOffset);
+  } else {
+    img->ownSegments_.resize(h.segmentCount);
+    if (!read(h.segmentsOffset, img->ownSegments_.data(), segmentBytes)) return nullptr;
+    img->segments_ = img->ownSegments_.data();
+  }
+  img->segmentCount_ = h.segmentCount;
   const uint64_t last = uint64_t{h.firstScan} + h.scanCount;  // exclusive
   uint64_t nextFirst = h.firstScan;
-  for (const MS_SEGMENT_BLOCK& seg : img->segments_) {
+  for (uint32_t s = 0; s < h.segmentCount; ++s) {
+    const MS_SEGMENT_BLOCK& seg = img->segments_[s];
     if (seg.functionCount < 1) return nullptr;
     if (!std::isfinite(seg.startTime) || !std::isfinite(seg.endTime)) return nullptr;
     if (h.scanCount > 0) {

@@ -151,7 +151,7 @@ class Image {
 
   const MS_INFO_BLOCK& Info() const { return info_; }
   bool Live() const { return live_; }
-  uint32_t SegmentCount() const { return static_cast<uint32_t>(segments_.size()); }
+  uint32_t SegmentCount() const { return segmentCount_; }
   const MS_SEGMENT_BLOCK& Segment(uint32_t i) const { return segments_[i]; }
   uint32_t ScanCount() const { return static_cast<uint32_t>(index_.size()); }
   uint32_t FirstScan() const { return firstScan_; }
@@ -354,8 +354,12 @@ class Image {
   uint32_t maxPoints_ = 0;
   uint32_t maxCyclePoints_ = 0;
   bool timesAscend_ = true;
-  // Read straight over: left uninitialised when sized.
-  std::vector<MS_SEGMENT_BLOCK, DefaultInitAllocator<MS_SEGMENT_BLOCK>> segments_;
+  // The segment blocks: in the whole buffer's first block when the run is
+  // kept whole (they are large, and that block never changes), else in
+  // ownSegments_, read straight over (left uninitialised when sized).
+  const MS_SEGMENT_BLOCK* segments_ = nullptr;
+  uint32_t segmentCount_ = 0;
+  std::vector<MS_SEGMENT_BLOCK, DefaultInitAllocator<MS_SEGMENT_BLOCK>> ownSegments_;
   std::vector<IndexEntry, DefaultInitAllocator<IndexEntry>> index_;
   std::vector<uint64_t, DefaultInitAllocator<uint64_t>> pointsAt_;  // where each scan's points start
   std::vector<int16_t> segmentOfScan_;
