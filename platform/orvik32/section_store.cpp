@@ -240,9 +240,22 @@ FileHead MakeHead(int32_t typeCode, uint16_t formatWord) {
   return h;
 }
 
-bool ReadFileHead(const std::string& winPath, FileHead* head) {
-  if (winPath.empty() || !RegisterVfs() || !win::facts::IsRegularFile(winPath)) return false;
+namespace {
+// The host path of an existing regular file (not a folder), else empty:
+// the path is resolved once for the look and the open.
+std::string RegularHostFile(const std::string& winPath) {
+  if (winPath.empty()) return std::string();
   std::string host = win::paths::ToHost(winPath);
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) host.clear();
+  return host;
+}
+}  // namespace
+
+bool ReadFileHead(const std::string& winPath, FileHead* head) {
+  if (!RegisterVfs()) return false;
+  const std::string host = RegularHostFile(winPath);
+  if (host.empty()) return false;
   // Through the real VFS as a database file, so that closing it never
   // drops locks that this process's connections hold on the same file.
   std::unique_ptr<char[]> mem(new char[g_real->szOsFile]());
@@ -262,8 +275,9 @@ bool ReadFileHead(const std::string& winPath, FileHead* head) {
 }
 
 int64_t ReadFileStart(const std::string& winPath, void* buffer, uint32_t count, uint64_t* fileSize) {
-  if (winPath.empty() || !buffer || !RegisterVfs() || !win::facts::IsRegularFile(winPath)) return -1;
-  std::string host = win::paths::ToHost(winPath);
+  if (!buffer || !RegisterVfs()) return -1;
+  const std::string host = RegularHostFile(winPath);
+  if (host.empty()) return -1;
   // As in ReadFileHead: SQLite's own file layer keeps the descriptor while
   // any connection of this process holds a lock on the file.
   std::unique_ptr<char[]> mem(new char[g_real->szOsFile]());
