@@ -34,23 +34,24 @@ msfix::DHPlan SmallPlan() {
   return plan;
 }
 
-void ReadRecords(uint16_t id, uint16_t address) {
+// `other` picks which of two names of one text an input writes it through.
+void ReadRecords(uint16_t id, uint16_t address, bool other) {
   if (FILE* out = std::tmpfile()) {
     WriteMethodSegmentText(out, kData, address, id, 1, 1);
     WriteMethodSegmentLogText(out, kData, address, id, 1, 1, 1);
-    WriteModuleAttributesText(out, kData, address, id);
     WriteModuleAttributesTextEx(out, kData, address, id);
-    WriteEventLogText(out, kData, address, id);
-    WriteSamplePrepText(out, kData);
-    // The two segment texts are one text (the method segment log's too, of
-    // segment 1): each segment is written once, through either name.
+    // The texts with two names are one text each (the two segment texts
+    // too, and the method segment log's of segment 1): each is written
+    // once, through either name. A second writing read the file again for
+    // the same text.
+    (other ? DF_WriteModuleAttributesText : WriteModuleAttributesText)(out, kData, address, id);
+    (other ? DF_WriteEventLogText : WriteEventLogText)(out, kData, address, id);
+    (other ? DF_WriteSamplePrepText : WriteSamplePrepText)(out, kData);
     for (int16_t segment = 0; segment <= 3; ++segment) {
       if (segment == 1) continue;
-      (segment % 2 ? DF_WriteSegmentMethodText : Pomsel_WriteSegmentText)(out, kData, address, id, segment);
+      ((segment % 2 != 0) != other ? DF_WriteSegmentMethodText : Pomsel_WriteSegmentText)(out, kData, address, id,
+                                                                                          segment);
     }
-    DF_WriteModuleAttributesText(out, kData, address, id);
-    DF_WriteEventLogText(out, kData, address, id);
-    DF_WriteSamplePrepText(out, kData);
     std::fclose(out);
   }
   if (DF_SCAN_FUNCTION_LIST* list = GetScanFunctionList(kData, id, address)) {
@@ -125,12 +126,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   // Both files are made once; an input replaces one section of one of
   // them, put back before the next input replaces another.
-  static fuzz::KeptFile dataFile(kData, [](const char*) {
-    msfix::DHTruth truth;
-    return msfix::WriteProcessedDataFile(kData, kMethod, SmallPlan(), &truth) &&
-           WriteNotes(kMethod, "Calibrated 3 March.\r\nLevels 1-5.") != 0;
-  });
-  static fuzz::KeptFile methodFile(kMethod, [](const char*) { return dataFile.Ready(); });
+  // The readers only read the files (each file's stamp was the same before
+  // and after every kept input), so neither is looked at between inputs.
+  static fuzz::KeptFile dataFile = [] {
+    fuzz::KeptFile kept(kData, [](const char*) {
+      msfix::DHTruth truth;
+      return msfix::WriteProcessedDataFile(kData, kMethod, SmallPlan(), &truth) &&
+             WriteNotes(kMethod, "Calibrated 3 March.\r\nLevels 1-5.") != 0;
+    });
+    kept.OnlyRead();
+    return kept;
+  }();
+  static fuzz::KeptFile methodFile = [] {
+    fuzz::KeptFile kept(kMethod, [](const char*) { return dataFile.Ready(); });
+    kept.OnlyRead();
+    return kept;
+  }();
   if (!dataFile.Ready()) return 0;
   static const std::vector<std::string> names[2] = {Names(kData), Names(kMethod)};
   const bool inMethod = data[0] & 0x80;
@@ -140,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (inMethod ? dataFile : methodFile).Begin({});
   (inMethod ? methodFile : dataFile).Put(name, data + 1, size - 1);
   const msfix::DHPlan plan = SmallPlan();
-  ReadRecords(plan.moduleId, plan.moduleAddress);
+  ReadRecords(plan.moduleId, plan.moduleAddress, size % 2 == 0);
   return 0;
 }
 
