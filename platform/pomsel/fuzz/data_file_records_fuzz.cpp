@@ -7,6 +7,12 @@
 // injection and air-flow facts, the MS global parameters, the processing
 // record, the library-search hits of the TIC peaks and the method's notes.
 // No reader faults; a scan-function list holds no more than it counts.
+// An input runs the readers of the section it replaces: the others read
+// the file as made, the same for every input, and reading it took most of
+// an input's time. A data-file section none of them is known to read runs
+// them all.
+#include <strings.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -34,27 +40,72 @@ msfix::DHPlan SmallPlan() {
   return plan;
 }
 
+// The readers by what they read.
+enum Readers : unsigned {
+  kSegments = 1u << 0,     // the segments and the scan functions
+  kAttributes = 1u << 1,
+  kEvents = 1u << 2,
+  kSamplePrep = 1u << 3,
+  kHalfHeights = 1u << 4,
+  kCentroids = 1u << 5,
+  kKinds = 1u << 6,
+  kInjection = 1u << 7,
+  kAirFlow = 1u << 8,
+  kGlobals = 1u << 9,
+  kRecalc = 1u << 10,
+  kTics = 1u << 11,
+  kNotes = 1u << 12,       // the method's
+  kEveryReader = (1u << 13) - 1,
+};
+
+// The readers of a section of the data file, by the names they open (any
+// case, as the store finds them); every reader for a section none opens.
+unsigned ReadersOf(const std::string& name, uint16_t id, uint16_t address) {
+  auto is = [&name](const char* section) { return strcasecmp(name.c_str(), section) == 0; };
+  auto built = [&is, id, address](const char* base) {
+    char section[80];
+    return BuildDataSectionName(section, base, id, address, "1") && is(section);
+  };
+  unsigned readers = 0;
+  if (built("MSMethodSegments") || built("ScanFunctions")) readers |= kSegments;
+  if (built("ModuleAttributes")) readers |= kAttributes;
+  if (built("EventLog")) readers |= kEvents;
+  if (strncasecmp(name.c_str(), "SamplePrep", 10) == 0) readers |= kSamplePrep;  // found by its stem
+  if (built("HalfHeights")) readers |= kHalfHeights;
+  if (is("CentroidParams")) readers |= kCentroids;
+  if (is("SegmentDataKinds")) readers |= kKinds;
+  if (is("InjectionInfo")) readers |= kInjection;
+  if (built("AirFlow")) readers |= kAirFlow;
+  if (built("GlobalParams")) readers |= kGlobals;
+  if (built("RecalcLog")) readers |= kRecalc;
+  if (is("MSTICs:h4")) readers |= kTics;
+  return readers ? readers : kEveryReader;
+}
+
 // `other` picks which of two names of one text an input writes it through.
-void ReadRecords(uint16_t id, uint16_t address, bool other) {
-  if (FILE* out = std::tmpfile()) {
+void ReadRecords(uint16_t id, uint16_t address, unsigned readers, bool other) {
+  FILE* out = readers & (kSegments | kAttributes | kEvents | kSamplePrep) ? std::tmpfile() : nullptr;
+  if (out && (readers & kSegments)) {
     WriteMethodSegmentText(out, kData, address, id, 1, 1);
     WriteMethodSegmentLogText(out, kData, address, id, 1, 1, 1);
-    WriteModuleAttributesTextEx(out, kData, address, id);
-    // The texts with two names are one text each (the two segment texts
-    // too, and the method segment log's of segment 1): each is written
-    // once, through either name. A second writing read the file again for
-    // the same text.
-    (other ? DF_WriteModuleAttributesText : WriteModuleAttributesText)(out, kData, address, id);
-    (other ? DF_WriteEventLogText : WriteEventLogText)(out, kData, address, id);
-    (other ? DF_WriteSamplePrepText : WriteSamplePrepText)(out, kData);
+    // The two segment texts are one text (the method segment log's too, of
+    // segment 1): each segment is written once, through either name.
     for (int16_t segment = 0; segment <= 3; ++segment) {
       if (segment == 1) continue;
       ((segment % 2 != 0) != other ? DF_WriteSegmentMethodText : Pomsel_WriteSegmentText)(out, kData, address, id,
                                                                                           segment);
     }
-    std::fclose(out);
   }
-  if (DF_SCAN_FUNCTION_LIST* list = GetScanFunctionList(kData, id, address)) {
+  // So are the other texts with two names (writing one again read the file
+  // again for the same text).
+  if (out && (readers & kAttributes)) {
+    WriteModuleAttributesTextEx(out, kData, address, id);
+    (other ? DF_WriteModuleAttributesText : WriteModuleAttributesText)(out, kData, address, id);
+  }
+  if (out && (readers & kEvents)) (other ? DF_WriteEventLogText : WriteEventLogText)(out, kData, address, id);
+  if (out && (readers & kSamplePrep)) (other ? DF_WriteSamplePrepText : WriteSamplePrepText)(out, kData);
+  if (out) std::fclose(out);
+  if (DF_SCAN_FUNCTION_LIST* list = readers & kSegments ? GetScanFunctionList(kData, id, address) : nullptr) {
     const uint32_t room = GetBlockSize(list);
     fuzz::Check(list->count >= 0 && sizeof(int32_t) + uint64_t(list->count) * sizeof(DF_SCAN_FUNCTION) <= room,
                 "a scan-function list longer than its block");
@@ -66,26 +117,27 @@ void ReadRecords(uint16_t id, uint16_t address, bool other) {
   for (uint16_t segment = 0; segment <= 3; ++segment) {
     uint16_t kind = 0, mass = 0;
     uint32_t width = 0, resolution = 0;
-    GetHalfHeightInfo(kData, address, id, segment, uint16_t((segment + 2) % 3), &kind, &width, &mass, &resolution);
+    if (readers & kHalfHeights)
+      GetHalfHeightInfo(kData, address, id, segment, uint16_t((segment + 2) % 3), &kind, &width, &mass, &resolution);
     DF_CENTROID_PARAMS params;
-    ReadCentroidParams(kData, segment, uint16_t(segment % 3), &params);
-    GetSegmentDataKind(kData, segment);
+    if (readers & kCentroids) ReadCentroidParams(kData, segment, uint16_t(segment % 3), &params);
+    if (readers & kKinds) GetSegmentDataKind(kData, segment);
   }
   DF_INJECTION_INFO injection;
-  DF_GetInjectionInfo(kData, &injection);
+  if (readers & kInjection) DF_GetInjectionInfo(kData, &injection);
   float factor = 0;
-  DF_GetAirFlowScaleFactor(kData, id, address, &factor);
-  if (HDHTABLE t = DF_MSOpenGlobalParams(kData, id, address, "1")) {
+  if (readers & kAirFlow) DF_GetAirFlowScaleFactor(kData, id, address, &factor);
+  if (HDHTABLE t = readers & kGlobals ? DF_MSOpenGlobalParams(kData, id, address, "1") : nullptr) {
     STRUCT_DH_GLOBAL_PARAMS g;
     DF_MSReadGlobalParams(t, &g);
     CloseSection(static_cast<HSECTION>(t));
   }
-  if (HDHTABLE t = DF_OpenDataFileRecord(kData, id, address, "1")) {
+  if (HDHTABLE t = readers & kRecalc ? DF_OpenDataFileRecord(kData, id, address, "1") : nullptr) {
     STRUCT_RECALC_ENTRY e;
     DF_ReadDataFileRecord(t, &e);
     CloseSection(static_cast<HSECTION>(t));
   }
-  if (HSECTION tics = OpenTicSection(kData)) {
+  if (HSECTION tics = readers & kTics ? OpenTicSection(kData) : nullptr) {
     for (int16_t peak = 0; peak < 16; ++peak)
       for (int16_t hit = -1; hit < 4; ++hit) {
         void* record = ReadTicRecord(tics, peak, hit);
@@ -99,7 +151,7 @@ void ReadRecords(uint16_t id, uint16_t address, bool other) {
       }
     CloseSection(tics);
   }
-  const int32_t notes = GetNotesLength(kMethod);
+  const int32_t notes = readers & kNotes ? GetNotesLength(kMethod) : 0;
   if (notes > 0 && notes < (1 << 24)) {
     std::vector<char> text(size_t(notes) + 1);
     ReadNotes(kMethod, text.data(), int32_t(text.size()));
@@ -151,7 +203,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (inMethod ? dataFile : methodFile).Begin({});
   (inMethod ? methodFile : dataFile).Put(name, data + 1, size - 1);
   const msfix::DHPlan plan = SmallPlan();
-  ReadRecords(plan.moduleId, plan.moduleAddress, size % 2 == 0);
+  // Only the notes are read of the method.
+  const unsigned readers = inMethod ? (strcasecmp(name.c_str(), "Notes") == 0 ? kNotes : 0u)
+                                    : ReadersOf(name, plan.moduleId, plan.moduleAddress);
+  ReadRecords(plan.moduleId, plan.moduleAddress, readers, size % 2 == 0);
   return 0;
 }
 
