@@ -59,7 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KELT_DataFileLogOptions o{};
   o.headings = 1;
   o.notesWidth = 60;
-  o.segments = o.runLog = o.runLog2 = o.segmentLine = 1;
+  o.segments = o.segmentLine = 1;
+  // The two run-log blocks write one text of this file: each input writes
+  // it once, through either block (the first input through both).
+  o.runLog = first || size % 2 == 0;
+  o.runLog2 = first || size % 2 != 0;
   o.otherLogs = o.errorLog = o.calibrationLog = o.revisionLog = o.eventLog = o.methodSegmentLog = first;
   first = false;
   win::facts::RemoveFile(kOut);
