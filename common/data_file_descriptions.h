@@ -39,6 +39,6 @@ namespace kelt::descriptions {
 // KELT_CopySectionToTextFile into a file nobody else reads yet (a temporary
 // file just made for the caller): written where it lies rather than put in
 // place through a second temporary file and a rename, which cost a reader
-// of a data file's log most of its opening. False as that function fails.
+// of a data file's log most of its opening. False where that function fails.
 bool CopySectionIntoOwnFile(const char* outPath, const char* dataPath, const char* sectionName);
 }  // namespace kelt::descriptions

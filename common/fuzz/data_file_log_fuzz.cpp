@@ -1,11 +1,11 @@
 // libFuzzer target over a data file's logs: the input replaces the
 // "LogFile" section (64-byte records) of an MS data file, which is then
-// written out as the text log with every log block switched on. Nothing
-// faults, and the text stays within a bound of what the records hold.
-// The blocks that read other sections of the file (its module methods,
-// error, calibration, revision and event logs and method segments) are
-// written for the first input: they read the file as made, the same for
-// every input, and took much of an input's time.
+// written out as the text log. Nothing faults, and the text stays within a
+// bound of what the records hold. Every input writes the blocks that read
+// the log; the first writes every block. The others (the module methods,
+// error, calibration, revision and event logs and method segments) read
+// sections no input changes, the same for every input, and took much of
+// an input's time.
 #include <cstdint>
 #include <cstring>
 #include <string>

@@ -1,16 +1,15 @@
 // libFuzzer target over the acquisition and processing records of a
 // processed data file and its method: the first input byte picks one
 // section of the data file (or, with its top bit set, of the method), the
-// rest replaces it. Every record reader of the library then reads the
-// files as the reports and the text exports do: segment, attribute, event
-// log and sample texts, scan functions, half heights, centroid parameters,
+// rest replaces it. The record readers of the library read the files as
+// the reports and the text exports do: segment, attribute, event log and
+// sample texts, scan functions, half heights, centroid parameters,
 // injection and air-flow facts, the MS global parameters, the processing
 // record, the library-search hits of the TIC peaks and the method's notes.
-// No reader faults; a scan-function list holds no more than it counts.
-// An input runs the readers of the section it replaces: the others read
+// An input runs those that read the section it replaces (the others read
 // the file as made, the same for every input, and reading it took most of
-// an input's time. A data-file section none of them is known to read runs
-// them all.
+// an input's time); a data-file section none of them reads runs them all.
+// No reader faults; a scan-function list holds no more than it counts.
 #include <strings.h>
 
 #include <cstdint>
