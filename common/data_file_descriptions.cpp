@@ -341,18 +341,40 @@ BOOL KELT_GetNextLineFromTextFile(const char* text, int32_t* position, int32_t t
   return KELT_GetNextLineFromTextFileEx(text, position, textLength, line, KELT_TEXT_LINE_MAX + 1);
 }
 
-BOOL KELT_CopySectionToTextFile(const char* outPath, const char* dataPath, const char* sectionName) {
-  if (!outPath || !dataPath || !sectionName) return FALSE;
+namespace {
+
+// The section's bytes as they are copied to a text file: false when it is
+// missing, empty or cannot be read whole.
+bool SectionToCopy(const char* dataPath, const char* sectionName, std::vector<char>& bytes) {
+  bytes.clear();
+  if (!dataPath || !sectionName) return false;
   HSECTION s = OpenSectionReadOnly(dataPath, sectionName, nullptr);
-  if (!s) return FALSE;
+  if (!s) return false;
   const uint32_t size = GetSectionSize(s);
   bool ok = size > 0;
-  std::vector<char> bytes(ok ? size : 0);
+  if (ok) bytes.resize(size);
   ok = ok && ReadSection(s, bytes.data(), size) == size;
   CloseSection(s);
-  if (!ok) return FALSE;
+  return ok;
+}
+
+}  // namespace
+
+BOOL KELT_CopySectionToTextFile(const char* outPath, const char* dataPath, const char* sectionName) {
+  if (!outPath) return FALSE;
+  std::vector<char> bytes;
+  if (!SectionToCopy(dataPath, sectionName, bytes)) return FALSE;
   kelt::textfile::OutputFile out;
   if (!out.Open(outPath)) return FALSE;
   if (std::fwrite(bytes.data(), 1, bytes.size(), out.Stream()) != bytes.size()) return FALSE;
   return out.Commit() ? TRUE : FALSE;
+}
+
+bool kelt::descriptions::CopySectionIntoOwnFile(const char* outPath, const char* dataPath, const char* sectionName) {
+  std::vector<char> bytes;
+  if (!outPath || !SectionToCopy(dataPath, sectionName, bytes)) return false;
+  FILE* f = win::crt::OpenStream(outPath, "wb");
+  if (!f) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return (std::fclose(f) == 0) && written;
 }

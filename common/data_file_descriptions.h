@@ -34,3 +34,11 @@ KELT_API BOOL KELT_GetNextLineFromTextFileEx(const char* text, int32_t* position
 // The whole section written byte for byte to a new file at outPath; 1 when
 // all of it was read and written (an empty or missing section gives 0).
 KELT_API BOOL KELT_CopySectionToTextFile(const char* outPath, const char* dataPath, const char* sectionName);
+
+namespace kelt::descriptions {
+// KELT_CopySectionToTextFile into a file nobody else reads yet (a temporary
+// file just made for the caller): written where it lies rather than put in
+// place through a second temporary file and a rename, which cost a reader
+// of a data file's log most of its opening. False where that function fails.
+bool CopySectionIntoOwnFile(const char* outPath, const char* dataPath, const char* sectionName);
+}  // namespace kelt::descriptions

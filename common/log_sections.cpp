@@ -116,7 +116,7 @@ bool LocateLog(const STRUCT_WORK_FILE* wf, bool anyType, char* filePath, uint32_
   if (!wf->hasLog || (!anyType && wf->fileType != 23)) return false;
   std::string temp = kelt::textfile::MakeTempFile("YYY");
   if (temp.empty() || temp.size() >= MAX_PATH) return false;
-  if (!KELT_CopySectionToTextFile(temp.c_str(), wf->filePath, "LogFile")) {
+  if (!kelt::descriptions::CopySectionIntoOwnFile(temp.c_str(), wf->filePath, "LogFile")) {
     DeleteFileA(temp.c_str());
     return false;
   }

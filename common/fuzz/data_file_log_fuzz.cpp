@@ -1,7 +1,11 @@
 // libFuzzer target over a data file's logs: the input replaces the
 // "LogFile" section (64-byte records) of an MS data file, which is then
-// written out as the text log with every log block switched on. Nothing
-// faults, and the text stays within a bound of what the records hold.
+// written out as the text log. Nothing faults, and the text stays within a
+// bound of what the records hold. Every input writes the blocks that read
+// the log; the first writes every block. The others (the module methods,
+// error, calibration, revision and event logs and method segments) read
+// sections no input changes, the same for every input, and took much of
+// an input's time.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -34,22 +38,34 @@ std::string Records(const char* const* lines, int n) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static fuzz::KeptFile file(kData, [](const char* path) {
-    msfix::RunPlan plan;
-    plan.scans = 30;
-    plan.compounds = 1;
-    plan.fileType = 23;
-    plan.segments = {{1.0, 1, ""}, {1.0, 2, ""}};
-    return msfix::WriteMsDataFile(path, plan, nullptr);
-  });
+  // The log's readers only read the file (its stamp was the same before
+  // and after every kept input), so it is not looked at between inputs.
+  static fuzz::KeptFile file = [] {
+    fuzz::KeptFile kept(kData, [](const char* path) {
+      msfix::RunPlan plan;
+      plan.scans = 30;
+      plan.compounds = 1;
+      plan.fileType = 23;
+      plan.segments = {{1.0, 1, ""}, {1.0, 2, ""}};
+      return msfix::WriteMsDataFile(path, plan, nullptr);
+    });
+    kept.OnlyRead();
+    return kept;
+  }();
+  static bool first = true;
   if (!file.Put("LogFile", data, size)) return 0;
   STRUCT_WORK_FILE* wf = MakeWorkFileStruct(kData, 0);
   if (!wf) return 0;
   KELT_DataFileLogOptions o{};
   o.headings = 1;
   o.notesWidth = 60;
-  o.segments = o.runLog = o.otherLogs = o.errorLog = o.calibrationLog = o.revisionLog = 1;
-  o.runLog2 = o.eventLog = o.methodSegmentLog = o.segmentLine = 1;
+  o.segments = o.segmentLine = 1;
+  // The two run-log blocks write one text of this file: each input writes
+  // it once, through either block (the first input through both).
+  o.runLog = first || size % 2 == 0;
+  o.runLog2 = first || size % 2 != 0;
+  o.otherLogs = o.errorLog = o.calibrationLog = o.revisionLog = o.eventLog = o.methodSegmentLog = first;
+  first = false;
   win::facts::RemoveFile(kOut);
   if (KELT_GetDataFileLog(kOut, wf, &o)) {
     const size_t out = fuzz::ReadBytes(win::paths::ToHost(kOut)).size();

@@ -150,6 +150,20 @@ TEST_F(LogSectionsTest, LogsThatAreNotThere) {
   EXPECT_EQ(TempFiles(), 0u);
 }
 
+TEST_F(LogSectionsTest, AnEmptyLogIsNotOpenedAndLeavesNoCopy) {
+  ASSERT_TRUE(WriteLoggedDataFile("C:\\Data\\empty.kms", 23, TwoSegmentLog()));
+  HSECTION s = CreateSection("C:\\Data\\empty.kms", "LogFile", nullptr);
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(CloseSection(s), 1);  // the log, emptied
+  STRUCT_WORK_FILE* wf = Open("C:\\Data\\empty.kms");
+  ASSERT_NE(wf, nullptr);
+  ASSERT_EQ(wf->hasLog, 1);
+  CReadLogSection log;
+  EXPECT_EQ(log.Open(wf), 0);
+  EXPECT_EQ(TempFiles(), 0u);
+  FreeWorkFileStruct(wf);
+}
+
 // A log cut off in the middle of a record, its last block without "End":
 // the torn record is not read, the open block runs to the log's end.
 TEST_F(LogSectionsTest, TornLogWithAnUnendedBlock) {

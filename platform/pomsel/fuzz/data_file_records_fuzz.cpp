@@ -1,12 +1,17 @@
 // libFuzzer target over the acquisition and processing records of a
 // processed data file and its method: the first input byte picks one
 // section of the data file (or, with its top bit set, of the method), the
-// rest replaces it. Every record reader of the library then reads the
-// files as the reports and the text exports do: segment, attribute, event
-// log and sample texts, scan functions, half heights, centroid parameters,
+// rest replaces it. The record readers of the library read the files as
+// the reports and the text exports do: segment, attribute, event log and
+// sample texts, scan functions, half heights, centroid parameters,
 // injection and air-flow facts, the MS global parameters, the processing
 // record, the library-search hits of the TIC peaks and the method's notes.
+// An input runs those that read the section it replaces (the others read
+// the file as made, the same for every input, and reading it took most of
+// an input's time); a data-file section none of them reads runs them all.
 // No reader faults; a scan-function list holds no more than it counts.
+#include <strings.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -34,26 +39,72 @@ msfix::DHPlan SmallPlan() {
   return plan;
 }
 
-void ReadRecords(uint16_t id, uint16_t address) {
-  if (FILE* out = std::tmpfile()) {
+// The readers by what they read.
+enum Readers : unsigned {
+  kSegments = 1u << 0,     // the segments and the scan functions
+  kAttributes = 1u << 1,
+  kEvents = 1u << 2,
+  kSamplePrep = 1u << 3,
+  kHalfHeights = 1u << 4,
+  kCentroids = 1u << 5,
+  kKinds = 1u << 6,
+  kInjection = 1u << 7,
+  kAirFlow = 1u << 8,
+  kGlobals = 1u << 9,
+  kRecalc = 1u << 10,
+  kTics = 1u << 11,
+  kNotes = 1u << 12,       // the method's
+  kEveryReader = (1u << 13) - 1,
+};
+
+// The readers of a section of the data file, by the names they open (any
+// case, as the store finds them); every reader for a section none opens.
+unsigned ReadersOf(const std::string& name, uint16_t id, uint16_t address) {
+  auto is = [&name](const char* section) { return strcasecmp(name.c_str(), section) == 0; };
+  auto built = [&is, id, address](const char* base) {
+    char section[80];
+    return BuildDataSectionName(section, base, id, address, "1") && is(section);
+  };
+  unsigned readers = 0;
+  if (built("MSMethodSegments") || built("ScanFunctions")) readers |= kSegments;
+  if (built("ModuleAttributes")) readers |= kAttributes;
+  if (built("EventLog")) readers |= kEvents;
+  if (strncasecmp(name.c_str(), "SamplePrep", 10) == 0) readers |= kSamplePrep;  // found by its stem
+  if (built("HalfHeights")) readers |= kHalfHeights;
+  if (is("CentroidParams")) readers |= kCentroids;
+  if (is("SegmentDataKinds")) readers |= kKinds;
+  if (is("InjectionInfo")) readers |= kInjection;
+  if (built("AirFlow")) readers |= kAirFlow;
+  if (built("GlobalParams")) readers |= kGlobals;
+  if (built("RecalcLog")) readers |= kRecalc;
+  if (is("MSTICs:h4")) readers |= kTics;
+  return readers ? readers : kEveryReader;
+}
+
+// `other` picks which of two names of one text an input writes it through.
+void ReadRecords(uint16_t id, uint16_t address, unsigned readers, bool other) {
+  FILE* out = readers & (kSegments | kAttributes | kEvents | kSamplePrep) ? std::tmpfile() : nullptr;
+  if (out && (readers & kSegments)) {
     WriteMethodSegmentText(out, kData, address, id, 1, 1);
     WriteMethodSegmentLogText(out, kData, address, id, 1, 1, 1);
-    WriteModuleAttributesText(out, kData, address, id);
-    WriteModuleAttributesTextEx(out, kData, address, id);
-    WriteEventLogText(out, kData, address, id);
-    WriteSamplePrepText(out, kData);
     // The two segment texts are one text (the method segment log's too, of
     // segment 1): each segment is written once, through either name.
     for (int16_t segment = 0; segment <= 3; ++segment) {
       if (segment == 1) continue;
-      (segment % 2 ? DF_WriteSegmentMethodText : Pomsel_WriteSegmentText)(out, kData, address, id, segment);
+      ((segment % 2 != 0) != other ? DF_WriteSegmentMethodText : Pomsel_WriteSegmentText)(out, kData, address, id,
+                                                                                          segment);
     }
-    DF_WriteModuleAttributesText(out, kData, address, id);
-    DF_WriteEventLogText(out, kData, address, id);
-    DF_WriteSamplePrepText(out, kData);
-    std::fclose(out);
   }
-  if (DF_SCAN_FUNCTION_LIST* list = GetScanFunctionList(kData, id, address)) {
+  // So are the other texts with two names (writing one again read the file
+  // again for the same text).
+  if (out && (readers & kAttributes)) {
+    WriteModuleAttributesTextEx(out, kData, address, id);
+    (other ? DF_WriteModuleAttributesText : WriteModuleAttributesText)(out, kData, address, id);
+  }
+  if (out && (readers & kEvents)) (other ? DF_WriteEventLogText : WriteEventLogText)(out, kData, address, id);
+  if (out && (readers & kSamplePrep)) (other ? DF_WriteSamplePrepText : WriteSamplePrepText)(out, kData);
+  if (out) std::fclose(out);
+  if (DF_SCAN_FUNCTION_LIST* list = readers & kSegments ? GetScanFunctionList(kData, id, address) : nullptr) {
     const uint32_t room = GetBlockSize(list);
     fuzz::Check(list->count >= 0 && sizeof(int32_t) + uint64_t(list->count) * sizeof(DF_SCAN_FUNCTION) <= room,
                 "a scan-function list longer than its block");
@@ -65,26 +116,27 @@ void ReadRecords(uint16_t id, uint16_t address) {
   for (uint16_t segment = 0; segment <= 3; ++segment) {
     uint16_t kind = 0, mass = 0;
     uint32_t width = 0, resolution = 0;
-    GetHalfHeightInfo(kData, address, id, segment, uint16_t((segment + 2) % 3), &kind, &width, &mass, &resolution);
+    if (readers & kHalfHeights)
+      GetHalfHeightInfo(kData, address, id, segment, uint16_t((segment + 2) % 3), &kind, &width, &mass, &resolution);
     DF_CENTROID_PARAMS params;
-    ReadCentroidParams(kData, segment, uint16_t(segment % 3), &params);
-    GetSegmentDataKind(kData, segment);
+    if (readers & kCentroids) ReadCentroidParams(kData, segment, uint16_t(segment % 3), &params);
+    if (readers & kKinds) GetSegmentDataKind(kData, segment);
   }
   DF_INJECTION_INFO injection;
-  DF_GetInjectionInfo(kData, &injection);
+  if (readers & kInjection) DF_GetInjectionInfo(kData, &injection);
   float factor = 0;
-  DF_GetAirFlowScaleFactor(kData, id, address, &factor);
-  if (HDHTABLE t = DF_MSOpenGlobalParams(kData, id, address, "1")) {
+  if (readers & kAirFlow) DF_GetAirFlowScaleFactor(kData, id, address, &factor);
+  if (HDHTABLE t = readers & kGlobals ? DF_MSOpenGlobalParams(kData, id, address, "1") : nullptr) {
     STRUCT_DH_GLOBAL_PARAMS g;
     DF_MSReadGlobalParams(t, &g);
     CloseSection(static_cast<HSECTION>(t));
   }
-  if (HDHTABLE t = DF_OpenDataFileRecord(kData, id, address, "1")) {
+  if (HDHTABLE t = readers & kRecalc ? DF_OpenDataFileRecord(kData, id, address, "1") : nullptr) {
     STRUCT_RECALC_ENTRY e;
     DF_ReadDataFileRecord(t, &e);
     CloseSection(static_cast<HSECTION>(t));
   }
-  if (HSECTION tics = OpenTicSection(kData)) {
+  if (HSECTION tics = readers & kTics ? OpenTicSection(kData) : nullptr) {
     for (int16_t peak = 0; peak < 16; ++peak)
       for (int16_t hit = -1; hit < 4; ++hit) {
         void* record = ReadTicRecord(tics, peak, hit);
@@ -98,7 +150,7 @@ void ReadRecords(uint16_t id, uint16_t address) {
       }
     CloseSection(tics);
   }
-  const int32_t notes = GetNotesLength(kMethod);
+  const int32_t notes = readers & kNotes ? GetNotesLength(kMethod) : 0;
   if (notes > 0 && notes < (1 << 24)) {
     std::vector<char> text(size_t(notes) + 1);
     ReadNotes(kMethod, text.data(), int32_t(text.size()));
@@ -125,12 +177,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   // Both files are made once; an input replaces one section of one of
   // them, put back before the next input replaces another.
-  static fuzz::KeptFile dataFile(kData, [](const char*) {
-    msfix::DHTruth truth;
-    return msfix::WriteProcessedDataFile(kData, kMethod, SmallPlan(), &truth) &&
-           WriteNotes(kMethod, "Calibrated 3 March.\r\nLevels 1-5.") != 0;
-  });
-  static fuzz::KeptFile methodFile(kMethod, [](const char*) { return dataFile.Ready(); });
+  // The readers only read the files (each file's stamp was the same before
+  // and after every kept input), so neither is looked at between inputs.
+  static fuzz::KeptFile dataFile = [] {
+    fuzz::KeptFile kept(kData, [](const char*) {
+      msfix::DHTruth truth;
+      return msfix::WriteProcessedDataFile(kData, kMethod, SmallPlan(), &truth) &&
+             WriteNotes(kMethod, "Calibrated 3 March.\r\nLevels 1-5.") != 0;
+    });
+    kept.OnlyRead();
+    return kept;
+  }();
+  static fuzz::KeptFile methodFile = [] {
+    fuzz::KeptFile kept(kMethod, [](const char*) { return dataFile.Ready(); });
+    kept.OnlyRead();
+    return kept;
+  }();
   if (!dataFile.Ready()) return 0;
   static const std::vector<std::string> names[2] = {Names(kData), Names(kMethod)};
   const bool inMethod = data[0] & 0x80;
@@ -140,7 +202,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (inMethod ? dataFile : methodFile).Begin({});
   (inMethod ? methodFile : dataFile).Put(name, data + 1, size - 1);
   const msfix::DHPlan plan = SmallPlan();
-  ReadRecords(plan.moduleId, plan.moduleAddress);
+  // Only the notes are read of the method.
+  const unsigned readers = inMethod ? (strcasecmp(name.c_str(), "Notes") == 0 ? kNotes : 0u)
+                                    : ReadersOf(name, plan.moduleId, plan.moduleAddress);
+  ReadRecords(plan.moduleId, plan.moduleAddress, readers, size % 2 == 0);
   return 0;
 }
 
