@@ -24,6 +24,10 @@ class MetafileRecorder {
   // Appends a whole record built by the caller (header included); the size
   // is fixed up and padded to a multiple of 4.
   void AppendRecord(std::vector<uint8_t> record);
+  // Room at the end of the stream for a record of the given type and size
+  // (a multiple of 4, header included), zero-filled but for its type and
+  // size, for the caller to fill in place; valid until the next append.
+  uint8_t* NewRecord(DWORD type, size_t size);
 
   void AddBounds(const IntRect& deviceRect);
   // Emits the creation of an object on first use and its selection.
@@ -39,7 +43,11 @@ class MetafileRecorder {
   RECT frame_{};
   bool frameGiven_ = false;
   std::u16string description_;
-  std::vector<uint8_t> body_;
+  // The records so far, in blocks filled in turn: a long recording never
+  // moves what it has recorded (one growing block was copied, and its fresh
+  // pages faulted in, at every doubling), and Finish copies each once.
+  std::vector<std::vector<uint8_t>> blocks_;
+  size_t bodySize_ = 0;
   DWORD records_ = 0;
   IntRect bounds_;
   std::unordered_map<const GdiObject*, DWORD> indexes_;

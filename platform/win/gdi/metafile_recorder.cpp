@@ -50,26 +50,37 @@ void RecordersForget(const GdiObject* obj) {
   for (auto* r : Recorders()) r->Forget(obj);
 }
 
-void MetafileRecorder::Append(DWORD type, const void* params, size_t bytes) {
-  size_t padded = (bytes + 3) & ~size_t(3);
-  DWORD size = DWORD(8 + padded);
-  Put(body_, type);
-  Put(body_, size);
-  if (bytes) {
-    const auto* p = static_cast<const uint8_t*>(params);
-    body_.insert(body_.end(), p, p + bytes);
+uint8_t* MetafileRecorder::NewRecord(DWORD type, size_t size) {
+  // Blocks of 64 KB: small enough to come from the allocator's reused
+  // memory, large enough that a page of text takes only a few.
+  constexpr size_t kBlock = size_t(64) << 10;
+  if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < size) {
+    blocks_.emplace_back();
+    blocks_.back().reserve(std::max(kBlock, size));
   }
-  body_.resize(body_.size() + (padded - bytes), 0);
+  std::vector<uint8_t>& block = blocks_.back();
+  const size_t at = block.size();
+  block.resize(at + size, 0);
+  uint8_t* r = block.data() + at;
+  const DWORD recordSize = DWORD(size);
+  std::memcpy(r, &type, 4);
+  std::memcpy(r + 4, &recordSize, 4);
+  bodySize_ += size;
   ++records_;
+  return r;
+}
+
+void MetafileRecorder::Append(DWORD type, const void* params, size_t bytes) {
+  uint8_t* r = NewRecord(type, 8 + ((bytes + 3) & ~size_t(3)));
+  if (bytes) std::memcpy(r + 8, params, bytes);
 }
 
 void MetafileRecorder::AppendRecord(std::vector<uint8_t> record) {
   if (record.size() < 8) record.resize(8, 0);
-  record.resize((record.size() + 3) & ~size_t(3), 0);
-  DWORD size = DWORD(record.size());
-  std::memcpy(record.data() + 4, &size, 4);
-  body_.insert(body_.end(), record.begin(), record.end());
-  ++records_;
+  DWORD type;
+  std::memcpy(&type, record.data(), 4);
+  uint8_t* r = NewRecord(type, (record.size() + 3) & ~size_t(3));
+  std::memcpy(r + 8, record.data() + 8, record.size() - 8);
 }
 
 void MetafileRecorder::AddBounds(const IntRect& r) { bounds_ = bounds_.United(r); }
@@ -157,7 +168,7 @@ std::vector<uint8_t> MetafileRecorder::Finish() {
   }
   h.dSignature = ENHMETA_SIGNATURE;
   h.nVersion = 0x10000;
-  h.nBytes = DWORD(headerSize + body_.size());
+  h.nBytes = DWORD(headerSize + bodySize_);
   h.nRecords = records_ + 1;
   h.nHandles = WORD(std::min<size_t>(used_.size(), 0xFFFF));
   h.nDescription = DWORD(description_.size());
@@ -171,8 +182,9 @@ std::vector<uint8_t> MetafileRecorder::Finish() {
   const auto* d = reinterpret_cast<const uint8_t*>(description_.data());
   out.insert(out.end(), d, d + descBytes);
   out.resize(headerSize, 0);
-  out.insert(out.end(), body_.begin(), body_.end());
-  body_.clear();
+  for (const auto& block : blocks_) out.insert(out.end(), block.begin(), block.end());
+  blocks_.clear();
+  bodySize_ = 0;
   return out;
 }
 
