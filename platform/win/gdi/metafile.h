@@ -2,6 +2,7 @@
 // Enhanced-metafile recording (the record stream of a metafile DC) and the
 // metafile object that holds finished bytes.
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -34,7 +35,9 @@ class MetafileRecorder {
   void Select(const GdiObject& obj);
   // The object is being deleted: its table entry goes.
   void Forget(const GdiObject* obj);
-  std::vector<uint8_t> Finish();
+  // The header (with the description) and then the records, in parts that
+  // laid end to end are the metafile's bytes.
+  std::vector<std::vector<uint8_t>> Finish();
   // Workstation path the closed metafile is written to; empty = memory only.
   std::string file;
 
@@ -56,11 +59,19 @@ class MetafileRecorder {
 
 class EnhMetaFile : public GdiObject {
  public:
-  EnhMetaFile() : GdiObject(OBJ_ENHMETAFILE) {}
-  std::vector<uint8_t> bytes;
-  const ENHMETAHEADER& Header() const {
-    return *reinterpret_cast<const ENHMETAHEADER*>(bytes.data());
-  }
+  explicit EnhMetaFile(std::vector<uint8_t> bytes) : GdiObject(OBJ_ENHMETAFILE), bytes_(std::move(bytes)) {}
+  // A long recording's parts, put together the first time its bytes are
+  // wanted: a picture handed to the clipboard and never pasted, or deleted
+  // unread, never costs the copy.
+  explicit EnhMetaFile(std::vector<std::vector<uint8_t>> parts)
+      : GdiObject(OBJ_ENHMETAFILE), parts_(std::move(parts)) {}
+  const std::vector<uint8_t>& Bytes() const;
+  const ENHMETAHEADER& Header() const { return *reinterpret_cast<const ENHMETAHEADER*>(Bytes().data()); }
+
+ private:
+  mutable std::once_flag joined_;
+  mutable std::vector<uint8_t> bytes_;
+  mutable std::vector<std::vector<uint8_t>> parts_;
 };
 
 // Checks a byte image: header, sizes, the record chain and the closing

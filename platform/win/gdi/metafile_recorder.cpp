@@ -140,7 +140,7 @@ void MetafileRecorder::Forget(const GdiObject* obj) {
   indexes_.erase(it);
 }
 
-std::vector<uint8_t> MetafileRecorder::Finish() {
+std::vector<std::vector<uint8_t>> MetafileRecorder::Finish() {
   EMREOF eof{};
   eof.nPalEntries = 0;
   eof.offPalEntries = 16;
@@ -176,16 +176,27 @@ std::vector<uint8_t> MetafileRecorder::Finish() {
   h.szlDevice = {ref_.horzRes, ref_.vertRes};
   h.szlMillimeters = {ref_.horzSizeMm, ref_.vertSizeMm};
   h.szlMicrometers = {ref_.horzSizeMm * 1000, ref_.vertSizeMm * 1000};
-  std::vector<uint8_t> out;
-  out.reserve(h.nBytes);
-  Put(out, h);
+  std::vector<uint8_t> head;
+  // A picture of one block comes out whole, the header's room reserved
+  // beside it; a longer one in its parts.
+  const bool whole = blocks_.size() <= 1;
+  head.reserve(whole ? h.nBytes : headerSize);
+  Put(head, h);
   const auto* d = reinterpret_cast<const uint8_t*>(description_.data());
-  out.insert(out.end(), d, d + descBytes);
-  out.resize(headerSize, 0);
-  for (const auto& block : blocks_) out.insert(out.end(), block.begin(), block.end());
+  head.insert(head.end(), d, d + descBytes);
+  head.resize(headerSize, 0);
+  std::vector<std::vector<uint8_t>> parts;
+  if (whole) {
+    for (const auto& block : blocks_) head.insert(head.end(), block.begin(), block.end());
+    parts.push_back(std::move(head));
+  } else {
+    parts.reserve(blocks_.size() + 1);
+    parts.push_back(std::move(head));
+    for (auto& block : blocks_) parts.push_back(std::move(block));
+  }
   blocks_.clear();
   bodySize_ = 0;
-  return out;
+  return parts;
 }
 
 bool ValidMetafileBytes(const uint8_t* data, size_t size) {
@@ -217,11 +228,27 @@ bool ValidMetafileBytes(const uint8_t* data, size_t size) {
   return lastType == EMR_EOF && records == h.nRecords;
 }
 
+const std::vector<uint8_t>& EnhMetaFile::Bytes() const {
+  std::call_once(joined_, [this] {
+    if (parts_.empty()) return;
+    if (parts_.size() == 1) {
+      bytes_ = std::move(parts_.front());
+    } else {
+      size_t total = 0;
+      for (const auto& part : parts_) total += part.size();
+      bytes_.reserve(total);
+      for (const auto& part : parts_) bytes_.insert(bytes_.end(), part.begin(), part.end());
+    }
+    parts_.clear();
+    parts_.shrink_to_fit();
+  });
+  return bytes_;
+}
+
 namespace {
-HENHMETAFILE NewMetafile(std::vector<uint8_t> bytes) {
-  auto mf = std::make_shared<EnhMetaFile>();
-  mf->bytes = std::move(bytes);
-  return reinterpret_cast<HENHMETAFILE>(Register(mf));
+template <class Bytes>
+HENHMETAFILE NewMetafile(Bytes bytes) {
+  return reinterpret_cast<HENHMETAFILE>(Register(std::make_shared<EnhMetaFile>(std::move(bytes))));
 }
 
 bool WriteFileAtomically(const char* winPath, const std::vector<uint8_t>& bytes) {
@@ -283,12 +310,12 @@ HENHMETAFILE CloseEnhMetaFile(HDC hdc) {
   auto dc = Lookup<DeviceContext>(hdc, OBJ_DC);
   if (!dc || dc->kind() != DeviceContext::Kind::Metafile || !dc->recorder()) return nullptr;
   auto rec = dc->TakeRecorder();
-  std::vector<uint8_t> bytes = rec->Finish();
+  auto mf = std::make_shared<EnhMetaFile>(rec->Finish());
   std::string file = rec->file;
   rec.reset();
   Unregister(hdc);
-  if (!file.empty() && !WriteFileAtomically(file.c_str(), bytes)) return nullptr;
-  return NewMetafile(std::move(bytes));
+  if (!file.empty() && !WriteFileAtomically(file.c_str(), mf->Bytes())) return nullptr;
+  return reinterpret_cast<HENHMETAFILE>(Register(mf));
 }
 
 BOOL DeleteEnhMetaFile(HENHMETAFILE emf) {
@@ -299,10 +326,11 @@ BOOL DeleteEnhMetaFile(HENHMETAFILE emf) {
 UINT GetEnhMetaFileBits(HENHMETAFILE emf, UINT size, LPBYTE data) {
   auto mf = Lookup<EnhMetaFile>(emf, OBJ_ENHMETAFILE);
   if (!mf) return 0;
-  UINT n = UINT(mf->bytes.size());
+  const std::vector<uint8_t>& bytes = mf->Bytes();
+  UINT n = UINT(bytes.size());
   if (!data) return n;
   if (size < n) return 0;
-  std::memcpy(data, mf->bytes.data(), n);
+  std::memcpy(data, bytes.data(), n);
   return n;
 }
 
@@ -316,8 +344,8 @@ HENHMETAFILE SetEnhMetaFileBits(UINT size, const BYTE* data) {
 HENHMETAFILE CopyEnhMetaFileA(HENHMETAFILE emf, LPCSTR fileName) {
   auto mf = Lookup<EnhMetaFile>(emf, OBJ_ENHMETAFILE);
   if (!mf) return nullptr;
-  if (fileName && *fileName && !WriteFileAtomically(fileName, mf->bytes)) return nullptr;
-  return NewMetafile(mf->bytes);
+  if (fileName && *fileName && !WriteFileAtomically(fileName, mf->Bytes())) return nullptr;
+  return NewMetafile(mf->Bytes());
 }
 
 HENHMETAFILE GetEnhMetaFileA(LPCSTR fileName) {
@@ -336,7 +364,7 @@ UINT GetEnhMetaFileHeader(HENHMETAFILE emf, UINT size, ENHMETAHEADER* header) {
   if (!header) return n;
   UINT give = std::min(size, n);
   std::memset(header, 0, std::min<size_t>(size, sizeof(ENHMETAHEADER)));
-  std::memcpy(header, mf->bytes.data(), give);
+  std::memcpy(header, mf->Bytes().data(), give);
   return give;
 }
 
@@ -349,7 +377,7 @@ UINT GetEnhMetaFileDescriptionA(HENHMETAFILE emf, UINT size, LPSTR text) {
   UINT give = std::min(size, n);
   for (UINT i = 0; i < give; ++i) {
     uint16_t c;
-    std::memcpy(&c, mf->bytes.data() + h.offDescription + 2 * i, 2);
+    std::memcpy(&c, mf->Bytes().data() + h.offDescription + 2 * i, 2);
     text[i] = c < 256 ? char(c) : '?';
   }
   return give;
