@@ -65,25 +65,44 @@ inline bool ResetToSections(const char* path, const FileSections& fresh) {
   return CommitSectionBatch(path) != 0;
 }
 
-inline bool FreshReportsFile(const char* path) {
-  static const char kPristine[] = "C:\\FUZZ\\pristine.msr";
+// The pristine file's sections, read once; false when it cannot be made.
+inline const FileSections* PristineSections() {
   static FileSections fresh;
   static const bool made = [] {
     CRptsFileHandler maker(nullptr);
-    return maker.MakeThisNewFile(kPristine) != 0 && ReadFileSections(kPristine, &fresh);
+    return maker.MakeThisNewFile("C:\\FUZZ\\pristine.msr") != 0 && ReadFileSections("C:\\FUZZ\\pristine.msr", &fresh);
   }();
+  return made ? &fresh : nullptr;
+}
+
+inline bool FreshReportsFile(const char* path) {
+  static const char kPristine[] = "C:\\FUZZ\\pristine.msr";
+  const FileSections* fresh = PristineSections();
+  const bool made = fresh != nullptr;
   bool open = false;
   {
     CRptsFileHandler file(path, nullptr);
     open = file.IsOpen();
-    // No page ever added: as it was made.
     if (open && file.GetUsedSlotCount() == 0) return true;
   }
   // Once the one commit has landed the file holds the empty one's sections
   // byte for byte and no other: what a report reads of it is as fresh.
-  if (made && open && ResetToSections(path, fresh)) return true;
+  if (made && open && ResetToSections(path, *fresh)) return true;
   DeleteFileA(path);
   return made && CopyFileA(kPristine, path, FALSE);
+}
+
+// No page was ever added to the file: it is as it was made.
+inline bool ReportsFileUntouched(const char* path) {
+  CRptsFileHandler file(path, nullptr);
+  return file.IsOpen() && file.GetUsedSlotCount() == 0;
+}
+
+// A file the caller knows pages were stored in since it was last made
+// fresh: given back the empty one's sections without a look first.
+inline bool ResetReportsFile(const char* path) {
+  const FileSections* fresh = PristineSections();
+  return (fresh && ResetToSections(path, *fresh)) || FreshReportsFile(path);
 }
 
 }  // namespace fuzz
