@@ -26,10 +26,8 @@ const char kHeaderSection[] = "MSRHeader";
 const char kSlotSection[] = "MSRSlotInfo";
 const char kUpgradeCaption[] = "Report File Upgrade";
 
-// Reads count bytes at offset of a section, whole or not at all.
-bool ReadAt(const char* path, const char* name, uint32_t offset, void* buffer, uint32_t count) {
-  HSECTION s = OpenSectionReadOnly(path, name, nullptr);
-  if (!s) return false;
+// Reads count bytes at offset of an open section, whole or not at all.
+bool ReadOpenAt(HSECTION s, uint32_t offset, void* buffer, uint32_t count) {
   bool ok = SeekSection(s, int32_t(offset), 0) == offset;
   auto* p = static_cast<uint8_t*>(buffer);
   for (uint32_t done = 0; ok && done < count;) {
@@ -37,6 +35,14 @@ bool ReadAt(const char* path, const char* name, uint32_t offset, void* buffer, u
     ok = ReadSection(s, p + done, n) == n;
     done += n;
   }
+  return ok;
+}
+
+// Reads count bytes at offset of a section, whole or not at all.
+bool ReadAt(const char* path, const char* name, uint32_t offset, void* buffer, uint32_t count) {
+  HSECTION s = OpenSectionReadOnly(path, name, nullptr);
+  if (!s) return false;
+  const bool ok = ReadOpenAt(s, offset, buffer, count);
   CloseSection(s);
   return ok;
 }
@@ -57,14 +63,6 @@ bool WriteWhole(const char* path, const char* name, const void* data, uint32_t c
   if (!s) return false;
   const bool ok = WritePieces(s, data, count);
   return CloseSection(s) && ok;
-}
-
-uint32_t SectionLength(const char* path, const char* name) {
-  HSECTION s = OpenSectionReadOnly(path, name, nullptr);
-  if (!s) return 0;
-  const uint32_t n = GetSectionSize(s);
-  CloseSection(s);
-  return n;
 }
 
 void OldPageSectionName(int32_t slot, char* out, size_t size) { std::snprintf(out, size, "MSRPage%03d", int(slot)); }
@@ -133,18 +131,28 @@ int CRptsFileHandler::OpenFile(const char* path) {
   if (!path || !path[0]) return 0;
   std::string file(path, strnlen(path, sizeof m_FileName - 1));
   RptsFileHeader head{};
+  // The header section is opened once for its head, its length and its
+  // slot marks: every report opens its file, and an open costs the store a
+  // lookup and a read transaction.
+  HSECTION section = nullptr;
   for (int reads = 0;; ++reads) {
-    if (!ReadAt(file.c_str(), kHeaderSection, 0, &head, sizeof head)) return 0;
-    if (head.version == 2) break;
-    if (head.version != 1 || reads > 0) return 0;
+    section = OpenSectionReadOnly(file.c_str(), kHeaderSection, nullptr);
+    if (!section) return 0;
+    const bool read = ReadOpenAt(section, 0, &head, sizeof head);
+    if (read && head.version == 2) break;
+    CloseSection(section);
+    if (!read || head.version != 1 || reads > 0) return 0;
     if (!UpgradeVersion1(file.c_str())) return 0;
   }
-  if (!SoundCounts(head) || SectionLength(file.c_str(), kHeaderSection) < sizeof head + uint32_t(head.capacity))
-    return 0;
-  m_Header = static_cast<uint8_t*>(AllocBlock(54));
-  m_Status = static_cast<uint8_t*>(AllocBlock(uint32_t(head.capacity) + 20));
-  if (!m_Header || !m_Status ||
-      (head.capacity > 0 && !ReadAt(file.c_str(), kHeaderSection, sizeof head, m_Status, uint32_t(head.capacity)))) {
+  bool ok = SoundCounts(head) && GetSectionSize(section) >= sizeof head + uint32_t(head.capacity);
+  if (ok) {
+    m_Header = static_cast<uint8_t*>(AllocBlock(54));
+    m_Status = static_cast<uint8_t*>(AllocBlock(uint32_t(head.capacity) + 20));
+    ok = m_Header && m_Status &&
+         (head.capacity == 0 || ReadOpenAt(section, sizeof head, m_Status, uint32_t(head.capacity)));
+  }
+  CloseSection(section);
+  if (!ok) {
     Close();
     return 0;
   }

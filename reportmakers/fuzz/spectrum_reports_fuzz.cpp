@@ -106,10 +106,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int16_t groups = in.Get<int16_t>();
   const double low = in.Get<double>(), high = in.Get<double>();
   const double intensityLow = in.Get<double>(), intensityHigh = in.Get<double>();
-  // An empty reports file each run, so that runs never fill it: the last
-  // run's file emptied of its pages costs less than a new store.
-  for (const char* path : {"C:\\FUZZ\\spectra.msr", "C:\\FUZZ\\msms.msr"})
-    fuzz::Check(fuzz::FreshReportsFile(path), "the reports file is made");
+  // An empty reports file each run, so that runs never fill it. A maker
+  // stores pages only when it says so (the report's pages stored, the MS/MS
+  // maker's non-zero return): only a file the last run stored pages in is
+  // given back its fresh sections, one the run left alone is as it was
+  // (which every 64th run checks, so that a maker storing pages unsaid
+  // breaks at once).
+  static const char* const kFiles[2] = {"C:\\FUZZ\\spectra.msr", "C:\\FUZZ\\msms.msr"};
+  static bool made = false, stored[2] = {false, false};
+  static unsigned runs = 0;
+  ++runs;
+  for (int i = 0; i < 2; ++i) {
+    if (!made) fuzz::Check(fuzz::FreshReportsFile(kFiles[i]), "the reports file is made");
+    else if (stored[i]) fuzz::Check(fuzz::ResetReportsFile(kFiles[i]), "the reports file is made fresh");
+    else if (runs % 64 == 0) fuzz::Check(fuzz::ReportsFileUntouched(kFiles[i]), "a maker stored pages unsaid");
+  }
+  made = true;
   {
     char name[MAX_PATH] = "C:\\FUZZ\\spectra.msr";
     CReportOutput out(name, &prefs, 80, 70, 2, REPORT_OUTPUT_PAGES);
@@ -125,9 +137,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       kelt::reports::DrawStackedSpectra(out, spt, low, high, intensityLow, intensityHigh, 0, 4, 76, 12);
       out.EndPage();
     }
+    stored[0] = out.HasPages();
   }
   char name[MAX_PATH] = "C:\\FUZZ\\msms.msr";
-  RPTS_MakeMSMSReport(name, &prefs, spt, low, high, intensityLow, intensityHigh);
+  stored[1] = RPTS_MakeMSMSReport(name, &prefs, spt, low, high, intensityLow, intensityHigh) != 0;
   PlusSpt_Free(spt);
   fuzz::Check(GetLiveBlockCount() == blocks, "every block is freed");
   return 0;

@@ -342,8 +342,9 @@ BOOL EnumEnhMetaFile(HDC hdc, HENHMETAFILE emf, ENHMFENUMPROC proc, LPVOID data,
     dc = Lookup<DeviceContext>(hdc, OBJ_DC);
     if (!dc || !rect) return FALSE;
   }
-  // Keep the bytes alive and unchanged while the callback runs.
-  std::vector<uint8_t> bytes = mf->bytes;
+  // A metafile's bytes never change, and mf keeps them alive while the
+  // callback runs (even one that deletes the metafile): read in place.
+  const std::vector<uint8_t>& bytes = mf->Bytes();
   const ENHMETAHEADER& h = *reinterpret_cast<const ENHMETAHEADER*>(bytes.data());
   UINT handles = std::max<UINT>(h.nHandles, 1);
   std::vector<HGDIOBJ> tableStore(handles, nullptr);

@@ -50,26 +50,37 @@ void RecordersForget(const GdiObject* obj) {
   for (auto* r : Recorders()) r->Forget(obj);
 }
 
-void MetafileRecorder::Append(DWORD type, const void* params, size_t bytes) {
-  size_t padded = (bytes + 3) & ~size_t(3);
-  DWORD size = DWORD(8 + padded);
-  Put(body_, type);
-  Put(body_, size);
-  if (bytes) {
-    const auto* p = static_cast<const uint8_t*>(params);
-    body_.insert(body_.end(), p, p + bytes);
+uint8_t* MetafileRecorder::NewRecord(DWORD type, size_t size) {
+  // Blocks of 64 KB: small enough to come from the allocator's reused
+  // memory, large enough that a page of text takes only a few.
+  constexpr size_t kBlock = size_t(64) << 10;
+  if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < size) {
+    blocks_.emplace_back();
+    blocks_.back().reserve(std::max(kBlock, size));
   }
-  body_.resize(body_.size() + (padded - bytes), 0);
+  std::vector<uint8_t>& block = blocks_.back();
+  const size_t at = block.size();
+  block.resize(at + size, 0);
+  uint8_t* r = block.data() + at;
+  const DWORD recordSize = DWORD(size);
+  std::memcpy(r, &type, 4);
+  std::memcpy(r + 4, &recordSize, 4);
+  bodySize_ += size;
   ++records_;
+  return r;
+}
+
+void MetafileRecorder::Append(DWORD type, const void* params, size_t bytes) {
+  uint8_t* r = NewRecord(type, 8 + ((bytes + 3) & ~size_t(3)));
+  if (bytes) std::memcpy(r + 8, params, bytes);
 }
 
 void MetafileRecorder::AppendRecord(std::vector<uint8_t> record) {
   if (record.size() < 8) record.resize(8, 0);
-  record.resize((record.size() + 3) & ~size_t(3), 0);
-  DWORD size = DWORD(record.size());
-  std::memcpy(record.data() + 4, &size, 4);
-  body_.insert(body_.end(), record.begin(), record.end());
-  ++records_;
+  DWORD type;
+  std::memcpy(&type, record.data(), 4);
+  uint8_t* r = NewRecord(type, (record.size() + 3) & ~size_t(3));
+  std::memcpy(r + 8, record.data() + 8, record.size() - 8);
 }
 
 void MetafileRecorder::AddBounds(const IntRect& r) { bounds_ = bounds_.United(r); }
@@ -129,7 +140,7 @@ void MetafileRecorder::Forget(const GdiObject* obj) {
   indexes_.erase(it);
 }
 
-std::vector<uint8_t> MetafileRecorder::Finish() {
+std::vector<std::vector<uint8_t>> MetafileRecorder::Finish() {
   EMREOF eof{};
   eof.nPalEntries = 0;
   eof.offPalEntries = 16;
@@ -157,7 +168,7 @@ std::vector<uint8_t> MetafileRecorder::Finish() {
   }
   h.dSignature = ENHMETA_SIGNATURE;
   h.nVersion = 0x10000;
-  h.nBytes = DWORD(headerSize + body_.size());
+  h.nBytes = DWORD(headerSize + bodySize_);
   h.nRecords = records_ + 1;
   h.nHandles = WORD(std::min<size_t>(used_.size(), 0xFFFF));
   h.nDescription = DWORD(description_.size());
@@ -165,15 +176,27 @@ std::vector<uint8_t> MetafileRecorder::Finish() {
   h.szlDevice = {ref_.horzRes, ref_.vertRes};
   h.szlMillimeters = {ref_.horzSizeMm, ref_.vertSizeMm};
   h.szlMicrometers = {ref_.horzSizeMm * 1000, ref_.vertSizeMm * 1000};
-  std::vector<uint8_t> out;
-  out.reserve(h.nBytes);
-  Put(out, h);
+  std::vector<uint8_t> head;
+  // A picture of one block comes out whole, the header's room reserved
+  // beside it; a longer one in its parts.
+  const bool whole = blocks_.size() <= 1;
+  head.reserve(whole ? h.nBytes : headerSize);
+  Put(head, h);
   const auto* d = reinterpret_cast<const uint8_t*>(description_.data());
-  out.insert(out.end(), d, d + descBytes);
-  out.resize(headerSize, 0);
-  out.insert(out.end(), body_.begin(), body_.end());
-  body_.clear();
-  return out;
+  head.insert(head.end(), d, d + descBytes);
+  head.resize(headerSize, 0);
+  std::vector<std::vector<uint8_t>> parts;
+  if (whole) {
+    for (const auto& block : blocks_) head.insert(head.end(), block.begin(), block.end());
+    parts.push_back(std::move(head));
+  } else {
+    parts.reserve(blocks_.size() + 1);
+    parts.push_back(std::move(head));
+    for (auto& block : blocks_) parts.push_back(std::move(block));
+  }
+  blocks_.clear();
+  bodySize_ = 0;
+  return parts;
 }
 
 bool ValidMetafileBytes(const uint8_t* data, size_t size) {
@@ -205,11 +228,27 @@ bool ValidMetafileBytes(const uint8_t* data, size_t size) {
   return lastType == EMR_EOF && records == h.nRecords;
 }
 
+const std::vector<uint8_t>& EnhMetaFile::Bytes() const {
+  std::call_once(joined_, [this] {
+    if (parts_.empty()) return;
+    if (parts_.size() == 1) {
+      bytes_ = std::move(parts_.front());
+    } else {
+      size_t total = 0;
+      for (const auto& part : parts_) total += part.size();
+      bytes_.reserve(total);
+      for (const auto& part : parts_) bytes_.insert(bytes_.end(), part.begin(), part.end());
+    }
+    parts_.clear();
+    parts_.shrink_to_fit();
+  });
+  return bytes_;
+}
+
 namespace {
-HENHMETAFILE NewMetafile(std::vector<uint8_t> bytes) {
-  auto mf = std::make_shared<EnhMetaFile>();
-  mf->bytes = std::move(bytes);
-  return reinterpret_cast<HENHMETAFILE>(Register(mf));
+template <class Bytes>
+HENHMETAFILE NewMetafile(Bytes bytes) {
+  return reinterpret_cast<HENHMETAFILE>(Register(std::make_shared<EnhMetaFile>(std::move(bytes))));
 }
 
 bool WriteFileAtomically(const char* winPath, const std::vector<uint8_t>& bytes) {
@@ -271,12 +310,12 @@ HENHMETAFILE CloseEnhMetaFile(HDC hdc) {
   auto dc = Lookup<DeviceContext>(hdc, OBJ_DC);
   if (!dc || dc->kind() != DeviceContext::Kind::Metafile || !dc->recorder()) return nullptr;
   auto rec = dc->TakeRecorder();
-  std::vector<uint8_t> bytes = rec->Finish();
+  auto mf = std::make_shared<EnhMetaFile>(rec->Finish());
   std::string file = rec->file;
   rec.reset();
   Unregister(hdc);
-  if (!file.empty() && !WriteFileAtomically(file.c_str(), bytes)) return nullptr;
-  return NewMetafile(std::move(bytes));
+  if (!file.empty() && !WriteFileAtomically(file.c_str(), mf->Bytes())) return nullptr;
+  return reinterpret_cast<HENHMETAFILE>(Register(mf));
 }
 
 BOOL DeleteEnhMetaFile(HENHMETAFILE emf) {
@@ -287,10 +326,11 @@ BOOL DeleteEnhMetaFile(HENHMETAFILE emf) {
 UINT GetEnhMetaFileBits(HENHMETAFILE emf, UINT size, LPBYTE data) {
   auto mf = Lookup<EnhMetaFile>(emf, OBJ_ENHMETAFILE);
   if (!mf) return 0;
-  UINT n = UINT(mf->bytes.size());
+  const std::vector<uint8_t>& bytes = mf->Bytes();
+  UINT n = UINT(bytes.size());
   if (!data) return n;
   if (size < n) return 0;
-  std::memcpy(data, mf->bytes.data(), n);
+  std::memcpy(data, bytes.data(), n);
   return n;
 }
 
@@ -304,8 +344,8 @@ HENHMETAFILE SetEnhMetaFileBits(UINT size, const BYTE* data) {
 HENHMETAFILE CopyEnhMetaFileA(HENHMETAFILE emf, LPCSTR fileName) {
   auto mf = Lookup<EnhMetaFile>(emf, OBJ_ENHMETAFILE);
   if (!mf) return nullptr;
-  if (fileName && *fileName && !WriteFileAtomically(fileName, mf->bytes)) return nullptr;
-  return NewMetafile(mf->bytes);
+  if (fileName && *fileName && !WriteFileAtomically(fileName, mf->Bytes())) return nullptr;
+  return NewMetafile(mf->Bytes());
 }
 
 HENHMETAFILE GetEnhMetaFileA(LPCSTR fileName) {
@@ -324,7 +364,7 @@ UINT GetEnhMetaFileHeader(HENHMETAFILE emf, UINT size, ENHMETAHEADER* header) {
   if (!header) return n;
   UINT give = std::min(size, n);
   std::memset(header, 0, std::min<size_t>(size, sizeof(ENHMETAHEADER)));
-  std::memcpy(header, mf->bytes.data(), give);
+  std::memcpy(header, mf->Bytes().data(), give);
   return give;
 }
 
@@ -337,7 +377,7 @@ UINT GetEnhMetaFileDescriptionA(HENHMETAFILE emf, UINT size, LPSTR text) {
   UINT give = std::min(size, n);
   for (UINT i = 0; i < give; ++i) {
     uint16_t c;
-    std::memcpy(&c, mf->bytes.data() + h.offDescription + 2 * i, 2);
+    std::memcpy(&c, mf->Bytes().data() + h.offDescription + 2 * i, 2);
     text[i] = c < 256 ? char(c) : '?';
   }
   return give;

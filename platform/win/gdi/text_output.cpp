@@ -1,6 +1,7 @@
 // Text: realising the selected logical font, measuring, and laying out text
 // output with alignment, background, clipping and per-character advances.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -93,12 +94,12 @@ bool DeviceContext::TextMetrics(TEXTMETRICA& tm) const {
 }
 
 namespace {
-void PutText(std::vector<uint8_t>& r, size_t textOff, const char* text, size_t count,
-             size_t dxOff, const std::vector<LONG>& dx) {
+void PutText(uint8_t* r, size_t textOff, const char* text, size_t count, size_t dxOff,
+             const std::vector<LONG>& dx) {
   // No text (FillSolidRect records an opaque empty text) copies nothing:
   // the pointers may be null then.
-  if (count) std::memcpy(r.data() + textOff, text, count);
-  if (!dx.empty()) std::memcpy(r.data() + dxOff, dx.data(), dx.size() * 4);
+  if (count) std::memcpy(r + textOff, text, count);
+  if (!dx.empty()) std::memcpy(r + dxOff, dx.data(), dx.size() * 4);
 }
 }  // namespace
 
@@ -156,8 +157,10 @@ bool DeviceContext::TextOut(int x, int y, UINT options, const RECT* rect, const 
     d += drop;
     return PointF{ref.x + (ux.x * a + down.x * d) * stretch, ref.y + ux.y * a + down.y * d};
   };
-  std::vector<PointF> cell{at(0, -ascent), at(devWidth, -ascent), at(devWidth, descent),
-                           at(0, descent)};
+  // Four corners on the stack: a picture of a long text records a line at a
+  // time, and the polygon is wanted only for an opaque background.
+  const std::array<PointF, 4> cell{at(0, -ascent), at(devWidth, -ascent), at(devWidth, descent),
+                                   at(0, descent)};
   IntRect bounds;
   {
     double l = 1e300, t = 1e300, r = -1e300, b = -1e300;
@@ -170,9 +173,13 @@ bool DeviceContext::TextOut(int x, int y, UINT options, const RECT* rect, const 
     const size_t fixed = sizeof(EMREXTTEXTOUTA);
     size_t textOff = fixed, textLen = (size_t(count) + 3) & ~size_t(3);
     size_t dxOff = textOff + textLen;
-    std::vector<uint8_t> r(dxOff + size_t(count) * 4);
+    // Written in place in the recording: a long text picture records
+    // thousands of these.
+    static_assert(sizeof(EMREXTTEXTOUTA) % 4 == 0, "records keep to 4-byte steps");
+    const size_t size = dxOff + size_t(count) * 4;
     EMREXTTEXTOUTA h{};
     h.emr.iType = EMR_EXTTEXTOUTA;
+    h.emr.nSize = DWORD(size);
     IntRect rb = bounds;
     if (rect && (options & (ETO_OPAQUE | ETO_CLIPPED))) rb = (options & ETO_CLIPPED) ? rb.Intersected(optRect) : rb.United(optRect);
     h.rclBounds = {rb.left, rb.top, rb.right - 1, rb.bottom - 1};
@@ -184,9 +191,9 @@ bool DeviceContext::TextOut(int x, int y, UINT options, const RECT* rect, const 
     h.emrtext.fOptions = options;
     h.emrtext.rcl = rect ? *rect : RECT{0, 0, -1, -1};
     h.emrtext.offDx = DWORD(dxOff);
-    std::memcpy(r.data(), &h, fixed);
+    uint8_t* r = recorder_->NewRecord(EMR_EXTTEXTOUTA, size);
+    std::memcpy(r, &h, fixed);
     PutText(r, textOff, text, size_t(count), dxOff, adv);
-    recorder_->AppendRecord(std::move(r));
     recorder_->AddBounds(rb);
   }
   if (updateCp && (align & TA_CENTER) == TA_LEFT) {
@@ -203,7 +210,7 @@ bool DeviceContext::TextOut(int x, int y, UINT options, const RECT* rect, const 
   Paint bk;
   bk.color = PixelFromColorRef(state_.bkColor);
   if ((options & ETO_OPAQUE) && rect) device_->FillRect(optRect, bk, R2_COPYPEN, Clip());
-  if (state_.bkMode == OPAQUE && count > 0) device_->FillPolygons({cell}, false, bk, R2_COPYPEN, clip);
+  if (state_.bkMode == OPAQUE && count > 0) device_->FillPolygons({std::vector<PointF>(cell.begin(), cell.end())}, false, bk, R2_COPYPEN, clip);
   if (!font.face || count == 0) return font.face != nullptr || count == 0;
 
   GlyphRun run;

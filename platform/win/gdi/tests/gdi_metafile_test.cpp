@@ -175,6 +175,63 @@ TEST_F(GdiMetafileTest, BytesRoundTrip) {
   EXPECT_EQ(GetEnhMetaFileBits(emf, 0, nullptr), 0u);
 }
 
+// A recording far longer than one of the recorder's blocks (thousands of
+// texts, one text longer than a block, a rectangle between them): every
+// record comes back once, whole and in drawing order, whichever way the
+// bytes are first asked for, and a file written on closing holds the same.
+TEST_F(GdiMetafileTest, LongRecordingsComeBackWholeAndInOrder) {
+  auto draw = [](const char* file) {
+    HDC dc = CreateEnhMetaFileA(nullptr, file, nullptr, "Kelt\0Long\0\0");
+    for (int i = 0; i < 6000; ++i) {
+      const std::string text(size_t(i % 37), char('A' + i % 26));
+      TextOutA(dc, 100, i, text.data(), int(text.size()));
+      if (i == 2500) {
+        const std::string huge(20000, 'h');
+        TextOutA(dc, 7, 7, huge.data(), int(huge.size()));
+        Rectangle(dc, 1, 2, 30, 40);
+      }
+    }
+    return CloseEnhMetaFile(dc);
+  };
+  HENHMETAFILE byHeader = draw(nullptr), byRecords = draw(nullptr), filed = draw("C:\\TEMP\\long.emf");
+  ASSERT_TRUE(byHeader && byRecords && filed);
+  ENHMETAHEADER h{};
+  ASSERT_EQ(GetEnhMetaFileHeader(byHeader, sizeof h, &h), sizeof h);
+  char desc[16] = {};
+  EXPECT_EQ(GetEnhMetaFileDescriptionA(byHeader, sizeof desc, desc), 11u);
+  EXPECT_STREQ(desc + 5, "Long");
+  const auto recs = Records(byRecords);
+  ASSERT_EQ(recs.size(), h.nRecords);
+  size_t bytes = 0, texts = 0;
+  for (const Rec& r : recs) bytes += r.bytes.size();
+  EXPECT_EQ(bytes, h.nBytes);
+  int line = 0;
+  for (const Rec& r : recs) {
+    if (r.type != EMR_EXTTEXTOUTA) continue;
+    const auto t = r.As<EMREXTTEXTOUTA>();
+    const std::string got(reinterpret_cast<const char*>(r.bytes.data()) + t.emrtext.offString, t.emrtext.nChars);
+    ++texts;
+    if (t.emrtext.ptlReference.x == 7) {
+      EXPECT_EQ(got, std::string(20000, 'h'));
+      EXPECT_EQ(line, 2501);
+      continue;
+    }
+    ASSERT_EQ(t.emrtext.ptlReference.y, line) << "a record lost, doubled or out of order";
+    EXPECT_EQ(got, std::string(size_t(line % 37), char('A' + line % 26)));
+    ++line;
+  }
+  EXPECT_EQ(texts, 6001u);
+  ASSERT_NE(Find(recs, EMR_RECTANGLE), nullptr);
+  const auto whole = Bits(byHeader);
+  ASSERT_EQ(whole.size(), h.nBytes);
+  EXPECT_EQ(Bits(byRecords), whole);
+  EXPECT_EQ(Bits(filed), whole);
+  HENHMETAFILE loaded = GetEnhMetaFileA("C:\\TEMP\\long.emf");
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(Bits(loaded), whole);
+  for (auto e : {byHeader, byRecords, filed, loaded}) EXPECT_TRUE(DeleteEnhMetaFile(e));
+}
+
 TEST_F(GdiMetafileTest, DamagedBytesAreRefused) {
   HENHMETAFILE emf = MakePage();
   const auto good = Bits(emf);
