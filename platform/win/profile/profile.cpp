@@ -148,6 +148,10 @@ namespace win::ini {
 
 bool LoadProfile(const char* file, IniFile* ini) { return LoadForRead(file, ini); }
 
+bool EditProfile(const char* file, const std::function<bool(IniFile&, bool)>& edit) {
+  return EditFile(file, edit) != FALSE;
+}
+
 bool ProfileValue(const IniFile& ini, std::string_view section, std::string_view key, std::string* value) {
   if (!ini.Get(section, key, value)) return false;
   *value = StripQuotes(*value);
