@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 
@@ -120,6 +121,9 @@ bool IniFile::Load(const std::string& hostPath) {
     data.append(buf, static_cast<size_t>(n));
   }
   close(fd);
+  // Room for every line at once: a hive of many values is read at every
+  // registry call, and a list grown line by line moves its lines each time.
+  lines_.reserve(static_cast<size_t>(std::count(data.begin(), data.end(), '\n')) + 1);
   size_t pos = 0;
   utf8Mark_ = data.compare(0, 3, "\xEF\xBB\xBF") == 0;
   if (utf8Mark_) pos = 3;
@@ -145,6 +149,9 @@ bool IniFile::Load(const std::string& hostPath) {
 
 std::string IniFile::Text() const {
   std::string data = utf8Mark_ ? "\xEF\xBB\xBF" : "";
+  size_t size = data.size();
+  for (const auto& l : lines_) size += l.text.size() + l.eol.size();
+  data.reserve(size);
   for (const auto& l : lines_) {
     data += l.text;
     data += l.eol;
@@ -152,8 +159,9 @@ std::string IniFile::Text() const {
   return data;
 }
 
-bool IniFile::Save(const std::string& hostPath) const {
-  const std::string data = Text();
+bool IniFile::Save(const std::string& hostPath) const { return SaveText(hostPath, Text()); }
+
+bool IniFile::SaveText(const std::string& hostPath, const std::string& data) const {
   std::string folder = FolderOf(hostPath);
   std::string name = hostPath.substr(hostPath.rfind('/') + 1);
   std::string tmpl = folder + "/." + name + ".XXXXXX";

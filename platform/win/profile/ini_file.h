@@ -16,6 +16,8 @@ class IniFile {
   // Writes the whole file to a temporary beside it and renames it over the
   // old one. False when the folder is missing or not writable.
   bool Save(const std::string& hostPath) const;
+  // Save with the file's bytes as Text gave them (the caller has them).
+  bool SaveText(const std::string& hostPath, const std::string& data) const;
   // The file's bytes as Save would write them.
   std::string Text() const;
 
