@@ -112,14 +112,22 @@ bool IniFile::Load(const std::string& hostPath) {
     close(fd);
     return false;
   }
+  // Read into room for the size the file has and a byte more: once that
+  // size is in, a short read is the end, and a file read whole at every
+  // registry or profile call takes one read rather than two.
+  const size_t size = static_cast<size_t>(st.st_size);
   std::string data;
-  char buf[65536];
+  size_t have = 0, want = size + 1;
   for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
+    data.resize(have + want);
+    const ssize_t n = read(fd, data.data() + have, want);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    data.append(buf, static_cast<size_t>(n));
+    have += static_cast<size_t>(n);
+    if (static_cast<size_t>(n) < want && have >= size) break;
+    want = 65536;
   }
+  data.resize(have);
   close(fd);
   // Room for every line at once: a hive of many values is read at every
   // registry call, and a list grown line by line moves its lines each time.
