@@ -18,19 +18,25 @@ namespace {
 enum class Read { kValue, kAbsent, kDamaged };
 
 // A record, whatever its length; kDamaged for a value that is there but is
-// no text.
+// no text. A path's room is asked first: a longer record is read again
+// into the room it needs, so that a record is one reading of the
+// registry, not two.
 Read ReadRecord(HKEY key, const std::string& name, std::string* value) {
-  DWORD type = 0, size = 0;
-  LSTATUS s = RegQueryValueExA(key, name.c_str(), nullptr, &type, nullptr, &size);
-  if (s == ERROR_FILE_NOT_FOUND) return Read::kAbsent;
-  if (s != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return Read::kDamaged;
-  std::string buf(size, '\0');
-  if (size && RegQueryValueExA(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &size) !=
-                  ERROR_SUCCESS)
-    return Read::kDamaged;
-  buf.resize(strnlen(buf.data(), size));
-  *value = buf;
-  return Read::kValue;
+  std::string buf(MAX_PATH + 1, '\0');
+  for (int tries = 0; tries < 2; ++tries) {
+    DWORD type = 0, size = static_cast<DWORD>(buf.size());
+    const LSTATUS s = RegQueryValueExA(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &size);
+    if (s == ERROR_FILE_NOT_FOUND) return Read::kAbsent;
+    if (s == ERROR_MORE_DATA && tries == 0) {
+      buf.assign(size, '\0');
+      continue;
+    }
+    if (s != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return Read::kDamaged;
+    buf.resize(strnlen(buf.data(), size));
+    *value = buf;
+    return Read::kValue;
+  }
+  return Read::kDamaged;
 }
 
 // "X:\..." with a name after the drive.

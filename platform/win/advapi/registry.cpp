@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,25 +76,47 @@ bool Resolve(HKEY key, LPCSTR subKey, int* root, std::string* path) {
   return Normalize(joined, path);
 }
 
-bool KeyExists(int root, const std::string& path) {
+// Whether the hive holds the key (the root always).
+bool KeyMarked(const win::ini::IniFile& hive, const std::string& path) {
   if (path.empty()) return true;
-  char mark[4] = {};
-  GetPrivateProfileStringA(path.c_str(), kKeyMark, "", mark, sizeof mark, HivePath(root).c_str());
-  return std::strcmp(mark, "1") == 0;
+  std::string mark;
+  return win::ini::ProfileValue(hive, path, kKeyMark, &mark) && mark == "1";
 }
 
-bool MarkKey(int root, const std::string& path) {
-  CreateDirectoryA("C:\\WINDOWS\\REGISTRY", nullptr);
+bool KeyExists(int root, const std::string& path) {
+  if (path.empty()) return true;
+  win::ini::IniFile hive;
+  win::ini::LoadProfile(HivePath(root).c_str(), &hive);  // a missing hive reads as empty
+  return KeyMarked(hive, path);
+}
+
+// Marks the key and every key above it that is not marked yet; false when
+// the key was marked already (nothing to change).
+bool MarkKey(win::ini::IniFile& hive, const std::string& path) {
+  bool marked = false;
   size_t pos = 0;
   while (true) {
     const size_t slash = path.find('\\', pos);
     const std::string level = path.substr(0, slash);
-    if (!KeyExists(root, level) &&
-        !WritePrivateProfileStringA(level.c_str(), kKeyMark, "1", HivePath(root).c_str()))
-      return false;
-    if (slash == std::string::npos) return true;
+    if (!KeyMarked(hive, level)) {
+      hive.Set(level, kKeyMark, "1");
+      marked = true;
+    }
+    if (slash == std::string::npos) return marked;
     pos = slash + 1;
   }
+}
+
+// Changes a hive under its folder's write claim, so that what the change
+// looked at (a key's mark, a value) still holds when it is written: one
+// reading of the hive for the look and the change. A hive not there yet
+// gets its folder when the change writes.
+bool EditHive(int root, const std::function<bool(win::ini::IniFile&)>& edit) {
+  return win::ini::EditProfile(HivePath(root).c_str(), [&](win::ini::IniFile& hive, bool existed) {
+    if (!edit(hive)) return false;
+    if (!existed) CreateDirectoryA("C:\\WINDOWS\\REGISTRY", nullptr);
+    return true;
+  });
 }
 
 HKEY NewHandle(int root, const std::string& path) {
@@ -154,8 +177,12 @@ LSTATUS RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, LP
     int root;
     std::string path;
     if (!Resolve(key, subKey, &root, &path)) return ERROR_INVALID_PARAMETER;
-    const bool existed = KeyExists(root, path);
-    if (!existed && !MarkKey(root, path)) return ERROR_ACCESS_DENIED;
+    bool existed = true;
+    const auto mark = [&](win::ini::IniFile& hive) {
+      existed = !MarkKey(hive, path);
+      return !existed;
+    };
+    if (!path.empty() && !EditHive(root, mark)) return ERROR_ACCESS_DENIED;
     if (disposition) *disposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
     *result = NewHandle(root, path);
     return ERROR_SUCCESS;
@@ -194,18 +221,23 @@ LSTATUS RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE
     if (!Resolve(key, nullptr, &root, &path) || !ValueNameOk(valueName, &name)) return ERROR_INVALID_PARAMETER;
     if (!data && size) return ERROR_INVALID_PARAMETER;
     if (size > kMaxValueText / 2) return ERROR_INVALID_PARAMETER;
-    if (!KeyExists(root, path)) return ERROR_FILE_NOT_FOUND;
     static const char kDigits[] = "0123456789ABCDEF";
     std::string text = std::to_string(type) + ":";
     for (DWORD i = 0; i < size; ++i) {
       text += kDigits[data[i] >> 4];
       text += kDigits[data[i] & 15];
     }
+    // The root key's values lie in a section of their own, marked with them.
     const std::string section = path.empty() ? std::string("\\") : path;
-    if (path.empty()) MarkKey(root, section);
-    return WritePrivateProfileStringA(section.c_str(), name.c_str(), text.c_str(), HivePath(root).c_str())
-               ? ERROR_SUCCESS
-               : ERROR_ACCESS_DENIED;
+    bool found = true;
+    const auto set = [&](win::ini::IniFile& hive) {
+      if (path.empty()) MarkKey(hive, section);
+      else if (!(found = KeyMarked(hive, path))) return false;
+      hive.Set(section, name, text);
+      return true;
+    };
+    if (!EditHive(root, set)) return ERROR_ACCESS_DENIED;
+    return found ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
   } catch (...) {
     return ERROR_NOT_ENOUGH_MEMORY;
   }
@@ -248,32 +280,49 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBY
 }
 
 LSTATUS RegDeleteValueA(HKEY key, LPCSTR valueName) {
-  int root;
-  std::string path, name;
-  if (!Resolve(key, nullptr, &root, &path) || !ValueNameOk(valueName, &name)) return ERROR_INVALID_PARAMETER;
-  const std::string section = path.empty() ? std::string("\\") : path;
-  char probe[4] = {};
-  GetPrivateProfileStringA(section.c_str(), name.c_str(), "", probe, sizeof probe, HivePath(root).c_str());
-  if (!probe[0]) return ERROR_FILE_NOT_FOUND;
-  return WritePrivateProfileStringA(section.c_str(), name.c_str(), nullptr, HivePath(root).c_str())
-             ? ERROR_SUCCESS
-             : ERROR_ACCESS_DENIED;
+  try {
+    int root;
+    std::string path, name;
+    if (!Resolve(key, nullptr, &root, &path) || !ValueNameOk(valueName, &name)) return ERROR_INVALID_PARAMETER;
+    const std::string section = path.empty() ? std::string("\\") : path;
+    bool found = false;
+    const auto remove = [&](win::ini::IniFile& hive) {
+      std::string text;
+      if (!(found = win::ini::ProfileValue(hive, section, name, &text) && !text.empty())) return false;
+      hive.DeleteKey(section, name);
+      return true;
+    };
+    if (!EditHive(root, remove)) return ERROR_ACCESS_DENIED;
+    return found ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  } catch (...) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
 }
 
 LSTATUS RegDeleteKeyA(HKEY key, LPCSTR subKey) {
-  int root;
-  std::string path;
-  if (!subKey || !*subKey || !Resolve(key, subKey, &root, &path) || path.empty()) return ERROR_INVALID_PARAMETER;
-  if (!KeyExists(root, path)) return ERROR_FILE_NOT_FOUND;
-  std::vector<char> names(65536, 0);
-  const DWORD n = GetPrivateProfileSectionNamesA(names.data(), static_cast<DWORD>(names.size()), HivePath(root).c_str());
-  const std::string prefix = path + "\\";
-  for (DWORD i = 0; i < n && names[i];) {
-    const std::string s(&names[i]);
-    i += static_cast<DWORD>(s.size()) + 1;
-    if (s.size() > prefix.size() && strncasecmp(s.c_str(), prefix.c_str(), prefix.size()) == 0)
-      return ERROR_ACCESS_DENIED;  // sub-keys first
+  try {
+    int root;
+    std::string path;
+    if (!subKey || !*subKey || !Resolve(key, subKey, &root, &path) || path.empty()) return ERROR_INVALID_PARAMETER;
+    LSTATUS status = ERROR_SUCCESS;
+    const auto remove = [&](win::ini::IniFile& hive) {
+      if (!KeyMarked(hive, path)) {
+        status = ERROR_FILE_NOT_FOUND;
+        return false;
+      }
+      const std::string prefix = path + "\\";
+      for (const std::string& s : hive.SectionNames()) {
+        if (s.size() > prefix.size() && strncasecmp(s.c_str(), prefix.c_str(), prefix.size()) == 0) {
+          status = ERROR_ACCESS_DENIED;  // sub-keys first
+          return false;
+        }
+      }
+      hive.DeleteSection(path);
+      return true;
+    };
+    if (!EditHive(root, remove)) return ERROR_ACCESS_DENIED;
+    return status;
+  } catch (...) {
+    return ERROR_NOT_ENOUGH_MEMORY;
   }
-  return WritePrivateProfileStringA(path.c_str(), nullptr, nullptr, HivePath(root).c_str()) ? ERROR_SUCCESS
-                                                                                          : ERROR_ACCESS_DENIED;
 }

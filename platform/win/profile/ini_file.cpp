@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 
@@ -111,15 +112,26 @@ bool IniFile::Load(const std::string& hostPath) {
     close(fd);
     return false;
   }
+  // Read into room for the size the file has and a byte more: once that
+  // size is in, a short read is the end, and a file read whole at every
+  // registry or profile call takes one read rather than two.
+  const size_t size = static_cast<size_t>(st.st_size);
   std::string data;
-  char buf[65536];
+  size_t have = 0, want = size + 1;
   for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
+    data.resize(have + want);
+    const ssize_t n = read(fd, data.data() + have, want);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    data.append(buf, static_cast<size_t>(n));
+    have += static_cast<size_t>(n);
+    if (static_cast<size_t>(n) < want && have >= size) break;
+    want = 65536;
   }
+  data.resize(have);
   close(fd);
+  // Room for every line at once: a hive of many values is read at every
+  // registry call, and a list grown line by line moves its lines each time.
+  lines_.reserve(static_cast<size_t>(std::count(data.begin(), data.end(), '\n')) + 1);
   size_t pos = 0;
   utf8Mark_ = data.compare(0, 3, "\xEF\xBB\xBF") == 0;
   if (utf8Mark_) pos = 3;
@@ -145,6 +157,9 @@ bool IniFile::Load(const std::string& hostPath) {
 
 std::string IniFile::Text() const {
   std::string data = utf8Mark_ ? "\xEF\xBB\xBF" : "";
+  size_t size = data.size();
+  for (const auto& l : lines_) size += l.text.size() + l.eol.size();
+  data.reserve(size);
   for (const auto& l : lines_) {
     data += l.text;
     data += l.eol;
@@ -152,8 +167,9 @@ std::string IniFile::Text() const {
   return data;
 }
 
-bool IniFile::Save(const std::string& hostPath) const {
-  const std::string data = Text();
+bool IniFile::Save(const std::string& hostPath) const { return SaveText(hostPath, Text()); }
+
+bool IniFile::SaveText(const std::string& hostPath, const std::string& data) const {
   std::string folder = FolderOf(hostPath);
   std::string name = hostPath.substr(hostPath.rfind('/') + 1);
   std::string tmpl = folder + "/." + name + ".XXXXXX";

@@ -1,6 +1,7 @@
 #pragma once
 // An ini text file held as its lines, so that edits keep every other line,
 // comment and line ending as it was. Internal to the stand-in.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,8 @@ class IniFile {
   // Writes the whole file to a temporary beside it and renames it over the
   // old one. False when the folder is missing or not writable.
   bool Save(const std::string& hostPath) const;
+  // Save with the file's bytes as Text gave them (the caller has them).
+  bool SaveText(const std::string& hostPath, const std::string& data) const;
   // The file's bytes as Save would write them.
   std::string Text() const;
 
@@ -67,6 +70,13 @@ class FolderWriteLock {
 // settings folder), as the profile calls do; false, with the error set, when
 // it cannot be read (it then reads as empty).
 bool LoadProfile(const char* file, IniFile* ini);
+// Reads a settings file, lets edit change it and replaces it, under the
+// folder's write claim, as the profile writes do: the file's other writers
+// wait, so what edit looked at still holds when it is written. edit gets
+// whether the file was there and returns false when nothing is to change
+// (the file is then left alone, as it is when the text came out the same).
+// False, with the error set, when the file cannot be read or replaced.
+bool EditProfile(const char* file, const std::function<bool(IniFile&, bool)>& edit);
 // A key's value as the profile calls hand it out: one pair of enclosing
 // quotes taken off, cut at a NUL; false when the key is absent.
 bool ProfileValue(const IniFile& ini, std::string_view section, std::string_view key, std::string* value);

@@ -123,8 +123,9 @@ BOOL EditFile(LPCSTR file, Edit edit) {
   const std::string before = existed ? ini.Text() : std::string();
   if (!edit(ini, existed)) return TRUE;  // nothing to change
   // Writing the same value again leaves the file alone: no rewrite, no sync.
-  if (existed && ini.Text() == before) return TRUE;
-  if (!ini.Save(path)) {
+  const std::string after = ini.Text();
+  if (existed && after == before) return TRUE;
+  if (!ini.SaveText(path, after)) {
     SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
     return FALSE;
   }
@@ -147,6 +148,10 @@ int HexDigit(char c) {
 namespace win::ini {
 
 bool LoadProfile(const char* file, IniFile* ini) { return LoadForRead(file, ini); }
+
+bool EditProfile(const char* file, const std::function<bool(IniFile&, bool)>& edit) {
+  return EditFile(file, edit) != FALSE;
+}
 
 bool ProfileValue(const IniFile& ini, std::string_view section, std::string_view key, std::string* value) {
   if (!ini.Get(section, key, value)) return false;

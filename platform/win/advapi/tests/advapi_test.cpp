@@ -71,6 +71,33 @@ TEST_F(RegistryTest, QueriesTellSizesAndRefuseWhatAHiveCannotHold) {
   EXPECT_EQ(RegOpenKeyExA(HKEY_USERS, "S", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
 }
 
+TEST_F(RegistryTest, EachCallLooksAndChangesInOneWritingOfTheHive) {
+  const std::string hive = "c/WINDOWS/REGISTRY/USERS.HIV";
+  HKEY k;
+  DWORD disp = 0;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_USERS, "A\\B", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, &disp), ERROR_SUCCESS);
+  EXPECT_EQ(disp, static_cast<DWORD>(REG_CREATED_NEW_KEY));
+  ASSERT_EQ(RegSetValueExA(HKEY_USERS, "r", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 1), ERROR_SUCCESS);
+  // Every level marked, in order, and the root's values in a marked section.
+  const std::string made = "[A]\r\n<key>=1\r\n\r\n[A\\B]\r\n<key>=1\r\n\r\n[\\]\r\n<key>=1\r\nr=1:78\r\n";
+  EXPECT_EQ(ReadHostFile(hive), made);
+  HKEY again;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_USERS, "a\\b", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &again, &disp), ERROR_SUCCESS);
+  EXPECT_EQ(disp, static_cast<DWORD>(REG_OPENED_EXISTING_KEY));
+  RegCloseKey(again);
+  EXPECT_EQ(ReadHostFile(hive), made);
+  // What is not there is answered as such and leaves the hive as it was.
+  EXPECT_EQ(RegDeleteValueA(k, "none"), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegDeleteKeyA(HKEY_USERS, "A\\C"), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegDeleteKeyA(HKEY_USERS, "A"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(ReadHostFile(hive), made);
+  ASSERT_EQ(RegDeleteKeyA(HKEY_USERS, "A\\B"), ERROR_SUCCESS);
+  // A handle to a key deleted since sets nothing.
+  EXPECT_EQ(RegSetValueExA(k, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>("y"), 1), ERROR_FILE_NOT_FOUND);
+  RegCloseKey(k);
+  EXPECT_EQ(ReadHostFile(hive), "[A]\r\n<key>=1\r\n\r\n[\\]\r\n<key>=1\r\nr=1:78\r\n");
+}
+
 TEST_F(RegistryTest, ValuesOfEveryLengthReadBackWhole) {
   HKEY k;
   ASSERT_EQ(RegCreateKeyExA(HKEY_USERS, "Long", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr), ERROR_SUCCESS);
