@@ -121,6 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else if (stored[i]) fuzz::Check(fuzz::ResetReportsFile(kFiles[i]), "the reports file is made fresh");
     else if (runs % 64 == 0) fuzz::Check(fuzz::ReportsFileUntouched(kFiles[i]), "a maker stored pages unsaid");
   }
+  const bool first = !made;
   made = true;
   {
     char name[MAX_PATH] = "C:\\FUZZ\\spectra.msr";
@@ -131,8 +132,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       out.WriteHeaderLines();
       out.SelectNormalFont();
       kelt::reports::WriteSpectrumHeader(out, spt, "Fuzz", 4);
-      kelt::reports::WriteIonTable(out, spt, groups, 4, low, high);
-      kelt::reports::WriteSpectrumPage(out, spt, 4, low, high);
+      // Both write an ion table of every pair, most of an input's time:
+      // an input of odd size has the table with its own groups, one of even
+      // size the spectrum page (the first input both, one after the other).
+      if (first || size % 2 != 0) kelt::reports::WriteIonTable(out, spt, groups, 4, low, high);
+      if (first || size % 2 == 0) kelt::reports::WriteSpectrumPage(out, spt, 4, low, high);
       fuzz::Check(out.Line >= 0 && out.Line <= out.LastLine + 2, "the line stays on the page");
       kelt::reports::DrawStackedSpectra(out, spt, low, high, intensityLow, intensityHigh, 0, 4, 76, 12);
       out.EndPage();

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -74,15 +75,81 @@ void FillEntry(const std::string& p, bool found, struct stat st, HostEntry* entr
   entry->size = static_cast<int64_t>(st.st_size);
 }
 
+// The names of folders that have not changed for a while, in the order the
+// folder lists them: names not there are looked up again and again (a
+// setting read from a file that is missing, a journal looked for), and each
+// look listed the folder. A listing serves while the folder's status-change
+// time is the one it was taken at; it is kept only when that time lay well
+// before the listing, so that a change in the same tick of the file
+// system's clock cannot go unseen.
+struct Listing {
+  dev_t dev;
+  ino_t ino;
+  timespec changed;
+  std::vector<std::string> names;
+};
+constexpr size_t kListedFolders = 32;
+constexpr int64_t kSettledNs = 100'000'000;  // well beyond any clock tick
+std::mutex g_listingMutex;
+std::unordered_map<std::string, Listing> g_listings;
+
+bool SameFolder(const Listing& l, const struct stat& st) {
+  return l.dev == st.st_dev && l.ino == st.st_ino && l.changed.tv_sec == st.st_ctim.tv_sec &&
+         l.changed.tv_nsec == st.st_ctim.tv_nsec;
+}
+
+bool Settled(const struct stat& st) {
+  timespec now{};
+  if (clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
+  const int64_t age = (int64_t(now.tv_sec) - int64_t(st.st_ctim.tv_sec)) * 1'000'000'000 +
+                      (int64_t(now.tv_nsec) - int64_t(st.st_ctim.tv_nsec));
+  return age > kSettledNs;
+}
+
+// The first name of the listing equal to name but for case.
+bool FindIgnoringCase(const std::vector<std::string>& names, const std::string& name, std::string* match) {
+  for (const std::string& n : names) {
+    if (strcasecmp(n.c_str(), name.c_str()) == 0) {
+      *match = n;
+      return true;
+    }
+  }
+  return false;
+}
+
 // Finds name in dir ignoring case; the name as given when nothing matches
 // (*found false then).
 std::string MatchComponent(const std::string& dir, const std::string& name, bool* found) {
   *found = true;
   if (Exists(dir + "/" + name)) return name;
-  DIR* d = opendir(dir.empty() ? "/" : dir.c_str());
+  const std::string folder = dir.empty() ? "/" : dir;
   *found = false;
-  if (!d) return name;
   std::string match = name;
+  struct stat st {};
+  const bool known = stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (known) {
+    std::lock_guard<std::mutex> lock(g_listingMutex);
+    auto it = g_listings.find(folder);
+    if (it != g_listings.end()) {
+      if (SameFolder(it->second, st)) {
+        *found = FindIgnoringCase(it->second.names, name, &match);
+        return match;
+      }
+      g_listings.erase(it);
+    }
+  }
+  DIR* d = opendir(folder.c_str());
+  if (!d) return name;
+  if (known && Settled(st)) {
+    Listing l{st.st_dev, st.st_ino, st.st_ctim, {}};
+    while (dirent* e = readdir(d)) l.names.emplace_back(e->d_name);
+    closedir(d);
+    *found = FindIgnoringCase(l.names, name, &match);
+    std::lock_guard<std::mutex> lock(g_listingMutex);
+    if (g_listings.size() >= kListedFolders) g_listings.clear();
+    g_listings[folder] = std::move(l);
+    return match;
+  }
   while (dirent* e = readdir(d)) {
     if (strcasecmp(e->d_name, name.c_str()) == 0) {
       match = e->d_name;

@@ -1,5 +1,8 @@
 // Windows-style names mapped onto the workstation root; the current folder.
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "kernel_test_root.h"
 
@@ -59,6 +62,24 @@ TEST_F(KernelPathsTest, ExistingComponentsMatchWithoutCase) {
   EXPECT_EQ(win::paths::ToHost("/usr/include"), Host("c/usr/include"));
   EXPECT_EQ(win::paths::FromHost(Host("c/Workstation/Data/Run1.D")), "C:\\Workstation\\Data\\Run1.D");
   EXPECT_EQ(win::paths::FromHost("/usr/include"), "/usr/include");
+}
+
+// A folder that has not changed for a while is listed once for the names
+// looked up in it; a file put there or taken away afterwards is seen at the
+// next look all the same, whatever its case.
+TEST_F(KernelPathsTest, NamesPutInOrTakenFromAListedFolderAreSeenAtOnce) {
+  WriteHostFile("c/Settled/Alpha.ini", "x");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the folder settles
+  EXPECT_EQ(win::paths::ToHost("C:\\SETTLED\\alpha.INI"), Host("c/Settled/Alpha.ini"));
+  EXPECT_EQ(win::paths::ToHost("C:\\Settled\\beta.ini"), Host("c/Settled/beta.ini"));
+  WriteHostFile("c/Settled/BETA.ini", "y");
+  EXPECT_EQ(win::paths::ToHost("C:\\Settled\\beta.ini"), Host("c/Settled/BETA.ini"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(win::paths::ToHost("C:\\Settled\\Beta.Ini"), Host("c/Settled/BETA.ini"));
+  ASSERT_EQ(std::remove(Host("c/Settled/BETA.ini").c_str()), 0);
+  EXPECT_EQ(win::paths::ToHost("C:\\Settled\\Beta.Ini"), Host("c/Settled/Beta.Ini"));
+  ASSERT_EQ(std::rename(Host("c/Settled/Alpha.ini").c_str(), Host("c/Settled/ALPHA.ini").c_str()), 0);
+  EXPECT_EQ(win::paths::ToHost("C:\\Settled\\alpha.ini"), Host("c/Settled/ALPHA.ini"));
 }
 
 // No path a library builds or reads reaches outside the root: Linux paths
