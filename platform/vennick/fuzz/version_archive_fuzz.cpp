@@ -1,9 +1,10 @@
 // libFuzzer target over the version archive's records in a file. The first
 // input byte picks what the rest replaces in a method file with a good
 // archive of three versions: 0 the archive record, 1 the record of version
-// 2; then every reader runs as the version dialog runs them. No read
-// faults, a listing never runs past the archive's count, and an
-// extraction that answers success leaves a whole sectioned file.
+// 2; then every reader runs as the version dialog runs them, the extraction
+// of one version an input. No read faults, a listing never runs past the
+// archive's count, and an extraction that answers success leaves a whole
+// sectioned file.
 #include <cstdint>
 #include <string>
 
@@ -50,7 +51,8 @@ bool BuildArchive(const char* path) {
   return true;
 }
 
-void ReadAll() {
+// extract: the version extracted (-1 every one).
+void ReadAll(int32_t extract) {
   VERSION_ARCHIVE_INFO info;
   const int32_t got = GetVersionArchiveInfo(kPath, &info);
   VERSION_INFO_RECORD rec;
@@ -69,6 +71,7 @@ void ReadAll() {
         fuzz::Check(std::string(line).size() < sizeof line, "a line past its buffer");
       CloseVersionText(t);
     }
+    if (extract >= 0 && v != extract) continue;
     win::facts::RemoveFile(kOut);
     if (ExtractArchivedVersion(kPath, v, kOut) == VNK_OK)
       fuzz::Check(IsSectionFileOfType(kOut, SECTION_FILE_TYPE_METHOD), "an extraction that is no method file");
@@ -86,7 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return kept;
   }();
   file.Put(data[0] == 0 ? VNK_ARCHIVE_SECTION : "VnkVersion.2", data + 1, size - 1);
-  ReadAll();
+  // An extraction writes a whole new file, most of an input's time: an
+  // input extracts one version, picked by its size (the first every one).
+  static bool first = true;
+  ReadAll(first ? -1 : int32_t(size % 5));
+  first = false;
   return 0;
 }
 
