@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -152,12 +153,12 @@ BENCHMARK(BM_TotalIon_OpenAndRead)->Unit(benchmark::kMicrosecond);
 
 // The first open of a run in a process and one single-ion trace over it
 // (every scan's points), against reading the file's bytes in 1 MiB calls
-// (goal: within 3x). Each round opens one of four copies of the run in
+// (goal: within 3x). Each round opens one of six copies of the run in
 // turn: the data library keeps fewer closed runs than that for the next
-// open, so that every open reads its run anew. Page faults per open beside
+// open (four), so that every open reads its run anew. Page faults per open beside
 // the time: fresh memory costs far more on some machines than here.
 const char* const kFirstCopies[] = {"C:\\Bench\\first0.dat", "C:\\Bench\\first1.dat", "C:\\Bench\\first2.dat",
-                                    "C:\\Bench\\first3.dat"};
+                                    "C:\\Bench\\first3.dat", "C:\\Bench\\first4.dat", "C:\\Bench\\first5.dat"};
 
 bool FirstCopiesReady() {
   static const bool ready = [] {
@@ -184,7 +185,7 @@ void BM_FirstOpen_Quorna(benchmark::State& st) {
   double faults = 0;
   for (auto _ : st) {
     const DWORD before = PageFaults();
-    HMSDATA h = OpenMSData(kFirstCopies[next++ % 4], "MSData", 0);
+    HMSDATA h = OpenMSData(kFirstCopies[next++ % std::size(kFirstCopies)], "MSData", 0);
     benchmark::DoNotOptimize(Trace(h, c, m));
     CloseMSData(h);
     faults += double(PageFaults() - before);

@@ -627,7 +627,9 @@ void CCtlOPlot::DeleteOnePlot(short slot, short notify) {
 void CCtlOPlot::HandOverVersionFile(short slot) {
   const STRUCT_OPLOT_SLOT_FILE& mine = m_slotFiles[slot];
   const STRUCT_WORK_FILE* wf = m_pOverlay->slots[slot].workFile;
-  if (!IsSecurityEnabled() || !mine.versionPending || !wf) return;
+  // The slot's own facts first: the security switch is read from the
+  // workstation's settings file, and only a pending version file asks for it.
+  if (!mine.versionPending || !wf || !IsSecurityEnabled()) return;
   char versionFile[sizeof mine.versionFile + 1] = {};
   std::memcpy(versionFile, mine.versionFile, sizeof mine.versionFile);
   // Another slot showing the same data file carries the version file on.

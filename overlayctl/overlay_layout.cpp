@@ -3,6 +3,7 @@
 // parts are dropped data-review first, then edit-ions, then scroll.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "common/work_file.h"
 #include "overlayctl/gain_slider.h"
@@ -14,13 +15,23 @@ namespace {
 constexpr int kMargin = 4;
 constexpr const char* kSourceName = "Ctl_op_a";
 
+// A child that stands where it is put already is left alone: the move
+// would change nothing but send it the two position messages, which no
+// child of the control handles, and a layout puts some thirty children.
+bool StandsAt(HWND h, int x, int y, int cx, int cy) {
+  if (!(::GetWindowLongA(h, GWL_STYLE) & WS_CHILD)) return false;
+  RECT r{};
+  if (!::GetWindowRect(h, &r)) return false;
+  ::MapWindowPoints(HWND_DESKTOP, ::GetParent(h), reinterpret_cast<POINT*>(&r), 2);
+  return r.left == x && r.top == y && r.right - r.left == std::max(cx, 0) && r.bottom - r.top == std::max(cy, 0);
+}
 void MoveTo(CWnd* w, int x, int y, int cx, int cy) {
-  if (w && w->m_hWnd) w->MoveWindow(x, y, cx, cy, FALSE);
+  if (w && w->m_hWnd && !StandsAt(w->m_hWnd, x, y, cx, cy)) w->MoveWindow(x, y, cx, cy, FALSE);
 }
 void Empty(CWnd* w) { MoveTo(w, 0, 0, 0, 0); }
 void MoveAndInvalidate(CWnd* w, int x, int y, int cx, int cy) {
   if (!w || !w->m_hWnd) return;
-  w->MoveWindow(x, y, cx, cy, FALSE);
+  MoveTo(w, x, y, cx, cy);
   w->Invalidate(FALSE);
 }
 int16_t Clamp0(int v) { return static_cast<int16_t>(v < 0 ? 0 : v); }
@@ -44,15 +55,26 @@ void CCtlOPlot::NoteAcquiringFiles() {
   }
 }
 
-// Character size of the chromatogram font.
+// Character size of the chromatogram font. A window's screen DC measures
+// a font the same every time: a relayout in the font measured last takes
+// that size again instead of making a DC and the font for it (painting and
+// printing measure on their own DCs and may leave other sizes behind).
 void CCtlOPlot::MeasureControlFont() {
-  if (HDC dc = ::GetDC(m_hWnd)) {
+  if (m_fontMeasured && std::memcmp(&m_measuredFont, &m_prefs.ctrlFont, sizeof m_measuredFont) == 0) {
+    m_charWidth = m_measuredWidth;
+    m_charHeight = m_measuredHeight;
+  } else if (HDC dc = ::GetDC(m_hWnd)) {
     HFONT font = CreateFontIndirectA(&m_prefs.ctrlFont);
     HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
     SIZE size{};
     if (GetTextExtentPoint32A(dc, "M", 1, &size)) {
       m_charWidth = static_cast<int16_t>(size.cx);
       m_charHeight = static_cast<int16_t>(size.cy);
+      // Only a font that was made: a failed one measures the DC's own.
+      m_fontMeasured = font != nullptr;
+      m_measuredFont = m_prefs.ctrlFont;
+      m_measuredWidth = m_charWidth;
+      m_measuredHeight = m_charHeight;
     }
     if (old) SelectObject(dc, old);
     if (font) DeleteObject(font);

@@ -480,6 +480,10 @@ class KELT_CLASS CCtlOPlot : public CWnd {
 
   // ---- Layout -----------------------------------------------------------------
   int16_t m_charWidth = 0, m_charHeight = 0;
+  // The font the layout measured last on the screen, and its size.
+  LOGFONTA m_measuredFont{};
+  int16_t m_measuredWidth = 0, m_measuredHeight = 0;
+  bool m_fontMeasured = false;
   int16_t m_segmentBarHeight = 20;
   int16_t m_plotLeft = 0, m_plotTop = 0, m_plotWidth = 0, m_plotHeight = 0;
   int16_t m_toolbarHeight = 0;

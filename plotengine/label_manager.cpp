@@ -85,6 +85,7 @@ short CLabelManager::AddLabel(CLabelInfo* label, short areaGroup, short plot, sh
   }
   if (label->m_params.positionMode == 2) label->m_params.pointerMode = 0;
   m_labels[slot] = label;
+  ++m_used;
   label->SetAreaIndexes(m_areas, plot, areaGroup, plot, areaGroup);
   if (label->m_moveable && centre) label->SetCenterPosition(m_areas);
 
@@ -121,6 +122,7 @@ void CLabelManager::DeleteOne(short slot) {
   FreeLabelMark(label);
   delete label;
   m_labels[slot] = nullptr;
+  --m_used;
 }
 
 short CLabelManager::DeleteLabel(short slot, short keepOne, short keepSlot) {
@@ -161,17 +163,20 @@ void CLabelManager::DeletePlotValueLabelsForPlot(short plot) {
 }
 
 void CLabelManager::DeleteLabelsForPlot(short plot) {
+  if (m_used == 0) return;
   for (int i = 0; i < m_capacity; ++i)
     if (m_labels[i] && m_labels[i]->m_plot == plot) DeleteLabel(static_cast<short>(i), 0, 0);
 }
 
 void CLabelManager::DeleteSomeLabelsForPlot(short plot, short type) {
+  if (m_used == 0) return;
   for (int i = 0; i < m_capacity; ++i)
     if (m_labels[i] && m_labels[i]->m_plot == plot && m_labels[i]->m_type == type)
       DeleteLabel(static_cast<short>(i), 0, 0);
 }
 
 short CLabelManager::HaveSomeLabelsForPlot(short plot, short type) {
+  if (m_used == 0) return 0;
   for (int i = 0; i < m_capacity; ++i)
     if (m_labels[i] && m_labels[i]->m_plot == plot && m_labels[i]->m_type == type) return 1;
   return 0;

@@ -70,6 +70,9 @@ class KELT_CLASS CLabelManager {
   CWnd* m_window;
   CLabelInfo** m_labels = nullptr;
   int16_t m_capacity = 0;
+  // Labels held: a plot's labels are looked for whenever a plot goes, and
+  // mostly there are none to find among the slots.
+  int m_used = 0;
   int16_t m_draggedLabel = -1;
   int16_t m_companionLabel = -1;
   int16_t m_draggedPointerEnd = -1;

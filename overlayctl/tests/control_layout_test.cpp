@@ -214,3 +214,47 @@ TEST_F(LayoutTest, MaximizedStackedPlotTakesTheWholeSliderHeight) {
 }
 
 }  // namespace
+
+namespace {
+
+// The layout measures the control's font again once it is another one:
+// a larger font gives larger characters and a taller segment bar, and the
+// first font its first size again.
+TEST_F(LayoutTest, AnotherControlFontIsMeasuredAgain) {
+  Open(600, 400, 2, OVERLAY_MODE_STACKED);
+  const LOGFONTA first = c_->m_prefs.ctrlFont;
+  const int16_t width = c_->m_charWidth, height = c_->m_charHeight;
+  ASSERT_GT(height, 0);
+  ASSERT_EQ(c_->m_segmentBarHeight, 2 * height);
+  c_->m_prefs.ctrlFont.lfHeight = first.lfHeight < 0 ? 3 * first.lfHeight : -36;
+  c_->SizeControls();
+  EXPECT_GT(c_->m_charWidth, width);
+  EXPECT_GT(c_->m_charHeight, height);
+  EXPECT_EQ(c_->m_segmentBarHeight, 2 * c_->m_charHeight);
+  c_->m_prefs.ctrlFont = first;
+  c_->m_charWidth = c_->m_charHeight = 1;  // as a print on another DC may leave them
+  c_->SizeControls();
+  EXPECT_EQ(c_->m_charWidth, width);
+  EXPECT_EQ(c_->m_charHeight, height);
+  DestroyWindow(w_);
+}
+
+// A child moved by anyone but the layout is put back at the next layout,
+// as is one hidden away in an empty rectangle.
+TEST_F(LayoutTest, ChildrenMovedElsewhereArePutBack) {
+  Open(600, 400, 3, OVERLAY_MODE_STACKED);
+  const RECT slider = ChildRect(w_, OPLOT_ID_SLIDER0 + 1);
+  ASSERT_FALSE(IsEmpty(slider));
+  MoveWindow(GetDlgItem(w_, OPLOT_ID_SLIDER0 + 1), 0, 0, 0, 0, FALSE);
+  MoveWindow(GetDlgItem(w_, OPLOT_ID_SLIDER0 + 5), 10, 10, 30, 30, FALSE);
+  c_->SizeControls();
+  const RECT back = ChildRect(w_, OPLOT_ID_SLIDER0 + 1);
+  EXPECT_EQ(back.left, slider.left);
+  EXPECT_EQ(back.top, slider.top);
+  EXPECT_EQ(back.right, slider.right);
+  EXPECT_EQ(back.bottom, slider.bottom);
+  EXPECT_TRUE(IsEmpty(ChildRect(w_, OPLOT_ID_SLIDER0 + 5)));
+  DestroyWindow(w_);
+}
+
+}  // namespace

@@ -128,7 +128,9 @@ struct Closed {
   ReadState state;
   std::shared_ptr<Image> image;
 };
-constexpr size_t kClosedImages = 2;
+// Two runs, each read on two connections at once: an open beside one
+// that holds the run (a second reader of a shown run) reads on its own.
+constexpr size_t kClosedImages = 4;
 // Closed runs are kept only while they are small: the bytes they hold
 // stay idle, and a large run's reader must stay within its own budget.
 constexpr uint64_t kClosedBytes = 32ull << 20;
@@ -169,23 +171,31 @@ Kept* FindKept(const std::string& path, const std::string& section) {
   return nullptr;
 }
 
-// The image closed last under this path and section, when its file is in
-// the state it was read in (it leaves the list either way).
+// The image closed last under this path and section that was read on the
+// connection the new open reads on, when its file is in the state it was
+// read in then. An image read on that connection in another state leaves
+// the list; those read on other connections stay for the opens on theirs
+// (a run shown while a second open of it comes and goes uses two).
 std::shared_ptr<Image> TakeClosed(const std::string& path, const std::string& section, const ReadState& now) {
-  Closed found;
-  {
-    std::lock_guard<std::mutex> lock(gMutex);
-    auto& list = ClosedList();
-    for (auto it = list.begin(); it != list.end(); ++it) {
-      if (SameName(it->path, path) && SameName(it->section, section)) {
-        found = std::move(*it);
-        list.erase(it);
-        break;
-      }
+  std::shared_ptr<Image> found;
+  std::vector<Closed> gone;  // let go outside the lock
+  std::lock_guard<std::mutex> lock(gMutex);
+  auto& list = ClosedList();
+  for (auto it = list.begin(); it != list.end();) {
+    if (!SameName(it->path, path) || !SameName(it->section, section)) {
+      ++it;
+    } else if (it->state.Same(now)) {
+      found = std::move(it->image);
+      list.erase(it);
+      break;
+    } else if (!now.known || it->state.reader == now.reader) {
+      gone.push_back(std::move(*it));
+      it = list.erase(it);
+    } else {
+      ++it;
     }
   }
-  if (!found.image || !found.state.Same(now)) return nullptr;
-  return std::move(found.image);
+  return found;
 }
 
 // Keeps a closed data set's image for the next open, when nothing else
@@ -206,7 +216,8 @@ void KeepClosed(MsData& d) {
   source = closed.image->TakeSource();
   auto& list = ClosedList();
   for (auto it = list.begin(); it != list.end();) {
-    if (SameName(it->path, d.path) && SameName(it->section, d.section)) {
+    if (SameName(it->path, d.path) && SameName(it->section, d.section) &&
+        it->state.reader == closed.state.reader) {
       gone.push_back(std::move(*it));
       it = list.erase(it);
     } else {

@@ -155,6 +155,25 @@ TEST_F(LabelManagerTest, PlotsExchangeAndSelectiveDeletes) {
   EXPECT_EQ(manager_->GetLabelCount(), 0);
 }
 
+// A plot's labels are found and deleted after others came and went: a
+// label going with its twin, a slot used again, a plot with none left.
+TEST_F(LabelManagerTest, PlotLabelsAreFoundAfterOthersCameAndWent) {
+  const short a = manager_->AddLabel(NewLabel("A", LABEL_TYPE_TOKEN, 3.0, 1.0), 100, 0, 0);
+  manager_->AddLabel(NewLabel("A", LABEL_TYPE_TOKEN, 3.0, 1.0), 100, 0, 0);
+  EXPECT_EQ(manager_->DeleteLabel(a, 0, 0), 1);
+  EXPECT_EQ(manager_->GetLabelCount(), 0);
+  manager_->DeleteLabelsForPlot(0);
+  EXPECT_EQ(manager_->HaveSomeLabelsForPlot(0, LABEL_TYPE_TOKEN), 0);
+  const short b = manager_->AddLabel(NewLabel("B", LABEL_TYPE_TOKEN, 4.0, 1.0), 100, 1, 0);
+  const short c = manager_->AddLabel(NewLabel("C", LABEL_TYPE_TOKEN, 5.0, 1.0), 100, 1, 0);
+  EXPECT_EQ(b, a);  // the first free slot again
+  EXPECT_EQ(manager_->HaveSomeLabelsForPlot(1, LABEL_TYPE_TOKEN), 1);
+  EXPECT_EQ(manager_->DeleteLabel(c, 0, 0), 1);
+  manager_->DeleteLabelsForPlot(1);
+  EXPECT_EQ(manager_->Label(b), nullptr);
+  EXPECT_EQ(manager_->GetLabelCount(), 0);
+}
+
 TEST_F(LabelManagerTest, AreasBeyond82AreIgnored) {
   manager_->EmptyAreas(0, 0, 0);
   for (int i = 0; i < 90; ++i) manager_->AddArea(static_cast<short>(i), 0, 0, 10, 10, 0, 1, 0, 1);

@@ -54,7 +54,10 @@ Fields FieldsOf(const CCtlOPlot1* c) {
 // block and no label may be left, the overlay's head and tail (view range,
 // scales) and the slot numbers that follow plots get their values as
 // cleared, and the fields the records change are checked against the
-// cleared control's; then the two runs are shown again.
+// cleared control's; then the two runs are shown again. The runs go and
+// come with repainting suspended, as a host changing several files at once
+// does: the control is laid out once as they stand, not after each file
+// (the same every input), and the records find it laid out as before.
 class KeptControl {
  public:
   KeptControl() {
@@ -64,8 +67,10 @@ class KeptControl {
     fuzz::Check(c_ != nullptr, "the control is made");
     ShowWindow(w_, SW_HIDE);
     refsptfuzz::WriteRuns();
+    Suspend(true);
     refsptfuzz::ShowRuns(w_, c_, [] {});
     Clear();
+    Suspend(false);
     fuzz::Check(c_->m_pOverlay != nullptr, "the control keeps its overlay");
     std::memcpy(&overlay_, c_->m_pOverlay, sizeof overlay_);
     made_ = FieldsOf(c_);
@@ -78,6 +83,7 @@ class KeptControl {
   }
 
   CCtlOPlot1* Reset() {
+    Suspend(true);
     Clear();
     fuzz::Check(c_->m_pOverlay != nullptr, "the control keeps its overlay");
     for (const OVERLAY_SLOT& s : c_->m_pOverlay->slots)
@@ -96,10 +102,18 @@ class KeptControl {
     const Fields now = FieldsOf(c_);
     fuzz::Check(std::memcmp(&now, &made_, sizeof now) == 0, "the kept control's fields are as made");
     refsptfuzz::ShowRuns(w_, c_, [] {});
+    Suspend(false);
     return c_;
   }
 
  private:
+  // Repainting suspended while the runs go and come; resumed, the control
+  // lays itself out as they stand.
+  void Suspend(bool on) {
+    SendMessageA(w_, OPM_DISPLAYNOREPAINT, on ? 1 : 0, 0);
+    fuzz::Check((c_->m_noRepaint != 0) == on, "repainting is suspended and resumed");
+  }
+
   void Clear() {
     // The slots an order moved the runs to, each laid out again when cleared.
     for (WPARAM slot = 0; slot < OPLOT_SLOTS; ++slot)

@@ -363,12 +363,12 @@ TEST_F(MsDataInPlaceTest, HeaderWithoutBufferMatchesHeaderWithSpectrum) {
   CloseMSData(h);
 }
 
-// A data set closed and opened again reads on from what was read before
-// only while its file is as it was then: written anew here or by another
-// process, or replaced by another file, it is read anew.
-TEST_F(MsDataInPlaceTest, DataSetOpenedAgainReadsItsFileAsItNowIs) {
-  const std::string path = "C:\\Data\\again.dat";
-  const std::string other = "C:\\Data\\other.dat";
+// Writes the data set at path, then changes its file in turn (written
+// anew here, by another process, replaced by another file) and checks that
+// every open after a change reads the file as it now is. With held, a
+// handle opened first stays open throughout, as a shown run does while
+// other opens of it come and go.
+void CheckOpensFollowTheFile(const std::string& path, const std::string& other, bool held) {
   auto factorOf = [](uint32_t factor) {
     return [factor](uint32_t s, uint32_t k) { return s * factor + k; };
   };
@@ -397,6 +397,11 @@ TEST_F(MsDataInPlaceTest, DataSetOpenedAgainReadsItsFileAsItNowIs) {
        }},
       {"none after a replacement", 7, [] { return true; }},
   };
+  HMSDATA holder = held ? OpenMSData(path.c_str(), "MSData", 0) : nullptr;
+  if (held) {
+    ASSERT_NE(holder, nullptr);
+    ASSERT_EQ(IonTrace(holder, "50", 1, 3).size(), 3u);
+  }
   // Read once (only the first scans, so that later blocks come from the
   // next open's source), then closed: the image is kept.
   HMSDATA h = OpenMSData(path.c_str(), "MSData", 0);
@@ -405,13 +410,31 @@ TEST_F(MsDataInPlaceTest, DataSetOpenedAgainReadsItsFileAsItNowIs) {
   CloseMSData(h);
   for (const Case& c : cases) {
     ASSERT_TRUE(c.make()) << c.change;
-    h = OpenMSData(path.c_str(), "MSData", 0);
-    ASSERT_NE(h, nullptr) << c.change;
-    const std::vector<int64_t> values = IonTrace(h, "50");
-    ASSERT_EQ(values.size(), kScans) << c.change;
-    for (uint32_t s = 1; s <= kScans; ++s) ASSERT_EQ(values[s - 1], int64_t{s} * c.factor) << c.change << " scan " << s;
-    CloseMSData(h);
+    // Twice: the second open finds what the first kept.
+    for (int pass = 0; pass < (held ? 2 : 1); ++pass) {
+      h = OpenMSData(path.c_str(), "MSData", 0);
+      ASSERT_NE(h, nullptr) << c.change;
+      const std::vector<int64_t> values = IonTrace(h, "50");
+      ASSERT_EQ(values.size(), kScans) << c.change;
+      for (uint32_t s = 1; s <= kScans; ++s)
+        ASSERT_EQ(values[s - 1], int64_t{s} * c.factor) << c.change << " scan " << s << " pass " << pass;
+      CloseMSData(h);
+    }
   }
+  if (holder) CloseMSData(holder);
+}
+
+// A data set closed and opened again reads on from what was read before
+// only while its file is as it was then: written anew here or by another
+// process, or replaced by another file, it is read anew.
+TEST_F(MsDataInPlaceTest, DataSetOpenedAgainReadsItsFileAsItNowIs) {
+  CheckOpensFollowTheFile("C:\\Data\\again.dat", "C:\\Data\\other.dat", false);
+}
+
+// The same while another handle holds the data set open: the images kept
+// beside the one it holds, read on other connections, are read anew too.
+TEST_F(MsDataInPlaceTest, DataSetOpenedBesideAHeldOneReadsItsFileAsItNowIs) {
+  CheckOpensFollowTheFile("C:\\Data\\held.dat", "C:\\Data\\other.dat", true);
 }
 
 }  // namespace

@@ -1003,14 +1003,18 @@ int GetDlgCtrlID(HWND hwnd) {
 }
 
 HWND GetDlgItem(HWND dialog, int id) {
-  auto w = Get(dialog);
-  if (!w) {
+  // The children are looked at under one hold of the table's lock: a
+  // layout asks for a dozen items of a window with dozens of children.
+  auto& s = S();
+  std::lock_guard<std::recursive_mutex> lock(s.mutex);
+  auto it = s.windows.find(dialog);
+  if (!dialog || it == s.windows.end() || !it->second) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
-  for (HWND ch : w->children) {
-    auto cw = Get(ch);
-    if (cw && static_cast<int>(cw->id) == id) return ch;
+  for (HWND ch : it->second->children) {
+    auto c = s.windows.find(ch);
+    if (c != s.windows.end() && c->second && static_cast<int>(c->second->id) == id) return ch;
   }
   SetLastError(1421);  // control id not found
   return nullptr;
