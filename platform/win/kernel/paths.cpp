@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "settled_times.h"
+
 namespace win::paths {
 namespace {
 
@@ -79,9 +81,9 @@ void FillEntry(const std::string& p, bool found, struct stat st, HostEntry* entr
 // folder lists them: names not there are looked up again and again (a
 // setting read from a file that is missing, a journal looked for), and each
 // look listed the folder. A listing serves while the folder's status-change
-// time is the one it was taken at; it is kept only when that time lay well
-// before the listing, so that a change in the same tick of the file
-// system's clock cannot go unseen.
+// time is the one it was taken at; it is kept only when the folder's times
+// were settled then, so that a change in the same step of the file system's
+// clock cannot go unseen.
 struct Listing {
   dev_t dev;
   ino_t ino;
@@ -89,7 +91,6 @@ struct Listing {
   std::vector<std::string> names;
 };
 constexpr size_t kListedFolders = 32;
-constexpr int64_t kSettledNs = 100'000'000;  // well beyond any clock tick
 std::mutex g_listingMutex;
 std::unordered_map<std::string, Listing> g_listings;
 
@@ -98,12 +99,10 @@ bool SameFolder(const Listing& l, const struct stat& st) {
          l.changed.tv_nsec == st.st_ctim.tv_nsec;
 }
 
-bool Settled(const struct stat& st) {
+bool Settled(const std::string& folder, const struct stat& st) {
   timespec now{};
-  if (clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
-  const int64_t age = (int64_t(now.tv_sec) - int64_t(st.st_ctim.tv_sec)) * 1'000'000'000 +
-                      (int64_t(now.tv_nsec) - int64_t(st.st_ctim.tv_nsec));
-  return age > kSettledNs;
+  return clock_gettime(CLOCK_REALTIME, &now) == 0 &&
+         win::times::Settled(st.st_mtim, st.st_ctim, now, win::times::FineTimes(folder));
 }
 
 // The first name of the listing equal to name but for case.
@@ -140,7 +139,7 @@ std::string MatchComponent(const std::string& dir, const std::string& name, bool
   }
   DIR* d = opendir(folder.c_str());
   if (!d) return name;
-  if (known && Settled(st)) {
+  if (known && Settled(folder, st)) {
     Listing l{st.st_dev, st.st_ino, st.st_ctim, {}};
     while (dirent* e = readdir(d)) l.names.emplace_back(e->d_name);
     closedir(d);

@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "ini_file.h"
+#include "settled_times.h"
 #include "win_paths.h"
 
 namespace win::locale {
@@ -386,36 +386,9 @@ struct Cache {
   std::shared_ptr<const Settings> settings;
 };
 
-// Seconds by which a file's last change must precede the read for its
-// times to tell every later change, where the file system's times may be
-// as coarse as two seconds.
-constexpr time_t kSettledSeconds = 2;
-
-// File systems that keep times from the kernel's coarse clock (a tick of a
-// few milliseconds): a change a tick after a look gets a later time. The
-// margin is several ticks at the slowest tick rate.
-constexpr int64_t kFineSettledNanos = 50'000'000;
-
-bool FineTimes(const std::string& folder) {
-  struct statfs fs;
-  if (statfs(folder.c_str(), &fs) != 0) return false;
-  switch (static_cast<uint64_t>(fs.f_type)) {
-    case 0xEF53:      // ext2/3/4
-    case 0x01021994:  // tmpfs
-    case 0x58465342:  // xfs
-    case 0x9123683E:  // btrfs
-    case 0x794C7630:  // overlay
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Whether facts taken at now vouch for every later change.
 bool SettledAt(const FileFacts& f, const timespec& now, bool fineTimes) {
-  if (!fineTimes) return now.tv_sec - std::max(f.mtime.tv_sec, f.ctime.tv_sec) >= kSettledSeconds;
-  auto nanos = [](const timespec& t) { return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
-  return nanos(now) - std::max(nanos(f.mtime), nanos(f.ctime)) >= kFineSettledNanos;
+  return win::times::Settled(f.mtime, f.ctime, now, fineTimes);
 }
 
 // The file is small; comparing its bytes catches every change, which file
@@ -461,7 +434,7 @@ FileFacts SettingsFileFacts(std::string* path, bool* fineTimes) {
     where.file = win::paths::ToHost(win::paths::SettingsFolder() + "\\locale.ini");
     where.folderSettled = false;
     where.fileMissing = false;
-    where.fineTimes = FineTimes(where.folder);
+    where.fineTimes = win::times::FineTimes(where.folder);
   }
   *fineTimes = where.fineTimes;
   // A file that was missing is still missing while its folder is as it
@@ -480,7 +453,7 @@ FileFacts SettingsFileFacts(std::string* path, bool* fineTimes) {
       timespec now{};
       clock_gettime(CLOCK_REALTIME, &now);
       where.folderFacts = FactsOf(where.folder);
-      where.fineTimes = FineTimes(where.folder);
+      where.fineTimes = win::times::FineTimes(where.folder);
       *fineTimes = where.fineTimes;
       where.folderSettled = where.folderFacts == folder && SettledAt(folder, now, where.fineTimes);
     }
