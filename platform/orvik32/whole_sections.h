@@ -2,6 +2,8 @@
 // A section read or replaced whole, for the small texts and records callers
 // keep in sections (audit trails, version archives).
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "orvik32.h"
 
@@ -45,6 +47,23 @@ bool WriteWholeSection(const char* path, const char* name, const Bytes& bytes) {
   const bool wrote = n == 0 || WriteSection(s, bytes.data(), n) == n;
   const bool closed = CloseSection(s) != FALSE;
   return wrote && closed;
+}
+
+// The names of every section of a file, in the store's listing order;
+// false when the file cannot be listed or a name cannot be had.
+inline bool SectionNames(const char* path, std::vector<std::string>* out) {
+  out->clear();
+  HSECTION listing = FindSectionsByStem(path, "");
+  if (!listing) return false;
+  bool ok = true;
+  for (int32_t i = 0, n = CountSectionMatches(listing); ok && i < n; ++i) {
+    char name[300] = {};
+    ok = GetSectionMatchName(listing, i, name, sizeof name) != 0;
+    if (ok) out->emplace_back(name);
+  }
+  CloseSection(listing);
+  if (!ok) out->clear();
+  return ok;
 }
 
 }  // namespace orvik

@@ -25,32 +25,21 @@ using FileSections = std::vector<std::pair<std::string, std::string>>;
 // Every section of a file, by name, with its bytes; false when one cannot be read.
 inline bool ReadFileSections(const char* path, FileSections* out) {
   out->clear();
-  HSECTION listing = FindSectionsByStem(path, "");
-  if (!listing) return false;
-  bool ok = true;
-  for (int32_t i = 0, n = CountSectionMatches(listing); ok && i < n; ++i) {
-    char name[260] = {};
-    ok = GetSectionMatchName(listing, i, name, sizeof name) != 0;
+  std::vector<std::string> names;
+  if (!orvik::SectionNames(path, &names)) return false;
+  for (const std::string& name : names) {
     std::string bytes;
-    ok = ok && orvik::ReadWholeSection(path, name, &bytes);
-    if (ok) out->emplace_back(name, std::move(bytes));
+    if (!orvik::ReadWholeSection(path, name.c_str(), &bytes)) return false;
+    out->emplace_back(name, std::move(bytes));
   }
-  CloseSection(listing);
-  return ok;
+  return true;
 }
 
 // The kept file made like the empty one: the sections the empty one lacks
 // deleted, its own written back, all in one commit.
 inline bool ResetToSections(const char* path, const FileSections& fresh) {
-  HSECTION listing = FindSectionsByStem(path, "");
-  if (!listing) return false;
   std::vector<std::string> names;
-  for (int32_t i = 0, n = CountSectionMatches(listing); i < n; ++i) {
-    char name[260] = {};
-    if (GetSectionMatchName(listing, i, name, sizeof name)) names.emplace_back(name);
-  }
-  CloseSection(listing);
-  if (!BeginSectionBatch(path)) return false;
+  if (!orvik::SectionNames(path, &names) || !BeginSectionBatch(path)) return false;
   bool ok = true;
   for (const std::string& name : names) {
     bool kept = false;

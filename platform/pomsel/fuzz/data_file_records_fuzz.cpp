@@ -20,6 +20,7 @@
 
 #include "fixtures/msfixtures.h"
 #include "orvik32/orvik32.h"
+#include "orvik32/whole_sections.h"
 #include "pomsel/pomsel.h"
 #include "testing/fuzz_store.h"
 #include "testing/fuzz_support.h"
@@ -160,14 +161,7 @@ void ReadRecords(uint16_t id, uint16_t address, unsigned readers, bool other) {
 // The sections of a file, in the store's listing order.
 std::vector<std::string> Names(const char* path) {
   std::vector<std::string> names;
-  HSECTION listing = FindSectionsByStem(path, "");
-  if (!listing) return names;
-  const int32_t count = CountSectionMatches(listing);
-  for (int32_t i = 0; i < count; ++i) {
-    char name[300] = {};
-    if (GetSectionMatchName(listing, i, name, sizeof name)) names.emplace_back(name);
-  }
-  CloseSection(listing);
+  orvik::SectionNames(path, &names);
   return names;
 }
 
