@@ -128,7 +128,11 @@ BOOL EditFile(LPCSTR file, bool makeFolder, Edit edit) {
     lock.reset();
     lock.emplace(path, makeFolder);
     if (!lock->held()) {
-      SetLastError(PathError(errno));
+      const int err = errno;
+      // A folder that is not there holds no file: a delete from it has
+      // nothing to change, as before the claim was required.
+      if (err == ENOENT && !makeFolder && !edit(ini, false)) return TRUE;
+      SetLastError(PathError(err));
       return FALSE;
     }
     existed = ini.Load(path);

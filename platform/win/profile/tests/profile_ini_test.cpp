@@ -369,6 +369,10 @@ TEST_F(ProfileIniTest, AWriteWhoseFolderCannotBeClaimedFails) {
   }
   EXPECT_FALSE(HostExists("c/Missing"));
   EXPECT_EQ(ReadHostFile("c/AFile"), "a file");
+  // A delete from a folder that is not there has nothing to change.
+  EXPECT_TRUE(WritePrivateProfileStringA("S", nullptr, nullptr, "C:\\Missing\\x.ini"));
+  EXPECT_TRUE(WritePrivateProfileStringA("S", "K", nullptr, "C:\\Missing\\x.ini"));
+  EXPECT_FALSE(HostExists("c/Missing"));
 }
 
 TEST_F(ProfileIniTest, BadArgumentsFailQuietly) {
