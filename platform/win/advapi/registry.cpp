@@ -109,14 +109,13 @@ bool MarkKey(win::ini::IniFile& hive, const std::string& path) {
 
 // Changes a hive under its folder's write claim, so that what the change
 // looked at (a key's mark, a value) still holds when it is written: one
-// reading of the hive for the look and the change. A hive not there yet
-// gets its folder when the change writes.
+// reading of the hive for the look and the change. The folder is made
+// before it is claimed: the first edits of a new workstation, started
+// together, would otherwise each load an empty hive and the last to
+// replace it would win.
 bool EditHive(int root, const std::function<bool(win::ini::IniFile&)>& edit) {
-  return win::ini::EditProfile(HivePath(root).c_str(), [&](win::ini::IniFile& hive, bool existed) {
-    if (!edit(hive)) return false;
-    if (!existed) CreateDirectoryA("C:\\WINDOWS\\REGISTRY", nullptr);
-    return true;
-  });
+  return win::ini::EditProfile(
+      HivePath(root).c_str(), [&](win::ini::IniFile& hive, bool) { return edit(hive); }, true);
 }
 
 HKEY NewHandle(int root, const std::string& path) {

@@ -52,13 +52,6 @@ Parsed Parse(std::string_view text) {
   return p;
 }
 
-std::string FolderOf(const std::string& hostPath) {
-  size_t slash = hostPath.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return hostPath.substr(0, slash);
-}
-
 bool WriteAll(int fd, const std::string& data) {
   size_t done = 0;
   while (done < data.size()) {
@@ -90,11 +83,34 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-FolderWriteLock::FolderWriteLock(const std::string& hostPath) {
-  fd_ = open(FolderOf(hostPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ >= 0) {
-    while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-    }
+std::string FolderOf(const std::string& hostPath) {
+  size_t slash = hostPath.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return hostPath.substr(0, slash);
+}
+
+namespace {
+int OpenFolder(const std::string& folder) { return open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+}  // namespace
+
+FolderWriteLock::FolderWriteLock(const std::string& hostPath, bool makeFolder) {
+  const std::string folder = FolderOf(hostPath);
+  fd_ = OpenFolder(folder);
+  // Made only when the open says it is missing: the edits of a folder that
+  // is there cost no more than the open.
+  if (fd_ < 0 && errno == ENOENT && makeFolder) {
+    win::faults::FileCall();
+    if (mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST) fd_ = OpenFolder(folder);
+  }
+  if (fd_ < 0) return;
+  while (flock(fd_, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    const int saved = errno;
+    close(fd_);
+    fd_ = -1;
+    errno = saved;
+    return;
   }
 }
 

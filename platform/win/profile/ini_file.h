@@ -54,17 +54,28 @@ class IniFile {
 };
 
 // Holds the exclusive write claim of a settings folder (between threads and
-// processes) while a file in it is read, changed and replaced.
+// processes) while a file in it is read, changed and replaced. An edit goes
+// on only while held(): unclaimed, two writers would each replace the file
+// with what they alone saw.
 class FolderWriteLock {
  public:
-  explicit FolderWriteLock(const std::string& hostPath);
+  // The claim of the folder of hostPath (a Linux path of a file in it).
+  // makeFolder: a missing folder is made first (that one level), so that
+  // the first writers of a folder not there yet are kept apart as well.
+  FolderWriteLock(const std::string& hostPath, bool makeFolder);
   ~FolderWriteLock();
   FolderWriteLock(const FolderWriteLock&) = delete;
   FolderWriteLock& operator=(const FolderWriteLock&) = delete;
 
+  // False, with errno telling why, when the claim could not be taken.
+  bool held() const { return fd_ >= 0; }
+
  private:
   int fd_ = -1;
 };
+
+// The Linux folder a Linux path lies in ("/a/b" -> "/a").
+std::string FolderOf(const std::string& hostPath);
 
 // Reads a settings file by its workstation name (a bare name lies in the
 // settings folder), as the profile calls do; false, with the error set, when
@@ -75,8 +86,10 @@ bool LoadProfile(const char* file, IniFile* ini);
 // wait, so what edit looked at still holds when it is written. edit gets
 // whether the file was there and returns false when nothing is to change
 // (the file is then left alone, as it is when the text came out the same).
-// False, with the error set, when the file cannot be read or replaced.
-bool EditProfile(const char* file, const std::function<bool(IniFile&, bool)>& edit);
+// False, with the error set, when the claim cannot be taken or the file
+// cannot be read or replaced; nothing is written then. makeFolder: a
+// missing folder is made (the registry's); otherwise it is an error.
+bool EditProfile(const char* file, const std::function<bool(IniFile&, bool)>& edit, bool makeFolder = false);
 // A key's value as the profile calls hand it out: one pair of enclosing
 // quotes taken off, cut at a NUL; false when the key is absent.
 bool ProfileValue(const IniFile& ini, std::string_view section, std::string_view key, std::string* value);

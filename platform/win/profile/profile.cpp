@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,17 +106,53 @@ bool LoadForRead(LPCSTR file, IniFile* ini) {
   return true;
 }
 
-// Read, change and replace one file under the folder's write claim.
+DWORD PathError(int err) { return err == ENOENT || err == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED; }
+
+// Read, change and replace one file under the folder's write claim. The
+// name is matched without its case under the claim too: two writers making
+// "a.ini" and "A.INI" at once would each find nothing before it, and each
+// keep a file of its own from then on. The look before the claim finds the
+// folder to claim; a file it found is read at once (writers replace a file
+// under its own name), one it did not is looked for again.
 template <typename Edit>
-BOOL EditFile(LPCSTR file, Edit edit) {
+BOOL EditFile(LPCSTR file, bool makeFolder, Edit edit) {
   std::string path;
   if (!IniHostPath(file, &path)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  FolderWriteLock lock(path);
+  std::optional<FolderWriteLock> lock;
   IniFile ini;
-  bool existed = ini.Load(path);
+  bool existed = false;
+  for (int tries = 0;; ++tries) {
+    lock.reset();
+    lock.emplace(path, makeFolder);
+    if (!lock->held()) {
+      const int err = errno;
+      // A folder that is not there holds no file: a delete from it has
+      // nothing to change, as before the claim was required.
+      if (err == ENOENT && !makeFolder && !edit(ini, false)) return TRUE;
+      SetLastError(PathError(err));
+      return FALSE;
+    }
+    existed = ini.Load(path);
+    if (existed) break;
+    std::string again;
+    IniHostPath(file, &again);
+    if (again == path) break;
+    const bool sameFolder = win::ini::FolderOf(again) == win::ini::FolderOf(path);
+    path = std::move(again);
+    if (sameFolder) {
+      existed = ini.Load(path);
+      break;
+    }
+    // The folder itself has turned up under another spelling since: that
+    // is the one to claim.
+    if (tries == 3) {
+      SetLastError(ERROR_SHARING_VIOLATION);
+      return FALSE;
+    }
+  }
   if (!existed && access(path.c_str(), F_OK) == 0) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
@@ -126,7 +163,7 @@ BOOL EditFile(LPCSTR file, Edit edit) {
   const std::string after = ini.Text();
   if (existed && after == before) return TRUE;
   if (!ini.SaveText(path, after)) {
-    SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
+    SetLastError(PathError(errno));
     return FALSE;
   }
   return TRUE;
@@ -149,8 +186,8 @@ namespace win::ini {
 
 bool LoadProfile(const char* file, IniFile* ini) { return LoadForRead(file, ini); }
 
-bool EditProfile(const char* file, const std::function<bool(IniFile&, bool)>& edit) {
-  return EditFile(file, edit) != FALSE;
+bool EditProfile(const char* file, const std::function<bool(IniFile&, bool)>& edit, bool makeFolder) {
+  return EditFile(file, makeFolder, edit) != FALSE;
 }
 
 bool ProfileValue(const IniFile& ini, std::string_view section, std::string_view key, std::string* value) {
@@ -208,7 +245,7 @@ BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpStr
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
-    return EditFile(lpFileName, [&](IniFile& ini, bool existed) {
+    return EditFile(lpFileName, false, [&](IniFile& ini, bool existed) {
       if (!lpKeyName) {
         if (!existed || !ini.HasSection(lpAppName)) return false;
         ini.DeleteSection(lpAppName);
@@ -258,7 +295,7 @@ BOOL WritePrivateProfileSectionA(LPCSTR lpAppName, LPCSTR lpString, LPCSTR lpFil
         body.emplace_back(p);
       }
     }
-    return EditFile(lpFileName, [&](IniFile& ini, bool existed) {
+    return EditFile(lpFileName, false, [&](IniFile& ini, bool existed) {
       if (!lpString) {
         if (!existed || !ini.HasSection(lpAppName)) return false;
         ini.DeleteSection(lpAppName);

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
+#include "testing/started_together.h"
 #include "testing/workstation_root.h"
 #include "win/win_registry.h"
 #include "win/win_security.h"
@@ -129,6 +132,75 @@ TEST_F(RegistryTest, ADamagedValueIsRefusedNotMisread) {
   size = sizeof buf;
   EXPECT_EQ(RegQueryValueExA(k, "w", nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &size), 13);
   RegCloseKey(k);
+}
+
+bool HasDword(HKEY root, const char* key, const char* name, DWORD want) {
+  HKEY k;
+  if (RegOpenKeyExA(root, key, 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+  DWORD type = 0, v = 0, size = sizeof v;
+  const LSTATUS s = RegQueryValueExA(k, name, nullptr, &type, reinterpret_cast<BYTE*>(&v), &size);
+  RegCloseKey(k);
+  return s == ERROR_SUCCESS && type == REG_DWORD && size == sizeof v && v == want;
+}
+
+// Programs of a fresh workstation (no registry folder yet) that edit the
+// registry at once keep every edit that reported success.
+TEST_F(RegistryTest, FirstEditsOfProgramsStartedTogetherAreAllKept) {
+  constexpr int kProcs = 8, kRounds = 5;
+  for (int round = 0; round < kRounds; ++round) {
+    std::filesystem::remove_all(Host("c/WINDOWS/REGISTRY"));
+    // Bits of the exit code: the root's value set, the key made, its value set.
+    const auto codes = RunStartedTogether(kProcs, [](int p) {
+      const DWORD v = DWORD(100 + p);
+      const std::string name = "c" + std::to_string(p), key = "Software\\Child" + std::to_string(p);
+      int done = 0;
+      if (RegSetValueExA(HKEY_LOCAL_MACHINE, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4) ==
+          ERROR_SUCCESS)
+        done |= 1;
+      HKEY k;
+      if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr) ==
+          ERROR_SUCCESS) {
+        done |= 2;
+        if (RegSetValueExA(k, "v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4) == ERROR_SUCCESS) done |= 4;
+        RegCloseKey(k);
+      }
+      return done;
+    });
+    for (int p = 0; p < kProcs; ++p) {
+      const DWORD v = DWORD(100 + p);
+      const std::string name = "c" + std::to_string(p), key = "Software\\Child" + std::to_string(p);
+      ASSERT_GE(codes[p], 0) << p;
+      EXPECT_EQ(codes[p], 7) << "round " << round << " program " << p;
+      if (codes[p] & 1) EXPECT_TRUE(HasDword(HKEY_LOCAL_MACHINE, "", name.c_str(), v)) << "round " << round << " " << name;
+      HKEY k;
+      if (codes[p] & 2) {
+        EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &k), ERROR_SUCCESS) << "round " << round << " " << key;
+        RegCloseKey(k);
+      }
+      if (codes[p] & 4) EXPECT_TRUE(HasDword(HKEY_LOCAL_MACHINE, key.c_str(), "v", v)) << "round " << round << " " << key;
+    }
+  }
+}
+
+// An edit whose hive folder cannot be made (a file stands in its place)
+// returns an error and writes nothing.
+TEST_F(RegistryTest, AnEditWhoseFolderCannotBeClaimedFailsAndWritesNothing) {
+  WriteHostFile("c/WINDOWS/REGISTRY", "not a folder");
+  const auto listing = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(Host("c/WINDOWS"))) names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const auto before = listing();
+  const DWORD v = 1;
+  EXPECT_NE(RegSetValueExA(HKEY_LOCAL_MACHINE, "v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4), ERROR_SUCCESS);
+  HKEY k = nullptr;
+  EXPECT_NE(RegCreateKeyExA(HKEY_CURRENT_USER, "A\\B", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(k, nullptr);
+  EXPECT_EQ(ReadHostFile("c/WINDOWS/REGISTRY"), "not a folder");
+  EXPECT_EQ(listing(), before);
 }
 
 using ServiceTest = WorkstationRootTest;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "profile_test_root.h"
+#include "testing/started_together.h"
 #include "win/win_kernel.h"
 #include "win/win_profile.h"
 
@@ -323,6 +325,54 @@ TEST_F(ProfileIniTest, ConcurrentWritersKeepEveryKey) {
       std::string key = "p" + std::to_string(p) + "k" + std::to_string(k);
       EXPECT_EQ(GetPrivateProfileIntA("Shared", key.c_str(), 0, "shared.ini"), 1u) << key;
     }
+}
+
+// Writers that make one new file at once, half by "roundN.ini" and half by
+// "ROUNDN.INI", end with one file holding every edit.
+TEST_F(ProfileIniTest, WritersMakingAFileUnderTwoSpellingsShareOneFile) {
+  constexpr int kProcs = 6, kKeys = 5, kRounds = 4;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string lower = "round" + std::to_string(round) + ".ini";
+    const std::string upper = "ROUND" + std::to_string(round) + ".INI";
+    const auto codes = RunStartedTogether(kProcs, [&](int p) {
+      const std::string& name = p % 2 ? upper : lower;
+      for (int k = 0; k < kKeys; ++k) {
+        const std::string key = "p" + std::to_string(p) + "k" + std::to_string(k);
+        if (!WritePrivateProfileStringA("Shared", key.c_str(), "1", name.c_str())) return 1;
+      }
+      return 0;
+    });
+    for (int c : codes) EXPECT_EQ(c, 0);
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(Settings(""))) {
+      const std::string n = e.path().filename().string();
+      if (strcasecmp(n.c_str(), lower.c_str()) == 0) files.push_back(n);
+    }
+    ASSERT_EQ(files.size(), 1u) << "round " << round;
+    for (int p = 0; p < kProcs; ++p)
+      for (int k = 0; k < kKeys; ++k) {
+        const std::string key = "p" + std::to_string(p) + "k" + std::to_string(k);
+        EXPECT_EQ(GetPrivateProfileIntA("Shared", key.c_str(), 0, files[0].c_str()), 1u) << files[0] << " " << key;
+      }
+  }
+}
+
+// A write whose folder cannot be claimed fails and leaves nothing behind;
+// only the registry's own folder is made when missing.
+TEST_F(ProfileIniTest, AWriteWhoseFolderCannotBeClaimedFails) {
+  WriteHostFile("c/AFile", "a file");
+  for (const char* file : {"C:\\Missing\\x.ini", "C:\\AFile\\x.ini"}) {
+    SetLastError(0);
+    EXPECT_FALSE(WritePrivateProfileStringA("S", "K", "v", file)) << file;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND)) << file;
+    EXPECT_FALSE(WritePrivateProfileSectionA("S", "K=v\0", file)) << file;
+  }
+  EXPECT_FALSE(HostExists("c/Missing"));
+  EXPECT_EQ(ReadHostFile("c/AFile"), "a file");
+  // A delete from a folder that is not there has nothing to change.
+  EXPECT_TRUE(WritePrivateProfileStringA("S", nullptr, nullptr, "C:\\Missing\\x.ini"));
+  EXPECT_TRUE(WritePrivateProfileStringA("S", "K", nullptr, "C:\\Missing\\x.ini"));
+  EXPECT_FALSE(HostExists("c/Missing"));
 }
 
 TEST_F(ProfileIniTest, BadArgumentsFailQuietly) {
