@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "reportpages/msr_functions.h"
 #include "reportpages/reports_file.h"
 #include "win/win_metafile.h"
+#include "win/win_paths.h"
 
 namespace page_checks {
 
@@ -57,11 +59,10 @@ inline std::string Trim(const std::string& s) {
   return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
 
-// The lines of every stored page of a reports file, page by page; texts
-// whose reference points lie within a few units of each other vertically
-// share a line.
-inline std::vector<std::vector<Line>> Pages(const char* reports) {
-  std::vector<std::vector<Line>> pages;
+// The texts of every stored page of a reports file, page by page, in the
+// order they were written.
+inline std::vector<std::vector<Placed>> PageTexts(const char* reports) {
+  std::vector<std::vector<Placed>> pages;
   CRptsFileHandler file(reports, nullptr);
   const int32_t count = MSR_GetPageCount(reports);
   for (int32_t i = 0; i < count; ++i) {
@@ -76,6 +77,17 @@ inline std::vector<std::vector<Line>> Pages(const char* reports) {
       }
       FreeBlock(bits);
     }
+    pages.push_back(std::move(texts));
+  }
+  return pages;
+}
+
+// The lines of every stored page of a reports file, page by page; texts
+// whose reference points lie within a few units of each other vertically
+// share a line.
+inline std::vector<std::vector<Line>> Pages(const char* reports) {
+  std::vector<std::vector<Line>> pages;
+  for (std::vector<Placed>& texts : PageTexts(reports)) {
     std::stable_sort(texts.begin(), texts.end(), [](const Placed& a, const Placed& b) { return a.y < b.y; });
     std::vector<Line> lines;
     std::vector<std::vector<Placed>> rows;
@@ -171,6 +183,10 @@ inline bool PeakPages(const char* reports, const std::vector<std::string>& metho
           if (l.cells[1] == m) return Fail(reports, int(p + 1), "a method compound reported as unidentified: " + s);
       }
       if (s.find("2nd Match Name") != std::string::npos && l.cells.size() >= 2) hits = true;
+      // "1st Match Library" alone: a hit that names no library.
+      if (!l.cells.empty() && l.cells[0].size() > 14 &&
+          l.cells[0].compare(l.cells[0].size() - 14, 14, " Match Library") == 0 && l.cells.size() < 2)
+        return Fail(reports, int(p + 1), "a library hit without its library: " + s);
       if (l.Has("Duplicate")) return Fail(reports, int(p + 1), "a duplicate peak: " + s);
     }
     if (!named || !hits) return Fail(reports, int(p + 1), "the peak or its hits are not named");
@@ -204,6 +220,60 @@ inline bool Summary(const char* reports) {
         }
       }
     }
+  }
+  return true;
+}
+
+// Difference spectra on compound pages: under each "... minus" title, at
+// the same place a line down, the title of what was subtracted ("Ref ..."
+// or "Match n ...").
+inline bool DifferenceTitles(const char* reports) {
+  const auto pages = PageTexts(reports);
+  for (size_t p = 0; p < pages.size(); ++p) {
+    for (const Placed& t : pages[p]) {
+      const std::string title = Trim(t.text);
+      if (title.size() < 6 || title.compare(title.size() - 6, 6, " minus") != 0) continue;
+      const Placed* below = nullptr;
+      for (const Placed& u : pages[p])
+        if (u.x == t.x && u.y > t.y && (!below || u.y < below->y)) below = &u;
+      if (!below || (below->text.rfind("Ref ", 0) != 0 && below->text.rfind("Match ", 0) != 0))
+        return Fail(reports, int(p + 1), "a difference spectrum that does not say what was subtracted: " + title);
+    }
+  }
+  return true;
+}
+
+// A report's tab-separated text: every library match that gives an entry
+// number names its library. A header row opens with "Peaks: n(", which its
+// rows do not have.
+inline bool LibraryMatches(const char* textFile) {
+  std::ifstream in(win::paths::ToHost(textFile), std::ios::binary);
+  if (!in) return Fail(textFile, 0, "cannot be read");
+  auto split = [](const std::string& line) {
+    std::vector<std::string> cells;
+    size_t at = 0;
+    for (size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1)
+      cells.push_back(line.substr(at, tab - at));
+    cells.push_back(line.substr(at));
+    return cells;
+  };
+  size_t library = 0, entry = 0;  // row columns; 0: no match columns
+  int row = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++row;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::vector<std::string> cells = split(line);
+    if (line.rfind("Peaks:", 0) == 0) {
+      library = entry = 0;
+      for (size_t c = 1; c < cells.size(); ++c) {
+        if (cells[c] == "Library") library = c - 1;
+        if (cells[c] == "Entry #") entry = c - 1;
+      }
+      continue;
+    }
+    if (!library || !entry || cells.size() <= std::max(library, entry)) continue;
+    if (!Trim(cells[entry]).empty() && Trim(cells[library]).empty())
+      return Fail(textFile, 0, "line " + std::to_string(row) + ": a library match without its library: " + line);
   }
   return true;
 }

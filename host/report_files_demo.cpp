@@ -121,7 +121,8 @@ bool CompoundPages(const char* section, STRUCT_REPORT_PREFS* prefs) {
   const int32_t count = MSR_GetPageCount(kReports);
   std::printf("  %d target compound page(s) and %d ion-ratio page(s) in %s\n", int(targets), int(count - targets),
               kReports);
-  return page_checks::CriteriaPages(kReports) && page_checks::SegmentLines(kReports) && PrintReports(kReports, count, prefs, kPdf) &&
+  return page_checks::CriteriaPages(kReports) && page_checks::SegmentLines(kReports) &&
+         page_checks::DifferenceTitles(kReports) && PrintReports(kReports, count, prefs, kPdf) &&
          DrawFirstPage(kReports, kPng);
 }
 

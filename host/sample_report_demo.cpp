@@ -147,6 +147,7 @@ int SampleReportDemo() {
     demo::NotWritten(kText, "the sample report as text");
     return 1;
   }
+  if (!page_checks::LibraryMatches(kText)) return 1;
   std::printf("  text file: %s (%s)\n", kText, win::paths::ToHost(kText).c_str());
   // The calibrated method's block and curve pages, drawn by the data-handling library.
   DeleteFileA(kCalibration);

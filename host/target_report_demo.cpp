@@ -92,7 +92,7 @@ int TargetReportDemo() {
   const int32_t peakPages = MSR_GetPageCount(kPeakReports);
   std::vector<std::string> compounds;
   for (int16_t i = 0; RPTS_IsTargetStepIndex(kSample, i); ++i) compounds.push_back("Compound " + std::to_string(i + 1));
-  if (!page_checks::PeakPages(kPeakReports, compounds)) return 1;
+  if (!page_checks::PeakPages(kPeakReports, compounds) || !page_checks::DifferenceTitles(kPeakReports)) return 1;
   const std::string what = std::to_string(peakPages) + " unidentified peak page(s) printed";
   return PrintReports(kPeakReports, peakPages, &prefs, kPeakPdf, what.c_str()) ? 0 : 1;
 }

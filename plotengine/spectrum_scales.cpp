@@ -455,6 +455,10 @@ void CDrawStackedSpectra::DrawTitles(short k) {
   const int margin = CharWidth / 4;
   const int leftX = OriginX + margin;
   const bool onePerLine = ReportMode && PlotWidth < 20000;
+  // A narrow page leaves out a difference's second line, which repeats what
+  // the bands of A and B above it say; a difference drawn alone keeps it, as
+  // nothing else names what was subtracted.
+  const bool differenceAlone = !Spectra[0] && !Spectra[1];
   for (int j = 0; j < DSS_TRACES; ++j) {
     const STRUCT_DSS_TRACE& t = Traces[k][j];
     if (!t.spectrum || !(t.hasTitle1 || t.hasTitle2)) continue;
@@ -473,7 +477,7 @@ void CDrawStackedSpectra::DrawTitles(short k) {
       if (onePerLine) {
         if (left.empty()) left.swap(right);
         right.clear();
-        if (k == 2 && line == 2) left.clear();
+        if (k == 2 && line == 2 && !differenceAlone) left.clear();
       }
       int limit = Right - margin - DeleteButtons.width - MaxButtons.width;
       if (!right.empty()) {

@@ -121,7 +121,9 @@ struct STRUCT_RESULT_STEP {
   int32_t inLibraryProbability;   // 312
   uint32_t searchKind;            // 316
   uint8_t reserved320[4];         // 320
-  int16_t ticIndex;               // 324: -1 when the peak has no TIC record
+  // 324: the library of the first hit, as its place in the method's library
+  // list (the reports name it from there); -1 when the peak has no TIC record.
+  int16_t ticIndex;
   int32_t firstHitEntry;          // 326
   int16_t ticNumber;              // 330: after compaction
   uint32_t ticPeakOffset;         // 332: in "MSTICs:h4", 0 = none

@@ -114,6 +114,24 @@ class OpenLibraries {
   std::map<int16_t, HSPECLIB> open_;
 };
 
+// The place of a searched library in the method's own list. The search
+// numbers the libraries it kept after the check, which drops missing ones;
+// the reports name a first hit's library from the method's list.
+int16_t MethodLibraryIndex(const STRUCT_DH_GLOBAL_PARAMS& global, const char* searched, int16_t index) {
+  char name[MAX_PATH] = {};
+  if (!GetLibraryName(index, searched, name)) return index;
+  const auto* list = reinterpret_cast<const char*>(&global) + GLOBAL_LIBRARY_LIST;
+  const char* end = list + FANDOR_LIBRARY_LIST_SIZE;
+  int16_t i = 0;
+  for (const char* p = list; p < end && *p; ++i) {
+    const char* q = static_cast<const char*>(std::memchr(p, 0, size_t(end - p)));
+    if (!q) break;
+    if (std::string(p, q) == name) return i;
+    p = q + 1;
+  }
+  return index;
+}
+
 // One hit record: head and ions.
 std::vector<uint8_t> HitRecord(const FANDOR_HIT& hit, const STRUCT_NIST_DEFS& defs,
                                const STRUCT_DH_GLOBAL_PARAMS& global, OpenLibraries* libraries) {
@@ -392,7 +410,9 @@ BOOL SearchUnknowns(HWND window, const char* dataFile, STRUCT_WORK_FILE* workFil
         step.matchValue = float(best.forward);
         step.firstHitEntry = best.entry;
         step.searchKind = uint32_t(defs.searchType);
-        step.ticIndex = ticRecords++;
+        // Never -1 here: the step has its TIC record.
+        step.ticIndex = std::max<int16_t>(0, MethodLibraryIndex(*global, defs.libraryList, best.library));
+        ++ticRecords;
       }
       if (list) FreeBlock(list);
     }

@@ -663,13 +663,15 @@ int CReportOutput::DrawCompoundGraphics(STRUCT_WORK_FILE* wf, int16_t peakNumber
           PlusSpt_InitDiffSpt(diff, d, sample, other);
           char first[256];
           std::snprintf(first, sizeof first, "%.70s minus", sample->mainTitle);
+          // The second title line says what was subtracted: the reference,
+          // or the match named by the text after the line's left title.
           char second[256];
           if (c == 8)
             std::snprintf(second, sizeof second, "Ref %s", reference->mainTitle);
           else
-            std::snprintf(second, sizeof second, "Match %d %.70s", c - 11, other->name);
+            std::snprintf(second, sizeof second, "Match %d %.70s", c - 11, diff->infoTitle);
           std::snprintf(diff->mainTitle, sizeof diff->mainTitle, "%.*s", int(SPT_TITLE_SIZE) - 1, first);
-          std::snprintf(diff->nameTitle, sizeof diff->nameTitle, "%.*s", int(SPT_TITLE_SIZE) - 1, second);
+          std::snprintf(diff->fileTitle, sizeof diff->fileTitle, "%.*s", int(SPT_TITLE_SIZE) - 1, second);
           e.slot = 2;
           e.spectrum = diff;
           e.owned = true;
@@ -690,7 +692,7 @@ int CReportOutput::DrawCompoundGraphics(STRUCT_WORK_FILE* wf, int16_t peakNumber
     for (int i = 0; i < listed && kelt::pages::ReportLive(this); ++i) {
       const PanelSpectrum& e = list[i];
       CutTitle(e.spectrum->mainTitle, 81);
-      CutTitle(e.spectrum->nameTitle, 81);
+      CutTitle(e.spectrum->fileTitle, 81);
       const int saved = SaveDC(dc);
       IntersectClipRect(dc, e.rect.left, e.rect.top, e.rect.right, e.rect.bottom);
       CDrawStackedSpectra d;

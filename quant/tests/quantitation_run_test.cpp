@@ -483,6 +483,72 @@ TEST_F(QuantitationRunTest, UnknownPeaksAreNamedByTheirFirstLibraryHit) {
   EXPECT_EQ(withHits, +h.countTIC);
 }
 
+// Each peak's first hit names its library through the step, as its place
+// in the method's library list (the reports name it from there): for every
+// peak, not just the first searched, and also when a missing library ahead
+// of it leaves the search fewer libraries than the method lists.
+TEST_F(QuantitationRunTest, AFirstHitsLibraryIsItsPlaceInTheMethodsList) {
+  std::filesystem::create_directories(win::paths::ToHost("C:\\LIBS"));
+  struct Case {
+    std::vector<std::string> list;
+    int16_t expected;  // place of MAIN.MSP in the list
+  } cases[] = {{{"MAIN.MSP"}, 0}, {{"GONE.MSP", "MAIN.MSP"}, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list.front());
+    Design d;
+    MethodPlan plan;
+    plan.calculationType = 1;
+    plan.filterTenths = 0;
+    plan.librarySearch = 1;
+    plan.libraryFolder = "C:\\LIBS";
+    plan.libraryName = "MAIN.MSP";
+    ASSERT_TRUE(WriteUncalibratedMethod(kRunMethod, d, plan, &method_));
+    HDHTABLE g = OpenGlobalTableForUpdate(kRunMethod, method_.moduleId, method_.moduleAddress, "1");
+    ASSERT_NE(g, nullptr);
+    STRUCT_DH_GLOBAL_PARAMS global;
+    ASSERT_TRUE(ReadGlobalTable(g, &global));
+    auto* bytes = reinterpret_cast<uint8_t*>(&global);
+    std::memset(bytes + GLOBAL_LIBRARY_LIST, 0, FANDOR_LIBRARY_LIST_SIZE);
+    size_t at = 0;
+    for (const std::string& name : c.list) {
+      std::memcpy(bytes + GLOBAL_LIBRARY_LIST + at, name.c_str(), name.size() + 1);
+      at += name.size() + 1;
+    }
+    const int16_t count = int16_t(c.list.size());
+    std::memcpy(bytes + GLOBAL_LIBRARY_COUNT, &count, 2);
+    std::memcpy(bytes + GLOBAL_LIBRARY_ACTIVE, &count, 2);
+    ASSERT_TRUE(WriteGlobalTable(g, &global));
+    FreeDHRecordSet(g);
+
+    SampleSpec s;
+    s.amounts = {5, 10, 20, 40};
+    msfix::RunTruth truth;
+    ASSERT_TRUE(quant_accuracy::WriteSample(kRunSample, d, s, method_, &truth));
+    msfix::MspLibraryPlan lib;
+    lib.entries = 50;
+    std::vector<msfix::MspEntryTruth> entries;
+    ASSERT_TRUE(msfix::WriteMspLibrary("C:\\LIBS\\MAIN.MSP", lib, truth.compounds, &entries));
+    ASSERT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
+
+    HSECTION tics = OpenTICDataReadOnly(kRunSample);
+    ASSERT_NE(tics, nullptr);
+    int searched = 0;
+    for (const STRUCT_RESULT_STEP& st : ReadSteps(kRunSample)) {
+      if (st.kind != RESULT_KIND_TIC && st.kind != RESULT_KIND_DUPLICATE) continue;
+      if (!st.ticHitOffset) continue;
+      STRUCT_TIC_HIT* hit = GetMatchingTICHitRecord(tics, st.ticHitOffset);
+      ASSERT_NE(hit, nullptr);
+      const std::string library = hit->libraryName;
+      FreeTICHitRecord(hit);
+      EXPECT_EQ(library.substr(library.find_last_of('\\') + 1), "MAIN.MSP");
+      EXPECT_EQ(+st.ticIndex, c.expected) << StepName(st);
+      ++searched;
+    }
+    CloseSection(tics);
+    EXPECT_GE(searched, 2);
+  }
+}
+
 TEST_F(QuantitationRunTest, ProfileDataStopsWithOneNoteAndClaimsNothing) {
   ASSERT_TRUE(WriteMethod());
   msfix::RunPlan run = quant_accuracy::PlanFor(design_, SampleSpec{{5, 5, 5, 5}}, &method_).run;

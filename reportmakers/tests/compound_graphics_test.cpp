@@ -13,6 +13,8 @@
 #include "common/report_records.h"
 #include "common/results_access.h"
 #include "common/work_file.h"
+#include "fixtures/msp_library.h"
+#include "reportmakers/criteria_tables.h"
 #include "common/data_file_descriptions.h"
 #include "plotengine/overlay.h"
 #include "quant/tests/quant_run_support.h"
@@ -330,6 +332,165 @@ TEST_F(QuantitatedGraphics, LibraryMatchesOfATargetAreDroppedAndAnEmptyPanelKeep
                                      2, 78, 60),
             0);
   EXPECT_EQ(out.Line, 12);
+}
+
+// ---- A run whose peaks outside the method were searched in a library -----------
+
+constexpr char kSearchedMethod[] = "C:\\Data\\SEARCHED.MTH";
+constexpr char kSearchedSample[] = "C:\\Data\\SEARCHED.KMS";
+
+class SearchedRun : public quant_test::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    std::filesystem::create_directories(win::paths::ToHost("C:\\TEMP"));
+    std::filesystem::create_directories(win::paths::ToHost("C:\\LIBS"));
+    // As the main job's method: its own peaks leave the unknowns, the two
+    // peaks outside it are searched in the one library it lists.
+    plan_.reportUnknowns = 1;
+    plan_.filterTenths = 5;
+    plan_.librarySearch = 1;
+    plan_.libraryFolder = "C:\\LIBS";
+    plan_.libraryName = "compounds.msp";
+    plan_.rtUpdateFlags = 0x0002;  // the calibration runs renew the reference spectra
+    ASSERT_TRUE(quant_run::WriteUncalibratedMethod(kSearchedMethod, design_, plan_, &method_));
+    ASSERT_TRUE(quant_run::Calibrate(nullptr, kSearchedMethod, design_, method_, "C:\\Data", plan_.levels));
+    quant_run::SampleSpec sample;
+    sample.amounts = {4, 9, 16, 25};
+    sample.drift = 0.02;
+    sample.otherPeaks = {7.0, 11.0};
+    msfix::RunTruth truth;
+    ASSERT_TRUE(quant_accuracy::WriteSample(kSearchedSample, design_, sample, method_, &truth));
+    std::vector<msfix::MspEntryTruth> entries;
+    ASSERT_TRUE(msfix::WriteMspLibrary("C:\\LIBS\\compounds.msp", msfix::MspLibraryPlan{}, truth.compounds, &entries));
+    ASSERT_TRUE(quant_run::Quantitate(nullptr, kSearchedSample, kSearchedMethod, SAMPLE_ANALYSIS, 0));
+    wf_ = MakeWorkFileStruct(kSearchedSample, 0);
+    ASSERT_NE(wf_, nullptr);
+    table_.assign(r::kGlobalTableSize, 0);
+    ASSERT_TRUE(KELT_ReadGlobalTable(wf_, table_.data()));
+    KELT_GetCurrDefReportPrefs(&prefs_);
+    for (uint16_t i = 0; i < 40; ++i) {
+      std::vector<uint8_t> step(r::kResultStepSize, 0);
+      if (!RPTS_ReadResultStep(kSearchedSample, i, step.data())) break;
+      if (r::FieldAt<int32_t>(step.data(), 0) == 3) searched_.push_back({i, step});
+    }
+  }
+  void TearDown() override {
+    if (wf_) FreeWorkFileStruct(wf_);
+    EngineTest::TearDown();
+  }
+  quant_run::Design design_;
+  quant_run::MethodPlan plan_;
+  msfix::DHTruth method_;
+  STRUCT_WORK_FILE* wf_ = nullptr;
+  std::vector<uint8_t> table_;
+  STRUCT_REPORT_PREFS prefs_{};
+  std::vector<std::pair<uint16_t, std::vector<uint8_t>>> searched_;  // library-identified steps
+};
+
+// Every searched peak's page names the library of each of its three hits,
+// the first among them.
+TEST_F(SearchedRun, EveryPeakNamesTheLibraryOfItsFirstHit) {
+  ASSERT_GE(searched_.size(), 2u);
+  for (const auto& [index, step] : searched_) {
+    SCOPED_TRACE(index);
+    const std::vector<std::string> lines = report_text::Render([&](CReportOutput* out) {
+      for (int16_t hit = 1; hit <= 3; ++hit) {
+        RPTS_RowMatchLibrary(out, step.data(), hit, table_.data(), kSearchedSample, 0);
+        out->NextLine();
+      }
+    });
+    EXPECT_EQ(report_text::Find(lines, "1st Match Library").actual, "compounds.msp");
+    EXPECT_EQ(report_text::Find(lines, "2nd Match Library").actual, "compounds.msp");
+  }
+}
+
+// The texts of a stored page with their reference points.
+int CALLBACK CollectPlacedTexts(HDC, HANDLETABLE*, const ENHMETARECORD* r, int, LPARAM data) {
+  auto* out = reinterpret_cast<std::vector<std::pair<std::string, POINT>>*>(data);
+  if (r->iType != EMR_EXTTEXTOUTW && r->iType != EMR_EXTTEXTOUTA) return 1;
+  const auto* t = reinterpret_cast<const EMREXTTEXTOUTW*>(r);
+  std::string text;
+  if (r->iType == EMR_EXTTEXTOUTW) {
+    const auto* chars = reinterpret_cast<const char16_t*>(reinterpret_cast<const BYTE*>(r) + t->emrtext.offString);
+    for (DWORD i = 0; i < t->emrtext.nChars; ++i) text += char(chars[i] < 128 ? chars[i] : '?');
+  } else {
+    text.assign(reinterpret_cast<const char*>(r) + t->emrtext.offString, t->emrtext.nChars);
+  }
+  out->push_back({text, POINT{t->emrtext.ptlReference.x, t->emrtext.ptlReference.y}});
+  return 1;
+}
+
+// A difference pane says what was subtracted from the sample: under its
+// "... minus" line, "Ref" with the method's reference or "Match n" with
+// the library match. Each pane stands in a half-width column.
+TEST_F(SearchedRun, DifferencePanesNameWhatWasSubtracted) {
+  ASSERT_FALSE(searched_.empty());
+  std::vector<uint8_t> analyte(r::kResultStepSize, 0), compound(r::kCompoundRecordSize, 0);
+  uint16_t analyteIndex = 0;
+  for (uint16_t i = 0; i < 20; ++i) {
+    ASSERT_TRUE(RPTS_ReadResultStep(kSearchedSample, i, analyte.data()));
+    if (r::FieldAt<int32_t>(analyte.data(), 0) == 0 && !(r::FieldAt<uint16_t>(analyte.data(), 4) & 0x100)) {
+      analyteIndex = i;
+      break;
+    }
+  }
+  ASSERT_TRUE(RPTS_ReadCompoundRecord(wf_, analyte.data(), compound.data()));
+  const std::string analyteName(reinterpret_cast<const char*>(analyte.data()) + r::step::kName);
+  const auto& [peakIndex, peak] = searched_.front();
+  const std::string firstHit(reinterpret_cast<const char*>(peak.data()) + r::step::kName);
+
+  struct Case {
+    const char* what;
+    bool unidentified;
+    int16_t codes[6];
+    std::vector<std::string> seconds;  // the second title of each difference pane
+  } cases[] = {
+      {"sample minus reference", false, {5, 0, 0, 6, 8, 0}, {"Ref Reference Spectrum for " + analyteName}},
+      {"sample minus matches", true, {5, 0, 0, 12, 13, 0}, {"Match 1 " + firstHit, "Match 2 "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const char* reports = "C:\\Data\\PANES.MSR";
+    DeleteFileA(reports);
+    CRptsFileHandler* made = MSR_InitRptsFileHandler(nullptr, nullptr);
+    ASSERT_TRUE(MSR_MakeThisNewFile(made, reports));
+    MSR_FreeRptsFileHandler(made);
+    char name[MAX_PATH];
+    std::snprintf(name, sizeof name, "%s", reports);
+    int16_t charHeight = 0;
+    {
+      CReportOutput out(name, &prefs_, 80, 72, 2, REPORT_OUTPUT_PAGES);
+      ASSERT_TRUE(out.Ok);
+      out.Line = 10;
+      if (c.unidentified)
+        ASSERT_EQ(out.DrawCompoundGraphics(wf_, int16_t(peakIndex), peak.data(), nullptr, nullptr, table_.data(),
+                                           c.codes, 2, 78, 60),
+                  1);
+      else
+        ASSERT_EQ(out.DrawCompoundGraphics(wf_, int16_t(analyteIndex), analyte.data(), nullptr, compound.data(),
+                                           table_.data(), c.codes, 2, 78, 60),
+                  1);
+      charHeight = out.CharHeight;
+      out.EndPage();
+    }
+    HENHMETAFILE emf = report_text::StoredPage(reports, 0);
+    ASSERT_NE(emf, nullptr);
+    std::vector<std::pair<std::string, POINT>> texts;
+    EnumEnhMetaFile(nullptr, emf, CollectPlacedTexts, &texts, nullptr);
+    DeleteEnhMetaFile(emf);
+    std::vector<POINT> minus;
+    for (const auto& [text, at] : texts)
+      if (text.size() > 6 && text.compare(text.size() - 6, 6, " minus") == 0) minus.push_back(at);
+    ASSERT_EQ(minus.size(), c.seconds.size());
+    for (size_t k = 0; k < c.seconds.size(); ++k) {
+      SCOPED_TRACE(c.seconds[k]);
+      bool found = false;
+      for (const auto& [text, at] : texts)
+        found = found || (text.rfind(c.seconds[k], 0) == 0 && at.x == minus[k].x && at.y == minus[k].y + charHeight);
+      EXPECT_TRUE(found);
+    }
+  }
 }
 
 class CompoundPage : public quant_test::EngineTest {};

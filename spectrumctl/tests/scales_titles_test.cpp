@@ -354,6 +354,49 @@ TEST(StackedScales, TheDifferenceAxisReadsPercentOfTheBasePeak) {
   }
 }
 
+// A narrow report page writes one text a title line and leaves out a
+// difference's second line under the bands of A and B; a difference drawn
+// alone keeps that line, the only one that says what was subtracted.
+TEST(StackedTitles, ADifferenceAloneOnANarrowPageKeepsItsSecondLine) {
+  Spt a = Integer({{41, 300}, {91, 9000}});
+  Spt b = Integer({{41, 120}, {91, 9000}});
+  Spt diff = Difference({{41, 20}, {91, 0}}, 2);
+  Titles(diff.get(), "Sample Spectrum minus", "run A", "Ref Reference Spectrum for Toluene", "run B");
+  struct Case {
+    const char* name;
+    bool withSources;
+    int16_t report;
+    bool secondLine, rightTexts;
+  } cases[] = {
+      {"alone on a narrow page", false, 1, true, false},
+      {"under A and B on a narrow page", true, 1, false, false},
+      {"alone on the screen", false, 0, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CallLog log = RecordCalls([&](HDC dc) {
+      SelectObject(dc, PlotFont());
+      CDrawStackedSpectra d;
+      Frame(d, CDC::FromHandle(dc), 800, 600, 7, 14);
+      d.ReportMode = c.report;
+      if (c.withSources) {
+        d.Spectra[0] = a.get();
+        d.Spectra[1] = b.get();
+      }
+      d.Spectra[2] = diff.get();
+      d.MassFrom = 30;
+      d.MassTo = 130;
+      d.DoJob();
+    });
+    const RecordedCall* first = log.Text("Sample Spectrum minus");
+    const RecordedCall* second = log.Text("Ref Reference Spectrum for Toluene");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(second != nullptr, c.secondLine);
+    if (second) EXPECT_EQ(second->points.at(0).y - first->points.at(0).y, 14);
+    EXPECT_EQ(log.Text("run B") != nullptr, c.rightTexts);
+  }
+}
+
 TEST(StoredDifferences, NormalisedRecordsAreDrawnAgainst999) {
   Spt diff = Difference({{60, 999}, {70, -499.5}, {80, 0}, {200, 500}}, 2);
   CDrawStackedSpectra d;
