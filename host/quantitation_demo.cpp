@@ -368,7 +368,7 @@ std::string WhatWasStored(const RunFiles& before, const RunFiles& after, bool ca
       std::snprintf(text, sizeof text, "the method %s keeps its compounds' times", methodFile);
     method = text;
   } else if (before.compoundsRead || after.compoundsRead) {
-    method = std::string("whether the method ") + methodFile + " was changed cannot be told (its compounds cannot be read)";
+    method = std::string("whether the method ") + methodFile + " was changed cannot be told (its compounds cannot be read now)";
   }
   bool sameResults = true, hadResults = false;
   for (int i = 0; i < 3; ++i) {
@@ -380,7 +380,8 @@ std::string WhatWasStored(const RunFiles& before, const RunFiles& after, bool ca
                                                           "results stand)"
                                                         : "the data file's results were not written")
                               : after.present[0] ? "the data file's results were stored"
-                                                 : "the data file's earlier results cannot be read";
+                                                 : "whether the data file's results were written cannot be told "
+                                                   "(they cannot be read now)";
   if (method.empty()) return results;
   return method + (stored && sameResults ? ", but " : ", and ") + results;
 }

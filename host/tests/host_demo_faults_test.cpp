@@ -79,6 +79,24 @@ class HostDemoFaultsTest : public WorkstationRootTest {
     FreeDHRecordSet(t);
     return points;
   }
+  // The first write from which a full disk lets a run's outcome pass, above
+  // a write known to fail it (0: none); -1 when none does. The outcomes
+  // follow the writes in order. Doubled, then halved: a run stops at the
+  // write the disk fills, so the runs past the outcome stay short.
+  template <class Run, class Passed>
+  static int64_t FirstWrite(Run run, int64_t failing, Passed passed) {
+    int64_t passing = failing + 64;
+    while (!passed(run(passing))) {
+      failing = passing;
+      passing *= 2;
+      if (passing > (int64_t(1) << 20)) return -1;
+    }
+    while (passing - failing > 1) {
+      const int64_t mid = failing + (passing - failing) / 2;
+      (passed(run(mid)) ? passing : failing) = mid;
+    }
+    return passing;
+  }
   std::vector<std::string> Temp() const {
     std::vector<std::string> names;
     std::error_code ec;
@@ -135,30 +153,14 @@ TEST_F(HostDemoFaultsTest, AFailedCalibrationRunSaysWhatItStored) {
     FreshRoot();
     return Host("sample-report", "KELT_DISK_FULL_AT_WRITE=" + std::to_string(at));
   };
-  // The first write from which a full disk lets the outcome pass; the
-  // outcomes follow the writes in order. Doubled, then halved: a run stops
-  // at the write the disk fills, so the runs past the outcome stay short.
-  auto first = [&](bool (*passed)(const DemoOutcome&), int64_t failing) {
-    int64_t passing = failing + 64;
-    while (!passed(run(passing))) {
-      failing = passing;
-      passing *= 2;
-      if (passing > (int64_t(1) << 20)) return int64_t(-1);
-    }
-    while (passing - failing > 1) {
-      const int64_t mid = failing + (passing - failing) / 2;
-      (passed(run(mid)) ? passing : failing) = mid;
-    }
-    return passing;
-  };
   const std::string cal1 = "C:\\Workstation\\Quant\\cal1.kms", method = "C:\\Workstation\\Quant\\calibrated.mth";
   // From this write on the run's files are written and the engine runs
   // the first calibration; from the next, the run completes.
-  const int64_t started = first([](const DemoOutcome& r) {
+  const int64_t started = FirstWrite(run, 0, [](const DemoOutcome& r) {
     return r.err.find("the calibration run ") != std::string::npos || r.out.find("  level 1: ") != std::string::npos;
-  }, 0);
+  });
   const int64_t completed =
-      first([](const DemoOutcome& r) { return r.out.find("  level 1: ") != std::string::npos; }, started);
+      FirstWrite(run, started, [](const DemoOutcome& r) { return r.out.find("  level 1: ") != std::string::npos; });
   ASSERT_GT(started, 0);
   ASSERT_LT(started, completed);
   const struct {
@@ -192,6 +194,34 @@ TEST_F(HostDemoFaultsTest, AFailedCalibrationRunSaysWhatItStored) {
     else
       EXPECT_EQ(points, 0);
   }
+}
+
+// The same of a sample run: the engine writes the times its reference
+// compound corrected into the method before the results' commit.
+TEST_F(HostDemoFaultsTest, AFailedQuantitationSaysWhatItStored) {
+  const std::string files = "'C:\\Data\\run.kms' 'C:\\Data\\run.mth'";
+  auto run = [&](int64_t at) {
+    FreshRoot();
+    EXPECT_EQ(Host("make-sample 'C:\\Data\\run.kms'").code, 0);
+    EXPECT_EQ(Host("make-sample 'C:\\Data\\run.mth' method").code, 0);
+    return Host("quantitate " + files, "KELT_DISK_FULL_AT_WRITE=" + std::to_string(at));
+  };
+  const int64_t completed =
+      FirstWrite(run, 0, [](const DemoOutcome& r) { return r.out.find("  method updated: ") != std::string::npos; });
+  ASSERT_GT(completed, 1);
+  const DemoOutcome r = run(completed - 1);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("kelt_host: C:\\Data\\run.kms could not be quantitated (the engine's messages say why): the "
+                       "corrected retention times of 1 compound were written to the method C:\\Data\\run.mth, but "
+                       "the data file's results were not written\n"),
+            std::string::npos)
+      << r.err;
+  // So the files are: no results, and a whole run now finds the method's
+  // times already corrected.
+  EXPECT_EQ(Host("results 'C:\\Data\\run.kms'").out, "no results\n");
+  const DemoOutcome again = Host("quantitate " + files);
+  EXPECT_EQ(again.code, 0) << again.err;
+  EXPECT_EQ(again.out.find("method updated"), std::string::npos) << again.out;
 }
 
 // The one-plot report of the background-spectrum demo goes through a
