@@ -4,6 +4,7 @@
 // new results written at its peaks.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -333,11 +334,16 @@ RunFiles ReadRunFiles(const char* dataFile, const char* methodFile, const RunFil
   return f;
 }
 
-// A compound's calibration: its fit and the points of its levels.
+// A compound's calibration: its fit, the points of its levels and their
+// flags.
 bool SameCalibration(const STRUCT_DH_COMPOUND& a, const STRUCT_DH_COMPOUND& b) {
   const auto* x = reinterpret_cast<const uint8_t*>(&a);
   const auto* y = reinterpret_cast<const uint8_t*>(&b);
-  return std::memcmp(x + 52, y + 52, 796 - 52) == 0 && std::memcmp(x + 873, y + 873, 1713 - 873) == 0;
+  constexpr size_t fit = offsetof(STRUCT_DH_COMPOUND, calibrationByte52);
+  constexpr size_t levelsEnd = offsetof(STRUCT_DH_COMPOUND, compoundNumber);
+  constexpr size_t flags = offsetof(STRUCT_DH_COMPOUND, calibrationBlock873);
+  return std::memcmp(x + fit, y + fit, levelsEnd - fit) == 0 &&
+         std::memcmp(x + flags, y + flags, sizeof a.calibrationBlock873) == 0;
 }
 
 // Why a run failed, as far as the host can tell, and what of it was stored
@@ -368,7 +374,8 @@ std::string WhatWasStored(const RunFiles& before, const RunFiles& after, bool ca
       std::snprintf(text, sizeof text, "the method %s keeps its compounds' times", methodFile);
     method = text;
   } else if (before.compoundsRead || after.compoundsRead) {
-    method = std::string("whether the method ") + methodFile + " was changed cannot be told (its compounds cannot be read now)";
+    method = std::string("whether the method ") + methodFile +
+             " was changed cannot be told (its compounds cannot be read now)";
   }
   bool sameResults = true, hadResults = false;
   for (int i = 0; i < 3; ++i) {
