@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "command_line.h"
@@ -266,25 +267,43 @@ bool KnownKind(const std::string& kind) {
   return false;
 }
 
-// What make-sample may replace without being asked: nothing, an empty file,
-// or a file of the kinds it writes (a data file or a method). Else the
-// reason the file is kept.
-std::string WhyKept(const std::string& path) {
+// What is at a path make-sample writes to. Without being asked it replaces
+// nothing, an empty file, or a data file without results, which it would
+// make again as it was. A data file holding results and a method are a
+// lab's work, and anything else is no file of the kinds it writes: those
+// are kept unless --overwrite is given.
+struct Existing {
+  std::string what;  // what the file is; empty for no file or an empty one
+  std::string kept;  // why it is kept without --overwrite; empty: replaced
+};
+
+// The results a quantitation stores in a data file, in this format or an
+// older one.
+bool HoldsResults(const std::string& path) {
+  for (const char* name : {"MSResults:h4", "MSResults:h3", "TolmarResults:h2"})
+    if (SectionExists(path.c_str(), name)) return true;
+  return false;
+}
+
+Existing ExistingFile(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   // A folder is left to the write, which names it.
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
   uint8_t start[1];
   uint64_t size = 0;
   if (ReadFileStart(path.c_str(), start, sizeof start, &size) >= 0 && size == 0) return {};
-  if (host::WhyNoDataFile(path).empty() || host::WhyNotMethod(path).empty()) return {};
-  return host::WhyRefused(path);
+  if (host::WhyNoDataFile(path).empty()) {
+    if (!HoldsResults(path)) return {"a data file without results", ""};
+    const std::string what = "a data file holding quantitation results";
+    return {what, "it is " + what};
+  }
+  if (host::WhyNotMethod(path).empty()) return {"a method", "it is a method"};
+  const std::string why = host::WhyRefused(path);
+  return {"no data file or method (" + why + ")", "it exists and is no data file or method (" + why + ")"};
 }
 
 int KeptFile(const std::string& path, const std::string& why) {
-  std::fprintf(stderr,
-               "kelt_host: %s is kept: it exists and is no data file or method (%s); "
-               "give --overwrite to replace it\n",
-               path.c_str(), why.c_str());
+  std::fprintf(stderr, "kelt_host: %s is kept: %s; give --overwrite to replace it\n", path.c_str(), why.c_str());
   return 1;
 }
 
@@ -328,7 +347,11 @@ int MakeSample(std::vector<std::string> args) {
     return Refuse("the seed \"" + seedText + "\" is not a whole number from 0 to 4294967295");
   std::string why;
   if (!host::UsablePath(path, &why)) return Refuse("cannot write \"" + path + "\": " + why);
-  if (!overwrite && !(why = WhyKept(path)).empty()) return KeptFile(path, why);
+  // What the write replaces, said once it is done.
+  std::vector<std::pair<std::string, std::string>> replaced;
+  const Existing existing = ExistingFile(path);
+  if (!overwrite && !existing.kept.empty()) return KeptFile(path, existing.kept);
+  if (!existing.what.empty()) replaced.emplace_back(path, existing.what);
   // The folder the sample goes to, one level, as a user would make it.
   size_t slash = path.find_last_of("\\/");
   if (slash != std::string::npos && slash > 2) CreateDirectoryA(path.substr(0, slash).c_str(), nullptr);
@@ -338,6 +361,7 @@ int MakeSample(std::vector<std::string> args) {
     msfix::DHPlan plan;
     plan.run.seed = seed;
     msfix::DHTruth truth;
+    std::string method = path;
     if (kind == "method") {
       // The method of the centroid run this command makes with the same
       // seed: its compounds, and the instrument module the run names, so
@@ -349,17 +373,20 @@ int MakeSample(std::vector<std::string> args) {
     } else {
       const size_t dot = path.find_last_of('.');
       const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-      const std::string method = (hasExtension ? path.substr(0, dot) : path) + ".mth";
+      method = (hasExtension ? path.substr(0, dot) : path) + ".mth";
       if (!host::UsablePath(method, &why)) return Refuse("cannot write the method \"" + method + "\": " + why);
-      if (!overwrite && !(why = WhyKept(method)).empty()) return KeptFile(method, why);
+      const Existing existingMethod = ExistingFile(method);
+      if (!overwrite && !existingMethod.kept.empty()) return KeptFile(method, existingMethod.kept);
+      if (!existingMethod.what.empty()) replaced.emplace_back(method, existingMethod.what);
       ok = msfix::WriteProcessedDataFile(path, method, plan, &truth);
-      if (ok) std::printf("kelt_host: processed run %s, method %s, %zu peaks\n", path.c_str(), method.c_str(),
+      if (ok) std::printf("kelt_host: processed run %s, %zu peaks, its method beside it\n", path.c_str(),
                           truth.peakCompounds.size());
     }
     if (ok) {
-      std::printf("kelt_host: method for MS data of detector type ms%u on module %u (module %u, address %u), "
-                  "%zu compounds\n", truth.moduleId, truth.moduleAddress, truth.moduleId, truth.moduleAddress,
-                  truth.compounds.size());
+      std::printf("kelt_host: method %s, %zu compounds\n", method.c_str(), truth.compounds.size());
+      // The instrument module the method's records belong to.
+      if (host::Verbose())
+        std::printf("  for MS data of detector type ms%u, module address %u\n", truth.moduleId, truth.moduleAddress);
       if (kind == "method")
         std::printf("  it quantitates the centroid run make-sample writes with seed %u\n", seed);
       for (const auto& c : truth.compounds)
@@ -386,8 +413,13 @@ int MakeSample(std::vector<std::string> args) {
                     c.retentionTime, c.height, c.area, c.baseMass);
     }
   }
-  if (!ok) std::fprintf(stderr, "kelt_host: could not write %s: %s\n", path.c_str(), host::WhyNotWritten(path).c_str());
-  return ok ? 0 : 1;
+  if (!ok) {
+    std::fprintf(stderr, "kelt_host: could not write %s: %s\n", path.c_str(), host::WhyNotWritten(path).c_str());
+    return 1;
+  }
+  for (const auto& [file, what] : replaced)
+    std::printf("kelt_host: replaced %s, which was %s\n", file.c_str(), what.c_str());
+  return 0;
 }
 
 }  // namespace

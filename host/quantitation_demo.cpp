@@ -2,6 +2,9 @@
 // by calibration runs, then a sample run quantitated against it; the
 // compounds found are printed and the run's chromatogram is drawn with the
 // new results written at its peaks.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -93,6 +96,68 @@ const char* KindText(int32_t kind) {
   }
 }
 
+// The found compound whose window holds a peak of the full chromatogram
+// the engine took as that compound: half the compound's peak width on
+// either side of its time, inside its integration limits; the nearest
+// such compound, or none.
+const STRUCT_RESULT_STEP* WindowOwner(const std::vector<STRUCT_RESULT_STEP>& steps, const STRUCT_RESULT_STEP& peak) {
+  const STRUCT_RESULT_STEP* owner = nullptr;
+  double best = 10000.0;
+  for (const STRUCT_RESULT_STEP& c : steps) {
+    if (c.kind != RESULT_KIND_IDENTIFIED && c.kind != RESULT_KIND_FAILED) continue;
+    const double w = c.width / 120.0;
+    const double lower = std::max(double(c.retentionTime) - w, double(c.startTime));
+    const double upper = std::min(double(c.retentionTime) + w, double(c.endTime));
+    const double d = std::fabs(double(peak.retentionTime) - c.retentionTime);
+    if (peak.retentionTime > lower && peak.retentionTime < upper && d < best) {
+      best = d;
+      owner = &c;
+    }
+  }
+  return owner;
+}
+
+// The line under the results: the method's compounds by outcome, then the
+// other peaks of the full chromatogram by what the engine made of them
+// (named by the library search, unknown, or lying in a found compound's
+// window and taken as that compound).
+std::string CountsLine(const std::vector<STRUCT_RESULT_STEP>& steps) {
+  int found = 0, missing = 0, failed = 0, named = 0, unknown = 0;
+  std::vector<const STRUCT_RESULT_STEP*> inWindow;
+  for (const STRUCT_RESULT_STEP& s : steps) switch (s.kind) {
+      case RESULT_KIND_IDENTIFIED: ++found; break;
+      case RESULT_KIND_MISSING: ++missing; break;
+      case RESULT_KIND_FAILED: ++failed; break;
+      case RESULT_KIND_TIC: ++named; break;
+      case RESULT_KIND_UNKNOWN: ++unknown; break;
+      case RESULT_KIND_DUPLICATE: inWindow.push_back(&s); break;
+      default: break;
+    }
+  char text[160];
+  std::snprintf(text, sizeof text, "%d compound%s found, %d missing, %d failed", found, found == 1 ? "" : "s", missing,
+                failed);
+  std::string line = text;
+  const int others = named + unknown + int(inWindow.size());
+  if (others == 0) return line + "; no other peaks";
+  std::vector<std::string> parts;
+  if (named) parts.push_back(std::to_string(named) + " named by library search");
+  if (unknown) parts.push_back(std::to_string(unknown) + " unknown");
+  for (const STRUCT_RESULT_STEP* s : inWindow) {
+    const STRUCT_RESULT_STEP* owner = WindowOwner(steps, *s);
+    // The flag letter "S" marks an internal standard's step.
+    const bool standard =
+        owner && std::memchr(owner->flagText, 'S', strnlen(owner->flagText, sizeof owner->flagText)) != nullptr;
+    const std::string whose = !owner ? "a found compound"
+                              : (standard ? "the internal standard " : "") + quant_run::StepName(*owner);
+    std::snprintf(text, sizeof text, "1 duplicate of %s (the peak in its window at %.3f min)", whose.c_str(),
+                  double(s->retentionTime));
+    parts.push_back(text);
+  }
+  line += "; " + std::to_string(others) + " other peak" + (others == 1 ? "" : "s") + ": ";
+  for (size_t i = 0; i < parts.size(); ++i) line += (i ? ", " : "") + parts[i];
+  return line;
+}
+
 void PrintResults(const char* dataFile) {
   STRUCT_RESULTS_HEADER h;
   const std::vector<STRUCT_RESULT_STEP> steps = quant_run::ReadSteps(dataFile, &h);
@@ -103,10 +168,7 @@ void PrintResults(const char* dataFile) {
     std::printf("  %-24.24s %-9s %8.3f %12.0f %10.3f %-6.6s %s\n", quant_run::StepName(s).c_str(), KindText(s.kind),
                 double(s.retentionTime), response, double(s.amount), s.units, s.flagText);
   }
-  int named = 0;
-  for (const STRUCT_RESULT_STEP& s : steps) named += s.kind >= RESULT_KIND_TIC && s.ticIndex >= 0;
-  std::printf("  %d compounds found, %d missing, %d failed; %d other peaks, %d named by library search\n",
-              h.countIdentified, h.countMissing, h.countFailed, h.countTIC + h.countUnknown + h.countDuplicate, named);
+  std::printf("  %s\n", CountsLine(steps).c_str());
 }
 
 struct OverlayFree {
@@ -219,6 +281,118 @@ uint64_t Digest(const char* file, const char* name, bool* present) {
   return h;
 }
 
+// What a run can leave in its files, read before and after it: the
+// method's compound records and the data file's three result sections.
+// The engine stores each calibrated compound in the method as it goes and
+// the results only at the end, so a run that fails in between leaves the
+// one without the other; the host says which from the files themselves.
+struct RunFiles {
+  bool moduleKnown = false;  // the instrument module whose records the method holds for the run
+  uint16_t moduleId = 0, moduleAddress = 0;
+  bool compoundsRead = false;
+  std::vector<STRUCT_DH_COMPOUND> compounds;
+  bool present[3] = {};
+  uint64_t digest[3] = {};
+};
+
+// The files as they stand; after a run, with the module read before it
+// (the run's data file is read once more by the engine, not by the host).
+RunFiles ReadRunFiles(const char* dataFile, const char* methodFile, const RunFiles* before = nullptr) {
+  RunFiles f;
+  if (before) {
+    f.moduleKnown = before->moduleKnown;
+    f.moduleId = before->moduleId;
+    f.moduleAddress = before->moduleAddress;
+  } else {
+    // The method's data-handling records are those of the data file's
+    // instrument module, as the engine opens them.
+    std::vector<uint8_t> info(MS_INFO_BLOCK_SIZE + 2 * sizeof(double));
+    if (ReadMSFileInfo(dataFile, nullptr, info.data())) {
+      MS_INFO_BLOCK block;
+      std::memcpy(&block, info.data(), sizeof block);
+      f.moduleKnown = true;
+      f.moduleId = block.fileType;
+      f.moduleAddress = block.module;
+    }
+  }
+  if (f.moduleKnown)
+    if (HDHTABLE t = OpenDHRecordSet(methodFile, f.moduleId, f.moduleAddress, "1")) {
+      const int32_t n = CountDHRecords(t);
+      f.compoundsRead = n >= 0;
+      for (int32_t i = 0; i < n; ++i) {
+        STRUCT_DH_COMPOUND c;
+        if (!GetDHRecord(t, i, &c)) {
+          f.compoundsRead = false;
+          break;
+        }
+        f.compounds.push_back(c);
+      }
+      FreeDHRecordSet(t);
+    }
+  const char* sections[3] = {RESULTS_SECTION, QUALIFIERS_SECTION, TICS_SECTION};
+  for (int i = 0; i < 3; ++i) f.digest[i] = Digest(dataFile, sections[i], &f.present[i]);
+  return f;
+}
+
+// A compound's calibration: its fit, the points of its levels and their
+// flags.
+bool SameCalibration(const STRUCT_DH_COMPOUND& a, const STRUCT_DH_COMPOUND& b) {
+  const auto* x = reinterpret_cast<const uint8_t*>(&a);
+  const auto* y = reinterpret_cast<const uint8_t*>(&b);
+  constexpr size_t fit = offsetof(STRUCT_DH_COMPOUND, calibrationByte52);
+  constexpr size_t levelsEnd = offsetof(STRUCT_DH_COMPOUND, compoundNumber);
+  constexpr size_t flags = offsetof(STRUCT_DH_COMPOUND, calibrationBlock873);
+  return std::memcmp(x + fit, y + fit, levelsEnd - fit) == 0 &&
+         std::memcmp(x + flags, y + flags, sizeof a.calibrationBlock873) == 0;
+}
+
+// Why a run failed, as far as the host can tell, and what of it was stored
+// all the same: the method's calibration (a calibration run) or its
+// corrected retention times, and the data file's results.
+std::string WhatWasStored(const RunFiles& before, const RunFiles& after, bool calibration, const char* methodFile) {
+  std::string method;   // empty: the method holds no compounds for this data file, before or after
+  bool stored = false;  // some of the run is in the method
+  if (before.compoundsRead && after.compoundsRead && before.compounds.size() == after.compounds.size()) {
+    const size_t n = after.compounds.size();
+    size_t changed = 0;
+    for (size_t i = 0; i < n; ++i)
+      changed += calibration ? !SameCalibration(before.compounds[i], after.compounds[i])
+                             : before.compounds[i].retentionTime != after.compounds[i].retentionTime;
+    stored = changed > 0;
+    char text[MAX_PATH + 160];
+    if (calibration && changed == 0)
+      std::snprintf(text, sizeof text, "the method %s keeps its earlier calibration", methodFile);
+    else if (calibration && changed == n)
+      std::snprintf(text, sizeof text, "the method's calibration was stored in %s (all %zu compounds)", methodFile, n);
+    else if (calibration)
+      std::snprintf(text, sizeof text, "the method's calibration was stored in %s for %zu of its %zu compounds",
+                    methodFile, changed, n);
+    else if (changed)
+      std::snprintf(text, sizeof text, "the corrected retention times of %zu compound%s were written to the method %s",
+                    changed, changed == 1 ? "" : "s", methodFile);
+    else
+      std::snprintf(text, sizeof text, "the method %s keeps its compounds' times", methodFile);
+    method = text;
+  } else if (before.compoundsRead || after.compoundsRead) {
+    method = std::string("whether the method ") + methodFile +
+             " was changed cannot be told (its compounds cannot be read now)";
+  }
+  bool sameResults = true, hadResults = false;
+  for (int i = 0; i < 3; ++i) {
+    sameResults = sameResults && before.present[i] == after.present[i] && before.digest[i] == after.digest[i];
+    hadResults = hadResults || before.present[i];
+  }
+  // Results that were there and cannot be opened now are not called gone.
+  const std::string results = sameResults ? (hadResults ? "the data file's results were not written (its earlier "
+                                                          "results stand)"
+                                                        : "the data file's results were not written")
+                              : after.present[0] ? "the data file's results were stored"
+                                                 : "whether the data file's results were written cannot be told "
+                                                   "(they cannot be read now)";
+  if (method.empty()) return results;
+  return method + (stored && sameResults ? ", but " : ", and ") + results;
+}
+
 }  // namespace
 
 // Prints a data file's results (with --verbose first a digest of its three
@@ -277,9 +451,11 @@ int QuantitateFiles(const std::string& dataFile, const std::string& methodFile) 
   uint8_t options[QUANT_OPTIONS_SIZE];
   quant_run::Options(options, SAMPLE_ANALYSIS, 0);
   const std::string methodBefore = FileBytes(methodFile.c_str());
+  const RunFiles before = ReadRunFiles(dataFile.c_str(), methodFile.c_str());
   if (!DoTolmarQuantitation(MessageWindow(), dataFile.c_str(), methodFile.c_str(), options)) {
-    std::fprintf(stderr, "kelt_host: %s could not be quantitated (the engine's messages say why)\n",
-                 dataFile.c_str());
+    const RunFiles after = ReadRunFiles(dataFile.c_str(), methodFile.c_str(), &before);
+    std::fprintf(stderr, "kelt_host: %s could not be quantitated (the engine's messages say why): %s\n",
+                 dataFile.c_str(), WhatWasStored(before, after, false, methodFile.c_str()).c_str());
     return 1;
   }
   PrintResults(dataFile.c_str());
@@ -304,11 +480,12 @@ int QuantitationDemo() {
   plan.reportUnknowns = 1;
   plan.filterTenths = 5;
   plan.librarySearch = 1;
-  // As a lab sets it up: the method's own peaks leave the unknowns (they
-  // would only come back as duplicates of found compounds), the peaks
-  // outside the method are estimated against the nearest internal standard
-  // (in its units, not as raw counts), and the compounds are found by their
-  // windows and qualifier ions without a spectrum match that no one runs.
+  // As a lab sets it up: the peaks of the full chromatogram that lie in a
+  // found compound's window (duplicates of it) leave the unknowns, all but
+  // the internal standard's own, which the engine keeps while the peaks
+  // outside the method are estimated against it (in its units, not as raw
+  // counts); the compounds are found by their windows and qualifier ions
+  // without a spectrum match that no one runs.
   plan.removeIdentified = true;
   plan.unknownQuantKind = 0;
   plan.targetSpectrumMatch = false;
@@ -348,8 +525,11 @@ int QuantitationDemo() {
       demo::NotWritten(path, "a calibration run");
       return 1;
     }
+    const RunFiles before = ReadRunFiles(path.c_str(), kMethod);
     if (!quant_run::Quantitate(MessageWindow(), path.c_str(), kMethod, SAMPLE_CALIBRATION, int16_t(l))) {
-      std::fprintf(stderr, "kelt_host: the calibration run %s failed (the engine's messages say why)\n", path.c_str());
+      const RunFiles after = ReadRunFiles(path.c_str(), kMethod, &before);
+      std::fprintf(stderr, "kelt_host: the calibration run %s failed (the engine's messages say why): %s\n",
+                   path.c_str(), WhatWasStored(before, after, true, kMethod).c_str());
       return 1;
     }
     std::printf("  level %zu: %s, analytes at %.1f\n", l + 1, path.c_str(), plan.levels[l]);

@@ -147,14 +147,105 @@ TEST_F(HostCommandLineTest, MakeSampleKeepsAFileItWouldNotWrite) {
   EXPECT_EQ(ReadHostPath(Host("c/Data/notes.txt")), notes);
   EXPECT_EQ(ReadHostPath(Host("c/Data/batch.mth")), notes);
   EXPECT_FALSE(fs::exists(Host("c/Data/batch.kms")));
-  // A run and a method it wrote are replaced without a word, as is the text
-  // when the user asks.
-  EXPECT_EQ(RunHost({"make-sample", "C:\\Data\\empty.kms", "7"}).code, 0);
-  EXPECT_EQ(RunHost({"make-sample", "C:\\Data\\run.mth", "method"}).code, 0);
-  EXPECT_EQ(RunHost({"make-sample", "C:\\Data\\run.mth", "method", "7"}).code, 0);
+  // A run it wrote, without results, is replaced, as is the text when the
+  // user asks; each says what it replaced.
+  const Outcome again = RunHost({"make-sample", "C:\\Data\\empty.kms", "7"});
+  EXPECT_EQ(again.code, 0) << again.err;
+  EXPECT_NE(again.out.find("kelt_host: replaced C:\\Data\\empty.kms, which was a data file without results\n"),
+            std::string::npos)
+      << again.out;
   const Outcome forced = RunHost({"make-sample", "--overwrite", "C:\\Data\\notes.txt"});
   EXPECT_EQ(forced.code, 0) << forced.err;
+  EXPECT_NE(forced.out.find("kelt_host: replaced C:\\Data\\notes.txt, which was no data file or method (not a data "
+                            "file)\n"),
+            std::string::npos)
+      << forced.out;
   EXPECT_EQ(RunHost({"results", "C:\\Data\\notes.txt"}).code, 0) << "now a data file";
+}
+
+// A quantitated run and a method are a lab's work: make-sample keeps them
+// and says how to replace them; with --overwrite it says what it replaced.
+TEST_F(HostCommandLineTest, MakeSampleKeepsResultsAndMethodsUnlessAsked) {
+  ASSERT_EQ(RunHost({"make-sample", "C:\\Data\\run.kms", "7"}).code, 0);
+  ASSERT_EQ(RunHost({"make-sample", "C:\\Data\\run.mth", "method", "7"}).code, 0);
+  ASSERT_EQ(RunHost({"make-sample", "C:\\Data\\other.mth", "method"}).code, 0);
+  const Outcome q = RunHost({"quantitate", "C:\\Data\\run.kms", "C:\\Data\\run.mth"});
+  ASSERT_EQ(q.code, 0) << q.err;
+  const std::string run = ReadHostPath(Host("c/Data/run.kms")), method = ReadHostPath(Host("c/Data/run.mth")),
+                    other = ReadHostPath(Host("c/Data/other.mth"));
+  const std::string results = "it is a data file holding quantitation results";
+  const struct {
+    std::vector<std::string> args;
+    std::string kept, why;
+  } cases[] = {
+      {{"make-sample", "C:\\Data\\run.kms"}, "C:\\Data\\run.kms", results},
+      {{"make-sample", "C:\\Data\\run.kms", "7"}, "C:\\Data\\run.kms", results},
+      {{"make-sample", "C:\\Data\\run.kms", "raw"}, "C:\\Data\\run.kms", results},
+      {{"make-sample", "C:\\Data\\run.kms", "method"}, "C:\\Data\\run.kms", results},
+      {{"make-sample", "C:\\Data\\run.mth", "method", "7"}, "C:\\Data\\run.mth", "it is a method"},
+      {{"make-sample", "C:\\Data\\run.mth", "detector"}, "C:\\Data\\run.mth", "it is a method"},
+      // A processed run's method beside it is a method as well.
+      {{"make-sample", "C:\\Data\\other.kms", "processed"}, "C:\\Data\\other.mth", "it is a method"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1] + (c.args.size() > 2 ? " " + c.args[2] : ""));
+    const Outcome r = RunHost(c.args);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "kelt_host: " + c.kept + " is kept: " + c.why + "; give --overwrite to replace it\n");
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(ReadHostPath(Host("c/Data/run.kms")), run);
+  EXPECT_EQ(ReadHostPath(Host("c/Data/run.mth")), method);
+  EXPECT_EQ(ReadHostPath(Host("c/Data/other.mth")), other);
+  EXPECT_FALSE(fs::exists(Host("c/Data/other.kms")));
+  const Outcome kept = RunHost({"results", "C:\\Data\\run.kms"});
+  EXPECT_NE(kept.out.find("consistent"), std::string::npos) << kept.out;
+
+  // Asked, it replaces them and says what they were.
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> said;
+  } forced[] = {
+      {{"make-sample", "C:\\Data\\run.kms", "--overwrite"},
+       {"kelt_host: replaced C:\\Data\\run.kms, which was a data file holding quantitation results\n"}},
+      {{"make-sample", "--overwrite", "C:\\Data\\run.mth", "method", "7"},
+       {"kelt_host: replaced C:\\Data\\run.mth, which was a method\n"}},
+      {{"make-sample", "C:\\Data\\other.kms", "processed", "--overwrite"},
+       {"kelt_host: replaced C:\\Data\\other.mth, which was a method\n"}},
+  };
+  for (const auto& c : forced) {
+    SCOPED_TRACE(c.args[1]);
+    const Outcome r = RunHost(c.args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    for (const std::string& line : c.said) EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+  }
+  EXPECT_NE(RunHost({"results", "C:\\Data\\run.kms"}).out.find("no results"), std::string::npos);
+}
+
+// What make-sample says of a method: its path and compounds; the
+// instrument module its records belong to only when asked for.
+TEST_F(HostCommandLineTest, MakeSampleShowsTheMethodsModuleOnlyWhenVerbose) {
+  const struct {
+    std::vector<std::string> args;
+    std::string line;
+  } cases[] = {
+      {{"make-sample", "C:\\Data\\run.mth", "method"}, "kelt_host: method C:\\Data\\run.mth, 10 compounds\n"},
+      {{"make-sample", "C:\\Data\\batch.kms", "processed"}, "kelt_host: method C:\\Data\\batch.mth, "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[2]);
+    const Outcome r = RunHost(c.args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+    for (const char* internal : {"detector type", "module", "address"})
+      EXPECT_EQ(r.out.find(internal), std::string::npos) << internal << "\n" << r.out;
+    std::vector<std::string> verbose = c.args;
+    verbose.push_back("--overwrite");
+    verbose.push_back("--verbose");
+    const Outcome v = RunHost(verbose);
+    ASSERT_EQ(v.code, 0) << v.err;
+    EXPECT_NE(v.out.find("  for MS data of detector type ms"), std::string::npos) << v.out;
+  }
 }
 
 // A seed alone, or with the kind word "centroid", seeds the centroid run,
@@ -338,6 +429,14 @@ TEST_F(HostCommandLineTest, TheMainJobPrintsWhatAUserActsOn) {
   EXPECT_EQ(count("  fixed-table report page 1: \"Sample Report for sample.kms\""), 1) << r.out;
   EXPECT_EQ(count("  column-table report page 2: \"Sample Report for sample.kms - Page 2\""), 1) << r.out;
   EXPECT_EQ(count("    Hide Toolbar\n"), 1) << "a tooltip without its command id";
+  // The quantitated sample's other peaks, counted by what the engine made
+  // of them: the two the library search names, and the internal standard's
+  // own peak, which lies in its window and is kept as its duplicate.
+  EXPECT_EQ(count("  5 compounds found, 0 missing, 0 failed; 3 other peaks: 2 named by library search, 1 duplicate "
+                  "of the internal standard Compound 1 (the peak in its window at 4.020 min)\n"),
+            1)
+      << r.out;
+  EXPECT_EQ(count("3 named by library search"), 0);
 }
 
 // Plain file-system paths are for the command line: the host writes there,
@@ -370,7 +469,7 @@ TEST_F(HostCommandLineTest, AMadeRunAndAMadeMethodQuantitateTogether) {
   ASSERT_EQ(RunHost({"make-sample", "C:\\Workstation\\run.kms"}).code, 0);
   const Outcome method = RunHost({"make-sample", "C:\\Workstation\\run.mth", "method"});
   ASSERT_EQ(method.code, 0) << method.err;
-  EXPECT_NE(method.out.find("detector type ms61 on module 2 (module 61, address 2), 10 compounds"), std::string::npos)
+  EXPECT_NE(method.out.find("kelt_host: method C:\\Workstation\\run.mth, 10 compounds\n"), std::string::npos)
       << method.out;
   const Outcome r = RunHost({"quantitate", "C:\\Workstation\\run.kms", "C:\\Workstation\\run.mth"});
   ASSERT_EQ(r.code, 0) << r.out << r.err;

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "holbrin/holbrin.h"
+#include "orvik32/orvik32.h"
 #include "testing/workstation_root.h"
+#include "win/win_paths.h"
 
 namespace {
 
@@ -51,6 +54,48 @@ class HostDemoFaultsTest : public WorkstationRootTest {
       std::fclose(f);
     }
     return writes;
+  }
+  // How many of a method's compounds hold a calibration point at the first
+  // level, read from its compound table; -1 when it cannot be read.
+  static int CompoundsWithAFirstLevelPoint(const std::string& hostPath) {
+    win::paths::AllowHostPath(hostPath);
+    unsigned id = 0, address = 0;
+    bool named = false;
+    if (HSECTION list = OpenSectionList(hostPath.c_str(), nullptr)) {
+      for (int32_t pos = NextSectionListEntry(list, 0); pos && !named; pos = NextSectionListEntry(list, pos)) {
+        char name[80] = {};
+        named = GetSectionMatchName(list, pos, name, sizeof name) &&
+                std::sscanf(name, "PeakTable.%4X.%4X.1", &id, &address) == 2;
+      }
+      CloseSection(list);
+    }
+    HDHTABLE t = named ? OpenDHRecordSet(hostPath.c_str(), uint16_t(id), uint16_t(address), "1") : nullptr;
+    if (!t) return -1;
+    int points = 0;
+    for (int32_t i = 0; i < CountDHRecords(t); ++i) {
+      STRUCT_DH_COMPOUND c;
+      if (GetDHRecord(t, i, &c) && c.levels[0].count > 0) ++points;
+    }
+    FreeDHRecordSet(t);
+    return points;
+  }
+  // The first write from which a full disk lets a run's outcome pass, above
+  // a write known to fail it (0: none); -1 when none does. The outcomes
+  // follow the writes in order. Doubled, then halved: a run stops at the
+  // write the disk fills, so the runs past the outcome stay short.
+  template <class Run, class Passed>
+  static int64_t FirstWrite(Run run, int64_t failing, Passed passed) {
+    int64_t passing = failing + 64;
+    while (!passed(run(passing))) {
+      failing = passing;
+      passing *= 2;
+      if (passing > (int64_t(1) << 20)) return -1;
+    }
+    while (passing - failing > 1) {
+      const int64_t mid = failing + (passing - failing) / 2;
+      (passed(run(mid)) ? passing : failing) = mid;
+    }
+    return passing;
   }
   std::vector<std::string> Temp() const {
     std::vector<std::string> names;
@@ -97,6 +142,86 @@ TEST_F(HostDemoFaultsTest, AFullDiskIsNamedWithItsFileAndFailsTheRun) {
       EXPECT_NE(r.err.find("(the disk may be full)"), std::string::npos) << r.err;
     }
   }
+}
+
+// The disk fills during the main job's first calibration run. The engine
+// stores each calibrated compound in the method as it goes and the run's
+// results in the data file at the end, so a run that fails between the two
+// has calibrated the method: the host says what was stored, from the files.
+TEST_F(HostDemoFaultsTest, AFailedCalibrationRunSaysWhatItStored) {
+  auto run = [&](int64_t at) {
+    FreshRoot();
+    return Host("sample-report", "KELT_DISK_FULL_AT_WRITE=" + std::to_string(at));
+  };
+  const std::string cal1 = "C:\\Workstation\\Quant\\cal1.kms", method = "C:\\Workstation\\Quant\\calibrated.mth";
+  // From this write on the run's files are written and the engine runs
+  // the first calibration; from the next, the run completes.
+  const int64_t started = FirstWrite(run, 0, [](const DemoOutcome& r) {
+    return r.err.find("the calibration run ") != std::string::npos || r.out.find("  level 1: ") != std::string::npos;
+  });
+  const int64_t completed =
+      FirstWrite(run, started, [](const DemoOutcome& r) { return r.out.find("  level 1: ") != std::string::npos; });
+  ASSERT_GT(started, 0);
+  ASSERT_LT(started, completed);
+  const struct {
+    int64_t at;
+    std::string said;
+    bool calibrated;
+  } cases[] = {
+      // The engine's first write fails: nothing of the run is stored.
+      {started, "the method " + method + " keeps its earlier calibration, and the data file's results were not written",
+       false},
+      // Only the last write fails, the results' commit.
+      {completed - 1,
+       "the method's calibration was stored in " + method + " (all 5 compounds), but the data file's results were "
+       "not written",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.at);
+    const DemoOutcome r = run(c.at);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("kelt_host: the calibration run " + cal1 + " failed (the engine's messages say why): " +
+                         c.said + "\n"),
+              std::string::npos)
+        << r.err;
+    // The files say the same: no results in the run, and a point at the
+    // first level in the method's compounds only when it says so.
+    EXPECT_EQ(Host("results '" + cal1 + "'").out, "no results\n");
+    const int points = CompoundsWithAFirstLevelPoint(Root() + "/c/Workstation/Quant/calibrated.mth");
+    if (c.calibrated)
+      EXPECT_EQ(points, 5);
+    else
+      EXPECT_EQ(points, 0);
+  }
+}
+
+// The same of a sample run: the engine writes the times its reference
+// compound corrected into the method before the results' commit.
+TEST_F(HostDemoFaultsTest, AFailedQuantitationSaysWhatItStored) {
+  const std::string files = "'C:\\Data\\run.kms' 'C:\\Data\\run.mth'";
+  auto run = [&](int64_t at) {
+    FreshRoot();
+    EXPECT_EQ(Host("make-sample 'C:\\Data\\run.kms'").code, 0);
+    EXPECT_EQ(Host("make-sample 'C:\\Data\\run.mth' method").code, 0);
+    return Host("quantitate " + files, "KELT_DISK_FULL_AT_WRITE=" + std::to_string(at));
+  };
+  const int64_t completed =
+      FirstWrite(run, 0, [](const DemoOutcome& r) { return r.out.find("  method updated: ") != std::string::npos; });
+  ASSERT_GT(completed, 1);
+  const DemoOutcome r = run(completed - 1);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("kelt_host: C:\\Data\\run.kms could not be quantitated (the engine's messages say why): the "
+                       "corrected retention times of 1 compound were written to the method C:\\Data\\run.mth, but "
+                       "the data file's results were not written\n"),
+            std::string::npos)
+      << r.err;
+  // So the files are: no results, and a whole run now finds the method's
+  // times already corrected.
+  EXPECT_EQ(Host("results 'C:\\Data\\run.kms'").out, "no results\n");
+  const DemoOutcome again = Host("quantitate " + files);
+  EXPECT_EQ(again.code, 0) << again.err;
+  EXPECT_EQ(again.out.find("method updated"), std::string::npos) << again.out;
 }
 
 // The one-plot report of the background-spectrum demo goes through a
