@@ -131,8 +131,8 @@ KELT_API UINT_PTR CALLBACK SelectMultipleFilesHookProc(HWND hook, UINT msg, WPAR
 
 namespace kelt::dlg {
 // A path shortened to fit width pixels by measure (the text's width):
-// the extension goes first, then characters after the first backslash
-// give way to "...".
+// the extension goes first, then whole folders after the drive give way to
+// "..." from the front, then the drive; the file's name stays whole.
 template <class Measure>
 std::string ShortenPathToWidth(const std::string& path, int width, Measure measure);
 KELT_CLASS std::string ShortenPathForDc(const std::string& path, int width, HDC dc);
@@ -153,14 +153,11 @@ std::string kelt::dlg::ShortenPathToWidth(const std::string& path, int width, Me
   const size_t first = p.find('\\');
   if (first == std::string::npos) return p;
   const std::string head = p.substr(0, first + 1);
+  // Folders go whole: a name cut in its middle reads as another folder.
   std::string rest = p.substr(first + 1);
-  const bool severalFolders = rest.find('\\') != std::string::npos;
-  if (severalFolders) {
-    while (!rest.empty()) {
-      rest.erase(0, 1);
-      if (measure(head + "..." + rest) <= width) return head + "..." + rest;
-    }
+  for (size_t slash = rest.find('\\'); slash != std::string::npos; slash = rest.find('\\')) {
+    rest.erase(0, slash + 1);
+    if (measure(head + "...\\" + rest) <= width) return head + "...\\" + rest;
   }
-  const std::string tail = p.substr(first + 1);
-  return measure("..." + tail) <= width ? "..." + tail : tail;
+  return measure("...\\" + rest) <= width ? "...\\" + rest : rest;
 }

@@ -13,6 +13,7 @@
 #include "overlayctl/integration_dialogs.h"
 #include "overlayctl/overlay_plot_control.h"
 #include "uikit/overlay_messages.h"
+#include "win/win_commctrl.h"
 #include "win/win_paths.h"
 #include "win/win_script.h"
 #include "win/win_user.h"
@@ -53,6 +54,37 @@ void Describe(const CQuickIntegrationDlg& d, const SVW_OVERLAY* o) {
   }
 }
 
+// Whether every head and cell text of the window's list stands whole in its
+// column (the list draws a text 6 pixels in from either edge of its cell);
+// otherwise the first that is cut is named on stderr.
+bool ListShowsEverythingWhole(const CQuickIntegrationDlg& d) {
+  HWND list = GetDlgItem(d.m_hWnd, QI_LIST);
+  HDC dc = list ? GetDC(list) : nullptr;
+  if (!dc) return false;
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0)));
+  static const char* const kHeads[6] = {"#", "Retention Time", "Area", "% of Total", "Signal/Noise",
+                                        "Scan Description"};
+  RECT client{};
+  GetClientRect(list, &client);
+  std::string cut;
+  int right = 0;
+  for (int i = 0; i < 6 && cut.empty(); ++i) {
+    const int column = static_cast<int>(SendMessageA(list, LVM_GETCOLUMNWIDTH, i, 0));
+    right += column;
+    if (right > client.right) cut = std::string("the column ") + kHeads[i];
+    for (int row = -1; row < d.RowCount() && cut.empty(); ++row) {
+      const std::string text = row < 0 ? kHeads[i] : d.CellText(row, i);
+      SIZE size{};
+      GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+      if (size.cx + 12 > column) cut = "\"" + text + "\"";
+    }
+  }
+  SelectObject(dc, old);
+  ReleaseDC(list, dc);
+  if (!cut.empty()) std::fprintf(stderr, "kelt_host: %s cuts %s in its list\n", kPicture, cut.c_str());
+  return cut.empty();
+}
+
 }  // namespace
 
 int QuickIntegrationDemo() {
@@ -67,7 +99,7 @@ int QuickIntegrationDemo() {
   wc.lpszClassName = "KeltHostIntegrationWindow";
   RegisterClassA(&wc);
   HWND window = CreateWindowExA(0, wc.lpszClassName, "Quick integration", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                                1400, 780, nullptr, nullptr, nullptr, nullptr);
+                                1600, 780, nullptr, nullptr, nullptr, nullptr);
   RECT client{};
   GetClientRect(window, &client);
   HWND control = CreateWindowExA(0, "KELT_OP", "", WS_CHILD | WS_VISIBLE, 0, 0, 800, client.bottom, window,
@@ -111,7 +143,7 @@ int QuickIntegrationDemo() {
     win::script::PumpUntilIdle();
     std::printf(" all plots (%s):\n", win::script::Text(all->m_hWnd).c_str());
     Describe(*all, o.get());
-    ok = ok && all->m_totalPeaks > 0;
+    ok = ok && all->m_totalPeaks > 0 && ListShowsEverythingWhole(*all);
     InvalidateRect(window, nullptr, TRUE);
     win::script::PumpUntilIdle();
     if (!win::script::SaveScreenPng(window, kPicture)) {

@@ -318,6 +318,56 @@ std::string ShortenListText(HWND list, const std::string& path, int width) {
 
 }  // namespace
 
+namespace {
+
+// Room a cell takes beside its text: the list insets it 6 pixels a side and
+// draws a grid line at its right edge.
+constexpr int kCellPadding = 13;
+
+// The shortest form the plot row's path takes in its column (as the path
+// shortener leaves it): the drive, "...\" and the file's name.
+std::string ShortestPathForm(std::string path) {
+  const size_t name = path.rfind('\\');
+  const size_t dot = path.rfind('.');
+  if (dot != std::string::npos && (name == std::string::npos || dot > name)) path.erase(dot);
+  const size_t first = path.find('\\');
+  if (first == std::string::npos || first == name) return path;
+  return path.substr(0, first + 1) + "..." + path.substr(name);
+}
+
+}  // namespace
+
+bool kelt::quickint::FitColumns(const int* shares, const int* needs, int count, int total, int* widths) {
+  long long needed = 0;
+  for (int i = 0; i < count; ++i) needed += std::max(0, needs[i]);
+  if (needed > total) return false;
+  int sum = 0;
+  for (int i = 0; i < count; ++i) {
+    widths[i] = std::max(shares[i], needs[i]);
+    sum += widths[i];
+  }
+  // What the grown columns took comes from the room the others have beyond
+  // their texts, in proportion to it; spare room stays where the shares put it.
+  int over = sum - total;
+  int slack = 0;
+  for (int i = 0; i < count; ++i) slack += std::max(0, widths[i] - needs[i]);
+  if (over <= 0 || slack <= 0) return true;
+  const int taken = std::min(over, slack);
+  int given = 0;
+  for (int i = 0; i < count; ++i) {
+    const int room = std::max(0, widths[i] - needs[i]);
+    const int cut = static_cast<int>(static_cast<long long>(taken) * room / slack);
+    widths[i] -= cut;
+    given += cut;
+  }
+  for (int i = count - 1; i >= 0 && given < taken; --i) {
+    const int more = std::min(taken - given, std::max(0, widths[i] - needs[i]));
+    widths[i] -= more;
+    given += more;
+  }
+  return true;
+}
+
 void CQuickIntegrationDlg::MakeColumns() {
   HWND list = ::GetDlgItem(m_hWnd, QI_LIST);
   if (!list) return;
@@ -328,15 +378,45 @@ void CQuickIntegrationDlg::MakeColumns() {
   const int u = std::max(1, static_cast<int>((r.right - GetSystemMetrics(SM_CXVSCROLL)) / 11));
   static const char* const kHeads[6] = {"#", "Retention Time", "Area", "% of Total", "Signal/Noise",
                                         "Scan Description"};
-  int widths[6] = {u, 2 * u, 2 * u, 2 * u, 2 * u, 0};
-  // A head wider than its share would be cut: its column takes what it needs
-  // from the scan description, the last column.
-  int used = 0;
-  for (int i = 0; i < 5; ++i) {
-    widths[i] = std::max(widths[i], ListTextWidth(list, kHeads[i]) + 12);
-    used += widths[i];
+  const int shares[6] = {u, 2 * u, 2 * u, 2 * u, 2 * u, std::max(u, static_cast<int>(r.right) - 9 * u)};
+  // The shares are the window's own; a column whose head or texts would be
+  // cut at its share takes the room they need from the columns that have
+  // more than theirs. The plot row's path gives way down to its shortest form.
+  // Where the list is too narrow for all of that, the plot rows' texts are
+  // left to be cut first, then the peaks' and the scan descriptions: the
+  // heads of the first five columns stay whole, the last column has the rest.
+  int needs[6], peakNeeds[6];
+  for (int i = 0; i < 6; ++i) needs[i] = peakNeeds[i] = ListTextWidth(list, kHeads[i]) + kCellPadding;
+  const int rows = m_resultsPresent ? RowCount() : 0;
+  for (int row = 0; row < rows; ++row) {
+    int plot = 0, peak = 0;
+    if (!RowAt(row, &plot, &peak)) continue;
+    for (int i = 0; i < 6; ++i) {
+      std::string text;
+      if (peak < 0 && i == 1) {
+        const OVERLAY_SLOT* slot = Slot(plot);
+        if (slot && slot->workFile && m_results[plot] && m_peakCount[plot] > 0)
+          text = ShortestPathForm(slot->workFile->displayName);
+      } else {
+        text = CellText(row, i);
+      }
+      if (text.empty()) continue;
+      const int need = ListTextWidth(list, text.c_str()) + kCellPadding;
+      needs[i] = std::max(needs[i], need);
+      if (peak >= 0 || i == 0) peakNeeds[i] = std::max(peakNeeds[i], need);
+    }
   }
-  widths[5] = std::max(u, static_cast<int>(r.right) - used);
+  int widths[6];
+  const int total = static_cast<int>(r.right);
+  if (!kelt::quickint::FitColumns(shares, needs, 6, total, widths) &&
+      !kelt::quickint::FitColumns(shares, peakNeeds, 6, total, widths)) {
+    int used = 0;
+    for (int i = 0; i < 5; ++i) {
+      widths[i] = std::max(shares[i], ListTextWidth(list, kHeads[i]) + kCellPadding);
+      used += widths[i];
+    }
+    widths[5] = std::max(u, total - used);
+  }
   for (int i = 0; i < 6; ++i) {
     LVCOLUMNA col{};
     col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
@@ -487,6 +567,8 @@ std::string CQuickIntegrationDlg::CellText(int row, int column) const {
 }
 
 void CQuickIntegrationDlg::SetListCount() {
+  // The columns follow what the list now holds.
+  MakeColumns();
   ::SendDlgItemMessageA(m_hWnd, QI_LIST, LVM_SETITEMCOUNT, m_resultsPresent ? RowCount() : 0, 0);
   ::InvalidateRect(::GetDlgItem(m_hWnd, QI_LIST), nullptr, TRUE);
 }

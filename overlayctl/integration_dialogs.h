@@ -17,6 +17,14 @@
 class CCtlOPlot;
 struct STRUCT_SPT_PLUS;
 
+namespace kelt::quickint {
+// Column widths (pixels) for a list total pixels wide: each column its share,
+// or what its texts need when that is more; what the grown columns take comes
+// from the others' room beyond their needs, in proportion to it. False, and
+// widths untouched, when the needs together pass the total.
+KELT_CLASS bool FitColumns(const int* shares, const int* needs, int count, int total, int* widths);
+}  // namespace kelt::quickint
+
 #define QUICK_INTEGRATION_DIALOG_ID 381
 #define QUICK_INTEGRATION_HELP_CONTEXT 201
 // Commands and controls of the integration window.

@@ -776,7 +776,16 @@ LRESULT CCtlOPlot::OnDisplaySetFile(WPARAM, LPARAM lParam) {
   // The hidden list names the data files whose version file is pending.
   if (f.versionPending && m_pListBox && m_pListBox->m_hWnd && m_pListBox->FindStringExact(-1, wf->filePath) < 0)
     m_pListBox->AddString(wf->filePath);
-  OPLOT_MakeSlotPlotTitle(o, static_cast<int16_t>(slot), s.title);
+  // Files of the instrument line are titled by their ions and channels; any
+  // other file (a detector run) by the label of the channel its trace shows,
+  // whatever plot kind the sender gave: a merged-channel text names nothing there.
+  if (IsMSKind(wf)) {
+    OPLOT_MakeSlotPlotTitle(o, static_cast<int16_t>(slot), s.title);
+  } else {
+    char title[KELT_PLOT_TITLE_SIZE] = {};
+    KELT_MakeWSPlotTitle(title, wf, static_cast<int16_t>(s.trace ? s.trace->detectorChannel : r->plotSubKind));
+    std::snprintf(s.title, sizeof s.title, "%s", title);
+  }
   UpdateOverlayPlotType();
   UpdateOverlayPlotData(start, end, o->head.displayMode);
   if (o->head.shownCount <= 0)

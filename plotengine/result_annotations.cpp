@@ -119,6 +119,21 @@ void StoreText(STRUCT_ANNOTATIONS* r, double time, double amount, const std::str
   ++r->count;
 }
 
+// The acquisition segment whose times hold rt, or -1.
+int16_t SegmentAt(const STRUCT_WORK_FILE* wf, double rt) {
+  const int segments = wf->segmentBlocks ? wf->msInfo.segmentCount : 0;
+  for (int i = 0; i < segments; ++i)
+    if (wf->segmentBlocks[i].startTime <= rt && rt <= wf->segmentBlocks[i].endTime) return static_cast<int16_t>(i);
+  return -1;
+}
+
+// A trace of these lists carries the step: the total ion carries every step.
+bool ListsCarryStep(const STRUCT_MASS_LIST& mass, const STRUCT_CHAN_LIST& chan, const STRUCT_WORK_FILE* wf,
+                    const STRUCT_MASS_LIST& stepMass, const STRUCT_CHAN_LIST& stepChan) {
+  if (mass.kind == 0 && (chan.kind == 0 || wf->mostScanFunctions == 1)) return true;
+  return KELT_IsCloseEnoughMassList(&stepMass, &mass) && KELT_IsEquivalentChanList(&chan, &stepChan, nullptr) != 0;
+}
+
 // The step's trace is the slot's trace.
 bool StepMatches(OVERLAY_SLOT& s, const uint8_t* step) {
   STRUCT_MASS_LIST stepMass;
@@ -126,18 +141,21 @@ bool StepMatches(OVERLAY_SLOT& s, const uint8_t* step) {
   std::memcpy(&stepMass, step + 675, sizeof stepMass);
   std::memcpy(&stepChan, step + 889, sizeof stepChan);
   const STRUCT_WORK_FILE* wf = s.workFile;
+  const double rt = At<float>(step, 130);
+  // A segment plot draws each segment's own ions, not the slot's lists (the
+  // slot has none, which would read as the total ion and put every step on
+  // traces that are flat there): the step's segment decides.
+  if (s.plotKind == DATA_TYPE_SEGMENT_PLOT) {
+    const int16_t segment = SegmentAt(wf, rt);
+    if (!s.segPlots || segment < 0 || segment >= s.segPlots->count) return false;
+    const SEG_PLOT_ENTRY& e = s.segPlots->entries[segment];
+    return !e.excluded && ListsCarryStep(e.massList, e.chanList, wf, stepMass, stepChan);
+  }
   if (s.massList.kind == 0 && (s.chanList.kind == 0 || wf->mostScanFunctions == 1)) return true;
   if (!KELT_IsCloseEnoughMassList(&stepMass, &s.massList)) return false;
   if (s.plotKind != 301) return KELT_IsEquivalentChanList(&s.chanList, &stepChan, nullptr) != 0;
   // A scan-function plot: the step's scan functions in its segment must be the slot's.
-  const double rt = At<float>(step, 130);
-  int16_t segment = -1;
-  const int segments = wf->segmentBlocks ? wf->msInfo.segmentCount : 0;
-  for (int i = 0; i < segments; ++i)
-    if (wf->segmentBlocks[i].startTime <= rt && rt <= wf->segmentBlocks[i].endTime) {
-      segment = static_cast<int16_t>(i);
-      break;
-    }
+  const int16_t segment = SegmentAt(wf, rt);
   if (segment < 0 || !s.scanFunArray) return false;
   if (!s.scanFunInfo) {
     int16_t count = 0;

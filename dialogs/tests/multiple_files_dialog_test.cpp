@@ -387,6 +387,11 @@ TEST_F(MultipleFilesTest, LongPathsShortenToTheColumn) {
       {"c:\\runs\\std1.xms", 120, "c:\\runs\\std1"},
       {"c:\\data\\2026\\december\\std1.xms", 200, "c:\\...\\december\\std1"},
       {"c:\\std1.xms", 50, "std1"},
+      // Folders give way whole, never cut into a name that reads as another.
+      {"c:\\workstation\\integration\\water.kms", 250, "c:\\...\\integration\\water"},
+      {"c:\\workstation\\integration\\water.kms", 150, "c:\\...\\water"},
+      {"c:\\workstation\\integration\\water.kms", 95, "...\\water"},
+      {"c:\\workstation\\integration\\water.kms", 60, "water"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(kelt::dlg::ShortenPathToWidth(c.path, c.width, measure), c.shown) << c.path << " " << c.width;

@@ -24,6 +24,7 @@
 #include "plotengine/overlay.h"
 #include "pomsel/pomsel.h"
 #include "quant/processed_files.h"
+#include "quorna/quorna.h"
 #include "reportpages/msr_functions.h"
 #include "spectra/rms_noise.h"
 #include "spectra/spectrum_pairs.h"
@@ -435,6 +436,74 @@ TEST_F(QuickIntegrationTest, AllPlotsTakeOnlyTheDetectorsRuns) {
   EXPECT_EQ(d->m_chosen[0], 1);
   EXPECT_EQ(d->m_chosen[1], 0);
   EXPECT_GT(d->m_peakCount[0], 0);
+}
+
+// With room enough, no head and no text of any row is cut: a column whose
+// share is too narrow for them takes room from columns that have more than
+// they need (the plot row's parameters, an ion trace's scan description).
+TEST_F(QuickIntegrationTest, EveryHeadAndTextFitsWhenTheListHasRoom) {
+  STRUCT_MASS_LIST ions{};
+  ASSERT_TRUE(ParseMassList("149+87", &ions));
+  ASSERT_TRUE(OPLOT_AddAnyPlotToOverlayStructure(overlay_, 1, kRun, 1, 0, &ions, nullptr, nullptr, nullptr, "Counts",
+                                                 "", 0, 0));
+  OPLOT_UpdateOverlayPlots(overlay_, overlay_->tail.homeStart, overlay_->tail.homeEnd);
+  CQuickIntegrationDlg* d = Open(QUICK_INTEGRATION_ALL_PLOTS);
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(d->m_chosenCount, 2);
+  RECT w{};
+  GetWindowRect(d->m_hWnd, &w);
+  SetWindowPos(d->m_hWnd, nullptr, 0, 0, 780, w.bottom - w.top, SWP_NOMOVE | SWP_NOZORDER);
+  ws::PumpUntilIdle();
+  HWND list = GetDlgItem(d->m_hWnd, QI_LIST);
+  HDC dc = GetDC(list);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0)));
+  auto width = [dc](const std::string& t) {
+    SIZE size{};
+    GetTextExtentPoint32A(dc, t.c_str(), static_cast<int>(t.size()), &size);
+    return static_cast<int>(size.cx);
+  };
+  RECT client{};
+  GetClientRect(list, &client);
+  int total = 0;
+  const char* const heads[6] = {"#", "Retention Time", "Area", "% of Total", "Signal/Noise", "Scan Description"};
+  bool ionsDescribed = false;
+  for (int i = 0; i < 6; ++i) {
+    const int column = static_cast<int>(SendMessageA(list, LVM_GETCOLUMNWIDTH, i, 0));
+    total += column;
+    // The list draws a cell's text 6 pixels in from either edge.
+    EXPECT_LE(width(heads[i]) + 12, column) << heads[i];
+    for (int row = 0; row < d->RowCount(); ++row) {
+      const std::string text = d->CellText(row, i);
+      EXPECT_LE(width(text) + 12, column) << "row " << row << ": " << text;
+      ionsDescribed = ionsDescribed || text.find("149+87 (") == 0;
+    }
+  }
+  EXPECT_TRUE(ionsDescribed);
+  EXPECT_LE(total, client.right);
+  SelectObject(dc, old);
+  ReleaseDC(list, dc);
+}
+
+TEST(QuickIntegrationColumns, GrownColumnsTakeRoomFromThoseWithMoreThanTheyNeed) {
+  struct Case {
+    const char* what;
+    std::vector<int> shares, needs;
+    int total;
+    std::vector<int> widths;  // empty: no fit, widths untouched
+  } cases[] = {
+      {"everything fits its share", {10, 20, 30}, {5, 20, 10}, 60, {10, 20, 30}},
+      {"one grows, the others give in proportion to their room", {10, 20, 30}, {30, 10, 10}, 60, {30, 14, 16}},
+      {"a remainder comes from the last columns with room", {10, 10, 10}, {13, 5, 5}, 30, {13, 9, 8}},
+      {"needs exactly the total", {10, 20, 30}, {30, 20, 10}, 60, {30, 20, 10}},
+      {"not room enough", {10, 20, 30}, {30, 20, 30}, 60, {}},
+  };
+  for (const Case& k : cases) {
+    std::vector<int> out(k.shares.size(), -1);
+    const bool fits =
+        kelt::quickint::FitColumns(k.shares.data(), k.needs.data(), static_cast<int>(out.size()), k.total, out.data());
+    EXPECT_EQ(fits, !k.widths.empty()) << k.what;
+    EXPECT_EQ(out, k.widths.empty() ? std::vector<int>(k.shares.size(), -1) : k.widths) << k.what;
+  }
 }
 
 // ---- The stored parameter record ------------------------------------------------------------

@@ -281,6 +281,36 @@ TEST_F(DisplayFileTest, ARefusedFileLeavesTheControlAsItWas) {
   }
 }
 
+// A detector run is titled by the label of the channel it shows, whatever
+// plot kind the sender gave, never by the text of merged MS channels.
+TEST_F(DisplayFileTest, ADetectorRunIsTitledByItsChannel) {
+  const std::string path = "C:\\Data\\det.kms";
+  std::filesystem::create_directories(std::filesystem::path(win::paths::ToHost(path)).parent_path());
+  msfix::DetectorPlan plan;
+  ASSERT_TRUE(msfix::WriteDetectorFile(win::paths::ToHost(path), plan, nullptr));
+  struct Case {
+    uint16_t plotKind, subKind;
+    const char* title;
+  } cases[] = {{DATA_TYPE_TIC, 0, "FID A"}, {DATA_TYPE_DETECTOR, 0, "FID A"}, {DATA_TYPE_DETECTOR, 1, "TCD"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.title);
+    HWND w = MakeControl();
+    CCtlOPlot* c = Control(w);
+    STRUCT_OPLOT_DISPLAY_FILE r{};
+    r.useFirstFreeSlot = 1;
+    std::strncpy(r.path, path.c_str(), sizeof r.path - 1);
+    std::strcpy(r.labelText, "det.kms");
+    r.plotKind = k.plotKind;
+    r.plotSubKind = k.subKind;
+    ASSERT_EQ(SendMessageA(w, OPM_DISPLAYSETFILE, 0, reinterpret_cast<LPARAM>(&r)), 1);
+    const OVERLAY_SLOT& s = c->m_pOverlay->slots[0];
+    ASSERT_NE(s.trace, nullptr);
+    EXPECT_EQ(+s.trace->detectorChannel, k.subKind);
+    EXPECT_STREQ(s.title, k.title);
+    DestroyWindow(w);
+  }
+}
+
 TEST_F(DisplayFileTest, ATwentyFirstFileReplacesSlotNineteen) {
   HWND w = MakeControl();
   CCtlOPlot* c = Control(w);

@@ -2,15 +2,19 @@
 // results, read through the engine loaded by name.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/segment_plots.h"
+#include "common/work_file.h"
 #include "fixtures/identification_fixture.h"
 #include "win/win_kernel.h"
 #include "plot_fixture.h"
 #include "plotengine/result_annotations.h"
+#include "quorna/quorna.h"
 #include "win/win_script.h"
 
 using kelt::annotations::JoinPieces;
@@ -368,4 +372,59 @@ TEST_F(ResultAnnotationsTest, DeconvolutionComponentsThroughTheReadersOrdinals) 
   const std::string bytes = ReadHostPath(Host("c/Data/PROC01.ELU"));
   WriteHostPath(Host("c/Data/PROC01.ELU"), bytes.substr(0, bytes.size() - 1));
   EXPECT_EQ(OPLOT_CreateELUAnnotationStrings(overlay_.get(), 0, 0, &prefs, 22, 1), nullptr);
+}
+
+// A segment plot draws one ion a segment: a result lies on it only where
+// its own segment's ion is the step's quantitation ion (or the segment
+// shows the total ion), never on a segment whose trace is flat at its time.
+TEST_F(ResultAnnotationsTest, ASegmentPlotCarriesOnlyTheResultsOfItsSegmentsIons) {
+  STRUCT_WORK_FILE* wf = MakeWorkFileStruct(kProcessed, 0);
+  ASSERT_NE(wf, nullptr);
+  STRUCT_SEG_PLOTS* plots = PLOT_SEG_Init(wf);
+  ASSERT_NE(plots, nullptr);
+  auto segmentOf = [wf](double rt) {
+    for (int i = 0; i < wf->msInfo.segmentCount; ++i)
+      if (wf->segmentBlocks[i].startTime <= rt && rt <= wf->segmentBlocks[i].endTime) return i;
+    return -1;
+  };
+  // Each segment that holds a compound shows its first compound's ion; the
+  // others keep the total ion.
+  std::vector<double> ion(plots->count, 0.0);
+  for (const msfix::DHCompoundTruth& d : truth_.compounds) {
+    const int s = segmentOf(static_cast<float>(d.retentionTime));
+    ASSERT_GE(s, 0);
+    if (ion[size_t(s)] != 0.0) continue;
+    ion[size_t(s)] = d.quantIon;
+    char text[16];
+    std::snprintf(text, sizeof text, "%.0f", d.quantIon);
+    ASSERT_TRUE(ParseMassList(text, &plots->entries[s].massList));
+  }
+  std::vector<double> expected;
+  size_t steps = 0;
+  auto expect = [&](const msfix::DHCompoundTruth& d, bool tic) {
+    ++steps;
+    const float rt = static_cast<float>(d.retentionTime);
+    const int s = segmentOf(rt);
+    if (ion[size_t(s)] == 0.0 || (!tic && std::fabs(ion[size_t(s)] - d.quantIon) <= 0.5)) expected.push_back(rt);
+  };
+  for (const auto& d : truth_.compounds) expect(d, false);
+  for (const auto& d : truth_.unknowns) expect(d, true);
+  FreeWorkFileStruct(wf);
+  ASSERT_TRUE(OPLOT_AddAnyPlotToOverlayStructure(overlay_.get(), 1, kProcessed, DATA_TYPE_SEGMENT_PLOT, 0, nullptr,
+                                                 nullptr, nullptr, plots, "Counts", "", 0, 0));
+  OPLOT_UpdateOverlayPlots(overlay_.get(), overlay_->tail.homeStart, overlay_->tail.homeEnd);
+  ASSERT_GT(expected.size(), 0u);
+  ASSERT_LT(expected.size(), steps);
+
+  const STRUCT_RESULT_ANNOTATIONS prefs = Prefs({1});
+  STRUCT_ANNOTATIONS* a = OPLOT_CreateDHAnnotationStrings(overlay_.get(), 1, 0, &prefs, 20, 1);
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(a->count, expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_DOUBLE_EQ(a->times[i], expected[i]) << i;
+  OPLOT_FreeAnnotationStrings(a);
+  // The total-ion plot of the same run still carries every step.
+  a = OPLOT_CreateDHAnnotationStrings(overlay_.get(), 0, 0, &prefs, 20, 1);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->count, steps);
+  OPLOT_FreeAnnotationStrings(a);
 }
