@@ -290,7 +290,8 @@ double kelt::plot::HighWithRoom(double low, double high, double dataMax, double 
   return std::isfinite(top) && top > high ? top : high;
 }
 
-void kelt::plot::MakeRoomAtTop(SVW_OVERLAY* o, const STRUCT_OVER_SIZES* sizes, int room, int onlySlot) {
+void kelt::plot::MakeRoomAtTop(SVW_OVERLAY* o, const STRUCT_OVER_SIZES* sizes, int room, int onlySlot,
+                               double mostShare) {
   if (!o || !sizes || room <= 0) return;
   OVERLAY_SCALE_BLOCK& sc = o->tail.scales;
   for (int i = 0; i < OVERLAY_SLOTS; ++i) {
@@ -298,16 +299,16 @@ void kelt::plot::MakeRoomAtTop(SVW_OVERLAY* o, const STRUCT_OVER_SIZES* sizes, i
     const double top = o->tail.maxInView[i] + VerticalOffset(o, i);
     switch (o->head.displayMode) {
       case OVERLAY_MODE_STACKED:
-        sc.plotHigh[i] = HighWithRoom(sc.plotLow[i], sc.plotHigh[i], top, sizes->plotHeights[i], room);
+        sc.plotHigh[i] = HighWithRoom(sc.plotLow[i], sc.plotHigh[i], top, sizes->plotHeights[i], room, mostShare);
         break;
       case OVERLAY_MODE_OVERLAID:
-        sc.commonHigh = HighWithRoom(sc.commonLow, sc.commonHigh, top, sizes->overlaidPlotHeight, room);
+        sc.commonHigh = HighWithRoom(sc.commonLow, sc.commonHigh, top, sizes->overlaidPlotHeight, room, mostShare);
         break;
       case OVERLAY_MODE_TWO_SCALES:
         if (OnRightScale(o, i))
-          sc.rightHigh = HighWithRoom(sc.rightLow, sc.rightHigh, top, sizes->overlaidPlotHeight, room);
+          sc.rightHigh = HighWithRoom(sc.rightLow, sc.rightHigh, top, sizes->overlaidPlotHeight, room, mostShare);
         else
-          sc.commonHigh = HighWithRoom(sc.commonLow, sc.commonHigh, top, sizes->overlaidPlotHeight, room);
+          sc.commonHigh = HighWithRoom(sc.commonLow, sc.commonHigh, top, sizes->overlaidPlotHeight, room, mostShare);
         break;
       default: break;
     }

@@ -157,6 +157,16 @@ void DrawLine(HDC dc, int x, int y1, int y2) {
   SelectObject(dc, old);
 }
 
+// Page units along y per unit along x: how much longer in y units a text
+// written upright runs than its measured width.
+double UprightStretch(HDC dc) {
+  POINT p[3] = {{0, 0}, {1000, 0}, {0, 1000}};
+  if (!LPtoDP(dc, p, 3)) return 1.0;
+  const double x = std::hypot(double(p[1].x - p[0].x), double(p[1].y - p[0].y));
+  const double y = std::hypot(double(p[2].x - p[0].x), double(p[2].y - p[0].y));
+  return x > 0 && y > 0 ? x / y : 1.0;
+}
+
 // An upright label starts a little over its apex, and over the apex mark
 // of its peak's events, as the overlay control's do, instead of on them.
 int32_t LabelPointGap(bool peakEvents, const STRUCT_OVER_SIZES* sizes) {
@@ -266,11 +276,16 @@ BOOL RPTS_DrawChromatogramStrips(CReportOutput* out, STRUCT_RPT_CHROMATOGRAM* r)
       const int widest = kelt::plot::WidestAnnotationLine(dc, annotations, 1);
       if (was) SelectObject(dc, was);
       if (measure) DeleteObject(measure);
-      // The tiles add three blanks' width to a printed text; the apex mark
-      // under it, and a title line and half a line of gap over it.
-      if (widest > 0)
-        kelt::plot::MakeRoomAtTop(o.get(), &out->Sizes,
-                                  widest + 3 * plus.cx + LabelPointGap(haveEvents, &out->Sizes) + 3 * out->CharHeight / 2);
+      // The tiles reserve a label's width and three blanks' over its apex
+      // mark. Written upright it runs along y, and the page maps a unit of
+      // x to more paper than a unit of y: its run in y units, with room for
+      // a "+ ", must also leave a title line and half a line of gap over it.
+      const double run = (widest + plus.cx) * UprightStretch(dc);
+      const int room = int(std::ceil(std::max<double>(widest + 3 * plus.cx, run + 3 * out->CharHeight / 2))) +
+                       LabelPointGap(haveEvents, &out->Sizes);
+      // A strip keeps at least 30 % of its height for its trace, as the
+      // screen's do; the labels fit above the tallest peak.
+      if (widest > 0) kelt::plot::MakeRoomAtTop(o.get(), &out->Sizes, room, -1, 0.7);
     }
     const bool drawn = OPLOT_DrawPlots(dc, &draw, &params, o.get(), &out->Sizes) != 0;
     int32_t aLeft = 0, aBottom = 0, aRight = 0, aTop = 0;
