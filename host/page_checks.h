@@ -113,13 +113,17 @@ inline double Number(const std::string& cell) {
 }
 
 // A sample report: no duplicate of a found compound under the unidentified
-// peaks, and as many library-identified rows as its headers count.
+// peaks, as many library-identified rows as its headers count, and no
+// table of chosen columns ("Cmpd. Number", "Peak Number") whose amounts go
+// without their units.
 inline bool SampleReport(const char* reports) {
   const auto pages = Pages(reports);
   if (pages.empty()) return Fail(reports, 0, "no page");
   int counted = 0, listed = 0;
   for (size_t p = 0; p < pages.size(); ++p) {
     for (const Line& l : pages[p]) {
+      if (l.Has("Number") && l.Has("Amount/RF") && !l.Has("Units"))
+        return Fail(reports, int(p + 1), "amounts without their units: " + l.Joined());
       for (size_t c = 0; c + 1 < l.cells.size(); ++c)
         if (l.cells[c] == "TIC Peaks:") counted += int(Number(l.cells[c + 1]));
       listed += l.Has("TIC") ? 1 : 0;
