@@ -23,9 +23,7 @@ KELT_CLASS double HighWithRoom(double low, double high, double dataMax, double p
 // ones (two scales), over the data in view. The percent range of the
 // normalised mode is left alone. sizes is the layout of the drawing to
 // come; room in its units. onlySlot >= 0: for that slot's labels alone.
-// mostShare: the share of an area the room may take (see HighWithRoom).
-KELT_CLASS void MakeRoomAtTop(SVW_OVERLAY* overlay, const STRUCT_OVER_SIZES* sizes, int room, int onlySlot = -1,
-                              double mostShare = 0.5);
+KELT_CLASS void MakeRoomAtTop(SVW_OVERLAY* overlay, const STRUCT_OVER_SIZES* sizes, int room, int onlySlot = -1);
 
 // The highest value a slot's trace reaches where it is drawn between the
 // times from and to (its time offset taken off, its vertical offset

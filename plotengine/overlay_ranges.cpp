@@ -290,8 +290,7 @@ double kelt::plot::HighWithRoom(double low, double high, double dataMax, double 
   return std::isfinite(top) && top > high ? top : high;
 }
 
-void kelt::plot::MakeRoomAtTop(SVW_OVERLAY* o, const STRUCT_OVER_SIZES* sizes, int room, int onlySlot,
-                               double mostShare) {
+void kelt::plot::MakeRoomAtTop(SVW_OVERLAY* o, const STRUCT_OVER_SIZES* sizes, int room, int onlySlot) {
   if (!o || !sizes || room <= 0) return;
   OVERLAY_SCALE_BLOCK& sc = o->tail.scales;
   for (int i = 0; i < OVERLAY_SLOTS; ++i) {
@@ -299,16 +298,16 @@ void kelt::plot::MakeRoomAtTop(SVW_OVERLAY* o, const STRUCT_OVER_SIZES* sizes, i
     const double top = o->tail.maxInView[i] + VerticalOffset(o, i);
     switch (o->head.displayMode) {
       case OVERLAY_MODE_STACKED:
-        sc.plotHigh[i] = HighWithRoom(sc.plotLow[i], sc.plotHigh[i], top, sizes->plotHeights[i], room, mostShare);
+        sc.plotHigh[i] = HighWithRoom(sc.plotLow[i], sc.plotHigh[i], top, sizes->plotHeights[i], room);
         break;
       case OVERLAY_MODE_OVERLAID:
-        sc.commonHigh = HighWithRoom(sc.commonLow, sc.commonHigh, top, sizes->overlaidPlotHeight, room, mostShare);
+        sc.commonHigh = HighWithRoom(sc.commonLow, sc.commonHigh, top, sizes->overlaidPlotHeight, room);
         break;
       case OVERLAY_MODE_TWO_SCALES:
         if (OnRightScale(o, i))
-          sc.rightHigh = HighWithRoom(sc.rightLow, sc.rightHigh, top, sizes->overlaidPlotHeight, room, mostShare);
+          sc.rightHigh = HighWithRoom(sc.rightLow, sc.rightHigh, top, sizes->overlaidPlotHeight, room);
         else
-          sc.commonHigh = HighWithRoom(sc.commonLow, sc.commonHigh, top, sizes->overlaidPlotHeight, room, mostShare);
+          sc.commonHigh = HighWithRoom(sc.commonLow, sc.commonHigh, top, sizes->overlaidPlotHeight, room);
         break;
       default: break;
     }
