@@ -125,13 +125,17 @@ inline double Number(const std::string& cell) {
 }
 
 // A sample report: no duplicate of a found compound under the unidentified
-// peaks, and as many library-identified rows as its headers count.
+// peaks, as many library-identified rows as its headers count, and no
+// table of chosen columns ("Cmpd. Number", "Peak Number") whose amounts go
+// without their units.
 inline bool SampleReport(const char* reports) {
   const auto pages = Pages(reports);
   if (pages.empty()) return Fail(reports, 0, "no page");
   int counted = 0, listed = 0;
   for (size_t p = 0; p < pages.size(); ++p) {
     for (const Line& l : pages[p]) {
+      if (l.Has("Number") && l.Has("Amount/RF") && !l.Has("Units"))
+        return Fail(reports, int(p + 1), "amounts without their units: " + l.Joined());
       for (size_t c = 0; c + 1 < l.cells.size(); ++c)
         if (l.cells[c] == "TIC Peaks:") counted += int(Number(l.cells[c + 1]));
       listed += l.Has("TIC") ? 1 : 0;
@@ -194,14 +198,23 @@ inline bool PeakPages(const char* reports, const std::vector<std::string>& metho
   return true;
 }
 
-// A summary: the statistics of a group average rows of one unit only.
+// A summary: the statistics of a group average rows of one unit only, and
+// no peak named by library search ("TIC") bears a method compound's name,
+// which would read as one more compound of the method.
 inline bool Summary(const char* reports) {
   const auto pages = Pages(reports);
   if (pages.empty()) return Fail(reports, 0, "no page");
+  std::vector<std::string> methodNames, searchedNames;
   for (size_t p = 0; p < pages.size(); ++p) {
     std::vector<std::string> units;
+    std::string group;
     for (const Line& l : pages[p]) {
       const std::string s = l.Joined();
+      if (!l.cells.empty() && l.cells.front().rfind("Compound ", 0) == 0 &&
+          l.cells.front().find(":  ") != std::string::npos)
+        group = l.cells.front().substr(l.cells.front().find(":  ") + 3);
+      if (l.Has("ID") || l.Has("Miss") || l.Has("Fail")) methodNames.push_back(group);
+      if (l.Has("TIC")) searchedNames.push_back(group);
       if (!l.cells.empty() && l.cells.front() == "The system cannot find the file specified.")
         return Fail(reports, int(p + 1), "an error without its file: " + s);
       if (s.find("Compound ") == 0 || l.Has("Line#")) units.clear();
@@ -221,6 +234,11 @@ inline bool Summary(const char* reports) {
       }
     }
   }
+  for (const std::string& searched : searchedNames)
+    for (const std::string& method : methodNames)
+      if (!method.empty() && searched != method && searched.find(method) != std::string::npos)
+        return Fail(reports, 1, "the peak named by library search \"" + searched + "\" bears the method's \"" +
+                                    method + "\"");
   return true;
 }
 

@@ -65,9 +65,10 @@ bool WriteFormatVariant(const char* method, const char* section, const char* pat
   PutWord(sample + 978, kMaskCompounds | kMaskTIC | kMaskUnknown);
   // Compounds: index, time, name, flags, area, amount and units, type,
   // expected time, S/N, with the RRT and S/N check lines. Peaks: their
-  // number, time, name, area, height, amount, type, matches and library.
+  // number, time, name, area, height, amount and units, type, matches and
+  // library.
   PutColumns(sample + 175, 1, {1, 2, 3, 4, 5, 6, 8, 15, 19, 29, 41, 82, 83});
-  PutColumns(sample + 561, 1, {57, 2, 3, 6, 7, 8, 19, 10, 9, 39, 40, 26});
+  PutColumns(sample + 561, 1, {57, 2, 3, 6, 7, 8, 15, 19, 10, 9, 39, 40, 26});
   DeleteFileA(path);
   return CreateSectionFileAtPath(path, SECTION_FILE_TYPE_METHOD, 0, 1) &&
          WriteReportFormat(path, section, f.data()) != 0;

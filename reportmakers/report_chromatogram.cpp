@@ -157,6 +157,52 @@ void DrawLine(HDC dc, int x, int y1, int y2) {
   SelectObject(dc, old);
 }
 
+// Page units along y per unit along x: how much longer in y units a text
+// written upright runs than its measured width.
+double UprightStretch(HDC dc) {
+  POINT p[3] = {{0, 0}, {1000, 0}, {0, 1000}};
+  if (!LPtoDP(dc, p, 3)) return 1.0;
+  const double x = std::hypot(double(p[1].x - p[0].x), double(p[1].y - p[0].y));
+  const double y = std::hypot(double(p[2].x - p[0].x), double(p[2].y - p[0].y));
+  return x > 0 && y > 0 ? x / y : 1.0;
+}
+
+// The top of the range low..high raised so that each label of the view,
+// written upright in the font selected into dc, fits over its own peak
+// with `over` units more (its apex mark under it, a title line over it).
+// The tiles reserve a label's width and three blanks' over its point;
+// written upright it runs along y, and the page maps a unit of x to more
+// paper than a unit of y, so its run in y units, with room for a "+ ",
+// counts too. A strip keeps at least 30 % of its height for its trace, as
+// the screen's do.
+double LabelledHigh(HDC dc, const STRUCT_ANNOTATIONS* a, double from, double to, double low, double high,
+                    double pixels, int over) {
+  if (!a || !a->texts || !a->times || !a->values || a->textLength <= 0) return high;
+  const size_t stride = static_cast<size_t>(a->textLength) + 1;
+  if (GetBlockSize(a->texts) < stride * a->count) return high;
+  SIZE plus{};
+  GetTextExtentPoint32A(dc, " + ", 3, &plus);
+  const double stretch = UprightStretch(dc);
+  for (uint16_t k = 0; k < a->count; ++k) {
+    if (a->times[k] < from || a->times[k] > to) continue;
+    const char* text = a->texts + stride * k;
+    const size_t length = strnlen(text, stride);
+    int widest = 0;
+    for (size_t at = 0; at < length;) {
+      const char* end = static_cast<const char*>(std::memchr(text + at, '\n', length - at));
+      const size_t stop = end ? static_cast<size_t>(end - text) : length;
+      SIZE e{};
+      if (stop > at) GetTextExtentPoint32A(dc, text + at, int(stop - at), &e);
+      widest = std::max<int>(widest, e.cx);
+      at = stop + 1;
+    }
+    if (widest <= 0) continue;
+    const double room = std::max<double>(widest + 3 * plus.cx, (widest + plus.cx) * stretch) + over;
+    high = kelt::plot::HighWithRoom(low, high, a->values[k], pixels, room, 0.7);
+  }
+  return high;
+}
+
 // An upright label starts a little over its apex, and over the apex mark
 // of its peak's events, as the overlay control's do, instead of on them.
 int32_t LabelPointGap(bool peakEvents, const STRUCT_OVER_SIZES* sizes) {
@@ -261,16 +307,16 @@ BOOL RPTS_DrawChromatogramStrips(CReportOutput* out, STRUCT_RPT_CHROMATOGRAM* r)
       OPLOT_CalculateSizes(o.get(), &params, &out->Sizes, 0, draw.verticalScaleWidth, draw.horizontalScaleHeight);
       HFONT measure = CreateFontIndirectA(&labelFont);
       HGDIOBJ was = measure ? SelectObject(dc, measure) : nullptr;
-      SIZE plus{};
-      GetTextExtentPoint32A(dc, " + ", 3, &plus);
-      const int widest = kelt::plot::WidestAnnotationLine(dc, annotations, 1);
+      // The tallest apex and its mark stand under the title line, labelled
+      // or not.
+      const int over = LabelPointGap(haveEvents, &out->Sizes) + 3 * out->CharHeight / 2;
+      double& high = o->tail.scales.plotHigh[0];
+      high = kelt::plot::HighWithRoom(o->tail.scales.plotLow[0], high, o->tail.maxInView[0],
+                                      out->Sizes.plotHeights[0], over, 0.7);
+      high = LabelledHigh(dc, annotations[0], o->tail.viewStart, o->tail.viewEnd, o->tail.scales.plotLow[0], high,
+                          out->Sizes.plotHeights[0], over);
       if (was) SelectObject(dc, was);
       if (measure) DeleteObject(measure);
-      // The tiles add three blanks' width to a printed text; the apex mark
-      // under it, and a title line and half a line of gap over it.
-      if (widest > 0)
-        kelt::plot::MakeRoomAtTop(o.get(), &out->Sizes,
-                                  widest + 3 * plus.cx + LabelPointGap(haveEvents, &out->Sizes) + 3 * out->CharHeight / 2);
     }
     const bool drawn = OPLOT_DrawPlots(dc, &draw, &params, o.get(), &out->Sizes) != 0;
     int32_t aLeft = 0, aBottom = 0, aRight = 0, aTop = 0;

@@ -13,6 +13,7 @@
 
 #include "common/work_file.h"
 #include "fixtures/msfixtures.h"
+#include "fixtures/sample_chemistry.h"
 #include "holbrin/dh_engine.h"
 #include "quant/compound_integration.h"
 #include "quant/results_records.h"
@@ -26,8 +27,11 @@ struct SampleSpec {
   uint32_t noiseSeed = 1;
   int interferedAnalyte = -1;   // analyte whose first qualifier ion gets a co-eluting peak
   // Peaks outside the method at these times (minutes, before the drift):
-  // the k-th a homologue of analyte k (its ions 14 higher), named
-  // "<analyte> homologue", at half its height.
+  // the k-th a homologue of analyte k (its ions 14 higher), at half its
+  // height, named as a library names the compound of its molecular ion
+  // ("1-Tricosene"), or "<analyte> homologue" beyond the masses that have
+  // one. A name after a method compound would read as one more of the
+  // method's compounds wherever the sample's results are listed.
   std::vector<double> otherPeaks{};
 };
 
@@ -94,9 +98,10 @@ inline msfix::DHPlan PlanFor(const Design& d, const SampleSpec& s, const msfix::
     const size_t methodCompounds = size_t(d.analytes + 1);
     for (size_t k = 0; k < s.otherPeaks.size() && methodCompounds > 1 && cs.size() >= methodCompounds; ++k) {
       msfix::CompoundTruth x = cs[1 + k % (methodCompounds - 1)];
-      x.name += " homologue";
       for (auto& [m, v] : x.spectrum) m += 14.0;
       x.baseMass += 14.0;
+      msfix::Chemistry chemistry;
+      x.name = msfix::ChemistryOf(msfix::MolecularIon(x), 0, &chemistry) ? chemistry.name : x.name + " homologue";
       x.retentionTime = s.otherPeaks[k];
       x.height *= 0.5;
       cs.push_back(x);

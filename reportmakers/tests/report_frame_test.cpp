@@ -651,10 +651,15 @@ int CALLBACK CollectStripBoxes(HDC, HANDLETABLE*, const ENHMETARECORD* r, int, L
     StripBox b{"", p->rclBounds, {}};
     for (DWORD i = 0; i < p->cpts; ++i) b.points.push_back({p->apts[i].x, p->apts[i].y});
     boxes->push_back(b);
-  } else if (r->iType == EMR_POLYLINE) {
+  } else if (r->iType == EMR_POLYLINE || r->iType == EMR_POLYGON) {
     const auto* p = reinterpret_cast<const EMRPOLYLINE*>(r);
     StripBox b{"", p->rclBounds, {}};
     for (DWORD i = 0; i < p->cptl; ++i) b.points.push_back({p->aptl[i].x, p->aptl[i].y});
+    boxes->push_back(b);
+  } else if (r->iType == EMR_POLYGON16) {
+    const auto* p = reinterpret_cast<const EMRPOLYLINE16*>(r);
+    StripBox b{"", p->rclBounds, {}};
+    for (DWORD i = 0; i < p->cpts; ++i) b.points.push_back({p->apts[i].x, p->apts[i].y});
     boxes->push_back(b);
   }
   return 1;
@@ -665,8 +670,11 @@ bool BoxesMeet(const RECTL& a, const RECTL& b) {
 }
 
 // An autoscaled strip with upright compound names and times over its
-// peaks: the tallest peak stays under the strip's title line, and no label
-// runs into the title or down through the trace.
+// peaks and their apex marks: the tallest peak stays under the strip's
+// title line, and no label runs into the title, down through the trace or
+// onto its peak's mark. The report page maps a unit of x to more of the
+// page than a unit of y, so an upright label runs longer than its
+// measured width.
 TEST_F(ReportFrame, StripLabelsStandBetweenTheirPeaksAndTheTitle) {
   Quantitated();
   STRUCT_WORK_FILE* wf = MakeWorkFileStruct(kFrameSample, 0);
@@ -685,6 +693,7 @@ TEST_F(ReportFrame, StripLabelsStandBetweenTheirPeaksAndTheTitle) {
     std::strcpy(request->units, "Counts");
     request->autoscale = 1;
     request->nameLabels = request->timeLabels = 1;
+    request->peakEvents = 1;
     for (uint16_t& a : request->annotate) a = 1;
     request->leftColumn = 2;
     request->rightColumn = 138;
@@ -708,17 +717,34 @@ TEST_F(ReportFrame, StripLabelsStandBetweenTheirPeaksAndTheTitle) {
 
   const StripBox* title = nullptr;
   const StripBox* trace = nullptr;
-  std::vector<const StripBox*> labels;
+  std::vector<const StripBox*> labels, marks;
   for (const StripBox& b : boxes) {
     if (b.text.rfind("TIC ", 0) == 0) title = &b;
     if (b.text.rfind("Compound", 0) == 0 || (b.text.size() > 4 && b.text.compare(b.text.size() - 4, 4, " min") == 0))
       labels.push_back(&b);
     if (b.text.empty() && (!trace || b.points.size() > trace->points.size())) trace = &b;
+    // The apex marks: closed triangles.
+    if (b.text.empty() && b.points.size() >= 3 && b.points.size() <= 4 && b.box.right > b.box.left) marks.push_back(&b);
   }
   ASSERT_NE(title, nullptr);
   ASSERT_NE(trace, nullptr);
   ASSERT_GT(trace->points.size(), 100u);
   ASSERT_GE(labels.size(), 4u);
+  ASSERT_GE(marks.size(), 5u) << "the peaks' apex marks";
+  // An upright label begins at its peak's x: the highest mark there is
+  // its apex's, and the label's foot stays above it.
+  int standing = 0;
+  for (const StripBox* l : labels) {
+    const StripBox* apex = nullptr;
+    for (const StripBox* m : marks) {
+      const LONG width = m->box.right - m->box.left, centre = (m->box.left + m->box.right) / 2;
+      if (std::abs(centre - l->box.left) <= width && (!apex || m->box.top < apex->box.top)) apex = m;
+    }
+    if (!apex) continue;  // moved aside, on a leader line
+    ++standing;
+    EXPECT_LE(l->box.bottom, apex->box.top) << "\"" << l->text << "\" stands on its apex mark";
+  }
+  EXPECT_GE(standing, 4);
   EXPECT_GT(trace->box.top, title->box.bottom) << "the tallest peak reaches the title line";
   // The trace's points on the device, mapped as its box maps their range.
   int64_t x0 = INT64_MAX, x1 = INT64_MIN, y0 = INT64_MAX, y1 = INT64_MIN;
