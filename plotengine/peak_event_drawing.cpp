@@ -541,8 +541,13 @@ KELT_API int32_t OPLOT_DrawPeakEventsStrip(HDC dc, const SVW_OVERLAY* o, const S
     OPLOT_FillFramedRect(dc, left, bottom, right, top, RGB(255, 255, 255));
   SetTextColor(dc, p.colors[CHRO_COLOR_AXES]);
   const int32_t tx = p.left + (print ? 100 : 4);
-  Text(dc, tx, top, "Peak");
-  Text(dc, tx, top + ((bottom + 1 - top) >> 1), "Events");
+  // The strip is a line and a half high: "Peak" at its top would lie over
+  // the upper part of "Events" at its middle. It stands one of the DC's
+  // own text cells above "Events" instead, reaching over the strip's top
+  // into the free room under the time labels.
+  const int32_t eventsY = top + ((bottom + 1 - top) >> 1);
+  Text(dc, tx, std::min(top, eventsY - TextSize(dc, "Peak").cy), "Peak");
+  Text(dc, tx, eventsY, "Events");
   const MarkSize m = Marks(sz);
   for (int k = 0; r->valleys && k < r->valleyCount; ++k) {
     const STRUCT_OPLOT_VALLEY& val = r->valleys[k];

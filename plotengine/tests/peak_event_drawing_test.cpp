@@ -359,6 +359,27 @@ TEST_F(PeakDrawingTest, StripAreasUnderTheTimeAxis) {
   EXPECT_EQ(r, X(o_->slots[0].workFile->endTime) - 1);
 }
 
+// The peak-events strip is a line and a half high: its two words stand a
+// whole text cell apart, "Events" at the strip's middle, "Peak" over it.
+TEST_F(PeakDrawingTest, PeakAndEventsOfTheStripStandACellApart) {
+  rec_.showPeakStrip = 1;
+  rec_.showTimeStrip = 1;
+  SIZE cell{};
+  const CallLog log = RecordCalls([&](HDC dc) {
+    GetTextExtentPoint32A(dc, "Peak", 4, &cell);
+    Attach();
+    OPLOT_DrawAllPeakEvents(dc, o_.get(), &sz_, 0, 0, nullptr, &rec_, nullptr, 0, -1);
+  });
+  int32_t l, b, r, t;
+  ASSERT_EQ(OPLOT_GetPeakEventsArea(&sz_, 1, 1, 1, &l, &b, &r, &t), 1);
+  const RecordedCall* peak = log.Text("Peak");
+  const RecordedCall* events = log.Text("Events");
+  ASSERT_TRUE(peak && events);
+  EXPECT_EQ(events->points[0].y, t + ((b + 1 - t) >> 1));
+  EXPECT_GE(events->points[0].y - peak->points[0].y, cell.cy);
+  EXPECT_EQ(peak->points[0].x, events->points[0].x);
+}
+
 TEST_F(PeakDrawingTest, TimeEventsStripMarksAndTheInvertedSelection) {
   rec_.showPeakStrip = 1;
   rec_.showTimeStrip = 1;
