@@ -28,12 +28,13 @@ struct Page {
 // pdftotext gives each word its font's whole cell: from the ascent above
 // the baseline to the descent below it, 1.164 em for the DejaVu faces
 // every text here is set in (0.928 em up, 0.236 em down). The top of that
-// cell is room for accents: no ASCII glyph reaches past 0.760 em ("l",
-// "d", "(" and "|" stop there), so the cell's top 0.144 holds no ink, and
-// lines set an em apart, as a tight table or a two-line title is, would
-// count as overlapping when they cannot touch. The check takes that band
-// off the top of each box (of its narrow side, for words written upright).
-constexpr double kEmptyCellTop = (0.928 - 0.760) / 1.164;
+// cell is room for accents: no ASCII glyph reaches past 0.800 em (the
+// grave accent; "|" stops at 0.764, "l" and the brackets at 0.760), so the
+// cell's top ninth holds no ink, and lines set an em apart, as a tight
+// table or a two-line title is, would count as overlapping when they
+// cannot touch. The check takes that band off the top of each box (of its
+// narrow side, for words written upright).
+constexpr double kEmptyCellTop = (0.928 - 0.800) / 1.164;
 
 // What is left may overlap by a fraction of a point: two glyph boxes that
 // merely touch share the rounding of their places (a printer dot is 0.12

@@ -72,7 +72,7 @@ TEST_F(PrintedWordsTest, WordsOverEachOtherClashAndWordsThatTouchDoNot) {
       {"lines set an em apart, their cells overlapping",
        [](HDC dc, const TEXTMETRICA& tm) {
          const int em = tm.tmHeight - tm.tmInternalLeading;
-         for (int line = 0; line < 4; ++line) Text(dc, 1000, 1000 + line * em, "Average (4.005) Dev. g|");
+         for (int line = 0; line < 4; ++line) Text(dc, 1000, 1000 + line * em, "Average (4.005) Dev. gild");
        },
        0},
       {"an underline written over its heading",
