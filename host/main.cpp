@@ -46,6 +46,7 @@ int PointFedDemo();         // point_fed_demo.cpp
 int OwnedDataDemo();        // point_fed_demo.cpp
 int QuantitateFiles(const std::string& dataFile, const std::string& methodFile);
 int ShowResults(const std::string& dataFile);
+int CheckPrintedPages();    // printed_pages_check.cpp
 
 namespace {
 
@@ -243,6 +244,9 @@ int Demo() {
   if (const int events = EventEditingDemo(); !dialogs) dialogs = events;
   // Last: it loads the library again to show the saved defaults.
   if (const int prefs = PreferenceSheetsDemo(); !dialogs) dialogs = prefs;
+  // Last, every page printed above is read back as a reader would.
+  const int printed = CheckPrintedPages();
+  if (!dialogs) dialogs = printed;
   return rc ? rc : plots ? plots : annotated ? annotated : window ? window : spectra ? spectra : control ? control
          : viewer ? viewer : quantitation ? quantitation : dialogs;
 }

@@ -1,6 +1,7 @@
 // Peak events, baselines and the event strips of one plot.
 #include "plotengine/peak_event_drawing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -83,9 +84,29 @@ bool IsValleyEvent(const STRUCT_OPLOT_DRAW_EVENTS* r, int i) {
   return false;
 }
 
+// A text's box on the DC, right and bottom excluded.
+struct TextBox {
+  int32_t left, top, right, bottom;
+  bool Crosses(const TextBox& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
+};
+
+// The first box of placed that b crosses, or null.
+const TextBox* Crossed(const TextBox& b, const std::vector<TextBox>& placed) {
+  for (const TextBox& p : placed)
+    if (b.Crosses(p)) return &p;
+  return nullptr;
+}
+
 // Places a label above (x, y) inside the area, as the area labels are placed.
+// Where apexes stand closer than a label is wide, labels placed so would
+// print over each other; how close that is depends on the device (a page
+// writes its labels wider against the plot than a screen does). So a label
+// that would cross one written before (placed, in the DC's own extents)
+// moves, in this order: right past it, while it stays inside the area; up
+// over it, while it stays under the area's top; left of it. Placed gets its
+// box; a label with no free place is not written.
 void PlaceLabel(HDC dc, const char* text, int32_t x, int32_t y, const Area& a, const STRUCT_OVER_SIZES* sz,
-                const MarkSize& m, bool beside) {
+                const MarkSize& m, bool beside, std::vector<TextBox>* placed = nullptr) {
   const SIZE s = TextSize(dc, text);
   const int32_t tw = s.cx, th = s.cy, ch = sz->charHeight;
   int32_t tx = x - (tw >> 1), ty = y - ((ch >> 1) + th);
@@ -99,6 +120,38 @@ void PlaceLabel(HDC dc, const char* text, int32_t x, int32_t y, const Area& a, c
     } else {
       ty = a.top + m.h;
     }
+  }
+  if (placed) {
+    // A blank's width apart, so that two numbers do not read as one.
+    const int32_t gap = std::max<int32_t>(TextSize(dc, " ").cx, 1);
+    auto box = [&](int32_t bx, int32_t by) { return TextBox{bx, by, bx + tw, by + th}; };
+    TextBox b = box(tx, ty);
+    // Each move clears one box; as many tries as boxes reach a free place
+    // when one exists in that direction.
+    const TextBox* hit = Crossed(b, *placed);
+    for (size_t i = 0; hit && i <= placed->size(); ++i) {
+      const TextBox right = box(hit->right + gap, b.top);
+      const TextBox up = box(b.left, hit->top - gap - th);
+      const TextBox left = box(hit->left - gap - tw, b.top);
+      if (right.right + m.w <= a.right && !Crossed(right, *placed)) {
+        b = right;
+      } else if (up.top > a.top && !Crossed(up, *placed)) {
+        b = up;
+      } else if (left.left > a.left + m.w && !Crossed(left, *placed)) {
+        b = left;
+      } else if (right.right + m.w <= a.right) {
+        b = right;  // another box lies there: cleared on the next try
+      } else if (up.top > a.top) {
+        b = up;
+      } else {
+        break;
+      }
+      hit = Crossed(b, *placed);
+    }
+    if (hit) return;
+    placed->push_back(b);
+    tx = b.left;
+    ty = b.top;
   }
   Text(dc, tx, ty, text);
 }
@@ -216,6 +269,7 @@ KELT_API void OPLOT_DrawPeakApexes(HDC dc, const SVW_OVERLAY* o, const STRUCT_OV
   const MarkSize m = Marks(sz);
   const int32_t ch = sz->charHeight;
 
+  std::vector<TextBox> labels;
   for (int k = 0; r->peaks && k < r->peakCount; ++k) {
     STRUCT_OPLOT_PEAK_MARK& pk = r->peaks[k];
     pk.drawn = pk.x = pk.y = pk.selected = 0;
@@ -240,7 +294,7 @@ KELT_API void OPLOT_DrawPeakApexes(HDC dc, const SVW_OVERLAY* o, const STRUCT_OV
     if (r->showAreaLabels == 1) {
       char text[64] = {};
       KELT_FormatAreaOrHeight(0, pk.area, text);
-      PlaceLabel(dc, text, x, y, a, sz, m, selected);
+      PlaceLabel(dc, text, x, y, a, sz, m, selected, &labels);
     }
   }
 
@@ -487,8 +541,13 @@ KELT_API int32_t OPLOT_DrawPeakEventsStrip(HDC dc, const SVW_OVERLAY* o, const S
     OPLOT_FillFramedRect(dc, left, bottom, right, top, RGB(255, 255, 255));
   SetTextColor(dc, p.colors[CHRO_COLOR_AXES]);
   const int32_t tx = p.left + (print ? 100 : 4);
-  Text(dc, tx, top, "Peak");
-  Text(dc, tx, top + ((bottom + 1 - top) >> 1), "Events");
+  // The strip is a line and a half high: "Peak" at its top would lie over
+  // the upper part of "Events" at its middle. It stands one of the DC's
+  // own text cells above "Events" instead, reaching over the strip's top
+  // into the free room under the time labels.
+  const int32_t eventsY = top + ((bottom + 1 - top) >> 1);
+  Text(dc, tx, std::min(top, eventsY - TextSize(dc, "Peak").cy), "Peak");
+  Text(dc, tx, eventsY, "Events");
   const MarkSize m = Marks(sz);
   for (int k = 0; r->valleys && k < r->valleyCount; ++k) {
     const STRUCT_OPLOT_VALLEY& val = r->valleys[k];

@@ -338,6 +338,9 @@ KELT_API void KELT_DrawVerticalScale(HDC dc, const STRUCT_VERT_SCALE* vs) {
       if (y < labelTop) y = labelTop;
       if (labelBottom - y < ch / 2) continue;
       if (unitShownAtTop && y - labelTop < ch) continue;
+      // The unit stands a quarter line below the top: a label a line below
+      // the label top would still lie over its lower quarter.
+      if (unitShownAtTop && y < vs->top + ch / 4 + ch) continue;
       const std::string text = Label(t, v);
       const SIZE sz = TextSize(dc, text);
       // Half a character and the minor length off the axis, as stated, even

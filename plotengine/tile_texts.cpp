@@ -479,7 +479,10 @@ void CTileTextOnPlot::DrawLabels() {
     int32_t x = t->moved ? t->altX : t->x, y = t->moved ? t->altY : t->y;
     const int32_t r = t->draw.rotation;
     if ((r >= 0 && r <= 900) || r > 2700) {
-      const int32_t step = em.cx + gx;
+      // Lines a "M" wide and a gap apart would lie over each other: a line
+      // of descenders over one of capitals needs the font's whole cell,
+      // which the measuring gave each line, so the lines step by that.
+      const int32_t step = std::max<int32_t>(em.cx + gx, em.cy);
       for (const std::string& line : Lines(text.c_str(), static_cast<int32_t>(text.size()))) {
         if (!line.empty()) dc->TextOut(x, y, line.c_str(), static_cast<int>(line.size()));
         if (r == 0) {

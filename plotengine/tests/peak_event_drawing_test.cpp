@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "holbrin/holbrin.h"
@@ -171,6 +172,74 @@ TEST_F(PeakDrawingTest, RoomAtTheTopKeepsAnApexLabelAboveItsApex) {
   EXPECT_LT(texts[0].points[0].y, Y(995) - 2 * h_);  // over the mark
 }
 
+// Printed, a page writes its labels wider against the plot than a screen
+// does: apexes that stand apart on screen come closer than a label is wide.
+// Drawn on a metafile of the printer's resolution, as a report page is,
+// every area label is written, inside the plot, and none crosses another
+// in the extents of the DC's own font.
+TEST_F(PeakDrawingTest, AreaLabelsOfCloseApexesStandApartOnAPrintedPage) {
+  HDC printer = CreateDCA("WINSPOOL", "Kelt PDF", nullptr, nullptr);
+  ASSERT_NE(printer, nullptr);
+  rec_.showAreaLabels = 1;
+  const struct Case {
+    const char* what;
+    std::vector<double> times;
+  } cases[] = {
+      {"two apexes a label's width apart", {6.0, 6.05}},
+      {"three in a row", {5.0, 5.04, 5.08}},
+      {"two at the right edge", {7.95, 7.99}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    peaks_.clear();
+    for (double t : c.times) peaks_.push_back(Peak(t, 600, 7845));
+    HDC dc = CreateEnhMetaFileA(printer, nullptr, nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    // The printed plots' layout: 32767 units to 8 inches, the page's small font.
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExtEx(dc, 32767, 32767, nullptr);
+    SetViewportExtEx(dc, 600 * 8, 600 * 8, nullptr);
+    LOGFONTA lf{};
+    lf.lfHeight = -420;
+    std::strcpy(lf.lfFaceName, "Arial");
+    HFONT font = CreateFontIndirectA(&lf);
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    OPLOT_InitPlotParams(&p_, 1, 1500, 26000, 31300, 2500, int16_t(tm.tmAveCharWidth), int16_t(tm.tmHeight));
+    p_.extraLinesUnderTimeAxis = 4;
+    OPLOT_CalculateSizes(o_.get(), &p_, &sz_, 0, -1, -1);
+    ASSERT_TRUE(OPLOT_GetChromatogramArea(o_.get(), &sz_, 0, &left_, &bottom_, &right_, &top_));
+    SIZE label{};
+    GetTextExtentPoint32A(dc, "7,845", 5, &label);
+    ASSERT_GT(X(c.times[1]) - X(c.times[0]), 0);
+    ASSERT_LT(X(c.times[1]) - X(c.times[0]), label.cx);  // placed over their apexes they would cross
+    Attach();
+    OPLOT_DrawAllPeakEvents(dc, o_.get(), &sz_, 0, 0, nullptr, &rec_, nullptr, 0, -1);
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
+    HENHMETAFILE emf = CloseEnhMetaFile(dc);
+    const CallLog log = ReadCalls(emf);
+    DeleteEnhMetaFile(emf);
+    std::vector<Box> boxes;
+    for (const auto& t : log.Of(EMR_EXTTEXTOUTA))
+      if (t.text == "7,845")
+        boxes.push_back({t.points[0].x, t.points[0].y, t.points[0].x + label.cx, t.points[0].y + label.cy});
+    ASSERT_EQ(boxes.size(), c.times.size());
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      EXPECT_GT(boxes[i].left, left_);
+      EXPECT_LT(boxes[i].right, right_);
+      EXPECT_GT(boxes[i].top, top_);
+      for (size_t j = i + 1; j < boxes.size(); ++j)
+        EXPECT_FALSE(boxes[i].left < boxes[j].right && boxes[j].left < boxes[i].right &&
+                     boxes[i].top < boxes[j].bottom && boxes[j].top < boxes[i].bottom)
+            << "label " << i << " at " << boxes[i].left << "," << boxes[i].top << " crosses label " << j << " at "
+            << boxes[j].left << "," << boxes[j].top;
+    }
+  }
+  DeleteDC(printer);
+}
+
 TEST(LabelRoom, TheTopRisesUntilTheRoomIsLeftAndNoFurther) {
   struct Case {
     double low, high, max, pixels, room, want;
@@ -288,6 +357,27 @@ TEST_F(PeakDrawingTest, StripAreasUnderTheTimeAxis) {
   OPLOT_CalculateSizes(o_.get(), &p_, &sz_, 0, -1, -1);
   ASSERT_EQ(OPLOT_GetTimeEventsArea(&sz_, 1, o_.get(), 0, 0, 1, &l, &b, &r, &t), 1);
   EXPECT_EQ(r, X(o_->slots[0].workFile->endTime) - 1);
+}
+
+// The peak-events strip is a line and a half high: its two words stand a
+// whole text cell apart, "Events" at the strip's middle, "Peak" over it.
+TEST_F(PeakDrawingTest, PeakAndEventsOfTheStripStandACellApart) {
+  rec_.showPeakStrip = 1;
+  rec_.showTimeStrip = 1;
+  SIZE cell{};
+  const CallLog log = RecordCalls([&](HDC dc) {
+    GetTextExtentPoint32A(dc, "Peak", 4, &cell);
+    Attach();
+    OPLOT_DrawAllPeakEvents(dc, o_.get(), &sz_, 0, 0, nullptr, &rec_, nullptr, 0, -1);
+  });
+  int32_t l, b, r, t;
+  ASSERT_EQ(OPLOT_GetPeakEventsArea(&sz_, 1, 1, 1, &l, &b, &r, &t), 1);
+  const RecordedCall* peak = log.Text("Peak");
+  const RecordedCall* events = log.Text("Events");
+  ASSERT_TRUE(peak && events);
+  EXPECT_EQ(events->points[0].y, t + ((b + 1 - t) >> 1));
+  EXPECT_GE(events->points[0].y - peak->points[0].y, cell.cy);
+  EXPECT_EQ(peak->points[0].x, events->points[0].x);
 }
 
 TEST_F(PeakDrawingTest, TimeEventsStripMarksAndTheInvertedSelection) {

@@ -229,6 +229,25 @@ TEST(VerticalScale, UnitsAdjustedAndShown) {
   EXPECT_STREQ(v.unitText, "Counts");  // the caller's descriptor is left alone
 }
 
+// Whatever the range, no label's cell reaches into the unit's at the top:
+// the unit stands a quarter line down, so a label must start a line and a
+// quarter below the top.
+TEST(VerticalScale, NoLabelUnderTheUnitAtTheTop) {
+  for (int i = 0; i < 40; ++i) {
+    const double high = 20000 + 1000.0 * i;
+    SCOPED_TRACE(high);
+    STRUCT_VERT_SCALE v = Vertical(0, high);
+    v.unitAtTop = 1;
+    std::strcpy(v.unitText, "Counts");
+    SIZE cell{};
+    const Drawing d = Record([&](HDC dc) { KELT_DrawVerticalScale(dc, &v); }, &cell);
+    const DrawnText* unit = d.FindText("Counts");
+    ASSERT_TRUE(unit);
+    for (const DrawnText& t : d.texts)
+      if (&t != unit) EXPECT_GE(t.y, unit->y + cell.cy) << t.text;
+  }
+}
+
 int32_t TextWidth(const std::string& s) {
   SIZE w{};
   HDC m = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);

@@ -371,3 +371,35 @@ TEST_F(TileTextsTest, UprightTextUnderATitleOnAShortStripIsWrittenLevel) {
     EXPECT_EQ(rotation, 900);
   }
 }
+
+// The lines of a text stand a whole text cell apart, as they were measured:
+// a line with descenders lies clear of the capitals of the next, written
+// level or upright.
+TEST_F(TileTextsTest, LinesOfATextStandACellApart) {
+  for (const int32_t rotation : {0, 900}) {
+    SCOPED_TRACE(rotation);
+    CTileTextOnPlot h;
+    ASSERT_EQ(h.InitHolder(), 1);
+    Add(h, 5.0, 300.0, 1.0, "Compound 5\n12.020 min", Draw(rotation));
+    SIZE cell{};
+    const Drawing d = Record([&](HDC hdc) {
+      LOGFONTA lf = Draw(rotation).font;
+      HFONT font = CreateFontIndirectA(&lf);
+      HGDIOBJ old = SelectObject(hdc, font);
+      GetTextExtentPoint32A(hdc, "M", 1, &cell);
+      SelectObject(hdc, old);
+      DeleteObject(font);
+      h.DrawTileLabels(CDC::FromHandle(hdc), 0, nullptr, 0.0, 10.0, 0.0, 1000.0, 44.0, 0.32, 40, 480, 40, 360);
+    });
+    const DrawnText* first = d.FindText("Compound 5");
+    const DrawnText* second = d.FindText("12.020 min");
+    ASSERT_TRUE(first && second);
+    if (rotation == 0) {
+      EXPECT_EQ(second->x, first->x);
+      EXPECT_GE(second->y - first->y, cell.cy);
+    } else {
+      EXPECT_EQ(second->y, first->y);
+      EXPECT_GE(second->x - first->x, cell.cy);
+    }
+  }
+}
