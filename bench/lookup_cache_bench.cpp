@@ -1,10 +1,14 @@
 // The caches that trust file times, on the volume the root lies on, against
 // the look-ups they spare:
 //   case-blind  - a name looked up in another case, found and missing, in a
-//                 settled folder of 200 files, against a name as written
-//                 (one look at the file);
+//                 settled folder of 200 files, against listing that folder
+//                 (what each look-up did without the listing kept; goal:
+//                 within 0.5x) and against a name as written (one look at
+//                 the file; shown);
 //   locale      - a locale item of the user's settings from a settled
-//                 "locale.ini", against one look at that file's status.
+//                 "locale.ini", against one look at that file's status
+//                 (goal: within 2x; reading the file takes several times it).
+#include <dirent.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -51,6 +55,22 @@ BENCHMARK(BM_CaseBlindFound);
 void BM_CaseBlindMissing(benchmark::State& st) { LookUp(st, "C:\\Bench\\Names\\MISSING.DAT"); }
 BENCHMARK(BM_CaseBlindMissing);
 
+void BM_ListFolder(benchmark::State& st) {
+  const std::string host = win::paths::ToHost("C:\\Bench\\Names");
+  for (auto _ : st) {
+    DIR* d = opendir(host.c_str());
+    if (!d) {
+      st.SkipWithError("the folder cannot be listed");
+      return;
+    }
+    int n = 0;
+    while (readdir(d)) ++n;
+    closedir(d);
+    benchmark::DoNotOptimize(n);
+  }
+}
+BENCHMARK(BM_ListFolder);
+
 void BM_LocaleFileStatus(benchmark::State& st) {
   const std::string host = win::paths::ToHost("C:\\WINDOWS\\locale.ini");
   struct stat s {};
@@ -69,7 +89,9 @@ BENCHMARK(BM_LocaleItem);
 
 int main(int argc, char** argv) {
   return RunWithRatios(&argc, argv, "lookup-cache-bench", MakeFiles, "lookup_cache_bench: the files could not be made",
-                       {{"BM_CaseBlindFound", "BM_AsWritten", 0},
+                       {{"BM_CaseBlindFound", "BM_ListFolder", 0.5},
+                        {"BM_CaseBlindMissing", "BM_ListFolder", 0.5},
+                        {"BM_CaseBlindFound", "BM_AsWritten", 0},
                         {"BM_CaseBlindMissing", "BM_AsWritten", 0},
-                        {"BM_LocaleItem", "BM_LocaleFileStatus", 0}});
+                        {"BM_LocaleItem", "BM_LocaleFileStatus", 2.0}});
 }
