@@ -32,7 +32,7 @@ bool FineTimes(const std::string& path, const timespec& mtime, const timespec& c
     case 0x01021994:  // tmpfs
     case 0x58465342:  // xfs
     case 0x9123683E:  // btrfs
-    case 0x794C7630:  // overlay (its upper layer's times)
+    case 0x794C7630:  // overlay (the times of the layer a file lies in)
       return true;
     default:
       return false;
