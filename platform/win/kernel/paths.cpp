@@ -102,7 +102,7 @@ bool SameFolder(const Listing& l, const struct stat& st) {
 bool Settled(const std::string& folder, const struct stat& st) {
   timespec now{};
   return clock_gettime(CLOCK_REALTIME, &now) == 0 &&
-         win::times::Settled(st.st_mtim, st.st_ctim, now, win::times::FineTimes(folder));
+         win::times::Settled(folder, st.st_mtim, st.st_ctim, now);
 }
 
 // The first name of the listing equal to name but for case.

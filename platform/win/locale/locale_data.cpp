@@ -386,9 +386,9 @@ struct Cache {
   std::shared_ptr<const Settings> settings;
 };
 
-// Whether facts taken at now vouch for every later change.
-bool SettledAt(const FileFacts& f, const timespec& now, bool fineTimes) {
-  return win::times::Settled(f.mtime, f.ctime, now, fineTimes);
+// Whether facts of path taken at now vouch for every later change.
+bool SettledAt(const std::string& path, const FileFacts& f, const timespec& now) {
+  return win::times::Settled(path, f.mtime, f.ctime, now);
 }
 
 // The file is small; comparing its bytes catches every change, which file
@@ -421,10 +421,9 @@ struct SettingsPath {
   FileFacts folderFacts;
   bool folderSettled = false;  // the folder's facts vouch that no name was added
   bool fileMissing = false;    // at the last look
-  bool fineTimes = false;      // the folder's file system keeps fine times
 };
 
-FileFacts SettingsFileFacts(std::string* path, bool* fineTimes) {
+FileFacts SettingsFileFacts(std::string* path) {
   static SettingsPath where;
   const std::string root = win::paths::Root();
   std::lock_guard<std::mutex> lock(where.mutex);
@@ -434,9 +433,7 @@ FileFacts SettingsFileFacts(std::string* path, bool* fineTimes) {
     where.file = win::paths::ToHost(win::paths::SettingsFolder() + "\\locale.ini");
     where.folderSettled = false;
     where.fileMissing = false;
-    where.fineTimes = win::times::FineTimes(where.folder);
   }
-  *fineTimes = where.fineTimes;
   // A file that was missing is still missing while its folder is as it
   // was: a name added to a folder changes the folder.
   if (where.fileMissing && where.folderSettled && FactsOf(where.folder) == where.folderFacts) {
@@ -447,15 +444,15 @@ FileFacts SettingsFileFacts(std::string* path, bool* fineTimes) {
   if (!facts.exists) {
     const FileFacts folder = FactsOf(where.folder);
     if (!where.folderSettled || !(folder == where.folderFacts)) {
+      // Taken before the name is looked for: a name added after it changes
+      // the folder's times when they were settled at it.
+      timespec now{};
+      clock_gettime(CLOCK_REALTIME, &now);
       where.folder = win::paths::ToHost(win::paths::SettingsFolder());
       where.file = win::paths::ToHost(win::paths::SettingsFolder() + "\\locale.ini");
       facts = FactsOf(where.file);
-      timespec now{};
-      clock_gettime(CLOCK_REALTIME, &now);
       where.folderFacts = FactsOf(where.folder);
-      where.fineTimes = win::times::FineTimes(where.folder);
-      *fineTimes = where.fineTimes;
-      where.folderSettled = where.folderFacts == folder && SettledAt(folder, now, where.fineTimes);
+      where.folderSettled = where.folderFacts == folder && SettledAt(where.folder, folder, now);
     }
   }
   where.fileMissing = !facts.exists;
@@ -480,8 +477,7 @@ std::shared_ptr<const Settings> CurrentSettings() {
 std::shared_ptr<const Settings> LookUpSettings() {
   static Cache cache;
   std::string path;
-  bool fineTimes = false;
-  const FileFacts facts = SettingsFileFacts(&path, &fineTimes);
+  const FileFacts facts = SettingsFileFacts(&path);
   {
     std::lock_guard<std::mutex> lock(cache.mutex);
     if (cache.valid && cache.settled && cache.path == path && cache.facts == facts) return cache.settings;
@@ -491,7 +487,7 @@ std::shared_ptr<const Settings> LookUpSettings() {
   std::string content;
   bool exists = ReadSmallFile(path, &content);
   std::lock_guard<std::mutex> lock(cache.mutex);
-  const bool settled = FactsOf(path) == facts && SettledAt(facts, now, fineTimes);
+  const bool settled = FactsOf(path) == facts && SettledAt(path, facts, now);
   if (cache.valid && cache.path == path && cache.exists == exists && cache.content == content) {
     cache.facts = facts;
     cache.settled = settled;

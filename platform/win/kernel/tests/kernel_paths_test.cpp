@@ -1,10 +1,13 @@
 // Windows-style names mapped onto the workstation root; the current folder.
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <thread>
 
 #include "kernel_test_root.h"
+#include "testing/whole_second_volume.h"
 
 namespace {
 
@@ -80,6 +83,42 @@ TEST_F(KernelPathsTest, NamesPutInOrTakenFromAListedFolderAreSeenAtOnce) {
   EXPECT_EQ(win::paths::ToHost("C:\\Settled\\Beta.Ini"), Host("c/Settled/Beta.Ini"));
   ASSERT_EQ(std::rename(Host("c/Settled/Alpha.ini").c_str(), Host("c/Settled/ALPHA.ini").c_str()), 0);
   EXPECT_EQ(win::paths::ToHost("C:\\Settled\\alpha.ini"), Host("c/Settled/ALPHA.ini"));
+}
+
+// On a volume that keeps whole seconds, a name another process puts in a
+// listed folder within the second of the listing leaves the folder's times
+// as they were: it is seen at the next look all the same, and an open by
+// another case finds the file instead of making a second one.
+TEST_F(KernelPathsTest, NamesPutInWithinTheSecondOfAListingAreSeenOnAWholeSecondVolume) {
+  WholeSecondVolume volume(Host("c/Coarse"));
+  if (!volume.mounted()) GTEST_SKIP() << volume.why();
+  // A second crossed before the name is put in shows nothing: tried again.
+  for (int attempt = 0;; ++attempt) {
+    ASSERT_LT(attempt, 5) << "no listing and name put in within one second";
+    const std::string folder = "c/Coarse/Run" + std::to_string(attempt);
+    const std::string upper = "C:\\Coarse\\Run" + std::to_string(attempt) + "\\F000003.DAT";
+    WholeSecondVolume::WaitForNextSecond();
+    WriteHostFile(folder + "/f000001.dat", "1");
+    struct stat listed {};
+    ASSERT_EQ(stat(Host(folder).c_str(), &listed), 0);
+    ASSERT_EQ(listed.st_ctim.tv_nsec, 0);
+    // Past the settling time of a volume that keeps fine times.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(win::paths::ToHost(upper), Host(folder + "/F000003.DAT"));
+    WriteHostFile(folder + "/f000003.dat", "3");
+    struct stat put {};
+    ASSERT_EQ(stat(Host(folder).c_str(), &put), 0);
+    if (put.st_ctim.tv_sec != listed.st_ctim.tv_sec) continue;
+    EXPECT_EQ(win::paths::ToHost(upper), Host(folder + "/f000003.dat"));
+    HANDLE h =
+        CreateFileA(upper.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    CloseHandle(h);
+    EXPECT_FALSE(HostExists(folder + "/F000003.DAT"));
+    EXPECT_EQ(ReadHostFile(folder + "/f000003.dat"), "3");
+    break;
+  }
 }
 
 // No path a library builds or reads reaches outside the root: Linux paths

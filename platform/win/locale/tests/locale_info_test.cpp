@@ -1,10 +1,15 @@
 // Locale items of the user and system locales, and the size rules.
+#include <sys/stat.h>
+#include <time.h>
+
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
+#include "testing/whole_second_volume.h"
 #include "win/profile/tests/profile_test_root.h"
 #include "win/win_kernel.h"
 #include "win/win_locale.h"
@@ -232,6 +237,58 @@ TEST_F(LocaleInfoTest, QuickRewritesOfTheSameSizeAreSeen) {
     WriteHostPath(Settings("Locale.Ini"), "[Locale]\r\nName=fr-FR\r\n");
     EXPECT_EQ(Info(LOCALE_USER_DEFAULT, LOCALE_ILANGUAGE), "040c") << waitMs;
     std::filesystem::remove(Settings("Locale.Ini"));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// On a volume that keeps whole seconds, the locale file rewritten at the
+// same size, or added under another case while it is missing, within the
+// second of the last call leaves every time as it was: the next call sees
+// the change all the same.
+TEST_F(LocaleInfoTest, ChangesWithinTheSecondOfALookAreSeenOnAWholeSecondVolume) {
+  WholeSecondVolume volume(Host("c/WINDOWS"));
+  if (!volume.mounted()) GTEST_SKIP() << volume.why();
+  struct Case {
+    const char* what;
+    std::string watched;  // whose times the change leaves as they were
+    std::function<void()> before;
+    const char* seenBefore;
+    std::function<void()> change;
+  } cases[] = {
+      {"rewritten at the same size", Settings("locale.ini"), [&] { UseLocaleIni("Name=de-DE\r\n"); }, "0407",
+       [&] { UseLocaleIni("Name=fr-FR\r\n"); }},
+      {"added under another case", Host("c/WINDOWS"),
+       [&] {
+         std::filesystem::remove(Settings("locale.ini"));
+         std::filesystem::remove(Settings("Locale.Ini"));
+       },
+       "0409", [&] { WriteHostPath(Settings("Locale.Ini"), "[Locale]\r\nName=fr-FR\r\n"); }},
+  };
+  for (const Case& c : cases) {
+    // A second crossed before the change shows nothing: tried again.
+    for (int attempt = 0;; ++attempt) {
+      ASSERT_LT(attempt, 5) << c.what << ": no call and change within one second";
+      WholeSecondVolume::WaitForNextSecond();
+      timespec start{};
+      clock_gettime(CLOCK_REALTIME, &start);
+      c.before();
+      struct stat looked {};
+      ASSERT_EQ(stat(c.watched.c_str(), &looked), 0) << c.what;
+      // Past the settling time of a volume that keeps fine times.
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      EXPECT_EQ(Info(LOCALE_USER_DEFAULT, LOCALE_ILANGUAGE), c.seenBefore) << c.what;
+      c.change();
+      struct stat changed {};
+      ASSERT_EQ(stat(c.watched.c_str(), &changed), 0) << c.what;
+      if (looked.st_ctim.tv_sec != start.tv_sec || changed.st_ctim.tv_sec != start.tv_sec) continue;
+      EXPECT_EQ(changed.st_mtim.tv_sec, looked.st_mtim.tv_sec) << c.what;
+      EXPECT_EQ(changed.st_size, looked.st_size) << c.what;
+      EXPECT_EQ(Info(LOCALE_USER_DEFAULT, LOCALE_ILANGUAGE), "040c") << c.what;
+      break;
+    }
   }
 }
 
