@@ -791,7 +791,14 @@ void SetSectionPartSizeForTests(uint32_t bytes) { g_partSize = bytes ? bytes : k
 
 namespace {
 const char kPartsTableExists[] = "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'section_parts'";
-const char kListParts[] = "SELECT rowid, part, length(data) FROM section_parts WHERE section = ?1 ORDER BY part";
+// A section in parts keeps its size and part size beside its parts, in a
+// record numbered -1 (read with them, first); files written before it hold
+// parts alone.
+constexpr int64_t kSizeRecord = -1;
+constexpr int kSizeRecordBytes = 8;  // size, part size: 32 bits each, low byte first
+const char kListParts[] =
+    "SELECT rowid, part, length(data), CASE WHEN part < 0 THEN data END FROM section_parts"
+    " WHERE section = ?1 ORDER BY part";
 const char kDeleteParts[] = "DELETE FROM section_parts WHERE section = ?1";
 const char kInsertPart[] = "INSERT INTO section_parts(section, part, data) VALUES(?1, ?2, ?3)";
 const char kStoreRow[] =
@@ -801,6 +808,24 @@ const char kStoreRow[] =
 bool HasPartsTable(Conn* c) {
   Query q(c, kPartsTableExists);
   return q.Row();
+}
+
+void PutLow32(unsigned char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+uint32_t Low32(const unsigned char* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// The size record in the listing's current row; false when it is none.
+bool ReadSizeRecord(sqlite3_stmt* s, uint64_t* size, uint32_t* partSize) {
+  if (sqlite3_column_type(s, 3) != SQLITE_BLOB || sqlite3_column_bytes(s, 3) != kSizeRecordBytes) return false;
+  const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(s, 3));
+  if (!p) return false;
+  *size = Low32(p);
+  *partSize = Low32(p + 4);
+  // Only a section larger than one part is stored in parts.
+  return *partSize > 0 && *partSize <= RowLimit() && *size > *partSize && *size <= MaxSectionSize();
 }
 }  // namespace
 
@@ -888,19 +913,40 @@ bool LocateSection(Conn* c, const char* name, SectionPlace* place, SectionBlob* 
   if (HasPartsTable(c)) {
     Query q(c, kListParts);
     q.Int(1, p.id);
+    bool recorded = false;
+    uint64_t recordedSize = 0;
+    uint32_t recordedPart = 0;
     while (q.Row()) {
       const int64_t rowid = sqlite3_column_int64(q.get(), 0);
       const int64_t number = sqlite3_column_int64(q.get(), 1);
       const int64_t bytes = sqlite3_column_int64(q.get(), 2);
-      // Parts numbered from 0 without a gap, none empty, behind an empty row.
-      if (length != 0 || number != static_cast<int64_t>(p.parts.size()) || bytes <= 0 || bytes > RowLimit())
-        return false;
+      if (length != 0) return false;  // parts behind an empty row only
+      if (number == kSizeRecord && !recorded && p.parts.empty()) {
+        if (!ReadSizeRecord(q.get(), &recordedSize, &recordedPart)) return false;
+        recorded = true;
+        continue;
+      }
+      // Parts numbered from 0 without a gap, none empty.
+      if (number != static_cast<int64_t>(p.parts.size()) || bytes <= 0 || bytes > RowLimit()) return false;
       const uint64_t start = p.parts.empty() ? 0 : p.parts.back().start + p.parts.back().length;
       if (start + static_cast<uint64_t>(bytes) > MaxSectionSize()) return false;
       p.parts.push_back({rowid, static_cast<uint32_t>(bytes), start});
     }
     if (!q.ok()) return false;
-    if (!p.parts.empty()) p.size = p.parts.back().start + p.parts.back().length;
+    if (recorded && p.parts.empty()) return false;
+    if (!p.parts.empty()) {
+      // Every part but the last is whole and the last no longer: a part cut
+      // short in the middle would shift every byte after it. The part size
+      // is the recorded one, or in older files the first part's length.
+      const uint32_t whole = recorded ? recordedPart : p.parts[0].length;
+      for (size_t i = 0; i + 1 < p.parts.size(); ++i)
+        if (p.parts[i].length != whole) return false;
+      if (p.parts.back().length > whole) return false;
+      p.size = p.parts.back().start + p.parts.back().length;
+      // The recorded size tells where the parts end: a stray part after the
+      // last would otherwise read as more of the section.
+      if (recorded && p.size != recordedSize) return false;
+    }
   }
   if (blob && p.size > 0 && !blob->Open(c, p)) return false;
   *place = std::move(p);
@@ -960,6 +1006,12 @@ bool PutSection(Conn* c, const char* name, const void* data, uint64_t size) {
       if (!q.Done()) return false;
       rows.push_back(sqlite3_last_insert_rowid(c->db()));
     }
+    unsigned char record[kSizeRecordBytes];
+    PutLow32(record, static_cast<uint32_t>(size));
+    PutLow32(record + 4, partSize);
+    Query q(c, kInsertPart);
+    q.Int(1, id).Int(2, kSizeRecord).Blob(3, record, sizeof record);
+    if (!q.Done()) return false;
   }
   return ReadsBackAsWritten(c, name, size, id, rows);
 }

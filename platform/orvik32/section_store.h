@@ -13,7 +13,10 @@
 //           file_info(field, value); once a section larger than one part
 //           was written, also section_parts(section, part, data): such a
 //           section's row holds no bytes and its parts, numbered from 0,
-//           hold them in order
+//           hold them in order, each but the last of the part size; part
+//           -1 records the section's size and part size (8 bytes, two
+//           32-bit numbers, low byte first; files written before it was
+//           kept have none)
 //
 // A private SQLite VFS shifts the database behind the prefix, so SQLite's
 // journal keeps every commit whole. Connections are pooled per file.
