@@ -12,9 +12,11 @@
 #include <iterator>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <list>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,9 +50,74 @@ IdleList& Idle() {
   return list;
 }
 
+// Whether times read now vouch for every later change of the file: a
+// change within the same step of the file system's clock keeps them. The
+// status-change time moves with every write and no one can set it, so it
+// alone decides. Times with sub-second parts come from the kernel's clock
+// (a tick of a few milliseconds); times without may be as coarse as two
+// seconds (FAT). The clock is read without a system call.
+bool TimesSettled(int64_t changed) {
+  timespec now{};
+  if (clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
+  const int64_t at = int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+  const bool fine = changed % 1000000000 != 0;
+  return at - changed >= (fine ? int64_t{50000000} : int64_t{2000000000});
+}
+
+// This process's own commits to a file, each as the file's stamp before and
+// after it, oldest first. A connection pooled before one of them still
+// knows the file: SQLite tells its own commits by the change counter in
+// the file's header (or by the write-ahead log's index), and the
+// connection's pages go when it next reads. Under g_poolMutex.
+struct OwnWrite {
+  Conn::Stamp before, after;
+};
+constexpr size_t kOwnWritesKept = 8;
+constexpr size_t kOwnWriteFiles = 64;
+std::unordered_map<std::string, std::vector<OwnWrite>>& OwnWrites() {
+  static auto* writes = new std::unordered_map<std::string, std::vector<OwnWrite>>();  // outlives the pool
+  return *writes;
+}
+
+void NoteOwnWrite(const std::string& host, const Conn::Stamp& before, const Conn::Stamp& after) {
+  if (before == after || before.size < 0) return;
+  auto& all = OwnWrites();
+  if (all.size() >= kOwnWriteFiles && !all.count(host)) all.clear();  // costs only fresh opens
+  auto& list = all[host];
+  if (list.size() >= kOwnWritesKept) list.erase(list.begin());
+  list.push_back({before, after});
+}
+
+// Whether a pooled connection's pages are the file's as the path's look-up
+// just found it (under g_poolMutex): the same file, with the stamp the
+// connection knew it by, or one that only this process's own commits have
+// moved it to since. A rewrite in place by another program that keeps the
+// size and the change counter (the database's page cache trusts the
+// counter alone) shows in the times; where the connection's stamp was
+// taken too soon after a change for the times to tell a later one, nothing
+// vouches and the file is opened afresh.
+bool StillKnown(Conn* c, const win::paths::HostEntry& entry) {
+  if (!entry.found || entry.id != c->id || entry.volume != c->volume || !c->vouched) return false;
+  const Conn::Stamp now{entry.size, entry.modified, entry.changed};
+  if (c->stamp == now) return true;
+  auto it = OwnWrites().find(c->hostPath());
+  if (it == OwnWrites().end()) return false;
+  const std::vector<OwnWrite>& list = it->second;
+  Conn::Stamp at = c->stamp;
+  for (size_t step = 0; step < list.size() && !(at == now); ++step) {
+    auto w = std::find_if(list.rbegin(), list.rend(), [&](const OwnWrite& o) { return o.before == at; });
+    if (w == list.rend()) return false;
+    at = w->after;
+  }
+  if (!(at == now)) return false;
+  c->stamp = now;
+  return true;
+}
+
 ConnPtr Checkout(const std::string& host, const win::paths::HostEntry& entry) {
   for (;;) {
     Conn* c = nullptr;
+    bool known = false;
     {
       std::lock_guard<std::mutex> lock(g_poolMutex);
       for (auto it = Idle().begin(); it != Idle().end(); ++it) {
@@ -60,12 +127,13 @@ ConnPtr Checkout(const std::string& host, const win::paths::HostEntry& entry) {
           break;
         }
       }
+      if (c && c->id != 0) known = StillKnown(c, entry);
     }
     if (!c) return ConnPtr();
-    // The file may have been replaced or removed since it was pooled: the
-    // path's look-up tells, when the file's identity is known.
+    // The file may have been replaced, removed or rewritten since it was
+    // pooled: the path's look-up tells, when the file's identity is known.
     if (c->id != 0) {
-      if (entry.found && entry.id == c->id && entry.volume == c->volume) return ConnPtr(c);
+      if (known) return ConnPtr(c);
     } else {
       int moved = 1;
       if (sqlite3_file_control(c->db(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && !moved)
@@ -352,15 +420,42 @@ void ConnPtr::Discard() {
   c_ = nullptr;
 }
 
+namespace {
+// After its own writes (into the file or its log) a connection knows the
+// file as it left it: its stamp is taken again (one look, only after a
+// write), and vouches from then on. A rewrite by another program racing
+// such a write, within the same tick of the clock, is not told from it.
+bool RestampAfterWrites(Conn* c) {
+  sqlite3_file* f = nullptr;
+  if (sqlite3_file_control(c->db(), "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f ||
+      f->pMethods != &g_methods)
+    return false;
+  auto* s = reinterpret_cast<ShimFile*>(f);
+  if (!s->wrote) return false;
+  s->wrote = false;
+  struct stat st;
+  c->vouched = stat(c->hostPath().c_str(), &st) == 0 && uint64_t(st.st_ino) == c->id &&
+               uint64_t(st.st_dev) == c->volume;
+  if (c->vouched) {
+    c->stamp = {int64_t(st.st_size), int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec,
+                int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec};
+  }
+  return c->vouched;
+}
+}  // namespace
+
 ConnPtr::~ConnPtr() {
   if (!c_) return;
   if (!sqlite3_get_autocommit(c_->db())) {
     Discard();  // a transaction left open: never pool it
     return;
   }
+  const Conn::Stamp before = c_->stamp;
+  const bool restamped = c_->id != 0 && RestampAfterWrites(c_);
   Conn* evicted = nullptr;
   {
     std::lock_guard<std::mutex> lock(g_poolMutex);
+    if (restamped) NoteOwnWrite(c_->hostPath(), before, c_->stamp);
     Idle().push_front(c_);
     if (Idle().size() > kMaxIdleConnections) {
       evicted = Idle().back();
@@ -513,10 +608,12 @@ ConnPtr Connect(std::string_view winPath, bool* writeProtected) {
   if (!entry.found || !entry.regular) return ConnPtr();
   std::unique_ptr<Conn> c(new Conn());
   c->hostPath_ = host;
-  // Taken before the open: a file put in its place meanwhile only makes
-  // the next checkout open it anew.
+  // Taken before the open: a file put in its place or rewritten meanwhile
+  // only makes the next checkout open it anew.
   c->volume = entry.volume;
   c->id = entry.id;
+  c->stamp = {entry.size, entry.modified, entry.changed};
+  c->vouched = TimesSettled(entry.changed);
   int rc = sqlite3_open_v2(host.c_str(), &c->db_, SQLITE_OPEN_READWRITE, kVfsName);
   if (rc != SQLITE_OK) {
     sqlite3_close_v2(c->db_);
@@ -585,6 +682,7 @@ void ForgetConnections(const std::string& hostPath) {
   std::list<Conn*> gone;
   {
     std::lock_guard<std::mutex> lock(g_poolMutex);
+    OwnWrites().erase(hostPath);
     for (auto it = Idle().begin(); it != Idle().end();) {
       if ((*it)->hostPath() == hostPath) {
         gone.push_back(*it);
@@ -691,7 +789,7 @@ bool CreateSectionedFile(std::string_view winPath, int32_t typeCode, uint16_t fo
     std::unique_ptr<Conn> c(new Conn());
     c->hostPath_ = host;
     c->volume = uint64_t(st.st_dev);
-    c->id = uint64_t(st.st_ino);
+    c->id = uint64_t(st.st_ino);  // its stamp is taken after the writes that make it
     g_pendingPrefix = &prefix;
     int rc = sqlite3_open_v2(host.c_str(), &c->db_, SQLITE_OPEN_READWRITE, kVfsName);
     g_pendingPrefix = nullptr;
@@ -791,7 +889,14 @@ void SetSectionPartSizeForTests(uint32_t bytes) { g_partSize = bytes ? bytes : k
 
 namespace {
 const char kPartsTableExists[] = "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'section_parts'";
-const char kListParts[] = "SELECT rowid, part, length(data) FROM section_parts WHERE section = ?1 ORDER BY part";
+// A section in parts keeps its size and part size beside its parts, in a
+// record numbered -1 (read with them, first); files written before it hold
+// parts alone.
+constexpr int64_t kSizeRecord = -1;
+constexpr int kSizeRecordBytes = 8;  // size, part size: 32 bits each, low byte first
+const char kListParts[] =
+    "SELECT rowid, part, length(data), CASE WHEN part < 0 THEN data END FROM section_parts"
+    " WHERE section = ?1 ORDER BY part";
 const char kDeleteParts[] = "DELETE FROM section_parts WHERE section = ?1";
 const char kInsertPart[] = "INSERT INTO section_parts(section, part, data) VALUES(?1, ?2, ?3)";
 const char kStoreRow[] =
@@ -801,6 +906,24 @@ const char kStoreRow[] =
 bool HasPartsTable(Conn* c) {
   Query q(c, kPartsTableExists);
   return q.Row();
+}
+
+void PutLow32(unsigned char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+uint32_t Low32(const unsigned char* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// The size record in the listing's current row; false when it is none.
+bool ReadSizeRecord(sqlite3_stmt* s, uint64_t* size, uint32_t* partSize) {
+  if (sqlite3_column_type(s, 3) != SQLITE_BLOB || sqlite3_column_bytes(s, 3) != kSizeRecordBytes) return false;
+  const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(s, 3));
+  if (!p) return false;
+  *size = Low32(p);
+  *partSize = Low32(p + 4);
+  // Only a section larger than one part is stored in parts.
+  return *partSize > 0 && *partSize <= RowLimit() && *size > *partSize && *size <= MaxSectionSize();
 }
 }  // namespace
 
@@ -888,19 +1011,40 @@ bool LocateSection(Conn* c, const char* name, SectionPlace* place, SectionBlob* 
   if (HasPartsTable(c)) {
     Query q(c, kListParts);
     q.Int(1, p.id);
+    bool recorded = false;
+    uint64_t recordedSize = 0;
+    uint32_t recordedPart = 0;
     while (q.Row()) {
       const int64_t rowid = sqlite3_column_int64(q.get(), 0);
       const int64_t number = sqlite3_column_int64(q.get(), 1);
       const int64_t bytes = sqlite3_column_int64(q.get(), 2);
-      // Parts numbered from 0 without a gap, none empty, behind an empty row.
-      if (length != 0 || number != static_cast<int64_t>(p.parts.size()) || bytes <= 0 || bytes > RowLimit())
-        return false;
+      if (length != 0) return false;  // parts behind an empty row only
+      if (number == kSizeRecord && !recorded && p.parts.empty()) {
+        if (!ReadSizeRecord(q.get(), &recordedSize, &recordedPart)) return false;
+        recorded = true;
+        continue;
+      }
+      // Parts numbered from 0 without a gap, none empty.
+      if (number != static_cast<int64_t>(p.parts.size()) || bytes <= 0 || bytes > RowLimit()) return false;
       const uint64_t start = p.parts.empty() ? 0 : p.parts.back().start + p.parts.back().length;
       if (start + static_cast<uint64_t>(bytes) > MaxSectionSize()) return false;
       p.parts.push_back({rowid, static_cast<uint32_t>(bytes), start});
     }
     if (!q.ok()) return false;
-    if (!p.parts.empty()) p.size = p.parts.back().start + p.parts.back().length;
+    if (recorded && p.parts.empty()) return false;
+    if (!p.parts.empty()) {
+      // Every part but the last is whole and the last no longer: a part cut
+      // short in the middle would shift every byte after it. The part size
+      // is the recorded one, or in older files the first part's length.
+      const uint32_t whole = recorded ? recordedPart : p.parts[0].length;
+      for (size_t i = 0; i + 1 < p.parts.size(); ++i)
+        if (p.parts[i].length != whole) return false;
+      if (p.parts.back().length > whole) return false;
+      p.size = p.parts.back().start + p.parts.back().length;
+      // The recorded size tells where the parts end: a stray part after the
+      // last would otherwise read as more of the section.
+      if (recorded && p.size != recordedSize) return false;
+    }
   }
   if (blob && p.size > 0 && !blob->Open(c, p)) return false;
   *place = std::move(p);
@@ -960,6 +1104,12 @@ bool PutSection(Conn* c, const char* name, const void* data, uint64_t size) {
       if (!q.Done()) return false;
       rows.push_back(sqlite3_last_insert_rowid(c->db()));
     }
+    unsigned char record[kSizeRecordBytes];
+    PutLow32(record, static_cast<uint32_t>(size));
+    PutLow32(record + 4, partSize);
+    Query q(c, kInsertPart);
+    q.Int(1, id).Int(2, kSizeRecord).Blob(3, record, sizeof record);
+    if (!q.Done()) return false;
   }
   return ReadsBackAsWritten(c, name, size, id, rows);
 }

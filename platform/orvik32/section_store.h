@@ -13,7 +13,10 @@
 //           file_info(field, value); once a section larger than one part
 //           was written, also section_parts(section, part, data): such a
 //           section's row holds no bytes and its parts, numbered from 0,
-//           hold them in order
+//           hold them in order, each but the last of the part size; part
+//           -1 records the section's size and part size (8 bytes, two
+//           32-bit numbers, low byte first; files written before it was
+//           kept have none)
 //
 // A private SQLite VFS shifts the database behind the prefix, so SQLite's
 // journal keeps every commit whole. Connections are pooled per file.
@@ -91,6 +94,16 @@ class Conn {
   int64_t wholeAtSize = -1;
   // The file's identity when it was opened (0: not known).
   uint64_t volume = 0, id = 0;
+  // The file's size and last write and status-change times (nanoseconds)
+  // as they were when this connection's pages were last known to be the
+  // file's, and whether they vouch for that: a rewrite by another program
+  // that keeps the size and SQLite's change counter shows only in them.
+  struct Stamp {
+    int64_t size = -1, modified = 0, changed = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  Stamp stamp;
+  bool vouched = false;
   // Its commits go through a write-ahead log.
   bool wal = false;
   // Its rollback journal stays beside the file until it closes.

@@ -122,8 +122,16 @@ void ForgetSize(sqlite3_file* f) {
   s->sizeKept = -1;
 }
 
+// The pool takes a connection's own writes to its database file, or to its
+// write-ahead log, as known (see Checkout): it looks at the file again when
+// it gets the connection back.
+void NoteWrite(sqlite3_file* f) {
+  if (Offset(f) > 0) reinterpret_cast<ShimFile*>(f)->wrote = true;
+}
+
 int ShimWrite(sqlite3_file* f, const void* buf, int amount, sqlite3_int64 offset) {
   ForgetSize(f);
+  NoteWrite(f);
   win::faults::FileCall();
   if (!win::faults::WriteAllowed()) return SQLITE_FULL;
   if (g_space.load(std::memory_order_relaxed) >= 0) {
@@ -156,6 +164,7 @@ int ShimWrite(sqlite3_file* f, const void* buf, int amount, sqlite3_int64 offset
 }
 int ShimTruncate(sqlite3_file* f, sqlite3_int64 size) {
   ForgetSize(f);
+  NoteWrite(f);
   if (const int rc = FlushGathered(reinterpret_cast<ShimFile*>(f)); rc != SQLITE_OK) return rc;
   return Real(f)->pMethods->xTruncate(Real(f), size + Offset(f));
 }
@@ -225,6 +234,7 @@ int ShimFileControl(sqlite3_file* f, int op, void* arg) {
     sqlite3_int64 size = 0;
     if (Offset(f) > 0 && Real(f)->pMethods->xFileSize(Real(f), &size) == SQLITE_OK && size < hint) {
       if (g_space.load(std::memory_order_relaxed) >= 0 && !TakeSpace(static_cast<int>(hint - size))) return SQLITE_FULL;
+      NoteWrite(f);
       const int rc = Real(f)->pMethods->xTruncate(Real(f), hint);
       if (rc != SQLITE_OK) return rc;
     }
@@ -246,7 +256,12 @@ int ShimShmMap(sqlite3_file* f, int region, int size, int extend, void volatile*
 int ShimShmLock(sqlite3_file* f, int offset, int n, int flags) {
   ForgetSize(f);
   if (const int rc = FlushThreadsGathered(); rc != SQLITE_OK) return rc;
-  return Real(f)->pMethods->xShmLock(Real(f), offset, n, flags);
+  const int rc = Real(f)->pMethods->xShmLock(Real(f), offset, n, flags);
+  // The log's write lock (the first of the index's locks): this connection
+  // writes, into the log rather than the file.
+  if (rc == SQLITE_OK && offset == 0 && (flags & SQLITE_SHM_LOCK) && (flags & SQLITE_SHM_EXCLUSIVE))
+    NoteWrite(f);
+  return rc;
 }
 // A commit's frames are in the log before its index header is whole.
 void ShimShmBarrier(sqlite3_file* f) {
@@ -497,6 +512,7 @@ int ShimOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* ou
   s->lockLevel = SQLITE_LOCK_NONE;
   s->sizeMayKeep = false;
   s->sizeKept = -1;
+  s->wrote = false;
   if (IsJournalProbe(name, flags)) {
     int fd = TakeKeptProbe(name, &s->walDev, &s->walIno);
     bool known = fd >= 0;

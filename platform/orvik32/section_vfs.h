@@ -43,6 +43,7 @@ struct ShimFile {
   int lockLevel;      // the lock it holds
   bool sizeMayKeep;   // a database file's size may be kept...
   sqlite3_int64 sizeKept;  // ...and is this (-1: not kept)
+  bool wrote;         // a database file written (or its log) since its owner last looked
 };
 
 // Registers the VFS, once; false when SQLite or its own VFS cannot serve.

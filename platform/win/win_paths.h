@@ -41,6 +41,7 @@ struct HostEntry {
   bool writable = false;  // some write permission bit is set
   uint64_t volume = 0, id = 0;
   int64_t size = -1;
+  int64_t modified = 0, changed = 0;  // last write and status change, nanoseconds
 };
 WIN_CLASS std::string ToHost(std::string_view winPath, HostEntry* entry);
 // Lets a Linux path outside the root be used as one: the file itself and

@@ -2,6 +2,8 @@
 // file. Whatever it holds, every call answers without crashing or hanging;
 // a section reads back at most its size, stopping for good at damage; and
 // where the file takes a write, the bytes read back as written.
+#include <sqlite3.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -107,7 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   return 0;
 }
 
-// Seeds: store files as the workstation writes them.
+// Seeds: store files as the workstation writes them, and a few whose parts
+// were damaged after (through SQLite on the image behind the prefix).
 extern "C" int KeltFuzzSeeds(const char* folder) {
   fuzz::UseOwnRoot();
   SetSectionPartSize(kPartSize);
@@ -115,12 +118,21 @@ extern "C" int KeltFuzzSeeds(const char* folder) {
     const char* name;
     int32_t type;
     std::vector<std::pair<std::string, std::string>> sections;
+    const char* damage = nullptr;
   };
+  const std::vector<std::pair<std::string, std::string>> parted = {
+      {"MSData", Pattern(5000)}, {"LogFile", Pattern(2049)}, {"Whole", Pattern(3 * kPartSize)}, {"Small", "s"}};
   const Seed seeds[] = {
       {"empty-store.kms", 790, {}},
       {"small-sections.kms", 23, {{"MSRHeader", std::string(256, 'h')}, {"LogFile", "line one\r\nline two\r\n"}, {"Empty", ""}}},
       {"big-section.kms", 666, {{"MSData", Pattern(200000)}, {"Method.1.1.1", Pattern(900)}}},
       {"parted-sections.kms", 1, {{"MSData", Pattern(5000)}, {"LogFile", Pattern(2049)}, {"Small", "s"}}},
+      {"parted-middle-cut-short.kms", 1, parted,
+       "UPDATE section_parts SET data = substr(data, 1, 100) WHERE part = 1"},
+      {"parted-stray-part.kms", 1, parted,
+       "INSERT INTO section_parts(section, part, data) SELECT section, 3, data FROM section_parts"
+       " WHERE part = 0 AND section = (SELECT id FROM sections WHERE name = 'Whole')"},
+      {"parted-without-size-records.kms", 1, parted, "DELETE FROM section_parts WHERE part < 0"},
   };
   for (const Seed& s : seeds) {
     const std::string path = std::string("C:\\FUZZ\\") + s.name;
@@ -132,6 +144,15 @@ extern "C" int KeltFuzzSeeds(const char* folder) {
       if (!CloseSection(h)) return 1;
     }
     SetFileInfoLong(path.c_str(), FILE_INFO_POINT_COUNT, 1234);
+    if (s.damage) {
+      sqlite3* db = nullptr;
+      const bool damaged = sqlite3_open_v2(win::paths::ToHost(path).c_str(), &db, SQLITE_OPEN_READWRITE,
+                                           "orvik-sections") == SQLITE_OK &&
+                           sqlite3_exec(db, s.damage, nullptr, nullptr, nullptr) == SQLITE_OK &&
+                           sqlite3_changes(db) > 0;
+      sqlite3_close(db);
+      if (!damaged) return 1;
+    }
     const std::string bytes = fuzz::ReadBytes(win::paths::ToHost(path));
     const std::string out = std::string(folder) + "/" + s.name;
     fuzz::WriteBytes(out, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());

@@ -24,9 +24,10 @@ std::string Bytes(size_t n, unsigned seed) {
   return s;
 }
 
-// The rows of the parts table, through SQLite on the image behind the
+// The rows of the parts table (the parts themselves, or with "part < 0"
+// the sections' size records), through SQLite on the image behind the
 // file's prefix; -1 when the table is missing.
-int64_t PartRows(const std::string& winPath) {
+int64_t PartRows(const std::string& winPath, const std::string& which = "part >= 0") {
   HSECTION probe = OpenSectionReadOnly(winPath.c_str(), "-", nullptr);  // registers the store's file layer
   if (probe) CloseSection(probe);
   sqlite3* db = nullptr;
@@ -34,7 +35,8 @@ int64_t PartRows(const std::string& winPath) {
   if (sqlite3_open_v2(win::paths::ToHost(winPath).c_str(), &db, SQLITE_OPEN_READONLY, "orvik-sections") ==
       SQLITE_OK) {
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM section_parts", -1, &s, nullptr) == SQLITE_OK &&
+    const std::string sql = "SELECT count(*) FROM section_parts WHERE " + which;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK &&
         sqlite3_step(s) == SQLITE_ROW) {
       n = sqlite3_column_int64(s, 0);
     }
@@ -102,6 +104,7 @@ TEST_F(SectionPartsTest, SectionsAroundPartBoundariesReadBackWhole) {
   }
   // The largest was written last; the smaller ones left no parts behind.
   EXPECT_EQ(PartRows(file_), 8);
+  EXPECT_EQ(PartRows(file_, "part < 0"), 1);
 }
 
 TEST_F(SectionPartsTest, ReplacingDeletingRenamingAndCopyingKeepNoStrayParts) {
@@ -109,6 +112,7 @@ TEST_F(SectionPartsTest, ReplacingDeletingRenamingAndCopyingKeepNoStrayParts) {
   ASSERT_TRUE(PutSection(file_, "Big", big));
   ASSERT_TRUE(PutSection(file_, "Other", other));
   EXPECT_EQ(PartRows(file_), 4 + 3);
+  EXPECT_EQ(PartRows(file_, "part < 0"), 2);
 
   ASSERT_TRUE(RenameSection(file_.c_str(), "Big", "Moved"));
   EXPECT_EQ(GetSection(file_, "Moved"), big);
@@ -119,12 +123,14 @@ TEST_F(SectionPartsTest, ReplacingDeletingRenamingAndCopyingKeepNoStrayParts) {
   EXPECT_EQ(GetSection(file_, "Copy"), big);
   EXPECT_EQ(GetSection(target, "There"), big);
   EXPECT_EQ(PartRows(file_), 4 + 3 + 4);
+  EXPECT_EQ(PartRows(file_, "part < 0"), 3);
 
   ASSERT_TRUE(PutSection(file_, "Copy", "small now"));
   EXPECT_EQ(GetSection(file_, "Copy"), "small now");
   ASSERT_TRUE(DeleteSection(file_.c_str(), "Moved"));
   EXPECT_FALSE(SectionExists(file_.c_str(), "Moved"));
   EXPECT_EQ(PartRows(file_), 3);
+  EXPECT_EQ(PartRows(file_, "part < 0"), 1);
   EXPECT_EQ(GetSection(file_, "Other"), other);
 
   // Listings and counts show sections, never their parts.
@@ -152,6 +158,7 @@ TEST_F(SectionPartsTest, ABatchStoresAndDeletesPartedSectionsTogether) {
   EXPECT_EQ(GetSection(file_, "A"), a);
   EXPECT_FALSE(SectionExists(file_.c_str(), "Gone"));
   EXPECT_EQ(PartRows(file_), 5);
+  EXPECT_EQ(PartRows(file_, "part < 0"), 1);
 }
 
 // Sections written in parts read back whatever part size is in force later.
@@ -162,31 +169,91 @@ TEST_F(SectionPartsTest, PartsReadBackUnderAnotherPartSize) {
   EXPECT_EQ(GetSection(file_, "S"), data);
   ASSERT_TRUE(PutSection(file_, "S", data));  // rewritten whole in its row
   EXPECT_EQ(PartRows(file_), 0);
+  EXPECT_EQ(PartRows(file_, "part < 0"), 0);
   EXPECT_EQ(GetSection(file_, "S"), data);
 }
 
+// The whole file's bytes.
+std::vector<unsigned char> FileBytes(const std::string& winPath) {
+  RawFile raw(winPath);
+  return raw.ok() ? raw.Read(0, static_cast<int>(raw.Size())) : std::vector<unsigned char>();
+}
+
 // Damaged parts: a gap in the numbers, a part beside bytes in the row, an
-// empty part. The section does not open; the file's other sections do.
+// empty part, a part cut short, a stray part after the last, a size record
+// that does not fit the parts (with parts of 1000 bytes). The section does
+// not open, to read or to write; the file's other sections do, and the file
+// keeps every byte it had.
 TEST_F(SectionPartsTest, DamagedPartsAreRefused) {
   const struct {
     const char* what;
     const char* sql;
+    size_t size = 3500;
   } cases[] = {
       {"a part missing", "DELETE FROM section_parts WHERE part = 1"},
       {"bytes in the row too", "UPDATE sections SET data = x'01' WHERE name = 'S'"},
       {"an empty part", "UPDATE section_parts SET data = x'' WHERE part = 2"},
       {"numbers not from 0", "UPDATE section_parts SET part = part + 10"},
+      {"a middle part cut short", "UPDATE section_parts SET data = substr(data, 1, 400) WHERE part = 1"},
+      {"the first part cut short", "UPDATE section_parts SET data = substr(data, 1, 999) WHERE part = 0"},
+      {"the last part grown", "UPDATE section_parts SET data = data || x'0102' WHERE part = 3"},
+      {"a stray part after a short last one",
+       "INSERT INTO section_parts(section, part, data) SELECT section, 4, x'0102' FROM section_parts WHERE part = 0"},
+      {"a stray part after a whole last one",
+       "INSERT INTO section_parts(section, part, data) SELECT section, 3, data FROM section_parts WHERE part = 0", 3000},
+      {"the last part dropped where the parts are whole", "DELETE FROM section_parts WHERE part = 2", 3000},
+      {"a size record of another size", "UPDATE section_parts SET data = x'a00f0000e8030000' WHERE part = -1"},
+      {"a size record of another part size", "UPDATE section_parts SET data = x'ac0d0000f4010000' WHERE part = -1"},
+      {"a size record cut short", "UPDATE section_parts SET data = x'ac0d0000e803' WHERE part = -1"},
+      {"a size record without parts", "DELETE FROM section_parts WHERE part >= 0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(PutSection(file_, "S", Bytes(3500, 6)));
+    const std::string data = Bytes(c.size, 6);
+    ASSERT_TRUE(PutSection(file_, "S", data));
     ASSERT_TRUE(PutSection(file_, "Fine", "still here"));
+    ASSERT_EQ(GetSection(file_, "S"), data);
     ASSERT_TRUE(ExecOnImage(file_, c.sql));
+    const std::vector<unsigned char> damaged = FileBytes(file_);
     EXPECT_EQ(OpenSectionReadOnly(file_.c_str(), "S", nullptr), nullptr);
     EXPECT_EQ(OpenSection(file_.c_str(), "S", nullptr), nullptr);
     EXPECT_FALSE(CopySection(file_.c_str(), "S", file_.c_str(), "T"));
     EXPECT_EQ(GetSection(file_, "Fine"), "still here");
+    EXPECT_TRUE(FileBytes(file_) == damaged) << "the refused calls changed the file";
     ASSERT_TRUE(CreateSectionFileAtPath(file_.c_str(), 1, 0, 3));
+  }
+}
+
+// Files written before sections kept their size record beside their parts
+// read as they did, the parts checked by their lengths alone: each but the
+// last as long as the first, the last no longer.
+TEST_F(SectionPartsTest, PartsWithoutASizeRecordAreCheckedByTheirLengths) {
+  const std::string data = Bytes(3500, 10);
+  ASSERT_TRUE(PutSection(file_, "S", data));
+  ASSERT_TRUE(ExecOnImage(file_, "DELETE FROM section_parts WHERE part = -1"));
+  EXPECT_EQ(GetSection(file_, "S"), data);
+  HSECTION w = OpenSection(file_.c_str(), "S", nullptr);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(SeekSection(w, 0, 2), 3500u);
+  ASSERT_EQ(WriteSection(w, "+", 1), 1u);
+  ASSERT_TRUE(CloseSection(w));
+  EXPECT_EQ(GetSection(file_, "S"), data + "+");  // written anew, with its record
+  EXPECT_EQ(PartRows(file_, "part < 0"), 1);
+
+  const char* damages[] = {
+      "UPDATE section_parts SET data = substr(data, 1, 400) WHERE part = 1",
+      "UPDATE section_parts SET data = substr(data, 1, 400) WHERE part = 0",
+      "INSERT INTO section_parts(section, part, data) SELECT section, 4, x'01' FROM section_parts WHERE part = 0",
+  };
+  for (const char* sql : damages) {
+    SCOPED_TRACE(sql);
+    ASSERT_TRUE(PutSection(file_, "S", data));
+    ASSERT_TRUE(ExecOnImage(file_, "DELETE FROM section_parts WHERE part = -1"));
+    ASSERT_TRUE(ExecOnImage(file_, sql));
+    const std::vector<unsigned char> damaged = FileBytes(file_);
+    EXPECT_EQ(OpenSectionReadOnly(file_.c_str(), "S", nullptr), nullptr);
+    EXPECT_EQ(OpenSection(file_.c_str(), "S", nullptr), nullptr);
+    EXPECT_TRUE(FileBytes(file_) == damaged);
   }
 }
 

@@ -199,6 +199,106 @@ TEST_F(SectionReadingTest, ReadStateChangesWithEveryCommitAndWithTheFile) {
   AbortSectionBatch(file_.c_str());
 }
 
+// The reader a handle's read state names: the pooled connection it read on.
+uint64_t ReaderOf(const std::string& path, const char* name) {
+  HSECTION s = OpenSectionReadOnly(path.c_str(), name, nullptr);
+  uint64_t reader = 0;
+  uint32_t version = 0;
+  if (s && !GetSectionReadState(s, &reader, &version)) reader = 0;
+  if (s) CloseSection(s);
+  return reader;
+}
+
+// A closed file rewritten in place by another program, keeping its size and
+// SQLite's change counter, is read anew in this process: the pooled
+// connection's cached pages are not the file's any more, nor is a run kept
+// from the last open (its read state names another reader now).
+TEST_F(SectionReadingTest, AFileRewrittenInPlaceByAnotherProgramIsReadAnew) {
+  const std::string kOld(300, 'o'), kNew = std::string(150, 'N') + std::string(150, 'n');
+  // Within one tick of the clock after this process's own commit a rewrite
+  // keeps the file's times; the acquisition software rewrites a closed run.
+  auto settle = [] { Sleep(60); };
+  struct Rewrite {
+    const char* what;
+    std::function<void(const std::string& file)> act;
+  };
+  const Rewrite kRewrites[] = {
+      {"a section's bytes patched where they lie",
+       [&](const std::string& file) {
+         RawFile raw(file);
+         ASSERT_TRUE(raw.ok());
+         const std::vector<unsigned char> all = raw.Read(0, static_cast<int>(raw.Size()));
+         const std::string bytes(all.begin(), all.end());
+         const size_t at = bytes.find(kOld);
+         ASSERT_NE(at, std::string::npos);
+         ASSERT_EQ(bytes.find(kOld, at + 1), std::string::npos);
+         ASSERT_TRUE(raw.Write(static_cast<int64_t>(at), std::vector<unsigned char>(kNew.begin(), kNew.end())));
+       }},
+      {"another store file of its size copied over it, the change counter kept",
+       [&](const std::string& file) {
+         const std::string other = Path("other-run.kms");
+         ASSERT_TRUE(CreateSectionFileAtPath(const_cast<char*>(other.c_str()), 790, 0, 0));
+         ASSERT_TRUE(PutSection(other, "Big", Version(1, SizeOf(1))));
+         ASSERT_TRUE(PutSection(other, "Other", "other"));
+         ASSERT_TRUE(PutSection(other, "Marker", kNew));
+         RawFile from(other), to(file);
+         ASSERT_EQ(from.Size(), to.Size());
+         std::vector<unsigned char> image = from.Read(4096, static_cast<int>(from.Size() - 4096));
+         ASSERT_EQ(image.size(), size_t(from.Size() - 4096));
+         // The counter at 24 and its copy at 92, as the file had them.
+         const std::vector<unsigned char> counter = to.Read(4096 + 24, 4), copy = to.Read(4096 + 92, 4);
+         std::copy(counter.begin(), counter.end(), image.begin() + 24);
+         std::copy(copy.begin(), copy.end(), image.begin() + 92);
+         ASSERT_TRUE(to.Write(4096, image));
+       }},
+  };
+  for (const Rewrite& r : kRewrites) {
+    SCOPED_TRACE(r.what);
+    ASSERT_TRUE(CreateSectionFileAtPath(file_.data(), 790, 0, 0));
+    ASSERT_TRUE(PutSection(file_, "Big", Version(1, SizeOf(1))));
+    ASSERT_TRUE(PutSection(file_, "Other", "other"));
+    ASSERT_TRUE(PutSection(file_, "Marker", kOld));
+    settle();
+    ASSERT_EQ(GetSection(file_, "Marker"), kOld);
+    const uint64_t before = ReaderOf(file_, "Marker");
+    ASSERT_NE(before, 0u);
+    int64_t size = 0;
+    std::vector<unsigned char> counter;
+    {
+      RawFile raw(file_);
+      size = raw.Size();
+      counter = raw.Read(4096 + 24, 4);
+    }
+    r.act(file_);
+    {
+      RawFile raw(file_);
+      ASSERT_EQ(raw.Size(), size);
+      ASSERT_EQ(raw.Read(4096 + 24, 4), counter);
+    }
+    EXPECT_EQ(GetSection(file_, "Marker"), kNew);
+    EXPECT_NE(ReaderOf(file_, "Marker"), before);
+    EXPECT_EQ(GetSection(file_, "Other"), "other");
+  }
+}
+
+// The pooled connection still serves while the file is as it knew it, and
+// after this process's own commits through another connection (SQLite
+// tells those by the change counter): no file is opened anew for them.
+TEST_F(SectionReadingTest, APooledConnectionServesOnAfterThisProcessCommits) {
+  Sleep(60);
+  const uint64_t first = ReaderOf(file_, "Other");
+  ASSERT_NE(first, 0u);
+  EXPECT_EQ(ReaderOf(file_, "Other"), first);
+  // A handle holds the pooled connection while another one commits.
+  HSECTION held = OpenSectionReadOnly(file_.c_str(), "Big", nullptr);
+  ASSERT_NE(held, nullptr);
+  ASSERT_TRUE(PutSection(file_, "Other", "changed here"));
+  ASSERT_TRUE(PutSection(file_, "Other", "changed again"));
+  EXPECT_TRUE(CloseSection(held));
+  EXPECT_EQ(ReaderOf(file_, "Other"), first);
+  EXPECT_EQ(GetSection(file_, "Other"), "changed again");
+}
+
 // A child process forked while this process reads in place (its watch
 // thread waiting) opens sections in place too: it once hung there for
 // ever on the watch's inherited condition variable.

@@ -17,6 +17,11 @@
 #include "orvik32/orvik32_batches.h"
 #include "quorna/ms_keep.h"
 #include "win/win_child.h"
+#include "win/win_paths.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -368,6 +373,33 @@ TEST_F(MsDataInPlaceTest, HeaderWithoutBufferMatchesHeaderWithSpectrum) {
 // every open after a change reads the file as it now is. With held, a
 // handle opened first stays open throughout, as a shown run does while
 // other opens of it come and go.
+// Writes the image of sectioned file `from` over the image of `to`, whose
+// size it must have, in place, keeping `to`'s prefix and its database
+// header's change counter (at 24 and again at 92): plain file writes of
+// another process, as a program outside the store makes them.
+bool RewriteInPlace(const std::string& from, const std::string& to) {
+  constexpr off_t kImage = 4096;
+  auto child = win::child::Start([&](const std::function<void()>& ready) {
+    ready();
+    const int src = open(win::paths::ToHost(from).c_str(), O_RDONLY);
+    const int dst = open(win::paths::ToHost(to).c_str(), O_RDWR);
+    struct stat a, b;
+    if (src < 0 || dst < 0 || fstat(src, &a) != 0 || fstat(dst, &b) != 0 || a.st_size != b.st_size) return 3;
+    std::vector<char> image(size_t(a.st_size - kImage));
+    char counter[4], copy[4];
+    if (pread(src, image.data(), image.size(), kImage) != ssize_t(image.size()) ||
+        pread(dst, counter, 4, kImage + 24) != 4 || pread(dst, copy, 4, kImage + 92) != 4)
+      return 4;
+    std::memcpy(image.data() + 24, counter, 4);
+    std::memcpy(image.data() + 92, copy, 4);
+    if (pwrite(dst, image.data(), image.size(), kImage) != ssize_t(image.size())) return 5;
+    close(src);
+    close(dst);
+    return 0;
+  });
+  return win::child::WaitReady(child, 60000) && win::child::Wait(child) == 0;
+}
+
 void CheckOpensFollowTheFile(const std::string& path, const std::string& other, bool held) {
   auto factorOf = [](uint32_t factor) {
     return [factor](uint32_t s, uint32_t k) { return s * factor + k; };
@@ -396,6 +428,11 @@ void CheckOpensFollowTheFile(const std::string& path, const std::string& other, 
                 MoveFileExA(other.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
        }},
       {"none after a replacement", 7, [] { return true; }},
+      // As acquisition software rewrites a closed run: the same size, and
+      // SQLite's change counter as it was (another store file's image
+      // written over the file's own, the counter put back).
+      {"rewritten in place by another program, keeping its size and change counter", 11,
+       [&] { return WriteDataSet(other, false, kScans, 20, 0.01, factorOf(11)) && RewriteInPlace(other, path); }},
   };
   HMSDATA holder = held ? OpenMSData(path.c_str(), "MSData", 0) : nullptr;
   if (held) {

@@ -75,6 +75,8 @@ void FillEntry(const std::string& p, bool found, struct stat st, HostEntry* entr
   entry->volume = static_cast<uint64_t>(st.st_dev);
   entry->id = static_cast<uint64_t>(st.st_ino);
   entry->size = static_cast<int64_t>(st.st_size);
+  entry->modified = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+  entry->changed = int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
 }
 
 // The names of folders that have not changed for a while, in the order the
