@@ -50,20 +50,6 @@ IdleList& Idle() {
   return list;
 }
 
-// Whether times read now vouch for every later change of the file: a
-// change within the same step of the file system's clock keeps them. The
-// status-change time moves with every write and no one can set it, so it
-// alone decides. Times with sub-second parts come from the kernel's clock
-// (a tick of a few milliseconds); times without may be as coarse as two
-// seconds (FAT). The clock is read without a system call.
-bool TimesSettled(int64_t changed) {
-  timespec now{};
-  if (clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
-  const int64_t at = int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
-  const bool fine = changed % 1000000000 != 0;
-  return at - changed >= (fine ? int64_t{50000000} : int64_t{2000000000});
-}
-
 // This process's own commits to a file, each as the file's stamp before and
 // after it, oldest first. A connection pooled before one of them still
 // knows the file: SQLite tells its own commits by the change counter in
@@ -613,7 +599,7 @@ ConnPtr Connect(std::string_view winPath, bool* writeProtected) {
   c->volume = entry.volume;
   c->id = entry.id;
   c->stamp = {entry.size, entry.modified, entry.changed};
-  c->vouched = TimesSettled(entry.changed);
+  c->vouched = win::paths::TimesSettled(host, entry.modified, entry.changed);
   int rc = sqlite3_open_v2(host.c_str(), &c->db_, SQLITE_OPEN_READWRITE, kVfsName);
   if (rc != SQLITE_OK) {
     sqlite3_close_v2(c->db_);

@@ -44,6 +44,11 @@ struct HostEntry {
   int64_t modified = 0, changed = 0;  // last write and status change, nanoseconds
 };
 WIN_CLASS std::string ToHost(std::string_view winPath, HostEntry* entry);
+// Whether times of the file at hostPath, as a look-up gave them (modified,
+// changed: HostEntry's), vouch for every later change of it: a change within
+// the same step of its volume's clock keeps them. The rule the folder
+// listings trust.
+WIN_CLASS bool TimesSettled(const std::string& hostPath, int64_t modified, int64_t changed);
 // Lets a Linux path outside the root be used as one: the file itself and
 // its companions beside it, the names that begin with its name up to the
 // first "." and then a "." ("/d/run.kms" allows "/d/run.mth" and

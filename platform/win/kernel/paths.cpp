@@ -101,11 +101,12 @@ bool SameFolder(const Listing& l, const struct stat& st) {
          l.changed.tv_nsec == st.st_ctim.tv_nsec;
 }
 
-bool Settled(const std::string& folder, const struct stat& st) {
+bool Settled(const std::string& folder, const timespec& mtime, const timespec& ctime) {
   timespec now{};
-  return clock_gettime(CLOCK_REALTIME, &now) == 0 &&
-         win::times::Settled(folder, st.st_mtim, st.st_ctim, now);
+  return clock_gettime(CLOCK_REALTIME, &now) == 0 && win::times::Settled(folder, mtime, ctime, now);
 }
+
+bool Settled(const std::string& folder, const struct stat& st) { return Settled(folder, st.st_mtim, st.st_ctim); }
 
 // The first name of the listing equal to name but for case.
 bool FindIgnoringCase(const std::vector<std::string>& names, const std::string& name, std::string* match) {
@@ -404,6 +405,13 @@ bool IsUsableHostPath(std::string_view hostPath) {
 }
 
 std::string ToHost(std::string_view winPath) { return ToHost(winPath, nullptr); }
+
+bool TimesSettled(const std::string& hostPath, int64_t modified, int64_t changed) {
+  auto time = [](int64_t nanos) {
+    return timespec{static_cast<time_t>(nanos / 1'000'000'000), static_cast<long>(nanos % 1'000'000'000)};
+  };
+  return Settled(hostPath, time(modified), time(changed));
+}
 
 std::string ToHost(std::string_view winPath, HostEntry* entry) {
   std::string full, base;
