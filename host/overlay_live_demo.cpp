@@ -108,8 +108,8 @@ int OverlayNoiseDemo() {
     }
   ok = Save(window, "C:\\Workstation\\Plots\\control-noise.png") && ok;
 
-  // The segment plot alone, then everything back.
-  c->MaximizePlot(2);
+  // The total-ion plot alone, its compound in view, then everything back.
+  c->MaximizePlot(0);
   ok = Save(window, "C:\\Workstation\\Plots\\control-maximised.png") && ok;
   c->RestorePlot(0);
   win::script::PumpUntilIdle();
