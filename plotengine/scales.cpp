@@ -356,8 +356,19 @@ KELT_API void KELT_DrawVerticalScale(HDC dc, const STRUCT_VERT_SCALE* vs) {
     }
     if (unit[0]) {
       const SIZE sz = TextSize(dc, unit);
+      // Moved off the axis by the ticks that reach the unit's side, where the
+      // band has room: ticks through its last letters read as a cut word.
+      auto reach = [&](int style, int32_t len) {
+        return style == SCALE_TICKS_NONE || style == SCALE_TICKS_INTO_PLOT ? 0 : len;
+      };
+      const int32_t ticks = std::max(reach(axis.majorTickStyle, L), reach(axis.minorTickStyle, l));
       int32_t x = vs->left + cw / 2;
-      if (leftOfPlot) x = std::max(vs->right - sz.cx - cw / 2, vs->left + cw / 2);
+      if (leftOfPlot) {
+        x = vs->right - sz.cx - cw / 2;
+        x = std::max(x - ticks >= vs->left + cw / 2 ? x - ticks : x, vs->left + cw / 2);
+      } else if (x + ticks + sz.cx <= vs->right) {
+        x += ticks;
+      }
       const int32_t y = vs->unitAtTop ? vs->top + ch / 4 : labelBottom - ch / 4 - ch;
       Text(dc, x, y, unit);
     }

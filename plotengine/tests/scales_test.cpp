@@ -256,6 +256,40 @@ int32_t TextWidth(const std::string& s) {
   return w.cx;
 }
 
+// The unit stands clear of the ticks on its side where the band has room,
+// on either side of the plot; a band too narrow keeps it where it was.
+TEST(VerticalScale, TheUnitStandsClearOfItsTicks) {
+  for (int16_t left : {1, 0}) {
+    SCOPED_TRACE(left);
+    STRUCT_VERT_SCALE v = Vertical(0, 100);
+    v.scaleLeftOfPlot = left;
+    v.right = 200;
+    v.unitAtTop = 1;
+    v.axis.majorTickLength = 14;
+    v.axis.minorTickLength = 8;
+    v.axis.minorTickStyle = SCALE_TICKS_LABEL_SIDE;
+    std::strcpy(v.unitText, "Counts");
+    SIZE cell{};
+    const Drawing d = Record([&](HDC dc) { KELT_DrawVerticalScale(dc, &v); }, &cell);
+    const DrawnText* unit = d.FindText("Counts");
+    ASSERT_TRUE(unit);
+    const int32_t x0 = unit->x, x1 = unit->x + TextWidth("Counts");
+    for (const DrawnLine& line : d.lines) {
+      if (line.y0 != line.y1 || line.y0 < unit->y || line.y0 >= unit->y + cell.cy) continue;
+      EXPECT_TRUE(std::max(line.x0, line.x1) <= x0 || std::min(line.x0, line.x1) >= x1)
+          << "a tick at y " << line.y0 << " runs through the unit";
+    }
+  }
+  STRUCT_VERT_SCALE narrow = Vertical(0, 100);
+  narrow.unitAtTop = 1;
+  narrow.axis.majorTickLength = 14;
+  std::strcpy(narrow.unitText, "Counts");
+  SIZE cell{};
+  const Drawing d = Record([&](HDC dc) { KELT_DrawVerticalScale(dc, &narrow); }, &cell);
+  ASSERT_TRUE(d.FindText("Counts"));
+  EXPECT_EQ(d.FindText("Counts")->x, std::max(60 - TextWidth("Counts") - cell.cx / 2, cell.cx / 2));
+}
+
 STRUCT_HORZ_SCALE Horizontal(double low, double high, int32_t left, int32_t right) {
   STRUCT_HORZ_SCALE h{};
   h.axis = Axis();
