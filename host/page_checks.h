@@ -262,7 +262,7 @@ inline bool DifferenceTitles(const char* reports) {
 }
 
 // A report's tab-separated text: every library match that gives an entry
-// number names its library. A header row opens with "Peaks: n(", which its
+// number names its library, and every one that gives its result its type. A header row opens with "Peaks: n(", which its
 // rows do not have.
 inline bool LibraryMatches(const char* textFile) {
   std::ifstream in(win::paths::ToHost(textFile), std::ios::binary);
@@ -276,6 +276,7 @@ inline bool LibraryMatches(const char* textFile) {
     return cells;
   };
   size_t library = 0, entry = 0;  // row columns; 0: no match columns
+  std::vector<size_t> types;      // row columns of each match's "Type"
   int row = 0;
   for (std::string line; std::getline(in, line);) {
     ++row;
@@ -283,12 +284,18 @@ inline bool LibraryMatches(const char* textFile) {
     const std::vector<std::string> cells = split(line);
     if (line.rfind("Peaks:", 0) == 0) {
       library = entry = 0;
+      types.clear();
       for (size_t c = 1; c < cells.size(); ++c) {
         if (cells[c] == "Library") library = c - 1;
         if (cells[c] == "Entry #") entry = c - 1;
+        if (cells[c] == "Type" && c >= 3 && cells[c - 1] == "Result" && cells[c - 2] == "Match") types.push_back(c - 1);
       }
       continue;
     }
+    // A match line that gives its number and result says what search it is.
+    for (size_t t : types)
+      if (cells.size() > t && !Trim(cells[t - 2]).empty() && !Trim(cells[t - 1]).empty() && Trim(cells[t]).empty())
+        return Fail(textFile, 0, "line " + std::to_string(row) + ": a library match without its type: " + line);
     if (!library || !entry || cells.size() <= std::max(library, entry)) continue;
     if (!Trim(cells[entry]).empty() && Trim(cells[library]).empty())
       return Fail(textFile, 0, "line " + std::to_string(row) + ": a library match without its library: " + line);

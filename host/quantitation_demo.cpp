@@ -494,6 +494,9 @@ int QuantitationDemo() {
   plan.rtUpdateFlags = 0x0002;
   plan.libraryFolder = kFolder;
   plan.libraryName = "compounds.msp";
+  // The peaks outside the method are named by an identity search, whose
+  // kind each library match of the reports shows.
+  plan.searchKind = 'I';
   msfix::DHTruth method;
   if (!quant_run::WriteUncalibratedMethod(kMethod, d, plan, &method)) {
     demo::NotWritten(kMethod, "the quantitation method");

@@ -36,6 +36,7 @@ struct MethodPlan {
   bool targetSpectrumMatch = true;  // false: the compounds carry no match threshold (no match criterion)
   uint16_t rtUpdateFlags = 0;  // 0x2: calibration runs renew the compounds' reference spectra
   std::string libraryFolder, libraryName;  // the method's one library
+  int16_t searchKind = 0;  // the library search's kind letter ('I' identity), 0 none chosen
 };
 
 // The method without calibration data: every compound active, linear
@@ -90,6 +91,7 @@ inline bool WriteUncalibratedMethod(const char* path, const Design& d, const Met
     std::memcpy(bytes + 1072, &hits, 4);
     std::memcpy(bytes + 1076, &minimum, 4);
     std::memcpy(bytes + 1080, &minimum, 4);
+    if (p.searchKind) std::memcpy(bytes + 1098, &p.searchKind, 2);
   }
   ok = ok && WriteGlobalTable(g, &global);
   FreeDHRecordSet(g);
