@@ -244,7 +244,9 @@ TEST(VerticalScale, NoLabelUnderTheUnitAtTheTop) {
     const DrawnText* unit = d.FindText("Counts");
     ASSERT_TRUE(unit);
     for (const DrawnText& t : d.texts)
-      if (&t != unit) EXPECT_GE(t.y, unit->y + cell.cy) << t.text;
+      if (&t != unit) {
+        EXPECT_GE(t.y, unit->y + cell.cy) << t.text;
+      }
   }
 }
 

@@ -392,7 +392,9 @@ TEST(StackedTitles, ADifferenceAloneOnANarrowPageKeepsItsSecondLine) {
     const RecordedCall* second = log.Text("Ref Reference Spectrum for Toluene");
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(second != nullptr, c.secondLine);
-    if (second) EXPECT_EQ(second->points.at(0).y - first->points.at(0).y, 14);
+    if (second) {
+      EXPECT_EQ(second->points.at(0).y - first->points.at(0).y, 14);
+    }
     EXPECT_EQ(log.Text("run B") != nullptr, c.rightTexts);
   }
 }

@@ -171,13 +171,17 @@ TEST_F(RegistryTest, FirstEditsOfProgramsStartedTogetherAreAllKept) {
       const std::string name = "c" + std::to_string(p), key = "Software\\Child" + std::to_string(p);
       ASSERT_GE(codes[p], 0) << p;
       EXPECT_EQ(codes[p], 7) << "round " << round << " program " << p;
-      if (codes[p] & 1) EXPECT_TRUE(HasDword(HKEY_LOCAL_MACHINE, "", name.c_str(), v)) << "round " << round << " " << name;
+      if (codes[p] & 1) {
+        EXPECT_TRUE(HasDword(HKEY_LOCAL_MACHINE, "", name.c_str(), v)) << "round " << round << " " << name;
+      }
       HKEY k;
       if (codes[p] & 2) {
         EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &k), ERROR_SUCCESS) << "round " << round << " " << key;
         RegCloseKey(k);
       }
-      if (codes[p] & 4) EXPECT_TRUE(HasDword(HKEY_LOCAL_MACHINE, key.c_str(), "v", v)) << "round " << round << " " << key;
+      if (codes[p] & 4) {
+        EXPECT_TRUE(HasDword(HKEY_LOCAL_MACHINE, key.c_str(), "v", v)) << "round " << round << " " << key;
+      }
     }
   }
 }
