@@ -392,8 +392,9 @@ class SearchedRun : public quant_test::EngineTest {
 // the first among them.
 TEST_F(SearchedRun, EveryPeakNamesTheLibraryOfItsFirstHit) {
   ASSERT_GE(searched_.size(), 2u);
-  for (const auto& [index, step] : searched_) {
-    SCOPED_TRACE(index);
+  for (const auto& searched : searched_) {
+    SCOPED_TRACE(searched.first);
+    const std::vector<uint8_t>& step = searched.second;
     const std::vector<std::string> lines = report_text::Render([&](CReportOutput* out) {
       for (int16_t hit = 1; hit <= 3; ++hit) {
         RPTS_RowMatchLibrary(out, step.data(), hit, table_.data(), kSearchedSample, 0);
