@@ -310,11 +310,13 @@ BOOL RPTS_DrawChromatogramStrips(CReportOutput* out, STRUCT_RPT_CHROMATOGRAM* r)
       // The tallest apex and its mark stand under the title line, labelled
       // or not.
       const int over = LabelPointGap(haveEvents, &out->Sizes) + 3 * out->CharHeight / 2;
-      double& high = o->tail.scales.plotHigh[0];
+      // The scales are a packed record: its values are read and written, never bound.
+      double high = o->tail.scales.plotHigh[0];
       high = kelt::plot::HighWithRoom(o->tail.scales.plotLow[0], high, o->tail.maxInView[0],
                                       out->Sizes.plotHeights[0], over, 0.7);
       high = LabelledHigh(dc, annotations[0], o->tail.viewStart, o->tail.viewEnd, o->tail.scales.plotLow[0], high,
                           out->Sizes.plotHeights[0], over);
+      o->tail.scales.plotHigh[0] = high;
       if (was) SelectObject(dc, was);
       if (measure) DeleteObject(measure);
     }
