@@ -43,6 +43,16 @@ namespace {
 
 namespace r = kelt::reports;
 
+// An empty reports file at path, its name copied into name for a report output.
+bool NewReportsFile(const char* path, char (&name)[MAX_PATH]) {
+  DeleteFileA(path);
+  CRptsFileHandler* made = MSR_InitRptsFileHandler(nullptr, nullptr);
+  const bool ok = MSR_MakeThisNewFile(made, path) != 0;
+  MSR_FreeRptsFileHandler(made);
+  std::snprintf(name, sizeof name, "%s", path);
+  return ok;
+}
+
 struct LayoutCase {
   int16_t codes[6];
   // Expected packed codes and, per slot, left/right edge and row (-1 none).
@@ -253,13 +263,8 @@ TEST_F(QuantitatedGraphics, TracesStandUnderTheirTitles) {
   ASSERT_TRUE(ReadAnalyte(&step, &compound, &table));
   for (int code : {1, 2}) {
     SCOPED_TRACE(code);
-    const char* reports = "C:\\Data\\HEADROOM.MSR";
-    DeleteFileA(reports);
-    CRptsFileHandler* made = MSR_InitRptsFileHandler(nullptr, nullptr);
-    ASSERT_TRUE(MSR_MakeThisNewFile(made, reports));
-    MSR_FreeRptsFileHandler(made);
     char name[MAX_PATH];
-    std::snprintf(name, sizeof name, "%s", reports);
+    ASSERT_TRUE(NewReportsFile("C:\\Data\\HEADROOM.MSR", name));
     int16_t charHeight = 0;
     {
       CReportOutput out(name, &prefs_, 80, 72, 2, REPORT_OUTPUT_PAGES);
@@ -274,7 +279,7 @@ TEST_F(QuantitatedGraphics, TracesStandUnderTheirTitles) {
         ASSERT_NE(out.DrawCompoundRIC(wf_, step.data(), compound.data(), table.data(), l, b, rgt, t), 0);
       out.EndPage();
     }
-    HENHMETAFILE emf = report_text::StoredPage(reports, 0);
+    HENHMETAFILE emf = report_text::StoredPage(name, 0);
     ASSERT_NE(emf, nullptr);
     std::pair<int32_t, int32_t> found{INT32_MAX, INT32_MIN};
     EnumEnhMetaFile(nullptr, emf, CollectTraceAndTitles, &found, nullptr);
@@ -452,13 +457,8 @@ TEST_F(SearchedRun, DifferencePanesNameWhatWasSubtracted) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const char* reports = "C:\\Data\\PANES.MSR";
-    DeleteFileA(reports);
-    CRptsFileHandler* made = MSR_InitRptsFileHandler(nullptr, nullptr);
-    ASSERT_TRUE(MSR_MakeThisNewFile(made, reports));
-    MSR_FreeRptsFileHandler(made);
     char name[MAX_PATH];
-    std::snprintf(name, sizeof name, "%s", reports);
+    ASSERT_TRUE(NewReportsFile("C:\\Data\\PANES.MSR", name));
     int16_t charHeight = 0;
     {
       CReportOutput out(name, &prefs_, 80, 72, 2, REPORT_OUTPUT_PAGES);
@@ -475,7 +475,7 @@ TEST_F(SearchedRun, DifferencePanesNameWhatWasSubtracted) {
       charHeight = out.CharHeight;
       out.EndPage();
     }
-    HENHMETAFILE emf = report_text::StoredPage(reports, 0);
+    HENHMETAFILE emf = report_text::StoredPage(name, 0);
     ASSERT_NE(emf, nullptr);
     std::vector<std::pair<std::string, POINT>> texts;
     EnumEnhMetaFile(nullptr, emf, CollectPlacedTexts, &texts, nullptr);
