@@ -3,7 +3,8 @@
 set -euo pipefail
 PKGS=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
       libsqlite3-dev libfreetype-dev fonts-dejavu-core libpng-dev libcairo2-dev
-      poppler-utils clang)
+      poppler-utils clang
+      e2fsprogs mount)  # a whole-second ext4 volume, loop-mounted by the folder-times tests
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
