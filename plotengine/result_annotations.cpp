@@ -151,9 +151,9 @@ bool StepMatches(OVERLAY_SLOT& s, const uint8_t* step) {
     const SEG_PLOT_ENTRY& e = s.segPlots->entries[segment];
     return !e.excluded && ListsCarryStep(e.massList, e.chanList, wf, stepMass, stepChan);
   }
+  if (s.plotKind != 301) return ListsCarryStep(s.massList, s.chanList, wf, stepMass, stepChan);
   if (s.massList.kind == 0 && (s.chanList.kind == 0 || wf->mostScanFunctions == 1)) return true;
   if (!KELT_IsCloseEnoughMassList(&stepMass, &s.massList)) return false;
-  if (s.plotKind != 301) return KELT_IsEquivalentChanList(&s.chanList, &stepChan, nullptr) != 0;
   // A scan-function plot: the step's scan functions in its segment must be the slot's.
   const int16_t segment = SegmentAt(wf, rt);
   if (segment < 0 || !s.scanFunArray) return false;
