@@ -153,6 +153,7 @@ long CreateShortcutLink(HWND, const std::string& target, const std::string& fold
     if (SUCCEEDED(hr)) {
       bool noWayBack = false;
       auto save = [&](const std::string& path) {
+        RemoveLeftoverTemporariesIn(FolderOf(path));
         // The link's record (and the one it replaces) before the link.
         if (r.uninstallable && !KeepWayBack(path)) {
           noWayBack = true;
@@ -383,6 +384,7 @@ int ProcessComponentLines(HWND dlg, const std::string& section, const std::strin
     if (!f[2].empty()) path += "\\" + f[2];
     if (!path.empty() && path.back() != '\\') path += "\\";
     path += f[0];
+    RemoveLeftoverTemporariesIn(path.find('\\') == std::string::npos ? r.windowsFolder : FolderOf(path));
     WritePrivateProfileStringA(f[3].c_str(), f[4].c_str(), f[5].c_str(), path.c_str());
     LogLine("Added Ini entry Section:" + f[3] + " Key:" + f[4] + " Value:" + f[5] + " Dst:" + path);
   }

@@ -180,6 +180,7 @@ int InstallFile(HWND dlg, const std::string& sourcePath, const std::string& dest
   }
   if (!folder.empty() && folder.back() != '\\') folder += '\\';
   const std::string destPath = Upper(folder) + destName;
+  RemoveLeftoverTemporariesIn(FolderOf(destPath));
   if (dlg) {
     SetDlgItemTextA(dlg, kSourceText, sourcePath.c_str());
     SetDlgItemTextA(dlg, kDestText, destPath.c_str());

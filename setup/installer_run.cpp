@@ -16,6 +16,7 @@
 #include "setup_dialogs.h"
 #include "setup_log.h"
 #include "system_routines.h"
+#include "update_order.h"
 #include "workstation_services.h"
 #include "win/win_kernel.h"
 #include "win/win_profile.h"
@@ -78,12 +79,34 @@ void WriteProgramFolderKeys() {
   WriteHklm(key, "ProgramFolder", "Corvane Zeph Workstation");
 }
 
-// The backup folder: the one an earlier run of this update recorded (its
-// backups are of the workstation before the update, and its records are
-// numbered on), else the first free "Patch%03d", recorded before it is
-// made. Then the validation file as it was, unless the folder has it.
+// The application of this update the run belongs to, in the list of
+// installed updates: its last one when nothing was applied after it (a
+// rerun of a stopped or finished run goes on with that way back, which is
+// of the workstation before the update), else a new one at the end, whose
+// way back is taken from the files as they are now.
+bool TakeApplication() {
+  RunState& r = TheRun();
+  std::vector<std::string> order = InstalledUpdates();
+  size_t last = order.size();
+  for (size_t i = 0; i < order.size(); ++i)
+    if (EqualsNoCase(order[i], r.title)) last = i;
+  if (last == order.size() || last + 1 != order.size()) {
+    order.push_back(r.title);
+    if (!WriteInstalledUpdates(order)) return false;
+    last = order.size() - 1;
+  }
+  r.patchKey = ApplicationKey(r.title, ApplicationNumber(order, last));
+  return true;
+}
+
+// The backup folder: the one this application recorded (its records are
+// numbered on), else the first "Patch%03d" that is neither on the disk nor
+// recorded by another update (a run killed before making its folder still
+// owns it), recorded before it is made. Then the validation file as it
+// was, unless the folder has it.
 bool CreatePatchDir() {
   RunState& r = TheRun();
+  if (!TakeApplication()) return false;
   std::string folder;
   if (ReadHklm(r.patchKey, "PatchDir", &folder) && !folder.empty()) {
     if (!FolderExists(folder) && !MakeFolderPath(folder)) return false;
@@ -92,11 +115,15 @@ bool CreatePatchDir() {
     DWORD type = 0;
     while (ReadRegistryText(r.patchKey, std::to_string(r.backupCounter).c_str(), &record, &type)) ++r.backupCounter;
   } else {
+    folder.clear();
+    const std::vector<std::string> taken = RecordedBackupFolders(InstalledUpdates());
     for (int n = 0; n <= 999 && folder.empty(); ++n) {
       char name[32];
       std::snprintf(name, sizeof name, "Patch%03d", n);
       const std::string candidate = JoinPath(r.destFolder, name);
-      if (GetFileAttributesA(candidate.c_str()) == INVALID_FILE_ATTRIBUTES) folder = candidate;
+      bool recorded = false;
+      for (const std::string& t : taken) recorded = recorded || EqualsNoCase(t, candidate);
+      if (!recorded && GetFileAttributesA(candidate.c_str()) == INVALID_FILE_ATTRIBUTES) folder = candidate;
     }
     if (folder.empty() || !WriteSetupRegValue("PatchDir", folder)) return false;
     if (!CreateDirectoryA(folder.c_str(), nullptr)) {

@@ -1,12 +1,18 @@
 #include "post_run_apps.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "run_state.h"
 #include "script_format.h"
 #include "setup_log.h"
+#include "system_routines.h"
 #include "win/win_profile.h"
 #include "win/win_user.h"
 
@@ -31,20 +37,88 @@ std::string Key(const std::string& format, int index) {
 
 const std::string& Ini() { return TheRun().workstationIni; }
 
-void MoveEntry(int from, int to) {
-  for (int item = 1; item <= 5; ++item) {
-    const std::string v = ReadPostRunItem(from, item, item == 3 || item == 4 ? "ALL" : "");
-    WritePostRunItem(to, item, v.c_str());
+// The section in memory, written back whole: an edit of several entries
+// and the count is one write of the ini, so a run stopped in the middle
+// leaves the list as it was before the edit or as it is after it.
+class PostRunSection {
+ public:
+  PostRunSection() {
+    std::vector<char> buf(4096);
+    for (;;) {
+      const DWORD n = GetPrivateProfileSectionA(kSection, buf.data(), static_cast<DWORD>(buf.size()), Ini().c_str());
+      if (n + 2 < buf.size()) break;
+      buf.assign(buf.size() * 2, '\0');
+    }
+    for (const char* p = buf.data(); *p; p += std::strlen(p) + 1) {
+      const std::string line = p;
+      const size_t eq = line.find('=');
+      if (eq == std::string::npos) lines_.emplace_back(line, std::nullopt);
+      else lines_.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+    }
   }
-}
+  int Count() const {
+    const std::optional<std::string> v = Get("CommandCount");
+    const int16_t n = static_cast<int16_t>(v ? std::atoi(v->c_str()) : 0);
+    return n < 0 ? 0 : n;
+  }
+  void SetCount(int n) { Set("CommandCount", std::to_string(n)); }
+  std::optional<std::string> Item(int index, int item) const {
+    std::string format;
+    if (!KeyFormat(item, &format)) return std::nullopt;
+    return Get(Key(format, index));
+  }
+  void SetItem(int index, int item, const std::optional<std::string>& text) {
+    std::string format;
+    if (index < 1 || !KeyFormat(item, &format)) return;
+    if (text) Set(Key(format, index), *text);
+    else Erase(Key(format, index));
+  }
+  void MoveEntry(int from, int to) {
+    for (int item = 1; item <= 5; ++item) {
+      const std::optional<std::string> v = Item(from, item);
+      SetItem(to, item, v ? *v : item == 3 || item == 4 ? "ALL" : "");
+    }
+  }
+  void WriteEntry(int index, const PostRunItems& items) {
+    for (int item = 1; item <= 5; ++item) SetItem(index, item, items[item - 1]);
+  }
+  bool Commit() const {
+    std::string body;
+    for (const auto& [key, value] : lines_) {
+      body += value ? key + "=" + *value : key;
+      body += '\0';
+    }
+    body += '\0';
+    RemoveLeftoverTemporariesIn(FolderOf(Ini()));
+    return WritePrivateProfileSectionA(kSection, body.c_str(), Ini().c_str()) != 0;
+  }
 
-void WriteEntry(int index, const PostRunItems& items) {
-  for (int item = 1; item <= 5; ++item) WritePostRunItem(index, item, items[item - 1].c_str());
-}
-
-void SetCount(int n) {
-  WritePrivateProfileStringA(kSection, "CommandCount", std::to_string(n).c_str(), Ini().c_str());
-}
+ private:
+  using Line = std::pair<std::string, std::optional<std::string>>;
+  std::vector<Line>::const_iterator Find(const std::string& key) const {
+    return std::find_if(lines_.begin(), lines_.end(),
+                        [&](const Line& l) { return l.second && EqualsNoCase(Trimmed(l.first), key); });
+  }
+  std::optional<std::string> Get(const std::string& key) const {
+    const auto it = Find(key);
+    return it == lines_.end() ? std::nullopt : std::optional<std::string>(Trimmed(*it->second));
+  }
+  void Set(const std::string& key, const std::string& value) {
+    const auto it = Find(key);
+    if (it == lines_.end()) lines_.emplace_back(key, value);
+    else lines_[static_cast<size_t>(it - lines_.begin())].second = value;
+  }
+  void Erase(const std::string& key) {
+    const auto it = Find(key);
+    if (it != lines_.end()) lines_.erase(it);
+  }
+  static std::string Trimmed(const std::string& s) {
+    const size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return "";
+    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+  }
+  std::vector<Line> lines_;
+};
 
 }  // namespace
 
@@ -76,35 +150,39 @@ int FindPostRunEntry(int start, const std::string& command) {
 }
 
 int AppendPostRunEntry(const PostRunItems& items) {
-  const int n = PostRunCount() + 1;
-  SetCount(n);
-  WriteEntry(n, items);
-  return n;
+  PostRunSection list;
+  const int n = list.Count() + 1;
+  list.SetCount(n);
+  list.WriteEntry(n, items);
+  return list.Commit() ? n : 0;
 }
 
 int InsertPostRunEntry(int position, const PostRunItems& items) {
-  const int n = PostRunCount();
+  PostRunSection list;
+  const int n = list.Count();
   if (position < 1) position = 1;
   if (position > n) position = n + 1;
-  for (int i = n; i >= position; --i) MoveEntry(i, i + 1);
-  WriteEntry(position, items);
-  SetCount(n + 1);
-  return n + 1;
+  for (int i = n; i >= position; --i) list.MoveEntry(i, i + 1);
+  list.WriteEntry(position, items);
+  list.SetCount(n + 1);
+  return list.Commit() ? n + 1 : 0;
 }
 
 int ReplacePostRunEntry(int index, const PostRunItems& items) {
-  if (index < 1 || index > PostRunCount()) return 0;
-  WriteEntry(index, items);
-  return index;
+  PostRunSection list;
+  if (index < 1 || index > list.Count()) return 0;
+  list.WriteEntry(index, items);
+  return list.Commit() ? index : 0;
 }
 
 int RemovePostRunEntry(int index) {
-  const int n = PostRunCount();
+  PostRunSection list;
+  const int n = list.Count();
   if (index < 1 || index > n) return 0;
-  for (int i = index + 1; i <= n; ++i) MoveEntry(i, i - 1);
-  for (int item = 1; item <= 5; ++item) WritePostRunItem(n, item, nullptr);
-  SetCount(n - 1);
-  return 1;
+  for (int i = index + 1; i <= n; ++i) list.MoveEntry(i, i - 1);
+  for (int item = 1; item <= 5; ++item) list.SetItem(n, item, std::nullopt);
+  list.SetCount(n - 1);
+  return list.Commit() ? 1 : 0;
 }
 
 void ApplyPostRunApps(const std::string& appendValue, const std::string& insertValue) {

@@ -49,6 +49,8 @@ struct RunState {
   // Backup records "1", "2" ... under the patch key; a run that takes up
   // the backup folder of an earlier, unfinished one numbers on after it.
   int backupCounter = 1;
+  // Folders cleared of what a stopped run left beside its files.
+  std::vector<std::string> clearedFolders;
   // Services the run stopped and has not started again; whatever happens,
   // they are started before the run ends.
   std::vector<std::string> stoppedServices;

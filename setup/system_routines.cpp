@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "run_state.h"
+#include "script_format.h"
 #include "setup_log.h"
 #include "win/win_file_facts.h"
 #include "win/win_kernel.h"
@@ -192,6 +193,14 @@ void FixInstallDirPermissions(const std::string& folder) {
   if (!TheRun().workstationIni.empty()) SetDirAccessForEveryone(TheRun().workstationIni, trustee, true);
 }
 
+void RemoveLeftoverTemporariesIn(const std::string& folder) {
+  std::vector<std::string>& cleared = TheRun().clearedFolders;
+  for (const std::string& f : cleared)
+    if (EqualsNoCase(f, folder)) return;
+  cleared.push_back(folder);
+  win::facts::RemoveStaleSiblingTemps(folder);
+}
+
 void RemoveLeftoverTemporaries(const std::string& workstationFolder) {
   auto names = [](const std::string& pattern, bool folders) {
     std::vector<std::string> found;
@@ -205,7 +214,7 @@ void RemoveLeftoverTemporaries(const std::string& workstationFolder) {
     return found;
   };
   // Files the workstation's libraries were writing beside their places.
-  win::facts::RemoveStaleSiblingTemps(workstationFolder);
+  RemoveLeftoverTemporariesIn(workstationFolder);
   for (const std::string& n : names(JoinPath(workstationFolder, "STP*.TMP"), false)) {
     const std::string path = JoinPath(workstationFolder, n);
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);

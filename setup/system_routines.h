@@ -25,6 +25,10 @@ bool DeleteFolderTree(const std::string& folder);
 // its temporary files in the workstation folder and its package folders in
 // the temporary folder.
 void RemoveLeftoverTemporaries(const std::string& workstationFolder);
+// What a stopped run left beside the files it was writing in a folder it
+// writes to (a shortcut's folder, an ini file's, a file's): once a run for
+// each folder.
+void RemoveLeftoverTemporariesIn(const std::string& folder);
 
 // Starts program with arguments in folder; 1 when it was started (and,
 // with wait, waited for).

@@ -2,7 +2,8 @@
 // the update replaced or removed from its backups, removes the files it
 // added and restores the validation file, saying what it did. Exit code 0
 // when everything was undone, 1 when the update left nothing to undo, 2
-// when a record could not be acted on (each is named).
+// when a record could not be acted on (each is named) or when an update
+// installed later changed the same files (it is named; nothing changes).
 #include <cstdio>
 #include <string>
 
@@ -19,6 +20,10 @@ int main(int argc, char** argv) {
   if (!r.found) {
     std::fprintf(stderr, "no uninstall information for \"%s\"\n", title.c_str());
     return 1;
+  }
+  if (!r.refusedBy.empty()) {
+    std::fprintf(stderr, "%s; nothing was changed\n", r.problems.front().c_str());
+    return 2;
   }
   for (const std::string& path : r.restored) std::printf("Restored %s\n", path.c_str());
   for (const std::string& path : r.removed) std::printf("Removed %s\n", path.c_str());

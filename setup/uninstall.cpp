@@ -8,6 +8,7 @@
 #include "installer_run.h"
 #include "run_state.h"
 #include "system_routines.h"
+#include "update_order.h"
 #include "win/win_kernel.h"
 #include "win/win_registry.h"
 
@@ -55,20 +56,66 @@ bool BackupFolderName(const std::string& folder) {
 
 std::string ErrorText() { return SystemErrorText(GetLastError()); }
 
+
+// The later applications that recorded a file this one recorded too:
+// undoing this one first would put its backups over their files. Latest
+// first.
+std::vector<std::string> LaterOnTheSameFiles(const std::vector<std::string>& order, size_t index,
+                                             const ApplicationRecords& mine) {
+  std::vector<std::string> later;
+  for (size_t j = order.size(); j-- > index + 1;) {
+    const ApplicationRecords theirs = ReadApplicationRecords(ApplicationKey(order[j], ApplicationNumber(order, j)));
+    bool shared = false;
+    for (const std::string& f : theirs.files)
+      for (const std::string& g : mine.files) shared = shared || strcasecmp(f.c_str(), g.c_str()) == 0;
+    bool named = false;
+    for (const std::string& t : later) named = named || strcasecmp(t.c_str(), order[j].c_str()) == 0;
+    if (shared && !named) later.push_back(order[j]);
+  }
+  return later;
+}
+
 }  // namespace
 
 UninstallReport UndoUpdate(const std::string& title) {
   UninstallReport report;
-  const std::string patchKey = PatchRegistryKey(title);
+  TheRun().clearedFolders.clear();
+  // The latest application of the update is the one undone; one that a
+  // stopped run listed but never recorded anything for is dropped first.
+  std::vector<std::string> order = InstalledUpdates();
+  size_t index = order.size();
+  std::string patchKey = PatchRegistryKey(title);
   HKEY key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, patchKey.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return report;
   std::string folder;
-  if (ReadRecord(key, "PatchDir", &folder) != Read::kValue || folder.empty()) {
-    RegCloseKey(key);
-    return report;
+  for (;;) {
+    index = order.size();
+    for (size_t i = 0; i < order.size(); ++i)
+      if (strcasecmp(order[i].c_str(), title.c_str()) == 0) index = i;
+    patchKey = ApplicationKey(title, index == order.size() ? 1 : ApplicationNumber(order, index));
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, patchKey.c_str(), 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+      if (ReadRecord(key, "PatchDir", &folder) == Read::kValue && !folder.empty()) break;
+      RegCloseKey(key);
+      if (index < order.size()) RegDeleteKeyA(HKEY_LOCAL_MACHINE, patchKey.c_str());
+    }
+    if (index == order.size()) return report;
+    order.erase(order.begin() + static_cast<std::ptrdiff_t>(index));
+    WriteInstalledUpdates(order);
   }
   report.found = true;
   report.backupFolder = folder;
+  if (index < order.size()) {
+    report.refusedBy = LaterOnTheSameFiles(order, index, ReadApplicationRecords(patchKey));
+    if (!report.refusedBy.empty()) {
+      RegCloseKey(key);
+      std::string names;
+      for (const std::string& t : report.refusedBy) names += (names.empty() ? "\"" : ", \"") + t + "\"";
+      const bool one = report.refusedBy.size() == 1;
+      report.problems.push_back("\"" + title + "\" cannot be uninstalled now: " + names + (one ? " was" : " were") +
+                                " installed after it and changed the same files; uninstall " + (one ? "it" : "them") +
+                                " first");
+      return report;
+    }
+  }
   std::vector<std::string> records;
   int count = 0;
   for (int n = 1;; ++n) {
@@ -90,6 +137,9 @@ UninstallReport UndoUpdate(const std::string& title) {
     for (const std::string& d : done) seen = seen || strcasecmp(d.c_str(), path.c_str()) == 0;
     if (seen) continue;
     done.push_back(path);
+    // A run stopped while writing the file (or the shortcut) left its
+    // temporary beside it.
+    RemoveLeftoverTemporariesIn(FolderOf(path));
     const std::string backup = BackupPathFor(folder, path);
     if (FileExistsPlain(backup)) {
       CreateDirectoryTree(path);
@@ -122,14 +172,24 @@ UninstallReport UndoUpdate(const std::string& title) {
   RemoveLeftoverTemporaries(FolderOf(folder));
   if (report.problems.empty()) {
     // Undone: the records go, so that a later install starts afresh. The
-    // records first, the backups they point to after them.
+    // records first, the backups they point to after them. The update
+    // stays listed while an earlier application of it is left.
     for (int n = count; n >= 1; --n) RegDeleteValueA(key, std::to_string(n).c_str());
     RegDeleteValueA(key, "Path");
     RegDeleteValueA(key, "PatchDir");
     RegCloseKey(key);
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, patchKey.c_str());
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, ("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + title).c_str());
-    if (BackupFolderName(folder)) DeleteFolderTree(folder);
+    const bool earlierLeft = index < order.size() && ApplicationNumber(order, index) > 1;
+    if (index < order.size()) {
+      order.erase(order.begin() + static_cast<std::ptrdiff_t>(index));
+      WriteInstalledUpdates(order);
+    }
+    if (!earlierLeft)
+      RegDeleteKeyA(HKEY_LOCAL_MACHINE, ("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + title).c_str());
+    // Only a folder this update made: one another update records is theirs.
+    bool theirs = false;
+    for (const std::string& f : RecordedBackupFolders(order)) theirs = theirs || strcasecmp(f.c_str(), folder.c_str()) == 0;
+    if (BackupFolderName(folder) && !theirs) DeleteFolderTree(folder);
   } else {
     RegCloseKey(key);
   }

@@ -14,11 +14,16 @@ struct UninstallReport {
   std::vector<std::string> removed;   // added by the update, taken away
   // Records that could not be acted on, each with the reason.
   std::vector<std::string> problems;
+  // Updates applied after this one that changed the same files, latest
+  // first: while any is installed nothing is undone (the reason is the one
+  // problem).
+  std::vector<std::string> refusedBy;
 };
 
-// Undoes the update of this title. When every record was acted on, the
-// update's records, its uninstall entry and its backup folder go too, so
-// the update can be installed afresh.
+// Undoes the latest application of the update of this title, unless a
+// later update changed the same files. When every record was acted on, the
+// application's records and backup folder go too, and the uninstall entry
+// with the last application, so the update can be installed afresh.
 UninstallReport UndoUpdate(const std::string& title);
 // The same, as a count: -1 when there was nothing to undo, else the number
 // of records that could not be acted on.

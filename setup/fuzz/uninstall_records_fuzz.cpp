@@ -1,8 +1,10 @@
 // libFuzzer target over the records the uninstaller reads back: the first
 // line of the input is the backup folder's record, every further line a
-// file record (at most 64). Whatever they hold, the uninstaller names each
-// record it cannot act on, puts back a file whose backup it has, and
-// forgets the update only when nothing was left undone.
+// file record (at most 64); after a form feed, the rest is the stored list
+// of installed updates. Whatever they hold, the uninstaller names each
+// record it cannot act on, puts back a file whose backup it has unless a
+// later update is named as the reason to wait, and forgets the update only
+// when nothing was left undone.
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include "run_state.h"
 #include "testing/fuzz_support.h"
 #include "uninstall.h"
+#include "update_order.h"
 #include "win/win_registry.h"
 
 namespace {
@@ -28,6 +31,11 @@ void SetValue(HKEY key, const std::string& name, const std::string& value) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::UseOwnRoot();
+  const uint8_t* feed = size ? static_cast<const uint8_t*>(std::memchr(data, '\f', size)) : nullptr;
+  const std::string order = feed ? std::string(reinterpret_cast<const char*>(feed) + 1,
+                                               size - static_cast<size_t>(feed - data) - 1)
+                                 : std::string();
+  if (feed) size = static_cast<size_t>(feed - data);
   std::vector<std::string> lines(1);
   for (size_t i = 0; i < size && lines.size() <= 65; ++i) {
     if (data[i] == '\n') lines.emplace_back();
@@ -48,6 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetValue(key, "PatchDir", lines[0]);
   for (size_t n = 1; n < lines.size(); ++n) SetValue(key, std::to_string(n), lines[n]);
   RegCloseKey(key);
+  HKEY installer;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Corvane, Inc.\\PatchInstaller", 0, nullptr, 0, KEY_ALL_ACCESS,
+                      nullptr, &installer, nullptr) != ERROR_SUCCESS)
+    return 0;
+  if (feed) SetValue(installer, "Installed", order);
+  else RegDeleteValueA(installer, "Installed");
+  RegCloseKey(installer);
 
   const setup::UninstallReport r = setup::UndoUpdate(kTitle);
   const std::string folder = lines[0].substr(0, strnlen(lines[0].c_str(), lines[0].size()));
@@ -58,8 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool namesA = false;
   for (size_t n = 1; n < lines.size(); ++n)
     namesA = namesA || lines[n].substr(0, strnlen(lines[n].c_str(), lines[n].size())) == "C:\\FUZZ\\W\\a.dll";
-  if (namesA && folder == "C:\\FUZZ\\W\\Patch000")
+  if (!r.refusedBy.empty()) {
+    fuzz::Check(r.problems.size() == 1 && r.restored.empty() && r.removed.empty(), "a refused uninstall acted");
+    fuzz::Check(fuzz::ReadBytes(win::paths::ToHost("C:\\FUZZ\\W\\a.dll")) == "new", "a refused uninstall changed a file");
+  } else if (namesA && folder == "C:\\FUZZ\\W\\Patch000") {
     fuzz::Check(fuzz::ReadBytes(win::paths::ToHost("C:\\FUZZ\\W\\a.dll")) == "old", "a backup was not put back");
+  }
   HKEY left;
   const bool kept = RegOpenKeyExA(HKEY_LOCAL_MACHINE, patchKey.c_str(), 0, KEY_READ, &left) == ERROR_SUCCESS;
   if (kept) RegCloseKey(left);
@@ -71,6 +90,7 @@ extern "C" int KeltFuzzSeeds(const char* folder) {
   const std::string seeds[] = {
       "C:\\FUZZ\\W\\Patch000\nC:\\FUZZ\\W\\a.dll\nC:\\FUZZ\\W\\b.dll\n",
       "C:\\FUZZ\\W\\Patch000\n" + std::string(330, 'x') + "\nrelative\\name\n\n",
+      "C:\\FUZZ\\W\\Patch000\nC:\\FUZZ\\W\\a.dll\n\fFuzz Update\nLater Update\nFuzz Update\n\r\n",
   };
   int i = 0;
   for (const std::string& s : seeds)

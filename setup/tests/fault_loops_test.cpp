@@ -16,10 +16,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -27,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "further_updates.h"
 #include "sample_patch.h"
 #include "testing/workstation_root.h"
 #include "win/win_paths.h"
@@ -176,6 +179,37 @@ bool ServiceRunning(const fs::path& root) {
   return section.find("State=4:04000000") != std::string::npos;
 }
 
+// Temporaries of shortcuts ("<name>.lnk.~<process>-<n>") anywhere on drive C:.
+std::string ShortcutTemporaries(const fs::path& root) {
+  std::string left;
+  for (const auto& e : fs::recursive_directory_iterator(root / "c"))
+    if (e.path().filename().string().find(".lnk.~") != std::string::npos) left += e.path().filename().string() + " ";
+  return left;
+}
+
+// The section of the workstation ini that lists the post-run applications.
+std::string PostRunList(const fs::path& root) {
+  const std::string ini = ReadText(root / "c" / "Workstation" / "workstation.ini");
+  const size_t at = ini.find("[PostRunApplications]");
+  if (at == std::string::npos) return "";
+  const size_t end = ini.find("\n[", at);
+  return ini.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+}
+
+// Whether the registry records a backup folder for the update.
+bool BackupFolderRecorded(const fs::path& root, const std::string& title) {
+  const std::string hive = ReadText(root / "c" / "WINDOWS" / "REGISTRY" / "LOCAL_MACHINE.HIV");
+  std::string lower = hive;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string head = "[software\\corvane, inc.\\patchinstaller\\" + title + "]";
+  for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const size_t at = lower.find(head);
+  if (at == std::string::npos) return false;
+  const size_t end = lower.find("\n[", at + 1);
+  return lower.substr(at, end == std::string::npos ? std::string::npos : end - at).find("\npatchdir=") !=
+         std::string::npos;
+}
+
 class SetupFaultLoops : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -194,6 +228,10 @@ class SetupFaultLoops : public ::testing::Test {
     ASSERT_TRUE(MakeSamplePatch());
     fs::copy_file(setup_, made / "d" / "PATCH" / "setup", fs::copy_options::overwrite_existing);
     fs::copy_file(uninstal_, made / "d" / "PATCH" / "uninstal.exe", fs::copy_options::overwrite_existing);
+    // A later update beside it, for the sequences of two.
+    ASSERT_TRUE(MakeLaterServicePack());
+    fs::copy_file(setup_, made / "d" / "PATCH3" / "setup", fs::copy_options::overwrite_existing);
+    fs::copy_file(uninstal_, made / "d" / "PATCH3" / "uninstal.exe", fs::copy_options::overwrite_existing);
     // The workstation as its user has it: the service running, nothing of
     // this process holding its files.
     pristine_ = base_ / "pristine";
@@ -264,6 +302,7 @@ class SetupFaultLoops : public ::testing::Test {
     EXPECT_TRUE(undo.code == 0 || (undo.code == 1 && undo.output.find("no uninstall information") != std::string::npos))
         << undo.code << "\n" << undo.output;
     EXPECT_EQ(Differences(original_, Files(once)), "") << undo.output;
+    EXPECT_EQ(ShortcutTemporaries(once), "");
 
     // A rerun completes (or finds the update complete), then the uninstaller.
     const Outcome again = RunProgram(rerun, rerun / "d" / "PATCH" / "setup", {"/a"}, {});
@@ -275,6 +314,7 @@ class SetupFaultLoops : public ::testing::Test {
     const Outcome undoAgain = RunProgram(rerun, rerun / "d" / "PATCH" / "uninstal.exe", {kSampleTitle}, {});
     EXPECT_EQ(undoAgain.code, 0) << undoAgain.output;
     EXPECT_EQ(Differences(original_, Files(rerun)), "") << again.output << undoAgain.output;
+    EXPECT_EQ(ShortcutTemporaries(rerun), "");
     if (!HasFailure()) {
       fs::remove_all(once);
       fs::remove_all(rerun);
@@ -293,6 +333,32 @@ class SetupFaultLoops : public ::testing::Test {
     for (std::thread& t : workers) t.join();
   }
 
+  // The first kill point of the sample update's run after which what the
+  // run left holds `reached` (which, once it holds, holds for every later
+  // point): the point just after the step it looks for.
+  static long FirstKillPoint(const std::string& what, const std::function<bool(const fs::path&)>& reached) {
+    long lo = 1, hi = calls_ + 1;
+    while (lo < hi) {
+      const long mid = lo + (hi - lo) / 2;
+      const fs::path dir = Fresh(what + "-probe-" + std::to_string(mid));
+      const Outcome o = RunProgram(dir, dir / "d" / "PATCH" / "setup", {"/a"},
+                                   {"KELT_KILL_AT_FILE_CALL=" + std::to_string(mid)});
+      const bool holds = reached(dir);
+      fs::remove_all(dir);
+      if (holds) hi = mid;
+      else lo = mid + 1;
+    }
+    return lo;
+  }
+  // A workstation with the sample update killed at a point.
+  static fs::path Killed(const std::string& what, long point) {
+    const fs::path dir = Fresh(what + "-" + std::to_string(point));
+    const Outcome o = RunProgram(dir, dir / "d" / "PATCH" / "setup", {"/a"},
+                                 {"KELT_KILL_AT_FILE_CALL=" + std::to_string(point)});
+    EXPECT_TRUE(o.killed) << o.output;
+    return dir;
+  }
+
   static fs::path setup_, uninstal_, base_, pristine_;
   static std::map<std::string, std::string> original_;
   static long calls_, writes_;
@@ -308,6 +374,62 @@ TEST_F(SetupFaultLoops, KilledAtTheNthFileCall) {
 
 TEST_F(SetupFaultLoops, DiskFullFromTheNthWrite) {
   Loop("full", Points(writes_, 7), "KELT_DISK_FULL_AT_WRITE");
+}
+
+// A run killed after recording its backup folder, before making it, still
+// owns it: the next update takes another, and undoing the killed run
+// leaves that update's backups, so it comes off whole.
+TEST_F(SetupFaultLoops, AFolderRecordedByAKilledRunIsNotGivenToTheNextUpdate) {
+  const long point = FirstKillPoint("recorded", [](const fs::path& root) { return BackupFolderRecorded(root, kSampleTitle); });
+  const fs::path ws = Killed("recorded", point);
+  ASSERT_FALSE(fs::exists(ws / "c" / "Workstation" / "Patch000")) << "killed at " << point;
+  const Outcome later = RunProgram(ws, ws / "d" / "PATCH3" / "setup", {"/a"}, {});
+  ASSERT_EQ(later.code, 0) << later.output;
+  EXPECT_TRUE(fs::exists(ws / "c" / "Workstation" / "Patch001"));
+  const auto withLater = Files(ws);
+  const Outcome undoKilled = RunProgram(ws, ws / "d" / "PATCH" / "uninstal.exe", {kSampleTitle}, {});
+  EXPECT_TRUE(undoKilled.code == 0 || undoKilled.code == 1) << undoKilled.output;
+  EXPECT_EQ(Differences(withLater, Files(ws)), "") << undoKilled.output;
+  const Outcome undoLater = RunProgram(ws, ws / "d" / "PATCH3" / "uninstal.exe", {kLaterTitle}, {});
+  EXPECT_EQ(undoLater.code, 0) << undoLater.output;
+  EXPECT_EQ(Differences(original_, Files(ws)), "") << undoLater.output;
+}
+
+// Killed anywhere in the edit of the post-run list, a rerun leaves the
+// list a whole run makes: each entry once, the count right.
+TEST_F(SetupFaultLoops, AKillInThePostRunListEditLeavesTheRerunAWholeList) {
+  const std::string before = PostRunList(pristine_), whole = PostRunList(base_ / "probe");
+  ASSERT_NE(whole.find("CommandCount=2"), std::string::npos) << whole;
+  const long first = FirstKillPoint("list", [&](const fs::path& root) { return PostRunList(root) != before; });
+  for (long point = first; point < first + 4; ++point) {
+    const fs::path ws = Killed("list", point);
+    const Outcome again = RunProgram(ws, ws / "d" / "PATCH" / "setup", {"/a"}, {});
+    EXPECT_EQ(again.code, 0) << again.output;
+    EXPECT_EQ(PostRunList(ws), whole) << "killed at " << point;
+  }
+}
+
+// Killed while saving the Start Menu shortcut: its temporary goes with the
+// uninstaller, or with a rerun.
+TEST_F(SetupFaultLoops, AKillWhileSavingTheShortcutLeavesNoTemporary) {
+  const long point = FirstKillPoint("link", [](const fs::path& root) {
+    // In the Start Menu, not the marks of the backup folder.
+    for (const auto& e : fs::recursive_directory_iterator(root / "c"))
+      if (e.path().filename().string().rfind("Zeph Workstation.lnk", 0) == 0 &&
+          e.path().string().find("/Workstation/Patch") == std::string::npos)
+        return true;
+    return false;
+  });
+  const fs::path ws = Killed("link", point);
+  ASSERT_NE(ShortcutTemporaries(ws), "") << "killed at " << point;
+  const fs::path rerun = base_ / ("link-rerun-" + std::to_string(point));
+  CopyTree(ws, rerun);
+  const Outcome undo = RunProgram(ws, ws / "d" / "PATCH" / "uninstal.exe", {kSampleTitle}, {});
+  EXPECT_EQ(undo.code, 0) << undo.output;
+  EXPECT_EQ(ShortcutTemporaries(ws), "");
+  const Outcome again = RunProgram(rerun, rerun / "d" / "PATCH" / "setup", {"/a"}, {});
+  EXPECT_EQ(again.code, 0) << again.output;
+  EXPECT_EQ(ShortcutTemporaries(rerun), "");
 }
 
 }  // namespace

@@ -8,11 +8,14 @@
 #include <map>
 #include <string>
 
+#include "further_updates.h"
 #include "installer_run.h"
 #include "orvik32.h"
 #include "run_state.h"
 #include "sample_patch.h"
 #include "setup_test_root.h"
+#include "uninstall.h"
+#include "update_order.h"
 #include "win/win_kernel.h"
 #include "win/win_registry.h"
 #include "win/win_security.h"
@@ -94,6 +97,22 @@ class InstallerRunTest : public SetupRootTest {
     const auto* f = static_cast<const VS_FIXEDFILEINFO*>(fixed);
     return std::to_string(HIWORD(f->dwFileVersionMS)) + "." + std::to_string(LOWORD(f->dwFileVersionMS)) + "." +
            std::to_string(HIWORD(f->dwFileVersionLS));
+  }
+  int RunUpdate(const char* folder) {
+    return RunSetup(GetModuleHandleA(nullptr), std::string(folder) + "\\setup.exe", "/a");
+  }
+  // Every file of drive C:, the registry's hives and the backup folders
+  // among them.
+  std::map<std::string, std::string> Everything() const {
+    std::map<std::string, std::string> files;
+    const std::filesystem::path base = Host("c");
+    for (const auto& e : std::filesystem::recursive_directory_iterator(base))
+      if (e.is_regular_file()) files[std::filesystem::relative(e.path(), base).string()] = ReadHostPath(e.path().string());
+    return files;
+  }
+  std::string Uninstaller() const { return ReadHostFile("c/Workstation/uninstal.exe"); }
+  static std::string UninstallEntry(const char* title) {
+    return Hklm(std::string("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + title, "DisplayName");
   }
   std::map<std::string, std::string> before_;
 };
@@ -307,6 +326,89 @@ TEST_F(InstallerRunTest, TheRunStopsEarlyWithTheExitCodesItStates) {
   EXPECT_EQ(RunSetup(GetModuleHandleA(nullptr), "D:\\PATCH\\setup.exe", "/a /f"), 1);
   EXPECT_EQ(win::script::MessageBoxLog().back().text, "No setup file named after /f");
   EXPECT_EQ(ChangedSinceBefore(), "");
+}
+
+// Two service packs: the earlier one is not undone under the later one
+// (nothing changes and the later one is named); undone in order, each
+// brings back the workstation as the other left it.
+TEST_F(InstallerRunTest, AnEarlierUpdateWaitsForTheLaterOneAndInOrderEachComesOff) {
+  ASSERT_TRUE(MakeSamplePatch());
+  ASSERT_TRUE(MakeLaterServicePack());
+  ASSERT_EQ(RunPatch(), 0) << Log();
+  StopMonitor();
+  const auto withA = Snapshot();
+  const std::string uninstallerA = Uninstaller();
+  ASSERT_EQ(RunUpdate("D:\\PATCH3"), 0) << Log();
+  StopMonitor();
+  EXPECT_EQ(Version("C:\\Workstation\\bin\\zeph.exe"), "6.2.30");
+  EXPECT_EQ(ReadHostFile("c/Workstation/help/old.hlp"), "help of service pack 3\r\n");
+  EXPECT_EQ(InstalledUpdates(), (std::vector<std::string>{kSampleTitle, kLaterTitle}));
+
+  const auto withB = Everything();
+  const UninstallReport refused = UndoUpdate(kSampleTitle);
+  EXPECT_EQ(refused.refusedBy, std::vector<std::string>{kLaterTitle});
+  ASSERT_EQ(refused.problems.size(), 1u);
+  EXPECT_EQ(refused.problems[0], std::string("\"") + kSampleTitle + "\" cannot be uninstalled now: \"" + kLaterTitle +
+                                     "\" was installed after it and changed the same files; uninstall it first");
+  EXPECT_TRUE(refused.restored.empty() && refused.removed.empty());
+  EXPECT_TRUE(Everything() == withB) << "a refused uninstall changes nothing";
+
+  EXPECT_EQ(UninstallUpdate(kLaterTitle), 0);
+  EXPECT_TRUE(Snapshot() == withA);
+  EXPECT_EQ(Version("C:\\Workstation\\bin\\zeph.exe"), "6.2.20");
+  EXPECT_FALSE(HostExists("c/Workstation/help/old.hlp")) << "as the earlier update left it";
+  EXPECT_EQ(Uninstaller(), uninstallerA);
+  EXPECT_EQ(UninstallEntry(kLaterTitle), "<no key>");
+  EXPECT_EQ(UninstallEntry(kSampleTitle), kSampleTitle);
+  EXPECT_EQ(UninstallUpdate(kSampleTitle), 0);
+  EXPECT_EQ(ChangedSinceBefore(), "");
+  EXPECT_EQ(ReadHostFile("c/Workstation/help/old.hlp"), before_["help/old.hlp"]);
+  EXPECT_FALSE(HostExists("c/Workstation/uninstal.exe"));
+  EXPECT_TRUE(InstalledUpdates().empty());
+}
+
+// A hot fix applied again after a later service pack takes its way back
+// from the files as they are then: undoing it brings back the service
+// pack's files, and its first application stays, under the service pack.
+TEST_F(InstallerRunTest, AHotFixAppliedAgainAfterALaterUpdateComesOffToThatUpdate) {
+  ASSERT_TRUE(MakeHotFix());
+  ASSERT_TRUE(MakeLaterServicePack());
+  ASSERT_EQ(RunUpdate("D:\\HOTFIX"), 0) << Log();
+  const auto withHotFix = Snapshot();
+  ASSERT_EQ(RunUpdate("D:\\PATCH3"), 0) << Log();
+  StopMonitor();
+  const auto withB = Snapshot();
+  ASSERT_EQ(RunUpdate("D:\\HOTFIX"), 0) << Log();
+  EXPECT_EQ(Version("C:\\Workstation\\bin\\quant.dll"), "6.2.24");
+  const std::string again = Hklm(ApplicationKey(kHotFixTitle, 2), "PatchDir");
+  EXPECT_EQ(again, "C:\\Workstation\\Patch002");
+  EXPECT_TRUE(ReadHostFile("c/Workstation/Patch002/C/WORKSTATION/BIN/quant.dll") == withB.at("bin/quant.dll"))
+      << "the second application keeps the service pack's file";
+
+  EXPECT_EQ(UninstallUpdate(kHotFixTitle), 0);
+  EXPECT_TRUE(Snapshot() == withB) << "quant.dll " << Version("C:\\Workstation\\bin\\quant.dll");
+  EXPECT_EQ(UninstallEntry(kHotFixTitle), kHotFixTitle) << "its first application is still installed";
+  EXPECT_EQ(UndoUpdate(kHotFixTitle).refusedBy, std::vector<std::string>{kLaterTitle});
+  EXPECT_EQ(UninstallUpdate(kLaterTitle), 0);
+  EXPECT_TRUE(Snapshot() == withHotFix);
+  EXPECT_EQ(UninstallUpdate(kHotFixTitle), 0);
+  EXPECT_EQ(ChangedSinceBefore(), "");
+  EXPECT_EQ(UninstallEntry(kHotFixTitle), "<no key>");
+  EXPECT_TRUE(InstalledUpdates().empty());
+}
+
+// Twice in a row, nothing between: the second run goes on with the first
+// one's way back, and one uninstall brings back the workstation.
+TEST_F(InstallerRunTest, AHotFixTwiceInARowComesOffInOne) {
+  ASSERT_TRUE(MakeHotFix());
+  ASSERT_EQ(RunUpdate("D:\\HOTFIX"), 0) << Log();
+  ASSERT_EQ(RunUpdate("D:\\HOTFIX"), 0) << Log();
+  EXPECT_EQ(InstalledUpdates(), std::vector<std::string>{kHotFixTitle});
+  EXPECT_FALSE(HostExists("c/Workstation/Patch001"));
+  EXPECT_EQ(UninstallUpdate(kHotFixTitle), 0);
+  EXPECT_EQ(ChangedSinceBefore(), "");
+  EXPECT_EQ(UninstallEntry(kHotFixTitle), "<no key>");
+  EXPECT_EQ(UninstallUpdate(kHotFixTitle), -1);
 }
 
 TEST_F(InstallerRunTest, TheProceedDialogCanDeclineAndTheTokenCBuildsPackages) {

@@ -1,0 +1,58 @@
+#pragma once
+// Two more updates for the sample workstation, made the way the sample
+// update is: a later service pack in D:\PATCH3 and a hot fix in D:\HOTFIX,
+// each with its script, files, validation file and uninstaller. Both change
+// files the sample update changes too.
+#include <string>
+
+#include "sample_patch.h"
+
+namespace setup {
+
+inline constexpr const char* kLaterTitle = "Zeph 6.2 Service Pack 3";
+inline constexpr const char* kHotFixTitle = "Zeph 6.2 Hot Fix 24";
+
+// Service pack 3: zeph.exe, quant.dll and monitor.exe at 6.2.30, a new
+// daily report and a help file where service pack 2 removed one.
+inline bool MakeLaterServicePack() {
+  const std::string p = "D:\\PATCH3\\";
+  bool ok = WriteSampleFile(
+      p + "setup.ini",
+      std::string("[General]\r\nWSTitle=") + kLaterTitle +
+          "\r\nSetupIniVersion=10\r\nWSType=zeph\r\nUninstallable=1\r\nServicePackLevel=3\r\n"
+          "Conditions=Winnt & VersionGE 6.2, SPLevelLT 3\r\n"
+          "[Components]\r\n1=Programs\r\n2=Reports\r\n"
+          "[Programs]\r\nControlServices=ZephMonitor\r\n1=bin\\zeph.exe,,DEST,bin,UPDATE\r\n"
+          "2=bin\\quant.dll,,DEST,bin,UPDATE\r\n3=monitor.exe,,DEST,,ALWAYS\r\nValfile=sp3.val\r\n"
+          "[Reports]\r\n1=reports\\daily.rpt,,DEST,reports,ALWAYS\r\n2=help\\old.hlp,,DEST,help,ALWAYS\r\n");
+  ok = ok && WriteSampleProgram(p + "bin\\zeph.exe", "workstation 6.2.30", 2, 30);
+  ok = ok && WriteSampleProgram(p + "bin\\quant.dll", "quantitation 6.2.30", 2, 30);
+  ok = ok && WriteSampleProgram(p + "monitor.exe", "monitor 6.2.30", 2, 30);
+  ok = ok && WriteSampleFile(p + "reports\\daily.rpt", "[Report]\r\nTitle=Daily summary 3.0\r\n");
+  ok = ok && WriteSampleFile(p + "help\\old.hlp", "help of service pack 3\r\n");
+  ok = ok && WriteSampleFile(p + "uninstal.exe", std::string("uninstaller of ") + kLaterTitle);
+  std::string val = SampleValHead(kLaterTitle);
+  val += SampleValRecord(p + "bin\\zeph.exe", "bin\\zeph.exe");
+  val += SampleValRecord(p + "bin\\quant.dll", "bin\\quant.dll");
+  val += SampleValRecord(p + "monitor.exe", "monitor.exe");
+  return ok && WriteSampleFile(p + "sp3.val", val);
+}
+
+// Hot fix 24: quant.dll at 6.2.24 and a daily report, whatever is there.
+inline bool MakeHotFix() {
+  const std::string p = "D:\\HOTFIX\\";
+  bool ok = WriteSampleFile(p + "setup.ini",
+                            std::string("[General]\r\nWSTitle=") + kHotFixTitle +
+                                "\r\nSetupIniVersion=10\r\nWSType=zeph\r\nUninstallable=1\r\n"
+                                "HotFix=24,Quantitation of split peaks\r\nConditions=VersionGE 6.2\r\n"
+                                "[Components]\r\n1=Fix\r\n"
+                                "[Fix]\r\n1=bin\\quant.dll,,DEST,bin,ALWAYS\r\n2=reports\\daily.rpt,,DEST,reports,ALWAYS\r\n"
+                                "Valfile=hf24.val\r\n");
+  ok = ok && WriteSampleProgram(p + "bin\\quant.dll", "quantitation 6.2.24", 2, 24);
+  ok = ok && WriteSampleFile(p + "reports\\daily.rpt", "[Report]\r\nTitle=Daily summary 2.4\r\n");
+  ok = ok && WriteSampleFile(p + "uninstal.exe", std::string("uninstaller of ") + kHotFixTitle);
+  return ok && WriteSampleFile(p + "hf24.val", SampleValHead(kHotFixTitle) +
+                                                   SampleValRecord(p + "bin\\quant.dll", "bin\\quant.dll"));
+}
+
+}  // namespace setup

@@ -1,0 +1,97 @@
+#include "update_order.h"
+
+#include <cstdint>
+
+#include "file_install.h"
+#include "installer_run.h"
+#include "run_state.h"
+#include "script_format.h"
+#include "system_routines.h"
+#include "win/win_registry.h"
+
+namespace setup {
+
+namespace {
+
+const char kInstallerKey[] = "Software\\Corvane, Inc.\\PatchInstaller";
+const char kOrderValue[] = "Installed";
+// A list longer than this is damaged: no workstation gets that many.
+constexpr size_t kMostApplications = 4096;
+
+}  // namespace
+
+std::vector<std::string> ParseInstalledUpdates(const std::string& text) {
+  std::vector<std::string> titles;
+  std::string line;
+  for (size_t i = 0; i <= text.size() && titles.size() < kMostApplications; ++i) {
+    if (i == text.size() || text[i] == '\n') {
+      if (!line.empty()) titles.push_back(line);
+      line.clear();
+    } else if (text[i] != '\r' && text[i] != '\0') {
+      line += text[i];
+    }
+  }
+  return titles;
+}
+
+std::vector<std::string> InstalledUpdates() {
+  std::string text;
+  DWORD type = 0;
+  if (!ReadRegistryText(kInstallerKey, kOrderValue, &text, &type) || (type != REG_SZ && type != REG_EXPAND_SZ))
+    return {};
+  return ParseInstalledUpdates(text);
+}
+
+bool WriteInstalledUpdates(const std::vector<std::string>& titles) {
+  std::string text;
+  for (const std::string& t : titles) text += t + "\n";
+  HKEY key;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kInstallerKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                      &key, nullptr) != ERROR_SUCCESS)
+    return false;
+  const LSTATUS s = titles.empty() ? RegDeleteValueA(key, kOrderValue)
+                                   : RegSetValueExA(key, kOrderValue, 0, REG_SZ,
+                                                    reinterpret_cast<const BYTE*>(text.c_str()),
+                                                    static_cast<DWORD>(text.size() + 1));
+  RegCloseKey(key);
+  return s == ERROR_SUCCESS || (titles.empty() && s == ERROR_FILE_NOT_FOUND);
+}
+
+std::string ApplicationKey(const std::string& title, int nth) {
+  const std::string key = PatchRegistryKey(title);
+  return nth <= 1 ? key : key + "\\Applied again " + std::to_string(nth);
+}
+
+int ApplicationNumber(const std::vector<std::string>& order, size_t index) {
+  int nth = 0;
+  for (size_t i = 0; i <= index && i < order.size(); ++i)
+    if (EqualsNoCase(order[i], order[index])) ++nth;
+  return nth;
+}
+
+ApplicationRecords ReadApplicationRecords(const std::string& key) {
+  ApplicationRecords a;
+  DWORD type = 0;
+  std::string value;
+  if (ReadRegistryText(key, "PatchDir", &value, &type) && type == REG_SZ) a.backupFolder = value;
+  for (int n = 1; ReadRegistryText(key, std::to_string(n).c_str(), &value, &type); ++n)
+    if (type == REG_SZ || type == REG_EXPAND_SZ) a.files.push_back(value);
+  if (!a.backupFolder.empty() && FileExistsPlain(JoinPath(a.backupFolder, "zeph.val")))
+    a.files.push_back(JoinPath(FolderOf(a.backupFolder), "zeph.val"));
+  return a;
+}
+
+std::vector<std::string> RecordedBackupFolders(const std::vector<std::string>& order, size_t skip) {
+  std::vector<std::string> folders;
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (i == skip) continue;
+    std::string folder;
+    DWORD type = 0;
+    if (ReadRegistryText(ApplicationKey(order[i], ApplicationNumber(order, i)), "PatchDir", &folder, &type) &&
+        !folder.empty())
+      folders.push_back(folder);
+  }
+  return folders;
+}
+
+}  // namespace setup
