@@ -6,8 +6,10 @@
 #include <string>
 
 #include "file_install.h"
+#include "installer_run.h"
 #include "setup_run_fixture.h"
 #include "uninstall.h"
+#include "update_order.h"
 #include "win/win_kernel.h"
 #include "win/win_registry.h"
 
@@ -88,6 +90,35 @@ TEST_F(UninstallTest, ARecordThatCannotBeActedOnIsNamedAndCounted) {
   EXPECT_TRUE(HostExists("c/Workstation/Patch000"));
   EXPECT_EQ(Record(1), "C:\\Workstation\\a.dll");
   EXPECT_EQ(UninstallUpdate("Fix 7"), 3);
+}
+
+// Two updates that both record one backup folder (a damaged record, or
+// records of a version that gave a killed run's folder away): undoing one
+// leaves the folder to the other, whose backups are in it.
+TEST_F(UninstallTest, ABackupFolderAnotherUpdateRecordsIsLeftToIt) {
+  WriteHostFile("c/Workstation/a.dll", "a old");
+  Replace("C:\\Workstation\\a.dll", "c/Workstation/a.dll", "a new");
+  TheRun().patchKey = PatchRegistryKey("Fix 8");
+  ASSERT_TRUE(WriteSetupRegValue("PatchDir", "C:\\Workstation\\Patch000"));
+  ASSERT_TRUE(WriteInstalledUpdates({"Fix 8", "Fix 7"}));
+
+  const UninstallReport r = UndoUpdate("Fix 7");
+  EXPECT_TRUE(r.problems.empty());
+  EXPECT_EQ(ReadHostFile("c/Workstation/a.dll"), "a old");
+  EXPECT_TRUE(HostExists("c/Workstation/Patch000")) << "it is the other update's too";
+  EXPECT_EQ(InstalledUpdates(), std::vector<std::string>{"Fix 8"});
+  EXPECT_EQ(UndoUpdate("Fix 8").problems.size(), 0u);
+  EXPECT_FALSE(HostExists("c/Workstation/Patch000"));
+  EXPECT_TRUE(InstalledUpdates().empty());
+}
+
+// The stored list of installed updates, one title a line, whatever else the
+// value holds.
+TEST(InstalledUpdatesText, OneTitleALineBlankLinesAndLineEndsLeftOut) {
+  EXPECT_EQ(ParseInstalledUpdates("Fix 7\r\nSP 3\n\nFix 7\n"), (std::vector<std::string>{"Fix 7", "SP 3", "Fix 7"}));
+  EXPECT_EQ(ParseInstalledUpdates(std::string("A\0B\nC", 5)), (std::vector<std::string>{"AB", "C"}));
+  EXPECT_TRUE(ParseInstalledUpdates("").empty());
+  EXPECT_EQ(ParseInstalledUpdates(std::string(10000, '\n') + "X"), std::vector<std::string>{"X"});
 }
 
 }  // namespace
