@@ -27,7 +27,8 @@ bool WriteSampleFile(const std::string& path, const std::string& bytes) {
   return ok && put == bytes.size();
 }
 
-bool WriteSampleProgram(const std::string& path, const std::string& what, uint16_t minor, uint16_t build, uint32_t flags) {
+bool WriteSampleProgram(const std::string& path, const std::string& what, uint16_t minor, uint16_t build,
+                        uint32_t flags) {
   std::string body = "MZ" + std::string(30, '\0') + what + "\r\n";
   for (int i = 0; i < 40; ++i) body += "code block " + std::to_string(i * 37 % 11) + " of " + what + ";";
   return WriteSampleFile(path, body) &&

@@ -56,7 +56,6 @@ bool BackupFolderName(const std::string& folder) {
 
 std::string ErrorText() { return SystemErrorText(GetLastError()); }
 
-
 // The later applications that recorded a file this one recorded too:
 // undoing this one first would put its backups over their files. Latest
 // first.
@@ -188,7 +187,8 @@ UninstallReport UndoUpdate(const std::string& title) {
       RegDeleteKeyA(HKEY_LOCAL_MACHINE, ("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + title).c_str());
     // Only a folder this update made: one another update records is theirs.
     bool theirs = false;
-    for (const std::string& f : RecordedBackupFolders(order)) theirs = theirs || strcasecmp(f.c_str(), folder.c_str()) == 0;
+    for (const std::string& f : RecordedBackupFolders(order))
+      theirs = theirs || strcasecmp(f.c_str(), folder.c_str()) == 0;
     if (BackupFolderName(folder) && !theirs) DeleteFolderTree(folder);
   } else {
     RegCloseKey(key);

@@ -1,7 +1,5 @@
 #include "update_order.h"
 
-#include <cstdint>
-
 #include "file_install.h"
 #include "installer_run.h"
 #include "run_state.h"
@@ -81,10 +79,9 @@ ApplicationRecords ReadApplicationRecords(const std::string& key) {
   return a;
 }
 
-std::vector<std::string> RecordedBackupFolders(const std::vector<std::string>& order, size_t skip) {
+std::vector<std::string> RecordedBackupFolders(const std::vector<std::string>& order) {
   std::vector<std::string> folders;
   for (size_t i = 0; i < order.size(); ++i) {
-    if (i == skip) continue;
     std::string folder;
     DWORD type = 0;
     if (ReadRegistryText(ApplicationKey(order[i], ApplicationNumber(order, i)), "PatchDir", &folder, &type) &&

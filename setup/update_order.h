@@ -30,8 +30,7 @@ struct ApplicationRecords {
 };
 ApplicationRecords ReadApplicationRecords(const std::string& key);
 
-// Backup folders recorded by the listed applications, leaving out the one
-// at index skip (or none).
-std::vector<std::string> RecordedBackupFolders(const std::vector<std::string>& order, size_t skip = SIZE_MAX);
+// Backup folders recorded by the listed applications.
+std::vector<std::string> RecordedBackupFolders(const std::vector<std::string>& order);
 
 }  // namespace setup

@@ -75,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     namesA = namesA || lines[n].substr(0, strnlen(lines[n].c_str(), lines[n].size())) == "C:\\FUZZ\\W\\a.dll";
   if (!r.refusedBy.empty()) {
     fuzz::Check(r.problems.size() == 1 && r.restored.empty() && r.removed.empty(), "a refused uninstall acted");
-    fuzz::Check(fuzz::ReadBytes(win::paths::ToHost("C:\\FUZZ\\W\\a.dll")) == "new", "a refused uninstall changed a file");
+    fuzz::Check(fuzz::ReadBytes(win::paths::ToHost("C:\\FUZZ\\W\\a.dll")) == "new",
+                "a refused uninstall changed a file");
   } else if (namesA && folder == "C:\\FUZZ\\W\\Patch000") {
     fuzz::Check(fuzz::ReadBytes(win::paths::ToHost("C:\\FUZZ\\W\\a.dll")) == "old", "a backup was not put back");
   }

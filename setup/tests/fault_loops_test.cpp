@@ -380,7 +380,8 @@ TEST_F(SetupFaultLoops, DiskFullFromTheNthWrite) {
 // owns it: the next update takes another, and undoing the killed run
 // leaves that update's backups, so it comes off whole.
 TEST_F(SetupFaultLoops, AFolderRecordedByAKilledRunIsNotGivenToTheNextUpdate) {
-  const long point = FirstKillPoint("recorded", [](const fs::path& root) { return BackupFolderRecorded(root, kSampleTitle); });
+  const long point =
+      FirstKillPoint("recorded", [](const fs::path& root) { return BackupFolderRecorded(root, kSampleTitle); });
   const fs::path ws = Killed("recorded", point);
   ASSERT_FALSE(fs::exists(ws / "c" / "Workstation" / "Patch000")) << "killed at " << point;
   const Outcome later = RunProgram(ws, ws / "d" / "PATCH3" / "setup", {"/a"}, {});

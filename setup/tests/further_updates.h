@@ -25,16 +25,19 @@ inline bool MakeLaterServicePack() {
           "[Programs]\r\nControlServices=ZephMonitor\r\n1=bin\\zeph.exe,,DEST,bin,UPDATE\r\n"
           "2=bin\\quant.dll,,DEST,bin,UPDATE\r\n3=monitor.exe,,DEST,,ALWAYS\r\nValfile=sp3.val\r\n"
           "[Reports]\r\n1=reports\\daily.rpt,,DEST,reports,ALWAYS\r\n2=help\\old.hlp,,DEST,help,ALWAYS\r\n");
-  ok = ok && WriteSampleProgram(p + "bin\\zeph.exe", "workstation 6.2.30", 2, 30);
-  ok = ok && WriteSampleProgram(p + "bin\\quant.dll", "quantitation 6.2.30", 2, 30);
-  ok = ok && WriteSampleProgram(p + "monitor.exe", "monitor 6.2.30", 2, 30);
-  ok = ok && WriteSampleFile(p + "reports\\daily.rpt", "[Report]\r\nTitle=Daily summary 3.0\r\n");
-  ok = ok && WriteSampleFile(p + "help\\old.hlp", "help of service pack 3\r\n");
-  ok = ok && WriteSampleFile(p + "uninstal.exe", std::string("uninstaller of ") + kLaterTitle);
+  struct Made {
+    const char* name;  // as installed and recorded
+    const char* what;
+  } const programs[] = {
+      {"bin\\zeph.exe", "workstation"}, {"bin\\quant.dll", "quantitation"}, {"monitor.exe", "monitor"}};
   std::string val = SampleValHead(kLaterTitle);
-  val += SampleValRecord(p + "bin\\zeph.exe", "bin\\zeph.exe");
-  val += SampleValRecord(p + "bin\\quant.dll", "bin\\quant.dll");
-  val += SampleValRecord(p + "monitor.exe", "monitor.exe");
+  for (const Made& m : programs) {
+    ok = ok && WriteSampleProgram(p + m.name, std::string(m.what) + " 6.2.30", 2, 30);
+    val += SampleValRecord(p + m.name, m.name);
+  }
+  ok = ok && WriteSampleFile(p + "reports\\daily.rpt", "[Report]\r\nTitle=Daily summary 3.0\r\n") &&
+       WriteSampleFile(p + "help\\old.hlp", "help of service pack 3\r\n") &&
+       WriteSampleFile(p + "uninstal.exe", std::string("uninstaller of ") + kLaterTitle);
   return ok && WriteSampleFile(p + "sp3.val", val);
 }
 
@@ -46,7 +49,8 @@ inline bool MakeHotFix() {
                                 "\r\nSetupIniVersion=10\r\nWSType=zeph\r\nUninstallable=1\r\n"
                                 "HotFix=24,Quantitation of split peaks\r\nConditions=VersionGE 6.2\r\n"
                                 "[Components]\r\n1=Fix\r\n"
-                                "[Fix]\r\n1=bin\\quant.dll,,DEST,bin,ALWAYS\r\n2=reports\\daily.rpt,,DEST,reports,ALWAYS\r\n"
+                                "[Fix]\r\n1=bin\\quant.dll,,DEST,bin,ALWAYS\r\n"
+                                "2=reports\\daily.rpt,,DEST,reports,ALWAYS\r\n"
                                 "Valfile=hf24.val\r\n");
   ok = ok && WriteSampleProgram(p + "bin\\quant.dll", "quantitation 6.2.24", 2, 24);
   ok = ok && WriteSampleFile(p + "reports\\daily.rpt", "[Report]\r\nTitle=Daily summary 2.4\r\n");

@@ -107,7 +107,8 @@ class InstallerRunTest : public SetupRootTest {
     std::map<std::string, std::string> files;
     const std::filesystem::path base = Host("c");
     for (const auto& e : std::filesystem::recursive_directory_iterator(base))
-      if (e.is_regular_file()) files[std::filesystem::relative(e.path(), base).string()] = ReadHostPath(e.path().string());
+      if (e.is_regular_file())
+        files[std::filesystem::relative(e.path(), base).string()] = ReadHostPath(e.path().string());
     return files;
   }
   std::string Uninstaller() const { return ReadHostFile("c/Workstation/uninstal.exe"); }
