@@ -17,46 +17,55 @@ void FillPlotColors(COLORREF* out /* 23 */, COLORREF last) {
   out[22] = last;
 }
 
-bool CheckResultAnnotations(const STRUCT_RESULT_ANNOTATIONS& a) {
-  bool bad = BadFlag(a.show) || Outside(a.itemCount, 0, 10) || Outside(a.textSize, 200, 400);
-  for (int i = 0; i < 6; ++i) bad = bad || BadFlag(a.kindFlags[i]);
-  for (int i = 0; !bad && i < a.itemCount; ++i) bad = Outside(a.items[i], 0, 9);
-  return bad || CheckMarker(a.marker);
+void RepairResultAnnotations(STRUCT_RESULT_ANNOTATIONS& a, const STRUCT_RESULT_ANNOTATIONS& f, FieldRepair& r) {
+  a.show = r.Flag(a.show, f.show);
+  for (int i = 0; i < 6; ++i) a.kindFlags[i] = r.Flag(a.kindFlags[i], f.kindFlags[i]);
+  RepairList(a, f, offsetof(STRUCT_RESULT_ANNOTATIONS, itemCount), 10, 9, r);
+  a.textSize = r.Range(a.textSize, 200, 400, f.textSize);
+  RepairMarker(a.marker, f.marker, r);
 }
 
-bool CheckAMDISAnnotations(const STRUCT_AMDIS_ANNOTATIONS& a) {
-  bool bad = BadFlag(a.show) || BadFlag(a.useELU) || Outside(a.itemCount1, 0, 11) ||
-             Outside(a.itemCount2, 0, 12) || Outside(a.textSize, 200, 400);
-  for (int i = 0; !bad && i < a.itemCount1; ++i) bad = Outside(a.items1[i], 0, 10);
-  for (int i = 0; !bad && i < a.itemCount2; ++i) bad = Outside(a.items2[i], 0, 11);
-  return bad || CheckMarker(a.marker);
+void RepairAMDISAnnotations(STRUCT_AMDIS_ANNOTATIONS& a, const STRUCT_AMDIS_ANNOTATIONS& f, FieldRepair& r) {
+  a.show = r.Flag(a.show, f.show);
+  a.useELU = r.Flag(a.useELU, f.useELU);
+  RepairList(a, f, offsetof(STRUCT_AMDIS_ANNOTATIONS, itemCount1), 11, 10, r);
+  RepairList(a, f, offsetof(STRUCT_AMDIS_ANNOTATIONS, itemCount2), 12, 11, r);
+  a.textSize = r.Range(a.textSize, 200, 400, f.textSize);
+  RepairMarker(a.marker, f.marker, r);
 }
 
-bool CheckTCHROAnnotations(const STRUCT_TCHRO_ANNOTATIONS& a) {
-  bool bad = BadFlag(a.show) || Outside(a.itemCount, 0, 8) || Outside(a.textSize, 200, 400);
-  for (int i = 0; !bad && i < a.itemCount; ++i) bad = Outside(a.items[i], 0, 7);
-  return bad || CheckMarker(a.marker);
+void RepairTCHROAnnotations(STRUCT_TCHRO_ANNOTATIONS& a, const STRUCT_TCHRO_ANNOTATIONS& f, FieldRepair& r) {
+  a.show = r.Flag(a.show, f.show);
+  RepairList(a, f, offsetof(STRUCT_TCHRO_ANNOTATIONS, itemCount), 8, 7, r);
+  a.textSize = r.Range(a.textSize, 200, 400, f.textSize);
+  RepairMarker(a.marker, f.marker, r);
 }
 
-bool CheckFeatures(const STRUCT_CHRO_FEATURES& f) {
-  const int clickDragMax = GetPrefEnvironment().canShowHalfHeights == 1 ? 7 : 6;
-  const int points = f.pointsToAverage;
-  return BadFlag(f.showExponentScales) || BadFlag(f.showSegments) || BadFlag(f.showToolbar) ||
-         (points != 1 && points != 3 && points != 5 && points != 7) ||
-         Outside(f.clickDragMode, 0, clickDragMax) || Outside(f.singleClickMode, 0, 4);
+void RepairFeatures(STRUCT_CHRO_FEATURES& c, const STRUCT_CHRO_FEATURES& f, FieldRepair& r) {
+  const long clickDragMax = GetPrefEnvironment().canShowHalfHeights == 1 ? 7 : 6;
+  const int points = c.pointsToAverage;
+  c.showExponentScales = r.Flag(c.showExponentScales, f.showExponentScales);
+  c.showSegments = r.Flag(c.showSegments, f.showSegments);
+  c.showToolbar = r.Flag(c.showToolbar, f.showToolbar);
+  c.pointsToAverage =
+      r.Keep(points == 1 || points == 3 || points == 5 || points == 7, c.pointsToAverage, f.pointsToAverage);
+  c.clickDragMode = r.Range(c.clickDragMode, 0, clickDragMax, f.clickDragMode);
+  c.singleClickMode = r.Range(c.singleClickMode, 0, 4, f.singleClickMode);
 }
 
-bool CheckPlotData(const STRUCT_CHRO_PLOT_DATA& d) {
-  const int value4Min = d.value6 == 1 ? 2 : 1;
-  return Outside(d.filterKind, 0, 2) || BadFlag(d.flag2) || Outside(d.value6, 0, 1) ||
-         Outside(d.value4, value4Min, 5) || BadFlag(d.flag8) || Outside(d.value10, 2, 20);
+void RepairPlotData(STRUCT_CHRO_PLOT_DATA& d, const STRUCT_CHRO_PLOT_DATA& f, FieldRepair& r) {
+  d.filterKind = r.Range(d.filterKind, 0, 2, f.filterKind);
+  d.flag2 = r.Flag(d.flag2, f.flag2);
+  d.value6 = r.Range(d.value6, 0, 1, f.value6);
+  // Savitzky-Golay smoothing needs five points at least.
+  d.value4 = r.Range(d.value4, d.value6 == 1 ? 2 : 1, 5, d.value6 == 1 ? int16_t{2} : f.value4);
+  d.flag8 = r.Flag(d.flag8, f.flag8);
+  d.value10 = r.Range(d.value10, kSpikeThreshold.low, kSpikeThreshold.high, f.value10);
 }
 
-bool CheckTitles(const STRUCT_CHRO_TITLES& t) {
-  bool bad = Outside(t.itemCount, 0, 8);
-  for (int i = 0; i < 4; ++i) bad = bad || BadFlag(t.flags[i]);
-  for (int i = 0; !bad && i < t.itemCount; ++i) bad = Outside(t.items[i], 0, 7);
-  return bad;
+void RepairTitles(STRUCT_CHRO_TITLES& t, const STRUCT_CHRO_TITLES& f, FieldRepair& r) {
+  for (int i = 0; i < 4; ++i) t.flags[i] = r.Flag(t.flags[i], f.flags[i]);
+  RepairList(t, f, offsetof(STRUCT_CHRO_TITLES, itemCount), 8, 7, r);
 }
 
 void ResetRecord(void* record) { KELT_ResetDefChroPrefs(static_cast<STRUCT_CHRO_PREFS*>(record)); }
@@ -70,9 +79,16 @@ const RecordKind& Kind() {
 
 }  // namespace
 
-bool CheckChroDrawing(const STRUCT_CHRO_DRAWING& d) {
-  return BadFlag(d.flag0) || Outside(d.lineWidth, 1, 10) || CheckMarker(d.signalNoiseMarker) ||
-         BadFlag(d.showBCMarkers) || BadFlag(d.showSystemEventMarks) || BadFlag(d.flag100) || Outside(d.value102, 11, 119);
+void RepairChroDrawing(STRUCT_CHRO_DRAWING& d, const STRUCT_CHRO_DRAWING& f, FieldRepair& r) {
+  d.flag0 = r.Flag(d.flag0, f.flag0);
+  d.markersPerCentimetre =
+      r.Range(d.markersPerCentimetre, kMarkersPerCentimetre.low, kMarkersPerCentimetre.high, f.markersPerCentimetre);
+  RepairMarker(d.signalNoiseMarker, f.signalNoiseMarker, r);
+  d.showBCMarkers = r.Flag(d.showBCMarkers, f.showBCMarkers);
+  d.showSystemEventMarks = r.Flag(d.showSystemEventMarks, f.showSystemEventMarks);
+  d.flag100 = r.Flag(d.flag100, f.flag100);
+  d.charactersPerLine =
+      r.Range(d.charactersPerLine, kCharactersPerLine.low, kCharactersPerLine.high, f.charactersPerLine);
 }
 
 }  // namespace kelt::prefs
@@ -149,10 +165,10 @@ void KELT_ResetChroDrawingParams(STRUCT_CHRO_DRAWING* drawing, const COLORREF* c
   KELT_ResetSignalNoiseMarkerParams(&marker, colors, font);
   Zero(drawing);
   drawing->flag0 = 1;
-  drawing->lineWidth = 2;
+  drawing->markersPerCentimetre = 2;
   drawing->signalNoiseMarker = marker;
   drawing->flag100 = 1;
-  drawing->value102 = 40;
+  drawing->charactersPerLine = 40;
 }
 
 void KELT_ResetChroFeatureParams(STRUCT_CHRO_FEATURES* f) {
@@ -215,22 +231,26 @@ void KELT_ResetDefChroPrefs(STRUCT_CHRO_PREFS* p) {
 
 BOOL KELT_ValidateChroPrefs(STRUCT_CHRO_PREFS* p) {
   if (!p) return FALSE;
-  // Every check runs; one fault anywhere resets the whole record.
-  bool bad = BadFlag(p->colors.fadeOn) || BadFlag(p->colors.fadeKind);
-  bad |= CheckLabel(p->label);
-  bad |= CheckAxis(p->axis0, true);
-  bad |= CheckAxis(p->axis1, true);
-  bad |= CheckResultAnnotations(p->resultAnnotations);
-  bad |= CheckAMDISAnnotations(p->amdisAnnotations);
-  bad |= CheckTCHROAnnotations(p->tchroAnnotations);
-  bad |= CheckChroDrawing(p->drawing);
-  bad |= CheckFeatures(p->features);
-  bad |= CheckPlotData(p->plotData);
-  bad |= CheckTitles(p->titles);
-  bad |= BadFlag(p->noise.flag0) || CheckMarker(p->noise.signalNoiseMarker);
-  if (!bad) return FALSE;
-  KELT_ResetDefChroPrefs(p);
-  return TRUE;
+  // A field out of its range goes back to its factory value alone: the
+  // user's other settings stay.
+  STRUCT_CHRO_PREFS f;
+  KELT_ResetDefChroPrefs(&f);
+  FieldRepair r;
+  p->colors.fadeOn = r.Flag(p->colors.fadeOn, f.colors.fadeOn);
+  p->colors.fadeKind = r.Flag(p->colors.fadeKind, f.colors.fadeKind);
+  RepairLabel(p->label, f.label, r);
+  RepairAxis(p->axis0, f.axis0, true, r);
+  RepairAxis(p->axis1, f.axis1, true, r);
+  RepairResultAnnotations(p->resultAnnotations, f.resultAnnotations, r);
+  RepairAMDISAnnotations(p->amdisAnnotations, f.amdisAnnotations, r);
+  RepairTCHROAnnotations(p->tchroAnnotations, f.tchroAnnotations, r);
+  RepairChroDrawing(p->drawing, f.drawing, r);
+  RepairFeatures(p->features, f.features, r);
+  RepairPlotData(p->plotData, f.plotData, r);
+  RepairTitles(p->titles, f.titles, r);
+  p->noise.flag0 = r.Flag(p->noise.flag0, f.noise.flag0);
+  RepairMarker(p->noise.signalNoiseMarker, f.noise.signalNoiseMarker, r);
+  return r.Repaired() ? TRUE : FALSE;
 }
 
 BOOL KELT_ReadDefChroPrefs(STRUCT_CHRO_PREFS* p, const char* section) { return ReadRecord(Kind(), p, section); }

@@ -133,45 +133,42 @@ double MagnitudeOf(const uint8_t* rec, uint16_t channel, bool timeTagged) {
   return std::fabs(static_cast<double>(f));
 }
 
-// Fills count points from n records beginning at first point.
+// Fills count points from n records beginning at first point. Point i
+// covers records [i n / count, (i + 1) n / count) of the range, so the
+// groups together cover every record, the last one included.
 bool FillDetectorPoints(const STRUCT_WORK_FILE* wf, STRUCT_NE_DATA_POINTS* dp, uint16_t channel) {
   RawDataReader reader;
   if (!reader.Open(wf, dp->firstPoint, dp->pointsInRange)) return false;
   const bool tagged = wf->timeTagged != 0;
-  double accumulator = dp->step;
+  const uint64_t n = dp->pointsInRange, count = dp->pointCount;
+  if (count == 0 || count > n) return false;
   for (uint32_t i = 0; i < dp->pointCount; ++i) {
-    const uint32_t group = static_cast<uint32_t>(accumulator);
-    accumulator = accumulator - group + dp->step;
-    // Tag and selected value of the kept record: the largest |value| of
-    // the group, the first on a tie; a group of zeros keeps its first.
-    uint8_t first[8], kept[8];
-    bool chosen = false;
+    const uint64_t begin = i * n / count, end = (i + 1) * n / count;
+    // The kept record: the largest |value| of the group, the first on a
+    // tie; a group of zeros keeps its first.
+    uint8_t kept[8] = {};
+    uint64_t keptAt = begin;
     double best = 0;
-    const uint32_t records = std::max<uint32_t>(group, 1);
-    for (uint32_t g = 0; g < records; ++g) {
+    for (uint64_t r = begin; r < end; ++r) {
       const uint8_t* rec = reader.Next();
       if (!rec) return false;
-      if (g == 0) {
-        std::memcpy(first, rec, 4);
-        std::memcpy(first + 4, rec + 4 + 4 * channel, 4);
-      }
       const double m = MagnitudeOf(rec, channel, tagged);
-      if (records > 1 && m > best) {
+      if (r == begin || m > best) {
+        keptAt = r;
         best = m;
-        chosen = true;
         std::memcpy(kept, rec, 4);
         std::memcpy(kept + 4, rec + 4 + 4 * channel, 4);
       }
     }
-    if (!chosen) std::memcpy(kept, first, sizeof kept);
     STRUCT_NE_POINT* p = NePointAt(dp->points, i);
+    // The point stands where its kept record was recorded.
     if (tagged) {
       p->time = TagOf(kept) / DETECTOR_TAG_UNITS_PER_MINUTE;
       int32_t v;
       std::memcpy(&v, kept + 4, 4);
       p->value.i = v;
     } else {
-      p->time = std::trunc(dp->firstPoint + i * dp->step) * wf->samplingInterval + wf->startTime;
+      p->time = static_cast<double>(dp->firstPoint + keptAt) * wf->samplingInterval + wf->startTime;
       float f;
       std::memcpy(&f, kept + 4, 4);
       p->value.d = f;
@@ -325,7 +322,7 @@ STRUCT_NE_DATA_POINTS* ReadDetectorTrace(STRUCT_WORK_FILE* wf, double start, dou
     dp->step = 1.0;
     dp->pointCount = n;
   } else {
-    dp->step = static_cast<double>(n - 1) / maxPoints;
+    dp->step = static_cast<double>(n) / maxPoints;
     dp->pointCount = static_cast<uint32_t>(maxPoints);
   }
   const uint64_t bytes = uint64_t{dp->pointCount} * NE_POINT_SIZE + NE_POINT_BLOCK_SLACK;

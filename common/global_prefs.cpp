@@ -6,14 +6,18 @@ namespace {
 
 constexpr int16_t kGlobalFormat = 20;
 
-bool CheckFeatures(const STRUCT_GLOBAL_FEATURES& f) {
-  const double offset = f.massOffset;
-  return BadFlag(f.flag0) || Outside(f.value2, 0, 10) || BadFlag(f.greekCharacters) ||
-         f.formatWord != kGlobalFormat || !(offset >= 0.0 && offset <= 0.4);
+void RepairFeatures(STRUCT_GLOBAL_FEATURES& c, const STRUCT_GLOBAL_FEATURES& f, FieldRepair& r) {
+  const double offset = c.massOffset;
+  c.flag0 = r.Flag(c.flag0, f.flag0);
+  c.value2 = r.Range(c.value2, 0, 10, f.value2);
+  c.greekCharacters = r.Flag(c.greekCharacters, f.greekCharacters);
+  c.formatWord = r.Keep(c.formatWord == kGlobalFormat, c.formatWord, f.formatWord);
+  c.massOffset = r.Keep(offset >= kMassOffsetLow && offset <= kMassOffsetHigh, c.massOffset, f.massOffset);
 }
 
-bool CheckMisc(const STRUCT_GLOBAL_MISC& m) {
-  return BadFlag(m.scientificNotation) || Outside(m.exponentThreshold, 0, 5);
+void RepairMisc(STRUCT_GLOBAL_MISC& m, const STRUCT_GLOBAL_MISC& f, FieldRepair& r) {
+  m.scientificNotation = r.Flag(m.scientificNotation, f.scientificNotation);
+  m.exponentThreshold = r.Range(m.exponentThreshold, 0, 5, f.exponentThreshold);
 }
 
 void ResetRecord(void* record) { KELT_ResetDefGlobalPrefs(static_cast<STRUCT_GLOBAL_PREFS*>(record)); }
@@ -68,11 +72,13 @@ void KELT_ResetDefGlobalPrefs(STRUCT_GLOBAL_PREFS* p) {
 
 BOOL KELT_ValidateGlobalPrefs(STRUCT_GLOBAL_PREFS* p) {
   if (!p) return FALSE;
-  bool bad = CheckFeatures(p->features);
-  bad |= CheckMisc(p->misc);
-  if (!bad) return FALSE;
-  KELT_ResetDefGlobalPrefs(p);
-  return TRUE;
+  // A field out of its range goes back to its factory value alone.
+  STRUCT_GLOBAL_PREFS f;
+  KELT_ResetDefGlobalPrefs(&f);
+  FieldRepair r;
+  RepairFeatures(p->features, f.features, r);
+  RepairMisc(p->misc, f.misc, r);
+  return r.Repaired() ? TRUE : FALSE;
 }
 
 BOOL KELT_ReadDefGlobalPrefs(STRUCT_GLOBAL_PREFS* p, const char* section) {

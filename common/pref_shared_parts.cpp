@@ -31,24 +31,40 @@ OwnerColors TakeOwnerColors(const COLORREF* colors) {
   return owner;
 }
 
-bool CheckAxis(const STRUCT_AXIS_PARAMS& a, bool screen) {
-  const int lengthMax = screen ? 100 : 500;
-  const int spacingMax = screen ? 20 : 500;
-  return BadFlag(a.shown) || Outside(a.majorTickStyle, 0, 3) || Outside(a.minorTickStyle, 0, 3) ||
-         Outside(a.majorTickLength, 0, lengthMax) || Outside(a.minorTickLength, 0, lengthMax) ||
-         Outside(a.minMinorSpacing, 0, spacingMax) || Outside(a.minorDivision, 0, 1) ||
-         Outside(a.labelMode, 0, 3);
+void RepairAxis(STRUCT_AXIS_PARAMS& a, const STRUCT_AXIS_PARAMS& f, bool screen, FieldRepair& r) {
+  const long lengthMax = screen ? 100 : 500;
+  const long spacingMax = screen ? 20 : 500;
+  a.shown = r.Flag(a.shown, f.shown);
+  a.majorTickStyle = r.Range(a.majorTickStyle, 0, 3, f.majorTickStyle);
+  a.minorTickStyle = r.Range(a.minorTickStyle, 0, 3, f.minorTickStyle);
+  a.majorTickLength = r.Range(a.majorTickLength, 0, lengthMax, f.majorTickLength);
+  a.minorTickLength = r.Range(a.minorTickLength, 0, lengthMax, f.minorTickLength);
+  a.minMinorSpacing = r.Range(a.minMinorSpacing, 0, spacingMax, f.minMinorSpacing);
+  a.minorDivision = r.Range(a.minorDivision, 0, 1, f.minorDivision);
+  a.labelMode = r.Range(a.labelMode, 0, 3, f.labelMode);
 }
 
-bool CheckLabel(const STRUCT_MARKER_PARAMS& m) {
-  return BadFlag(m.transparent) || BadFlag(m.fontSource) || Outside(m.angle, 0, 3600) ||
-         Outside(m.positionMode, 0, 2) || Outside(m.pointerMode, 0, 2);
+namespace {
+
+// The head that labels and markers share.
+void RepairAppearance(STRUCT_MARKER_PARAMS& m, const STRUCT_MARKER_PARAMS& f, FieldRepair& r) {
+  m.transparent = r.Flag(m.transparent, f.transparent);
+  m.fontSource = r.Flag(m.fontSource, f.fontSource);
+  m.angle = r.Range(m.angle, 0, 3600, f.angle);
 }
 
-bool CheckMarker(const STRUCT_MARKER_PARAMS& m) {
-  return BadFlag(m.transparent) || BadFlag(m.fontSource) || Outside(m.angle, 0, 3600) ||
-         BadFlag(m.peakBoxStyle) || BadFlag(m.markerFlags[0]) || BadFlag(m.markerFlags[1]) ||
-         BadFlag(m.markerFlags[2]);
+}  // namespace
+
+void RepairLabel(STRUCT_MARKER_PARAMS& m, const STRUCT_MARKER_PARAMS& f, FieldRepair& r) {
+  RepairAppearance(m, f, r);
+  m.positionMode = r.Range(m.positionMode, 0, 2, f.positionMode);
+  m.pointerMode = r.Range(m.pointerMode, 0, 2, f.pointerMode);
+}
+
+void RepairMarker(STRUCT_MARKER_PARAMS& m, const STRUCT_MARKER_PARAMS& f, FieldRepair& r) {
+  RepairAppearance(m, f, r);
+  m.peakBoxStyle = r.Flag(m.peakBoxStyle, f.peakBoxStyle);
+  for (int i = 0; i < 3; ++i) m.markerFlags[i] = r.Flag(m.markerFlags[i], f.markerFlags[i]);
 }
 
 namespace {

@@ -116,13 +116,13 @@ struct STRUCT_TCHRO_ANNOTATIONS {
 };
 
 struct STRUCT_CHRO_DRAWING {
-  int16_t flag0;            // flag, 1
-  int16_t lineWidth;        // 1..10
+  int16_t flag0;            // flag, 1: data point markers shown
+  int16_t markersPerCentimetre;  // kMarkersPerCentimetre
   STRUCT_MARKER_PARAMS signalNoiseMarker;
   int16_t showBCMarkers;    // flag, 0
   int16_t showSystemEventMarks;  // flag, 0
   int16_t flag100;          // flag, 1
-  int16_t value102;         // 11..119
+  int16_t charactersPerLine;  // of annotation markers, kCharactersPerLine
 };
 
 struct STRUCT_CHRO_FEATURES {
@@ -337,6 +337,24 @@ struct STRUCT_GLOBAL_PREFS {
 
 #pragma pack(pop)
 
+namespace kelt::prefs {
+
+// The ranges of fields that a preference page edits: the page's field and
+// the record's check both take them from here, so that whatever a page
+// accepts the record keeps.
+struct FieldRange {
+  int16_t low, high;
+};
+inline constexpr FieldRange kMarkersPerCentimetre{1, 10};  // chromatogram drawing, byte 2
+inline constexpr FieldRange kCharactersPerLine{10, 120};   // chromatogram drawing, byte 102
+inline constexpr FieldRange kSpikeThreshold{2, 20};        // chromatogram plot data, byte 10
+inline constexpr FieldRange kLabelThreshold{0, 95};        // percent of a spectrum plot without labels
+inline constexpr FieldRange kPenWidth{0, 120};             // report line thickness
+inline constexpr FieldRange kPageMargin{0, 45};            // percent of the page
+inline constexpr double kMassOffsetLow = 0.0, kMassOffsetHigh = 0.4;  // daltons
+
+}  // namespace kelt::prefs
+
 // Sub-record sizes.
 static_assert(sizeof(STRUCT_CHRO_SCREEN_COLORS) == 96);
 static_assert(sizeof(STRUCT_SPTS_SCREEN_COLORS) == 46);
@@ -389,7 +407,7 @@ static_assert(offsetof(STRUCT_TCHRO_ANNOTATIONS, textSize) == 20);
 static_assert(offsetof(STRUCT_TCHRO_ANNOTATIONS, marker) == 22);
 static_assert(offsetof(STRUCT_CHRO_DRAWING, showBCMarkers) == 96);
 static_assert(offsetof(STRUCT_CHRO_DRAWING, showSystemEventMarks) == 98);
-static_assert(offsetof(STRUCT_CHRO_DRAWING, value102) == 102);
+static_assert(offsetof(STRUCT_CHRO_DRAWING, charactersPerLine) == 102);
 static_assert(offsetof(STRUCT_CHRO_TITLES, items) == 10);
 static_assert(offsetof(STRUCT_SPTS_DRAWING, flag22) == 22);
 static_assert(offsetof(STRUCT_SPTS_TITLES, lists) == 16);
@@ -451,11 +469,13 @@ static_assert(offsetof(STRUCT_GLOBAL_PREFS, features) == 184);
 static_assert(offsetof(STRUCT_GLOBAL_PREFS, misc) == 200);
 
 // ---- Records: reset, validate, read, write, current default ---------------------
-// Reset: factory values. Validate: 1 when some field was out of range (the
-// whole record is then reset), else 0. Read(record, section or null for the
-// record's default section): 1 when a valid stored record was read; when it
-// was missing, damaged or out of range the record is reset and written
-// back, and the result is that write's. Write(record, section or null):
+// Reset: factory values. Validate: 1 when some field was out of range (each
+// such field, or list of items with its count, then holds its factory
+// value; every other field is kept), else 0. Read(record, section or null
+// for the record's default section): 0 when a valid stored record was read;
+// when it was missing or damaged the record is reset, when a field was out
+// of range it is repaired, and it is written back; the result is that
+// write's. Write(record, section or null):
 // nonzero on success; writing the default section also makes the record
 // the library's current default. GetCurrDef: copies the current default.
 

@@ -7,41 +7,53 @@
 namespace kelt::prefs {
 namespace {
 
-bool CheckSpectraReport(const STRUCT_SPTS_REPORT_PARAMS& r) {
-  bool bad = Outside(r.penWidth, 0, 120) || AnyNonZero(r.reserved, sizeof r.reserved);
-  for (int i = 0; i < 5; ++i) bad = bad || BadFlag(r.flags[i]);
-  return bad;
+void RepairSpectraReport(STRUCT_SPTS_REPORT_PARAMS& c, const STRUCT_SPTS_REPORT_PARAMS& f, FieldRepair& r) {
+  c.penWidth = r.Range(c.penWidth, kPenWidth.low, kPenWidth.high, f.penWidth);
+  r.Zeros(c.reserved);
+  for (int i = 0; i < 5; ++i) c.flags[i] = r.Flag(c.flags[i], f.flags[i]);
 }
 
-bool CheckSpectraPlots(const STRUCT_SPTS_REPORT_PLOTS& p) {
-  return BadFlag(p.showStructures) || BadFlag(p.showIonLabels) || BadFlag(p.showAmplitudes) ||
-         Outside(p.labelThreshold, 0, 95) || BadFlag(p.flag8) || AnyNonZero(p.reserved, sizeof p.reserved);
+void RepairSpectraPlots(STRUCT_SPTS_REPORT_PLOTS& p, const STRUCT_SPTS_REPORT_PLOTS& f, FieldRepair& r) {
+  p.showStructures = r.Flag(p.showStructures, f.showStructures);
+  p.showIonLabels = r.Flag(p.showIonLabels, f.showIonLabels);
+  p.showAmplitudes = r.Flag(p.showAmplitudes, f.showAmplitudes);
+  p.labelThreshold = r.Range(p.labelThreshold, kLabelThreshold.low, kLabelThreshold.high, f.labelThreshold);
+  p.flag8 = r.Flag(p.flag8, f.flag8);
+  r.Zeros(p.reserved);
 }
 
-bool CheckFonts(const STRUCT_REPORT_FONTS& f) {
-  return Outside(f.smallSize, 0, 1200) || Outside(f.bodySize, 0, 1200) || Outside(f.titleSize, 0, 1200);
+void RepairFonts(STRUCT_REPORT_FONTS& c, const STRUCT_REPORT_FONTS& f, FieldRepair& r) {
+  c.smallSize = r.Range(c.smallSize, 0, 1200, f.smallSize);
+  c.bodySize = r.Range(c.bodySize, 0, 1200, f.bodySize);
+  c.titleSize = r.Range(c.titleSize, 0, 1200, f.titleSize);
 }
 
 // A spool file that no longer exists is forgotten without counting as a
 // fault; a path with no terminator within its field is a fault.
-bool CheckSpooler(STRUCT_SPOOLER* s) {
-  const size_t length = strnlen(s->spoolFile, sizeof s->spoolFile);
-  if (length == sizeof s->spoolFile) return true;
-  if (length > 0 && !FileExists(s->spoolFile)) std::memset(s->spoolFile, 0, sizeof s->spoolFile);
-  return BadFlag(s->previewReports) || Outside(s->marginLeft, 0, 45) || Outside(s->marginRight, 0, 45) ||
-         Outside(s->marginTop, 0, 45) || BadFlag(s->colorPrinting) || Outside(s->orientation, 0, 2);
+void RepairSpooler(STRUCT_SPOOLER& s, const STRUCT_SPOOLER& f, FieldRepair& r) {
+  const size_t length = strnlen(s.spoolFile, sizeof s.spoolFile);
+  r.Block(length < sizeof s.spoolFile, s.spoolFile, f.spoolFile);
+  if (length > 0 && length < sizeof s.spoolFile && !FileExists(s.spoolFile))
+    std::memset(s.spoolFile, 0, sizeof s.spoolFile);
+  s.previewReports = r.Flag(s.previewReports, f.previewReports);
+  s.marginLeft = r.Range(s.marginLeft, kPageMargin.low, kPageMargin.high, f.marginLeft);
+  s.marginRight = r.Range(s.marginRight, kPageMargin.low, kPageMargin.high, f.marginRight);
+  s.marginTop = r.Range(s.marginTop, kPageMargin.low, kPageMargin.high, f.marginTop);
+  s.colorPrinting = r.Flag(s.colorPrinting, f.colorPrinting);
+  s.orientation = r.Range(s.orientation, 0, 2, f.orientation);
 }
 
-bool CheckChroReport(const STRUCT_CHRO_REPORT_PARAMS& r) {
-  bool bad = BadFlag(r.flag0) || BadFlag(r.flag2) || Outside(r.penWidth, 0, 120);
-  for (int i = 0; i < 9; ++i) bad = bad || BadFlag(r.flags[i]);
-  return bad;
+void RepairChroReport(STRUCT_CHRO_REPORT_PARAMS& c, const STRUCT_CHRO_REPORT_PARAMS& f, FieldRepair& r) {
+  c.flag0 = r.Flag(c.flag0, f.flag0);
+  c.flag2 = r.Flag(c.flag2, f.flag2);
+  c.penWidth = r.Range(c.penWidth, kPenWidth.low, kPenWidth.high, f.penWidth);
+  for (int i = 0; i < 9; ++i) c.flags[i] = r.Flag(c.flags[i], f.flags[i]);
 }
 
-bool CheckCalCurves(const STRUCT_CAL_CURVES& c) {
-  bool bad = Outside(c.value0, 0, 120) || AnyNonZero(c.reserved, sizeof c.reserved);
-  for (int i = 0; i < 4; ++i) bad = bad || NotZero(c.spare[i]);
-  return bad;
+void RepairCalCurves(STRUCT_CAL_CURVES& c, const STRUCT_CAL_CURVES& f, FieldRepair& r) {
+  c.value0 = r.Range(c.value0, kPenWidth.low, kPenWidth.high, f.value0);
+  r.Zeros(c.reserved);
+  for (int i = 0; i < 4; ++i) c.spare[i] = r.Keep(!NotZero(c.spare[i]), c.spare[i], 0.0);
 }
 
 void ResetRecord(void* record) { KELT_ResetDefReportPrefs(static_cast<STRUCT_REPORT_PREFS*>(record)); }
@@ -135,22 +147,24 @@ void KELT_ResetDefReportPrefs(STRUCT_REPORT_PREFS* p) {
 
 BOOL KELT_ValidateReportPrefs(STRUCT_REPORT_PREFS* p) {
   if (!p) return FALSE;
-  bool bad = BadFlag(p->sptsColors.markMasses);
-  bad |= CheckAxis(p->sptsAxis0, false);
-  bad |= CheckAxis(p->sptsAxis1, false);
-  bad |= CheckAxis(p->chroAxis0, false);
-  bad |= CheckAxis(p->chroAxis1, false);
-  bad |= CheckSpectraReport(p->sptsReport);
-  bad |= CheckSpectraPlots(p->sptsPlots);
-  bad |= CheckFonts(p->fonts);
-  bad |= CheckSpooler(&p->spooler);
-  bad |= CheckChroDrawing(p->chroDrawing);
-  bad |= CheckChroReport(p->chroReport);
-  bad |= CheckCalCurves(p->calCurves);
-  bad |= BadFlag(p->misc.flag);
-  if (!bad) return FALSE;
-  KELT_ResetDefReportPrefs(p);
-  return TRUE;
+  // A field out of its range goes back to its factory value alone.
+  STRUCT_REPORT_PREFS f;
+  KELT_ResetDefReportPrefs(&f);
+  FieldRepair r;
+  p->sptsColors.markMasses = r.Flag(p->sptsColors.markMasses, f.sptsColors.markMasses);
+  RepairAxis(p->sptsAxis0, f.sptsAxis0, false, r);
+  RepairAxis(p->sptsAxis1, f.sptsAxis1, false, r);
+  RepairAxis(p->chroAxis0, f.chroAxis0, false, r);
+  RepairAxis(p->chroAxis1, f.chroAxis1, false, r);
+  RepairSpectraReport(p->sptsReport, f.sptsReport, r);
+  RepairSpectraPlots(p->sptsPlots, f.sptsPlots, r);
+  RepairFonts(p->fonts, f.fonts, r);
+  RepairSpooler(p->spooler, f.spooler, r);
+  RepairChroDrawing(p->chroDrawing, f.chroDrawing, r);
+  RepairChroReport(p->chroReport, f.chroReport, r);
+  RepairCalCurves(p->calCurves, f.calCurves, r);
+  p->misc.flag = r.Flag(p->misc.flag, f.misc.flag);
+  return r.Repaired() ? TRUE : FALSE;
 }
 
 BOOL KELT_ReadDefReportPrefs(STRUCT_REPORT_PREFS* p, const char* section) {

@@ -6,41 +6,45 @@
 namespace kelt::prefs {
 namespace {
 
-bool CheckScreenColors(const STRUCT_SPTS_SCREEN_COLORS& c) {
-  return BadFlag(c.fadeOn) || BadFlag(c.fadeMode) || BadFlag(c.markMasses);
+void RepairDrawing(STRUCT_SPTS_DRAWING& d, const STRUCT_SPTS_DRAWING& f, FieldRepair& r) {
+  d.flag0 = r.Flag(d.flag0, f.flag0);
+  d.comparisonDisplay = r.Flag(d.comparisonDisplay, f.comparisonDisplay);
+  d.overlayAB = r.Flag(d.overlayAB, f.overlayAB);
+  d.showDifference = r.Flag(d.showDifference, f.showDifference);
+  d.flag8 = r.Flag(d.flag8, f.flag8);
+  d.flag10 = r.Flag(d.flag10, f.flag10);
+  d.value12 = r.Range(d.value12, kLabelThreshold.low, kLabelThreshold.high, f.value12);
+  d.smoothedToReports = r.Flag(d.smoothedToReports, f.smoothedToReports);
+  d.horizontalMode = r.Range(d.horizontalMode, 0, 2, f.horizontalMode);
+  d.keepAbsolute = r.Range(d.keepAbsolute, 0, 1, f.keepAbsolute);
+  d.verticalMode = r.Range(d.verticalMode, 0, 1, f.verticalMode);
+  d.flag22 = r.Flag(d.flag22, f.flag22);
 }
 
-bool CheckDrawing(const STRUCT_SPTS_DRAWING& d) {
-  return BadFlag(d.flag0) || BadFlag(d.comparisonDisplay) || BadFlag(d.overlayAB) || BadFlag(d.showDifference) ||
-         BadFlag(d.flag8) || BadFlag(d.flag10) || Outside(d.value12, 0, 95) || BadFlag(d.smoothedToReports) ||
-         Outside(d.horizontalMode, 0, 2) || Outside(d.keepAbsolute, 0, 1) || Outside(d.verticalMode, 0, 1) ||
-         BadFlag(d.flag22);
+void RepairFeatures(STRUCT_SPTS_FEATURES& c, const STRUCT_SPTS_FEATURES& f, FieldRepair& r) {
+  c.flag0 = r.Flag(c.flag0, f.flag0);
+  c.transform = r.Range(c.transform, 0, 999, f.transform);
+  c.showToolbar = r.Flag(c.showToolbar, f.showToolbar);
+  c.clickDragMode = r.Range(c.clickDragMode, 0, 1, f.clickDragMode);
+  c.singleClickMode = r.Range(c.singleClickMode, 0, 4, f.singleClickMode);
+  c.pageMode = r.Range(c.pageMode, 0, 2, f.pageMode);
+  c.backgroundCorrect = r.Flag(c.backgroundCorrect, f.backgroundCorrect);
 }
 
-bool CheckFeatures(const STRUCT_SPTS_FEATURES& f) {
-  return BadFlag(f.flag0) || Outside(f.transform, 0, 999) || BadFlag(f.showToolbar) ||
-         Outside(f.clickDragMode, 0, 1) || Outside(f.singleClickMode, 0, 4) || Outside(f.pageMode, 0, 2) ||
-         BadFlag(f.backgroundCorrect);
-}
-
-bool CheckTitles(const STRUCT_SPTS_TITLES& t) {
-  bool bad = AnyNonZero(t.reserved, sizeof t.reserved);
-  for (int i = 0; i < 4; ++i) bad = bad || BadFlag(t.flags[i]);
+void RepairTitles(STRUCT_SPTS_TITLES& t, const STRUCT_SPTS_TITLES& f, FieldRepair& r) {
+  r.Zeros(t.reserved);
+  for (int i = 0; i < 4; ++i) t.flags[i] = r.Flag(t.flags[i], f.flags[i]);
   // A list holds at most ten items; a larger count would lead its users
   // past the list.
-  for (int l = 0; !bad && l < 4; ++l) {
-    const STRUCT_SPTS_TITLE_LIST& list = t.lists[l];
-    bad = Outside(list.count, 0, 10);
-    for (int i = 0; !bad && i < list.count; ++i) bad = Outside(list.items[i], 0, 19);
-  }
-  return bad;
+  for (int l = 0; l < 4; ++l) RepairList(t.lists[l], f.lists[l], 0, 10, 19, r);
 }
 
-bool CheckProfile(const STRUCT_SPTS_PROFILE& p) {
-  bool bad = BadFlag(p.smoothProfile) || BadFlag(p.smoothedTitles) || Outside(p.searchPoints, 1, 51) ||
-             p.searchPoints % 2 == 0 || AnyNonZero(p.reserved, sizeof p.reserved);
-  for (int i = 0; i < 4; ++i) bad = bad || NotZero(p.spare[i]);
-  return bad;
+void RepairProfile(STRUCT_SPTS_PROFILE& p, const STRUCT_SPTS_PROFILE& f, FieldRepair& r) {
+  p.smoothProfile = r.Flag(p.smoothProfile, f.smoothProfile);
+  p.smoothedTitles = r.Flag(p.smoothedTitles, f.smoothedTitles);
+  p.searchPoints = r.Keep(!Outside(p.searchPoints, 1, 51) && p.searchPoints % 2 != 0, p.searchPoints, f.searchPoints);
+  r.Zeros(p.reserved);
+  for (int i = 0; i < 4; ++i) p.spare[i] = r.Keep(!NotZero(p.spare[i]), p.spare[i], 0.0);
 }
 
 void ResetRecord(void* record) { KELT_ResetDefSptsPrefs(static_cast<STRUCT_SPTS_PREFS*>(record)); }
@@ -139,17 +143,21 @@ void KELT_ResetDefSptsPrefs(STRUCT_SPTS_PREFS* p) {
 
 BOOL KELT_ValidateSptsPrefs(STRUCT_SPTS_PREFS* p) {
   if (!p) return FALSE;
-  bool bad = CheckScreenColors(p->colors);
-  bad |= CheckLabel(p->label);
-  bad |= CheckAxis(p->axis0, true);
-  bad |= CheckAxis(p->axis1, true);
-  bad |= CheckDrawing(p->drawing);
-  bad |= CheckFeatures(p->features);
-  bad |= CheckTitles(p->titles);
-  bad |= CheckProfile(p->profile);
-  if (!bad) return FALSE;
-  KELT_ResetDefSptsPrefs(p);
-  return TRUE;
+  // A field out of its range goes back to its factory value alone.
+  STRUCT_SPTS_PREFS f;
+  KELT_ResetDefSptsPrefs(&f);
+  FieldRepair r;
+  p->colors.fadeOn = r.Flag(p->colors.fadeOn, f.colors.fadeOn);
+  p->colors.fadeMode = r.Flag(p->colors.fadeMode, f.colors.fadeMode);
+  p->colors.markMasses = r.Flag(p->colors.markMasses, f.colors.markMasses);
+  RepairLabel(p->label, f.label, r);
+  RepairAxis(p->axis0, f.axis0, true, r);
+  RepairAxis(p->axis1, f.axis1, true, r);
+  RepairDrawing(p->drawing, f.drawing, r);
+  RepairFeatures(p->features, f.features, r);
+  RepairTitles(p->titles, f.titles, r);
+  RepairProfile(p->profile, f.profile, r);
+  return r.Repaired() ? TRUE : FALSE;
 }
 
 BOOL KELT_ReadDefSptsPrefs(STRUCT_SPTS_PREFS* p, const char* section) { return ReadRecord(Kind(), p, section); }

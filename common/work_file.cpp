@@ -45,6 +45,15 @@ void SetDate(STRUCT_WORK_FILE* wf, uint32_t seconds) {
   wf->second = static_cast<uint16_t>(tm.tm_sec);
 }
 
+// The moment an MS run was acquired, as its date and as seconds since 1970
+// (the information dialog counts the run's length from it); only a
+// positive time is taken.
+void SetAcquisitionTime(STRUCT_WORK_FILE* wf, uint32_t seconds) {
+  if (static_cast<int32_t>(seconds) <= 0) return;
+  SetDate(wf, seconds);
+  wf->acquisitionTime = seconds;
+}
+
 // Holds an open MS data handle for the length of a scope.
 class MsDataHandle {
  public:
@@ -174,10 +183,7 @@ bool FillMsDataFile(STRUCT_WORK_FILE* wf, const uint8_t* infoOut, uint32_t acqui
   wf->scanCount = info.lastScan - info.firstScan + 1;
   wf->startTime = times[0];
   wf->endTime = times[1] + 0.00001;
-  if (static_cast<int32_t>(acquisitionTime) > 0) {
-    SetDate(wf, acquisitionTime);
-    wf->acquisitionTime = acquisitionTime;
-  }
+  SetAcquisitionTime(wf, acquisitionTime);
   DH_FILE_TYPE_DESCRIPTOR descriptor{};
   GetFileTypeDescriptor(info.fileType, &descriptor);
   std::memcpy(wf->typeDescriptor, &descriptor, sizeof descriptor);
@@ -203,7 +209,7 @@ bool FillRawMsFile(STRUCT_WORK_FILE* wf, const uint8_t* rawHeader, bool headerOn
   wf->scanCount = info.lastScan - info.firstScan + 1;
   wf->fileType = info.fileType;
   wf->module = info.module;
-  SetDate(wf, info.acquisitionTime);
+  SetAcquisitionTime(wf, info.acquisitionTime);
   std::memcpy(wf->rawHeader, rawHeader, MS_RAW_HEADER_SIZE);
   std::memcpy(&wf->rawHeaderLongs[0], rawHeader + 200, 4);
   std::memcpy(&wf->rawHeaderLongs[1], rawHeader + 204, 4);

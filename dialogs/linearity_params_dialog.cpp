@@ -2,8 +2,8 @@
 // focus leaves it: an ion field must read as a mass list (an emptied one
 // keeps its ions, a text that is no list is named in a message and the
 // field shows its ions again); a target ratio must lie between 0 and 2
-// (the nearer bound is offered). A field left as shown keeps its masses to
-// their full precision. Enter never ends the dialog: it steps to the next
+// (the nearer bound is offered). A field left as shown keeps its masses or
+// its ratio to their full precision. Enter never ends the dialog: it steps to the next
 // control.
 #include "dialogs/linearity_params_dialog.h"
 
@@ -74,6 +74,7 @@ void Refuse(HWND hwnd, const char* why) { MessageBoxA(hwnd, why, kCaption, MB_OK
 
 constexpr int kIonTextRoom = 600;  // 599 characters and the NUL
 constexpr double kLowestRatio = 0.0, kHighestRatio = 2.0;
+constexpr char kRatioFormat[] = "%.4f";
 
 // What an ion field was given: its text shows the masses only to the data
 // file's decimals, so an untouched field keeps the list it stands for.
@@ -133,7 +134,7 @@ struct Session {
     const bool was = filling;
     filling = true;  // the helper rewrites the field
     HandleKillEditDouble(CWnd::FromHandle(hwnd), static_cast<uint16_t>(k ? LIN_RATIO2_ID : LIN_RATIO1_ID),
-                         k ? "Horizontal Ratio Target" : "Vertical Ratio Target", "%.4f", kLowestRatio,
+                         k ? "Horizontal Ratio Target" : "Vertical Ratio Target", kRatioFormat, kLowestRatio,
                          kHighestRatio, &ratios[k]);
     filling = was;
   }
@@ -179,10 +180,10 @@ INT_PTR CALLBACK ParamsProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     CheckDlgButton(hwnd, LIN_TARGETS_ID, d->m_bTargetRatios ? BST_CHECKED : BST_UNCHECKED);
     session->ratios[0] = d->m_TargetRatio1;
     session->ratios[1] = d->m_TargetRatio2;
-    std::snprintf(text, sizeof text, "%.4f", d->m_TargetRatio1);
-    SetDlgItemTextA(hwnd, LIN_RATIO1_ID, text);
-    std::snprintf(text, sizeof text, "%.4f", d->m_TargetRatio2);
-    SetDlgItemTextA(hwnd, LIN_RATIO2_ID, text);
+    // Shown as the field check shows them: a ratio finer than four
+    // decimals is shown whole, and a field left as shown keeps its ratio.
+    SetDlgItemTextA(hwnd, LIN_RATIO1_ID, FormatFieldDouble(kRatioFormat, d->m_TargetRatio1).c_str());
+    SetDlgItemTextA(hwnd, LIN_RATIO2_ID, FormatFieldDouble(kRatioFormat, d->m_TargetRatio2).c_str());
     session->EnableRatios(hwnd, d->m_bTargetRatios != 0);
     session->filling = false;
     return TRUE;

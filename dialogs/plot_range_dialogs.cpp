@@ -117,10 +117,12 @@ const char* const kPrefixes[8] = {"G", "M", "k", "", "m", "u", "n", "p"};
 
 double Factor(int steps) { return std::pow(1000.0, steps); }
 
+// A field with the check's own format is shown as the check shows it, so
+// that one left as shown keeps its value.
 void Show(HWND hwnd, const Field& f) {
   char text[64];
-  std::snprintf(text, sizeof text, f.showFormat ? SizeFormat(*f.value) : f.format, *f.value);
-  SetDlgItemTextA(hwnd, f.id, text);
+  if (f.showFormat) std::snprintf(text, sizeof text, SizeFormat(*f.value), *f.value);
+  SetDlgItemTextA(hwnd, f.id, f.showFormat ? text : FormatFieldDouble(f.format, *f.value).c_str());
 }
 
 const Field* Find(const Session* s, int id) {

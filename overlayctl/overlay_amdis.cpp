@@ -58,7 +58,7 @@ void CCtlOPlot::RunAMDIS(short slot, const void* hostRecord, bool analysis) {
       DoAMDISDeconvolutionForFile(wf, &record, &o->slots[slot].chanList, 0);
     const STRUCT_AMDIS_ANNOTATIONS& prefs = m_prefs.amdisAnnotations;
     if (prefs.show) {
-      const int16_t lineWidth = m_prefs.drawing.value102, breakAtName = m_prefs.drawing.flag100;
+      const int16_t lineWidth = m_prefs.drawing.charactersPerLine, breakAtName = m_prefs.drawing.flag100;
       kept = prefs.useELU ? OPLOT_CreateELUAnnotationStrings(o, slot, filtered, &prefs, lineWidth, breakAtName)
                           : OPLOT_CreateFINAnnotationStrings(o, slot, filtered, &prefs, lineWidth, breakAtName);
       RepaintUnlessSuspended();

@@ -96,7 +96,7 @@ void CCtlOPlot::MakeOrKeepOrFreeAnnotations() {
   if (!tchro.show) FreeAll(m_tchroAnnotations);
   if (!dh.show && !amdis.show && !tchro.show) return;
   // Characters per line and the name on a line of its own.
-  const int16_t lineWidth = m_prefs.drawing.value102, breakAtName = m_prefs.drawing.flag100;
+  const int16_t lineWidth = m_prefs.drawing.charactersPerLine, breakAtName = m_prefs.drawing.flag100;
   const int16_t processed = m_filtering[0] == 1 || m_filtering[0] == 2 ? 1 : 0;
 
   for (int16_t i = 0; i < OPLOT_SLOTS; ++i) {

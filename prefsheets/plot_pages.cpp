@@ -5,12 +5,21 @@
 
 #include "common/data_file_utils.h"
 #include "common/library_state.h"
+#include "common/preference_records.h"
 #include "prefsheets/preference_pages.h"
 #include "prefsheets/preference_sheet.h"
 #include "reportpages/msr_functions.h"
 #include "win/win_resources.h"
 #include "win/win_user.h"
 
+using kelt::prefs::kCharactersPerLine;
+using kelt::prefs::kLabelThreshold;
+using kelt::prefs::kMarkersPerCentimetre;
+using kelt::prefs::kMassOffsetHigh;
+using kelt::prefs::kMassOffsetLow;
+using kelt::prefs::kPageMargin;
+using kelt::prefs::kPenWidth;
+using kelt::prefs::kSpikeThreshold;
 using prefsheets::Choice;
 using prefsheets::PageLayout;
 
@@ -172,7 +181,7 @@ CLabelingPage::CLabelingPage(int16_t mode, UINT templateId)
     : CPrefPage(templateId, "Labeling and Comparisons", 42, 4, &R().spectra, 167), m_mode(mode) {
   const int offsets[6] = {0, 2, 4, 6, 8, 10};
   for (int k = 0; k < 6; ++k) BindCheck(PREFS_CHECK + k, offsets[k]);
-  BindNumber(PREFS_NUMBER, 12, 2, "Lower Percent of Plot without Labels", 0, 95, 2);
+  BindNumber(PREFS_NUMBER, 12, 2, "Lower Percent of Plot without Labels", kLabelThreshold.low, kLabelThreshold.high, 2);
   BindCheck(PREFS_CHECK + 6, 14);
   BindCheck(PREFS_CHECK + 7, 22);
   if (HaveTemplate(static_cast<int>(templateId))) return;
@@ -237,11 +246,13 @@ CMarkersPage::CMarkersPage(int16_t defaultsFlag, int16_t optimization, int16_t r
       m_mode(report ? -1 : mode) {
   m_defaultsFlag = defaultsFlag;
   BindCheck(PREFS_CHECK + 0, 0);
-  BindNumber(PREFS_NUMBER + 0, 2, 2, "Maximum Markers Per Centimeter", 1, 10, 3);
+  BindNumber(PREFS_NUMBER + 0, 2, 2, "Maximum Markers Per Centimeter", kMarkersPerCentimetre.low,
+             kMarkersPerCentimetre.high, 3);
   BindCheck(PREFS_CHECK + 1, 96);
   BindCheck(PREFS_CHECK + 2, 98);
   BindCheck(PREFS_CHECK + 3, 100);
-  BindNumber(PREFS_NUMBER + 1, 102, 2, "Approximate Number of Characters per Line", 10, 120, 3);
+  BindNumber(PREFS_NUMBER + 1, 102, 2, "Approximate Number of Characters per Line", kCharactersPerLine.low,
+             kCharactersPerLine.high, 3);
   if (HaveTemplate(static_cast<int>(templateId))) return;
   PageLayout l("Markers");
   l.Group("Data Point Markers", 6, 4, 266, 44);
@@ -322,7 +333,7 @@ CChroPlotPage::CChroPlotPage(int16_t defaultsFlag, UINT templateId)
   BindRadio(PREFS_RADIO + 3, 6, 0);
   BindRadio(PREFS_RADIO + 4, 6, 1);
   BindCheck(PREFS_CHECK + 1, 8);
-  BindNumber(PREFS_NUMBER, 10, 2, "Spike Threshold", 2, 20, 6);
+  BindNumber(PREFS_NUMBER, 10, 2, "Spike Threshold", kSpikeThreshold.low, kSpikeThreshold.high, 6);
   if (HaveTemplate(static_cast<int>(templateId))) return;
   PageLayout l("Chromatogram Plot");
   l.Group("Plot", 6, 4, 266, 48);
@@ -436,7 +447,7 @@ void COptimizationDataPage::AfterChange(int id) {
 CSpectraReportsPage::CSpectraReportsPage(UINT templateId)
     : CPrefPage(templateId, "Spectra Reports", 16, 2, &R().report, 156) {
   for (int k = 0; k < 5; ++k) BindCheck(PREFS_CHECK + k, 2 * k);
-  BindTrack(PREFS_TRACK, 10, 0, 120);
+  BindTrack(PREFS_TRACK, 10, kPenWidth.low, kPenWidth.high);
   if (HaveTemplate(static_cast<int>(templateId))) return;
   PageLayout l("Spectra Reports");
   const char* texts[4] = {"Show Spectrum &Ion Intensity Pairs", "Show &Spectra Comparison",
@@ -455,7 +466,7 @@ CRptSpectraPlotsPage::CRptSpectraPlotsPage(UINT templateId)
   BindCheck(PREFS_CHECK + 0, 0);
   BindCheck(PREFS_CHECK + 1, 2);
   BindCheck(PREFS_CHECK + 2, 4);
-  BindNumber(PREFS_NUMBER, 6, 2, "Lower Percent of Plot without Labels", 0, 95, 2);
+  BindNumber(PREFS_NUMBER, 6, 2, "Lower Percent of Plot without Labels", kLabelThreshold.low, kLabelThreshold.high, 2);
   BindCheck(PREFS_CHECK + 3, 8);
   if (HaveTemplate(static_cast<int>(templateId))) return;
   PageLayout l("Spectra Plots");
@@ -477,7 +488,7 @@ CChroReportsPage::CChroReportsPage(UINT templateId)
     : CPrefPage(templateId, "Chro. Reports", 24, 9, &R().report, 190) {
   BindCheck(PREFS_CHECK + 0, 0);
   BindCheck(PREFS_CHECK + 1, 2);
-  BindTrack(PREFS_TRACK, 4, 0, 120);
+  BindTrack(PREFS_TRACK, 4, kPenWidth.low, kPenWidth.high);
   if (HaveTemplate(static_cast<int>(templateId))) return;
   PageLayout l("Chro. Reports");
   l.Group("Report Header", 6, 4, 266, 38);
@@ -490,7 +501,7 @@ CChroReportsPage::CChroReportsPage(UINT templateId)
 bool CChroReportsPage::DrawOwnItem(const DRAWITEMSTRUCT* d) { return DrawThickness(d, DrawStripCaptions); }
 
 CCalCurvesPage::CCalCurvesPage(UINT templateId) : CPrefPage(templateId, "Cal. Curves", 42, 10, &R().report, 212) {
-  BindTrack(PREFS_TRACK, 0, 0, 120);
+  BindTrack(PREFS_TRACK, 0, kPenWidth.low, kPenWidth.high);
   if (HaveTemplate(static_cast<int>(templateId))) return;
   PageLayout l("Cal. Curves");
   ThicknessBar(l, 6, 6);
@@ -504,7 +515,7 @@ bool CCalCurvesPage::DrawOwnItem(const DRAWITEMSTRUCT* d) { return DrawThickness
 CSpoolerPage::CSpoolerPage(UINT templateId) : CPrefPage(templateId, "Spooler", 276, 7, &R().report, 160) {
   BindCheck(PREFS_CHECK + 0, 0);
   BindCheck(PREFS_CHECK + 1, 262);
-  for (int k = 0; k < 4; ++k) BindSpin(PREFS_SPIN + k, PREFS_NUMBER + k, 264 + 2 * k, 0, 45);
+  for (int k = 0; k < 4; ++k) BindSpin(PREFS_SPIN + k, PREFS_NUMBER + k, 264 + 2 * k, kPageMargin.low, kPageMargin.high);
   BindRadio(PREFS_RADIO + 0, 272, 1);
   BindRadio(PREFS_RADIO + 1, 272, 0);
   BindRadio(PREFS_RADIO + 2, 274, 0);
@@ -575,7 +586,7 @@ CMiscellaneousPage::CMiscellaneousPage(UINT templateId)
   BindCheck(PREFS_CHECK + 0, 0);
   BindNumber(PREFS_NUMBER + 0, 2, 2, "Number of Decimals", 0, 4, 1);
   BindCheck(PREFS_CHECK + 1, 4);
-  BindNumber(PREFS_NUMBER + 1, 8, 8, "Mass to Integer Rounding Shift", 0.0, 0.4, 8, 1, "%.1f");
+  BindNumber(PREFS_NUMBER + 1, 8, 8, "Mass to Integer Rounding Shift", kMassOffsetLow, kMassOffsetHigh, 8, 1, "%.1f");
   if (HaveTemplate(static_cast<int>(templateId))) return;
   PageLayout l("Miscellaneous");
   l.Group("Plots in Chromatogram Window", 6, 4, 266, 26);

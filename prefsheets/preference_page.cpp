@@ -2,6 +2,7 @@
 // help, samples and swatches.
 #include "prefsheets/preference_page.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -308,14 +309,16 @@ void CPrefPage::UpdateControls() {
       case Binding::Check: ShowCheck(b.id, Word(b.offset) != 0); break;
       case Binding::Radio: ShowCheck(b.id, Word(b.offset) == b.value); break;
       case Binding::Number: {
-        char text[64];
-        if (b.width == 8) std::snprintf(text, sizeof text, b.format ? b.format : "%g", Real(b.offset));
+        // Shown as the kill helpers show it, so that a field tabbed
+        // through untouched stores nothing.
+        std::string text;
+        if (b.width == 8) text = FormatFieldDouble(b.format ? b.format : "%g", Real(b.offset));
         else {
           const long stored = b.width == 4 ? Long(b.offset) : Word(b.offset);
-          if (b.format) std::snprintf(text, sizeof text, b.format, double(stored) / b.scale);
-          else std::snprintf(text, sizeof text, "%ld", stored / b.scale);
+          if (b.format) text = FormatFieldDouble(b.format, double(stored) / b.scale);
+          else text = std::to_string(stored / b.scale);
         }
-        ::SetDlgItemTextA(m_hWnd, b.id, text);
+        ::SetDlgItemTextA(m_hWnd, b.id, text.c_str());
         break;
       }
       case Binding::Combo: {
@@ -386,11 +389,19 @@ BOOL CPrefPage::OnSetActive() {
 }
 
 BOOL CPrefPage::OnKillActive() {
+  // Track bars and spin buttons are read back as the page is left; one
+  // still where the page put it (the stored value, held in its range)
+  // was not moved and stores nothing.
   for (const Binding& b : m_bindings) {
+    int16_t pos;
     if (b.kind == Binding::Track)
-      SetWord(b.offset, static_cast<int16_t>(::SendDlgItemMessageA(m_hWnd, b.id, TBM_GETPOS, 0, 0)));
-    if (b.kind == Binding::Spin)
-      SetWord(b.offset, static_cast<int16_t>(LOWORD(::SendDlgItemMessageA(m_hWnd, b.id, UDM_GETPOS, 0, 0))));
+      pos = static_cast<int16_t>(::SendDlgItemMessageA(m_hWnd, b.id, TBM_GETPOS, 0, 0));
+    else if (b.kind == Binding::Spin)
+      pos = static_cast<int16_t>(LOWORD(::SendDlgItemMessageA(m_hWnd, b.id, UDM_GETPOS, 0, 0)));
+    else
+      continue;
+    const int16_t shown = static_cast<int16_t>(std::clamp<int>(Word(b.offset), b.trackLow, b.trackHigh));
+    if (pos != shown) SetWord(b.offset, pos);
   }
   OnDeactivate();
   DeleteSamples();

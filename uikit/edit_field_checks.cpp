@@ -135,6 +135,26 @@ const char* SafeDoubleFormat(const char* format) {
   return conversions == 1 ? format : "%g";
 }
 
+// Where the one conversion of a safe format lies: its '%' and the
+// character after its letter; false when it is no "%.Nf" form.
+bool FixedConversion(const std::string& f, size_t* begin, size_t* end, size_t* dot, int* decimals) {
+  const size_t p = f.find('%');
+  if (p == std::string::npos) return false;
+  size_t q = p + 1;
+  while (q < f.size() && std::strchr("-+ #0123456789", f[q])) ++q;
+  if (q >= f.size() || f[q] != '.') return false;
+  *dot = q;
+  size_t r = q + 1;
+  int n = 0;
+  while (r < f.size() && f[r] >= '0' && f[r] <= '9') n = n * 10 + (f[r++] - '0');
+  if (r < f.size() && f[r] == 'l') ++r;
+  if (r >= f.size() || (f[r] != 'f' && f[r] != 'F')) return false;
+  *begin = p;
+  *end = r + 1;
+  *decimals = n;
+  return true;
+}
+
 std::string CasText(long long v) {
   if (v < 0) return std::to_string(v);
   char text[32];
@@ -143,6 +163,28 @@ std::string CasText(long long v) {
 }
 
 }  // namespace
+
+KELT_CLASS std::string FormatFieldDouble(const char* format, double value) {
+  const std::string f = SafeDoubleFormat(format);
+  const std::string text = FormatDouble(f.c_str(), value);
+  size_t begin = 0, end = 0, dot = 0;
+  int decimals = 0;
+  if (!std::isfinite(value) || f.find('%') != f.rfind('%') || !FixedConversion(f, &begin, &end, &dot, &decimals))
+    return text;
+  // The fewest decimals that give the value back (to a part in 10^12,
+  // which binary fractions of decimal values need).
+  constexpr int kMostDecimals = 10;
+  const double tolerance = 1e-12 * std::fabs(value);
+  for (int d = decimals; d <= kMostDecimals; ++d) {
+    char number[400];
+    std::snprintf(number, sizeof number, "%.*f", d, value);
+    if (std::fabs(std::strtod(number, nullptr) - value) > tolerance) continue;
+    if (d == decimals) return text;
+    const std::string wider = f.substr(0, dot) + "." + std::to_string(d) + "f" + f.substr(end);
+    return FormatDouble(wider.c_str(), value);
+  }
+  return text;
+}
 
 KELT_API int32_t HandleKillEditShort(CWnd* dialog, uint16_t controlId, const char* name, int16_t low, int16_t high,
                                      int16_t* value) {
@@ -165,6 +207,9 @@ KELT_API int32_t HandleKillEditDouble(CWnd* dialog, uint16_t controlId, const ch
   if (!field || !value) return 0;
   const char* f = SafeDoubleFormat(format);
   const std::string text = FieldText(field, kLongRoom);
+  // A field left as it shows the stored value keeps that value, however
+  // the text would read.
+  if (text == FormatFieldDouble(f, *value)) return 0;
   int32_t changed = 0;
   double v = 0;
   if (LeadingDouble(text, &v)) {
@@ -183,7 +228,7 @@ KELT_API int32_t HandleKillEditDouble(CWnd* dialog, uint16_t controlId, const ch
       }
     }
   }
-  ::SetWindowTextA(field, FormatDouble(f, *value).c_str());
+  ::SetWindowTextA(field, FormatFieldDouble(f, *value).c_str());
   return changed;
 }
 

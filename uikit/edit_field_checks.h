@@ -5,6 +5,7 @@
 // the text being typed is acceptable now. Every helper returns 0 and
 // touches nothing when the control id names no control of the dialog.
 #include <cstdint>
+#include <string>
 
 #include "common/edit_field_helpers.h"
 #include "common/kelt_export.h"
@@ -21,6 +22,11 @@ KELT_API int32_t HandleKillEditDWORD(CWnd* dialog, uint16_t controlId, const cha
 // and the message.
 KELT_API int32_t HandleKillEditDouble(CWnd* dialog, uint16_t controlId, const char* name, const char* format,
                                       double low, double high, double* value);
+// The text a double field shows for a stored value: the field's format,
+// given more decimals (up to ten) where the format would round the value,
+// so that a value typed finer than the format is shown as it is kept. A
+// field left as it shows this text keeps its value (HandleKillEditDouble).
+KELT_CLASS std::string FormatFieldDouble(const char* format, double value);
 // Digits only, read as a registry number; an emptied field stores 0.
 KELT_API int32_t HandleKillEditCASNo(CWnd* dialog, uint16_t controlId, const char* name, int32_t low, int32_t high,
                                      int32_t* value);

@@ -299,47 +299,99 @@ TEST_F(DetectorTraceTest, UntaggedLookups) {
   }
 }
 
-// Thinning keeps the largest |value| of each group; times follow the step.
-TEST_F(DetectorTraceTest, ThinnedTracesOfScaledAndIntegerData) {
+// The records point i of a trace of count points over n records stands
+// for: the n records split into count runs as even as they go, in order.
+std::pair<uint32_t, uint32_t> GroupOf(uint32_t i, uint32_t n, uint32_t count) {
+  return {static_cast<uint32_t>(uint64_t{i} * n / count), static_cast<uint32_t>(uint64_t{i + 1} * n / count)};
+}
+
+// Thinning keeps the largest |value| of each group, shown at the time its
+// record was taken, and the groups cover every record of the range.
+TEST_F(DetectorTraceTest, ThinnedTracesKeepTheTimeOfTheKeptRecordAndEveryRecord) {
+  struct Case {
+    bool scaled, tagged;
+    uint32_t points, maxPoints;
+  } cases[] = {{true, false, 2000, 500}, {false, false, 1000, 300}, {true, true, 2000, 500}, {true, false, 1201, 400}};
+  for (const Case& c : cases) {
+    msfix::DetectorPlan plan;
+    plan.points = c.points;
+    plan.scaledFloats = c.scaled;
+    plan.timeTagged = c.tagged;
+    MakeDetector(plan);
+    const int channel = c.tagged ? 0 : 1;
+    const std::vector<double>& values = truth_.values[channel];
+    // The largest value of the run sits in its last record.
+    {
+      std::vector<uint8_t> raw(size_t{wf_->recordSize} * c.points);
+      HSECTION in = OpenSectionReadOnly(kDetPath, "RawData", nullptr);
+      ASSERT_NE(in, nullptr);
+      ASSERT_EQ(ReadSection(in, raw.data(), static_cast<uint32_t>(raw.size())), raw.size());
+      CloseSection(in);
+      uint8_t* last = &raw[size_t{wf_->recordSize} * (c.points - 1) + 4 + 4 * channel];
+      if (c.tagged) {
+        const int32_t big = 9000000;
+        std::memcpy(last, &big, 4);
+      } else if (c.scaled) {
+        const float big = 9000.0f;
+        std::memcpy(last, &big, 4);
+      } else {
+        const int32_t big = 90000;  // 9000 with the divisor of 10
+        std::memcpy(last, &big, 4);
+      }
+      HSECTION out = CreateSection(kDetPath, "RawData", nullptr);
+      ASSERT_NE(out, nullptr);
+      ASSERT_EQ(WriteSection(out, raw.data(), static_cast<uint32_t>(raw.size())), raw.size());
+      ASSERT_TRUE(CloseSection(out));
+      wf_.reset(MakeWorkFileStruct(kDetPath, 0));
+      ASSERT_TRUE(wf_);
+    }
+    std::vector<double> v = values;
+    v.back() = c.tagged ? 9000000.0 : 9000.0;
+    const std::vector<double>& t = truth_.times;  // when each record was taken
+
+    PointsPtr thin(MakeDataPointsStruct(wf_.get(), wf_->startTime, wf_->endTime, static_cast<int32_t>(c.maxPoints),
+                                        DATA_TYPE_DETECTOR, static_cast<int16_t>(channel), nullptr, nullptr));
+    ASSERT_TRUE(thin);
+    ASSERT_EQ(+thin->pointCount, c.maxPoints);
+    EXPECT_EQ(+thin->dataType, DATA_TYPE_DETECTOR);
+    EXPECT_EQ(+thin->detectorChannel, channel);
+    int early = 0;
+    for (uint32_t i = 0; i < c.maxPoints; ++i) {
+      const auto [begin, end] = GroupOf(i, c.points, c.maxPoints);
+      uint32_t best = begin;
+      for (uint32_t k = begin; k < end; ++k)
+        if (std::fabs(static_cast<float>(v[k])) > std::fabs(static_cast<float>(v[best]))) best = k;
+      const STRUCT_NE_POINT* p = NePointAt(thin->points, i);
+      const double value = c.tagged ? static_cast<double>(p->value.i) : p->value.d;
+      ASSERT_FLOAT_EQ(static_cast<float>(value), static_cast<float>(v[best])) << i;
+      EXPECT_NEAR(p->time, t[best], 1e-9) << "point " << i << " of " << c.points;
+      if (p->time < t[best] - 1e-9) ++early;
+    }
+    EXPECT_EQ(early, 0);
+    // The last point holds the last record, at the run's end.
+    const STRUCT_NE_POINT* last = NePointAt(thin->points, c.maxPoints - 1);
+    EXPECT_NEAR(last->time, t.back(), 1e-9) << c.points;
+    EXPECT_FLOAT_EQ(static_cast<float>(c.tagged ? static_cast<double>(last->value.i) : last->value.d),
+                    static_cast<float>(v.back()));
+  }
+}
+
+// Untouched by thinning: every record, at its own time.
+TEST_F(DetectorTraceTest, WholeTracesOfScaledAndIntegerData) {
   for (bool scaled : {true, false}) {
     msfix::DetectorPlan plan;
     plan.points = 1000;
     plan.scaledFloats = scaled;
     MakeDetector(plan);
-    const int channel = 1;
-    PointsPtr whole(MakeDataPointsStruct(wf_.get(), wf_->startTime, wf_->endTime, 5000, DATA_TYPE_DETECTOR,
-                                         channel, nullptr, nullptr));
+    PointsPtr whole(MakeDataPointsStruct(wf_.get(), wf_->startTime, wf_->endTime, 5000, DATA_TYPE_DETECTOR, 1,
+                                         nullptr, nullptr));
     ASSERT_TRUE(whole);
     ASSERT_EQ(+whole->pointCount, 1000u);
     EXPECT_EQ(+whole->wholeFile, 1);
     EXPECT_EQ(+whole->points->isDouble, 1u);
+    EXPECT_DOUBLE_EQ(+whole->step, 1.0);
     for (uint32_t i = 0; i < 1000; i += 99) {
       EXPECT_FLOAT_EQ(static_cast<float>(NePointValue(whole->points, i)), static_cast<float>(truth_.values[1][i]));
-    }
-
-    PointsPtr thin(MakeDataPointsStruct(wf_.get(), wf_->startTime, wf_->endTime, 300, DATA_TYPE_DETECTOR, channel,
-                                        nullptr, nullptr));
-    ASSERT_TRUE(thin);
-    ASSERT_EQ(+thin->pointCount, 300u);
-    const double step = 999.0 / 300;
-    EXPECT_DOUBLE_EQ(+thin->step, step);
-    EXPECT_EQ(+thin->dataType, DATA_TYPE_DETECTOR);
-    EXPECT_EQ(+thin->detectorChannel, 1);
-    double acc = step;
-    uint32_t next = 0;
-    for (uint32_t i = 0; i < 300; ++i) {
-      const uint32_t g = static_cast<uint32_t>(acc);
-      acc = acc - g + step;
-      uint32_t best = next;
-      for (uint32_t k = next; k < next + g; ++k) {
-        if (std::fabs(static_cast<float>(truth_.values[1][k])) > std::fabs(static_cast<float>(truth_.values[1][best])))
-          best = k;
-      }
-      next += g;
-      ASSERT_FLOAT_EQ(static_cast<float>(NePointValue(thin->points, i)), static_cast<float>(truth_.values[1][best]))
-          << i;
-      EXPECT_NEAR(NePointAt(thin->points, i)->time, std::trunc(i * step) * wf_->samplingInterval + wf_->startTime,
-                  1e-12);
     }
   }
 }
@@ -462,8 +514,8 @@ TEST_F(DetectorTraceTest, ThinnedGroupsKeepTheirFirstRecordOfZerosOrTheLargest) 
   std::vector<uint32_t> tags(n);
   std::vector<int32_t> values(n, 0);
   for (uint32_t i = 0; i < n; ++i) tags[i] = 600000 + 6000 * i;
-  values[4] = -9;  // group 2 (records 2..4): the negative value is the largest
-  values[6] = 5;   // group 3 (records 5..7): 5 twice, the first wins
+  values[4] = -9;  // group 2 (records 3..5): the negative value is the largest
+  values[6] = 5;   // group 3 (records 6..8): 5 twice, the first wins
   values[7] = 5;
   WriteTaggedFile(kDetPath, tags, values);
   wf_.reset(MakeWorkFileStruct(kDetPath, 0));
@@ -471,18 +523,10 @@ TEST_F(DetectorTraceTest, ThinnedGroupsKeepTheirFirstRecordOfZerosOrTheLargest) 
   PointsPtr dp(MakeDataPointsStruct(wf_.get(), 0, 100, 10, DATA_TYPE_DETECTOR, 0, nullptr, nullptr));
   ASSERT_TRUE(dp);
   ASSERT_EQ(+dp->pointCount, 10u);
-  const double step = 29.0 / 10;
-  double acc = step;
-  uint32_t first = 0;
   std::vector<uint32_t> kept;
-  for (uint32_t i = 0; i < 10; ++i) {
-    const uint32_t g = static_cast<uint32_t>(acc);
-    acc = acc - g + step;
-    kept.push_back(first);
-    first += g;
-  }
-  ASSERT_EQ(kept[1], 2u);
-  ASSERT_EQ(kept[2], 5u);
+  for (uint32_t i = 0; i < 10; ++i) kept.push_back(GroupOf(i, n, 10).first);
+  ASSERT_EQ(kept[1], 3u);
+  ASSERT_EQ(kept[2], 6u);
   kept[1] = 4;
   kept[2] = 6;
   for (uint32_t i = 0; i < 10; ++i) {

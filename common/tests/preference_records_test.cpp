@@ -438,6 +438,9 @@ struct BadField {
   size_t offset;
   int width;  // 2: i16, 4: i32, 8: f64, 1: byte
   double value;
+  // The bytes that go back to their factory values with it: the field
+  // itself, or (size > 0) a whole list with its count.
+  size_t groupAt = 0, groupSize = 0;
 };
 
 const BadField kBadFields[] = {
@@ -450,28 +453,29 @@ const BadField kBadFields[] = {
     {&kChro, "screen axis minor spacing", 236, 2, 21},
     {&kChro, "axis label mode", 206, 2, -1},
     {&kChro, "result annotation flag", 332, 2, 2},
-    {&kChro, "result item count", 334, 2, 11},
-    {&kChro, "result item", 336, 2, 10},
+    {&kChro, "result item count", 334, 2, 11, 334, 22},
+    {&kChro, "result item", 336, 2, 10, 334, 22},
     {&kChro, "result text size", 356, 2, 199},
     {&kChro, "result marker angle", 434, 4, 3601},
     {&kChro, "result marker flag", 448, 2, 2},
     {&kChro, "AMDIS ELU flag", 452, 2, 2},
-    {&kChro, "AMDIS second count", 478, 2, 13},
-    {&kChro, "AMDIS second item", 480, 2, 12},
-    {&kChro, "target count", 600, 2, 9},
-    {&kChro, "target item", 602, 2, 8},
+    {&kChro, "AMDIS second count", 478, 2, 13, 478, 26},
+    {&kChro, "AMDIS second item", 480, 2, 12, 478, 26},
+    {&kChro, "target count", 600, 2, 9, 600, 18},
+    {&kChro, "target item", 602, 2, 8, 600, 18},
     {&kChro, "target marker font source", 634, 2, 2},
     {&kChro, "drawing line width", 714, 2, 0},
     {&kChro, "drawing marker angle", 792, 4, -1},
-    {&kChro, "drawing value at 102", 814, 2, 120},
+    {&kChro, "characters per line 121", 814, 2, 121},
+    {&kChro, "characters per line 9", 814, 2, 9},
     {&kChro, "points to average", 822, 2, 2},
     {&kChro, "click-and-drag mode 7", 824, 2, 7},
     {&kChro, "single-click mode", 826, 2, 5},
     {&kChro, "plot data value at 4 too low", 832, 2, 0},
     {&kChro, "plot data value at 10", 838, 2, 21},
     {&kChro, "title flag", 846, 2, 2},
-    {&kChro, "title count", 848, 2, 9},
-    {&kChro, "title item", 850, 2, 8},
+    {&kChro, "title count", 848, 2, 9, 848, 18},
+    {&kChro, "title item", 850, 2, 8, 848, 18},
     {&kChro, "noise flag", 866, 2, 2},
     {&kSpts, "mark-masses flag", 44, 2, 2},
     {&kSpts, "label position mode", 130, 2, 3},
@@ -481,8 +485,8 @@ const BadField kBadFields[] = {
     {&kSpts, "transform", 314, 2, 1000},
     {&kSpts, "page mode", 322, 2, 3},
     {&kSpts, "title reserved byte", 334, 1, 1},
-    {&kSpts, "title list count", 342, 2, 11},
-    {&kSpts, "title item", 410, 2, 20},
+    {&kSpts, "title list count", 342, 2, 11, 342, 22},
+    {&kSpts, "title item", 410, 2, 20, 408, 22},
     {&kSpts, "search points even", 434, 2, 8},
     {&kSpts, "search points 53", 434, 2, 53},
     {&kSpts, "profile reserved byte", 440, 1, 1},
@@ -536,32 +540,49 @@ Bytes Customised(const Kind& k) {
   return b;
 }
 
-TEST_F(PreferenceRecordsTest, OneFieldOutOfRangeResetsTheWholeRecord) {
+// The record as it was, but for the bad field (or its list), which holds
+// its factory value again.
+Bytes Repaired(const BadField& f) {
+  Bytes want = Customised(*f.kind);
+  const Bytes factory = Defaults(*f.kind);
+  const size_t at = f.groupSize ? f.groupAt : f.offset;
+  const size_t size = f.groupSize ? f.groupSize : static_cast<size_t>(f.width);
+  std::copy(factory.begin() + static_cast<long>(at), factory.begin() + static_cast<long>(at + size),
+            want.begin() + static_cast<long>(at));
+  return want;
+}
+
+// A field out of its range goes back to its factory value; every other
+// setting of the record stays as the user made it.
+TEST_F(PreferenceRecordsTest, OneFieldOutOfRangeGoesBackAloneToItsFactoryValue) {
   for (const BadField& f : kBadFields) {
     SCOPED_TRACE(std::string(f.kind->name) + ": " + f.what);
     Bytes b = Customised(*f.kind);
     ASSERT_FALSE(f.kind->validate(b.data())) << "the customised record itself must be valid";
-    b = Customised(*f.kind);
     Apply(b, f);
     EXPECT_TRUE(f.kind->validate(b.data()));
-    EXPECT_EQ(b, Defaults(*f.kind)) << FirstDifference(b, Defaults(*f.kind));
+    const Bytes want = Repaired(f);
+    EXPECT_EQ(b, want) << FirstDifference(b, want);
+    EXPECT_FALSE(f.kind->validate(b.data())) << "repaired once is valid";
   }
 }
 
-TEST_F(PreferenceRecordsTest, StoredRecordOutOfRangeIsResetAndWrittenBack) {
-  for (const Kind* k : kKinds) {
-    SCOPED_TRACE(k->name);
-    const BadField* bad = nullptr;
-    for (const BadField& f : kBadFields)
-      if (f.kind == k) bad = &f;
+TEST_F(PreferenceRecordsTest, StoredRecordOutOfRangeIsRepairedAndWrittenBack) {
+  for (const BadField& f : kBadFields) {
+    // A stored general record of another format is taken as the current
+    // one (below), not repaired.
+    if (f.kind == &kGlobal && f.offset == 190) continue;
+    SCOPED_TRACE(std::string(f.kind->name) + ": " + f.what);
+    const Kind* k = f.kind;
     Bytes b = Customised(*k);
-    Apply(b, *bad);
+    Apply(b, f);
     StoreBytes(k->section, b);
     Bytes read(k->size);
     EXPECT_TRUE(k->read(read.data(), nullptr));
-    EXPECT_EQ(read, Defaults(*k));
-    EXPECT_EQ(Stored(*k, k->section), Defaults(*k));
-    EXPECT_EQ(Current(*k), Defaults(*k));
+    const Bytes want = Repaired(f);
+    EXPECT_EQ(read, want) << FirstDifference(read, want);
+    EXPECT_EQ(Stored(*k, k->section), want);
+    EXPECT_EQ(Current(*k), want);
   }
 }
 
@@ -576,6 +597,9 @@ TEST_F(PreferenceRecordsTest, EdgeValuesThatAreAccepted) {
       {&kSpts, "search points 51", 434, 2, 51},
       {&kSpts, "charge state", 436, 2, -3},
       {&kReport, "bottom margin", 702, 2, 99},
+      {&kChro, "characters per line 10", 814, 2, 10},
+      {&kChro, "characters per line 120", 814, 2, 120},
+      {&kReport, "report characters per line 120", 810, 2, 120},
       {&kGlobal, "mass offset exactly 0.4", 192, 8, 0.4},
       {&kGlobal, "third font bytes", 150, 1, 7},
   };
@@ -627,10 +651,12 @@ TEST_F(PreferenceRecordsTest, SpoolFileThatNoLongerExistsIsForgotten) {
   EXPECT_FALSE(KELT_ValidateReportPrefs(&p));
   EXPECT_STREQ(p.spooler.spoolFile, "c:\\workstation\\TOLVIEW3.INI");
 
-  // A path with no terminator inside its field is damage.
+  // A path with no terminator inside its field is damage: the path goes,
+  // the margins stay.
   std::memset(p.spooler.spoolFile, 'a', sizeof p.spooler.spoolFile);
   EXPECT_TRUE(KELT_ValidateReportPrefs(&p));
-  EXPECT_EQ(+p.spooler.marginLeft, 0);
+  EXPECT_EQ(+p.spooler.spoolFile[0], 0);
+  EXPECT_EQ(+p.spooler.marginLeft, 12);
 }
 
 TEST_F(PreferenceRecordsTest, GeneralRecordOfAnotherFormatWordIsTakenAsCurrent) {
@@ -659,15 +685,19 @@ TEST_F(PreferenceRecordsTest, CallersMissingSectionAlsoResetsTheLibraryDefaults)
   // The default section in the file is not touched.
   EXPECT_EQ(Stored(kChro, "KELTDefChroPrefs"), mine);
 
-  // An invalid caller's section does the same.
+  // A caller's section with a field out of range is repaired, written
+  // back there and, like every write, into the library's default copy.
   ASSERT_TRUE(kChro.write(mine.data(), nullptr));
   Bytes bad = Customised(kChro);
   Put16(bad, 826, 5);  // single-click mode out of range
   StoreBytes("PreviewPlot", bad);
   ASSERT_TRUE(kChro.validate(Bytes(bad).data()));
   EXPECT_TRUE(kChro.read(b.data(), "PreviewPlot"));
-  EXPECT_EQ(b, Defaults(kChro));
-  EXPECT_EQ(Current(kChro), Defaults(kChro));
+  Bytes repaired = Customised(kChro);
+  Put16(repaired, 826, 0);  // the factory single-click mode
+  EXPECT_EQ(b, repaired);
+  EXPECT_EQ(Stored(kChro, "PreviewPlot"), repaired);
+  EXPECT_EQ(Current(kChro), repaired);
 
   // A valid caller's section is read as it is: result 0, nothing written,
   // the library's copy kept.

@@ -2,6 +2,7 @@
 // dialog, driven as a user would on generated runs.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/number_format.h"
 #include "common/tests/kelt_test_root.h"
 #include "common/work_file.h"
 #include "dialogs/data_file_info_dialog.h"
@@ -16,6 +18,7 @@
 #include "dialogs/log_section_browser.h"
 #include "msfixtures.h"
 #include "orvik32/orvik32.h"
+#include "quorna/quorna.h"
 #include "win/win_commctrl.h"
 #include "win/win_paths.h"
 #include "win/win_script.h"
@@ -306,6 +309,57 @@ TEST_F(DataFileInfoTest, SummaryDialogNamesTheDataKindAndCountsResults) {
     EXPECT_EQ(sampleLabel, "Sample:");
     if (c.identified) EXPECT_EQ(identified, c.identified);
     else EXPECT_FALSE(identified.empty());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A raw MS run shows when it was acquired, from its start to its end, like
+// a sectioned run: the acquisition time stored in the run's information.
+TEST_F(DataFileInfoTest, RawRunShowsItsAcquisitionTime) {
+  const char* path = "C:\\Runs\\raw.ms";
+  msfix::RunPlan plan;
+  plan.scans = 150;
+  plan.seed = 3;
+  msfix::RunTruth truth;
+  ASSERT_TRUE(msfix::WriteRawMsFile(win::paths::ToHost(path), plan, &truth));
+  uint32_t acquired = 0;
+  {
+    HMSDATA h = OpenMSData(path, nullptr, 0);
+    ASSERT_NE(h, nullptr);
+    MS_INFO_BLOCK info{};
+    ASSERT_EQ(ReadMSInfoFromHandle(h, &info), 0);
+    acquired = info.acquisitionTime;
+    CloseMSData(h);
+  }
+  ASSERT_GT(acquired, 0u);
+  auto shown = [](uint32_t seconds) {
+    char date[40] = {}, time[40] = {};
+    time32_t t = static_cast<time32_t>(seconds);
+    EXPECT_TRUE(KELT_FormatDateTimeFromLong(&t, date, time));
+    return std::string(date) + " " + time;
+  };
+  const uint32_t ended = acquired + static_cast<uint32_t>(std::lround(truth.segments.back().endTime * 60.0));
+  for (int16_t headerOnly : {0, 1}) {
+    WorkFilePtr wf(MakeWorkFileStruct(path, headerOnly));
+    ASSERT_TRUE(wf);
+    ASSERT_EQ(+wf->directHeader, 1);
+    EXPECT_EQ(+wf->acquisitionTime, acquired);
+    if (headerOnly) continue;
+    CDataFileInfoDlg dlg;
+    ASSERT_TRUE(dlg.Prepare(nullptr));
+    dlg.m_pGivenWorkFile = wf.get();
+    std::string date, acquisition;
+    ws::OnNextDialog([&](HWND d) {
+      date = ws::GetField(d, IDC_DFI_DATE);
+      acquisition = ws::GetField(d, IDC_DFI_ACQ_TIME);
+      ws::PressButton(d, IDOK);
+    });
+    dlg.DoModal();
+    EXPECT_EQ(date, shown(acquired));
+    EXPECT_EQ(acquisition, shown(acquired) + " - " + shown(ended));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/last_files.h"
+#include "common/library_state.h"
 #include "common/tests/kelt_test_root.h"
 #include "dialogs/data_file_open_dialog.h"
 #include "msfixtures.h"
@@ -268,6 +269,27 @@ TEST_F(DataFileOpenTest, TitlesAndBottomLinesFollowTheKindAsked) {
       EXPECT_FALSE(plotType);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The settings written as the dialog closes, whatever the button: closed
+// untouched, they are written back byte for byte.
+TEST_F(DataFileOpenTest, SettingsLeftAloneAreWrittenBackAsTheyWere) {
+  const uint16_t stored[2] = {0, 1};  // no preview plot, time range kept
+  ASSERT_TRUE(WritePrivateProfileStructA("KMSOpen", "Params", stored, sizeof stored, kelt::lib::PreferencesIniPath()));
+  char path[260] = "";
+  ws::OnNextDialog([&](HWND d) {
+    ws::PumpUntilIdle();
+    ws::PressButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(Dlg_SelectDataFile(nullptr, path, "C:\\Runs", 0, 0, 0, 0), 0);
+  uint16_t after[2] = {7, 7};
+  ASSERT_TRUE(GetPrivateProfileStructA("KMSOpen", "Params", after, sizeof after, kelt::lib::PreferencesIniPath()));
+  EXPECT_EQ(after[0], stored[0]);
+  EXPECT_EQ(after[1], stored[1]);
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ TEST_F(EditFieldChecksTest, TextsThatAreNoNumbersKeepTheStoredValueQuietly) {
     const char* shown;
   } cases[] = {
       {"", 0, 62.5, "62.5"},        {"abc", 0, 62.5, "62.5"},  {"nan", 0, 62.5, "62.5"},
-      {"inf", 0, 62.5, "62.5"},     {"62.5", 0, 62.5, "62.5"}, {" 91.25 Da", 1, 91.25, "91.2"},
+      {"inf", 0, 62.5, "62.5"},     {"62.5", 0, 62.5, "62.5"}, {" 91.25 Da", 1, 91.25, "91.25"},  // shown as kept
   };
   for (const Case& c : cases) {
     double v = 62.5;
@@ -119,6 +119,37 @@ TEST_F(EditFieldChecksTest, TextsThatAreNoNumbersKeepTheStoredValueQuietly) {
   Type("30");
   HandleKillEditDouble(&wnd, kField, "Ion", "%s%n", 10.0, 8000.0, &v);
   EXPECT_EQ(Shown(), "30");
+}
+
+// A double field shows its stored value as far as the value goes (up to
+// ten decimals), and a field left as shown keeps the value to the bit.
+TEST_F(EditFieldChecksTest, DoublesAreShownAsKeptAndAFieldLeftAsShownKeepsItsValue) {
+  const double third = 1.0 / 3, ratio = 0.33333 * 0.8;
+  struct Case {
+    const char* format;
+    double value;
+    const char* shown;
+  } cases[] = {
+      {"%.1f", 0.25, "0.25"},          {"%.1f", 0.2, "0.2"},        {"%.1f", 0.0, "0.0"},
+      {"%.4f", ratio, "0.266664"},     {"%.4f", 1.5, "1.5000"},     {"%.4f", third, "0.3333"},
+      {"%.2lf", 57.725, "57.725"},     {"%g", 0.123456789, "0.123457"},
+      {"%.1f daltons", 0.25, "0.25 daltons"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " " + c.shown);
+    EXPECT_EQ(FormatFieldDouble(c.format, c.value), c.shown);
+    double v = c.value;
+    Type(FormatFieldDouble(c.format, c.value).c_str());
+    EXPECT_EQ(HandleKillEditDouble(&wnd, kField, "Value", c.format, -100.0, 100.0, &v), 0);
+    EXPECT_EQ(v, c.value);
+    EXPECT_EQ(Shown(), c.shown);
+  }
+  // Typed anew, a field takes what was typed.
+  double v = third;
+  Type("0.3");
+  EXPECT_EQ(HandleKillEditDouble(&wnd, kField, "Value", "%.4f", 0.0, 2.0, &v), 1);
+  EXPECT_EQ(v, 0.3);
+  EXPECT_EQ(Shown(), "0.3000");
 }
 
 TEST_F(EditFieldChecksTest, CasNumbersAndChangeChecks) {

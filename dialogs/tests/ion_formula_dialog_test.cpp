@@ -5,7 +5,9 @@
 #include <string>
 
 #include "common/tests/kelt_test_root.h"
+#include "common/library_state.h"
 #include "dialogs/ion_formula_dialog.h"
+#include "win/win_profile.h"
 #include "win/win_script.h"
 
 namespace {
@@ -92,6 +94,28 @@ TEST_F(IonFormulaDialogTest, CancelKeepsTheListAndTheFormatHelpIsRemembered) {
   Dlg_EditIonFormula(&list, 2, 10.0, 2000.0);
   EXPECT_TRUE(checked);
   EXPECT_EQ(example, "(Plot ions 60.00 through 450.00 except ion 128.00.)");
+}
+
+}  // namespace
+
+namespace {
+
+// Its setting is written only when the format help is turned on or off:
+// a dialog cancelled or confirmed untouched writes nothing.
+TEST_F(IonFormulaDialogTest, UntouchedDialogWritesNoSetting) {
+  const std::string ini = kelt::lib::PreferencesIniPath();
+  for (int button : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(button);
+    STRUCT_MASS_LIST list{};
+    list.kind = MASS_LIST_RANGES;
+    list.count = 1;
+    list.ranges[0].low = list.ranges[0].high = 128;
+    list.window = 0.5;
+    win::script::OnNextDialog([&](HWND d) { win::script::PressButton(d, button); });
+    Dlg_EditIonFormula(&list, 1, 10.0, 2000.0);
+    int16_t flag = 0;
+    EXPECT_FALSE(GetPrivateProfileStructA("SelectMasses", "Params", &flag, sizeof flag, ini.c_str()));
+  }
 }
 
 }  // namespace

@@ -246,3 +246,48 @@ TEST_F(LinearityDialogTest, KeepsItsOwnTemplateAfterTheScanFunctionsWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Target ratios finer than four decimals (the method's ratio 20 % either
+// side): shown whole, and kept to the bit by an untouched OK, also with
+// both fields tabbed through; a ratio typed anew is taken as typed.
+TEST_F(LinearityDialogTest, TargetRatiosFinerThanFourDecimalsSurviveAnUntouchedOk) {
+  const double ratio = 0.33333;
+  const double low = ratio * 0.8, high = ratio * 1.2;  // 0.266664 and 0.399996
+  struct Case {
+    const char* name;
+    bool tab;
+    const char* typed;  // into the second field, or null
+    double want2;
+  } cases[] = {{"untouched", false, nullptr, high},
+               {"tabbed through", true, nullptr, high},
+               {"second typed", true, "0.4", 0.4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const STRUCT_MASS_LIST v = Ion(91), h = Ion(105);
+    CLinearityParamsDlg dlg(OneDecimalRun(), &v, &h, 1, 1, low, high, 0, 122, 124, 0.5);
+    std::string shown1, shown2;
+    win::script::OnNextDialog([&](HWND d) {
+      shown1 = win::script::GetField(d, LIN_RATIO1_ID);
+      shown2 = win::script::GetField(d, LIN_RATIO2_ID);
+      if (c.tab) {
+        for (int id : {LIN_RATIO1_ID, LIN_RATIO2_ID}) {
+          SetFocus(GetDlgItem(d, id));
+          win::script::PumpUntilIdle();
+        }
+        SetFocus(GetDlgItem(d, LIN_BASELINE_ID));
+        win::script::PumpUntilIdle();
+      }
+      if (c.typed) win::script::SetField(d, LIN_RATIO2_ID, c.typed);
+      win::script::PressButton(d, IDOK);
+    });
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(shown1, "0.266664");
+    EXPECT_EQ(shown2, "0.399996");
+    EXPECT_EQ(dlg.m_TargetRatio1, low);
+    EXPECT_EQ(dlg.m_TargetRatio2, c.want2);
+  }
+}
+
+}  // namespace

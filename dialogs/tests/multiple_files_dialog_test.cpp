@@ -398,3 +398,28 @@ TEST_F(MultipleFilesTest, LongPathsShortenToTheColumn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The settings written as the dialog closes, whatever the button: closed
+// untouched, they are written back byte for byte.
+TEST_F(MultipleFilesTest, SettingsLeftAloneAreWrittenBackAsTheyWere) {
+  STRUCT_MULT_FILES_PARAMS p{};
+  p.showPreview = 0;
+  p.keepTimeRange = 1;
+  p.keptStart = 3.25;
+  p.keptEnd = 7.125;
+  std::strcpy(p.lastDataFile, Run(2).c_str());
+  ASSERT_TRUE(WritePrivateProfileStructA("ZO_OpenFiles", "Params", &p, sizeof p, kelt::lib::PreferencesIniPath()));
+  ws::OnNextDialog([&](HWND d) {
+    ws::PumpUntilIdle();
+    ws::PressButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(Open(1), 0);
+  STRUCT_MULT_FILES_PARAMS after{};
+  ASSERT_TRUE(
+      GetPrivateProfileStructA("ZO_OpenFiles", "Params", &after, sizeof after, kelt::lib::PreferencesIniPath()));
+  EXPECT_EQ(std::memcmp(&after, &p, sizeof p), 0);
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "win/win_commdlg.h"
 #include "win/win_faults.h"
 #include "win/win_paths.h"
+#include "win/win_profile.h"
 #include "win/win_prsht.h"
 #include "win/win_script.h"
 
@@ -856,4 +858,265 @@ TEST_F(PrefSheetsTest, ChromatogramColourPagePicture) {
   Dlg_EditChroPlotPreferences(nullptr, &p, 1, 0, nullptr, 0);
   ASSERT_FALSE(png.empty());
   testing_support::ExpectPngAsStored(png, PREFSHEETS_GOLDEN_DIR, "chromatogram-colours-page");
+}
+
+// ---- Round trips through the sheets that store their record -------------------------
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A sheet that edits a stored record and writes it on OK.
+struct StoringSheet {
+  const char* name;
+  const char* section;
+  size_t size;
+  int32_t (*open)();
+  BOOL (*read)(void*, const char*);
+  BOOL (*write)(const void*, const char*);
+  void (*reset)(void*);
+  // Settings a user may have made, inside what the pages accept; among them
+  // values a page shows rounded or holds in a narrower range than the record.
+  void (*vary)(void*);
+};
+
+template <class R>
+R& As(void* p) {
+  return *static_cast<R*>(p);
+}
+
+const StoringSheet kStoringSheets[] = {
+    {"chromatogram", kelt::prefs::kChroSection, sizeof(STRUCT_CHRO_PREFS),
+     [] { return Dlg_EditGlobalChroPlotPreferences(nullptr); },
+     [](void* p, const char* s) { return KELT_ReadDefChroPrefs(static_cast<STRUCT_CHRO_PREFS*>(p), s); },
+     [](const void* p, const char* s) { return KELT_WriteDefChroPrefs(static_cast<const STRUCT_CHRO_PREFS*>(p), s); },
+     [](void* p) { KELT_ResetDefChroPrefs(static_cast<STRUCT_CHRO_PREFS*>(p)); },
+     [](void* p) {
+       auto& c = As<STRUCT_CHRO_PREFS>(p);
+       c.drawing.charactersPerLine = 57;
+       c.drawing.markersPerCentimetre = 7;
+       c.plotData.flag2 = 1;
+       c.plotData.filterKind = 2;
+       c.plotData.flag8 = 1;
+       c.plotData.value10 = 13;
+       c.label.angle = 455;  // 45.5 degrees, shown as whole degrees
+       c.colors.colors[5] = RGB(1, 2, 3);
+     }},
+    {"spectra", kelt::prefs::kSptsSection, sizeof(STRUCT_SPTS_PREFS),
+     [] { return Dlg_EditGlobalSpectraPreferences(nullptr); },
+     [](void* p, const char* s) { return KELT_ReadDefSptsPrefs(static_cast<STRUCT_SPTS_PREFS*>(p), s); },
+     [](const void* p, const char* s) { return KELT_WriteDefSptsPrefs(static_cast<const STRUCT_SPTS_PREFS*>(p), s); },
+     [](void* p) { KELT_ResetDefSptsPrefs(static_cast<STRUCT_SPTS_PREFS*>(p)); },
+     [](void* p) {
+       auto& c = As<STRUCT_SPTS_PREFS>(p);
+       c.features.transform = 123;
+       c.drawing.value12 = 33;
+       c.label.angle = 1805;
+       c.profile.searchPoints = 9;
+     }},
+    {"report", kelt::prefs::kReportSection, sizeof(STRUCT_REPORT_PREFS),
+     [] { return Dlg_EditReportPreferences(nullptr, 0, 1); },
+     [](void* p, const char* s) { return KELT_ReadDefReportPrefs(static_cast<STRUCT_REPORT_PREFS*>(p), s); },
+     [](const void* p, const char* s) {
+       return KELT_WriteDefReportPrefs(static_cast<const STRUCT_REPORT_PREFS*>(p), s);
+     },
+     [](void* p) { KELT_ResetDefReportPrefs(static_cast<STRUCT_REPORT_PREFS*>(p)); },
+     [](void* p) {
+       auto& c = As<STRUCT_REPORT_PREFS>(p);
+       c.spooler.marginLeft = 7;
+       c.spooler.marginBottom = 50;  // beyond the spin button's 45
+       c.fonts.smallSize = 100;       // below the size bar's 164
+       c.sptsPlots.labelThreshold = 44;
+       c.chroReport.penWidth = 77;
+       c.chroDrawing.charactersPerLine = 119;
+     }},
+    {"general", kelt::prefs::kGlobalSection, sizeof(STRUCT_GLOBAL_PREFS),
+     [] { return Dlg_EditGlobalPreferences(nullptr); },
+     [](void* p, const char* s) { return KELT_ReadDefGlobalPrefs(static_cast<STRUCT_GLOBAL_PREFS*>(p), s); },
+     [](const void* p, const char* s) {
+       return KELT_WriteDefGlobalPrefs(static_cast<const STRUCT_GLOBAL_PREFS*>(p), s);
+     },
+     [](void* p) { KELT_ResetDefGlobalPrefs(static_cast<STRUCT_GLOBAL_PREFS*>(p)); },
+     [](void* p) {
+       auto& c = As<STRUCT_GLOBAL_PREFS>(p);
+       c.features.massOffset = 0.25;  // typed finer than the field's "%.1f"
+       c.features.value2 = 3;
+     }},
+};
+
+// The stored value as it lies in the preference file.
+Bytes StoredBytes(const StoringSheet& s) {
+  Bytes b(s.size, 0);
+  EXPECT_TRUE(GetPrivateProfileStructA(s.section, kelt::prefs::kParamsKey, b.data(), static_cast<UINT>(s.size),
+                                       kelt::prefs::PreferencesIniPath().c_str()));
+  return b;
+}
+
+void Store(const StoringSheet& s, bool varied) {
+  Bytes b(s.size, 0);
+  s.reset(b.data());
+  if (varied) s.vary(b.data());
+  ASSERT_TRUE(s.write(b.data(), nullptr));
+}
+
+// The number fields of a page (spin buttons' fields aside), its track bars
+// and spin buttons.
+const int kNumberIds[] = {PREFS_NUMBER + 0, PREFS_NUMBER + 1, PREFS_NUMBER + 2, PREFS_NUMBER + 3};
+bool IsNumberField(HWND page, int id) {
+  HWND c = GetDlgItem(page, id);
+  const int k = id - PREFS_NUMBER;
+  return c && IsWindowEnabled(c) && IsWindowVisible(c) && !GetDlgItem(page, PREFS_SPIN + k);
+}
+
+// Focus in and out of every number field of every page, then OK, as a user
+// looking through the sheet would.
+void VisitEverything(HWND sheet) {
+  for (const std::string& tab : ws::SheetTabs(sheet)) {
+    EXPECT_TRUE(ws::PickSheetPageText(sheet, tab)) << tab;
+    HWND page = ws::SheetPage(sheet);
+    for (int id : kNumberIds) {
+      if (!IsNumberField(page, id)) continue;
+      SetFocus(GetDlgItem(page, id));
+      ws::PumpUntilIdle();
+      SetFocus(page);
+      ws::PumpUntilIdle();
+    }
+  }
+}
+
+// The range a number field offers when given too much ("... must be
+// between L and H."), answered No.
+std::pair<std::string, std::string> OfferedRange(HWND page, int id) {
+  const size_t before = ws::MessageBoxLog().size();
+  ws::AnswerNextMessageBox(IDNO);
+  ws::SetField(page, id, "99999999");
+  SetFocus(page);
+  ws::PumpUntilIdle();
+  const auto log = ws::MessageBoxLog();
+  if (log.size() != before + 1) return {};
+  const std::string& text = log.back().text;
+  const size_t between = text.find(" must be between "), andAt = text.find(" and ", between);
+  const size_t end = text.find(".\n", andAt);
+  if (between == std::string::npos || andAt == std::string::npos || end == std::string::npos) return {};
+  return {text.substr(between + 17, andAt - between - 17), text.substr(andAt + 5, end - andAt - 5)};
+}
+
+// Every number field, track bar and spin button of every page at its own
+// lowest or highest value.
+int SetEveryFieldToItsEdge(HWND sheet, bool highest) {
+  int fields = 0;
+  for (const std::string& tab : ws::SheetTabs(sheet)) {
+    EXPECT_TRUE(ws::PickSheetPageText(sheet, tab)) << tab;
+    HWND page = ws::SheetPage(sheet);
+    for (int id : kNumberIds) {
+      if (!IsNumberField(page, id)) continue;
+      const auto [low, high] = OfferedRange(page, id);
+      EXPECT_FALSE(low.empty()) << tab << " field " << id;
+      if (low.empty()) continue;
+      EXPECT_TRUE(ws::SetField(page, id, highest ? high : low)) << tab;
+      SetFocus(page);
+      ws::PumpUntilIdle();
+      EXPECT_EQ(ws::GetField(page, id), highest ? high : low) << tab << " field " << id;
+      ++fields;
+    }
+    for (int k = 0; k < 4; ++k) {
+      if (HWND bar = GetDlgItem(page, PREFS_TRACK + k); bar && IsWindowEnabled(bar)) {
+        const LRESULT edge = SendMessageA(bar, highest ? TBM_GETRANGEMAX : TBM_GETRANGEMIN, 0, 0);
+        SendMessageA(bar, TBM_SETPOS, TRUE, edge);
+        ++fields;
+      }
+      if (HWND spin = GetDlgItem(page, PREFS_SPIN + k); spin && IsWindowEnabled(spin)) {
+        const LRESULT range = SendMessageA(spin, UDM_GETRANGE, 0, 0);
+        SendMessageA(spin, UDM_SETPOS, 0, MAKELONG(highest ? LOWORD(range) : HIWORD(range), 0));
+        ++fields;
+      }
+    }
+  }
+  return fields;
+}
+
+}  // namespace
+
+// OK on an untouched sheet stores the record as it was (only its time
+// stamp is new), with every page visited and every number field tabbed
+// through; Cancel stores nothing at all.
+TEST_F(PrefSheetsTest, StoringSheetsKeepEveryByteUnlessTheUserChangesIt) {
+  for (const StoringSheet& s : kStoringSheets) {
+    for (bool varied : {false, true}) {
+      SCOPED_TRACE(std::string(s.name) + (varied ? ", varied record" : ", factory record"));
+      Store(s, varied);
+      const Bytes before = StoredBytes(s);
+      ws::OnNextDialog([&](HWND sheet) {
+        VisitEverything(sheet);
+        ws::PressButton(sheet, IDOK);
+      });
+      EXPECT_EQ(s.open(), 1);
+      const Bytes after = StoredBytes(s);
+      ASSERT_EQ(after.size(), before.size());
+      for (size_t i = 4; i < before.size(); ++i) ASSERT_EQ(after[i], before[i]) << "byte " << i;
+
+      ws::OnNextDialog([&](HWND sheet) {
+        SetEveryFieldToItsEdge(sheet, true);
+        ws::PressButton(sheet, IDCANCEL);
+      });
+      EXPECT_EQ(s.open(), 0);
+      EXPECT_EQ(StoredBytes(s), after);
+    }
+  }
+}
+
+// Whatever a page accepts, the record keeps: every field at its lowest and
+// at its highest value is stored and read back as it was stored.
+TEST_F(PrefSheetsTest, StoringSheetsFieldsAtTheirEdgesSurviveTheNextRead) {
+  for (const StoringSheet& s : kStoringSheets) {
+    for (bool highest : {false, true}) {
+      SCOPED_TRACE(std::string(s.name) + (highest ? ", highest" : ", lowest"));
+      Store(s, true);
+      int fields = 0;
+      ws::OnNextDialog([&](HWND sheet) {
+        fields = SetEveryFieldToItsEdge(sheet, highest);
+        ws::PressButton(sheet, IDOK);
+      });
+      EXPECT_EQ(s.open(), 1);
+      EXPECT_GT(fields, 0);
+      const Bytes stored = StoredBytes(s);
+      Bytes read(s.size, 0xEE);
+      EXPECT_FALSE(s.read(read.data(), nullptr)) << "the reader repaired the stored record";
+      EXPECT_EQ(read, stored);
+      EXPECT_EQ(StoredBytes(s), stored);
+    }
+  }
+}
+
+// The general sheet's mass offset typed finer than its "%.1f": shown as
+// stored, and tabbing through the field keeps it.
+TEST_F(PrefSheetsTest, MassOffsetTypedFinerThanItsFormatIsShownAndKeptAsTyped) {
+  std::string shown, again;
+  ws::OnNextDialog([&](HWND sheet) {
+    HWND misc = Page(sheet, "Miscellaneous");
+    ws::SetField(misc, PREFS_NUMBER + 1, "0.25");
+    SetFocus(misc);
+    ws::PumpUntilIdle();
+    shown = ws::GetField(misc, PREFS_NUMBER + 1);
+    ws::PressButton(sheet, IDOK);
+  });
+  ASSERT_EQ(Dlg_EditGlobalPreferences(nullptr), 1);
+  ws::OnNextDialog([&](HWND sheet) {
+    HWND misc = Page(sheet, "Miscellaneous");
+    again = ws::GetField(misc, PREFS_NUMBER + 1);
+    SetFocus(GetDlgItem(misc, PREFS_NUMBER + 1));
+    ws::PumpUntilIdle();
+    SetFocus(misc);
+    ws::PumpUntilIdle();
+    ws::PressButton(sheet, IDOK);
+  });
+  ASSERT_EQ(Dlg_EditGlobalPreferences(nullptr), 1);
+  STRUCT_GLOBAL_PREFS g{};
+  KELT_ReadDefGlobalPrefs(&g, nullptr);
+  EXPECT_EQ(shown, "0.25");
+  EXPECT_EQ(again, "0.25");
+  EXPECT_EQ(+g.features.massOffset, 0.25);
+  // A peak at m/z 57.72 with the offset taken off rounds to 57, as with the
+  // typed value; with the rounded 0.2 it would be 58.
+  EXPECT_EQ(std::lround(57.72 - g.features.massOffset), 57);
 }

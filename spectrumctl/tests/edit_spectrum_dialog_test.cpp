@@ -476,3 +476,27 @@ TEST_F(EditCommandTest, AProfileSpectrumIsNotEdited) {
 }
 
 }  // namespace
+
+namespace {
+
+// The settings written as the dialog closes, whatever the button: closed
+// untouched, they are written back byte for byte.
+TEST_F(EditSpectrumTest, SettingsLeftAloneAreWrittenBackAsTheyWere) {
+  sptfix::Spt source = Sample();
+  const std::string ini = kelt::prefs::PreferencesIniPath();
+  STRUCT_EDITSPT_SETTINGS s{};
+  s.scaleTo = 4321;
+  s.keepAbove = 77;
+  s.keepTop = 5;
+  s.orderByIon = 1;
+  ASSERT_TRUE(WritePrivateProfileStructA("EditSptHeader", "Params", &s, sizeof s, ini.c_str()));
+  for (int button : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(button);
+    RunEdit(source.get(), [&](HWND d) { win::script::PressButton(d, button); });
+    STRUCT_EDITSPT_SETTINGS after{};
+    ASSERT_TRUE(GetPrivateProfileStructA("EditSptHeader", "Params", &after, sizeof after, ini.c_str()));
+    EXPECT_EQ(std::memcmp(&after, &s, sizeof s), 0);
+  }
+}
+
+}  // namespace

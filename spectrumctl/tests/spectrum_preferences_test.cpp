@@ -91,8 +91,8 @@ TEST_F(SptPreferencesTest, RecordNotLocalIsIgnoredThenOverwritten) {
   DestroyWindow(w);
 }
 
-// A stored record with a field out of range is reset to the defaults and written back.
-TEST_F(SptPreferencesTest, DamagedRecordIsResetAndWrittenBack) {
+// A stored record with fields out of range is repaired and written back.
+TEST_F(SptPreferencesTest, DamagedRecordIsRepairedAndWrittenBack) {
   STRUCT_CCSPT_KEPT_PREFS bad = Record(1);
   bad.prefs.features.pageMode = 77;
   bad.prefs.profile.searchPoints = 4;  // must be odd
@@ -100,12 +100,17 @@ TEST_F(SptPreferencesTest, DamagedRecordIsResetAndWrittenBack) {
   HWND w = MakeControl();
   CCtlSpt* c = Control(w);
   SendMessageA(w, SPTM_KEEPPREFERENCES, 1, reinterpret_cast<LPARAM>("Review 3"));
+  // The two fields out of range go back to their factory values; the
+  // record's other settings stay.
   STRUCT_SPTS_PREFS defaults{};
   KELT_ResetDefSptsPrefs(&defaults);
-  EXPECT_EQ(std::memcmp(&defaults, &c->m_prefs, sizeof defaults), 0);
+  STRUCT_SPTS_PREFS repaired = bad.prefs;
+  repaired.features.pageMode = defaults.features.pageMode;
+  repaired.profile.searchPoints = defaults.profile.searchPoints;
+  EXPECT_EQ(std::memcmp(&repaired, &c->m_prefs, sizeof repaired), 0);
   STRUCT_CCSPT_KEPT_PREFS r{};
   ASSERT_TRUE(ReadRecord("Review 3", &r));
-  EXPECT_EQ(std::memcmp(&r.prefs, &defaults, sizeof defaults), 0);
+  EXPECT_EQ(std::memcmp(&r.prefs, &repaired, sizeof repaired), 0);
   EXPECT_EQ(int(r.stored), 1);
   DestroyWindow(w);
 }
