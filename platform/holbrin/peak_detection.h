@@ -96,6 +96,7 @@ struct DetectedPeak {
   int segment = 0;                      // baseline segment (peaks sharing one baseline)
   int candidates = 0;
   bool forced = false;                  // placed by a forced-peak event
+  bool user = false;                    // boundaries the user placed (a stored, edited integration)
 };
 
 struct DetectionResult {
