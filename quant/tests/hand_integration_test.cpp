@@ -25,6 +25,7 @@
 #include "quant_test_support.h"
 #include "quorna/quorna.h"
 #include "specialctl/event_edit_control.h"
+#include "testing/trace_area.h"
 #include "uikit/overlay_messages.h"
 #include "win/win_paths.h"
 #include "win/win_script.h"
@@ -52,28 +53,12 @@ LRESULT CALLBACK Collect(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
 // A trace as the engine reads it: the scans of one time summed.
 struct Trace {
   std::vector<double> t, v;
-  double At(double time) const {
-    size_t k = 1;
-    while (k + 1 < t.size() && t[k] < time) ++k;
-    return v[k - 1] + (v[k] - v[k - 1]) * (time - t[k - 1]) / (t[k] - t[k - 1]);
-  }
 };
 
-// The trace from a to b above the line through the trace at s and e:
-// trapezoids through its points, with its values interpolated at a and b,
-// in counts x seconds.
+// The trace from a to b above the line through the trace at s and e.
 double AreaAboveBaseline(const Trace& tr, double a, double b, double s, double e) {
-  const double vs = tr.At(s), ve = tr.At(e);
-  auto above = [&](double time, double value) { return value - (vs + (ve - vs) * (time - s) / (e - s)); };
-  double sum = 0, prevT = a, prevV = above(a, tr.At(a));
-  for (size_t i = 0; i < tr.t.size(); ++i) {
-    if (!(tr.t[i] > a && tr.t[i] < b)) continue;
-    const double v = above(tr.t[i], tr.v[i]);
-    sum += (tr.t[i] - prevT) * (prevV + v) / 2;
-    prevT = tr.t[i], prevV = v;
-  }
-  sum += (b - prevT) * (prevV + above(b, tr.At(b))) / 2;
-  return sum * 60.0;
+  return testing_support::AreaAboveLine(tr.t, tr.v, a, b, s, testing_support::TraceAt(tr.t, tr.v, s), e,
+                                        testing_support::TraceAt(tr.t, tr.v, e));
 }
 
 // An edited integration as the control saved it: the segment around a
@@ -266,7 +251,7 @@ class HandIntegrationTest : public EngineTest {
   }
   // The three result sections hold together (as the host's results check).
   static bool Consistent() {
-    STRUCT_RESULTS_HEADER h;
+    STRUCT_RESULTS_HEADER h{};
     const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kHandSample, &h);
     const int total = h.countIdentified + h.countMissing + h.countFailed + h.countTIC + h.countDuplicate + h.countUnknown;
     bool ok = total == int(steps.size());
@@ -322,8 +307,11 @@ TEST_F(HandIntegrationTest, ManualModeTakesThePeakTheUserDrewInTheRunFile) {
   // The amount follows the smaller area down the curve.
   EXPECT_GT(+st.amount, 0.0f);
   EXPECT_LT(+st.amount, +before[k].amount);
-  for (size_t i = 0; i < after.size(); ++i)
-    if (i != size_t(k)) EXPECT_EQ(after[i].area, before[i].area) << i;
+  for (size_t i = 0; i < after.size(); ++i) {
+    if (i != size_t(k)) {
+      EXPECT_EQ(after[i].area, before[i].area) << i;
+    }
+  }
   EXPECT_TRUE(Consistent());
   // The run file handed back holds the new integration with the user's mark.
   ASSERT_TRUE(run[0]);
@@ -364,8 +352,11 @@ TEST_F(HandIntegrationTest, SavedEditsAreKeptWhenQuantitatingAgain) {
   EXPECT_EQ(st.peakFlag, 'U');
   EXPECT_NE(std::string(st.flagText).find('U'), std::string::npos) << st.flagText;
   EXPECT_LT(+st.amount, +before[k].amount);
-  for (size_t i = 0; i < after.size(); ++i)
-    if (i != size_t(k)) EXPECT_EQ(after[i].area, before[i].area) << i;
+  for (size_t i = 0; i < after.size(); ++i) {
+    if (i != size_t(k)) {
+      EXPECT_EQ(after[i].area, before[i].area) << i;
+    }
+  }
   EXPECT_TRUE(Consistent());
   // The edit stays in the data file for the next run.
   EXPECT_TRUE(SavedSegment(kHandSample, apex).found);

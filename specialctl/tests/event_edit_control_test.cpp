@@ -29,6 +29,7 @@
 #include "specialctl/information_windows.h"
 #include "specialctl/tests/host_window.h"
 #include "testing/golden_window.h"
+#include "testing/trace_area.h"
 #include "uikit/overlay_messages.h"
 #include "win/win_faults.h"
 #include "win/win_kernel.h"
@@ -744,29 +745,14 @@ TEST_F(EventEditControlTest, AManualIntegrationInTheEventsSetsTheManualPeak) {
 
 namespace {
 
-// The slot's trace from a to b above the line through (t0, v0) and (t1, v1):
-// trapezoids through its points and its values interpolated at a and b,
-// value x seconds.
+// The slot's trace from a to b above the line through (t0, v0) and (t1, v1).
 double TraceAreaAbove(const STRUCT_NE_DATA_POINTS& tr, double a, double b, double t0, double v0, double t1, double v1) {
-  std::vector<std::pair<double, double>> pts;
-  for (uint32_t i = 0; i < tr.pointCount; ++i)
-    pts.push_back({NePointAt(tr.points, i)->time, NePointValue(tr.points, i)});
-  auto at = [&](double t) {
-    size_t k = 1;
-    while (k + 1 < pts.size() && pts[k].first < t) ++k;
-    return pts[k - 1].second + (pts[k].second - pts[k - 1].second) * (t - pts[k - 1].first) / (pts[k].first - pts[k - 1].first);
-  };
-  std::vector<std::pair<double, double>> span{{a, at(a)}};
-  for (const auto& p : pts)
-    if (p.first > a && p.first < b) span.push_back(p);
-  span.push_back({b, at(b)});
-  double sum = 0;
-  for (size_t k = 1; k < span.size(); ++k) {
-    const double l0 = v0 + (v1 - v0) * (span[k - 1].first - t0) / (t1 - t0);
-    const double l1 = v0 + (v1 - v0) * (span[k].first - t0) / (t1 - t0);
-    sum += (span[k].first - span[k - 1].first) * ((span[k - 1].second - l0) + (span[k].second - l1)) / 2;
+  std::vector<double> t, y;
+  for (uint32_t i = 0; i < tr.pointCount; ++i) {
+    t.push_back(NePointAt(tr.points, i)->time);
+    y.push_back(NePointValue(tr.points, i));
   }
-  return sum * 60.0;
+  return testing_support::AreaAboveLine(t, y, a, b, t0, v0, t1, v1);
 }
 
 // A moved start mark is saved as events and peak table alone (the file's

@@ -7,8 +7,10 @@
 //    factor, noise and filtering), and with bit 2 a u8 count and that many
 //    time events as stored; with bit 3 a stored integration for the engine
 //    to keep: a u8 count and that many peak events (38 bytes as stored,
-//    edits and all), then a u8 count and that many baselines (6 bytes).
-//    The engine integrates the working file's own tables.
+//    edits and all), then a u8 count and that many baselines (6 bytes);
+//    with bit 4 as well, every peak of it handed to the engine as the
+//    user's (PutDHUserIntegration, whole). The engine integrates the
+//    working file's own tables.
 //  - odd: a processed run and its method; the next byte picks one section
 //    of the method (global parameters, compounds, time events, ...), the
 //    rest replaces it, and the engine integrates the run by that method.
@@ -139,6 +141,7 @@ void CraftedTrace(Input& in, uint8_t form) {
       if (!baselines.empty()) WriteDHBaseline(t, 0, baselines.data(), int16_t(baselines.size()));
       FreeDHRecordSet(t);
     }
+    if (form & 16) PutDHUserIntegration(kTrace, kTrace, kId, kAddress, "1", TRUE);
   }
   RunDataHandling(nullptr, nullptr, nullptr, kTrace, nullptr, "1", 0, 0, 0, 0, "FuzzDH", "FuzzDH", "FuzzDH",
                   "FuzzDH");
@@ -251,6 +254,8 @@ extern "C" int KeltFuzzSeeds(const char* folder) {
   edited.push_back(char(3));
   edited.append(reinterpret_cast<const char*>(lines), sizeof lines);
   put("trace-edited", edited);
+  edited[0] = char(8 | 16);
+  put("trace-edited-whole", edited);
 
   msfix::DHTruth truth;
   if (!msfix::WriteProcessedDataFile("C:\\FUZZ\\SEED.KMS", "C:\\FUZZ\\SEED.KMT", fuzz::SmallDHPlan(), &truth)) return 1;

@@ -13,6 +13,7 @@
 #include "holbrin/dh_engine.h"
 #include "orvik32/orvik32.h"
 #include "quorna/quorna.h"
+#include "testing/trace_area.h"
 #include "testing/workstation_root.h"
 
 namespace {
@@ -599,29 +600,8 @@ TEST_F(EngineEventsTest, PeakShapesAtLowAndHighSignalToNoise) {
 
 namespace {
 
-// The written trace between its scans, linear.
-double WrittenAt(const std::vector<double>& t, const std::vector<double>& y, double time) {
-  size_t k = 1;
-  while (k + 1 < t.size() && t[k] < time) ++k;
-  return y[k - 1] + (y[k] - y[k - 1]) * (time - t[k - 1]) / (t[k] - t[k - 1]);
-}
-
-// Trapezoids of the written trace from a to b (its values interpolated at
-// both), less the line through (t0, v0) and (t1, v1), in counts x seconds.
-double AreaOverLine(const std::vector<double>& t, const std::vector<double>& y, double a, double b, double t0,
-                    double v0, double t1, double v1) {
-  std::vector<std::pair<double, double>> pts{{a, WrittenAt(t, y, a)}};
-  for (size_t i = 0; i < t.size(); ++i)
-    if (t[i] > a && t[i] < b) pts.push_back({t[i], y[i]});
-  pts.push_back({b, WrittenAt(t, y, b)});
-  double sum = 0;
-  for (size_t k = 1; k < pts.size(); ++k) {
-    const double l0 = v0 + (v1 - v0) * (pts[k - 1].first - t0) / (t1 - t0);
-    const double l1 = v0 + (v1 - v0) * (pts[k].first - t0) / (t1 - t0);
-    sum += (pts[k].first - pts[k - 1].first) * ((pts[k - 1].second - l0) + (pts[k].second - l1)) / 2;
-  }
-  return sum * 60.0;
-}
+using testing_support::AreaAboveLine;
+using testing_support::TraceAt;
 
 // Where the user moved a peak's start and a valley in the stored events,
 // the engine integrates from there: each peak of an edited segment above
@@ -659,7 +639,7 @@ TEST_F(EngineEventsTest, EditedBoundariesAreKeptWhereTheUserPutThem) {
     e.originalRawTime = e.rawTime;
     e.originalValue = e.value;
     e.rawTime = DHMinutesToRaw(to);
-    e.value = float(WrittenAt(times_, values_, to));
+    e.value = float(TraceAt(times_, values_, to));
     return DHRawToMinutes(e.rawTime);
   };
   const double v = move(valley, DHRawToMinutes(events[size_t(valley)].rawTime) - 0.0213);
@@ -677,16 +657,16 @@ TEST_F(EngineEventsTest, EditedBoundariesAreKeptWhereTheUserPutThem) {
   ASSERT_EQ(after.size(), 4u);
   const double s1 = DHRawToMinutes(events[size_t(pairStart)].rawTime), e1 = DHRawToMinutes(events[size_t(pairEnd)].rawTime);
   const double e2 = DHRawToMinutes(events[size_t(cEnd)].rawTime);
-  const double y = WrittenAt(times_, values_, s1), z = WrittenAt(times_, values_, e1);
-  const double yc = WrittenAt(times_, values_, cs), zc = WrittenAt(times_, values_, e2);
+  const double y = TraceAt(times_, values_, s1), z = TraceAt(times_, values_, e1);
+  const double yc = TraceAt(times_, values_, cs), zc = TraceAt(times_, values_, e2);
   const struct {
     const char* name;
     const STRUCT_DH_RESULT& r;
     double expected;
   } cases[] = {
-      {"first of the pair", after[0], AreaOverLine(times_, values_, s1, v, s1, y, e1, z)},
-      {"second of the pair", after[1], AreaOverLine(times_, values_, v, e1, s1, y, e1, z)},
-      {"start moved", after[2], AreaOverLine(times_, values_, cs, e2, cs, yc, e2, zc)},
+      {"first of the pair", after[0], AreaAboveLine(times_, values_, s1, v, s1, y, e1, z)},
+      {"second of the pair", after[1], AreaAboveLine(times_, values_, v, e1, s1, y, e1, z)},
+      {"start moved", after[2], AreaAboveLine(times_, values_, cs, e2, cs, yc, e2, zc)},
   };
   for (const auto& k : cases) {
     EXPECT_EQ(+k.r.user, 1) << k.name;
