@@ -633,6 +633,7 @@ DetectedPeak UserPeak(const Trace& tr, double noise, double a, double b, double 
   if (apex < 0) apex = NearestIndex(t, (a + b) / 2);
   p.apex = apex;
   p.apexTime = t[size_t(apex)], p.apexValue = y[size_t(apex)];
+  if (apex > 0 && size_t(apex) + 1 < t.size()) holbrin::ApexVertex(y, t, size_t(apex), &p.apexTime, &p.apexValue);
   p.baselineAtApex = line(p.apexTime);
   p.height = p.apexValue - p.baselineAtApex;
   p.signalToNoise = noise > 0 ? p.height / noise : 0.0;
