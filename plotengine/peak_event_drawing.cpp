@@ -291,7 +291,7 @@ KELT_API void OPLOT_DrawPeakApexes(HDC dc, const SVW_OVERLAY* o, const STRUCT_OV
         KELT_DrawSmallUpTriangle(dc, x, y, m.w, 2 * m.h, filled ? 1 : 0);
       }
     }
-    if (r->showAreaLabels == 1) {
+    if (r->showAreaLabels == 1 && std::isfinite(pk.area)) {  // NaN: no area to state
       char text[64] = {};
       KELT_FormatAreaOrHeight(0, pk.area, text);
       PlaceLabel(dc, text, x, y, a, sz, m, selected, &labels);

@@ -108,6 +108,12 @@ struct EngineRun {
   void* memory = nullptr;
   // The extract that memory reads, held in memory only (MemoryExtractRun).
   const char* keptExtract = nullptr;
+  // The stored integration the engine keeps where the user edited it,
+  // from the first of these files that holds one (with whole, every peak
+  // of it); without one the working file's own is removed.
+  const char* keepFrom[2] = {nullptr, nullptr};
+  bool keepWhole = false;
+  bool kept = false;
   EngineRun() = default;
   EngineRun(const EngineRun&) = delete;
   EngineRun& operator=(const EngineRun&) = delete;
@@ -348,6 +354,15 @@ class KeptMiniRun {
   const char* path_ = nullptr;
 };
 
+// Puts the integration the engine is to keep into its working file.
+void KeepIntegration(const char* working, uint16_t id, uint16_t address, const char* tag, EngineRun* r) {
+  r->kept = false;
+  for (const char* from : r->keepFrom)
+    if (!r->kept && from && *from)
+      r->kept = PutDHUserIntegration(working, from, id, address, tag, r->keepWhole ? TRUE : FALSE) != FALSE;
+  if (!r->kept) PutDHUserIntegration(working, nullptr, id, address, tag, FALSE);
+}
+
 // Builds the one-compound method, extracts the compound's data when asked,
 // and runs the engine on a private copy of the working file.
 void RunEngine(HWND window, const char* dataFile, const char* methodFile, STRUCT_DH_GLOBAL_PARAMS* compoundGlobal,
@@ -440,6 +455,7 @@ void RunEngine(HWND window, const char* dataFile, const char* methodFile, STRUCT
     std::memcpy(info.data(), &step, sizeof step);
     std::memcpy(info.data() + sizeof step, &compound, sizeof compound);
     PutDHWorkingSection(r->copy.path, "MSPeakInfo", info.data(), uint32_t(info.size()));
+    KeepIntegration(r->copy.path, id, address, tag, r);
     r->ran = RunDataHandling(window, EngineModule(), r->method.path, r->copy.path, global, tag, 0, 0, 0, 1,
                              "TestDH", "TestDH", "TestDH", "TestDH") != 0;
     return;
@@ -456,6 +472,7 @@ void RunEngine(HWND window, const char* dataFile, const char* methodFile, STRUCT
     WriteSection(s, &compound, sizeof compound);
     CloseSection(s);
   }
+  KeepIntegration(r->copy.path, id, address, tag, r);
   r->ran = RunDataHandling(window, EngineModule(), r->method.path, r->copy.path, global, tag, 0, 0,
                            0, miniRun ? 1 : 0, "TestDH", "TestDH", "TestDH", "TestDH") != 0;
   DeleteSection(r->copy.path, "MSFileSpec");
@@ -731,7 +748,8 @@ void ReadEngineErrors(const char* results, uint16_t id, uint16_t address, const 
 bool QualifierIons(HWND window, const char* dataFile, const char* methodFile, const STRUCT_DH_GLOBAL_PARAMS* global,
                    STRUCT_DH_COMPOUND& c, const std::string& name, uint16_t id, uint16_t address, const char* tag,
                    const CMPD_WINDOW_LIMITS& limits, bool miniRun, bool calibration, int16_t mode, const int* used,
-                   int16_t qualifierCount, STRUCT_QUALIFIER_RECORD* qualifiers, STRUCT_RESULT_STEP* step) {
+                   int16_t qualifierCount, STRUCT_QUALIFIER_RECORD* qualifiers, STRUCT_RESULT_STEP* step,
+                   const EngineRun& keep) {
   STRUCT_DH_COMPOUND* compound = &c;
   const bool relative = qualifiers->global672 == 1;
   const bool renew = calibration && (global->rtUpdateFlags & 0x0004);
@@ -750,6 +768,8 @@ bool QualifierIons(HWND window, const char* dataFile, const char* methodFile, co
       STRUCT_RESULT_STEP qstep = *step;
       qstep.kind = 1;
       EngineRun qrun;
+      qrun.keepFrom[0] = keep.keepFrom[0], qrun.keepFrom[1] = keep.keepFrom[1];
+      qrun.keepWhole = keep.keepWhole;
       RunEngine(window, dataFile, methodFile, nullptr, copy, global, qstep, nullptr, nullptr, id, address, tag,
                 miniRun != 0, false, &qrun);
       const double mass = entry->massList.ranges[0].lowMass;
@@ -967,12 +987,28 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
     compound->internalStandard = standardCompound->internalStandard = 0;
   }
   EngineRun run;
+  // What the engine keeps of an integration stored before: in manual mode
+  // every peak of the caller's run file is the user's; at a given time it
+  // integrates afresh; otherwise it keeps the user's edits of the caller's
+  // run file or, without any, of the data file.
+  const bool haveRunFile = runFile && runFile[0] && GetFileAttributesA(runFile) != INVALID_FILE_ATTRIBUTES;
+  if (mode != INTEGRATE_AT_TIME) run.keepFrom[0] = haveRunFile ? runFile : nullptr;
+  if (mode == INTEGRATE_AUTOMATIC) run.keepFrom[1] = dataFile;
+  run.keepWhole = mode == INTEGRATE_MANUAL;
   RunEngine(window, dataFile, methodFile, compoundGlobal, *compound, global, *step, standardRecord, standardCompound,
             id, address, tag, miniRun != 0, runFile != nullptr, &run);
   if (standardCompound) compound->internalStandard = standardGroups[0], standardCompound->internalStandard = standardGroups[1];
   if (run.extractFailed) {
     Note(window, 1, "%s : %s", name, run.extractText);
     step->resultFlags |= PF_NO_CHANNELS;
+    return finish(false);
+  }
+  if (mode == INTEGRATE_MANUAL && !run.kept) {
+    // Nothing to take the user's peak from: the compound keeps no result.
+    Note(window, 1, "%s : The run file holds no integration placed by the user.", name);
+    step->kind = 1;
+    step->resultFlags |= PF_NOT_FOUND | PF_MISSING;
+    step->calibrationTimeStamp = kept106;
     return finish(false);
   }
   const char* results = run.copy.path;
@@ -1065,7 +1101,7 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
 
   // Qualifier ions, each integrated and its ratio tested.
   if (!QualifierIons(window, dataFile, methodFile, global, *compound, name, id, address, tag, limits, miniRun != 0,
-                     calibration, mode, used, qualifierCount, qualifiers, step))
+                     calibration, mode, used, qualifierCount, qualifiers, step, run))
     rejected = rejected || !reportFailures;
 
   SettleResult(rejected, calcKind, global->quant.responseBasis, peak.widthSeconds, step);

@@ -208,9 +208,10 @@ BOOL MORVEX_GetCmpdIntegrationResults(HDHTABLE results, const char* workingFile,
     STRUCT_DH_RESULT r;
     if (!GetDHResult(results, i, &r)) continue;
     if (strncmp(r.name, name, sizeof r.name) != 0 || r.status != 0 || !name[0]) continue;
+    // In manual mode only a peak the user placed is the compound's.
+    if (mode == 2 && r.user == 0) continue;
     named = true;
     if (peak) *peak = r;
-    if (mode == 2) continue;
     if (MeasureAt(r.retentionTime, workingFile, id, address, tag, compound, step) == Measured::None) {
       measured = false;
       continue;

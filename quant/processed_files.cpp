@@ -444,6 +444,8 @@ void* IntegrateWholeRunInMemory(HWND window, const char* source, const char* eve
     InitDefaultRunRecord(run, sizeof run);
     runRecord = run;
   }
+  // Peaks the user edited in the run's own integration stay as edited.
+  PutDHUserIntegration(outPath, source, id, address, "1", FALSE);
   *ran = RunDataHandling(window, GetModuleHandleA("TESTDH.EXE"), method.c_str(), outPath, runRecord, "1", 0, 0, 0,
                          1, "TestDH", "TestDH", "TestDH", "TestDH");
   EndDHMethodInMemory(inMemory);
@@ -580,6 +582,9 @@ BOOL ProcessedChromatogram(HWND window, const char* workingFile, const char* dat
     InitDefaultRunRecord(run, sizeof run);
     runRecord = run;
   }
+  // Peaks the user edited in the data file's own integration stay as
+  // edited in an extract of it (the data file itself holds them already).
+  if (_stricmp(outPath, dataFile) != 0) PutDHUserIntegration(outPath, dataFile, id, address, "1", FALSE);
   const int32_t result = RunDataHandling(window, GetModuleHandleA("TESTDH.EXE"), method, outPath, runRecord, "1", 0,
                                          0, 0, inPlace.held ? 1 : extract, "TestDH", "TestDH", "TestDH", "TestDH");
   DeleteFileA(method);

@@ -645,17 +645,23 @@ void Run::Compound(HDHTABLE table, int32_t index, bool standardsPass) {
   Progress();
   SetOpt<float>(options_, OPTIONS_SAMPLE_AMOUNT, keptFactor);
   if (wasRef) MORVEX_RestoreRefPkFlag(&c);
+  // Manual mode without the user's peak: nothing of it may reach the
+  // method or the calibration; the manual run stops on it.
+  const bool noUserPeak =
+      manual_.on && manual_.mode == INTEGRATE_MANUAL && (step.kind == RESULT_KIND_MISSING || step.peakFlag != 'U');
 
   // After integration.
-  if (corrected >= 0) {
+  if (corrected >= 0 && !noUserPeak) {
     step.expectedRetentionTime = float(corrected);
     if (step.kind == RESULT_KIND_MISSING) {
       step.retentionTime = float(corrected);
       c.retentionTime = CorrectedThousandths(corrected);
     }
   }
-  if (standardsPass && group >= 0) groupCompound_[group] = index;
-  UseResponse(table, index, standardsPass, standardFound, saved, c, step);
+  if (!noUserPeak) {
+    if (standardsPass && group >= 0) groupCompound_[group] = index;
+    UseResponse(table, index, standardsPass, standardFound, saved, c, step);
+  }
   if (standardsPass) {
     step.standardArea = step.area;
     step.standardHeight = step.height;

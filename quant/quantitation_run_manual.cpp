@@ -66,6 +66,15 @@ bool Run::RedoCompound(HDHTABLE table, int32_t index, int32_t at, bool* marked,
   const bool standard = global_.quant.calculationType == 3 && (c.flags & quant::kFlagStandard);
   Compound(table, index, standard);
   if (!manual_.integrated) return false;
+  if (manual_.mode == INTEGRATE_MANUAL && (manual_.step.kind == RESULT_KIND_MISSING || manual_.step.peakFlag != 'U')) {
+    // The peak the user drew is the result asked for; without it the
+    // compound's result stays as it was.
+    char text[160];
+    std::snprintf(text, sizeof text, "%s : Manual integration failed. The result was not changed.",
+                  Name(manual_.compound).c_str());
+    Error(window_, text);
+    return false;
+  }
   STRUCT_RESULT_STEP step = manual_.step;
   STRUCT_QUALIFIER_RECORD qualifier = manual_.qualifier;
   if (standardStep) {
@@ -300,7 +309,7 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
       return FALSE;
     }
     bool marked = false;
-    RedoCompound(table, compoundIndex, stepIndex, &marked);
+    if (!RedoCompound(table, compoundIndex, stepIndex, &marked)) return FALSE;
     const int32_t changed106 = manual_.step.calibrationTimeStamp;
     standardChanged = global_.quant.calculationType == 3 && (c.flags & quant::kFlagStandard);
     if (standardChanged) RedoAnalytesOf(table, n, g1, compoundIndex, stepIndex, &marked);

@@ -27,7 +27,85 @@ constexpr int16_t kStripLines[5] = {0, 2, 4, 3, 3};
 
 bool ValidSlot(WPARAM slot) { return slot < OPLOT_SLOTS; }
 
+// The trace's value at a time, linear between its points; false outside them.
+bool TraceValueAt(const STRUCT_NE_DATA_POINTS& trace, double time, double* value) {
+  const STRUCT_NE_POINT_BLOCK* block = trace.points;
+  const uint32_t n = trace.pointCount;
+  if (!block || n < 2 || time < NePointAt(block, 0)->time || time > NePointAt(block, n - 1)->time) return false;
+  uint32_t k = 1;
+  while (k + 1 < n && NePointAt(block, k)->time < time) ++k;
+  const double t0 = NePointAt(block, k - 1)->time, t1 = NePointAt(block, k)->time;
+  const double v0 = NePointValue(block, k - 1), v1 = NePointValue(block, k);
+  *value = t1 > t0 ? v0 + (v1 - v0) * (time - t0) / (t1 - t0) : v1;
+  return true;
+}
+
+// The trace above a line between two times, by trapezoids through its
+// points and its values interpolated at the two times, in value x seconds
+// as the integration states areas; NaN where the trace does not cover them.
+double AreaAboveLine(const STRUCT_NE_DATA_POINTS& trace, double a, double b, double t0, double v0, double t1,
+                     double v1) {
+  auto line = [&](double t) { return t1 > t0 ? v0 + (v1 - v0) * (t - t0) / (t1 - t0) : v0; };
+  double ya = 0, yb = 0;
+  if (!(b > a) || !TraceValueAt(trace, a, &ya) || !TraceValueAt(trace, b, &yb)) return std::nan("");
+  double area = 0, prevT = a, prevV = ya - line(a);
+  for (uint32_t i = 0; i < trace.pointCount; ++i) {
+    const double t = NePointAt(trace.points, i)->time;
+    if (!(t > a) || !(t < b)) continue;
+    const double v = NePointValue(trace.points, i) - line(t);
+    area += (prevV + v) / 2 * (t - prevT);
+    prevT = t, prevV = v;
+  }
+  area += (prevV + yb - line(b)) / 2 * (b - prevT);
+  return area * 60.0;
+}
+
+bool EventEdited(const STRUCT_OPLOT_PEAK_EVENT& e) {
+  return e.moved || e.controlFlag || e.originalRawTime != 0;
+}
+
 }  // namespace
+
+void CCtlOPlot2::RelabelEditedPeaks(short slot) {
+  STRUCT_OPLOT_DRAW_EVENTS* r = SlotEvents(slot);
+  if (!r || !r->peaks || !r->baselines || !r->events || !m_pOverlay) return;
+  const STRUCT_NE_DATA_POINTS* trace = m_pOverlay->slots[slot].trace;
+  for (int16_t k = 0; k < r->peakCount; ++k) {
+    STRUCT_OPLOT_PEAK_MARK& pk = r->peaks[k];
+    // The narrowest baseline under the apex is the peak's.
+    int16_t owner = -1;
+    for (int16_t b = 0; b < r->baselineCount; ++b) {
+      const STRUCT_OPLOT_BASELINE& bl = r->baselines[b];
+      if (bl.startEvent < 0 || bl.endEvent < 0 || bl.startEvent >= r->eventCount || bl.endEvent >= r->eventCount)
+        continue;
+      const double s = r->events[bl.startEvent].time, e = r->events[bl.endEvent].time;
+      if (s <= pk.apexTime && pk.apexTime <= e &&
+          (owner < 0 || e - s < r->events[r->baselines[owner].endEvent].time - r->events[r->baselines[owner].startEvent].time))
+        owner = b;
+    }
+    if (owner < 0) continue;
+    const STRUCT_OPLOT_BASELINE& bl = r->baselines[owner];
+    const STRUCT_OPLOT_PEAK_EVENT& start = r->events[bl.startEvent];
+    const STRUCT_OPLOT_PEAK_EVENT& end = r->events[bl.endEvent];
+    bool edited = EventEdited(start) || EventEdited(end);
+    // The peak lies between the boundaries nearest its apex: the
+    // baseline's ends and the valleys on it.
+    double from = start.time, to = end.time;
+    for (int16_t v = 0; r->valleys && v < r->valleyCount; ++v) {
+      const STRUCT_OPLOT_VALLEY& val = r->valleys[v];
+      if (val.baseline != owner || val.event < 0 || val.event >= r->eventCount || r->events[val.event].hidden) continue;
+      edited = edited || EventEdited(r->events[val.event]) || val.handle.moved;
+      if (val.time <= pk.apexTime) from = std::max(from, val.time);
+      else to = std::min(to, val.time);
+    }
+    if (!edited) continue;
+    // The area read with the events is the integration's from before the
+    // edit: the one above the new baseline, or none where the trace shown
+    // does not reach the peak's ends.
+    pk.area = trace ? static_cast<float>(AreaAboveLine(*trace, from, to, start.time, start.value, end.time, end.value))
+                    : std::nanf("");
+  }
+}
 
 // ---- Window class ---------------------------------------------------------------------------------
 
@@ -139,6 +217,7 @@ void CCtlOPlot2::ReloadTimeEvents() {
 }
 
 void CCtlOPlot2::Notify(uint16_t code) {
+  if (code == OP2N_PEAKEVENTSCHANGED) RelabelEditedPeaks(m_editSlot);
   HWND parent = ::GetParent(m_hWnd);
   if (!parent) return;
   const WPARAM w = MAKELONG(static_cast<WORD>(::GetDlgCtrlID(m_hWnd)), code);
@@ -217,6 +296,7 @@ LRESULT CCtlOPlot2::OnLoadPeakEvents(WPARAM, LPARAM lParam) {
   r->hasEvents = 1;
   m_slotEvents[slot] = r;
   DetectManualPeak(slot);
+  RelabelEditedPeaks(slot);
   RepaintIfAllowed2();
   return 1;
 }

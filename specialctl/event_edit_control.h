@@ -277,6 +277,8 @@ class KELT_CLASS CCtlOPlot2 : public CCtlOPlot1 {
   void OpenMovingPopup(CPoint point);
   void RefreshMovingPopup();
   void DetectManualPeak(short slot);
+  // Edited peaks labelled with their area above the edited baseline.
+  void RelabelEditedPeaks(short slot);
 };
 
 LRESULT CALLBACK CtlOP2WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -246,11 +246,31 @@ int CCtlOPlot2::SavePeakEvents(short slot) {
   // The record is read again so that it stands for what the file now holds,
   // through the work file it was written by (a new one would read the whole
   // run's data again).
+  // What the host set for the slot's drawing stays as it was.
+  const STRUCT_OPLOT_DRAW_EVENTS shown = *r;
   OPLOT_FreeDrawEvents(r);
   if (!OPLOT_ReadDrawEventsOf(wf, slot, r)) {
     FreeSlotEvents(slot);
   } else {
     r->hasEvents = 1;
+    r->showAreaLabels = shown.showAreaLabels;
+    r->selectedApexValid = shown.selectedApexValid;
+    r->selectedApexRaw = shown.selectedApexRaw;
+    r->focusTime = shown.focusTime;
+    r->groupValid = shown.groupValid;
+    r->groupStart = shown.groupStart;
+    r->groupEnd = shown.groupEnd;
+    r->markEnabled = shown.markEnabled;
+    r->markMode = shown.markMode;
+    r->markThresholdA = shown.markThresholdA;
+    r->markThresholdB = shown.markThresholdB;
+    r->highlightEnabled = shown.highlightEnabled;
+    r->callerValue = shown.callerValue;
+    r->highlightIndex = shown.highlightIndex;
+    r->fillSelectedMark = shown.fillSelectedMark;
+    r->showPeakStrip = shown.showPeakStrip;
+    r->showTimeStrip = shown.showTimeStrip;
+    RelabelEditedPeaks(slot);
   }
   RepaintIfAllowed2();
   return 1;

@@ -80,7 +80,7 @@ struct STRUCT_DH_RESULT {
   float baselineAtApex;     // 46
   int16_t status;           // 50: 0 usable
   float signalToNoise;      // 52: height / noise (RMS)
-  int16_t user;             // 56: placed by the user (never by the engine)
+  int16_t user;             // 56: placed by the user (an edited integration kept)
   uint16_t candidates;      // 58: peaks found in the compound's window
   char name[42];            // 60: the compound's name on the peak taken for it
   int16_t segment;          // 102: baseline segment
@@ -162,7 +162,15 @@ static_assert(sizeof(DH_BOUNDARY) == 8);
 //  - without compounds: the whole chromatogram with the global mass and
 //    channel lists and parameters.
 // The method's time events apply (the compound's own when the method has no
-// time-event table). Writes into the working file, replacing what was
+// time-event table). Where the working file holds an integration the user
+// edited ("PeakEvents" and "Baselines" of the tag, as the event-editing
+// control saves them), each baseline segment holding a moved or added
+// event is kept as the user left it on every trace that covers it: the
+// peaks found there give way to one peak between each pair of its
+// boundaries (start, valleys, end), its area the trace above the line
+// through the trace at the segment's ends, marked as placed by the user
+// (result field user), its events keeping the user's marks. Writes into
+// the working file, replacing what was
 // there: "EngineResults" (the results table with its header, the point and
 // boundary tables, the intensity scale and the run table with this run's
 // row, one section so that a run commits in few steps), "PeakEvents",
@@ -224,6 +232,18 @@ HOLBRIN_API void EndDHMethodReads(void* reads);
 HOLBRIN_API void* BeginDHWorkingInMemory(const char* workingPath, const char* dataPath, double from, double to);
 HOLBRIN_API void EndDHWorkingInMemory(void* working);
 HOLBRIN_API BOOL PutDHWorkingSection(const char* workingPath, const char* name, const void* bytes, uint32_t size);
+
+// An integration for the engine to keep: the stored integration of
+// fromPath ("PeakEvents" and "Baselines" of the module and tag) put into
+// the working file (also one kept in memory) in place of its own, for
+// RunDataHandling to keep where the user edited it. With whole, every peak
+// of it counts as the user's: its boundary events not yet edited are
+// marked edited where they lie. Nothing is put when fromPath holds no
+// readable integration, or without whole none the user edited. fromPath 0
+// removes the working file's own, so that the engine integrates afresh.
+// Nonzero when the working file now holds an integration to keep.
+HOLBRIN_API BOOL PutDHUserIntegration(const char* workingPath, const char* fromPath, uint16_t moduleId,
+                                      uint16_t moduleAddress, const char* tag, BOOL whole);
 
 // Reading the results back. Tables are closed with FreeDHRecordSet or
 // CloseSection; GetDHRecord and CountDHRecords read the generic ones.

@@ -106,6 +106,9 @@ struct TraceResult {
   int taken = -1;
   int candidates = 0;
   std::vector<DetectedPeak> peaks;
+  // The stored boundary events of the user's peaks, whose marks the new
+  // events keep.
+  std::vector<DH_PEAK_EVENT> userBounds;
 };
 
 struct Tables {
@@ -150,6 +153,14 @@ bool AddTrace(const TraceResult& tr, bool responseIsArea, float scale, Tables* t
               scale);
     e.width = code == DH_POINT_APEX ? float(p.halfWidth) : 0.0f;
     e.pointIndex = uint32_t(index);
+    if (p.user && code != DH_POINT_APEX)
+      for (const DH_PEAK_EVENT& b : tr.userBounds)
+        if (b.rawTime == e.rawTime && b.edited) {
+          e.edited = b.edited;
+          e.originalRawTime = b.originalRawTime;
+          e.originalValue = b.originalValue;
+          break;
+        }
     t->events.push_back(e);
     return uint32_t(t->points.size() - 1);
   };
@@ -219,6 +230,7 @@ bool AddTrace(const TraceResult& tr, bool responseIsArea, float scale, Tables* t
     r.segment = int16_t(p.segment);
     r.coelutingBefore = p.valleyStart ? 1 : 0;
     r.coelutingAfter = p.valleyEnd ? 1 : 0;
+    r.user = p.user ? 1 : 0;
     r.startPoint = start, r.apexPoint = apex, r.endPoint = end;
     t->results.push_back(r);
   }
@@ -509,6 +521,166 @@ void TakeCompoundPeak(TraceResult* tr, double window, bool largest) {
   }
 }
 
+// ---- The user's integration --------------------------------------------------------
+
+// A baseline segment of a stored integration that the user edited: its
+// boundary events as stored (start, the valleys between, end), ascending.
+struct UserSegment {
+  std::vector<DH_PEAK_EVENT> bounds;
+};
+
+template <class T>
+std::vector<T> StoredTable(const char* path, const char* base, uint16_t id, uint16_t address, const char* tag) {
+  std::vector<T> out;
+  const std::string name = holbrin::BuiltName(base, id, address, tag);
+  std::vector<uint8_t> bytes, records;
+  if (name.empty() || !holbrin::ReadWholeSection(path, name, bytes) ||
+      !holbrin::DecodeTable(std::move(bytes), sizeof(T), records))
+    return out;
+  out.resize(records.size() / sizeof(T));
+  if (!out.empty()) std::memcpy(out.data(), records.data(), out.size() * sizeof(T));
+  return out;
+}
+
+// The segments of the file's stored integration that hold an event the
+// user moved or added. A damaged or unedited integration gives none.
+std::vector<UserSegment> StoredUserSegments(const char* path, uint16_t id, uint16_t address, const char* tag) {
+  std::vector<UserSegment> out;
+  const std::vector<DH_PEAK_EVENT> events = StoredTable<DH_PEAK_EVENT>(path, "PeakEvents", id, address, tag);
+  if (std::none_of(events.begin(), events.end(), [](const DH_PEAK_EVENT& e) { return e.edited != 0; })) return out;
+  const int n = int(events.size());
+  // Edited events before each index, so that a segment is judged at once.
+  std::vector<int> editedBefore(size_t(n) + 1, 0);
+  for (int k = 0; k < n; ++k) editedBefore[size_t(k) + 1] = editedBefore[size_t(k)] + (events[size_t(k)].edited ? 1 : 0);
+  for (const DH_BASELINE& b : StoredTable<DH_BASELINE>(path, "Baselines", id, address, tag)) {
+    if (b.code == holbrin::kBaselineTangent) continue;  // a skim inside a segment listed on its own
+    int first = b.startEvent - 1, last = b.endEvent - 1;
+    if (first < 0 || last < 0 || first >= n || last >= n) continue;
+    if (first > last) std::swap(first, last);
+    if (editedBefore[size_t(last) + 1] == editedBefore[size_t(first)]) continue;
+    // Segments do not overlap: the first listed keeps its span.
+    const uint32_t from = std::min(events[size_t(first)].rawTime, events[size_t(last)].rawTime);
+    const uint32_t to = std::max(events[size_t(first)].rawTime, events[size_t(last)].rawTime);
+    const bool overlaps = std::any_of(out.begin(), out.end(), [&](const UserSegment& o) {
+      return from <= o.bounds.back().rawTime && to >= o.bounds.front().rawTime;
+    });
+    if (overlaps || from == to) continue;
+    UserSegment seg;
+    for (int k = first; k <= last; ++k) {
+      const DH_PEAK_EVENT& e = events[size_t(k)];
+      if (e.rawTime < from || e.rawTime > to) continue;
+      if (k == first || k == last || !(e.code & DH_POINT_APEX)) seg.bounds.push_back(e);
+    }
+    std::stable_sort(seg.bounds.begin(), seg.bounds.end(),
+                     [](const DH_PEAK_EVENT& x, const DH_PEAK_EVENT& y) { return x.rawTime < y.rawTime; });
+    seg.bounds.erase(std::unique(seg.bounds.begin(), seg.bounds.end(),
+                                 [](const DH_PEAK_EVENT& x, const DH_PEAK_EVENT& y) { return x.rawTime == y.rawTime; }),
+                     seg.bounds.end());
+    if (seg.bounds.size() >= 2) out.push_back(std::move(seg));
+  }
+  return out;
+}
+
+// The trace's value at a time: linear between its points, its end values
+// beyond them.
+double TraceAt(const Trace& tr, double time) {
+  const std::vector<double>& t = tr.times;
+  const auto it = std::lower_bound(t.begin(), t.end(), time);
+  if (it == t.begin()) return tr.values.front();
+  if (it == t.end()) return tr.values.back();
+  const size_t k = size_t(it - t.begin());
+  if (t[k] == time || t[k] <= t[k - 1]) return tr.values[k];
+  return tr.values[k - 1] + (tr.values[k] - tr.values[k - 1]) * (time - t[k - 1]) / (t[k] - t[k - 1]);
+}
+
+int NearestIndex(const std::vector<double>& t, double time) {
+  const auto it = std::lower_bound(t.begin(), t.end(), time);
+  if (it == t.begin()) return 0;
+  if (it == t.end()) return int(t.size()) - 1;
+  const size_t k = size_t(it - t.begin());
+  return time - t[k - 1] <= t[k] - time ? int(k - 1) : int(k);
+}
+
+// One peak the user bounded, measured on the trace: its area is the trace
+// above the segment's baseline (the line through the trace at the
+// segment's ends) between its two boundaries, trapezoids to values
+// interpolated at the boundaries, in counts x seconds.
+DetectedPeak UserPeak(const Trace& tr, double noise, double a, double b, double s, double vs, double e, double ve,
+                      int segment) {
+  const std::vector<double>& t = tr.times;
+  const std::vector<double>& y = tr.values;
+  auto line = [&](double x) { return e > s ? vs + (ve - vs) * (x - s) / (e - s) : vs; };
+  DetectedPeak p;
+  p.user = true;
+  p.segment = segment;
+  p.startTime = a, p.endTime = b;
+  p.startValue = TraceAt(tr, a), p.endValue = TraceAt(tr, b);
+  p.start = NearestIndex(t, a), p.end = NearestIndex(t, b);
+  p.baseStartTime = s, p.baseStartValue = vs, p.baseEndTime = e, p.baseEndValue = ve;
+  p.valleyStart = a > s, p.valleyEnd = b < e;
+  p.baselineKind = p.valleyStart || p.valleyEnd ? holbrin::kBaselineValley : holbrin::kBaselineNormal;
+  double area = 0, prevT = a, prevV = p.startValue - line(a);
+  int apex = -1;
+  for (size_t i = size_t(std::lower_bound(t.begin(), t.end(), a) - t.begin()); i < t.size() && t[i] < b; ++i) {
+    if (!(t[i] > a)) continue;
+    const double v = y[i] - line(t[i]);
+    area += (prevV + v) / 2 * (t[i] - prevT);
+    prevT = t[i], prevV = v;
+    if (apex < 0 || y[i] > y[size_t(apex)]) apex = int(i);
+  }
+  area += (prevV + p.endValue - line(b)) / 2 * (b - prevT);
+  p.area = area * 60.0;
+  if (apex < 0) apex = NearestIndex(t, (a + b) / 2);
+  p.apex = apex;
+  p.apexTime = t[size_t(apex)], p.apexValue = y[size_t(apex)];
+  if (apex > 0 && size_t(apex) + 1 < t.size()) holbrin::ApexVertex(y, t, size_t(apex), &p.apexTime, &p.apexValue);
+  p.baselineAtApex = line(p.apexTime);
+  p.height = p.apexValue - p.baselineAtApex;
+  p.signalToNoise = noise > 0 ? p.height / noise : 0.0;
+  // Width at half height, where the trace crosses it inside the boundaries.
+  const double half = p.baselineAtApex + p.height / 2;
+  double left = a, right = b;
+  for (int i = apex; i > 0 && t[size_t(i - 1)] >= a; --i)
+    if (y[size_t(i - 1)] <= half && y[size_t(i)] > y[size_t(i - 1)]) {
+      left = t[size_t(i - 1)] + (half - y[size_t(i - 1)]) / (y[size_t(i)] - y[size_t(i - 1)]) *
+                                    (t[size_t(i)] - t[size_t(i - 1)]);
+      break;
+    }
+  for (size_t i = size_t(apex); i + 1 < t.size() && t[i + 1] <= b; ++i)
+    if (y[i + 1] <= half && y[i] > y[i + 1]) {
+      right = t[i] + (y[i] - half) / (y[i] - y[i + 1]) * (t[i + 1] - t[i]);
+      break;
+    }
+  p.halfWidth = std::max(0.0, right - left);
+  return p;
+}
+
+// The user's segments that the trace covers replace the peaks found there.
+void ApplyUserSegments(const Trace& tr, double noise, const std::vector<UserSegment>& segments, TraceResult* out) {
+  if (segments.empty() || tr.times.size() < 2) return;
+  // A trace the engine cannot integrate gives no user's peaks either.
+  if (!std::all_of(tr.values.begin(), tr.values.end(), [](double v) { return std::isfinite(v); })) return;
+  std::vector<DetectedPeak>& peaks = out->peaks;
+  int segment = 0;
+  for (const DetectedPeak& p : peaks) segment = std::max(segment, p.segment);
+  for (const UserSegment& seg : segments) {
+    const double s = DHRawToMinutes(seg.bounds.front().rawTime), e = DHRawToMinutes(seg.bounds.back().rawTime);
+    if (s < tr.times.front() || e > tr.times.back()) continue;
+    peaks.erase(std::remove_if(peaks.begin(), peaks.end(),
+                               [&](const DetectedPeak& p) { return p.startTime < e && p.endTime > s; }),
+                peaks.end());
+    const double vs = TraceAt(tr, s), ve = TraceAt(tr, e);
+    ++segment;
+    for (size_t k = 0; k + 1 < seg.bounds.size(); ++k) {
+      const double a = DHRawToMinutes(seg.bounds[k].rawTime), b = DHRawToMinutes(seg.bounds[k + 1].rawTime);
+      peaks.push_back(UserPeak(tr, noise, a, b, s, vs, e, ve, segment));
+    }
+    out->userBounds.insert(out->userBounds.end(), seg.bounds.begin(), seg.bounds.end());
+  }
+  std::stable_sort(peaks.begin(), peaks.end(),
+                   [](const DetectedPeak& x, const DetectedPeak& y) { return x.apexTime < y.apexTime; });
+}
+
 }  // namespace
 
 HOLBRIN_API int32_t RunDataHandling(HWND, HMODULE, const char* methodPath, const char* workingPath, const void*,
@@ -550,6 +722,9 @@ HOLBRIN_API int32_t RunDataHandling(HWND, HMODULE, const char* methodPath, const
   DH_FILTER_REQUEST filter;
   const bool filtering = TraceFilter(g, &filter);
 
+  // Where the user edited the integration the working file holds, the
+  // edited peaks are integrated from the user's events.
+  const std::vector<UserSegment> userSegments = StoredUserSegments(workingPath, id, address, tag);
   std::vector<TraceResult> traces;
   int integrated = 0;
   double lastNoise = 0;
@@ -571,6 +746,7 @@ HOLBRIN_API int32_t RunDataHandling(HWND, HMODULE, const char* methodPath, const
     AddErrors(log.lists[0], r.errors);
     if (trace.times.size() >= 5) ++integrated, lastNoise = r.noise;
     out->peaks = std::move(r.peaks);
+    ApplyUserSegments(trace, r.noise, userSegments, out);
   };
 
   if (method.compounds.empty()) {
@@ -776,6 +952,35 @@ HOLBRIN_API BOOL PutDHWorkingSection(const char* workingPath, const char* name, 
   const auto* p = static_cast<const uint8_t*>(bytes);
   m->sections[holbrin::SectionKey(name)] = std::vector<uint8_t>(p, p + size);
   return TRUE;
+}
+
+HOLBRIN_API BOOL PutDHUserIntegration(const char* workingPath, const char* fromPath, uint16_t id, uint16_t address,
+                                      const char* tag, BOOL whole) {
+  if (!workingPath || !*workingPath || !tag) return FALSE;
+  const std::string names[2] = {holbrin::BuiltName("PeakEvents", id, address, tag),
+                                holbrin::BuiltName("Baselines", id, address, tag)};
+  if (names[0].empty() || names[1].empty()) return FALSE;
+  if (!fromPath || !*fromPath) {
+    DropHeldReads(workingPath);
+    for (const std::string& name : names) {
+      holbrin::ForgetKeptSection(workingPath, name);
+      if (holbrin::MemoryWorking* m = holbrin::MemoryWorkingOf(workingPath)) m->sections.erase(holbrin::SectionKey(name));
+      else if (SectionExists(workingPath, name.c_str())) DeleteSection(workingPath, name.c_str());
+    }
+    return FALSE;
+  }
+  std::vector<DH_PEAK_EVENT> events = StoredTable<DH_PEAK_EVENT>(fromPath, "PeakEvents", id, address, tag);
+  const std::vector<DH_BASELINE> baselines = StoredTable<DH_BASELINE>(fromPath, "Baselines", id, address, tag);
+  if (events.empty() || baselines.empty()) return FALSE;
+  if (whole) {
+    for (DH_PEAK_EVENT& e : events)
+      if (!(e.code & DH_POINT_APEX) && !e.edited) e.edited = 1, e.originalRawTime = e.rawTime, e.originalValue = e.value;
+  } else if (std::none_of(events.begin(), events.end(), [](const DH_PEAK_EVENT& e) { return e.edited != 0; })) {
+    return FALSE;
+  }
+  return StoreBytes(workingPath, names[0], Encode(events)) && StoreBytes(workingPath, names[1], Encode(baselines))
+             ? TRUE
+             : FALSE;
 }
 
 HOLBRIN_API void* BeginDHResultReads(const char* path) {

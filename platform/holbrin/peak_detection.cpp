@@ -534,19 +534,8 @@ class Detector {
       if (m_[size_t(i)] > m_[size_t(a)]) a = i;
     p.apex = a;
     double ta = t_[size_t(a)], va = m_[size_t(a)];
-    if (a > 0 && a + 1 < n_) {
-      // Parabola through the smoothed apex and its neighbours.
-      const double x0 = t_[size_t(a - 1)], x1 = ta, x2 = t_[size_t(a + 1)];
-      const double y0 = m_[size_t(a - 1)], y1 = va, y2 = m_[size_t(a + 1)];
-      const double d1 = (y1 - y0) / (x1 - x0), d2 = (y2 - y1) / (x2 - x1);
-      const double c2 = (d2 - d1) / (x2 - x0);
-      if (c2 < 0) {
-        const double c1 = d1 - c2 * (x0 + x1);
-        const double tv = std::clamp(-c1 / (2 * c2), x0, x2);
-        ta = tv;
-        va = y0 + d1 * (tv - x0) + c2 * (tv - x0) * (tv - x1);
-      }
-    }
+    // Parabola through the smoothed apex and its neighbours.
+    if (a > 0 && a + 1 < n_) ApexVertex(m_, t_, size_t(a), &ta, &va);
     p.apexTime = ta;
     p.apexValue = va;
     p.baselineAtApex = Line(p.baseStartTime, p.baseStartValue, p.baseEndTime, p.baseEndValue, ta);
@@ -749,6 +738,18 @@ class Detector {
 };
 
 }  // namespace
+
+void ApexVertex(const std::vector<double>& y, const std::vector<double>& t, size_t a, double* time, double* value) {
+  const double x0 = t[a - 1], x1 = t[a], x2 = t[a + 1];
+  const double y0 = y[a - 1], y1 = y[a], y2 = y[a + 1];
+  const double d1 = (y1 - y0) / (x1 - x0), d2 = (y2 - y1) / (x2 - x1);
+  const double c2 = (d2 - d1) / (x2 - x0);
+  if (!(c2 < 0)) return;
+  const double c1 = d1 - c2 * (x0 + x1);
+  const double tv = std::clamp(-c1 / (2 * c2), x0, x2);
+  *time = tv;
+  *value = y0 + d1 * (tv - x0) + c2 * (tv - x0) * (tv - x1);
+}
 
 std::vector<double> SmoothingWeights(int kind, int h) {
   if ((kind != 1 && kind != 2) || h < 1) return {1.0};

@@ -42,6 +42,7 @@
 //     the smoothed apex and its neighbours.
 //  7. Peaks below the peak-size reject (area) or below the signal-to-noise
 //     minimum are dropped; time events apply as documented at TimeEvent.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -96,6 +97,7 @@ struct DetectedPeak {
   int segment = 0;                      // baseline segment (peaks sharing one baseline)
   int candidates = 0;
   bool forced = false;                  // placed by a forced-peak event
+  bool user = false;                    // boundaries the user placed (a stored, edited integration)
 };
 
 struct DetectionResult {
@@ -103,6 +105,11 @@ struct DetectionResult {
   double noise = 0;                     // sigma of the signal
   std::vector<uint16_t> errors;         // peak-search message numbers
 };
+
+// The vertex of the parabola through point a (0 < a < size - 1) and its
+// two neighbours, into time and value when it opens downwards (kept
+// between the neighbours); left as they are otherwise.
+void ApexVertex(const std::vector<double>& y, const std::vector<double>& t, std::size_t a, double* time, double* value);
 
 // Weights of the smoothing over 2h + 1 points: kind 1 a moving mean, kind 2
 // quadratic Savitzky-Golay; {1} for anything else.

@@ -156,15 +156,15 @@ TEST_F(MethodCopyTest, SavedRecordsBringTheGiversLogsInEitherForm) {
     msfix::DHPlan plan;
     plan.run.scans = 200;
     msfix::DHTruth truth;
-    ASSERT_TRUE(msfix::WriteMethodFile(kMethod, plan, &truth));
-    const BOOL saved = c.withLogs ? MORVEX_SaveCmpdRecordsWithLogs(kMethod, kOther, id_, address_, 1)
-                                  : MORVEX_SaveCmpdRecordsToMethod(kMethod, kOther, 1, 0, id_, address_, "1");
+    ASSERT_TRUE(msfix::WriteMethodFile(kCopyMethod, plan, &truth));
+    const BOOL saved = c.withLogs ? MORVEX_SaveCmpdRecordsWithLogs(kCopyMethod, kOther, id_, address_, 1)
+                                  : MORVEX_SaveCmpdRecordsToMethod(kCopyMethod, kOther, 1, 0, id_, address_, "1");
     EXPECT_TRUE(saved);
-    EXPECT_EQ(+Get(kMethod, 1).windowHalfWidth, +d.windowHalfWidth);
+    EXPECT_EQ(+Get(kCopyMethod, 1).windowHalfWidth, +d.windowHalfWidth);
     std::vector<uint8_t> cal, rev;
-    ASSERT_TRUE(orvik::ReadWholeSection(kMethod, calibration.c_str(), &cal));
+    ASSERT_TRUE(orvik::ReadWholeSection(kCopyMethod, calibration.c_str(), &cal));
     EXPECT_EQ(cal, giverCalibration);
-    ASSERT_TRUE(orvik::ReadWholeSection(kMethod, "RevisionLog", &rev));
+    ASSERT_TRUE(orvik::ReadWholeSection(kCopyMethod, "RevisionLog", &rev));
     EXPECT_EQ(rev, giverRevision);
   }
 }

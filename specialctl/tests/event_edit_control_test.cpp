@@ -11,12 +11,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "common/data_points.h"
 #include "common/tests/kelt_test_root.h"
 #include "fixtures/msfixtures.h"
 #include "holbrin/holbrin.h"
@@ -27,6 +29,7 @@
 #include "specialctl/information_windows.h"
 #include "specialctl/tests/host_window.h"
 #include "testing/golden_window.h"
+#include "testing/trace_area.h"
 #include "uikit/overlay_messages.h"
 #include "win/win_faults.h"
 #include "win/win_kernel.h"
@@ -736,6 +739,86 @@ TEST_F(EventEditControlTest, AManualIntegrationInTheEventsSetsTheManualPeak) {
     ASSERT_NE(c->m_pLabels, nullptr);
     EXPECT_EQ(c->m_pLabels->GetLabelCount() > labels, k.manual);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The slot's trace from a to b above the line through (t0, v0) and (t1, v1).
+double TraceAreaAbove(const STRUCT_NE_DATA_POINTS& tr, double a, double b, double t0, double v0, double t1, double v1) {
+  std::vector<double> t, y;
+  for (uint32_t i = 0; i < tr.pointCount; ++i) {
+    t.push_back(NePointAt(tr.points, i)->time);
+    y.push_back(NePointValue(tr.points, i));
+  }
+  return testing_support::AreaAboveLine(t, y, a, b, t0, v0, t1, v1);
+}
+
+// A moved start mark is saved as events and peak table alone (the file's
+// peak list keeps the integration's area); the label beside the edited
+// peak states the area above its new baseline on the trace the control
+// shows, before the save, after it and when the file is loaded again.
+TEST_F(EventEditControlTest, AnEditedPeakIsLabelledWithTheAreaAboveItsNewBaseline) {
+  ASSERT_EQ(SendMessageA(w, OP2M_SETDRAWOPTION, 0, 1), 1);
+  Paint();
+  STRUCT_OPLOT_DRAW_EVENTS* r = Events();
+  ASSERT_TRUE(r->peaks && r->baselines);
+  // A peak alone on its baseline whose start mark lies well left of its apex.
+  int peak = -1, line = -1;
+  for (int16_t k = 0; k < r->peakCount && peak < 0; ++k)
+    for (int16_t b = 0; b < r->baselineCount; ++b) {
+      const STRUCT_OPLOT_BASELINE& bl = r->baselines[b];
+      if (!bl.startHandle.drawn || !(bl.startTime < r->peaks[k].apexTime && r->peaks[k].apexTime < bl.endTime)) continue;
+      int inside = 0;
+      for (int16_t j = 0; j < r->peakCount; ++j)
+        inside += bl.startTime < r->peaks[j].apexTime && r->peaks[j].apexTime < bl.endTime;
+      if (inside == 1 && r->peaks[k].drawn && r->peaks[k].x - bl.startHandle.x >= 8) peak = k, line = b;
+    }
+  ASSERT_GE(peak, 0);
+  const uint32_t apex = r->peaks[peak].apexRawTime;
+  const float stated = r->peaks[peak].area;
+  const double startBefore = r->baselines[line].startTime;
+  const int dx = (r->peaks[peak].x - r->baselines[line].startHandle.x) / 2;
+  const POINT at{r->baselines[line].startHandle.x + c->m_plotLeft, r->baselines[line].startHandle.y + c->m_plotTop};
+  win::script::Drag(w, at, {at.x + dx, at.y}, 3);
+  win::script::PumpUntilIdle();
+  auto check = [&](const char* when) {
+    const STRUCT_OPLOT_DRAW_EVENTS* e = Events();
+    const STRUCT_OPLOT_PEAK_MARK* pk = nullptr;
+    for (int16_t k = 0; k < e->peakCount; ++k)
+      if (e->peaks[k].apexRawTime == apex) pk = &e->peaks[k];
+    ASSERT_NE(pk, nullptr) << when;
+    const STRUCT_OPLOT_BASELINE* bl = nullptr;
+    for (int16_t b = 0; b < e->baselineCount; ++b)
+      if (e->events[e->baselines[b].startEvent].time < pk->apexTime && pk->apexTime < e->events[e->baselines[b].endEvent].time)
+        bl = &e->baselines[b];
+    ASSERT_NE(bl, nullptr) << when;
+    const STRUCT_OPLOT_PEAK_EVENT& s = e->events[bl->startEvent];
+    const STRUCT_OPLOT_PEAK_EVENT& t = e->events[bl->endEvent];
+    const double expected =
+        TraceAreaAbove(*c->m_pOverlay->slots[0].trace, s.time, t.time, s.time, s.value, t.time, t.value);
+    EXPECT_GT(s.time, startBefore) << when;
+    EXPECT_NEAR(pk->area, expected, 1e-4 * std::fabs(expected)) << when;
+    EXPECT_NE(pk->area, stated) << when;
+  };
+  check("dragged");
+  ASSERT_EQ(SendMessageA(w, OP2M_SAVEPEAKEVENTS, 0, 0), 1);
+  check("saved");
+  EXPECT_EQ(+Events()->showAreaLabels, 1);  // the host's setting outlives the save
+  // The save wrote no area: the file's peak list is as integration left it.
+  HDHTABLE list = OpenDHPeakList(kRun, truth.moduleId, truth.moduleAddress, "1");
+  ASSERT_NE(list, nullptr);
+  bool unchanged = false;
+  for (int16_t i = 0; i < CountDHPeaks(list); ++i) {
+    DH_PEAK p{};
+    ASSERT_TRUE(ReadDHPeak(list, i, &p, 1));
+    unchanged = unchanged || p.area == stated;
+  }
+  CloseSection(list);
+  EXPECT_TRUE(unchanged);
+  ASSERT_EQ(LoadPeakEvents(), 1);
+  check("loaded again");
 }
 
 }  // namespace

@@ -5,8 +5,12 @@
 //    the form's bit 1 is set, the first 28 bytes of the global parameters
 //    (peak width, slope, tangent, reject, smoothing, dead time, spike
 //    factor, noise and filtering), and with bit 2 a u8 count and that many
-//    time events as stored. The engine integrates the working file's own
-//    tables.
+//    time events as stored; with bit 3 a stored integration for the engine
+//    to keep: a u8 count and that many peak events (38 bytes as stored,
+//    edits and all), then a u8 count and that many baselines (6 bytes);
+//    with bit 4 as well, every peak of it handed to the engine as the
+//    user's (PutDHUserIntegration, whole). The engine integrates the
+//    working file's own tables.
 //  - odd: a processed run and its method; the next byte picks one section
 //    of the method (global parameters, compounds, time events, ...), the
 //    rest replaces it, and the engine integrates the run by that method.
@@ -124,6 +128,21 @@ void CraftedTrace(Input& in, uint8_t form) {
       CloseSection(s);
     }
   }
+  if (form & 8) {
+    std::vector<DH_PEAK_EVENT> events(in.Get<uint8_t>());
+    for (DH_PEAK_EVENT& e : events) e = in.Get<DH_PEAK_EVENT>();
+    std::vector<DH_BASELINE> baselines(in.Get<uint8_t>());
+    for (DH_BASELINE& b : baselines) b = in.Get<DH_BASELINE>();
+    if (HDHTABLE t = CreateDHEventList(kTrace, kId, kAddress, "1")) {
+      if (!events.empty()) WriteDHEvent(t, 0, events.data(), int16_t(events.size()), 1.0f);
+      FreeDHRecordSet(t);
+    }
+    if (HDHTABLE t = CreateDHBaselineList(kTrace, kId, kAddress, "1")) {
+      if (!baselines.empty()) WriteDHBaseline(t, 0, baselines.data(), int16_t(baselines.size()));
+      FreeDHRecordSet(t);
+    }
+    if (form & 16) PutDHUserIntegration(kTrace, kTrace, kId, kAddress, "1", TRUE);
+  }
   RunDataHandling(nullptr, nullptr, nullptr, kTrace, nullptr, "1", 0, 0, 0, 0, "FuzzDH", "FuzzDH", "FuzzDH",
                   "FuzzDH");
 }
@@ -214,6 +233,29 @@ extern "C" int KeltFuzzSeeds(const char* folder) {
   withParams.push_back(2);
   withParams.append(reinterpret_cast<const char*>(events), sizeof events);
   put("trace-events", withParams);
+  // Two peaks sharing a valley that the user moved, and a start moved
+  // past its peak's end.
+  std::string edited = trace(8, two, 16667);
+  const auto raw = [](double minutes) { return uint32_t(minutes * 600000.0 + 0.5); };
+  std::vector<DH_PEAK_EVENT> stored(6);
+  const double times[] = {1.0 + 2.9, 1.0 + 3.0, 1.0 + 3.04, 1.0 + 3.12, 1.0 + 3.25, 1.0 + 3.3};
+  const uint32_t codes[] = {DH_POINT_START, DH_POINT_APEX, DH_POINT_VALLEY, DH_POINT_APEX, DH_POINT_END, DH_POINT_START};
+  for (size_t i = 0; i < stored.size(); ++i) {
+    stored[i].rawTime = raw(times[i]);
+    stored[i].value = 1000.0f;
+    stored[i].code = codes[i];
+  }
+  stored[2].edited = 1;
+  stored[2].originalRawTime = raw(1.0 + 3.06);
+  stored[5].edited = 1;
+  edited.push_back(char(stored.size()));
+  edited.append(reinterpret_cast<const char*>(stored.data()), stored.size() * sizeof(DH_PEAK_EVENT));
+  const DH_BASELINE lines[] = {{1, 5, 1}, {6, 5, 0}, {2, 9, 0}};
+  edited.push_back(char(3));
+  edited.append(reinterpret_cast<const char*>(lines), sizeof lines);
+  put("trace-edited", edited);
+  edited[0] = char(8 | 16);
+  put("trace-edited-whole", edited);
 
   msfix::DHTruth truth;
   if (!msfix::WriteProcessedDataFile("C:\\FUZZ\\SEED.KMS", "C:\\FUZZ\\SEED.KMT", fuzz::SmallDHPlan(), &truth)) return 1;

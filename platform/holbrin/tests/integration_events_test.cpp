@@ -13,6 +13,7 @@
 #include "holbrin/dh_engine.h"
 #include "orvik32/orvik32.h"
 #include "quorna/quorna.h"
+#include "testing/trace_area.h"
 #include "testing/workstation_root.h"
 
 namespace {
@@ -33,6 +34,8 @@ class EngineEventsTest : public WorkstationRootTest {
   void WriteRun(int scans, const std::function<double(double)>& signal, double noise = 20, double top = 1e12,
                 uint32_t seed = 7, double dt = kDt) {
     ASSERT_TRUE(CreateSectionFileAtPath(path_, 1, 0, 3));
+    times_.clear();
+    values_.clear();
     HMSDATA h = OpenMSDataSection(path_, "MSData", 1, uint32_t(scans), 3, nullptr);
     ASSERT_NE(h, nullptr);
     msfix::Random rng(seed);
@@ -43,6 +46,8 @@ class EngineEventsTest : public WorkstationRootTest {
       rec.header.time = 1.0 + i * dt;
       const double v = std::min(top, 1000 + signal(rec.header.time) + noise * rng.Normal());
       const uint32_t count = 1, value = uint32_t(std::max(0.0, std::round(v)));
+      times_.push_back(rec.header.time);
+      values_.push_back(value);
       const double mass = 100.0;
       uint8_t buffer[4 + 13] = {};
       std::memcpy(buffer, &count, 4);
@@ -130,6 +135,8 @@ class EngineEventsTest : public WorkstationRootTest {
   }
 
   const char* path_ = "C:\\TEMP\\trace.kms";
+  // What WriteRun wrote: the scan times and the one ion's counts.
+  std::vector<double> times_, values_;
 };
 
 const Gauss kA{2.0, 20000, 0.04}, kB{3.0, 15000, 0.04}, kC{4.0, 30000, 0.05};
@@ -586,6 +593,116 @@ TEST_F(EngineEventsTest, PeakShapesAtLowAndHighSignalToNoise) {
       // apex (a tail reaches further).
       EXPECT_LT(reach, c.tau > 0 ? 4.0 : 2.5);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using testing_support::AreaAboveLine;
+using testing_support::TraceAt;
+
+// Where the user moved a peak's start and a valley in the stored events,
+// the engine integrates from there: each peak of an edited segment above
+// the line through the trace at the segment's ends, marked as placed by
+// the user, its events keeping the user's marks; an untouched peak and an
+// integration without edits come out as the engine finds them.
+TEST_F(EngineEventsTest, EditedBoundariesAreKeptWhereTheUserPutThem) {
+  const Gauss a{2.0, 20000, 0.04}, b{2.2, 15000, 0.04}, c{3.5, 30000, 0.05}, d{4.5, 25000, 0.05};
+  WriteRun(300, [&](double t) { return a.At(t) + b.At(t) + c.At(t) + d.At(t); });
+  ASSERT_EQ(Run(), 1);
+  const auto before = Results();
+  ASSERT_EQ(before.size(), 4u);
+  std::vector<DH_PEAK_EVENT> events;
+  HDHTABLE h = OpenDHEventListReadOnly(path_, kEventsId, kEventsAddress, "1");
+  ASSERT_NE(h, nullptr);
+  events.resize(size_t(CountDHEvents(h)));
+  for (size_t i = 0; i < events.size(); ++i) ASSERT_TRUE(ReadDHEvent(h, int16_t(i), &events[i], 1, 1.0f));
+  FreeDHRecordSet(h);
+  auto eventAt = [&](uint32_t code, double near) {
+    int best = -1;
+    for (size_t i = 0; i < events.size(); ++i)
+      if (events[i].code == code &&
+          (best < 0 || std::fabs(DHRawToMinutes(events[i].rawTime) - near) <
+                           std::fabs(DHRawToMinutes(events[size_t(best)].rawTime) - near)))
+        best = int(i);
+    return best;
+  };
+  const int pairStart = eventAt(DH_POINT_START, 1.9), valley = eventAt(DH_POINT_VALLEY, 2.1),
+            pairEnd = eventAt(DH_POINT_END, 2.3), cStart = eventAt(DH_POINT_START, 3.4), cEnd = eventAt(DH_POINT_END, 3.6);
+  ASSERT_TRUE(pairStart >= 0 && valley >= 0 && pairEnd >= 0 && cStart >= 0 && cEnd >= 0);
+  // Off the scans: the boundaries lie between points.
+  auto move = [&](int i, double to) {
+    DH_PEAK_EVENT& e = events[size_t(i)];
+    e.edited = 1;
+    e.originalRawTime = e.rawTime;
+    e.originalValue = e.value;
+    e.rawTime = DHMinutesToRaw(to);
+    e.value = float(TraceAt(times_, values_, to));
+    return DHRawToMinutes(e.rawTime);
+  };
+  const double v = move(valley, DHRawToMinutes(events[size_t(valley)].rawTime) - 0.0213);
+  const double cs = move(cStart, (DHRawToMinutes(events[size_t(cStart)].rawTime) + c.rt) / 2 + 0.0041);
+  const uint32_t cOriginal = events[size_t(cStart)].originalRawTime;
+  auto store = [&] {
+    HDHTABLE w = CreateDHEventList(path_, kEventsId, kEventsAddress, "1");
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(WriteDHEvent(w, 0, events.data(), int16_t(events.size()), 1.0f));
+    FreeDHRecordSet(w);
+  };
+  store();
+  ASSERT_EQ(Run(), 1);
+  const auto after = Results();
+  ASSERT_EQ(after.size(), 4u);
+  const double s1 = DHRawToMinutes(events[size_t(pairStart)].rawTime), e1 = DHRawToMinutes(events[size_t(pairEnd)].rawTime);
+  const double e2 = DHRawToMinutes(events[size_t(cEnd)].rawTime);
+  const double y = TraceAt(times_, values_, s1), z = TraceAt(times_, values_, e1);
+  const double yc = TraceAt(times_, values_, cs), zc = TraceAt(times_, values_, e2);
+  const struct {
+    const char* name;
+    const STRUCT_DH_RESULT& r;
+    double expected;
+  } cases[] = {
+      {"first of the pair", after[0], AreaAboveLine(times_, values_, s1, v, s1, y, e1, z)},
+      {"second of the pair", after[1], AreaAboveLine(times_, values_, v, e1, s1, y, e1, z)},
+      {"start moved", after[2], AreaAboveLine(times_, values_, cs, e2, cs, yc, e2, zc)},
+  };
+  for (const auto& k : cases) {
+    EXPECT_EQ(+k.r.user, 1) << k.name;
+    EXPECT_NEAR(k.r.area, k.expected, 2e-6 * k.expected) << k.name;
+  }
+  // The valley moved earlier: the first peak lost what the second gained.
+  EXPECT_LT(+after[0].area, +before[0].area);
+  EXPECT_GT(+after[1].area, +before[1].area);
+  EXPECT_LT(+after[2].area, +before[2].area);
+  EXPECT_EQ(+after[3].user, 0);
+  EXPECT_EQ(after[3].area, before[3].area);
+  // The new events keep the user's start with where integration had put it.
+  h = OpenDHEventListReadOnly(path_, kEventsId, kEventsAddress, "1");
+  ASSERT_NE(h, nullptr);
+  bool kept = false;
+  for (int16_t i = 0; i < CountDHEvents(h); ++i) {
+    DH_PEAK_EVENT e;
+    ASSERT_TRUE(ReadDHEvent(h, i, &e, 1, 1.0f));
+    if (e.rawTime == DHMinutesToRaw(cs)) kept = e.edited == 1 && e.originalRawTime == cOriginal;
+  }
+  FreeDHRecordSet(h);
+  EXPECT_TRUE(kept);
+  // Run again over its own results: the same user's peaks.
+  ASSERT_EQ(Run(), 1);
+  const auto again = Results();
+  ASSERT_EQ(again.size(), 4u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(again[i].area, after[i].area) << i;
+  // Without edits the stored integration is not kept.
+  for (DH_PEAK_EVENT& e : events) e.edited = 0;
+  store();
+  ASSERT_EQ(Run(), 1);
+  const auto plain = Results();
+  ASSERT_EQ(plain.size(), 4u);
+  for (size_t i = 0; i < plain.size(); ++i) {
+    EXPECT_EQ(+plain[i].user, 0) << i;
+    EXPECT_EQ(plain[i].area, before[i].area) << i;
   }
 }
 

@@ -1,0 +1,366 @@
+// Integration corrected by hand reaching the results: the peak the user
+// drew in a compound's run file handed to the manual quantitation, edits
+// saved into the data file's own integration kept when it is quantitated
+// again, and "U" on every result the user placed. The edits are made as a
+// user makes them, with the mouse in the integration-event editing control.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "holbrin/holbrin.h"
+#include "plotengine/peak_events.h"
+#include "quant/compound_integration.h"
+#include "quant/compound_method.h"
+#include "quant/peak_flags.h"
+#include "quant/processed_files.h"
+#include "quant/quantitation_run.h"
+#include "quant/results_sections.h"
+#include "quant_run_support.h"
+#include "quant_test_support.h"
+#include "quorna/quorna.h"
+#include "specialctl/event_edit_control.h"
+#include "testing/trace_area.h"
+#include "uikit/overlay_messages.h"
+#include "win/win_paths.h"
+#include "win/win_script.h"
+#include "win/win_user.h"
+
+namespace {
+
+using namespace quant_test;
+using namespace quant_run;
+
+constexpr char kHandMethod[] = "C:\\Data\\HAND.MTH";
+constexpr char kHandSample[] = "C:\\Data\\HAND.KMS";
+
+std::vector<std::string>* g_said = nullptr;
+
+LRESULT CALLBACK Collect(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  static UINT error = RegisterWindowMessageA("WM_MORVEX_ERROR");
+  if (g_said && msg == error) {
+    g_said->push_back(reinterpret_cast<const char*>(l));
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, w, l);
+}
+
+// A trace as the engine reads it: the scans of one time summed.
+struct Trace {
+  std::vector<double> t, v;
+};
+
+// The trace from a to b above the line through the trace at s and e.
+double AreaAboveBaseline(const Trace& tr, double a, double b, double s, double e) {
+  return testing_support::AreaAboveLine(tr.t, tr.v, a, b, s, testing_support::TraceAt(tr.t, tr.v, s), e,
+                                        testing_support::TraceAt(tr.t, tr.v, e));
+}
+
+// An edited integration as the control saved it: the segment around a
+// time (its start and end) and the boundaries of the peak there.
+struct Segment {
+  bool found = false;
+  double start = 0, end = 0, from = 0, to = 0;
+};
+
+class HandIntegrationTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    std::filesystem::create_directories(win::paths::ToHost("C:\\TEMP"));
+    g_said = &said_;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = Collect;
+    wc.lpszClassName = "HandIntegrationProbe";
+    RegisterClassA(&wc);
+    window_ = CreateWindowExA(0, "HandIntegrationProbe", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300,
+                              nullptr, nullptr, nullptr, nullptr);
+    Design d;
+    MethodPlan plan;
+    ASSERT_TRUE(WriteUncalibratedMethod(kHandMethod, d, plan, &method_));
+    ASSERT_TRUE(Calibrate(window_, kHandMethod, d, method_, "C:\\Data", plan.levels));
+    SampleSpec s;
+    s.amounts = {4, 9, 16, 25};
+    msfix::RunTruth truth;
+    ASSERT_TRUE(quant_accuracy::WriteSample(kHandSample, d, s, method_, &truth));
+    ASSERT_TRUE(Quantitate(window_, kHandSample, kHandMethod, SAMPLE_ANALYSIS));
+    said_.clear();
+  }
+  void TearDown() override {
+    if (window_) DestroyWindow(window_);
+    win::script::PumpUntilIdle();
+    g_said = nullptr;
+    EngineTest::TearDown();
+  }
+  bool Said(const std::string& text) const {
+    return std::find(said_.begin(), said_.end(), "   " + text) != said_.end();
+  }
+  size_t TempFiles() const {
+    size_t n = 0;
+    for (auto& e : std::filesystem::directory_iterator(win::paths::ToHost("C:\\TEMP"))) n += e.is_regular_file();
+    return n;
+  }
+  STRUCT_DH_COMPOUND Compound(int32_t i) const {
+    STRUCT_DH_COMPOUND c{};
+    HDHTABLE t = OpenDHRecordSet(kHandMethod, method_.moduleId, method_.moduleAddress, "1");
+    EXPECT_NE(t, nullptr);
+    if (t) {
+      EXPECT_TRUE(GetDHRecord(t, i, &c));
+      FreeDHRecordSet(t);
+    }
+    return c;
+  }
+  BOOL Manual(char* runFile, int16_t compound, int16_t mode) {
+    uint8_t options[QUANT_OPTIONS_SIZE];
+    Options(options, SAMPLE_ANALYSIS, 0);
+    return DoTolmarManualQuantitationEx1(window_, runFile, kHandSample, kHandSample, kHandMethod, options, compound, compound,
+                                         mode, 0.0, 0);
+  }
+  // The compound's quantitation-ion trace over its window.
+  Trace IonTrace(const STRUCT_DH_COMPOUND& c) {
+    Trace tr;
+    CMPD_WINDOW_LIMITS limits;
+    MORVEX_GetCmpdWindowLimits(&c, &limits);
+    HMSDATA ms = OpenMSData(kHandSample, "MSData", 0);
+    EXPECT_NE(ms, nullptr);
+    if (!ms) return tr;
+    MS_TRACE_REQUEST request{};
+    request.kind = MS_TRACE_BY_TIMES;
+    request.times.from = std::min(limits.low, limits.secondLow) - 0.5;
+    request.times.to = std::max(limits.high, limits.secondHigh) + 0.5;
+    STRUCT_MASS_LIST masses;
+    STRUCT_CHAN_LIST channels;
+    std::memcpy(&masses, &c.massList, sizeof masses);
+    std::memcpy(&channels, &c.chanList, sizeof channels);
+    void* block = nullptr;
+    const uint32_t n = ReadMSTrace(ms, &request, &channels, &masses, &block);
+    CloseMSData(ms);
+    for (uint32_t i = 0; block && i < n; ++i) {
+      double t, v;
+      MSTracePointAt(block, i, &t, &v);
+      if (!tr.t.empty() && t <= tr.t.back()) {
+        if (t == tr.t.back()) tr.v.back() += v;
+        continue;
+      }
+      tr.t.push_back(t);
+      tr.v.push_back(v);
+    }
+    if (block) FreeMSTrace(block);
+    return Smoothed(tr);
+  }
+  // The method smooths what it integrates: quadratic Savitzky-Golay over
+  // 2h + 1 points, weights (3(3h^2 + 3h - 1) - 15 j^2) / ((2h - 1)(2h + 1)(2h + 3)),
+  // kept as whole counts, none below 0.
+  Trace Smoothed(const Trace& tr) const {
+    STRUCT_DH_GLOBAL_PARAMS g{};
+    HDHTABLE t = OpenGlobalTable(kHandMethod, method_.moduleId, method_.moduleAddress, "1");
+    EXPECT_TRUE(t && ReadGlobalTable(t, &g));
+    if (t) CloseSection(t);
+    EXPECT_TRUE(g.smoothingKind == 0 || g.smoothingKind == 2);
+    const int h = g.smoothingKind == 2 ? g.smoothingHalfWidth : 0;
+    if (h <= 0) return tr;
+    Trace out = tr;
+    for (size_t i = size_t(h); i + size_t(h) < tr.v.size(); ++i) {
+      double sum = 0;
+      for (int j = -h; j <= h; ++j)
+        sum += (3.0 * (3 * h * h + 3 * h - 1) - 15.0 * j * j) / ((2 * h - 1) * (2 * h + 1) * (2 * h + 3)) *
+               tr.v[size_t(int(i) + j)];
+      out.v[i] = std::max(0.0, std::floor(sum + 0.5));
+    }
+    return out;
+  }
+  // A user's edit in the editing control over file, shown between from
+  // and to: the start mark of the integrated peak under time dragged dx
+  // pixels along the plot, then saved. What the file holds afterwards.
+  Segment MoveStart(const char* file, double time, double from, double to, int dx) {
+    Segment out;
+    HWND w = CreateWindowExA(0, "KELT_OP2", "", WS_CHILD | WS_VISIBLE, 0, 0, 900, 520, window_,
+                             reinterpret_cast<HMENU>(static_cast<intptr_t>(7)), nullptr, nullptr);
+    EXPECT_NE(w, nullptr);
+    if (!w) return out;
+    auto* c = static_cast<CCtlOPlot2*>(static_cast<CCtlOPlot*>(GetPropA(w, "X")));
+    STRUCT_OPLOT_DISPLAY_FILE display{};
+    std::snprintf(display.path, sizeof display.path, "%s", file);
+    EXPECT_EQ(SendMessageA(w, OP1M_DISPLAYSETFILE, 0, reinterpret_cast<LPARAM>(&display)), 1);
+    SVW_OVERLAY* o = c->m_pOverlay;
+    OPLOT_UpdateOverlayPlots(o, from, to);
+    OVERLAY_SCALE_BLOCK& s = o->tail.scales;
+    s.commonLow = s.commonHigh = s.rightLow = s.rightHigh = 0;
+    for (int i = 0; i < OVERLAY_SLOTS; ++i) s.plotLow[i] = s.plotHigh[i] = 0;
+    SendMessageA(w, OPM_NEWTIMERANGE, 0, reinterpret_cast<LPARAM>(o));
+    STRUCT_OP2_READ_REQUEST q{};
+    std::snprintf(q.path, sizeof q.path, "%s", file);
+    EXPECT_EQ(SendMessageA(w, OP2M_LOADPEAKEVENTS, 0, reinterpret_cast<LPARAM>(&q)), 1);
+    SendMessageA(w, OP2M_SETEDITMODE, 0, 2);
+    InvalidateRect(w, nullptr, FALSE);
+    win::script::PumpUntilIdle();
+    const STRUCT_OPLOT_DRAW_EVENTS* r = c->SlotEvents(0);
+    int picked = -1;
+    for (int b = 0; r && b < r->baselineCount; ++b)
+      if (r->baselines[b].startTime <= time && time <= r->baselines[b].endTime && r->baselines[b].startHandle.drawn &&
+          (picked < 0 || r->baselines[b].endTime - r->baselines[b].startTime <
+                             r->baselines[picked].endTime - r->baselines[picked].startTime))
+        picked = b;
+    EXPECT_GE(picked, 0) << "no peak start drawn under " << time;
+    if (picked >= 0) {
+      const STRUCT_OPLOT_BASELINE& b = r->baselines[picked];
+      const POINT at{b.startHandle.x + c->m_plotLeft, b.startHandle.y + c->m_plotTop};
+      win::script::Drag(w, at, {at.x + dx, at.y}, 3);
+      win::script::PumpUntilIdle();
+      EXPECT_EQ(SendMessageA(w, OP2M_SAVEPEAKEVENTS, 0, 0), 1);
+      out = SavedSegment(file, time);
+    }
+    DestroyWindow(w);
+    win::script::PumpUntilIdle();
+    return out;
+  }
+  // The edited segment around time as the file holds it.
+  Segment SavedSegment(const char* file, double time) const {
+    Segment out;
+    std::vector<DH_PEAK_EVENT> events;
+    if (HDHTABLE h = OpenDHEventListReadOnly(file, method_.moduleId, method_.moduleAddress, "1")) {
+      events.resize(size_t(std::max<int16_t>(CountDHEvents(h), 0)));
+      for (size_t i = 0; i < events.size(); ++i) ReadDHEvent(h, int16_t(i), &events[i], 1, 1.0f);
+      FreeDHRecordSet(h);
+    }
+    HDHTABLE h = OpenDHBaselineList(file, method_.moduleId, method_.moduleAddress, "1");
+    for (int16_t i = 0; h && i < CountDHBaselines(h); ++i) {
+      DH_BASELINE b;
+      if (!ReadDHBaseline(h, i, &b, 1) || b.code == 2) continue;
+      const int s = b.startEvent - 1, e = b.endEvent - 1;
+      if (s < 0 || e < s || e >= int(events.size())) continue;
+      const double ts = DHRawToMinutes(events[size_t(s)].rawTime), te = DHRawToMinutes(events[size_t(e)].rawTime);
+      bool edited = false;
+      for (int k = s; k <= e; ++k) edited = edited || events[size_t(k)].edited;
+      if (!(ts <= time && time <= te) || !edited) continue;
+      out = {true, ts, te, ts, te};
+      for (int k = s + 1; k < e; ++k) {
+        if (events[size_t(k)].code & 4) continue;  // an apex
+        const double tv = DHRawToMinutes(events[size_t(k)].rawTime);
+        if (tv <= time) out.from = std::max(out.from, tv);
+        else out.to = std::min(out.to, tv);
+      }
+    }
+    if (h) FreeDHRecordSet(h);
+    return out;
+  }
+  // The three result sections hold together (as the host's results check).
+  static bool Consistent() {
+    STRUCT_RESULTS_HEADER h{};
+    const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kHandSample, &h);
+    const int total = h.countIdentified + h.countMissing + h.countFailed + h.countTIC + h.countDuplicate + h.countUnknown;
+    bool ok = total == int(steps.size());
+    if (HSECTION q = OpenQualifierDataReadOnly(kHandSample)) {
+      ok = ok && CountQualifierCompounds(q) == h.countIdentified + h.countMissing + h.countFailed;
+      CloseSection(q);
+    }
+    return ok;
+  }
+
+  HWND window_ = nullptr;
+  msfix::DHTruth method_;
+  std::vector<std::string> said_;
+};
+
+// Manual mode: the peak the user drew in the compound's run file becomes
+// its result (area above the user's baseline, amount from the curve, "U");
+// without such a peak the call fails and the results stay as they were.
+TEST_F(HandIntegrationTest, ManualModeTakesThePeakTheUserDrewInTheRunFile) {
+  const int16_t k = 3;
+  const std::vector<STRUCT_RESULT_STEP> before = ReadSteps(kHandSample);
+  ASSERT_GT(before.size(), size_t(k));
+  ASSERT_EQ(before[k].kind, RESULT_KIND_IDENTIFIED);
+  const std::vector<uint8_t> results = Bytes(RESULTS_SECTION, kHandSample);
+  // No run file, and a run file without an integration: nothing to take.
+  EXPECT_FALSE(Manual(nullptr, k, INTEGRATE_MANUAL));
+  EXPECT_EQ(Bytes(RESULTS_SECTION, kHandSample), results);
+  char empty[MAX_PATH] = {};
+  ASSERT_TRUE(MakeTempFileName("RUN", empty));
+  EXPECT_FALSE(Manual(empty, k, INTEGRATE_MANUAL));
+  EXPECT_EQ(Bytes(RESULTS_SECTION, kHandSample), results);
+  EXPECT_TRUE(Consistent());
+  DeleteFileA(empty);
+
+  // The compound's processed file, its peak's start moved later by the user.
+  STRUCT_DH_COMPOUND c = Compound(k);
+  char run[MAX_PATH] = {};
+  ASSERT_TRUE(GetProcessedCompoundFile(kHandSample, nullptr, 0, 0, nullptr, &c, run, 1));
+  const double apex = before[k].retentionTime;
+  const Segment edit = MoveStart(run, apex, apex - 0.3, apex + 0.3, 40);
+  ASSERT_TRUE(edit.found);
+  ASSERT_GT(edit.from, before[k].peakStartTime + 0.005);
+  ASSERT_TRUE(Manual(run, k, INTEGRATE_MANUAL));
+  const std::vector<STRUCT_RESULT_STEP> after = ReadSteps(kHandSample);
+  ASSERT_EQ(after.size(), before.size());
+  const STRUCT_RESULT_STEP& st = after[k];
+  const double expected = AreaAboveBaseline(IonTrace(Compound(k)), edit.from, edit.to, edit.start, edit.end);
+  EXPECT_EQ(st.kind, RESULT_KIND_IDENTIFIED);
+  EXPECT_NEAR(st.area, expected, 1e-5 * expected);
+  EXPECT_LT(+st.area, +before[k].area);
+  EXPECT_EQ(st.peakFlag, 'U');
+  EXPECT_NE(std::string(st.flagText).find('U'), std::string::npos) << st.flagText;
+  // The amount follows the smaller area down the curve.
+  EXPECT_GT(+st.amount, 0.0f);
+  EXPECT_LT(+st.amount, +before[k].amount);
+  for (size_t i = 0; i < after.size(); ++i) {
+    if (i != size_t(k)) {
+      EXPECT_EQ(after[i].area, before[i].area) << i;
+    }
+  }
+  EXPECT_TRUE(Consistent());
+  // The run file handed back holds the new integration with the user's mark.
+  ASSERT_TRUE(run[0]);
+  const Segment kept = SavedSegment(run, apex);
+  EXPECT_TRUE(kept.found);
+  EXPECT_NEAR(kept.from, edit.from, 1e-6);
+  DeleteFileA(run);
+  EXPECT_EQ(TempFiles(), 0u);
+}
+
+// Edits saved into the data file's integration are kept when the file is
+// quantitated again, and the result they give is flagged "U".
+TEST_F(HandIntegrationTest, SavedEditsAreKeptWhenQuantitatingAgain) {
+  const int16_t k = 2;
+  // The run's own integration, as a processed run holds it.
+  char out[MAX_PATH] = {};
+  ASSERT_TRUE(GetProcessedChromatogramFile(window_, kHandSample, kHandSample, 0, 0, 0, kHandMethod, nullptr, out, nullptr, 0));
+  // Quantitated again without edits: the same results.
+  const std::vector<STRUCT_RESULT_STEP> before = ReadSteps(kHandSample);
+  ASSERT_TRUE(Quantitate(window_, kHandSample, kHandMethod, SAMPLE_ANALYSIS));
+  const std::vector<STRUCT_RESULT_STEP> again = ReadSteps(kHandSample);
+  ASSERT_EQ(again.size(), before.size());
+  for (size_t i = 0; i < again.size(); ++i) {
+    EXPECT_EQ(again[i].area, before[i].area) << i;
+    EXPECT_NE(again[i].peakFlag, 'U') << i;
+  }
+
+  const double apex = before[k].retentionTime;
+  const Segment edit = MoveStart(kHandSample, apex, apex - 0.3, apex + 0.3, 30);
+  ASSERT_TRUE(edit.found);
+  ASSERT_TRUE(Quantitate(window_, kHandSample, kHandMethod, SAMPLE_ANALYSIS));
+  const std::vector<STRUCT_RESULT_STEP> after = ReadSteps(kHandSample);
+  ASSERT_EQ(after.size(), before.size());
+  const STRUCT_RESULT_STEP& st = after[k];
+  const double expected = AreaAboveBaseline(IonTrace(Compound(k)), edit.from, edit.to, edit.start, edit.end);
+  EXPECT_NEAR(st.area, expected, 1e-5 * expected);
+  EXPECT_LT(+st.area, +before[k].area);
+  EXPECT_EQ(st.peakFlag, 'U');
+  EXPECT_NE(std::string(st.flagText).find('U'), std::string::npos) << st.flagText;
+  EXPECT_LT(+st.amount, +before[k].amount);
+  for (size_t i = 0; i < after.size(); ++i) {
+    if (i != size_t(k)) {
+      EXPECT_EQ(after[i].area, before[i].area) << i;
+    }
+  }
+  EXPECT_TRUE(Consistent());
+  // The edit stays in the data file for the next run.
+  EXPECT_TRUE(SavedSegment(kHandSample, apex).found);
+  EXPECT_EQ(TempFiles(), 0u);
+}
+
+}  // namespace
