@@ -8,6 +8,7 @@
 #include "common/work_file.h"
 #include "orvik32/orvik32.h"
 #include "win/win_file_facts.h"
+#include "win/win_file_replace.h"
 #include "win/win_kernel.h"
 #include "win/win_paths.h"
 
@@ -127,6 +128,9 @@ std::string WhyNotWritten(const std::string& path, DWORD error) {
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return "the file is read-only";
   if (folderAttributes & FILE_ATTRIBUTE_READONLY) return "the folder " + folder + " is read-only";
   if (path.size() - path.find_last_of("\\/") - 1 > kLongestName) return "the name is too long";
+  // The write itself may have been refused below a call that reports
+  // another error once it gives up (a sectioned file's store).
+  if (win::files::LastWriteError() == ERROR_DISK_FULL) return "the disk is full";
   switch (error) {
     case ERROR_SUCCESS:
       return "it could not be written";

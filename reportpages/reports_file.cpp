@@ -105,12 +105,16 @@ std::map<std::string, int>& Claims() {
   return *claims;
 }
 
+// The name claimed for a reports file: its full name in upper case with a
+// mark after it. No file has that name, so it stays the same whether the
+// reports file exists, is spelled in another case or has gone meanwhile,
+// and every process claims the same.
 std::string ClaimKey(const char* path) {
   char full[MAX_PATH + 1] = {};
   const DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
   std::string key = n > 0 && n < sizeof full ? std::string(full) : std::string(path);
   for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return key;
+  return key + ".CLAIM";
 }
 
 // A change under the file's claim, released when it ends.

@@ -61,4 +61,11 @@ WIN_CLASS DWORD ReplaceHostFileContents(const std::string& hostPath, const void*
 // handles): renames it over the target under the same refusals.
 WIN_CLASS DWORD PutInPlace(const std::string& hostTemp, const std::string& hostTarget);
 
+// The error of the last write the platform refused in this process (a full
+// disk ...), kept when later calls set other last errors: the reason a
+// caller gives once a whole operation that wrote through several layers
+// has failed. ERROR_SUCCESS when no write was refused.
+WIN_CLASS DWORD LastWriteError();
+WIN_CLASS void NoteWriteError(DWORD code);
+
 }  // namespace win::files

@@ -27,6 +27,7 @@ constexpr size_t kLongestName = 255;
 constexpr size_t kStemLength = 64;
 
 std::atomic<unsigned> g_counter{0};
+std::atomic<DWORD> g_lastWriteError{ERROR_SUCCESS};
 
 // Why the target may not be replaced now; ERROR_SUCCESS when it may.
 DWORD TargetRefusal(const std::string& target) {
@@ -45,6 +46,9 @@ DWORD TargetRefusal(const std::string& target) {
 }
 
 }  // namespace
+
+DWORD LastWriteError() { return g_lastWriteError.load(); }
+void NoteWriteError(DWORD code) { g_lastWriteError = code; }
 
 DWORD PutInPlace(const std::string& hostTemp, const std::string& hostTarget) {
   win::faults::FileCall();
