@@ -18,6 +18,7 @@
 #include "orvik32/orvik32.h"
 #include "pomsel/pomsel.h"
 #include "win/win_crt.h"
+#include "win/win_file_replace.h"
 #include "win/win_kernel.h"
 #include "win/win_stdio.h"
 
@@ -373,8 +374,5 @@ BOOL KELT_CopySectionToTextFile(const char* outPath, const char* dataPath, const
 bool kelt::descriptions::CopySectionIntoOwnFile(const char* outPath, const char* dataPath, const char* sectionName) {
   std::vector<char> bytes;
   if (!outPath || !SectionToCopy(dataPath, sectionName, bytes)) return false;
-  FILE* f = win::crt::OpenStream(outPath, "wb");
-  if (!f) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return (std::fclose(f) == 0) && written;
+  return win::files::ReplaceFileContents(outPath, bytes.data(), bytes.size()) == ERROR_SUCCESS;
 }

@@ -3,47 +3,28 @@
 
 #include <cstring>
 
+#include "win/win_file_replace.h"
 #include "win/win_kernel.h"
 #include "win/win_stdio.h"
 
 namespace kelt::textfile {
 
-namespace {
-
-std::string FolderOf(const char* path) {
-  char full[MAX_PATH + 1] = {};
-  char* filePart = nullptr;
-  DWORD n = GetFullPathNameA(path, sizeof full, full, &filePart);
-  if (n == 0 || n >= sizeof full) return {};
-  std::string f = full;
-  size_t cut = f.find_last_of("\\/");
-  return cut == std::string::npos ? std::string() : f.substr(0, cut + 1);
-}
-
-}  // namespace
+OutputFile::OutputFile() : m_file(std::make_unique<win::files::Replacement>()) {}
 
 OutputFile::~OutputFile() { Abandon(); }
 
 void OutputFile::Abandon() {
-  if (m_stream) std::fclose(m_stream);
+  m_file->Abandon();
   m_stream = nullptr;
-  if (!m_temp.empty()) DeleteFileA(m_temp.c_str());
-  m_temp.clear();
 }
 
+// The platform's one door: a read-only target is refused here (last error
+// access denied), the text goes to a temporary of its own beside it.
 bool OutputFile::Open(const char* path) {
   Abandon();
   if (!path || !*path) return false;
-  std::string folder = FolderOf(path);
-  if (folder.empty()) return false;
-  char temp[MAX_PATH + 1] = {};
-  if (!GetTempFileNameA(folder.c_str(), "~kt", 0, temp)) return false;
-  m_temp = temp;
-  m_stream = win::crt::OpenStream(temp, "w+t");
-  if (!m_stream) {
-    Abandon();
-    return false;
-  }
+  if (!m_file->Begin(path)) return false;
+  m_stream = m_file->Stream();
   m_path = path;
   return true;
 }
@@ -52,19 +33,14 @@ bool OutputFile::Commit() {
   if (!m_stream) return false;
   const long written = std::ftell(m_stream);
   const bool failed = std::fflush(m_stream) != 0 || std::ferror(m_stream);
-  const bool closed = std::fclose(m_stream) == 0;
   m_stream = nullptr;
-  if (written <= 0 || failed || !closed) {
+  if (written <= 0 || failed) {
+    Abandon();
     if (written == 0 && !failed) DeleteFileA(m_path.c_str());
-    Abandon();
+    else SetLastError(ERROR_WRITE_FAULT);
     return false;
   }
-  if (!MoveFileExA(m_temp.c_str(), m_path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    Abandon();
-    return false;
-  }
-  m_temp.clear();
-  return true;
+  return m_file->Commit();
 }
 
 std::string MakeTempFile(const char* prefix) {

@@ -1,10 +1,14 @@
 // Checks of the host's command line and root, and the reasons it reports.
 #include "command_line.h"
 
+#include <strings.h>
+
 #include <cstring>
 
 #include "common/work_file.h"
 #include "orvik32/orvik32.h"
+#include "win/win_file_facts.h"
+#include "win/win_file_replace.h"
 #include "win/win_kernel.h"
 #include "win/win_paths.h"
 
@@ -24,6 +28,9 @@ bool IsFolder(DWORD attributes) {
 }
 
 bool g_verbose = false;
+
+// The longest name a folder holds.
+constexpr size_t kLongestName = 255;
 
 }  // namespace
 
@@ -87,7 +94,31 @@ bool UsablePath(const std::string& path, std::string* why) {
   return true;
 }
 
-std::string WhyNotWritten(const std::string& path) {
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  const std::string fullA = a[0] == '/' ? a : win::paths::FullPath(a);
+  const std::string fullB = b[0] == '/' ? b : win::paths::FullPath(b);
+  if (strcasecmp(fullA.c_str(), fullB.c_str()) == 0) return true;
+  if (win::paths::ToHost(fullA) == win::paths::ToHost(fullB)) return true;
+  // Two names of one file (a link, another spelling of the folder).
+  win::facts::FileStamp sa, sb;
+  return win::facts::StampOf(fullA, &sa) && win::facts::StampOf(fullB, &sb) && sa.id == sb.id &&
+         sa.volume == sb.volume;
+}
+
+std::string WhyNotWritten(const std::string& path, DWORD error) {
+  // What the write returned, where it tells more than the file's state.
+  switch (error) {
+    case ERROR_DISK_FULL:
+      return "the disk is full";
+    case ERROR_FILENAME_EXCED_RANGE:
+      return "the name is too long";
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return "the file is in use";
+    default:
+      break;
+  }
   const std::string folder = FolderOf(path);
   const DWORD folderAttributes = GetFileAttributesA(folder.c_str());
   if (folderAttributes == INVALID_FILE_ATTRIBUTES) return "the folder " + folder + " does not exist";
@@ -96,18 +127,22 @@ std::string WhyNotWritten(const std::string& path) {
   if (IsFolder(attributes)) return "it is a folder";
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return "the file is read-only";
   if (folderAttributes & FILE_ATTRIBUTE_READONLY) return "the folder " + folder + " is read-only";
-  // Try the write itself for the system's answer.
-  const bool existed = attributes != INVALID_FILE_ATTRIBUTES;
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
-  const DWORD error = GetLastError();
-  if (h != INVALID_HANDLE_VALUE) {
-    CloseHandle(h);
-    if (!existed) DeleteFileA(path.c_str());
-    return "the data could not be stored (the disk may be full)";
+  if (path.size() - path.find_last_of("\\/") - 1 > kLongestName) return "the name is too long";
+  // The write itself may have been refused below a call that reports
+  // another error once it gives up (a sectioned file's store).
+  if (win::files::LastWriteError() == ERROR_DISK_FULL) return "the disk is full";
+  switch (error) {
+    case ERROR_SUCCESS:
+      return "it could not be written";
+    case ERROR_ACCESS_DENIED:
+      return "access is denied";
+    case ERROR_WRITE_FAULT:
+      return "the data could not be stored";
+    case ERROR_PATH_NOT_FOUND:
+      return "the folder " + folder + " does not exist";
+    default:
+      return "the system refused it (error " + std::to_string(error) + ")";
   }
-  if (error == ERROR_ACCESS_DENIED) return "access is denied";
-  if (error == ERROR_SHARING_VIOLATION) return "the file is in use";
-  return "the system refused it (error " + std::to_string(error) + ")";
 }
 
 std::string WhyRefused(const std::string& path) {

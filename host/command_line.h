@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "win/win_types.h"
+
 namespace host {
 
 // "--verbose" on the command line: the host also prints its internals
@@ -22,9 +24,14 @@ bool ParseSeed(const char* text, uint32_t* seed);
 // than MAX_PATH in full. A Linux path ("/...") given here is allowed for
 // the libraries (with its companions beside it). False with the reason.
 bool UsablePath(const std::string& path, std::string* why);
-// Why a file could not be written at path: the folder is missing or
-// read-only, the path is a folder, the file is read-only, ...
-std::string WhyNotWritten(const std::string& path);
+// True when two paths name one file: the same full path without regard to
+// case, or one existing file under two names.
+bool SameFile(const std::string& a, const std::string& b);
+// Why a file could not be written at path, from the error the write
+// returned (its last error) and the state it left: the disk is full, the
+// name is too long, the folder is missing or read-only, the path is a
+// folder, the file is read-only or in use ... Nothing is written to find out.
+std::string WhyNotWritten(const std::string& path, DWORD error);
 // Why a data file was refused for display: missing, a folder, unreadable,
 // not a data file, damaged.
 std::string WhyRefused(const std::string& path);

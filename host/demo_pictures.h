@@ -5,20 +5,30 @@
 #include <string>
 
 #include "host/command_line.h"
+#include "win/win_kernel.h"
 #include "win/win_paths.h"
 #include "win/win_script.h"
 
 namespace demo {
 
 // Says on stderr which file could not be written (what it was for, when
-// given) and why; false, so that a step can end with it.
-inline bool NotWritten(const std::string& path, const char* what = nullptr) {
-  const std::string why = host::WhyNotWritten(path);
+// given) and why, from the error the write returned (by default the last
+// error as the call is made); false, so that a step can end with it.
+inline bool NotWritten(const std::string& path, const char* what = nullptr, DWORD error = GetLastError()) {
+  const std::string why = host::WhyNotWritten(path, error);
   if (what)
     std::fprintf(stderr, "kelt_host: could not write %s (%s): %s\n", path.c_str(), what, why.c_str());
   else
     std::fprintf(stderr, "kelt_host: could not write %s: %s\n", path.c_str(), why.c_str());
   return false;
+}
+
+// An output of an earlier run is removed before it is made again: one that
+// stays (read-only, in use) would be taken for the new one, so the step
+// stops there, naming it and why.
+inline bool RemoveOld(const std::string& path, const char* what) {
+  if (DeleteFileA(path.c_str()) || GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+  return NotWritten(path, what, GetLastError());
 }
 
 // Repeats on stderr the message boxes the libraries showed since the log

@@ -379,6 +379,10 @@ int MakeSample(std::vector<std::string> args) {
       const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
       method = (hasExtension ? path.substr(0, dot) : path) + ".mth";
       if (!host::UsablePath(method, &why)) return Refuse("cannot write the method \"" + method + "\": " + why);
+      // "x.mth processed": the run would be written over its own method.
+      if (host::SameFile(path, method))
+        return Refuse("cannot write \"" + path + "\" as a processed run: its method beside it, \"" + method +
+                      "\", would be the same file");
       const Existing existingMethod = ExistingFile(method);
       if (!overwrite && !existingMethod.kept.empty()) return KeptFile(method, existingMethod.kept);
       if (!existingMethod.what.empty()) replaced.emplace_back(method, existingMethod.what);
@@ -418,7 +422,8 @@ int MakeSample(std::vector<std::string> args) {
     }
   }
   if (!ok) {
-    std::fprintf(stderr, "kelt_host: could not write %s: %s\n", path.c_str(), host::WhyNotWritten(path).c_str());
+    const DWORD error = GetLastError();
+    std::fprintf(stderr, "kelt_host: could not write %s: %s\n", path.c_str(), host::WhyNotWritten(path, error).c_str());
     return 1;
   }
   for (const auto& [file, what] : replaced)

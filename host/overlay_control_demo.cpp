@@ -10,6 +10,7 @@
 #include "command_line.h"
 #include "common/work_file.h"
 #include "overlayctl/overlay_plot_control.h"
+#include "win/win_kernel.h"
 #include "win/win_paths.h"
 #include "win/win_script.h"
 #include "win/win_user.h"
@@ -106,6 +107,14 @@ bool DetectorUnits(const std::string& path, char* units, size_t size) {
 
 // Displays each data file of paths in a "KELT_OP" control; 0 on success.
 int OverlayControlDemo(const std::vector<std::string>& paths) {
+  // The picture is named after the first file: it never replaces an input.
+  const std::string picture = PicturePath(paths.front());
+  for (const std::string& path : paths)
+    if (host::SameFile(picture, path)) {
+      std::fprintf(stderr, "kelt_host: the picture %s would replace the input %s; rename the data file\n",
+                   picture.c_str(), path.c_str());
+      return 2;
+    }
   WNDCLASSA wc{};
   wc.lpfnWndProc = HostProc;
   wc.lpszClassName = "KeltHostOverlayWindow";
@@ -152,15 +161,15 @@ int OverlayControlDemo(const std::vector<std::string>& paths) {
     std::printf("  shown %.4f to %.4f min, plot type %.0f\n", range[0], range[1], range[2]);
   ShowLayout(control, "800 x 600");
   // With nothing shown there is nothing to picture.
-  const std::string picture = PicturePath(paths.front());
   bool pictured = true;
   if (shown) {
     pictured = win::script::SaveWindowPng(control, picture.c_str());
+    const DWORD error = pictured ? ERROR_SUCCESS : GetLastError();
     if (pictured)
       std::printf("  picture of the control: %s (%s)\n", picture.c_str(), win::paths::ToHost(picture).c_str());
     else
       std::fprintf(stderr, "kelt_host: cannot write the picture %s: %s\n", picture.c_str(),
-                   host::WhyNotWritten(picture).c_str());
+                   host::WhyNotWritten(picture, error).c_str());
   }
   double zoom[2] = {range[0] + (range[1] - range[0]) / 4, range[0] + (range[1] - range[0]) / 2};
   SendMessageA(control, OPM_DISPLAYSETTIMERANGE, 0, reinterpret_cast<LPARAM>(zoom));

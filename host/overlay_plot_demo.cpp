@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "host/demo_pictures.h"
 #include "host/sample_overlay.h"
 #include "win/win_paths.h"
 
@@ -26,9 +27,12 @@ bool DrawPng(const sample_overlay::Files& f, int16_t mode, const char* path) {
   STRUCT_OVER_SIZES sizes;
   const int32_t drawn = sample_overlay::Draw(dc, o.get(), f, 0, RECT{0, 0, 1199, 899}, 13, &sizes);
   const bool saved = drawn && win::gdi::SaveBitmapPng(dc, path);
+  const DWORD error = GetLastError();
   SelectObject(dc, old);
   DeleteObject(bmp);
   DeleteDC(dc);
+  if (!drawn) std::fprintf(stderr, "kelt_host: cannot draw %s\n", path);
+  if (drawn && !saved) return demo::NotWritten(path, "a picture", error);
   return saved;
 }
 
@@ -65,15 +69,14 @@ int DrawSampleOverlays() {
     if (DrawPng(f, pic.mode, pic.path)) {
       std::printf("  %s: %s (%s)\n", pic.what, pic.path, win::paths::ToHost(pic.path).c_str());
     } else {
-      std::fprintf(stderr, "kelt_host: cannot draw %s\n", pic.path);
-      rc = 1;
+      rc = 1;  // said why
     }
   }
   const char* pdf = "C:\\Workstation\\Plots\\overlay.pdf";
   if (PrintPdf(f, pdf)) {
     std::printf("  printed page: %s (%s)\n", pdf, win::paths::ToHost(pdf).c_str());
   } else {
-    std::fprintf(stderr, "kelt_host: cannot print %s\n", pdf);
+    demo::NotWritten(pdf, "the printed page");
     rc = 1;
   }
   return rc;

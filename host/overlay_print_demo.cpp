@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/preference_records.h"
+#include "host/demo_pictures.h"
 #include "orvik32/orvik32_printing.h"
 #include "overlayctl/overlay_plot_control.h"
 #include "reportpages/msr_functions.h"
@@ -76,7 +77,8 @@ bool PrintAllDemo(HWND control) {
   // The active plot's points, answered in the save dialog as a user would.
   auto* c = static_cast<CCtlOPlot*>(GetPropA(control, CCtlOPlot::kPropertyName));
   const short slot = c ? c->GetActivePlotIndex() : -1;
-  DeleteFileA(kText);
+  // A file that stays from before would be taken for the export.
+  if (!demo::RemoveOld(kText, "the active plot as text")) return false;
   if (slot >= 0) {
     win::script::OnNextDialog([](HWND dlg) {
       win::script::SetField(dlg, edt1, kText);

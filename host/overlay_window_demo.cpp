@@ -217,13 +217,16 @@ bool ToolbarDemo(HWND window, HWND control) {
   win::script::ChooseNextMenuText("Overlaid");
   SendMessageA(control, WM_COMMAND, 2718, 0);
   c->UpdateToolBar();
-  // Overlaid, the segment plot shows other ions than the TIC: the TIC's red
-  // stands in the plot area instead of lying hidden under it.
+  // Overlaid, the segment plot shows other ions than the TIC: the TIC's
+  // colour stands in the plot area instead of lying hidden under it. The
+  // colour is the one plot 1 is drawn with now (a user, or an earlier run,
+  // may have saved another than the stock red as the default).
   const char* reviewPicture = "C:\\Workstation\\Plots\\control-toolbar-review.png";
   const auto area = c->GetPlotArea();
+  const COLORREF ticColour = c->m_prefs.colors.colors[CHRO_COLOR_PLOT0];
   ok = Save(window, reviewPicture) &&
        picture_checks::Holds(reviewPicture, "the TIC overlaid", area.left, (area.top + area.bottom) / 3, area.right,
-                             area.bottom, RGB(255, 0, 0), 150) &&
+                             area.bottom, ticColour, 150) &&
        ok;
   // Back to the stacked display and the plain layout for the steps after.
   SendMessageA(control, WM_COMMAND, 2719, 0);

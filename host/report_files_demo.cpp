@@ -3,7 +3,6 @@
 // as a separated text file.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include "reportmakers/single_compound_reports.h"
 #include "reportpages/msr_functions.h"
 #include "reportpages/reports_file.h"
+#include "win/win_file_replace.h"
 #include "win/win_kernel.h"
 #include "win/win_paths.h"
 #include "win/win_profile.h"
@@ -42,6 +42,18 @@ constexpr char kEngineSummary[] = "C:\\Workstation\\Reports\\summary-engine.msr"
 constexpr char kEngineSummaryPdf[] = "C:\\Workstation\\Reports\\summary-engine.pdf";
 constexpr char kSummaryCsv[] = "C:\\Workstation\\Reports\\summary.csv";
 constexpr char kSampleCsv[] = "C:\\Workstation\\Reports\\sample-report.csv";
+
+// The whole of a file as the platform reads it; false when it cannot be.
+bool ReadAll(const std::string& path, std::string* bytes) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  char chunk[8192];
+  DWORD got = 0;
+  bool ok = true;
+  while ((ok = ReadFile(h, chunk, sizeof chunk, &got, nullptr) != 0) && got > 0) bytes->append(chunk, got);
+  CloseHandle(h);
+  return ok;
+}
 
 template <class T>
 void Put(std::vector<uint8_t>& f, uint32_t at, T v) {
@@ -103,7 +115,7 @@ bool WriteFormat(const char* section) {
 // One page per target compound (its rows of label and value, its graphics),
 // then the ion-ratio page of each compound with qualifier ions.
 bool CompoundPages(const char* section, STRUCT_REPORT_PREFS* prefs) {
-  DeleteFileA(kReports);
+  if (!demo::RemoveOld(kReports, "the compound pages")) return false;
   char reports[MAX_PATH] = {};
   std::snprintf(reports, sizeof reports, "%s", kReports);
   bool made = RPTS_MakeTargetCompoundReports(kMethod, section, kSample, reports, prefs, 0, 0, nullptr, 0, 0) != 0;
@@ -141,11 +153,11 @@ bool Summary(const char* section, STRUCT_REPORT_PREFS* prefs) {
   Put<int16_t>(f, 24, 1);
   if (!WriteReportFormat(kBatch, section, f.data())) return demo::NotWritten(kBatch, "its report format");
   if (!WriteReportFormat(kMethod, section, f.data())) return demo::NotWritten(kMethod, "its report format");
-  DeleteFileA(kSummary);
   const std::string summaryText = std::string(kFolder) + "\\batch-MSSum.txt";
   const std::string chartText = std::string(kFolder) + "\\batch-MSChart.txt";
-  DeleteFileA(summaryText.c_str());
-  DeleteFileA(chartText.c_str());
+  if (!demo::RemoveOld(kSummary, "the engine's summary") || !demo::RemoveOld(summaryText, "the engine's summary export") ||
+      !demo::RemoveOld(chartText, "the engine's chart export"))
+    return false;
   char name[MAX_PATH] = {};
   std::snprintf(name, sizeof name, "%s", kSummary);
   // The summary groups by compound and run type; the charts, whose headings
@@ -168,16 +180,13 @@ bool Summary(const char* section, STRUCT_REPORT_PREFS* prefs) {
   Put<int16_t>(f, 24, 0);
   if (!WriteReportFormat(kMethod, section, f.data())) return demo::NotWritten(kMethod, "its report format");
   if (!made) return demo::NotWritten(kSummary, "the engine's summary");
-  // summary.txt: the summary's columns, then the charts' data.
-  std::ifstream a(win::paths::ToHost(summaryText.c_str()), std::ios::binary),
-      b(win::paths::ToHost(chartText.c_str()), std::ios::binary);
-  if (!a) return demo::NotWritten(summaryText, "the engine's summary export");
-  if (!b) return demo::NotWritten(chartText, "the engine's chart export");
-  {
-    std::ofstream out(win::paths::ToHost(kSummaryText), std::ios::binary | std::ios::trunc);
-    out << a.rdbuf() << b.rdbuf();
-    if (!out.flush()) return demo::NotWritten(kSummaryText, "the summary as text");
-  }
+  // summary.txt: the summary's columns, then the charts' data, replacing
+  // the file through the platform like every other output.
+  std::string text;
+  if (!ReadAll(summaryText, &text)) return demo::NotWritten(summaryText, "the engine's summary export");
+  if (!ReadAll(chartText, &text)) return demo::NotWritten(chartText, "the engine's chart export");
+  if (const DWORD error = win::files::ReplaceFileContents(kSummaryText, text.data(), text.size()))
+    return demo::NotWritten(kSummaryText, "the summary as text", error);
   const int32_t pages = MSR_GetPageCount(kSummary);
   std::printf("  summary and control charts: %d page(s); text %s (%s)\n", int(pages), kSummaryText,
               win::paths::ToHost(kSummaryText).c_str());
@@ -193,8 +202,8 @@ bool Summary(const char* section, STRUCT_REPORT_PREFS* prefs) {
   if (!WriteReportFormat(kBatch, section, f.data())) return demo::NotWritten(kBatch, "its report format");
   if (!WriteReportFormat(kMethod, section, f.data())) return demo::NotWritten(kMethod, "its report format");
   const std::string exported = std::string(kFolder) + "\\batch-MSSum.csv";
-  DeleteFileA(exported.c_str());
-  DeleteFileA(kEngineSummary);
+  if (!demo::RemoveOld(exported, "the engine's summary export") || !demo::RemoveOld(kEngineSummary, "the engine's summary"))
+    return false;
   std::snprintf(name, sizeof name, "%s", kEngineSummary);
   const bool alone =
       MORVEX_Ex_GenerateSummaryReport(kBatch, 0, int32_t(files.size()) - 1, kMethod, 0, name, prefs, 0, 0, 0, 0) != 0;

@@ -165,9 +165,10 @@ int BackgroundSpectraDemo() {
     // The report goes into a temporary reports file, which is gone once printed.
     char reports[MAX_PATH] = {};
     if (c->PrintOnePlotToReportsFile(0, reports, 1) != 1) {
+      const DWORD error = GetLastError();
       const std::string temp = win::paths::TempFolder();
       std::fprintf(stderr, "kelt_host: could not write a temporary reports file in %s (the one-plot report): %s\n",
-                   temp.c_str(), host::WhyNotWritten(temp + "one-plot.tmp").c_str());
+                   temp.c_str(), host::WhyNotWritten(temp + "one-plot.tmp", error).c_str());
       ok = false;
     } else {
       STRUCT_REPORT_PREFS prefs{};

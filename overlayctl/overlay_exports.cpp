@@ -95,10 +95,9 @@ int CCtlOPlot::WritePlotDataToTextFile(short slot, const char* path, const char*
   if (_stricmp(ext.c_str(), "prn") == 0) std::strcpy(out.Separator, " ");
   else if (_stricmp(ext.c_str(), "txt") == 0) std::strcpy(out.Separator, "\t");
 
-  // Written beside the target and put in its place only when complete, so
-  // a failed export leaves an earlier file of that name as it was.
-  const std::string temp = std::string(path) + ".part";
-  if (temp.size() >= MAX_PATH || !out.TextFile->OpenAFile(temp.c_str(), "\r\n", 1)) return -1;
+  // A new text file is put in place only when complete, so a failed export
+  // leaves an earlier file of that name as it was.
+  if (!out.TextFile->OpenAFile(path, "\r\n", 1)) return -1;
 
   out.HeaderUsed[0] = 1;
   std::strcpy(out.HeaderText[0], "Chromatogram");
@@ -160,11 +159,11 @@ int CCtlOPlot::WritePlotDataToTextFile(short slot, const char* path, const char*
     out.SepTextAtColumn(5, v.c_str());
     out.NextLine();
   }
-  const bool ok = out.Ok != 0;
-  out.TextFile->CloseAFile();
-  if (ok && MoveFileExA(temp.c_str(), path, MOVEFILE_REPLACE_EXISTING)) return 1;
-  DeleteFileA(temp.c_str());
-  return 0;
+  if (!out.Ok) {
+    out.TextFile->AbandonAFile();
+    return 0;
+  }
+  return out.TextFile->CloseAFile() ? 1 : 0;
 }
 
 void CCtlOPlot::OnPlotDataToTextFile(short slot) {

@@ -16,6 +16,7 @@
 #include "reportmakers/control_charts.h"
 #include "reportpages/export_file_choice.h"
 #include "reportpages/msr_functions.h"
+#include "win/win_file_facts.h"
 #include "win/win_kernel.h"
 
 namespace morvex::summary {
@@ -259,12 +260,24 @@ bool ReportExport(Maker make, const char* recalcFile, char* outputFile, STRUCT_R
         exportKind == 0 ? EXPORT_KIND_COMMA : exportKind == 2 ? EXPORT_KIND_BLANK : EXPORT_KIND_TEXT;
     if (!kelt::pages::SelectExportFile(nullptr, kind, name, recalcFile, suffix, nullptr)) return false;
   }
+  // The maker stores no page for a text (it gives 0 either way): the export
+  // was made when the maker named the file it wrote in an empty buffer, or
+  // when a new file took the name the user chose. Every replacement is a
+  // file of its own, so a file left from before (one that could not be
+  // replaced, read-only say) keeps its identity and is no export of these
+  // rows.
+  win::facts::FileStamp before;
+  const bool existed = name[0] && win::facts::StampOf(name, &before);
   make(SUMMARY_REPORT_TEXT, name, prefs, recalcFile, rows, format);
-  if (!name[0] || !FileExists(name)) return false;
+  win::facts::FileStamp after;
+  if (!name[0] || !win::facts::StampOf(name, &after)) return false;
+  if (existed && after.id == before.id && after.volume == before.volume) return false;
   if (outputFile && !outputFile[0]) std::snprintf(outputFile, MAX_PATH, "%s", name);
   return true;
 }
 
+// 1 when every output asked for was made, -1 when one was not, 0 when the
+// module asks for none (or has no report format).
 int32_t ModuleReports(const char* recalcFile, int32_t first, int32_t last, const char* methodFile,
                       int16_t printOption, char* outputFile, STRUCT_REPORT_PREFS* prefs, const int16_t flags[4],
                       uint16_t id, uint16_t address) {
@@ -288,18 +301,20 @@ int32_t ModuleReports(const char* recalcFile, int32_t first, int32_t last, const
     KELT_GetCurrDefReportPrefs(&defaults);
     prefs = &defaults;
   }
-  bool made = false;
+  // Every output asked for is made (one failing does not stop the
+  // others), and the call succeeds only when all of them were.
+  bool made = true;
   if (wanted[0]) made = ReportPages(RPTS_MakeSummaryReport, recalcFile, outputFile, prefs, &view, format.data(),
-                                    printOption) || made;
+                                    printOption) && made;
   if (wanted[1])
     made = ReportExport(RPTS_MakeSummaryReport, recalcFile, outputFile, prefs, &view, format.data(), callerSelection,
-                        "-Summary") || made;
+                        "-Summary") && made;
   if (wanted[2])
-    made = ReportPages(RPTS_MakeChartsReport, recalcFile, outputFile, prefs, &view, format.data(), printOption) || made;
+    made = ReportPages(RPTS_MakeChartsReport, recalcFile, outputFile, prefs, &view, format.data(), printOption) && made;
   if (wanted[3])
     made = ReportExport(RPTS_MakeChartsReport, recalcFile, outputFile, prefs, &view, format.data(), callerSelection,
-                        "-Chart") || made;
-  return made ? 1 : 0;
+                        "-Chart") && made;
+  return made ? 1 : -1;
 }
 
 }  // namespace
@@ -312,6 +327,7 @@ int32_t MORVEX_Ex_GenerateSummaryReport(const char* recalcFile, int32_t firstEnt
     if (!recalcFile) return 0;
     const int16_t flags[4] = {summaryReport, summaryExport, chartReport, chartExport};
     int32_t made = 0;
+    bool failed = false;
     for (const std::string& name : FormatSections(recalcFile)) {
       uint16_t id = 0, address = 0;
       if (!ParseFormatSectionName(name.c_str(), &id, &address)) continue;
@@ -320,11 +336,12 @@ int32_t MORVEX_Ex_GenerateSummaryReport(const char* recalcFile, int32_t firstEnt
       for (const Entry& e : ModuleFiles(recalcFile, firstEntry, lastEntry, id, address))
         named = named || FileExists(e.path.c_str());
       if (!named) continue;
-      if (ModuleReports(recalcFile, firstEntry, lastEntry, methodFile, printOption, outputFile, prefs, flags, id,
-                        address))
-        made = 1;
+      const int32_t module =
+          ModuleReports(recalcFile, firstEntry, lastEntry, methodFile, printOption, outputFile, prefs, flags, id, address);
+      if (module > 0) made = 1;
+      if (module < 0) failed = true;
     }
-    return made;
+    return failed ? 0 : made;
   } catch (...) {
     return 0;
   }

@@ -60,9 +60,12 @@ int32_t MakeSummaryOutput(int16_t kind, char* outputName, STRUCT_REPORT_PREFS* p
       std::snprintf(out.Separator, sizeof out.Separator, ",");
     if (!out.TextFile->OpenAFile(name.c_str(), "\r\n", 1)) return 0;
     out.Make(rows);
-    out.TextFile->CloseAFile();
-    if (evenOutRows && out.Separator[0] != ' ' && out.Ok) EvenOutSeparatedRows(name.c_str(), out.Separator[0]);
-    if (!outputName[0]) std::snprintf(outputName, MAX_PATH, "%s", name.c_str());
+    // A text report stores no page: 0 either way. An empty name buffer
+    // receives the name only when the text took the file's place, so that a
+    // file left there from before is not taken for this one.
+    const bool written = out.TextFile->CloseAFile() && out.Ok;
+    if (written && evenOutRows && out.Separator[0] != ' ') EvenOutSeparatedRows(name.c_str(), out.Separator[0]);
+    if (written && !outputName[0]) std::snprintf(outputName, MAX_PATH, "%s", name.c_str());
     return 0;
   } catch (...) {
     return 0;

@@ -19,6 +19,7 @@
 #include "reportmakers/summary_outputs.h"
 #include "reportpages/report_output.h"
 #include "reportpages/reports_file.h"
+#include "win/win_file_replace.h"
 #include "win/win_kernel.h"
 
 namespace kelt::reports {
@@ -182,17 +183,7 @@ bool EvenOutSeparatedRows(const char* path, char sep) {
     out += "\r\n";
   }
   // The new text goes beside the file and then over it in one step.
-  const std::string temp = std::string(path) + ".new";
-  h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  ok = out.empty() || (WriteFile(h, out.data(), DWORD(out.size()), &written, nullptr) && written == out.size());
-  CloseHandle(h);
-  if (!ok || !MoveFileExA(temp.c_str(), path, MOVEFILE_REPLACE_EXISTING)) {
-    DeleteFileA(temp.c_str());
-    return false;
-  }
-  return true;
+  return win::files::ReplaceFileContents(path, out.data(), out.size()) == ERROR_SUCCESS;
 }
 
 }  // namespace kelt::reports

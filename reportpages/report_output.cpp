@@ -100,6 +100,9 @@ CReportOutput::CReportOutput(char* reportsFileName, STRUCT_REPORT_PREFS* prefs, 
 
   if (kind == REPORT_OUTPUT_PAGES) {
     if (reportsFileName && reportsFileName[0]) {
+      // The report's pages go in together: another process's report into
+      // the same file waits for this one to end.
+      if (CRptsFileHandler::ClaimFile(reportsFileName)) CopyText(claimed_, MAX_PATH, reportsFileName);
       ReportsFile = new (std::nothrow) CRptsFileHandler(reportsFileName, nullptr);
       if (!ReportsFile) {
         Ok = 0;
@@ -153,6 +156,7 @@ CReportOutput::~CReportOutput() {
   delete Page;
   delete TextFile;
   CloseStatusDialog();
+  if (claimed_[0]) CRptsFileHandler::ReleaseFile(claimed_);
 }
 
 void CReportOutput::DropTempFile() {

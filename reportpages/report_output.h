@@ -141,6 +141,8 @@ class KELT_CLASS CReportOutput {
   void DropTempFile();
   bool stopped_ = false;  // the closing page is stored: nothing more is drawn or stored
   char tempPath_[MAX_PATH] = {};
+  // The reports file claimed for the whole report (empty when none is).
+  char claimed_[MAX_PATH] = {};
 };
 
 // The page number put into a page-number format: one "%d" (or "%i", "%u",

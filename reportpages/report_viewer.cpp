@@ -25,6 +25,7 @@
 #include "reportpages/viewer_toolbar.h"
 #include "ulbrec32/page_pictures.h"
 #include "win/win_crt.h"
+#include "win/win_file_replace.h"
 #include "win/win_kernel.h"
 #include "win/win_menus.h"
 #include "win/win_resources.h"
@@ -842,8 +843,9 @@ void CViewReportsDlg::ExportToFile() {
   ReportRange(&first, &last);
   char name[MAX_PATH] = {};
   if (!Dlg_SelectSaveAsFileExEx(m_hWnd, 8, name, 1, 0, "-XXXXX", 0)) return;
-  HANDLE file = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  // The pages' text replaces the file whole, or not at all.
+  win::files::Replacement file;
+  if (!file.Begin(name)) {
     KELT_ShowDoneStatus(0);
     return;
   }
@@ -858,13 +860,12 @@ void CViewReportsDlg::ExportToFile() {
     if (!PageToText(bits, int16_t(r.columns), int16_t(r.lines), "\r\n", 1, &text, &length) || !text) {
       ok = false;
     } else {
-      DWORD written = 0;
-      if (!WriteFile(file, text, length, &written, nullptr) || written != length) ok = false;
+      if (!file.Write(text, length)) ok = false;
       FreeBlock(text);
     }
     FreeBlock(bits);
   }
-  CloseHandle(file);
+  ok = ok && file.Commit();
   KELT_ShowDoneStatus(ok ? 1 : 0);
 }
 

@@ -4,8 +4,11 @@
 // leaves earlier pages unreadable.
 #include "reportpages/reports_file.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -90,6 +93,46 @@ class WriteBatch {
   bool on_;
 };
 
+// How long a change waits for another process's report to end.
+constexpr uint32_t kClaimWaitMs = 60000;
+const char kClaimOwner[] = "Reports File";
+
+std::mutex g_claimMutex;
+// Claimed files of this process (full names in upper case) and how many
+// claims each holds.
+std::map<std::string, int>& Claims() {
+  static auto* claims = new std::map<std::string, int>;
+  return *claims;
+}
+
+// The name claimed for a reports file: its full name in upper case with a
+// mark after it. No file has that name, so it stays the same whether the
+// reports file exists, is spelled in another case or has gone meanwhile,
+// and every process claims the same.
+std::string ClaimKey(const char* path) {
+  char full[MAX_PATH + 1] = {};
+  const DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
+  std::string key = n > 0 && n < sizeof full ? std::string(full) : std::string(path);
+  for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return key + ".CLAIM";
+}
+
+// A change under the file's claim, released when it ends.
+class ClaimScope {
+ public:
+  explicit ClaimScope(const char* path) : path_(path), held_(CRptsFileHandler::ClaimFile(path)) {}
+  ~ClaimScope() {
+    if (held_) CRptsFileHandler::ReleaseFile(path_.c_str());
+  }
+  ClaimScope(const ClaimScope&) = delete;
+  ClaimScope& operator=(const ClaimScope&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  std::string path_;
+  bool held_;
+};
+
 // Counts that a sound file can hold; anything else is damage.
 bool SoundCounts(const RptsFileHeader& h) {
   return h.capacity >= 0 && h.capacity <= kMaxCapacity && h.usedSlots >= 0 && h.usedSlots <= MSR_MAX_SLOTS &&
@@ -118,6 +161,52 @@ void CRptsFileHandler::Close() {
   m_FileName[0] = 0;
   m_SecondName[0] = 0;
   m_WriteProtected = 0;
+}
+
+bool CRptsFileHandler::ClaimFile(const char* path) {
+  if (!path || !path[0]) return false;
+  const std::string key = ClaimKey(path);
+  std::lock_guard<std::mutex> lock(g_claimMutex);
+  int& count = Claims()[key];
+  if (count == 0 && !LockFileAccess(key.c_str(), kClaimOwner, nullptr, kClaimWaitMs)) {
+    Claims().erase(key);
+    return false;
+  }
+  ++count;
+  return true;
+}
+
+void CRptsFileHandler::ReleaseFile(const char* path) {
+  if (!path || !path[0]) return;
+  const std::string key = ClaimKey(path);
+  std::lock_guard<std::mutex> lock(g_claimMutex);
+  auto it = Claims().find(key);
+  if (it == Claims().end()) return;
+  if (--it->second == 0) {
+    UnlockFileAccess(key.c_str());
+    Claims().erase(it);
+  }
+}
+
+bool CRptsFileHandler::Refresh() {
+  RptsFileHeader head{};
+  HSECTION section = OpenSectionReadOnly(m_FileName, kHeaderSection, nullptr);
+  if (!section) return false;
+  bool ok = ReadOpenAt(section, 0, &head, sizeof head) && head.version == 2 && SoundCounts(head) &&
+            GetSectionSize(section) >= sizeof head + uint32_t(head.capacity);
+  if (ok && head.capacity > Head().capacity) {
+    void* grown = ReallocBlock(m_Status, uint32_t(head.capacity) + 20);
+    ok = grown != nullptr;
+    if (grown) m_Status = static_cast<uint8_t*>(grown);
+  }
+  ok = ok && (head.capacity == 0 || ReadOpenAt(section, sizeof head, m_Status, uint32_t(head.capacity)));
+  CloseSection(section);
+  if (!ok) return false;
+  int32_t pages = 0;
+  for (int32_t i = 0; i < head.usedSlots; ++i) pages += m_Status[i] == MSR_SLOT_PAGE;
+  if (pages != head.pageCount) return false;
+  std::memcpy(m_Header, &head, sizeof head);
+  return true;
 }
 
 void CRptsFileHandler::PageSectionName(int32_t slot, char* out, size_t size) {
@@ -335,6 +424,10 @@ int CRptsFileHandler::AddPageToFile(const void* content, uint32_t size, uint16_t
                                     uint16_t logicalWidth, uint16_t logicalHeight, uint16_t pageNumber,
                                     uint32_t dateTime, const char* title) {
   if (!IsOpen() || m_WriteProtected || (!content && size)) return 0;
+  // Another writer may have added pages since the file was opened: the
+  // slots and records are picked from the file as it is now, under its claim.
+  ClaimScope claim(m_FileName);
+  if (!claim.held() || !Refresh()) return 0;
   uint8_t kept[sizeof(RptsFileHeader)];
   std::memcpy(kept, m_Header, sizeof kept);
   RptsFileHeader& head = Head();
@@ -396,7 +489,9 @@ int CRptsFileHandler::AddPageToFile(const void* content, uint32_t size, uint16_t
 }
 
 int CRptsFileHandler::ReplacePage(int32_t index, const void* content, uint32_t size) {
-  if (!IsOpen() || m_WriteProtected || index < 0 || index >= Head().pageCount || (!content && size)) return 0;
+  if (!IsOpen() || m_WriteProtected || index < 0 || (!content && size)) return 0;
+  ClaimScope claim(m_FileName);
+  if (!claim.held() || !Refresh() || index >= Head().pageCount) return 0;
   const int32_t slot = SlotOfPage(index);
   if (!slot) return 0;
   PageSectionName(slot, m_PageSection, sizeof m_PageSection);
@@ -414,7 +509,9 @@ int CRptsFileHandler::ReplacePage(int32_t index, const void* content, uint32_t s
 }
 
 int CRptsFileHandler::DeletePage(int32_t index) {
-  if (!IsOpen() || m_WriteProtected || index < 0 || index >= Head().pageCount) return 0;
+  if (!IsOpen() || m_WriteProtected || index < 0) return 0;
+  ClaimScope claim(m_FileName);
+  if (!claim.held() || !Refresh() || index >= Head().pageCount) return 0;
   RptsFileHeader& head = Head();
   const int32_t slot = SlotOfPage(index);
   if (!slot) return 0;

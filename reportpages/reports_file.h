@@ -89,6 +89,13 @@ class KELT_CLASS CRptsFileHandler {
   RptsPageRecord* GetSlotRange(int32_t first, int32_t last);
 
   bool IsOpen() const { return m_FileName[0] != 0 && m_Header; }
+  // Claims a reports file for this process: other processes' changes wait
+  // until it is released (a report claims its file for all its pages, so
+  // that two reports written at once neither overwrite nor interleave each
+  // other's). Claims of one process nest. False when another process
+  // keeps the file past the wait.
+  static bool ClaimFile(const char* path);
+  static void ReleaseFile(const char* path);
   // 1-based slot of a page, 0 when there is none.
   int32_t SlotOfPage(int32_t index) const;
   // "MSRPage" and the slot in seven digits.
@@ -103,6 +110,9 @@ class KELT_CLASS CRptsFileHandler {
 
  private:
   int OpenFile(const char* path);
+  // Reads the counts and slot marks again, as another writer may have
+  // changed them since the file was opened; under the file's claim.
+  bool Refresh();
   int UpgradeVersion1(const char* path);
   int WriteHeader();
   // Writes directory bytes at offset in one commit.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/library_state.h"
+#include "win/win_file_replace.h"
 #include "win/win_kernel.h"
 
 CAFile::CAFile() : m_File(nullptr), m_Open(0), m_Usable(1999) {
@@ -29,9 +30,16 @@ int16_t CAFile::OpenAFile(const char* path, const char* lineEnd, int16_t create)
   const char* sep = kelt::lib::ListSeparator();
   std::snprintf(m_Separator, sizeof m_Separator, "%s", sep && sep[0] ? sep : ",");
   InitLine();
+  m_Failed = false;
   if (!path || !path[0]) return 0;
-  HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, create ? CREATE_ALWAYS : OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (create) {
+    auto file = std::make_unique<win::files::Replacement>();
+    if (!file->Begin(path)) return 0;
+    m_New = std::move(file);
+    m_Open = 1;
+    return 1;
+  }
+  HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE || h == nullptr) return 0;
   if (!create && SetFilePointer(h, 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER) {
     CloseHandle(h);
@@ -42,10 +50,22 @@ int16_t CAFile::OpenAFile(const char* path, const char* lineEnd, int16_t create)
   return 1;
 }
 
-void CAFile::CloseAFile() {
-  if (m_File) CloseHandle(m_File);
+void CAFile::AbandonAFile() {
+  m_Failed = true;
+  CloseAFile();
+}
+
+int16_t CAFile::CloseAFile() {
+  bool ok = m_Open && !m_Failed;
+  if (m_File && !CloseHandle(m_File)) ok = false;
   m_File = nullptr;
+  if (m_New) {
+    if (ok) ok = m_New->Commit();
+    else m_New->Abandon();
+    m_New.reset();
+  }
   m_Open = 0;
+  return ok ? 1 : 0;
 }
 
 void CAFile::InitLine() {
@@ -92,8 +112,16 @@ int16_t CAFile::GoToNextLine() {
   out += m_LineEnd;
   InitLine();
   if (!m_Open) return 0;
+  if (m_New) {
+    if (m_New->Write(out.data(), out.size())) return 1;
+    m_Failed = true;
+    return 0;
+  }
   DWORD written = 0;
-  if (!WriteFile(m_File, out.data(), DWORD(out.size()), &written, nullptr) || written != out.size()) return 0;
+  if (!WriteFile(m_File, out.data(), DWORD(out.size()), &written, nullptr) || written != out.size()) {
+    m_Failed = true;
+    return 0;
+  }
   return 1;
 }
 

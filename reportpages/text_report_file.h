@@ -2,10 +2,15 @@
 // A report written as a plain text file, line by line, with columns at
 // fixed character positions or separated by a separator text.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "common/kelt_export.h"
 #include "win/win_types.h"
+
+namespace win::files {
+class Replacement;
+}
 
 class KELT_CLASS CAFile {
  public:
@@ -14,10 +19,15 @@ class KELT_CLASS CAFile {
   CAFile(const CAFile&) = delete;
   CAFile& operator=(const CAFile&) = delete;
 
-  // create nonzero: a new file (replacing one); 0: an existing file,
+  // create nonzero: a new file (replacing one, which takes its place
+  // whole when closed; a read-only file is refused); 0: an existing file,
   // appended to. 1 when open.
   int16_t OpenAFile(const char* path, const char* lineEnd, int16_t create);
-  void CloseAFile();
+  // 1 when every line was written and a new file is in place; 0 otherwise
+  // (a new file then leaves whatever was there).
+  int16_t CloseAFile();
+  // Closes without putting a new file in place: the file stays as it was.
+  void AbandonAFile();
   void InitLine();
   void AddToLine(int16_t column, const char* text);
   // Writes the line without its trailing blanks; 0 on a failed or short write.
@@ -42,6 +52,9 @@ class KELT_CLASS CAFile {
  private:
   // What a row holds past the line buffer: long rows are written whole.
   std::string m_Overflow;
+  // A new file's content until it is closed.
+  std::unique_ptr<win::files::Replacement> m_New;
+  bool m_Failed = false;
   // Where the row's writes end so far: past it the row is blank, so the
   // row's length is looked for from there, not from the buffer's end.
   int m_Written = 0;

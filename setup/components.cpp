@@ -385,7 +385,13 @@ int ProcessComponentLines(HWND dlg, const std::string& section, const std::strin
     if (!path.empty() && path.back() != '\\') path += "\\";
     path += f[0];
     RemoveLeftoverTemporariesIn(path.find('\\') == std::string::npos ? r.windowsFolder : FolderOf(path));
-    WritePrivateProfileStringA(f[3].c_str(), f[4].c_str(), f[5].c_str(), path.c_str());
+    // An entry that could not be written (a read-only file) fails the run
+    // as a registry line does, rather than being logged as added.
+    if (!WritePrivateProfileStringA(f[3].c_str(), f[4].c_str(), f[5].c_str(), path.c_str())) {
+      r.failed = 1;
+      LogLine("Failed to add Ini entry Section:" + f[3] + " Key:" + f[4] + " Value:" + f[5] + " Dst:" + path);
+      continue;
+    }
     LogLine("Added Ini entry Section:" + f[3] + " Key:" + f[4] + " Value:" + f[5] + " Dst:" + path);
   }
   return r.failed ? 0 : 1;
@@ -412,8 +418,14 @@ int ProcessComponent(HWND dlg, const std::string& section, const std::string& sc
     const std::string w = JoinPath(r.destFolder, "ZEPH.VAL");
     const std::string u = JoinPath(r.sourceFolder, valfile);
     if (r.workstationVersion < 6.0f) {
-      MergeValidationStreams(w, u, valDescription);
-      LogLine("=== Merged Zeph5 Validation Data and History");
+      // A validation file that cannot be replaced (read-only) fails the run
+      // as every other target does.
+      if (MergeValidationStreams(w, u, valDescription) < 0) {
+        r.failed = 1;
+        LogLine("=== Failed to merge Zeph5 Validation Data and History");
+      } else {
+        LogLine("=== Merged Zeph5 Validation Data and History");
+      }
     } else if (MergeValidationHistory(w, u, valDescription) < 0) {
       r.failed = 1;
       LogLine("=== Failed to merge Zeph6 Validation Data and History");

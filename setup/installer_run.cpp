@@ -405,7 +405,18 @@ int StartLogAndCheckWorkstation() {
   RunState& r = TheRun();
   const std::string& s = r.scriptPath;
   r.logPath = (r.tempFolder.empty() ? std::string("C:\\TEMP") : TrimSlash(r.tempFolder)) + "\\setup.txt";
-  LogStart();
+  // A read-only log stops the run like every other read-only target:
+  // nothing is changed without its record. A log that cannot be made at
+  // all (no temporary folder) only ends the logging.
+  const std::string logPath = r.logPath;
+  if (!LogStart()) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_ACCESS_DENIED) {
+      Message("Can't write the setup log " + logPath + ": access is denied (it is read-only). Exiting.", "ERROR",
+              MB_OK | MB_ICONERROR);
+      return kFailedExitCode;
+    }
+  }
   LogLine(ReadScriptText(s, "History", "Title", "===Update==="));
   if (r.servicePackLevel > 0) {
     LogLine("===Updating to Service Pack Level " + std::to_string(r.servicePackLevel) + "===");

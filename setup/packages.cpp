@@ -103,7 +103,7 @@ int WritePackage(const std::string& packagePath, const std::string& names, std::
   error->clear();
   // Written beside the package and put in its place whole at the end.
   const std::string temp = win::facts::SiblingTempName(packagePath);
-  HANDLE out = CreateFileA(temp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  HANDLE out = CreateFileA(temp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
   if (out == INVALID_HANDLE_VALUE) return 0;
   auto fail = [&](const std::string& text) {
     CloseHandle(out);
@@ -271,7 +271,7 @@ int ExtractPackageEntry(OpenPkg& pkg, const std::string& entryName, const std::s
   }
   // Written beside the target, then put in its place.
   const std::string temp = win::facts::SiblingTempName(targetPath);
-  HANDLE out = CreateFileA(temp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  HANDLE out = CreateFileA(temp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
   if (out == INVALID_HANDLE_VALUE) {
     *error = Printf("Can't write to %s", targetPath);
     return 0;

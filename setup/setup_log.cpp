@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "run_state.h"
+#include "win/win_file_replace.h"
 #include "win/win_kernel.h"
 
 namespace setup {
@@ -37,14 +38,22 @@ void LogLine(const std::string& text) {
   r.loggingStarted = true;
 }
 
-void LogStart() {
+bool LogStart() {
   RunState& r = TheRun();
-  if (r.logPath.empty()) return;
-  HANDLE h = CreateFileA(r.logPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  if (r.loggingStarted) return;
+  if (r.logPath.empty()) return true;
+  // Recreated empty under the platform's rule for every file replaced: a
+  // read-only log is refused, and a link in its place is replaced by the
+  // new log, never followed out of the folder.
+  if (win::files::ReplaceFileContents(r.logPath, "", 0) != ERROR_SUCCESS) {
+    const DWORD error = GetLastError();
+    r.logPath.clear();
+    SetLastError(error);
+    return false;
+  }
+  if (r.loggingStarted) return true;
   LogLine("");
   LogLine(";;; Logging started " + NowText());
+  return true;
 }
 
 void LogEnd() {

@@ -6,6 +6,8 @@
 
 namespace setup {
 void LogLine(const std::string& text);
-void LogStart();
+// False (the last error says why) when the log cannot be made: read-only,
+// its folder missing, ...
+bool LogStart();
 void LogEnd();
 }  // namespace setup

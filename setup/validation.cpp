@@ -10,7 +10,7 @@
 #include "script_format.h"
 #include "system_routines.h"
 #include "workstation_services.h"
-#include "win/win_file_facts.h"
+#include "win/win_file_replace.h"
 #include "win/win_kernel.h"
 #include "win/win_profile.h"
 #include "win/win_user.h"
@@ -56,18 +56,9 @@ bool Parse(const std::string& bytes, bool whole, ValFile* out) {
   return true;
 }
 
+// A read-only validation file is refused like every other read-only target.
 bool WriteWhole(const std::string& path, const std::string& bytes) {
-  const std::string temp = win::facts::SiblingTempName(path);
-  HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  DWORD put = 0;
-  const BOOL ok = bytes.empty() || WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
-  CloseHandle(h);
-  if (!ok || put != bytes.size() || !win::facts::ReplaceWith(temp, path)) {
-    DeleteFileA(temp.c_str());
-    return false;
-  }
-  return true;
+  return win::files::ReplaceFileContents(path, bytes.data(), bytes.size()) == ERROR_SUCCESS;
 }
 
 std::string Serialise(const ValFile& f) {

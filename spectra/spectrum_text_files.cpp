@@ -14,19 +14,13 @@
 #include "spectra/spectrum_titles.h"
 #include "win/win_commdlg.h"
 #include "win/win_crt.h"
+#include "win/win_file_replace.h"
 #include "win/win_kernel.h"
 #include "win/win_user.h"
 
 namespace {
 
 using kelt::text::Format;
-
-// One line and its CR LF in one write; false on a short write.
-bool WriteLine(HANDLE file, const std::string& text) {
-  const std::string line = text + "\r\n";
-  DWORD written = 0;
-  return WriteFile(file, line.data(), DWORD(line.size()), &written, nullptr) && written == line.size();
-}
 
 std::string CasText(uint32_t cas) {
   char text[32];
@@ -36,10 +30,6 @@ std::string CasText(uint32_t cas) {
 
 using Layout = kelt::spectra::PairLayout;
 using kelt::spectra::LayoutOf;
-
-void RemoveFile(const char* path) {
-  if (FileExists(path)) DeleteFileA(path);
-}
 
 // The name part of a path (after its last folder separator).
 std::string FileTitle(const char* path) {
@@ -53,11 +43,15 @@ std::string FileTitle(const char* path) {
 KELT_API int32_t PlusSpt_PutSpectrumIntoThisTextFile(const STRUCT_SPT_PLUS* spt, int16_t withHeader,
                                                      const char* path) {
   if (!spt || !path || !path[0]) return 0;
-  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE || !file) return 0;
+  // The text is made whole, then replaces the file in one step (a
+  // read-only file is refused and kept).
+  std::string whole;
   bool ok = true;
-  auto line = [&](const std::string& text) { ok = ok && WriteLine(file, text); };
-  // Running out of memory half way must still close and remove the file.
+  auto line = [&](const std::string& text) {
+    whole += text;
+    whole += "\r\n";
+  };
+  // Running out of memory half way leaves the file as it was.
   try {
     if (withHeader) {
       for (const char* t : {spt->nameTitle, spt->infoTitle, spt->mainTitle, spt->fileTitle})
@@ -86,11 +80,7 @@ KELT_API int32_t PlusSpt_PutSpectrumIntoThisTextFile(const STRUCT_SPT_PLUS* spt,
   } catch (...) {
     ok = false;
   }
-  CloseHandle(file);
-  if (!ok) {
-    RemoveFile(path);
-    return 0;
-  }
+  if (!ok || win::files::ReplaceFileContents(path, whole.data(), whole.size()) != ERROR_SUCCESS) return 0;
   return 1;
 }
 

@@ -378,6 +378,52 @@ TEST_F(HostCommandLineTest, RefusedAndUnwrittenFilesSayWhy) {
   EXPECT_EQ(ReadHostPath(run), bytes);  // the read-only run is as it was
 }
 
+// A command never writes over one of its own inputs, and a read-only
+// output stops it with the file named: each case leaves every file as it
+// was (names match without their case).
+TEST_F(HostCommandLineTest, NoOutputReplacesAnInputOrAReadOnlyFile) {
+  ASSERT_EQ(RunHost({"make-sample", "C:\\Data\\water.kms"}).code, 0);
+  ASSERT_EQ(RunHost({"make-sample", "C:\\Data\\x.overlay.png"}).code, 0);
+  ASSERT_EQ(RunHost({"make-sample", "C:\\Data\\x.mth", "method"}).code, 0);
+  ASSERT_EQ(RunHost({"make-sample", "C:\\Data\\kept.kms"}).code, 0);
+  WriteHostPath(Host("c/Data/kept.overlay.png"), "a picture the user keeps");
+  fs::permissions(Host("c/Data/kept.overlay.png"), fs::perms::owner_write | fs::perms::group_write |
+                                                       fs::perms::others_write,
+                  fs::perm_options::remove);
+  const std::string longName(250, 'n');
+  struct {
+    std::vector<std::string> args;
+    int code;
+    std::string message;
+  } cases[] = {
+      {{"overlay-control", "C:\\Data\\x.overlay.png"}, 2,
+       "kelt_host: the picture C:\\Data\\x.overlay.png would replace the input C:\\Data\\x.overlay.png; rename the "
+       "data file\n"},
+      {{"overlay-control", "C:\\Data\\water.kms", "C:\\DATA\\WATER.OVERLAY.PNG"}, 2,
+       "kelt_host: the picture C:\\Data\\water.overlay.png would replace the input C:\\DATA\\WATER.OVERLAY.PNG; "
+       "rename the data file\n"},
+      {{"make-sample", "C:\\Data\\X.MTH", "processed", "--overwrite"}, 2,
+       "kelt_host: cannot write \"C:\\Data\\X.MTH\" as a processed run: its method beside it, \"C:\\Data\\X.mth\", "
+       "would be the same file\n"},
+      {{"overlay-control", "C:\\Data\\kept.kms"}, 1,
+       "kelt_host: cannot write the picture C:\\Data\\kept.overlay.png: the file is read-only\n"},
+      // 254 characters: a path short enough, a name too long for the folder.
+      {{"make-sample", "C:\\" + longName + ".kms"}, 1,
+       "kelt_host: could not write C:\\" + longName + ".kms: the name is too long\n"},
+  };
+  const std::vector<std::string> files = {"water.kms", "x.overlay.png", "x.mth", "kept.kms", "kept.overlay.png"};
+  std::vector<std::string> before;
+  for (const std::string& f : files) before.push_back(ReadHostPath(Host("c/Data/" + f)));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    const Outcome r = RunHost(c.args);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_EQ(r.err, c.message);
+    for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(ReadHostPath(Host("c/Data/" + files[i])), before[i]) << files[i];
+  }
+  EXPECT_FALSE(fs::exists(Host("c/" + longName + ".kms")));
+}
+
 // The overlay control on the user's files: each plot labelled with its
 // file, a detector trace in its unit, all of every file on view, the
 // picture whole, and no window internals unless asked for.

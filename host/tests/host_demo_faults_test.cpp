@@ -139,7 +139,7 @@ TEST_F(HostDemoFaultsTest, AFullDiskIsNamedWithItsFileAndFailsTheRun) {
       EXPECT_NE(r.code, 0) << r.out;
       EXPECT_NE(r.err.find("kelt_host: could not "), std::string::npos) << r.err;
       EXPECT_NE(r.err.find("C:\\"), std::string::npos) << r.err;
-      EXPECT_NE(r.err.find("(the disk may be full)"), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(": the disk is full"), std::string::npos) << r.err;
     }
   }
 }

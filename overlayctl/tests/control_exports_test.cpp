@@ -12,6 +12,7 @@
 #include "testing/golden_png.h"
 #include "win/win_clipboard.h"
 #include "win/win_commdlg.h"
+#include "win/win_kernel.h"
 
 namespace {
 
@@ -242,15 +243,27 @@ TEST_F(OPlotExportsTest, RefusalsAndFailuresLeaveFilesAlone) {
   SendMessageA(s.w, WM_COMMAND, 3019, 0);
   EXPECT_TRUE(win::script::DialogLog().empty());
 
+  // A read-only earlier export is refused and kept.
   WriteHostFile("c/TEMP/kept.txt", "earlier export");
-  std::filesystem::create_directories(Host("c/TEMP/kept.txt.part"));
+  ASSERT_TRUE(SetFileAttributesA("C:\\TEMP\\kept.txt", FILE_ATTRIBUTE_READONLY));
   EXPECT_EQ(s.c->WritePlotDataToTextFile(0, "C:\\TEMP\\kept.txt", "txt"), -1);
   EXPECT_EQ(ReadHostFile("c/TEMP/kept.txt"), "earlier export");
-  // The target is a folder: the written copy cannot take its place and goes.
+  // A name beside the target is never taken for the written copy: a folder
+  // of the old fixed name neither stops the export nor goes.
+  WriteHostFile("c/TEMP/next.txt", "earlier export");
+  std::filesystem::create_directories(Host("c/TEMP/next.txt.part"));
+  EXPECT_EQ(s.c->WritePlotDataToTextFile(0, "C:\\TEMP\\next.txt", "txt"), 1);
+  EXPECT_NE(ReadHostFile("c/TEMP/next.txt"), "earlier export");
+  EXPECT_TRUE(std::filesystem::is_directory(Host("c/TEMP/next.txt.part")));
+  // The target is a folder: refused before anything is written, and
+  // nothing is left beside it.
   std::filesystem::create_directories(Host("c/TEMP/folder.txt/inside"));
-  EXPECT_EQ(s.c->WritePlotDataToTextFile(0, "C:\\TEMP\\folder.txt", "txt"), 0);
-  EXPECT_FALSE(HostExists("c/TEMP/folder.txt.part"));
+  EXPECT_EQ(s.c->WritePlotDataToTextFile(0, "C:\\TEMP\\folder.txt", "txt"), -1);
   EXPECT_TRUE(HostExists("c/TEMP/folder.txt/inside"));
+  for (const auto& e : std::filesystem::directory_iterator(Host("c/TEMP"))) {
+    const std::string name = e.path().filename().string();
+    EXPECT_TRUE(name.rfind("folder.txt", 0) != 0 || name == "folder.txt") << name;
+  }
 }
 
 // Command 2816 closes the menu and copies the plot area half a second

@@ -16,6 +16,7 @@
 #include "orvik32/orvik32.h"
 #include "quorna/ms_lists.h"
 #include "quorna/quorna.h"
+#include "win/win_file_replace.h"
 #include "win/win_kernel.h"
 
 namespace {
@@ -297,17 +298,7 @@ std::vector<Component> Deconvolve(const Run& run) {
 }
 
 bool WriteWhole(const std::string& path, const std::string& bytes) {
-  const std::string temp = path + ".tmp";
-  HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (!h || h == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const bool ok = WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size();
-  CloseHandle(h);
-  if (!ok || !MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    DeleteFileA(temp.c_str());
-    return false;
-  }
-  return true;
+  return win::files::ReplaceFileContents(path, bytes.data(), bytes.size()) == ERROR_SUCCESS;
 }
 
 std::string Head(const char* magic, size_t count) {

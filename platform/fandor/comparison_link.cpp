@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "win/win_file_replace.h"
 #include "win/win_kernel.h"
 
 namespace {
@@ -45,20 +46,11 @@ BOOL SubmitComparisonSpectrum(COMPARISON_LINK* link, const MSP_SPECTRUM* spectru
   char folder[MAX_PATH] = {};
   const DWORD n = GetTempPathA(sizeof folder, folder);
   if (n == 0 || n >= sizeof folder - sizeof COMPARISON_EXCHANGE_FILE - 8) return FALSE;
-  char target[MAX_PATH], partial[MAX_PATH];
+  char target[MAX_PATH];
   std::snprintf(target, sizeof target, "%s%s", folder, COMPARISON_EXCHANGE_FILE);
-  std::snprintf(partial, sizeof partial, "%s%s.new", folder, COMPARISON_EXCHANGE_FILE);
   const std::string text = EntryText(*spectrum, flag);
   // Written beside the exchange file, then put in its place.
-  HANDLE h = CreateFileA(partial, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return FALSE;
-  DWORD written = 0;
-  const BOOL wrote = WriteFile(h, text.data(), DWORD(text.size()), &written, nullptr);
-  CloseHandle(h);
-  if (!wrote || written != text.size() || !MoveFileExA(partial, target, MOVEFILE_REPLACE_EXISTING)) {
-    DeleteFileA(partial);
-    return FALSE;
-  }
+  if (win::files::ReplaceFileContents(target, text.data(), text.size()) != ERROR_SUCCESS) return FALSE;
   ++link->sent;
   link->lastFlag = flag;
   std::snprintf(link->lastFile, sizeof link->lastFile, "%s", target);

@@ -8,6 +8,7 @@
 
 #include "fandor/list_file_checks.h"
 #include "win/win_commdlg.h"
+#include "win/win_file_replace.h"
 #include "win/win_kernel.h"
 
 namespace {
@@ -93,17 +94,7 @@ bool ReadAll(const char* path, std::string* text) {
 
 // The whole text beside the file, then over it in one step.
 bool Replace(const char* path, const std::string& text) {
-  const std::string temp = std::string(path) + ".new";
-  HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const bool ok = WriteFile(h, text.data(), DWORD(text.size()), &written, nullptr) && written == text.size();
-  CloseHandle(h);
-  if (!ok || !MoveFileExA(temp.c_str(), path, MOVEFILE_REPLACE_EXISTING)) {
-    DeleteFileA(temp.c_str());
-    return false;
-  }
-  return true;
+  return win::files::ReplaceFileContents(path, text.data(), text.size()) == ERROR_SUCCESS;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "holbrin.h"
 #include "orvik32/orvik32.h"
 #include "ulbrec32/page_buffer.h"
+#include "win/win_file_replace.h"
 #include "win/win_gdi.h"
 #include "win/win_kernel.h"
 #include "win/win_metafile.h"
@@ -509,17 +510,7 @@ HOLBRIN_API int32_t WriteCalibrationBlockText(const char* path, const char* tag,
       }
     }
     // Written beside the file, then moved over it in one step.
-    const std::string temp = std::string(outputPath) + ".new";
-    HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return 0;
-    DWORD written = 0;
-    const bool ok = WriteFile(h, text.data(), DWORD(text.size()), &written, nullptr) && written == text.size();
-    CloseHandle(h);
-    if (!ok || !MoveFileExA(temp.c_str(), outputPath, MOVEFILE_REPLACE_EXISTING)) {
-      DeleteFileA(temp.c_str());
-      return 0;
-    }
-    return 1;
+    return win::files::ReplaceFileContents(outputPath, text.data(), text.size()) == ERROR_SUCCESS ? 1 : 0;
   } catch (...) {
     return 0;
   }

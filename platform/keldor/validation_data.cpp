@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "keldor.h"
-#include "win/win_file_facts.h"
+#include "win/win_file_replace.h"
 #include "win/win_kernel.h"
 
 namespace {
@@ -43,15 +43,6 @@ int32_t RemoveFileFromValidationData(const char* validationFile, const char* nam
     kept.insert(kept.end(), bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at + kRecord));
   }
   if (removed == 0) return 0;
-  const std::string temp = win::facts::SiblingTempName(validationFile);
-  HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return -1;
-  DWORD written = 0;
-  const BOOL ok = WriteFile(h, kept.data(), static_cast<DWORD>(kept.size()), &written, nullptr);
-  CloseHandle(h);
-  if (!ok || written != kept.size() || !win::facts::ReplaceWith(temp, validationFile)) {
-    DeleteFileA(temp.c_str());
-    return -1;
-  }
+  if (win::files::ReplaceFileContents(validationFile, kept.data(), kept.size()) != ERROR_SUCCESS) return -1;
   return removed;
 }

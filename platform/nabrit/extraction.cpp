@@ -12,6 +12,7 @@
 #include "orvik32/orvik32.h"
 #include "quorna/ms_keep.h"
 #include "quorna/quorna.h"
+#include "win/win_file_replace.h"
 #include "win/win_kernel.h"
 
 namespace {
@@ -288,16 +289,5 @@ NABRIT_API BOOL ExtractSectionAsFile(const char* sourceFile, const char* outFile
   CloseSection(s);
   if (!ok) return FALSE;
   // Written beside the target first, then put in its place.
-  const std::string temp = std::string(outFile) + ".part";
-  HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return FALSE;
-  DWORD written = 0;
-  const bool wrote = bytes.empty() || (WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr) &&
-                                       written == bytes.size());
-  CloseHandle(h);
-  if (!wrote || !MoveFileExA(temp.c_str(), outFile, MOVEFILE_REPLACE_EXISTING)) {
-    DeleteFileA(temp.c_str());
-    return FALSE;
-  }
-  return TRUE;
+  return win::files::ReplaceFileContents(outFile, bytes.data(), bytes.size()) == ERROR_SUCCESS ? TRUE : FALSE;
 }

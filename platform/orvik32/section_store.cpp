@@ -25,6 +25,7 @@
 #include "orvik32/orvik32.h"
 #include "win/win_faults.h"
 #include "win/win_file_facts.h"
+#include "win/win_kernel.h"
 #include "win/win_lock_holds.h"
 #include "win/win_paths.h"
 
@@ -758,12 +759,22 @@ bool Transaction::Commit() {
 
 // ---- Files -------------------------------------------------------------------
 
+// The longest name a folder holds.
+constexpr size_t kLongestName = 255;
+
 
 bool CreateSectionedFile(std::string_view winPath, int32_t typeCode, uint16_t formatWord) {
   // -1 is what the type query answers for "no sectioned file".
   if (winPath.empty() || typeCode == -1 || !RegisterVfs()) return false;
   if (win::facts::IsWriteProtected(winPath)) return false;
   const std::string host = win::paths::ToHost(winPath);
+  // The file keeps companions beside it under longer names (the temporary
+  // it is made as, its journal): a name without room for them is too long.
+  const std::string companion = win::facts::SiblingTempName(host) + "-journal";
+  if (companion.size() - companion.find_last_of('/') - 1 > kLongestName) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
   FilePrefix prefix{MakeHead(typeCode, formatWord), 0};
   prefix.checksum = HeadChecksum(prefix.head);
   sqlite3* db = nullptr;

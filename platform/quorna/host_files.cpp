@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "win/win_file_replace.h"
 #include "win/win_kernel.h"
 
 namespace quorna {
@@ -79,20 +80,7 @@ std::unique_ptr<ByteSource> OpenHostFile(const std::string& path) {
 }
 
 bool WriteHostFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  const std::string temp = path + ".new";
-  HANDLE f = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE || !f) return false;
-  bool ok = true;
-  for (size_t at = 0; ok && at < bytes.size();) {
-    DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - at, kChunk)), got = 0;
-    ok = WriteFile(f, bytes.data() + at, want, &got, nullptr) && got == want;
-    at += got;
-  }
-  ok = FlushFileBuffers(f) && ok;
-  ok = CloseHandle(f) && ok;
-  if (ok) ok = MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-  if (!ok) DeleteFileA(temp.c_str());
-  return ok;
+  return win::files::ReplaceFileContents(path, bytes.data(), bytes.size()) == ERROR_SUCCESS;
 }
 
 }  // namespace quorna

@@ -14,7 +14,9 @@ WIN_CLASS bool IsRegularFile(std::string_view winPath);
 // bit), the counterpart of the read-only attribute.
 WIN_CLASS bool IsWriteProtected(std::string_view winPath);
 WIN_CLASS bool SetWriteProtected(std::string_view winPath, bool protect);
-// Renames fromPath onto toPath in one step, replacing toPath.
+// Renames fromPath onto toPath in one step, replacing toPath, under the
+// rule of win_file_replace.h: a read-only toPath (or a folder) is refused
+// with access denied as the last error.
 WIN_CLASS bool ReplaceWith(std::string_view fromPath, std::string_view toPath);
 // Removes a file; true when it is gone afterwards.
 WIN_CLASS bool RemoveFile(std::string_view winPath);

@@ -165,9 +165,15 @@ TEST_F(CalBlockFiles, CancelAndBadInputWriteNothing) {
   std::snprintf(out, sizeof out, "C:\\Data\\kept.csv");
   ASSERT_EQ(RPTS_MakeCalBlockReportsASCIIFile(kMethod, section_, kMethod, out), 1);
   const std::string before = ReadHost(out);
-  std::filesystem::create_directories(win::paths::ToHost("C:\\Data\\kept.csv.new\\x"));
+  ASSERT_TRUE(SetFileAttributesA(out, FILE_ATTRIBUTE_READONLY));
   EXPECT_EQ(RPTS_MakeCalBlockReportsASCIIFile(kMethod, section_, kMethod, out), 0);
   EXPECT_EQ(ReadHost(out), before);
+  ASSERT_TRUE(SetFileAttributesA(out, FILE_ATTRIBUTE_NORMAL));
+  // A name beside it is never taken for the new text: a folder of the old
+  // fixed temporary name stops nothing and stays.
+  std::filesystem::create_directories(win::paths::ToHost("C:\\Data\\kept.csv.new\\x"));
+  EXPECT_EQ(RPTS_MakeCalBlockReportsASCIIFile(kMethod, section_, kMethod, out), 1);
+  EXPECT_TRUE(std::filesystem::exists(win::paths::ToHost("C:\\Data\\kept.csv.new\\x")));
 }
 
 }  // namespace

@@ -160,6 +160,40 @@ class BatchSummary : public quant_test::EngineTest {
   std::vector<std::string> files_;
 };
 
+// The summary succeeds only when every export it was asked for took its
+// file's place: an export left from before (read-only here) is no success,
+// whichever of the two it is, and the other one does not hide it.
+TEST_F(BatchSummary, AnExportThatCannotBeReplacedFailsTheSummary) {
+  Sample("C:\\Data\\S1.KMS", {10, 10, 10, 10}, 21);
+  Sample("C:\\Data\\S2.KMS", {11, 9, 10.5, 9.5}, 22);
+  Format();
+  auto generate = [&] {
+    char out[MAX_PATH] = {};
+    return MORVEX_Ex_GenerateSummaryReport(kBatch, 0, int32_t(files_.size()) - 1, kMethod, 0, out, nullptr, 0, 0, 0,
+                                           0);
+  };
+  ASSERT_EQ(generate(), 1);
+  std::vector<std::string> exports;
+  for (const auto& e : std::filesystem::directory_iterator(win::paths::ToHost("C:\\Data"))) {
+    const std::string name = e.path().filename().string();
+    if (name.find("-MSSum") != std::string::npos || name.find("-MSChart") != std::string::npos)
+      exports.push_back(e.path().string());
+  }
+  ASSERT_EQ(exports.size(), 2u);
+  for (const std::string& stale : exports) {
+    SCOPED_TRACE(stale);
+    WriteHostPath(stale, "an export of another batch\r\n");
+    std::filesystem::permissions(stale, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                            std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+    EXPECT_EQ(generate(), 0);
+    EXPECT_EQ(ReadHostPath(stale), "an export of another batch\r\n");
+    std::filesystem::permissions(stale, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    EXPECT_EQ(generate(), 1);
+    EXPECT_NE(ReadHostPath(stale), "an export of another batch\r\n");
+  }
+}
+
 TEST_F(BatchSummary, EveryStatisticMatchesAnIndependentComputation) {
   // Five analysis runs: three near 10, one without its second analyte,
   // one far above the others (out of control).

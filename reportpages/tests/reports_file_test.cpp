@@ -12,6 +12,7 @@
 #include "orvik32/orvik32_faults.h"
 #include "reportpages/reports_file.h"
 #include "testing/section_bytes.h"
+#include "testing/started_together.h"
 #include "win/win_kernel.h"
 #include "win/win_profile.h"
 #include "win/win_script.h"
@@ -413,4 +414,55 @@ TEST_F(ReportsFile, DamagedHeadersAreRefused) {
   WritePrivateProfileStringA("Corvane Zeph Workstation", "AutoUpgrade", "1", GetWorkstationIniPath());
   CRptsFileHandler h(kFile, nullptr);
   EXPECT_EQ(h.GetCountOfPages(), -1);
+}
+
+// Two writers of one reports file, each with the header it read when it
+// opened the file: each change takes the file as it is now, so neither
+// overwrites the other's pages or records.
+TEST_F(ReportsFile, TwoWritersOfOneFileKeepEachOthersPages) {
+  CRptsFileHandler made(nullptr);
+  ASSERT_EQ(made.MakeThisNewFile(kFile), 1);
+  CRptsFileHandler a(kFile, nullptr), b(kFile, nullptr);
+  ASSERT_EQ(Add(a, 1), 1);
+  ASSERT_EQ(Add(a, 2), 1);
+  ASSERT_EQ(Add(b, 3), 1);  // b opened the file when it held no page
+  ASSERT_EQ(Add(a, 4), 1);
+  ASSERT_EQ(b.DeletePage(0), 1);  // b's page 0 is a's first one now
+  ASSERT_EQ(a.ReplacePage(2, Content(5).data(), uint32_t(Content(5).size())), 1);
+  CRptsFileHandler check(kFile, nullptr);
+  ASSERT_EQ(check.GetCountOfPages(), 3);
+  uint16_t number = 0;
+  EXPECT_EQ(Read(kFile, 0, &number), Content(2));
+  EXPECT_EQ(number, 2);
+  EXPECT_EQ(Read(kFile, 1, &number), Content(3));
+  EXPECT_EQ(number, 3);
+  EXPECT_EQ(Read(kFile, 2), Content(5));
+}
+
+// Two processes write a report each into one new file at the same moment:
+// each claims the file for its whole report, so both reports are there
+// whole, one after the other.
+TEST_F(ReportsFile, TwoReportsWrittenAtOnceFollowEachOtherWhole) {
+  const std::vector<int> codes = RunStartedTogether(2, [](int who) {
+    if (!CRptsFileHandler::ClaimFile(kFile)) return 10;
+    CRptsFileHandler h(kFile, nullptr);
+    if (!h.IsOpen() && !h.MakeThisNewFile(kFile)) return 11;
+    int failed = 0;
+    for (int k = 1; k <= 3; ++k) {
+      failed += Add(h, who * 10 + k) != 1;
+      usleep(20000);  // the other process has every chance to come between
+    }
+    CRptsFileHandler::ReleaseFile(kFile);
+    return failed;
+  });
+  ASSERT_EQ(codes, (std::vector<int>{0, 0}));
+  CRptsFileHandler check(kFile, nullptr);
+  ASSERT_EQ(check.GetCountOfPages(), 6);
+  uint16_t first = 0;
+  Read(kFile, 0, &first);
+  const int one = first / 10, other = 1 - one;
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(Read(kFile, k), Content(one * 10 + k + 1));
+    EXPECT_EQ(Read(kFile, 3 + k), Content(other * 10 + k + 1));
+  }
 }

@@ -412,6 +412,41 @@ TEST_F(InstallerRunTest, AHotFixTwiceInARowComesOffInOne) {
   EXPECT_EQ(UninstallUpdate(kHotFixTitle), -1);
 }
 
+TEST_F(InstallerRunTest, ItsLogKeepsTheRuleForEveryFileReplaced) {
+  ASSERT_TRUE(MakeSamplePatch());
+  // A read-only log stops the run before anything changes, as every other
+  // read-only target does, and is left as it was.
+  WriteHostFile("c/TEMP/setup.txt", "kept");
+  ASSERT_TRUE(SetFileAttributesA("C:\\TEMP\\setup.txt", FILE_ATTRIBUTE_READONLY));
+  win::script::ResetLogs();
+  EXPECT_EQ(RunPatch(), kFailedExitCode);
+  EXPECT_EQ(Log(), "kept");
+  ASSERT_FALSE(win::script::MessageBoxLog().empty());
+  EXPECT_NE(win::script::MessageBoxLog().back().text.find("C:\\TEMP\\setup.txt"), std::string::npos)
+      << win::script::MessageBoxLog().back().text;
+  EXPECT_EQ(ChangedSinceBefore(), "") << "nothing was installed";
+  SetFileAttributesA("C:\\TEMP\\setup.txt", FILE_ATTRIBUTE_NORMAL);
+  // A link in the log's place is replaced by the log, never written through.
+  std::filesystem::remove(Host("c/TEMP/setup.txt"));
+  WriteHostPath(root_ + "/outside.txt", "outside");
+  std::filesystem::create_symlink(root_ + "/outside.txt", Host("c/TEMP/setup.txt"));
+  EXPECT_EQ(RunPatch(), 0);
+  EXPECT_EQ(ReadHostPath(root_ + "/outside.txt"), "outside");
+  EXPECT_FALSE(std::filesystem::is_symlink(Host("c/TEMP/setup.txt")));
+  EXPECT_NE(Log().find(";;; Logging started"), std::string::npos);
+}
+
+// The script's ini entry goes to a read-only settings file: the file is
+// left alone and the run fails, as it does for a registry line it cannot set.
+TEST_F(InstallerRunTest, AReadOnlySettingsFileIsLeftAloneAndFailsTheRun) {
+  ASSERT_TRUE(MakeSamplePatch());
+  WriteHostFile("c/WINDOWS/corvane.ini", "[Service Packs]\r\nSP1=installed\r\n");
+  ASSERT_TRUE(SetFileAttributesA("C:\\WINDOWS\\corvane.ini", FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(RunPatch(), kFailedExitCode);
+  EXPECT_EQ(ReadHostFile("c/WINDOWS/corvane.ini"), "[Service Packs]\r\nSP1=installed\r\n");
+  EXPECT_NE(Log().find("Failed to add Ini entry Section:Service Packs Key:SP2"), std::string::npos) << Log();
+}
+
 TEST_F(InstallerRunTest, TheProceedDialogCanDeclineAndTheTokenCBuildsPackages) {
   ASSERT_TRUE(MakeSamplePatch());
   win::script::ResetLogs();

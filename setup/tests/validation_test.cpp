@@ -108,6 +108,14 @@ TEST_F(ValidationTest, ATornWorkstationFileIsLeftAlone) {
   EXPECT_EQ(ReadHostFile("c/Workstation/ZEPH.VAL"), workstation_ + "torn");
 }
 
+TEST_F(ValidationTest, AReadOnlyWorkstationFileIsRefusedAndLeftAlone) {
+  MakeFiles();
+  ASSERT_TRUE(SetFileAttributesA("C:\\Workstation\\ZEPH.VAL", FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(MergeValidationStreams("C:\\Workstation\\ZEPH.VAL", "D:\\PATCH\\sp3.val", ""), -2);
+  EXPECT_EQ(ReadHostFile("c/Workstation/ZEPH.VAL"), workstation_);
+  EXPECT_NE(GetFileAttributesA("C:\\Workstation\\ZEPH.VAL") & FILE_ATTRIBUTE_READONLY, 0u);
+}
+
 TEST_F(ValidationTest, NewerWorkstationsKeepTheHistoryInTheirConfigurationAndLeaveTheOldFile) {
   MakeFiles();
   WriteHostFile("c/Workstation/ZEPH.hst", "history from version 5\n");

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "metafile.h"
+#include "win_file_replace.h"
 #include "win_paths.h"
 
 namespace win::gdi {
@@ -252,23 +253,7 @@ HENHMETAFILE NewMetafile(Bytes bytes) {
 }
 
 bool WriteFileAtomically(const char* winPath, const std::vector<uint8_t>& bytes) {
-  std::string host = win::paths::ToHost(winPath);
-  std::string tmp = host + ".tmp~";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!out) {
-      out.close();
-      std::remove(tmp.c_str());
-      return false;
-    }
-  }
-  if (std::rename(tmp.c_str(), host.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
+  return win::files::ReplaceFileContents(winPath, bytes.data(), bytes.size()) == ERROR_SUCCESS;
 }
 
 }  // namespace

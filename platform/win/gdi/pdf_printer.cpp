@@ -13,6 +13,8 @@
 #include "font_engine.h"
 #include "gdi_objects.h"
 #include "print_job.h"
+#include "win_file_replace.h"
+#include "win_kernel.h"
 
 namespace win::gdi {
 
@@ -175,10 +177,13 @@ class CairoDevice final : public Device {
 
 class PdfJob final : public PrintJob {
  public:
-  PdfJob(const DeviceCaps& caps, std::string host) : caps_(caps), host_(std::move(host)) {
-    tmp_ = host_ + ".tmp~";
+  // The document replaces the file through the one door: a read-only file
+  // is refused when the job starts, and the pages take its place only
+  // when the document is complete.
+  PdfJob(const DeviceCaps& caps, const std::string& host) : caps_(caps) {
+    if (!file_.BeginHost(host)) return;
     double wpt = caps.horzRes * 72.0 / caps.dpiX, hpt = caps.vertRes * 72.0 / caps.dpiY;
-    surface_ = cairo_pdf_surface_create(tmp_.c_str(), wpt, hpt);
+    surface_ = cairo_pdf_surface_create_for_stream(&PdfJob::Put, this, wpt, hpt);
     if (cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS) cr_ = cairo_create(surface_);
   }
   ~PdfJob() override {
@@ -187,7 +192,6 @@ class PdfJob final : public PrintJob {
       std::lock_guard lock(FontMutex());
       cairo_surface_destroy(surface_);
     }
-    if (!done_) std::remove(tmp_.c_str());
   }
   bool ok() const { return cr_ && cairo_status(cr_) == CAIRO_STATUS_SUCCESS; }
 
@@ -222,9 +226,12 @@ class PdfJob final : public PrintJob {
       cairo_surface_destroy(surface_);
     }
     surface_ = nullptr;
-    if (status != CAIRO_STATUS_SUCCESS) return SP_OUTOFDISK;
-    if (std::rename(tmp_.c_str(), host_.c_str()) != 0) return SP_ERROR;
-    done_ = true;
+    if (status != CAIRO_STATUS_SUCCESS || !file_.Commit()) {
+      const DWORD why = file_.error() ? file_.error() : ERROR_WRITE_FAULT;
+      file_.Abandon();
+      SetLastError(why);
+      return why == ERROR_DISK_FULL ? SP_OUTOFDISK : SP_ERROR;
+    }
     return 1;
   }
   void Abort(DeviceContext& dc) override {
@@ -234,12 +241,15 @@ class PdfJob final : public PrintJob {
   bool PageOpen() const override { return pageOpen_; }
 
  private:
+  static cairo_status_t Put(void* self, const unsigned char* data, unsigned int length) {
+    return static_cast<PdfJob*>(self)->file_.Write(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+  }
+
   DeviceCaps caps_;
-  std::string host_, tmp_;
+  win::files::Replacement file_;
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
   bool pageOpen_ = false;
-  bool done_ = false;
 };
 
 }  // namespace

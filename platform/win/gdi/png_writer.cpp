@@ -6,16 +6,22 @@
 #include <vector>
 
 #include "device_context.h"
-#include "win_paths.h"
+#include "win_file_replace.h"
+#include "win_kernel.h"
 
 namespace win::gdi {
 
 namespace {
-bool WritePng(const BitmapObject& bmp, const std::string& host) {
-  if (bmp.width <= 0 || bmp.height <= 0) return false;
-  std::string tmp = host + ".tmp~";
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return false;
+// The picture replaces the file through the one door: a read-only file is
+// refused, and the target holds the old or the whole new picture.
+bool WritePng(const BitmapObject& bmp, const char* winPath) {
+  if (bmp.width <= 0 || bmp.height <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  win::files::Replacement file;
+  if (!file.Begin(winPath)) return false;
+  FILE* f = file.Stream();
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   volatile bool ok = false;
@@ -38,24 +44,25 @@ bool WritePng(const BitmapObject& bmp, const std::string& host) {
     ok = true;
   }
   png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-  bool closed = std::fclose(f) == 0;
-  ok = closed && ok;
-  if (ok && std::rename(tmp.c_str(), host.c_str()) == 0) return true;
-  std::remove(tmp.c_str());
-  return false;
+  if (!ok) {
+    file.Abandon();
+    SetLastError(ERROR_WRITE_FAULT);
+    return false;
+  }
+  return file.Commit();
 }
 }  // namespace
 
 bool SaveBitmapPng(HBITMAP bitmap, const char* winPath) {
   auto bmp = Lookup<BitmapObject>(bitmap, OBJ_BITMAP);
   if (!bmp || !winPath) return false;
-  return WritePng(*bmp, win::paths::ToHost(winPath));
+  return WritePng(*bmp, winPath);
 }
 
 bool SaveBitmapPng(HDC dc, const char* winPath) {
   auto d = Lookup<DeviceContext>(dc, OBJ_DC);
   if (!d || !winPath || !d->device() || !d->device()->Raster()) return false;
-  return WritePng(*d->device()->Raster(), win::paths::ToHost(winPath));
+  return WritePng(*d->device()->Raster(), winPath);
 }
 
 }  // namespace win::gdi

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "win_faults.h"
+#include "win_file_replace.h"
 #include "win_paths.h"
 
 namespace win::facts {
@@ -56,8 +57,9 @@ void BeforeWholeFile(const std::string& hostPath) {
 
 bool ReplaceWith(std::string_view fromPath, std::string_view toPath) {
   if (fromPath.empty() || toPath.empty()) return false;
-  faults::FileCall();
-  return std::rename(paths::ToHost(fromPath).c_str(), paths::ToHost(toPath).c_str()) == 0;
+  const DWORD why = files::PutInPlace(paths::ToHost(fromPath), paths::ToHost(toPath));
+  if (why) SetLastError(why);
+  return why == ERROR_SUCCESS;
 }
 
 bool RemoveFile(std::string_view winPath) {

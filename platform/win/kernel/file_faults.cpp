@@ -9,6 +9,7 @@
 #include <string>
 
 #include "win_faults.h"
+#include "win_file_replace.h"
 
 namespace win::faults {
 
@@ -72,7 +73,9 @@ bool WriteAllowed() {
   ReadPlan();
   const int64_t n = ++g_writes;
   const int64_t full = g_fullAt.load();
-  return full == 0 || n < full;
+  if (full == 0 || n < full) return true;
+  files::NoteWriteError(ERROR_DISK_FULL);
+  return false;
 }
 
 }  // namespace win::faults

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "win_file_replace.h"
 #include "win_paths.h"
 
 namespace win::host {
@@ -36,6 +37,7 @@ DWORD ErrorFromErrno(int err, const std::string& hostPath) {
       return ERROR_INVALID_HANDLE;
     case ENOSPC:
     case EDQUOT:
+      win::files::NoteWriteError(ERROR_DISK_FULL);
       return ERROR_DISK_FULL;
     case ENAMETOOLONG:
       return ERROR_FILENAME_EXCED_RANGE;

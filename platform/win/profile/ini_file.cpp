@@ -12,6 +12,7 @@
 #include <cerrno>
 
 #include "win_faults.h"
+#include "win_file_replace.h"
 
 namespace win::ini {
 namespace {
@@ -50,19 +51,6 @@ Parsed Parse(std::string_view text) {
     p.hasValue = true;
   }
   return p;
-}
-
-bool WriteAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -185,29 +173,10 @@ std::string IniFile::Text() const {
 
 bool IniFile::Save(const std::string& hostPath) const { return SaveText(hostPath, Text()); }
 
+// Through the one door: a read-only file is refused (last error access
+// denied), and the file holds the old or the whole new text.
 bool IniFile::SaveText(const std::string& hostPath, const std::string& data) const {
-  std::string folder = FolderOf(hostPath);
-  std::string name = hostPath.substr(hostPath.rfind('/') + 1);
-  std::string tmpl = folder + "/." + name + ".XXXXXX";
-  win::faults::FileCall();
-  if (!win::faults::WriteAllowed()) {
-    errno = ENOSPC;
-    return false;
-  }
-  int fd = mkostemp(tmpl.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  mode_t mode = 0644;
-  if (stat(hostPath.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, data) && fsync(fd) == 0;
-  ok = (close(fd) == 0) && ok;
-  if (ok) ok = rename(tmpl.c_str(), hostPath.c_str()) == 0;
-  if (!ok) {
-    int saved = errno;
-    unlink(tmpl.c_str());
-    errno = saved;
-  }
-  return ok;
+  return win::files::ReplaceHostFileContents(hostPath, data.data(), data.size()) == ERROR_SUCCESS;
 }
 
 std::vector<IniFile::Range> IniFile::FindSections(std::string_view section) const {

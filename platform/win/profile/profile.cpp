@@ -162,10 +162,7 @@ BOOL EditFile(LPCSTR file, bool makeFolder, Edit edit) {
   // Writing the same value again leaves the file alone: no rewrite, no sync.
   const std::string after = ini.Text();
   if (existed && after == before) return TRUE;
-  if (!ini.SaveText(path, after)) {
-    SetLastError(PathError(errno));
-    return FALSE;
-  }
+  if (!ini.SaveText(path, after)) return FALSE;  // the last error says why
   return TRUE;
 }
 

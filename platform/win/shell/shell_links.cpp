@@ -2,7 +2,7 @@
 #include <atomic>
 #include <string>
 
-#include "win_file_facts.h"
+#include "win_file_replace.h"
 #include "win_paths.h"
 #include "win_profile.h"
 #include "win_shell.h"
@@ -70,17 +70,7 @@ class ShellLink final : public IShellLinkA {
                              facts_.arguments + "\r\nWorkingDirectory=" + facts_.workingDirectory +
                              "\r\nDescription=" + facts_.description + "\r\n";
     // Written beside the link, then put in its place in one step.
-    const std::string temp = win::facts::SiblingTempName(path);
-    HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return E_FAIL;
-    DWORD written = 0;
-    const BOOL ok = WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(h);
-    if (!ok || written != text.size() || !win::facts::ReplaceWith(temp, path)) {
-      DeleteFileA(temp.c_str());
-      return E_FAIL;
-    }
-    return S_OK;
+    return win::files::ReplaceFileContents(path, text.data(), text.size()) == ERROR_SUCCESS ? S_OK : E_FAIL;
   }
   HRESULT LoadFrom(const std::string& path) {
     return win::shell::ReadLink(path.c_str(), &facts_) ? S_OK : E_FAIL;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "win_file_facts.h"
+#include "win_file_replace.h"
 #include "win_kernel.h"
 #include "win_version.h"
 
@@ -119,17 +119,7 @@ bool StampFileVersion(const char* winPath, uint32_t ms, uint32_t ls, uint32_t fl
   const uint8_t le[4] = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), 0, 0};
   bytes.insert(bytes.end(), le, le + 4);
   bytes.insert(bytes.end(), kMagic, kMagic + 8);
-  const std::string temp = win::facts::SiblingTempName(winPath);
-  HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const BOOL ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(h);
-  if (!ok || written != bytes.size() || !win::facts::ReplaceWith(temp, winPath)) {
-    DeleteFileA(temp.c_str());
-    return false;
-  }
-  return true;
+  return win::files::ReplaceFileContents(winPath, bytes.data(), bytes.size()) == ERROR_SUCCESS;
 }
 
 }  // namespace win::version

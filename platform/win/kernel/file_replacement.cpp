@@ -1,0 +1,178 @@
+// Files written whole and put in place in one step: the one door for every
+// writer that replaces a file.
+#include "win_file_replace.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+
+#include "file_object.h"
+#include "host_files.h"
+#include "win_faults.h"
+
+namespace win::files {
+
+namespace {
+
+namespace host = win::host;
+
+// A name component longer than this is refused by the file system.
+constexpr size_t kLongestName = 255;
+// How much of the target's name the temporary keeps: enough to tell whose
+// it is, short enough that the longest name still leaves room.
+constexpr size_t kStemLength = 64;
+
+std::atomic<unsigned> g_counter{0};
+std::atomic<DWORD> g_lastWriteError{ERROR_SUCCESS};
+
+// Why the target may not be replaced now; ERROR_SUCCESS when it may.
+DWORD TargetRefusal(const std::string& target) {
+  struct stat st;
+  if (stat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
+    // Read-only is the write bits, checked here so that it holds for root too.
+    if (host::IsReadOnlyMode(st.st_mode)) return ERROR_ACCESS_DENIED;
+    if (FileObject::DeleteConflict(FileIdentity{st.st_dev, st.st_ino})) return ERROR_SHARING_VIOLATION;
+    return ERROR_SUCCESS;
+  }
+  if (errno == ENAMETOOLONG) return ERROR_FILENAME_EXCED_RANGE;
+  if (errno != ENOENT) return host::ErrorFromErrno(errno, target);
+  // No file there (or a link to nothing, which is replaced): the folder must be.
+  return host::ParentExists(target) ? ERROR_SUCCESS : ERROR_PATH_NOT_FOUND;
+}
+
+}  // namespace
+
+DWORD LastWriteError() { return g_lastWriteError.load(); }
+void NoteWriteError(DWORD code) { g_lastWriteError = code; }
+
+DWORD PutInPlace(const std::string& hostTemp, const std::string& hostTarget) {
+  win::faults::FileCall();
+  std::lock_guard<std::mutex> lock(FileObject::OpenMutex());
+  if (const DWORD why = TargetRefusal(hostTarget)) return why;
+  if (rename(hostTemp.c_str(), hostTarget.c_str()) != 0) return host::ErrorFromErrno(errno, hostTarget);
+  return ERROR_SUCCESS;
+}
+
+Replacement::~Replacement() { Abandon(); }
+
+bool Replacement::Fail(DWORD code) {
+  error_ = code;
+  failed_ = true;
+  SetLastError(code);
+  return false;
+}
+
+bool Replacement::Begin(std::string_view winPath) {
+  Abandon();
+  std::string hostPath;
+  const std::string name(winPath);
+  if (!host::MapName(name.c_str(), hostPath)) return Fail(GetLastError());
+  return BeginHost(hostPath);
+}
+
+bool Replacement::BeginHost(const std::string& hostPath) {
+  Abandon();
+  error_ = ERROR_SUCCESS;
+  failed_ = false;
+  if (hostPath.empty()) return Fail(ERROR_PATH_NOT_FOUND);
+  const size_t slash = hostPath.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : hostPath.substr(0, slash == 0 ? 1 : slash);
+  const std::string name = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+  if (name.empty()) return Fail(ERROR_ACCESS_DENIED);
+  if (name.size() > kLongestName) return Fail(ERROR_FILENAME_EXCED_RANGE);
+  win::faults::FileCall();
+  struct stat st;
+  bool existed = false;
+  {
+    std::lock_guard<std::mutex> lock(FileObject::OpenMutex());
+    if (const DWORD why = TargetRefusal(hostPath)) return Fail(why);
+    existed = stat(hostPath.c_str(), &st) == 0;
+  }
+  // "<stem>.~<pid>-<n>": unique, and a process killed before it could
+  // rename or remove it leaves a name RemoveStaleSiblingTemps knows.
+  const std::string stem = name.substr(0, kStemLength);
+  for (int tries = 0; tries < 1000; ++tries) {
+    const std::string temp = folder + "/" + stem + ".~" + std::to_string(getpid()) + "-" +
+                             std::to_string(g_counter.fetch_add(1));
+    // Made here and now, by this call alone: never a name someone left,
+    // never through a link.
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return Fail(host::ErrorFromErrno(errno, temp));
+    }
+    // The replacement keeps the permissions the file had.
+    if (existed) fchmod(fd, st.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID));
+    stream_ = fdopen(fd, "wb");
+    if (!stream_) {
+      close(fd);
+      unlink(temp.c_str());
+      return Fail(ERROR_NOT_ENOUGH_MEMORY);
+    }
+    target_ = hostPath;
+    temp_ = temp;
+    return true;
+  }
+  return Fail(ERROR_FILE_EXISTS);
+}
+
+bool Replacement::Write(const void* bytes, size_t size) {
+  if (!stream_) return Fail(failed_ ? error_ : ERROR_INVALID_HANDLE);
+  if (size == 0) return true;
+  if (!win::faults::WriteAllowed()) return Fail(ERROR_DISK_FULL);
+  if (std::fwrite(bytes, 1, size, stream_) != size)
+    return Fail(errno == ENOSPC || errno == EDQUOT ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
+  return true;
+}
+
+bool Replacement::Commit() {
+  if (!stream_) return Fail(failed_ ? error_ : ERROR_INVALID_HANDLE);
+  if (failed_) {
+    const DWORD why = error_;
+    Abandon();
+    return Fail(why);
+  }
+  DWORD why = ERROR_SUCCESS;
+  if (!win::faults::WriteAllowed()) why = ERROR_DISK_FULL;
+  if (!why && (std::fflush(stream_) != 0 || std::ferror(stream_)))
+    why = errno == ENOSPC || errno == EDQUOT ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
+  if (!why && fsync(fileno(stream_)) != 0) why = errno == ENOSPC || errno == EDQUOT ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
+  const bool closed = std::fclose(stream_) == 0;
+  stream_ = nullptr;
+  if (!why && !closed) why = ERROR_WRITE_FAULT;
+  // Marked read-only (or taken by a folder) while the content was written: refused still.
+  if (!why) why = PutInPlace(temp_, target_);
+  if (why) {
+    Abandon();
+    return Fail(why);
+  }
+  temp_.clear();
+  error_ = ERROR_SUCCESS;
+  return true;
+}
+
+void Replacement::Abandon() {
+  if (stream_) std::fclose(stream_);
+  stream_ = nullptr;
+  if (!temp_.empty()) unlink(temp_.c_str());
+  temp_.clear();
+}
+
+DWORD ReplaceHostFileContents(const std::string& hostPath, const void* bytes, size_t size) {
+  Replacement r;
+  if (!r.BeginHost(hostPath) || !r.Write(bytes, size) || !r.Commit()) return r.error();
+  return ERROR_SUCCESS;
+}
+
+DWORD ReplaceFileContents(std::string_view winPath, const void* bytes, size_t size) {
+  Replacement r;
+  if (!r.Begin(winPath) || !r.Write(bytes, size) || !r.Commit()) return r.error();
+  return ERROR_SUCCESS;
+}
+
+}  // namespace win::files
