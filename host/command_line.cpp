@@ -6,6 +6,7 @@
 #include "common/work_file.h"
 #include "orvik32/orvik32.h"
 #include "win/win_kernel.h"
+#include "win/win_host_text.h"
 #include "win/win_paths.h"
 
 namespace host {
@@ -83,9 +84,15 @@ bool UsablePath(const std::string& path, std::string* why) {
     *why = "the path names a folder, not a file";
     return false;
   }
-  if (path[0] == '/') win::paths::AllowHostPath(path);
+  if (path[0] == '/') win::paths::AllowHostPath(win::paths::HostText(path));
   return true;
 }
+
+std::string WorkstationArgument(const char* argument) {
+  return argument ? win::paths::WorkstationText(argument) : std::string();
+}
+
+std::string Shown(const std::string& workstationText) { return win::paths::HostText(workstationText); }
 
 std::string WhyNotWritten(const std::string& path) {
   const std::string folder = FolderOf(path);

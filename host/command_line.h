@@ -22,6 +22,11 @@ bool ParseSeed(const char* text, uint32_t* seed);
 // than MAX_PATH in full. A Linux path ("/...") given here is allowed for
 // the libraries (with its companions beside it). False with the reason.
 bool UsablePath(const std::string& path, std::string* why);
+// The host's command line is UTF-8; the libraries take their texts in the
+// workstation's code page. Arguments are converted as they come in
+// (WorkstationArgument) and texts back as they are printed (Shown).
+std::string WorkstationArgument(const char* argument);
+std::string Shown(const std::string& workstationText);
 // Why a file could not be written at path: the folder is missing or
 // read-only, the path is a folder, the file is read-only, ...
 std::string WhyNotWritten(const std::string& path);
