@@ -215,7 +215,9 @@ TEST_P(LocaleExports, SummaryExportsPagesAndChartDataReadBackInTheLocale) {
         EXPECT_TRUE(ShowsOneOf(f[9], v[0], form_)) << line;
         EXPECT_TRUE(ShowsOneOf(f[10], v[1], form_)) << line;
         EXPECT_TRUE(ShowsOneOf(f[11], v[2], form_)) << line;
-        if (!locale_numbers::Trimmed(f[12]).empty()) EXPECT_TRUE(ShowsOneOf(f[12], v[3], form_)) << line;
+        if (!locale_numbers::Trimmed(f[12]).empty()) {
+          EXPECT_TRUE(ShowsOneOf(f[12], v[3], form_)) << line;
+        }
       } else if (f.size() >= 13 && (f[8] == "Average:" || f[8] == "Std. Deviation:" ||
                                     f[8] == "Rel. Std. Deviation:")) {
         ASSERT_TRUE(stored.count(group)) << line;
@@ -223,10 +225,8 @@ TEST_P(LocaleExports, SummaryExportsPagesAndChartDataReadBackInTheLocale) {
         for (int k = 0; k < 4; ++k) {
           SCOPED_TRACE(line);
           const Spread s = SpreadOf(v[k]);
-          const std::string& cell = f[size_t(9 + k)];
-          if (f[8] == "Average:") EXPECT_TRUE(Shows(cell, s.mean, form_)) << k;
-          if (f[8] == "Std. Deviation:") EXPECT_TRUE(Shows(cell, s.sd, form_)) << k;
-          if (f[8] == "Rel. Std. Deviation:") EXPECT_TRUE(Shows(cell, s.rsd, form_)) << k;
+          const double want = f[8] == "Average:" ? s.mean : f[8] == "Std. Deviation:" ? s.sd : s.rsd;
+          EXPECT_TRUE(Shows(f[size_t(9 + k)], want, form_)) << k;
         }
         if (f[8] == "Average:") {
           averages.emplace_back();
