@@ -1,6 +1,7 @@
 // Number and date formatting with the user's locale.
 #include "common/number_format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -34,6 +35,18 @@ int ClampDecimals(int16_t decimals) { return decimals < 0 ? 0 : decimals > 20 ? 
 std::string PadLeft(std::string text, int width) {
   if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<size_t>(width) - text.size(), ' ');
   return text;
+}
+
+// A padded C text in the locale's form, kept to its field: the separators
+// the locale adds take the place of padding blanks, so the number still
+// ends where the field does.
+std::string LocalInField(const std::string& text, int width) {
+  std::string local = LocalNumberText(text);
+  size_t blanks = 0;
+  while (blanks < local.size() && local[blanks] == ' ') ++blanks;
+  const size_t over = local.size() > static_cast<size_t>(width) ? local.size() - static_cast<size_t>(width) : 0;
+  local.erase(0, std::min(blanks, over));
+  return PadLeft(local, width);
 }
 
 char* Put(char* buffer, const std::string& text) {
@@ -170,7 +183,7 @@ char* KELT_FormatResultAmount(int16_t width, int16_t decimals, double value, con
       text = win::crt::FormatString("%.0f", value);
     else
       text = ThresholdFormat(value, FixedFormat(w, ClampDecimals(decimals)).c_str());
-    return Put(buffer, PadLeft(LocalNumberText(text), w));
+    return Put(buffer, LocalInField(text, w));
   } catch (...) {
     buffer[0] = 0;
     return buffer;
@@ -184,7 +197,7 @@ char* KELT_FormatDecimalNumber(int16_t width, int16_t decimals, double value, ch
     if (std::isnan(value) || value < 0.0) return Put(buffer, "N/A");
     const int w = ClampWidth(width);
     const std::string text = ThresholdFormat(value, FixedFormat(w, ClampDecimals(decimals)).c_str());
-    return Put(buffer, PadLeft(LocalNumberText(text), w));
+    return Put(buffer, LocalInField(text, w));
   } catch (...) {
     buffer[0] = 0;
     return buffer;
@@ -197,7 +210,7 @@ char* KELT_FormatAreaOrHeight(int16_t width, double value, char* buffer) {
   try {
     const int w = ClampWidth(width);
     const std::string text = ThresholdFormat(value, FixedFormat(w, 0).c_str());
-    return Put(buffer, PadLeft(LocalNumberText(text), w));
+    return Put(buffer, LocalInField(text, w));
   } catch (...) {
     buffer[0] = 0;
     return buffer;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/library_state.h"
+#include "common/number_format.h"
 #include "win/win_profile.h"
 
 namespace kelt::quickint {
@@ -79,10 +80,13 @@ double SignalToNoise(double height, double noise) {
 
 void SignalToNoiseText(double sn, char* text, size_t size) {
   if (!text || !size) return;
+  char plain[64];
   if (sn < 1000000.0)
-    std::snprintf(text, size, "%ld", static_cast<long>(std::trunc(sn + 0.5)));
+    std::snprintf(plain, sizeof plain, "%ld", static_cast<long>(std::trunc(sn + 0.5)));
   else
-    std::snprintf(text, size, "%.3g", sn);
+    std::snprintf(plain, sizeof plain, "%.3g", sn);
+  // In the user's number format, as the areas beside it.
+  std::snprintf(text, size, "%s", kelt::numbers::LocalNumberText(plain).c_str());
 }
 
 }  // namespace kelt::quickint

@@ -50,7 +50,8 @@ KELT_CLASS uint16_t TenthsFromSeconds(double seconds);
 // moved to a power of two from 1 to 512 (the upper one from the midpoint).
 KELT_CLASS int32_t LockEventValue(uint16_t widthTenths);
 // Signal-to-noise of a peak of height over noise (noise under 1 counts
-// 1) and its text ("%ld", or "%.3g" from a million).
+// 1) and its text ("%ld", or "%.3g" from a million) in the user's number
+// format.
 KELT_CLASS double SignalToNoise(double height, double noise);
 KELT_CLASS void SignalToNoiseText(double sn, char* text, size_t size);
 

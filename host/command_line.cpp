@@ -10,6 +10,7 @@
 #include "win/win_file_facts.h"
 #include "win/win_file_replace.h"
 #include "win/win_kernel.h"
+#include "win/win_host_text.h"
 #include "win/win_paths.h"
 
 namespace host {
@@ -90,9 +91,15 @@ bool UsablePath(const std::string& path, std::string* why) {
     *why = "the path names a folder, not a file";
     return false;
   }
-  if (path[0] == '/') win::paths::AllowHostPath(path);
+  if (path[0] == '/') win::paths::AllowHostPath(win::paths::HostText(path));
   return true;
 }
+
+std::string WorkstationArgument(const char* argument) {
+  return argument ? win::paths::WorkstationText(argument) : std::string();
+}
+
+std::string Shown(const std::string& workstationText) { return win::paths::HostText(workstationText); }
 
 bool SameFile(const std::string& a, const std::string& b) {
   if (a.empty() || b.empty()) return false;

@@ -24,6 +24,11 @@ bool ParseSeed(const char* text, uint32_t* seed);
 // than MAX_PATH in full. A Linux path ("/...") given here is allowed for
 // the libraries (with its companions beside it). False with the reason.
 bool UsablePath(const std::string& path, std::string* why);
+// The host's command line is UTF-8; the libraries take their texts in the
+// workstation's code page. Arguments are converted as they come in
+// (WorkstationArgument) and texts back as they are printed (Shown).
+std::string WorkstationArgument(const char* argument);
+std::string Shown(const std::string& workstationText);
 // True when two paths name one file: the same full path without regard to
 // case, or one existing file under two names.
 bool SameFile(const std::string& a, const std::string& b);

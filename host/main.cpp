@@ -255,13 +255,13 @@ int Demo() {
 constexpr int kBadInput = 2;
 
 int Refuse(const std::string& text) {
-  std::fprintf(stderr, "kelt_host: %s\n", text.c_str());
+  std::fprintf(stderr, "kelt_host: %s\n", host::Shown(text).c_str());
   return kBadInput;
 }
 
 // A file the command cannot take, with the reason.
 int Refused(const std::string& path, const std::string& why) {
-  std::fprintf(stderr, "kelt_host: %s refused: %s\n", path.c_str(), why.c_str());
+  std::fprintf(stderr, "kelt_host: %s refused: %s\n", host::Shown(path).c_str(), host::Shown(why).c_str());
   return 1;
 }
 
@@ -307,7 +307,8 @@ Existing ExistingFile(const std::string& path) {
 }
 
 int KeptFile(const std::string& path, const std::string& why) {
-  std::fprintf(stderr, "kelt_host: %s is kept: %s; give --overwrite to replace it\n", path.c_str(), why.c_str());
+  std::fprintf(stderr, "kelt_host: %s is kept: %s; give --overwrite to replace it\n", host::Shown(path).c_str(),
+               host::Shown(why).c_str());
   return 1;
 }
 
@@ -387,11 +388,11 @@ int MakeSample(std::vector<std::string> args) {
       if (!overwrite && !existingMethod.kept.empty()) return KeptFile(method, existingMethod.kept);
       if (!existingMethod.what.empty()) replaced.emplace_back(method, existingMethod.what);
       ok = msfix::WriteProcessedDataFile(path, method, plan, &truth);
-      if (ok) std::printf("kelt_host: processed run %s, %zu peaks, its method beside it\n", path.c_str(),
+      if (ok) std::printf("kelt_host: processed run %s, %zu peaks, its method beside it\n", host::Shown(path).c_str(),
                           truth.peakCompounds.size());
     }
     if (ok) {
-      std::printf("kelt_host: method %s, %zu compounds\n", method.c_str(), truth.compounds.size());
+      std::printf("kelt_host: method %s, %zu compounds\n", host::Shown(method).c_str(), truth.compounds.size());
       // The instrument module the method's records belong to.
       if (host::Verbose())
         std::printf("  for MS data of detector type ms%u, module address %u\n", truth.moduleId, truth.moduleAddress);
@@ -407,14 +408,14 @@ int MakeSample(std::vector<std::string> args) {
     plan.timeTagged = kind == "tagged";
     msfix::DetectorTruth truth;
     ok = msfix::WriteDetectorFile(path, plan, &truth);
-    if (ok) std::printf("kelt_host: detector file %s, %u points, %zu channels\n", path.c_str(), plan.points,
+    if (ok) std::printf("kelt_host: detector file %s, %u points, %zu channels\n", host::Shown(path).c_str(), plan.points,
                         plan.channels.size());
   } else {
     const msfix::RunPlan plan = SampleRunPlan(seed, kind == "profile", kind == "live");
     msfix::RunTruth truth;
     ok = kind == "raw" ? msfix::WriteRawMsFile(path, plan, &truth) : msfix::WriteMsDataFile(path, plan, &truth);
     if (ok) {
-      std::printf("kelt_host: MS data %s, %u scans, %zu segments\n", path.c_str(), plan.scans,
+      std::printf("kelt_host: MS data %s, %u scans, %zu segments\n", host::Shown(path).c_str(), plan.scans,
                   truth.segments.size());
       for (const auto& c : truth.compounds)
         std::printf("  %-12s rt %7.4f min  height %10.0f  area %10.1f  base %5.1f\n", c.name.c_str(),
@@ -423,11 +424,12 @@ int MakeSample(std::vector<std::string> args) {
   }
   if (!ok) {
     const DWORD error = GetLastError();
-    std::fprintf(stderr, "kelt_host: could not write %s: %s\n", path.c_str(), host::WhyNotWritten(path, error).c_str());
+    std::fprintf(stderr, "kelt_host: could not write %s: %s\n", host::Shown(path).c_str(),
+                 host::Shown(host::WhyNotWritten(path, error)).c_str());
     return 1;
   }
   for (const auto& [file, what] : replaced)
-    std::printf("kelt_host: replaced %s, which was %s\n", file.c_str(), what.c_str());
+    std::printf("kelt_host: replaced %s, which was %s\n", host::Shown(file).c_str(), host::Shown(what).c_str());
   return 0;
 }
 
@@ -436,13 +438,16 @@ int MakeSample(std::vector<std::string> args) {
 int OverlayControlDemo(const std::vector<std::string>& paths);
 
 int main(int argc, char** argv) {
-  // "--verbose" anywhere: taken out before the command line is read.
-  std::vector<char*> args;
+  // "--verbose" anywhere: taken out before the command line is read. The
+  // rest goes to the libraries in the workstation's code page.
+  std::vector<std::string> given;
   for (int i = 0; i < argc; ++i)
     if (i > 0 && std::strcmp(argv[i], "--verbose") == 0)
       host::SetVerbose(true);
     else
-      args.push_back(argv[i]);
+      given.push_back(host::WorkstationArgument(argv[i]));
+  std::vector<char*> args;
+  for (std::string& a : given) args.push_back(a.data());
   argc = static_cast<int>(args.size());
   args.push_back(nullptr);
   argv = args.data();
@@ -452,7 +457,7 @@ int main(int argc, char** argv) {
       command != "quantitate" && command != "results" && command != "sample-report" &&
       command != "library-search" && command != "refspectra" && command != "event-editing" &&
       command != "point-fed") {
-    std::fprintf(stderr, "kelt_host: unknown command \"%s\"\n", command.c_str());
+    std::fprintf(stderr, "kelt_host: unknown command \"%s\"\n", host::Shown(command).c_str());
     return Usage();
   }
   std::string why;

@@ -144,13 +144,14 @@ int OverlayControlDemo(const std::vector<std::string>& paths) {
     r.unitsGiven = DetectorUnits(path, r.units, sizeof r.units) ? 1 : 0;
     const LRESULT slot = SendMessageA(control, OPM_DISPLAYSETFILE, 0, reinterpret_cast<LPARAM>(&r));
     if (slot) {
-      std::printf("  %s -> slot %d, labelled \"%s\"%s%s\n", path.c_str(), static_cast<int>(slot - 1), r.labelText,
-                  r.unitsGiven ? ", in " : "", r.unitsGiven ? r.units : "");
+      std::printf("  %s -> slot %d, labelled \"%s\"%s%s\n", host::Shown(path).c_str(), static_cast<int>(slot - 1),
+                  host::Shown(r.labelText).c_str(), r.unitsGiven ? ", in " : "",
+                  r.unitsGiven ? host::Shown(r.units).c_str() : "");
       ++shown;
     } else {
       const std::string why = host::WhyRefused(path);
-      std::printf("  %s -> refused: %s\n", path.c_str(), why.c_str());
-      std::fprintf(stderr, "kelt_host: %s refused: %s\n", path.c_str(), why.c_str());
+      std::printf("  %s -> refused: %s\n", host::Shown(path).c_str(), host::Shown(why).c_str());
+      std::fprintf(stderr, "kelt_host: %s refused: %s\n", host::Shown(path).c_str(), host::Shown(why).c_str());
     }
   }
   // All of every file on view: each file shown moved the range to its own.
@@ -166,10 +167,11 @@ int OverlayControlDemo(const std::vector<std::string>& paths) {
     pictured = win::script::SaveWindowPng(control, picture.c_str());
     const DWORD error = pictured ? ERROR_SUCCESS : GetLastError();
     if (pictured)
-      std::printf("  picture of the control: %s (%s)\n", picture.c_str(), win::paths::ToHost(picture).c_str());
+      std::printf("  picture of the control: %s (%s)\n", host::Shown(picture).c_str(),
+                  win::paths::ToHost(picture).c_str());
     else
-      std::fprintf(stderr, "kelt_host: cannot write the picture %s: %s\n", picture.c_str(),
-                   host::WhyNotWritten(picture, error).c_str());
+      std::fprintf(stderr, "kelt_host: cannot write the picture %s: %s\n", host::Shown(picture).c_str(),
+                   host::Shown(host::WhyNotWritten(picture, error)).c_str());
   }
   double zoom[2] = {range[0] + (range[1] - range[0]) / 4, range[0] + (range[1] - range[0]) / 2};
   SendMessageA(control, OPM_DISPLAYSETTIMERANGE, 0, reinterpret_cast<LPARAM>(zoom));

@@ -447,7 +447,7 @@ int ShowResults(const std::string& dataFile) {
 // Quantitates a data file against a method as an analysis sample, prints
 // the results and draws them. 0 when the run completed.
 int QuantitateFiles(const std::string& dataFile, const std::string& methodFile) {
-  std::printf("\nQuantitation of %s against %s:\n", dataFile.c_str(), methodFile.c_str());
+  std::printf("\nQuantitation of %s against %s:\n", host::Shown(dataFile).c_str(), host::Shown(methodFile).c_str());
   uint8_t options[QUANT_OPTIONS_SIZE];
   quant_run::Options(options, SAMPLE_ANALYSIS, 0);
   const std::string methodBefore = FileBytes(methodFile.c_str());
@@ -455,14 +455,15 @@ int QuantitateFiles(const std::string& dataFile, const std::string& methodFile) 
   if (!DoTolmarQuantitation(MessageWindow(), dataFile.c_str(), methodFile.c_str(), options)) {
     const RunFiles after = ReadRunFiles(dataFile.c_str(), methodFile.c_str(), &before);
     std::fprintf(stderr, "kelt_host: %s could not be quantitated (the engine's messages say why): %s\n",
-                 dataFile.c_str(), WhatWasStored(before, after, false, methodFile.c_str()).c_str());
+                 host::Shown(dataFile).c_str(),
+                 host::Shown(WhatWasStored(before, after, false, methodFile.c_str())).c_str());
     return 1;
   }
   PrintResults(dataFile.c_str());
   // A method with reference compounds takes the compounds' times the run
   // corrected by them; the next run starts from those (and finds them again).
   if (FileBytes(methodFile.c_str()) != methodBefore)
-    std::printf("  method updated: corrected retention times written to %s\n", methodFile.c_str());
+    std::printf("  method updated: corrected retention times written to %s\n", host::Shown(methodFile).c_str());
   if (!DrawQuantitated(dataFile.c_str())) {
     demo::NotWritten(kPicture, "the quantitated run's picture");
     return 1;

@@ -554,10 +554,17 @@ std::string CQuickIntegrationDlg::CellText(int row, int column) const {
   const STRUCT_QUICK_INT_PEAK& p = block[peak];
   switch (column) {
     case 0: std::snprintf(text, sizeof text, "%d.", p.peakNumber); break;
-    case 1: std::snprintf(text, sizeof text, "%.3f", p.apexTime); break;
+    // Times and percentages in the user's number format, as the areas are.
+    case 1:
+      std::snprintf(text, sizeof text, "%.3f", p.apexTime);
+      KELT_GetLocalNumberString(text);
+      break;
     case 2: KELT_FormatAreaOrHeight(0, p.area, text); break;
     case 3:
-      if (m_totalArea[plot] != 0) std::snprintf(text, sizeof text, "%.3f", p.area / m_totalArea[plot] * 100.0);
+      if (m_totalArea[plot] != 0) {
+        std::snprintf(text, sizeof text, "%.3f", p.area / m_totalArea[plot] * 100.0);
+        KELT_GetLocalNumberString(text);
+      }
       break;
     case 4: std::snprintf(text, sizeof text, "%s", p.snText); break;
     case 5: std::snprintf(text, sizeof text, "%s", p.scanDescription); break;

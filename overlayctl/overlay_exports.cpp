@@ -36,16 +36,11 @@ constexpr int16_t kChromatogramTextKind = 15;
 // The report output's width: header texts are cut to fit it.
 constexpr int16_t kTextColumns = 220;
 
-std::string Format(const char* format, double a, double b) {
-  char text[128];
-  std::snprintf(text, sizeof text, format, a, b);
-  return text;
-}
-
+// "%f" in the user's number format, as the file's intensities are.
 std::string Fixed(double value) {
   char text[64];
   std::snprintf(text, sizeof text, "%f", value);
-  return text;
+  return kelt::numbers::LocalNumberText(text);
 }
 
 // The extension of a path (after the last dot of its last part), or "".
@@ -111,7 +106,7 @@ int CCtlOPlot::WritePlotDataToTextFile(short slot, const char* path, const char*
   };
   const std::string filePath(wf->filePath, strnlen(wf->filePath, sizeof wf->filePath));
   line("* File:  " + filePath);
-  line(Format("* Time Range: %f to %f minutes", o->tail.viewStart, o->tail.viewEnd));
+  line("* Time Range: " + Fixed(o->tail.viewStart) + " to " + Fixed(o->tail.viewEnd) + " minutes");
   const STRUCT_MASS_LIST* masses = &s.massList;
   const STRUCT_CHAN_LIST* channels = &s.chanList;
   if (kelt::wff::IsMsKind(wf)) {

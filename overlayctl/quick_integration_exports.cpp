@@ -63,6 +63,13 @@ bool ChooseExistingTextFile(HWND owner, const std::string& folder, char* path) {
   return GetOpenFileNameA(&ofn) != 0;
 }
 
+// A number of the exports in the user's number format, as their areas are.
+std::string Local(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return kelt::numbers::LocalNumberText(text);
+}
+
 const char* SmoothingText(int16_t flag, const int16_t* filtering, char* buffer, size_t size) {
   if (!flag || !filtering[1]) return "None";
   const int points = 2 * filtering[2] + 1;
@@ -118,15 +125,11 @@ int CQuickIntegrationDlg::WriteTextFile(const char* path, const char* extension,
       f.InitLine();
       std::snprintf(text, sizeof text, "%3d.", p.peakNumber);
       f.AddQuoteSepColumn(4, text);
-      std::snprintf(text, sizeof text, "%.3f", p.apexTime);
-      f.AddSepColumn(14, text);
+      f.AddSepColumn(14, Local("%.3f", p.apexTime).c_str());
       char area[64] = {};
       KELT_FormatAreaOrHeight(12, p.area, area);
       f.AddSepColumn(34, area);
-      if (m_totalArea[i] != 0) {
-        std::snprintf(text, sizeof text, "%.3f", p.area / m_totalArea[i] * 100.0);
-        f.AddSepColumn(44, text);
-      }
+      if (m_totalArea[i] != 0) f.AddSepColumn(44, Local("%.3f", p.area / m_totalArea[i] * 100.0).c_str());
       f.AddSepColumn(44, p.snText);
       f.AddQuoteSepColumn(64, p.scanDescription);
       f.GoToNextLine();
@@ -250,10 +253,11 @@ STRUCT_SPT_PLUS* CQuickIntegrationDlg::MakePeakSpectrum(int plot, int peak) {
   const char* a = area;
   while (*a == ' ') ++a;
   char text[SPT_TEXT_COMMENT_SIZE];
+  const std::string apex = Local("%.3f", p.apexTime);
   if (p.snComputed)
-    std::snprintf(text, sizeof text, "ApexTime = %.3f min., Signal/Noise = %s, Area = %s", p.apexTime, p.snText, a);
+    std::snprintf(text, sizeof text, "ApexTime = %s min., Signal/Noise = %s, Area = %s", apex.c_str(), p.snText, a);
   else
-    std::snprintf(text, sizeof text, "ApexTime = %.3f min., Area = %s", p.apexTime, a);
+    std::snprintf(text, sizeof text, "ApexTime = %s min., Area = %s", apex.c_str(), a);
   std::snprintf(spt->comment, sizeof spt->comment, "%s", text);
   // The title names the entry; the peak's text goes behind it while both fit.
   std::string title = Bounded(spt->mainTitle, sizeof spt->mainTitle);
@@ -452,8 +456,7 @@ int CQuickIntegrationDlg::MakeSummaryReport(std::string* reportsPath, bool tempo
   auto rangeAndLock = [&] {
     if (m_last.useLocal) pair("Lock Peak Width:", m_last.lockPeakWidth ? "Yes" : "No");
     if (m_lastHadRange) {
-      std::snprintf(text, sizeof text, "%.3f to %.3f minutes", m_lastStart, m_lastEnd);
-      pair("Time Range:", text);
+      pair("Time Range:", (Local("%.3f", m_lastStart) + " to " + Local("%.3f", m_lastEnd) + " minutes").c_str());
     }
   };
   if (!single) {
@@ -485,8 +488,7 @@ int CQuickIntegrationDlg::MakeSummaryReport(std::string* reportsPath, bool tempo
     pair("Parameters:", fromFile ? "From Data File" : m_last.useLocal ? "Local" : "Local (None on Data File)");
     char smoothing[64];
     if (fromFile) {
-      std::snprintf(text, sizeof text, "%.1f", g.peakWidthTenths / 10.0);
-      pair("Peak Width (sec):", text);
+      pair("Peak Width (sec):", Local("%.1f", g.peakWidthTenths / 10.0).c_str());
       std::snprintf(text, sizeof text, "%d", g.slopeSensitivity);
       pair("Slope Sensitivity (SN):", text);
       std::snprintf(text, sizeof text, "%d", g.tangentPercent);
@@ -503,8 +505,7 @@ int CQuickIntegrationDlg::MakeSummaryReport(std::string* reportsPath, bool tempo
       pair("Spike Threshold Factor:", g.spikeFactor > 0 ? text : "None");
       pair("Noise:", g.noiseKind == 0 ? "RMS" : "Peak to Peak");
     } else {
-      std::snprintf(text, sizeof text, "%.1f", m_last.peakWidthTenths / 10.0);
-      pair("Peak Width (sec):", text);
+      pair("Peak Width (sec):", Local("%.1f", m_last.peakWidthTenths / 10.0).c_str());
       std::snprintf(text, sizeof text, "%d", m_last.slopeSensitivity);
       pair("Slope Sensitivity (SN):", text);
       std::snprintf(text, sizeof text, "%d", m_last.tangentPercent);
@@ -543,15 +544,11 @@ int CQuickIntegrationDlg::MakeSummaryReport(std::string* reportsPath, bool tempo
       const int line = r.NextLine();
       std::snprintf(text, sizeof text, "%4d.", p.peakNumber);
       r.Text(4, line, text, 'f');
-      std::snprintf(text, sizeof text, "%.3f", p.apexTime);
-      r.Text(10, line, text, 'f');
+      r.Text(10, line, Local("%.3f", p.apexTime).c_str(), 'f');
       char area[64] = {};
       KELT_FormatAreaOrHeight(12, p.area, area);
       r.Text(22, line, area, 'f');
-      if (m_totalArea[i] != 0) {
-        std::snprintf(text, sizeof text, "%.3f", p.area / m_totalArea[i] * 100.0);
-        r.Text(36, line, text, 'f');
-      }
+      if (m_totalArea[i] != 0) r.Text(36, line, Local("%.3f", p.area / m_totalArea[i] * 100.0).c_str(), 'f');
       if (p.snComputed) {
         std::snprintf(text, sizeof text, "%s%s", p.snText, p.rmsNoise ? " (RMS)" : " (Peak-to-Peak)");
         r.Text(46, line, text, 'f');

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/display_helpers.h"
+#include "common/library_state.h"
 #include "common/number_format.h"
 #include "common/preference_records.h"
 #include "orvik32/orvik32.h"
@@ -234,7 +235,8 @@ class CChartsOutput : public CReportOutput {
     }
   }
 
-  // The numbers of a chart in the value's form.
+  // The numbers of a chart in the value's form, in the user's number
+  // format as the summary beside them.
   std::string Number(double v) const {
     char t[64];
     if (value_ == r::kChartRetentionTime)
@@ -243,7 +245,7 @@ class CChartsOutput : public CReportOutput {
       std::snprintf(t, sizeof t, "%.*f", int(decimals_), v);
     else
       std::snprintf(t, sizeof t, "%.0f", v);
-    return t;
+    return kelt::numbers::LocalNumberText(t);
   }
 
   r::ChartLimits Limits(const std::vector<const STRUCT_SUMMARY_ROW*>& group) const {
@@ -388,7 +390,9 @@ class CChartsOutput : public CReportOutput {
     };
     centred(lowerY + 50, "Average (" + Number(l.average) + ")");
     centred(lowerY + 375, l.label);
-    centred(lowerY + 700, "(" + Number(l.lower) + "," + Number(l.upper) + ")");
+    // The locale's list separator: a decimal comma would run the two together.
+    const char* separator = kelt::lib::ListSeparator();
+    centred(lowerY + 700, "(" + Number(l.lower) + (separator && *separator ? separator : ",") + Number(l.upper) + ")");
 
     // The points, joined in list order. A point outside the limits is
     // drawn on the limit it passed, filled red, so that it stays in view.

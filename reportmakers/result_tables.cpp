@@ -77,6 +77,20 @@ std::string StatusCell(const void* step) {
   return Codes(step) ? "X " + letters : letters;
 }
 
+// An amount and its units as one page cell at column: units longer than
+// the room the line leaves take the place of the amount's padding blanks,
+// so that neither is cut at the line's end.
+std::string AmountWithUnits(const CReportOutput* out, int column, const std::string& amount,
+                            const std::string& units) {
+  std::string cell = amount + " " + units;
+  const int room = LineEnd(out) - column;
+  if (room > 0 && int(cell.size()) > room) {
+    const size_t blanks = std::min(amount.find_first_not_of(' '), amount.size());
+    cell.erase(0, std::min(blanks, cell.size() - size_t(room)));
+  }
+  return cell;
+}
+
 std::string Time3(double minutes, const char* format = "%6.3f") { return Local(Fmt(format, minutes)); }
 
 // One heading of a fixed table.
@@ -190,17 +204,17 @@ void RPTS_WriteQualifierLines(CReportOutput* out, const STRUCT_WORK_FILE* workFi
     Put(out, c, MassListText(qualifier, ion + kQualifierIonMasses, workFile), Kind::Quoted);
     if (measured) {
       Put(out, c + 5, pages ? Local(Fmt("%7.3f", time)) + " min." : Local(Fmt("%.3f", time)), Kind::Number);
-      Put(out, c + 18, pages ? Fmt("%3.1f%%", ratio) : Fmt("%.1f", ratio), Kind::Number);
+      Put(out, c + 18, Local(pages ? Fmt("%3.1f%%", ratio) : Fmt("%.1f", ratio)), Kind::Number);
     } else {
       Put(out, c + 5, "N/A", Kind::Quoted);
       Put(out, c + 18, "N/A", Kind::Quoted);
     }
-    Put(out, c + 26, pages ? Fmt("%5.1f%%", specified) : Fmt("%.1f", specified), Kind::Number);
+    Put(out, c + 26, Local(pages ? Fmt("%5.1f%%", specified) : Fmt("%.1f", specified)), Kind::Number);
     if (pages) {
-      Put(out, c + 36, Fmt("%5.1f%% - %5.1f%%", low, high));
+      Put(out, c + 36, Local(Fmt("%5.1f%%", low)) + " - " + Local(Fmt("%5.1f%%", high)));
     } else {
-      Put(out, c + 36, Fmt("%.1f", low), Kind::Number);
-      Put(out, c + 38, Fmt("%.1f", high), Kind::Number);
+      Put(out, c + 36, Local(Fmt("%.1f", low)), Kind::Number);
+      Put(out, c + 38, Local(Fmt("%.1f", high)), Kind::Number);
     }
     if (measured) {
       Put(out, c + 48, AreaOrHeight(8, abundance), Kind::Number);
@@ -357,7 +371,7 @@ BOOL RPTS_WriteTargetCompoundTable(CReportOutput* out, STRUCT_WORK_FILE* workFil
       Put(out, l.area, AreaOrHeight(10, size), Kind::Number);
       const std::string amountText = Amount(12, amountFormat, amount, units);
       if (pages) {
-        Put(out, l.amount, amountText + " " + units);
+        Put(out, l.amount, AmountWithUnits(out, l.amount, amountText, units));
       } else {
         Put(out, l.amount, amountText, Kind::Number);
         Put(out, l.units, units, Kind::Quoted);
@@ -399,8 +413,8 @@ BOOL RPTS_WriteTargetCompoundTable(CReportOutput* out, STRUCT_WORK_FILE* workFil
         }
         Put(out, l.area, AreaOrHeight(10, groups[g].size), Kind::Number);
         const std::string units = groups[g].units.text;
-        Put(out, l.amount, Amount(12, amountFormat, groups[g].amount, units) + (pages ? " " + units : ""),
-            Kind::Number);
+        const std::string amount = Amount(12, amountFormat, groups[g].amount, units);
+        Put(out, l.amount, pages ? AmountWithUnits(out, l.amount, amount, units) : amount, Kind::Number);
         if (!pages) Put(out, l.units, units, Kind::Quoted);
         out->NextLine();
       }
@@ -591,8 +605,8 @@ BOOL RPTS_WriteUnidentifiedPeakTable(CReportOutput* out, STRUCT_WORK_FILE* workF
         } else {
           Put(out, l.area, AreaOrHeight(12, heightOnly ? heights : areas), Kind::Number);
         }
-        Put(out, amountAt, Amount(12, amountFormat, amounts, units.text) + (pages ? " " + units.text : ""),
-            Kind::Number);
+        const std::string total = Amount(12, amountFormat, amounts, units.text);
+        Put(out, amountAt, pages ? AmountWithUnits(out, amountAt, total, units.text) : total, Kind::Number);
         if (!pages) Put(out, 0, units.text, Kind::Quoted);
         out->NextLine();
       }

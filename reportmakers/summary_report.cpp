@@ -501,8 +501,11 @@ class CSummaryReportOutput : public CReportOutput {
         QuotedTextAtColumn(0, labels[line]);
       }
       char t[80] = {};
-      auto put = [&](Heading h, int shift) {
-        KELT_GetLocalNumberString(t);
+      // A C text is put into the user's number format here; the area,
+      // height and amount formatters give theirs in it already, and a
+      // second pass would read their grouping as a decimal point.
+      auto put = [&](Heading h, int shift, bool formatted = false) {
+        if (!formatted) KELT_GetLocalNumberString(t);
         if (Pages())
           TextAtColumn(int16_t(col_[h] - shift), t);
         else
@@ -528,7 +531,7 @@ class CSummaryReportOutput : public CReportOutput {
           if (line == 0) KELT_FormatAreaOrHeight(12, avg[k], t);
           if (line == 1) std::snprintf(t, sizeof t, "%11.1f", sd[k]);
           if (line == 2) rsd(k, "%11.4f%%");
-          put(h, line == 0 ? 2 : 5);
+          put(h, line == 0 ? 2 : 5, line == 0);
         } else if (!Pages()) {
           Cell(h, "", false);
         }
@@ -541,7 +544,7 @@ class CSummaryReportOutput : public CReportOutput {
         }
         if (line == 1) std::snprintf(t, sizeof t, "%10.4f", sd[1]);
         if (line == 2) rsd(1, "%10.4f%%");
-        put(kResults, 2);
+        put(kResults, 2, line == 0);
         if (!Pages()) Cell(kUnits, line == 0 ? units.c_str() : "");
       }
       NextLine();

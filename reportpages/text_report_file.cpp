@@ -174,7 +174,11 @@ void CAFile::AddColumn(int16_t column, const char* text, bool quoted) {
   }
   const int16_t at = AdjustColumnNoBlanks(column);
   const std::string t = Trimmed(text);
-  const bool quotes = quoted && std::strcmp(m_Separator, "\t") != 0;
+  // A field holding the separator (a number grouped with the list
+  // separator's comma) is quoted whatever it is, or the row would gain a
+  // field there.
+  const bool quotes = (quoted && std::strcmp(m_Separator, "\t") != 0) ||
+                      (m_Separator[0] && t.find(m_Separator) != std::string::npos);
   const std::string s = quotes ? Quoted(t) + m_Separator : t + m_Separator;
   Put(at, s.c_str());
 }

@@ -7,6 +7,7 @@
 #include "common/number_format.h"
 #include "common/preference_records.h"
 #include "common/tests/startup_root_fixture.h"
+#include "testing/locale_numbers.h"
 
 namespace {
 
@@ -85,10 +86,37 @@ TEST_P(NumberFormatTest, ResultAmounts) {
   EXPECT_STREQ(KELT_FormatResultAmount(8, 2, std::numeric_limits<double>::quiet_NaN(), "", b), "     N/A");
   EXPECT_STREQ(KELT_FormatResultAmount(0, 2, 0.0, "", b), "0");
   EXPECT_STREQ(KELT_FormatResultAmount(0, 2, 1234.6, "Counts", b), L("1,235").c_str());
-  EXPECT_STREQ(KELT_FormatResultAmount(10, 2, 1234.567, "ng", b), L("   1,234.57").c_str());
+  EXPECT_STREQ(KELT_FormatResultAmount(10, 2, 1234.567, "ng", b), L("  1,234.57").c_str());
   EXPECT_STREQ(KELT_FormatResultAmount(0, 3, 0.0, "ng", b), L("0.000").c_str());
   // An absurd width is held to the field limit.
   EXPECT_EQ(std::strlen(KELT_FormatResultAmount(30000, 2, 1.0, "ng", b)), static_cast<size_t>(kMaxFieldWidth));
+}
+
+// A number in a field of a width stays in it however many separators the
+// locale adds, as long as there is padding to give, and reads back by the
+// locale's rules as the value.
+TEST_P(NumberFormatTest, FieldsKeepTheirWidthWhenTheLocaleGroupsDigits) {
+  const locale_numbers::Form form = locale_numbers::Of(GetParam());
+  enum Kind { kAmount, kDecimal, kArea };
+  struct Case {
+    Kind kind;
+    int16_t width, decimals;
+    double value;
+  } cases[] = {
+      {kAmount, 12, 2, 999.994},     {kAmount, 12, 2, 1000.0},     {kAmount, 12, 2, 1234567.891},
+      {kAmount, 10, 3, 45678.1234},  {kAmount, 8, 0, 99999.0},     {kDecimal, 12, 2, 1234.5},
+      {kDecimal, 12, 1, 9876543.21}, {kArea, 12, 0, 303242.0},     {kArea, 10, 0, 1234567.0},
+      {kArea, 8, 0, 108390.0},       {kArea, 12, 0, 999.0},        {kArea, 6, 0, 1000.0},
+  };
+  char b[kNumberTextSize];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kind << " " << c.width << " " << c.value);
+    const char* text = c.kind == kAmount    ? KELT_FormatResultAmount(c.width, c.decimals, c.value, "ng", b)
+                       : c.kind == kDecimal ? KELT_FormatDecimalNumber(c.width, c.decimals, c.value, b)
+                                            : KELT_FormatAreaOrHeight(c.width, c.value, b);
+    EXPECT_EQ(std::strlen(text), static_cast<size_t>(c.width)) << "\"" << text << "\"";
+    EXPECT_TRUE(locale_numbers::Shows(text, c.value, form));
+  }
 }
 
 TEST_P(NumberFormatTest, ExponentThresholdRule) {
@@ -109,8 +137,8 @@ TEST_P(NumberFormatTest, ExponentThresholdRule) {
 TEST_P(NumberFormatTest, DecimalNumbersAreasAndTitles) {
   char b[kNumberTextSize];
   EXPECT_STREQ(KELT_FormatDecimalNumber(6, 2, -0.5, b), "N/A");
-  // The width applies to the C text; the locale's separators come on top.
-  EXPECT_STREQ(KELT_FormatAreaOrHeight(10, 12345.0, b), L("     12,345").c_str());
+  // The locale's separators take the place of padding: the field keeps its width.
+  EXPECT_STREQ(KELT_FormatAreaOrHeight(10, 12345.0, b), L("    12,345").c_str());
   EXPECT_STREQ(KELT_FormatAreaOrHeight(3, 12345.0, b), L("12,345").c_str());
   KELT_FormatNumberForTitle(b, "%.2f", 1234.5, 10);
   EXPECT_STREQ(b, L("1,234.50").c_str());

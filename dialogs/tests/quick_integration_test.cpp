@@ -29,6 +29,7 @@
 #include "spectra/rms_noise.h"
 #include "spectra/spectrum_pairs.h"
 #include "spectra/spectrum_record.h"
+#include "testing/locale_numbers.h"
 #include "win/win_commctrl.h"
 #include "win/win_commdlg.h"
 #include "win/win_kernel.h"
@@ -179,7 +180,9 @@ TEST_F(QuickIntegrationTest, PeaksAreasAndSignalToNoiseAreTheEnginesOwn) {
     const double noise = measured < 1.0 ? 1.0 : measured;
     const double sn = std::trunc(engine[i].height + 0.5) / std::trunc(noise + 0.5);
     EXPECT_DOUBLE_EQ(p.signalToNoise, sn);
-    EXPECT_EQ(std::string(p.snText), std::to_string(static_cast<long>(std::trunc(sn + 0.5))));
+    // Whole numbers, grouped as the areas beside them.
+    EXPECT_TRUE(locale_numbers::Shows(p.snText, std::trunc(sn + 0.5), locale_numbers::Of("en-US")));
+    EXPECT_EQ(std::string(p.snText).find('.'), std::string::npos) << p.snText;
   }
   EXPECT_DOUBLE_EQ(d->m_totalArea[0], total);
   // No temporary parameter or processed file is left behind.
@@ -377,6 +380,74 @@ TEST_F(QuickIntegrationTest, SpectrumListsHoldOneSpectrumAPeak) {
   EXPECT_EQ(d->WriteSpectrumList("C:\\Out\\peaks.csv", false), 0);
   EXPECT_EQ(ReadHost("C:\\Out\\peaks.csv"), text);
 }
+
+// The exports under en-US and de-DE: every number of the text files and of
+// the spectrum list's comments is one of the locale, and shows the peak's
+// apex time, area, share of the total and signal-to-noise.
+class QuickIntegrationLocale : public locale_numbers::InLocale<QuickIntegrationTest> {
+ protected:
+  void CloseWindows() override {
+    if (dlg_ && IsWindow(dlg_->m_hWnd)) dlg_->DestroyWindow();
+    ws::PumpUntilIdle();
+    dlg_ = nullptr;
+  }
+};
+
+TEST_P(QuickIntegrationLocale, TextAndSpectrumExportsReadBackInTheLocale) {
+  CQuickIntegrationDlg* d = Open();
+  ASSERT_NE(d, nullptr);
+  const int16_t n = d->m_peakCount[0];
+  ASSERT_GT(n, 0);
+  bool grouped = false;  // an area of a thousand or more was written
+  struct Case {
+    const char* path;
+    char separator;
+  } cases[] = {{"C:\\Out\\peaks.csv", form_.list}, {"C:\\Out\\peaks.txt", '\t'}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.path);
+    ASSERT_EQ(d->WriteTextFile(k.path, nullptr, true), 1);
+    const std::vector<std::string> lines = Lines(ReadHost(k.path));
+    ASSERT_EQ(lines.size(), static_cast<size_t>(3 + n));
+    for (int i = 0; i < n; ++i) {
+      const STRUCT_QUICK_INT_PEAK& p = d->m_results[0][i];
+      const std::string& line = lines[size_t(3 + i)];
+      const std::vector<std::string> f = locale_numbers::SplitFields(line, k.separator);
+      EXPECT_TRUE(locale_numbers::EveryNumberReads(f, form_)) << line;
+      ASSERT_EQ(f.size(), 6u) << line;  // no field split at a grouping separator
+      EXPECT_TRUE(locale_numbers::Shows(f[1], p.apexTime, form_)) << line;
+      EXPECT_TRUE(locale_numbers::Shows(f[2], p.area, form_)) << line;
+      EXPECT_TRUE(locale_numbers::Shows(f[3], p.area / d->m_totalArea[0] * 100.0, form_)) << line;
+      EXPECT_TRUE(locale_numbers::Shows(f[4], std::trunc(p.signalToNoise + 0.5), form_)) << line;
+      grouped = grouped || p.area >= 1000;
+    }
+  }
+  EXPECT_TRUE(grouped);
+  ASSERT_EQ(d->WriteSpectrumList("C:\\Out\\peaks.msp", true), n);
+  CAccessMSPFile read(0);
+  ASSERT_TRUE(read.Open("C:\\Out\\peaks.msp"));
+  ASSERT_EQ(+read.CountSpectra(), n);
+  for (int i = 0; i < n; ++i) {
+    const STRUCT_QUICK_INT_PEAK& p = d->m_results[0][i];
+    STRUCT_LIST_SPT* e = read.ReadSpectrum(i);
+    ASSERT_NE(e, nullptr);
+    // "ApexTime = <t> min., Signal/Noise = <s>, Area = <a>"
+    const std::string comment = e->comment;
+    FreeBlock(e->attached);
+    FreeBlock(e);
+    auto after = [&](const std::string& label, const std::string& end) {
+      const size_t a = comment.find(label);
+      if (a == std::string::npos) return std::string();
+      const size_t from = a + label.size();
+      return comment.substr(from, end.empty() ? std::string::npos : comment.find(end, from) - from);
+    };
+    EXPECT_TRUE(locale_numbers::Shows(after("ApexTime = ", " min."), p.apexTime, form_)) << comment;
+    EXPECT_TRUE(locale_numbers::Shows(after("Signal/Noise = ", ", Area"), std::trunc(p.signalToNoise + 0.5), form_))
+        << comment;
+    EXPECT_TRUE(locale_numbers::Shows(after("Area = ", ""), p.area, form_)) << comment;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, QuickIntegrationLocale, ::testing::Values("en-US", "de-DE"));
 
 // A peak whose scan window gives no scans still yields its apex spectrum;
 // plots and peaks outside the results yield none.

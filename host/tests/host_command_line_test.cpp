@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "host/picture_checks.h"
+#include "win/win_gdi.h"
+#include "win/win_paths.h"
 #include "orvik32/orvik32.h"
 #include "testing/workstation_root.h"
 
@@ -545,6 +548,52 @@ TEST_F(HostCommandLineTest, AMadeRunAndAMadeMethodQuantitateTogether) {
   EXPECT_EQ(ReadHostPath(Host("c/Workstation/run.mth")), methodBytes);
   auto rows = [](const std::string& out) { return out.substr(0, out.find(" compounds found")); };
   EXPECT_EQ(rows(again.out), rows(r.out));
+}
+
+// A file named on the command line in UTF-8 ("Probe ä 1.kms") is made under
+// that name and drawn with it: its label on the overlay picture differs from
+// that of "Probe a 1.kms" only where the one letter stands.
+TEST_F(HostCommandLineTest, AFileNameGivenInUtf8IsStoredAndDrawnAsTyped) {
+  fs::create_directories(Host("c/Data"));
+  const std::string accented = Host("c/Data/Probe \xC3\xA4 1.kms"), plain = Host("c/Data/Probe a 1.kms");
+  for (const std::string& path : {accented, plain}) {
+    const Outcome made = RunHost({"make-sample", path, "7"});
+    ASSERT_EQ(made.code, 0) << made.err;
+    EXPECT_NE(made.out.find(path), std::string::npos) << made.out;  // named as typed
+    EXPECT_TRUE(fs::exists(path));
+    const Outcome shown = RunHost({"overlay-control", path});
+    ASSERT_EQ(shown.code, 0) << shown.err;
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    EXPECT_NE(shown.out.find("labelled \"" + name), std::string::npos) << shown.out;
+  }
+  const std::string pictures[] = {win::paths::FromHost(Host("c/Data/Probe \xC3\xA4 1.overlay.png")),
+                                  win::paths::FromHost(Host("c/Data/Probe a 1.overlay.png"))};
+  HBITMAP a = win::gdi::LoadBitmapPng(pictures[0].c_str()), b = win::gdi::LoadBitmapPng(pictures[1].c_str());
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  BITMAP ia{}, ib{};
+  GetObjectA(a, sizeof ia, &ia);
+  GetObjectA(b, sizeof ib, &ib);
+  ASSERT_EQ(ia.bmWidth, ib.bmWidth);
+  ASSERT_EQ(ia.bmHeight, ib.bmHeight);
+  HDC da = CreateCompatibleDC(nullptr), db = CreateCompatibleDC(nullptr);
+  HGDIOBJ oa = SelectObject(da, a), ob = SelectObject(db, b);
+  int left = ia.bmWidth, right = -1;
+  for (int y = 0; y < ia.bmHeight; ++y)
+    for (int x = 0; x < ia.bmWidth; ++x)
+      if (GetPixel(da, x, y) != GetPixel(db, x, y)) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  SelectObject(da, oa);
+  SelectObject(db, ob);
+  DeleteDC(da);
+  DeleteDC(db);
+  DeleteObject(a);
+  DeleteObject(b);
+  ASSERT_GE(right, left) << "the labels do not differ at all";
+  // One letter of the label font, not a label whose tail moved along.
+  EXPECT_LE(right - left, 12) << "pixels differ from x " << left << " to " << right;
 }
 
 }  // namespace

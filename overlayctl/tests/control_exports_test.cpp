@@ -10,6 +10,9 @@
 
 #include "control_fixture.h"
 #include "testing/golden_png.h"
+#include "common/number_format.h"
+#include "testing/locale_numbers.h"
+#include "win/win_crt.h"
 #include "win/win_clipboard.h"
 #include "win/win_commdlg.h"
 #include "win/win_kernel.h"
@@ -122,9 +125,12 @@ TEST_F(OPlotExportsTest, IonPlotTextFileIsAsStored) {
 TEST_F(OPlotExportsTest, ExtensionChoosesTheSeparator) {
   Shown s = ShowPlots(1);
   const STRUCT_NE_POINT* p0 = NePointAt(s.o->slots[0].trace->points, 0);
-  char time[32], value[32];
+  char time[32];
   std::snprintf(time, sizeof time, "%f", p0->time);
-  std::snprintf(value, sizeof value, "%f", p0->value.d);
+  // The value in the user's number format (en-US groups its thousands); the
+  // comma-separated file quotes it for its comma.
+  const std::string value = kelt::numbers::LocalNumberText(win::crt::FormatString("%f", p0->value.d));
+  ASSERT_NE(value.find(','), std::string::npos) << value;
   const struct {
     const char* name;
     std::string dataLine;
@@ -132,7 +138,7 @@ TEST_F(OPlotExportsTest, ExtensionChoosesTheSeparator) {
       {"a.TXT", std::string(time) + "\t" + value + "\t"},
       {"b.txt", std::string(time) + "\t" + value + "\t"},
       {"c.PRN", std::string(time) + " " + value},
-      {"d.dat", std::string(time) + "," + value + ","},
+      {"d.dat", std::string(time) + ",\"" + value + "\","},
   };
   for (const auto& k : cases) {
     const std::string path = std::string("C:\\TEMP\\") + k.name;
@@ -162,8 +168,9 @@ TEST_F(OPlotExportsTest, WritesExactlyTheDisplayedPoints) {
   ASSERT_EQ(lines.size() - blank - 1, 151u);
   const STRUCT_NE_POINT* p100 = NePointAt(s.o->slots[0].trace->points, 100);
   char expect[64];
-  std::snprintf(expect, sizeof expect, "%f\t%f\t", double(p100->time), double(p100->value.d));
-  EXPECT_EQ(lines[blank + 1], expect);
+  std::snprintf(expect, sizeof expect, "%f\t", double(p100->time));
+  EXPECT_EQ(lines[blank + 1],
+            expect + kelt::numbers::LocalNumberText(win::crt::FormatString("%f", double(p100->value.d))) + "\t");
   EXPECT_NE(std::find(lines.begin(), lines.end(), "* Data Type: RAW  CENTROID\t"), lines.end());
 
   // Indexes past the trace are held to it.
@@ -191,7 +198,8 @@ TEST_F(OPlotExportsTest, FilteredPlotWritesTheFilteredPoints) {
   ASSERT_EQ(s.c->WritePlotDataToTextFile(0, "C:\\TEMP\\f.txt", "txt"), 1);
   const std::string text = ReadHostFile("c/TEMP/f.txt");
   EXPECT_NE(text.find("* Data Type: FILTERED  CENTROID"), std::string::npos);
-  EXPECT_NE(text.find("\t1234.500000\t\r\n"), std::string::npos);
+  // In the user's number format, as the integer values of a run are.
+  EXPECT_NE(text.find("\t1,234.500000\t\r\n"), std::string::npos);
   s.c->m_filtering[0] = 0;
 }
 
@@ -354,5 +362,72 @@ TEST_F(OPlotExportsTest, HostMessagesSetTheirModes) {
   EXPECT_EQ(SendMessageA(s.w, OPM_EXPORTCHROMATOGRAMTOAMDIS, 40, 1), 0);
   EXPECT_EQ(SendMessageA(s.w, OPM_EXPORTCHROMATOGRAMTOAMDIS, 0, 0), 0);
 }
+
+}  // namespace
+
+namespace {
+
+// The chromatogram text file under en-US and de-DE: the run's integer
+// points (grouped) and a plot's double points, in a tab-separated and a
+// list-separated file; every number of the file is one of the locale, its
+// time range and each point's time and value those on view.
+class OPlotExportsLocale : public locale_numbers::InLocale<OPlotExportsTest> {
+ protected:
+  void CloseWindows() override {
+    if (IsWindow(host)) DestroyWindow(host);
+    win::script::PumpUntilIdle();
+  }
+};
+
+TEST_P(OPlotExportsLocale, EveryNumberReadsBackInTheLocale) {
+  SVW_OVERLAY* sample = SampleOverlay();
+  ASSERT_NE(sample, nullptr);
+  OPLOT_UpdateOverlayPlots(sample, 6.0, 6.4);
+  HWND run = MakeControl(7, 700, 450);
+  SendMessageA(run, OPM_NEWPLOTDATA, 0, reinterpret_cast<LPARAM>(sample));
+  win::script::PumpUntilIdle();
+  const Shown plotted = ShowPlots(1);
+  const struct {
+    CCtlOPlot* control;
+    SVW_OVERLAY* overlay;
+  } plots[] = {{Control(run), sample}, {plotted.c, plotted.o}};
+  bool grouped = false;
+  for (const auto& plot : plots)
+    for (const char* ext : {"txt", "csv"}) {
+      SCOPED_TRACE(ext);
+      const std::string path = std::string("C:\\TEMP\\points.") + ext;
+      ASSERT_EQ(plot.control->WritePlotDataToTextFile(0, path.c_str(), ext), 1);
+      const char separator = std::string(ext) == "txt" ? '\t' : form_.list;
+      const std::vector<std::string> lines = Lines(ReadHostFile(std::string("c/TEMP/points.") + ext));
+      const STRUCT_NE_DATA_POINTS* trace = plot.overlay->slots[0].trace;
+      const int32_t first = plot.overlay->tail.firstShownIndex[0];
+      size_t blank = 0;
+      while (blank < lines.size() && !lines[blank].empty()) ++blank;
+      ASSERT_LT(blank + 1, lines.size());
+      for (size_t i = 0; i < lines.size(); ++i) {
+        const std::vector<std::string> f = locale_numbers::SplitFields(lines[i], separator);
+        EXPECT_TRUE(locale_numbers::EveryNumberReads(f, form_)) << lines[i];
+        if (lines[i].rfind("* Time Range: ", 0) == 0) {
+          const std::string range = f[0].substr(14);
+          const size_t to = range.find(" to ");
+          ASSERT_NE(to, std::string::npos) << lines[i];
+          EXPECT_TRUE(locale_numbers::Shows(range.substr(0, to), plot.overlay->tail.viewStart, form_)) << lines[i];
+          EXPECT_TRUE(locale_numbers::Shows(range.substr(to + 4, range.find(" minutes") - to - 4),
+                                            plot.overlay->tail.viewEnd, form_))
+              << lines[i];
+        }
+        if (i <= blank) continue;
+        ASSERT_EQ(f.size(), 2u) << lines[i];
+        const STRUCT_NE_POINT* p = NePointAt(trace->points, uint32_t(first + int32_t(i - blank - 1)));
+        const double value = trace->points->isDouble == 1 ? p->value.d : double(p->value.i);
+        EXPECT_TRUE(locale_numbers::Shows(f[0], p->time, form_)) << lines[i];
+        EXPECT_TRUE(locale_numbers::Shows(f[1], value, form_)) << lines[i];
+        grouped = grouped || value >= 1000;
+      }
+    }
+  EXPECT_TRUE(grouped);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, OPlotExportsLocale, ::testing::Values("en-US", "de-DE"));
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "reportpages/report_output.h"
 #include "reportpages/reports_file.h"
 #include "reportpages/tests/page_records.h"
+#include "testing/locale_numbers.h"
 #include "win/win_crt.h"
 #include "win/win_kernel.h"
 #include "win/win_paths.h"
@@ -711,6 +712,66 @@ TEST_F(QuantitatedTables, NarrowFixedTablesOnPagesKeepEveryCellOnItsLine) {
   }
   EXPECT_TRUE(cut);
   EXPECT_TRUE(shortType);
+}
+
+// The narrow compound table writes each amount with its units in the 17
+// columns left on the line: units longer than four characters take the
+// place of the amount's padding, never cut, and an amount of a thousand or
+// more stays in its field with its grouping separators.
+TEST_F(QuantitatedTables, NarrowTableAmountsKeepTheirFieldAndTheirUnitsWhole) {
+  struct Case {
+    int step;
+    const char* units;
+    float amount;
+  } cases[] = {
+      {0, "\xB5g/kg", 1234.56f},    // µg/kg
+      {1, "ng/\xB5L", 10.5f},       // ng/µL
+      {2, "mg/kg dw", 2.5f},
+      {3, "ng", 98765.4f},
+  };
+  std::vector<uint8_t> bytes = SectionBytes(kTablesSample, RESULTS_SECTION);
+  for (const Case& c : cases) {
+    uint8_t* st = bytes.data() + RESULTS_HEADER_SIZE + RESULT_STEP_SIZE * size_t(c.step);
+    ASSERT_LE(RESULTS_HEADER_SIZE + RESULT_STEP_SIZE * size_t(c.step + 1), bytes.size());
+    std::memset(st + offsetof(STRUCT_RESULT_STEP, units), 0, sizeof(STRUCT_RESULT_STEP::units));
+    std::memcpy(st + offsetof(STRUCT_RESULT_STEP, units), c.units, std::strlen(c.units));
+    std::memcpy(st + offsetof(STRUCT_RESULT_STEP, amount), &c.amount, sizeof c.amount);
+  }
+  PutSection(kTablesSample, RESULTS_SECTION, bytes);
+  STRUCT_REPORT_PREFS prefs{};
+  KELT_ResetDefReportPrefs(&prefs);
+  char reports[MAX_PATH] = "C:\\Data\\UNITS.MSR";
+  {
+    CRptsFileHandler maker(nullptr);
+    ASSERT_TRUE(maker.MakeThisNewFile(reports));
+  }
+  {
+    CReportOutput out(reports, &prefs, 80, 72, 2, REPORT_OUTPUT_PAGES);
+    out.WriteHeaderLines();
+    EXPECT_TRUE(RPTS_WriteTargetCompoundTable(&out, wf_, 0x3F, 0, 2, 0, 0));
+    out.EndPage();
+  }
+  CRptsFileHandler file(reports, nullptr);
+  ASSERT_GE(file.GetCountOfPages(), 1);
+  const locale_numbers::Form form = locale_numbers::Of("en-US");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.units);
+    bool found = false;
+    for (int32_t p = 0; p < file.GetCountOfPages() && !found; ++p)
+      for (const ::Text& t : PlayStored(file, p).texts) {
+        const std::string tail = std::string(" ") + c.units;
+        if (t.text.size() <= tail.size() || t.text.compare(t.text.size() - tail.size(), tail.size(), tail) != 0)
+          continue;
+        const std::string number = t.text.substr(0, t.text.size() - tail.size());
+        if (!locale_numbers::Shows(number, c.amount, form)) continue;
+        found = true;
+        const int column = int(std::lround(double(t.x) * 80 / 32767.0));
+        EXPECT_LE(column + int(t.text.size()), 80) << t.text;  // the units whole on the line
+        EXPECT_GE(column, 63) << t.text;                        // the amount in its field ...
+        EXPECT_LE(column + int(number.size()), 63 + 12) << t.text;  // ... and ending in it
+      }
+    EXPECT_TRUE(found) << "no amount with its whole units";
+  }
 }
 
 }  // namespace

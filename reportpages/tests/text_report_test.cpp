@@ -76,6 +76,12 @@ TEST_F(TextReport, SeparatedColumns) {
       {",", "   ", false, ","},                 // nothing left but the separator
       {",", "8\" column \"A\"", true, "\"8\"\" column \"\"A\"\"\","},  // quotes inside are doubled
       {" ", "say \"hi\"", true, "\"say \"\"hi\"\"\""},
+      // A field holding the separator is quoted, or the row would gain a
+      // field: a number grouped with the list separator's comma.
+      {",", "     108,390", false, "\"108,390\","},
+      {";", "1;2", false, "\"1;2\";"},
+      {";", "108.390,5", false, "108.390,5;"},  // a decimal comma is no separator here
+      {"\t", "a\tb", true, "\"a\tb\"\t"},
   };
   for (const Case& c : cases) {
     CAFile f;

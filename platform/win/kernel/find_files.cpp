@@ -13,6 +13,7 @@
 #include "host_files.h"
 #include "kernel_object.h"
 #include "wildcard.h"
+#include "win_host_text.h"
 #include "win_paths.h"
 
 namespace host = win::host;
@@ -38,8 +39,10 @@ class FindObject : public win::KernelObject {
   size_t next_ = 0;
 };
 
+// name is the file system's (UTF-8); the entry gets it in the code page.
 bool Describe(const std::string& folder, const std::string& name, WIN32_FIND_DATAA& d) {
-  if (name.size() >= MAX_PATH) return false;
+  const std::string shown = win::paths::WorkstationText(name);
+  if (shown.size() >= MAX_PATH) return false;
   const std::string path = folder + "/" + name;
   struct statx sx;
   if (statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
@@ -60,7 +63,7 @@ bool Describe(const std::string& folder, const std::string& name, WIN32_FIND_DAT
     d.nFileSizeHigh = static_cast<DWORD>(sx.stx_size >> 32);
     d.nFileSizeLow = static_cast<DWORD>(sx.stx_size & 0xFFFFFFFFu);
   }
-  std::memcpy(d.cFileName, name.c_str(), name.size() + 1);
+  std::memcpy(d.cFileName, shown.c_str(), shown.size() + 1);
   return true;
 }
 
@@ -96,7 +99,7 @@ HANDLE FindFirstFileA(LPCSTR fileName, LPWIN32_FIND_DATAA findData) {
     while (dirent* e = readdir(dir)) {
       std::string name = e->d_name;
       if ((name == "." || name == "..") && driveTop) continue;
-      if (win::MatchesFilePattern(plan, name)) names.push_back(std::move(name));
+      if (win::MatchesFilePattern(plan, win::paths::WorkstationText(name))) names.push_back(std::move(name));
     }
     closedir(dir);
   }

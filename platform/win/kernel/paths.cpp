@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "settled_times.h"
+#include "win_host_text.h"
 
 namespace win::paths {
 namespace {
@@ -306,13 +307,31 @@ bool AllowedLocked(const std::string& normal) {
 // A path taken as Linux path: starts with "/" and is under the root or allowed.
 bool IsHostPathLocked(std::string_view s) { return !s.empty() && s[0] == '/' && AllowedLocked(NormalHost(s)); }
 
+bool IsAscii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// Whether a path's names must be converted for the file system: a Linux
+// path in UTF-8 (as ToHost hands them out) is named as the file system
+// names it, any other path is in the workstation's code page.
+bool InCodePage(std::string_view path) {
+  return !IsAscii(path) && !(path[0] == '/' && IsUtf8(path));
+}
+
+// IsHostPathLocked for a path in either form.
+bool IsWorkstationHostPathLocked(std::string_view s) {
+  return !s.empty() && s[0] == '/' && IsHostPathLocked(InCodePage(s) ? HostText(s) : std::string(s));
+}
+
 char UpperDrive(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
 std::string CurrentLocked() { return g_current.empty() ? ProgramFolder() : g_current; }
 
 std::string FullPathLocked(std::string_view s) {
   if (s.empty()) return {};
-  if (IsHostPathLocked(s)) return std::string(s);
+  if (IsWorkstationHostPathLocked(s)) return std::string(s);
   const std::string current = CurrentLocked();
   std::string joined;  // drive + ":" + components, before normalising
   char drive;
@@ -414,13 +433,21 @@ bool TimesSettled(const std::string& hostPath, int64_t modified, int64_t changed
 }
 
 std::string ToHost(std::string_view winPath, HostEntry* entry) {
+  // The path is worked out in the workstation's code page (the current
+  // folder is kept in it); its names go to the file system in UTF-8.
+  std::string converted;
+  std::string_view hostForm = winPath;
+  if (InCodePage(winPath)) {
+    converted = HostText(winPath);
+    hostForm = converted;
+  }
   std::string full, base;
   bool hostPath;
   {
     std::lock_guard<std::mutex> lock(g_mutex);
-    hostPath = IsHostPathLocked(winPath);
+    hostPath = IsHostPathLocked(hostForm);
   }
-  if (hostPath) return JoinMatched("", SplitComponents(winPath), entry);
+  if (hostPath) return JoinMatched("", SplitComponents(hostForm), entry);
   std::shared_ptr<const Joined> joined;
   {
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -431,6 +458,7 @@ std::string ToHost(std::string_view winPath, HostEntry* entry) {
       joined = known->second;
     } else {
       full = FullPathLocked(winPath.empty() ? std::string_view(".") : winPath);
+      if (!IsAscii(full)) full = HostText(full);
       base = root + "/" + std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(full[0]))));
       // A drive's folder is made once, not at every conversion.
       if (std::find(g_madeDrives.begin(), g_madeDrives.end(), base) == g_madeDrives.end()) {
@@ -449,16 +477,16 @@ std::string FromHost(std::string_view hostPath) {
   const std::string root = Root();
   if (hostPath.size() < root.size() + 2 || hostPath.substr(0, root.size()) != root ||
       hostPath[root.size()] != '/')
-    return std::string(hostPath);
+    return WorkstationText(hostPath);
   std::string_view rest = hostPath.substr(root.size() + 1);
   if (!std::isalpha(static_cast<unsigned char>(rest[0])) || (rest.size() > 1 && rest[1] != '/'))
-    return std::string(hostPath);
+    return WorkstationText(hostPath);
   std::string out(1, UpperDrive(rest[0]));
   out += ":";
   auto parts = SplitComponents(rest.substr(1));
   for (const auto& p : parts) {
     out += '\\';
-    out += p;
+    out += WorkstationText(p);
   }
   if (parts.empty()) out += "\\";
   return out;

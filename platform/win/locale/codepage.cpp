@@ -5,6 +5,7 @@
 
 #include "win_kernel.h"
 #include "win_locale.h"
+#include "win_host_text.h"
 
 namespace {
 
@@ -224,3 +225,52 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int
     return Fail(ERROR_NOT_ENOUGH_MEMORY);
   }
 }
+
+// The host's UTF-8 and the workstation's code page, for paths crossing
+// between the two (declared with the path mapping).
+namespace win::paths {
+
+std::string WorkstationText(std::string_view hostText) {
+  const auto* s = reinterpret_cast<const unsigned char*>(hostText.data());
+  const size_t n = hostText.size();
+  std::string out;
+  out.reserve(n);
+  for (size_t i = 0; i < n;) {
+    if (s[i] < 0x80) {
+      out += static_cast<char>(s[i++]);
+      continue;
+    }
+    const size_t at = i;
+    const long u = DecodeUtf8(s, n, i);
+    if (u < 0) {
+      // Not UTF-8: a name written in the code page keeps its bytes.
+      out.append(reinterpret_cast<const char*>(s + at), i - at);
+      continue;
+    }
+    const int b = WideToByte(Cp::Ansi1252, static_cast<char32_t>(u));
+    out += b < 0 ? '?' : static_cast<char>(b);
+  }
+  return out;
+}
+
+bool IsUtf8(std::string_view text) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  for (size_t i = 0; i < text.size();)
+    if (DecodeUtf8(s, text.size(), i) < 0) return false;
+  return true;
+}
+
+std::string HostText(std::string_view workstationText) {
+  std::string out;
+  out.reserve(workstationText.size());
+  for (char c : workstationText) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80)
+      out += c;
+    else
+      AppendUtf8(out, ByteToWide(Cp::Ansi1252, b));
+  }
+  return out;
+}
+
+}  // namespace win::paths

@@ -8,6 +8,7 @@
 
 #include "kernel_test_root.h"
 #include "testing/whole_second_volume.h"
+#include "win/win_host_text.h"
 
 namespace {
 
@@ -179,6 +180,61 @@ TEST_F(KernelPathsTest, OnlyRootAndAllowedLinuxPathsLeaveTheDrives) {
   }
   EXPECT_EQ(win::paths::ToHost(outside + "/RUN7.KMS"), outside + "/Run7.kms");
   EXPECT_NE(GetFileAttributesA((outside + "/Run7.kms").c_str()), INVALID_FILE_ATTRIBUTES);
+  std::error_code ec;
+  std::filesystem::remove_all(outside, ec);
+}
+
+// The workstation names its files in its code page (Windows-1252), the file
+// system in UTF-8: a name crosses converted both ways, so that a file made
+// under a name with accents is found under it, lists under it, and a Linux
+// path the host was given in UTF-8 comes back in the code page.
+TEST_F(KernelPathsTest, NamesCrossBetweenTheCodePageAndUtf8BothWays) {
+  struct Case {
+    const char* workstation;  // Windows-1252
+    const char* host;         // UTF-8
+  } cases[] = {
+      {"Probe \xE4 1.kms", "Probe \xC3\xA4 1.kms"},                 // ä
+      {"Stra\xDF" "e \xB5g.txt", "Stra\xC3\x9F" "e \xC2\xB5g.txt"},  // ß, µ
+      {"\x80 \xE9t\xE9 \xB0" "C.csv", "\xE2\x82\xAC \xC3\xA9t\xC3\xA9 \xC2\xB0" "C.csv"},  // €, é, °
+      {"plain.kms", "plain.kms"},
+  };
+  ASSERT_TRUE(CreateDirectoryA("C:\\M\xFC" "ller", nullptr));  // Müller
+  EXPECT_TRUE(std::filesystem::is_directory(Host("c/M\xC3\xBCller")));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    EXPECT_EQ(win::paths::HostText(c.workstation), c.host);
+    EXPECT_EQ(win::paths::WorkstationText(c.host), c.workstation);
+    const std::string path = std::string("C:\\M\xFC" "ller\\") + c.workstation;
+    EXPECT_EQ(win::paths::ToHost(path), Host("c/M\xC3\xBCller/") + c.host);
+    // What ToHost hands out is a path as it stands (a temporary beside it too).
+    EXPECT_EQ(win::paths::ToHost(win::paths::ToHost(path)), Host("c/M\xC3\xBCller/") + c.host);
+    EXPECT_EQ(win::paths::ToHost(win::paths::ToHost(path) + ".~1-2"), Host("c/M\xC3\xBCller/") + c.host + ".~1-2");
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    EXPECT_TRUE(std::filesystem::exists(Host("c/M\xC3\xBCller/") + c.host));
+    EXPECT_EQ(win::paths::FromHost(Host("c/M\xC3\xBCller/") + c.host), path);
+    // The folder's listing names it as the workstation does.
+    WIN32_FIND_DATAA found{};
+    HANDLE find = FindFirstFileA((std::string("C:\\M\xFC" "ller\\") + c.workstation).c_str(), &found);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    EXPECT_STREQ(found.cFileName, c.workstation);
+    FindClose(find);
+  }
+  // A Linux path outside the root, allowed in the host's UTF-8, is used in
+  // the code page.
+  char tmpl[] = "/tmp/kelt-outside-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string outside = tmpl;
+  WriteHostPath(outside + "/Probe \xC3\xA4 1.kms", "run");
+  ASSERT_TRUE(win::paths::AllowHostPath(outside + "/Probe \xC3\xA4 1.kms"));
+  const std::string given = win::paths::FromHost(outside + "/Probe \xC3\xA4 1.kms");
+  EXPECT_EQ(given, outside + "/Probe \xE4 1.kms");
+  EXPECT_EQ(win::paths::ToHost(given), outside + "/Probe \xC3\xA4 1.kms");
+  EXPECT_NE(GetFileAttributesA(given.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(win::paths::FullPath(given), given);
+  // Characters the code page lacks become "?"; bytes that are no UTF-8 keep.
+  EXPECT_EQ(win::paths::WorkstationText("\xE2\x86\x92 \xE4"), "? \xE4");
   std::error_code ec;
   std::filesystem::remove_all(outside, ec);
 }
