@@ -645,6 +645,7 @@ void Run::Compound(HDHTABLE table, int32_t index, bool standardsPass) {
   Progress();
   SetOpt<float>(options_, OPTIONS_SAMPLE_AMOUNT, keptFactor);
   if (wasRef) MORVEX_RestoreRefPkFlag(&c);
+  step.flags = c.flags;  // the whole flag word, the reference bit masked for the integration included
 
   // After integration.
   if (corrected >= 0) {

@@ -45,6 +45,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "holbrin/dh_records.h"
+
 namespace holbrin {
 
 struct DetectionParams {
@@ -96,7 +98,12 @@ struct DetectedPeak {
   int segment = 0;                      // baseline segment (peaks sharing one baseline)
   int candidates = 0;
   bool forced = false;                  // placed by a forced-peak event
+  int horizontalEvent = 0;              // 7 forward, 8 backward, 9 lower: the event that levelled the baseline
 };
+
+// The separation code (DHSeparationCode) the results carry for a peak: how
+// its baseline starts and ends.
+int16_t SeparationCodeOf(const DetectedPeak& p);
 
 struct DetectionResult {
   std::vector<DetectedPeak> peaks;      // ascending apex time
