@@ -153,11 +153,10 @@ inline STRUCT_DH_COMPOUND CompoundOf(const void* record) {
   return c;
 }
 
-// The half-width (minutes) of the window the engine searched the
-// compound's peak in: a reference compound's second window, any other
-// compound's own.
-inline double SearchWindowOf(const STRUCT_DH_COMPOUND& c) {
-  return ((c.flags & DH_COMPOUND_REFERENCE) ? c.secondWindowHalfWidth : c.windowHalfWidth) / 1000.0;
-}
+// The half-width (minutes) of the window the engine took the compound's
+// peak from, about the expected time its step holds. A reference compound
+// is first located in its second window, which moves every expected time;
+// its peak too is then taken from its own window about the time found.
+inline double SearchWindowOf(const STRUCT_DH_COMPOUND& c) { return c.windowHalfWidth / 1000.0; }
 
 }  // namespace kelt::reports

@@ -387,7 +387,7 @@ HOLBRIN_API void* MakeCalibrationReportPages(const char* path, const char* tag, 
       std::snprintf(row, sizeof row, "%3zu  %-30.30s  %-10s  %s", i + 1, Name(c).c_str(),
                     standard ? "Int. std." : FitName(c), equation.empty() ? "" : equation[0].c_str());
       Text(p, 2, line++, row);
-      for (size_t k = 1; k < equation.size(); ++k) Text(p, 2 + kEquationColumn, line++, equation[k]);
+      for (size_t k = 1; k < equation.size(); ++k) Text(p, 2, line++, std::string(kEquationColumn, ' ') + equation[k]);
       ForEachLevel(c, [&](int n, const DH_CALIBRATION_LEVEL& l, const std::string& responses) {
         std::snprintf(row, sizeof row, "     Level %2d  amount %-10s responses%.60s", n, Number(l.amount).c_str(),
                       responses.c_str());

@@ -282,19 +282,18 @@ TEST_F(CompoundPages, StandardsOwnIonRatioPageAndItsSearchWindow) {
                           [](const Text& t) { return t.text.find("Internal Standard:  ") == 0; }),
             1);
   EXPECT_FALSE(Has(first, "Analyte:  "));
-  // Every compound but the time reference was searched within ±0.2 min
-  // of its expected time, the reference within its second window, ±0.5.
-  int own = 0;
+  // Every compound's peak was taken within ±0.2 min of its expected time
+  // (the second window, ±0.5 min, only locates the time reference).
+  int ranges = 0;
   for (const auto& p : pages)
     for (const Text& t : p) {
       double from = 0, to = 0;
       if (t.text.find(" - ") == std::string::npos || std::sscanf(t.text.c_str(), "%lf - %lf min.", &from, &to) != 2)
         continue;
-      const double width = to - from;
-      EXPECT_TRUE(std::fabs(width - 0.4) < 0.0015 || std::fabs(width - 1.0) < 0.0015) << t.text;
-      own += std::fabs(width - 0.4) < 0.0015;
+      EXPECT_NEAR(to - from, 0.4, 0.0015) << t.text;
+      ++ranges;
     }
-  EXPECT_GT(own, 0);
+  EXPECT_GT(ranges, 0);
 }
 
 }  // namespace

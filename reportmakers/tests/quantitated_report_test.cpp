@@ -154,10 +154,9 @@ TEST_F(QuantitatedReport, EveryFieldOfATargetMeetsTheTruthAndTheMethod) {
     EXPECT_EQ(rt.actual.substr(rt.actual.size() - 5), " min.");
     // Expected as the method says, moved with the standard's drift.
     EXPECT_NEAR(Number(rt.required), m.retentionTime + sample_.drift / 2, sample_.drift / 2 + 0.0005);
-    // The window the engine searched: the method's ±0.2 min, the second
-    // window (±0.5 min) for the time reference alone.
-    const bool reference = (r::CompoundOf(s.compound.data()).flags & DH_COMPOUND_REFERENCE) != 0;
-    EXPECT_EQ(rt.required.substr(rt.required.find("+/-")), reference ? "+/- 0.500" : "+/- 0.200");
+    // The window the engine took the peak from: the method's ±0.2 min (the
+    // second window, ±0.5 min, only locates a time reference).
+    EXPECT_EQ(rt.required.substr(rt.required.find("+/-")), "+/- 0.200");
     EXPECT_EQ(rt.status, "Pass");
 
     // Relative retention time against the standard's (a row of its own).
