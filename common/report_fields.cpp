@@ -41,13 +41,13 @@ struct PeakTypeRow {
   const char* longText;
 };
 constexpr PeakTypeRow kPeakTypes[] = {
-    {0x1, "RP", "Ref. Peak", "Reference Peak"},
-    {0x2, "EC", "Edit Coef.", "Edited Coefficients"},
-    {0x4, "EF", "Edit Fit", "Edited Fit"},
-    {0x8, "EO", "Edit Org.", "Edited Origin"},
-    {0x100, "SP", "Std. Peak", "Standard Peak"},
-    {0x200, "RRT", "Rel. RT", "Relative Retention Peak"},
-    {0x400, "LC", "Lock Coef.", "Locked Coefficients"},
+    {DH_COMPOUND_REFERENCE, "RP", "Ref. Peak", "Reference Peak"},
+    {DH_COMPOUND_EDITED_COEFFICIENTS, "EC", "Edit Coef.", "Edited Coefficients"},
+    {DH_COMPOUND_EDITED_FIT, "EF", "Edit Fit", "Edited Fit"},
+    {DH_COMPOUND_EDITED_ORIGIN, "EO", "Edit Org.", "Edited Origin"},
+    {DH_COMPOUND_INTERNAL_STANDARD, "SP", "Std. Peak", "Standard Peak"},
+    {DH_COMPOUND_RRT_REFERENCE, "RRT", "Rel. RT", "Relative Retention Peak"},
+    {DH_COMPOUND_CALIBRATION_LOCKED, "LC", "Lock Coef.", "Locked Coefficients"},
 };
 
 bool IsNoSearch(const void* step) {
@@ -184,19 +184,34 @@ std::string PeakType(int16_t bits, int16_t style) {
   return text;
 }
 
+const char* CurveText(int16_t curve) {
+  static constexpr const char* kFits[kDHCurveCount] = {"Linear, ", "Quadratic, ", "Cubic, ", "Average RF, "};
+  static_assert(DH_CURVE_CUBIC == 2 && DH_CURVE_AVERAGE_RF == 3);
+  return curve >= 0 && curve < kDHCurveCount ? kFits[curve] : "";
+}
+
+const char* OriginText(int16_t origin) {
+  static constexpr const char* kOrigins[kDHOriginCount] = {"Force, ", "Include, ", "Ignore, "};
+  static_assert(DH_ORIGIN_FORCE == 0 && DH_ORIGIN_IGNORE == 2);
+  return origin >= 0 && origin < kDHOriginCount ? kOrigins[origin] : "";
+}
+
+const char* WeightingText(int16_t weighting) {
+  static constexpr const char* kWeights[kDHWeightingCount] = {"None", "1/X", "1/nX", "1/X2", "1/nX2", "1/n"};
+  static_assert(DH_WEIGHT_INVERSE_NX == 2 && DH_WEIGHT_INVERSE_N == 5);
+  return weighting >= 0 && weighting < kDHWeightingCount ? kWeights[weighting] : "";
+}
+
+const char* AmountBasis(int16_t calculationType) {
+  return DHCalculationApplied(calculationType) == DH_CALC_INTERNAL_STANDARD ? "(RRF)" : "(RF)";
+}
+
 std::string CalibFitType(const void* compound) {
   if (!compound) return {};
-  static constexpr const char* kFits[] = {"Linear, ", "Quadratic, ", "Cubic, "};
-  static constexpr const char* kOrigins[] = {"Force, ", "Include, ", "Ignore, "};
-  static constexpr const char* kWeights[] = {"None", "1/X", "1/nX", "1/X2", "1/nX2", "1/n"};
-  std::string text;
-  const int16_t fit = FieldAt<int16_t>(compound, compound::kFit);
-  const int16_t origin = FieldAt<int16_t>(compound, compound::kOrigin);
-  const uint32_t weighting = FieldAt<uint32_t>(compound, compound::kWeighting);
-  if (fit >= 0 && fit <= 2) text += kFits[fit];
-  if (origin >= 0 && origin <= 2) text += kOrigins[origin];
-  if (weighting <= 5) text += kWeights[weighting];
-  return text;
+  const STRUCT_DH_COMPOUND c = CompoundOf(compound);
+  if (!DHHasFittedCurve(c)) return "No curve fitted";
+  const DHFitSettings fitted = DHFittedCurveOf(c);
+  return std::string(CurveText(fitted.curve)) + OriginText(fitted.origin) + WeightingText(fitted.weighting);
 }
 
 std::string Coefficient(double value, bool compact) {
@@ -214,20 +229,21 @@ std::string Coefficient(double value, bool compact) {
 
 bool CalibEquation(const void* compound, std::string& constant, std::string& x, std::string& x2, std::string& x3) {
   if (!compound) return false;
-  float c[4];
-  for (int i = 0; i < 4; ++i) c[i] = FieldAt<float>(compound, compound::kCoefficients + 4 * i);
-  if (c[0] == 0.0f && c[1] == 0.0f && c[2] == 0.0f && c[3] == 0.0f) return false;
+  const STRUCT_DH_COMPOUND record = CompoundOf(compound);
+  if (!DHHasFittedCurve(record)) return false;
+  const float* c = record.coefficients;
   constant.clear();
   x.clear();
   x2.clear();
   x3.clear();
-  const int16_t fit = FieldAt<int16_t>(compound, compound::kFit);
-  const int16_t origin = FieldAt<int16_t>(compound, compound::kOrigin);
-  const bool edited = (FieldAt<uint16_t>(compound, compound::kFlags) & 0x2) != 0;
-  if (fit == 2 || c[3] != 0.0f) x3 = Coefficient(c[3], true) + "x3";
-  if (fit == 1 || fit == 2 || c[2] != 0.0f) x2 = Coefficient(c[2], true) + "x2";
+  const DHFitSettings fitted = DHFittedCurveOf(record);
+  const bool edited = (record.flags & DH_COMPOUND_EDITED_COEFFICIENTS) != 0;
+  if (fitted.curve == DH_CURVE_CUBIC || c[3] != 0.0f) x3 = Coefficient(c[3], true) + "x3";
+  if (fitted.curve == DH_CURVE_QUADRATIC || fitted.curve == DH_CURVE_CUBIC || c[2] != 0.0f)
+    x2 = Coefficient(c[2], true) + "x2";
   x = Coefficient(c[1], true) + "x";
-  if (origin != 0 || edited) constant = Coefficient(c[0], true);
+  // A curve through the origin has no constant to print, unless one was typed in.
+  if (fitted.origin != DH_ORIGIN_FORCE || edited) constant = Coefficient(c[0], true);
   if (edited) constant += " (E)";
   return true;
 }
@@ -318,11 +334,14 @@ char* KELT_FormatInLibraryProbability(const void* step, char* output, int16_t co
 }
 
 const char* RPTS_FmtCalcType(int16_t type) {
-  switch (type) {
-    case 1: return "Area Percent";
-    case 2: return "Normalized Percent";
-    case 3: return "Internal Standard";
-    case 4: return "External Standard";
+  // The calculation the engine applied to the type, so that a page names
+  // what was done; a code beyond the method's names nothing.
+  if (type < 0 || type > DH_CALC_EXTERNAL_STANDARD) return "";
+  switch (DHCalculationApplied(type)) {
+    case DH_CALC_AREA_PERCENT: return "Area Percent";
+    case DH_CALC_NORMALIZED_PERCENT: return "Normalized Percent";
+    case DH_CALC_INTERNAL_STANDARD: return "Internal Standard";
+    case DH_CALC_EXTERNAL_STANDARD: return "External Standard";
     default: return "";
   }
 }

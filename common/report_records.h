@@ -1,16 +1,21 @@
 #pragma once
 // The fields the report code reads from the quantitation engine's result
-// step, the data-handling global table and the method compound record.
-// The records belong to their owners; they are read here by byte offset
-// from caller buffers of the owners' sizes.
+// step, the data-handling global table and the method compound record, by
+// byte offset from caller buffers of the records' sizes. Every offset is
+// taken from the record's one definition (results_records.h,
+// holbrin/dh_records.h).
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "common/results_records.h"
+#include "holbrin/dh_records.h"
+
 namespace kelt::reports {
 
-inline constexpr uint32_t kResultStepSize = 1375;
-inline constexpr uint32_t kCompoundRecordSize = 4793;
-inline constexpr uint32_t kGlobalTableSize = 5887;
+inline constexpr uint32_t kResultStepSize = RESULT_STEP_SIZE;
+inline constexpr uint32_t kCompoundRecordSize = sizeof(STRUCT_DH_COMPOUND);
+inline constexpr uint32_t kGlobalTableSize = sizeof(STRUCT_DH_GLOBAL_PARAMS);
 
 template <class T>
 T FieldAt(const void* record, uint32_t offset) {
@@ -24,73 +29,87 @@ inline const char* TextAt(const void* record, uint32_t offset) {
   return reinterpret_cast<const char*>(static_cast<const uint8_t*>(record) + offset);
 }
 
-// The results header (2,635 bytes): the run's quantitation options, then
-// what the engine concluded.
-inline constexpr uint32_t kResultsHeaderSize = 2635;
+// The results header (STRUCT_RESULTS_HEADER, 2,635 bytes): the run's
+// quantitation options, then what the engine concluded. The offsets are
+// those of the one definition in results_records.h.
+inline constexpr uint32_t kResultsHeaderSize = RESULTS_HEADER_SIZE;
 namespace header {
-inline constexpr uint32_t kSampleId = 0;           // text, 20 bytes
-inline constexpr uint32_t kSampleIdSize = 20;
-inline constexpr uint32_t kInjection = 20;         // i16
-inline constexpr uint32_t kLevel = 22;             // i16, 0-based
-inline constexpr uint32_t kSampleType = 24;        // i16: 0 baseline, 1 calibration, 2 analysis, 3 verification
-inline constexpr uint32_t kMultiplier = 56;        // f32
-inline constexpr uint32_t kDivisor = 60;           // f32
-inline constexpr uint32_t kResponseBasis = 2239;   // i16: 1 area, else height
-inline constexpr uint32_t kCalculationType = 2241; // i16: 1 area %, 2 normalized %, 3 IS, 4 ES
-inline constexpr uint32_t kReportUnknowns = 2243;  // i16
-inline constexpr uint32_t kReportMissing = 2245;   // i16
-inline constexpr uint32_t kISFactor = 2247;        // f32
+inline constexpr uint32_t kSampleId = OPTIONS_SAMPLE_ID;
+inline constexpr uint32_t kSampleIdSize = OPTIONS_SAMPLE_ID_SIZE;
+inline constexpr uint32_t kInjection = OPTIONS_INJECTION;
+inline constexpr uint32_t kLevel = OPTIONS_LEVEL;
+inline constexpr uint32_t kSampleType = OPTIONS_SAMPLE_TYPE;
+inline constexpr uint32_t kMultiplier = OPTIONS_SCALE_NUMERATOR;
+inline constexpr uint32_t kDivisor = OPTIONS_SCALE_DENOMINATOR;
+inline constexpr uint32_t kResponseBasis = offsetof(STRUCT_RESULTS_HEADER, responseBasis);      // i16: 1 area, else height
+inline constexpr uint32_t kCalculationType = offsetof(STRUCT_RESULTS_HEADER, calculationType);  // i16: DHCalculationType
+inline constexpr uint32_t kReportUnknowns = offsetof(STRUCT_RESULTS_HEADER, reportUnknowns);
+inline constexpr uint32_t kReportMissing = offsetof(STRUCT_RESULTS_HEADER, reportMissing);
+inline constexpr uint32_t kISFactor = offsetof(STRUCT_RESULTS_HEADER, sampleAmountFactor);       // f32
 // Step counts by kind: identified, missing, failed, TIC, unknown, duplicate
 // (the duplicate count is stored before the unknown count).
-inline constexpr uint32_t kCountOfKind[6] = {2251, 2253, 2255, 2257, 2261, 2259};
-inline constexpr uint32_t kVersion = 2267;         // i16: 4
+inline constexpr uint32_t kCountOfKind[6] = {offsetof(STRUCT_RESULTS_HEADER, countIdentified), offsetof(STRUCT_RESULTS_HEADER, countMissing),
+                                             offsetof(STRUCT_RESULTS_HEADER, countFailed),     offsetof(STRUCT_RESULTS_HEADER, countTIC),
+                                             offsetof(STRUCT_RESULTS_HEADER, countUnknown),    offsetof(STRUCT_RESULTS_HEADER, countDuplicate)};
+inline constexpr uint32_t kVersion = offsetof(STRUCT_RESULTS_HEADER, version);
 }  // namespace header
 
+// One step (STRUCT_RESULT_STEP, 1,375 bytes).
 namespace step {
-inline constexpr uint32_t kStatus = 0;            // i32: 0..2 method compounds, 3..5 other peaks
-inline constexpr uint32_t kPeakType = 4;          // u16
-inline constexpr uint32_t kName = 6;              // text, 41 bytes
-inline constexpr uint32_t kNameSize = 41;
-inline constexpr uint32_t kCasNumber = 47;        // u32
-inline constexpr uint32_t kUnits = 92;            // text, 10 bytes
-inline constexpr uint32_t kUnitsSize = 10;
-inline constexpr uint32_t kCompoundNumber = 110;  // i32
-inline constexpr uint32_t kCompoundIndex = 114;   // i16, in the method's compound table
-inline constexpr uint32_t kStandardNumber = 116;  // i16, compound number of the standard; < 1 none
-inline constexpr uint32_t kRetentionTime = 130;   // f32 minutes
-inline constexpr uint32_t kRelativeRT = 134;      // f32
-inline constexpr uint32_t kExpectedRT = 142;      // f32 minutes
-inline constexpr uint32_t kExpectedRRT = 146;     // f32
-inline constexpr uint32_t kSignalToNoise = 150;   // f32
-inline constexpr uint32_t kArea = 158;            // f32
-inline constexpr uint32_t kHeight = 162;          // f32
-inline constexpr uint32_t kAmount = 166;          // f32
-inline constexpr uint32_t kWidth = 222;           // f32 seconds, 0 none
-inline constexpr uint32_t kQualifierRatios = 228; // f32 x 5, fractions
-inline constexpr uint32_t kIdSearchType = 288;    // u16: 0 spectrum match
-inline constexpr uint32_t kMatchThreshold = 290;  // f32, -1 none
-inline constexpr uint32_t kDirection = 294;       // i16: 0 forward, 1 reverse
-inline constexpr uint32_t kMatchValue = 296;      // f32, -1 none
-inline constexpr uint32_t kForwardSimilarity = 300;  // i32, -1 none
-inline constexpr uint32_t kReverseSimilarity = 304;  // i32, -1 none
-inline constexpr uint32_t kHitProbability = 308;     // i32 hundredths, -1 none
-inline constexpr uint32_t kInLibraryProbability = 312;  // i32 hundredths, -1 none
-inline constexpr uint32_t kSearchKind = 316;      // u32 letter
-inline constexpr uint32_t kLibraryIndex = 324;    // i16, library of the first hit, -1 none
-inline constexpr uint32_t kFirstHitEntry = 326;   // i32
-inline constexpr uint32_t kTicPeak = 330;         // i16, TIC peak of the hits, -1 none
-inline constexpr uint32_t kRawResults = 343;      // u16: 1 raw peak size reported (no amount check)
-inline constexpr uint32_t kResultCodes = 345;     // u32
-inline constexpr uint32_t kResultLetters = 349;   // text as stored, 20 bytes
-inline constexpr uint32_t kResultLettersSize = 20;
-inline constexpr uint32_t kMassList = 675;        // STRUCT_MASS_LIST
-inline constexpr uint32_t kChanList = 889;        // STRUCT_CHAN_LIST
+inline constexpr uint32_t kStatus = offsetof(STRUCT_RESULT_STEP, kind);  // i32: 0..2 method compounds, 3..5 other peaks
+inline constexpr uint32_t kPeakType = offsetof(STRUCT_RESULT_STEP, flags);  // u16: the compound's flags (DH_COMPOUND_*)
+inline constexpr uint32_t kName = offsetof(STRUCT_RESULT_STEP, name);
+inline constexpr uint32_t kNameSize = sizeof(STRUCT_RESULT_STEP::name);
+inline constexpr uint32_t kCasNumber = offsetof(STRUCT_RESULT_STEP, casNumber);
+inline constexpr uint32_t kGroupName = offsetof(STRUCT_RESULT_STEP, groupName);
+inline constexpr uint32_t kUnits = offsetof(STRUCT_RESULT_STEP, units);
+inline constexpr uint32_t kUnitsSize = sizeof(STRUCT_RESULT_STEP::units);
+inline constexpr uint32_t kTimeStamp = offsetof(STRUCT_RESULT_STEP, timeStamp);
+inline constexpr uint32_t kCalibrationTimeStamp = offsetof(STRUCT_RESULT_STEP, calibrationTimeStamp);
+inline constexpr uint32_t kCompoundNumber = offsetof(STRUCT_RESULT_STEP, compoundNumber);
+inline constexpr uint32_t kCompoundIndex = offsetof(STRUCT_RESULT_STEP, compoundIndex);    // i16, in the method's compound table
+inline constexpr uint32_t kStandardNumber = offsetof(STRUCT_RESULT_STEP, standardNumber);  // i16, compound number of the standard; < 1 none
+inline constexpr uint32_t kPeakScan = offsetof(STRUCT_RESULT_STEP, peakScan);
+inline constexpr uint32_t kMatchScan = offsetof(STRUCT_RESULT_STEP, matchScan);
+inline constexpr uint32_t kRetentionTime = offsetof(STRUCT_RESULT_STEP, retentionTime);    // f32 minutes
+inline constexpr uint32_t kRelativeRT = offsetof(STRUCT_RESULT_STEP, relativeRetentionTime);
+inline constexpr uint32_t kExpectedRT = offsetof(STRUCT_RESULT_STEP, expectedRetentionTime);
+inline constexpr uint32_t kExpectedRRT = offsetof(STRUCT_RESULT_STEP, expectedRelativeTime);
+inline constexpr uint32_t kSignalToNoise = offsetof(STRUCT_RESULT_STEP, signalToNoise);
+inline constexpr uint32_t kArea = offsetof(STRUCT_RESULT_STEP, area);
+inline constexpr uint32_t kHeight = offsetof(STRUCT_RESULT_STEP, height);
+inline constexpr uint32_t kAmount = offsetof(STRUCT_RESULT_STEP, amount);
+inline constexpr uint32_t kBaselineCode = offsetof(STRUCT_RESULT_STEP, engineBaselineCode);  // i16: DHSeparationCode
+inline constexpr uint32_t kWidth = offsetof(STRUCT_RESULT_STEP, width);                    // f32 seconds, 0 none
+inline constexpr uint32_t kQualifierRatios = offsetof(STRUCT_RESULT_STEP, qualifierRatios);  // f32 x 5, fractions
+inline constexpr uint32_t kIdSearchType = offsetof(STRUCT_RESULT_STEP, searchType);        // u16: 0 spectrum match
+inline constexpr uint32_t kMatchThreshold = offsetof(STRUCT_RESULT_STEP, matchThreshold);  // f32, -1 none
+inline constexpr uint32_t kDirection = offsetof(STRUCT_RESULT_STEP, searchDirection);      // i16: 0 forward, 1 reverse
+inline constexpr uint32_t kMatchValue = offsetof(STRUCT_RESULT_STEP, matchValue);          // f32, -1 none
+inline constexpr uint32_t kForwardSimilarity = offsetof(STRUCT_RESULT_STEP, forwardSimilarity);
+inline constexpr uint32_t kReverseSimilarity = offsetof(STRUCT_RESULT_STEP, reverseSimilarity);
+inline constexpr uint32_t kHitProbability = offsetof(STRUCT_RESULT_STEP, hitProbability);          // i32 hundredths, -1 none
+inline constexpr uint32_t kInLibraryProbability = offsetof(STRUCT_RESULT_STEP, inLibraryProbability);
+inline constexpr uint32_t kSearchKind = offsetof(STRUCT_RESULT_STEP, searchKind);          // u32 letter
+inline constexpr uint32_t kLibraryIndex = offsetof(STRUCT_RESULT_STEP, ticIndex);          // i16, library of the first hit, -1 none
+inline constexpr uint32_t kFirstHitEntry = offsetof(STRUCT_RESULT_STEP, firstHitEntry);
+inline constexpr uint32_t kTicPeak = offsetof(STRUCT_RESULT_STEP, ticNumber);              // i16, TIC peak of the hits, -1 none
+inline constexpr uint32_t kRawResults = offsetof(STRUCT_RESULT_STEP, rawResults);          // u16: 1 raw peak size reported
+inline constexpr uint32_t kResultCodes = offsetof(STRUCT_RESULT_STEP, resultFlags);
+inline constexpr uint32_t kResultLetters = offsetof(STRUCT_RESULT_STEP, flagText);
+inline constexpr uint32_t kResultLettersSize = sizeof(STRUCT_RESULT_STEP::flagText);
+inline constexpr uint32_t kMassList = offsetof(STRUCT_RESULT_STEP, massList);
+inline constexpr uint32_t kChanList = offsetof(STRUCT_RESULT_STEP, chanList);
+inline constexpr uint32_t kUserTraces = offsetof(STRUCT_RESULT_STEP, scanExtra);          // f64 x 20
+inline constexpr uint32_t kBackgroundStart = offsetof(STRUCT_RESULT_STEP, backgroundStart);
+inline constexpr uint32_t kBackgroundEnd = offsetof(STRUCT_RESULT_STEP, backgroundEnd);
 }  // namespace step
 
 namespace table {
-inline constexpr uint32_t kPeakSizeMeasure = 264;      // i16: 1 area, 2 height
-inline constexpr uint32_t kNoInternalStandard = 266;   // u16
-inline constexpr uint32_t kUnknownMinimumSize = 284;   // f32
+inline constexpr uint32_t kPeakSizeMeasure = offsetof(STRUCT_DH_GLOBAL_PARAMS, quant) + offsetof(DH_QUANT_BLOCK, responseBasis);  // 1 area, else height
+inline constexpr uint32_t kNoInternalStandard = offsetof(STRUCT_DH_GLOBAL_PARAMS, quant) + offsetof(DH_QUANT_BLOCK, calculationType);
+// i32 counts: the peak-size reject
+inline constexpr uint32_t kUnknownMinimumSize = offsetof(STRUCT_DH_GLOBAL_PARAMS, quant) + offsetof(DH_QUANT_BLOCK, peakSizeReject);
 inline constexpr uint32_t kVerificationTolerance = 328;  // i16 tenths of a percent
 inline constexpr uint32_t kNoInternalStandard2 = 664;  // i32
 inline constexpr uint32_t kRfMode = 1018;              // i16: 0 nearest, 1 nearest pure, 2 fixed
@@ -103,32 +122,41 @@ inline constexpr uint32_t kLibraryList = 1672;          // NUL-separated paths
 inline constexpr uint32_t kLibraryListSize = 4177;
 }  // namespace table
 
+// The method compound record is STRUCT_DH_COMPOUND: its fields are read
+// through CompoundOf; the offsets below are derived from it for the code
+// that reads a few fields of a raw buffer.
 namespace compound {
-inline constexpr uint32_t kFlags = 46;         // u16, 0x2 edited coefficients
-inline constexpr uint32_t kCoefficients = 56;  // f32 x 4: constant, x, x2, x3
-inline constexpr uint32_t kFit = 112;          // i16
-inline constexpr uint32_t kOrigin = 114;       // i16
-inline constexpr uint32_t kLevelAmounts = 116;  // f32 at 116 + 68 x level
-inline constexpr uint32_t kLevelStride = 68;
+inline constexpr uint32_t kFlags = offsetof(STRUCT_DH_COMPOUND, flags);
+inline constexpr uint32_t kCoefficients = offsetof(STRUCT_DH_COMPOUND, coefficients);
+inline constexpr uint32_t kLevelAmounts = offsetof(STRUCT_DH_COMPOUND, levels);  // f32 at the start of each level
+inline constexpr uint32_t kLevelStride = sizeof(DH_CALIBRATION_LEVEL);
 inline constexpr int kLevels = 10;
-inline constexpr uint32_t kNumber = 796;       // u32
-inline constexpr uint32_t kWeighting = 1729;   // u32
-inline constexpr uint32_t kExpectedWidth = 1741;  // i32 tenths of a second
-inline constexpr uint32_t kSlopeSensitivity = 1745;  // u32
-inline constexpr uint32_t kTangentPercent = 1749;    // u32
-inline constexpr uint32_t kMinimumSize = 1753;       // f32 area or height
-inline constexpr uint32_t kSignalToNoiseThreshold = 1861;  // i16
-inline constexpr uint32_t kQualifiers = 2191;        // 5 entries of 230 bytes
-inline constexpr uint32_t kQualifierSize = 230;
-inline constexpr uint32_t kQualifierMass = 10;       // f64 in the entry, 0 ends the list
-inline constexpr uint32_t kQualifierLower = 214;     // i32 tenths of a percent
-inline constexpr uint32_t kQualifierUpper = 218;     // i32
-inline constexpr uint32_t kQualifierRatio = 222;     // i32
-inline constexpr uint32_t kRtTolerance = 3341;       // i32 thousandths of a minute
-inline constexpr uint32_t kCorrelation = 3345;       // f32 of the last calibration fit
-inline constexpr uint32_t kMinimumAmount = 4767;     // f32
-inline constexpr uint32_t kUnits = 4771;             // text
-inline constexpr uint32_t kUnitsSize = 22;
+inline constexpr uint32_t kNumber = offsetof(STRUCT_DH_COMPOUND, compoundNumber);
+inline constexpr uint32_t kQualifiers = offsetof(STRUCT_DH_COMPOUND, qualifiers);
+inline constexpr uint32_t kQualifierSize = sizeof(DH_QUALIFIER);
+// The first mass of the qualifier's list; 0 ends the list.
+inline constexpr uint32_t kQualifierMass = offsetof(DH_QUALIFIER, massList) + offsetof(DH_MASS_LIST, ranges) +
+                                           offsetof(DH_MASS_RANGE, lowMass);
+inline constexpr uint32_t kQualifierLower = offsetof(DH_QUALIFIER, lowerLimit);
+inline constexpr uint32_t kQualifierUpper = offsetof(DH_QUALIFIER, upperLimit);
+inline constexpr uint32_t kQualifierRatio = offsetof(DH_QUALIFIER, expectedRatio);
+inline constexpr uint32_t kCorrelation = offsetof(STRUCT_DH_COMPOUND, correlation);
+inline constexpr uint32_t kUnits = offsetof(STRUCT_DH_COMPOUND, units);
+inline constexpr uint32_t kUnitsSize = sizeof(STRUCT_DH_COMPOUND::units);
+static_assert(kQualifierMass == 10);
 }  // namespace compound
+
+// A copy of the compound record a caller's buffer holds (kCompoundRecordSize bytes).
+inline STRUCT_DH_COMPOUND CompoundOf(const void* record) {
+  STRUCT_DH_COMPOUND c;
+  std::memcpy(&c, record, sizeof c);
+  return c;
+}
+
+// The half-width (minutes) of the window the engine took the compound's
+// peak from, about the expected time its step holds. A reference compound
+// is first located in its second window, which moves every expected time;
+// its peak too is then taken from its own window about the time found.
+inline double SearchWindowOf(const STRUCT_DH_COMPOUND& c) { return c.windowHalfWidth / 1000.0; }
 
 }  // namespace kelt::reports

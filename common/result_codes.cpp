@@ -1,9 +1,13 @@
 // Result codes and their legend texts.
 #include "common/result_codes.h"
 
+#include "holbrin/dh_records.h"
+
 namespace {
-constexpr const char* kSeparations[16] = {" ",  "BV", "BB", "MB", "VB", "VV", "MM", "MV",
-                                          "TS", "TF", "GR", "BM", "VM", "HF", "HB", "HM"};
+// Indexed by DHSeparationCode.
+constexpr const char* kSeparations[kDHSeparationCodeCount] = {" ",  "BV", "BB", "MB", "VB", "VV", "MM", "MV",
+                                                              "TS", "TF", "GR", "BM", "VM", "HF", "HB", "HM"};
+static_assert(DH_SEPARATION_BB == 2 && DH_SEPARATION_TS == 8 && DH_SEPARATION_HM == 15);
 
 constexpr const char* kTexts[23] = {
     "R : Reference Peak.",

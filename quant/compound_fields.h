@@ -1,6 +1,6 @@
 #pragma once
-// Fields of a method compound record that the data-handling library keeps
-// in its reserved bytes, read and written by offset.
+// Reading and writing a method compound record's fields by offset.
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -19,19 +19,21 @@ void SetCompoundField(STRUCT_DH_COMPOUND* c, size_t offset, T v) {
   std::memcpy(reinterpret_cast<uint8_t*>(c) + offset, &v, sizeof v);
 }
 
-inline constexpr size_t kCasNumber = 845;            // i32, copied into the step
-inline constexpr size_t kSignalToNoiseThreshold = 1861;  // i16, 0 = no test
-inline constexpr size_t kNoiseWindowStart = 2175;    // i32; both 0 = no noise window
-inline constexpr size_t kNoiseWindowEnd = 2181;      // i32
-inline constexpr size_t kStandardIndicator = 3349;   // i32
-inline constexpr size_t kField3357 = 3357;           // i32, kept in the step as a float
-inline constexpr size_t kResponseMultiplier = 4763;  // f32
-inline constexpr size_t kReportThreshold = 4767;     // f32
-inline constexpr size_t kUnits = 4771;               // text, 10 bytes
+// Offsets of fields that older code reads through CompoundField; the fields
+// themselves are those of STRUCT_DH_COMPOUND.
+inline constexpr size_t kCasNumber = offsetof(STRUCT_DH_COMPOUND, casNumber);
+inline constexpr size_t kSignalToNoiseThreshold = offsetof(STRUCT_DH_COMPOUND, signalToNoiseThreshold);
+inline constexpr size_t kNoiseWindowStart = offsetof(STRUCT_DH_COMPOUND, noiseWindowStart);
+inline constexpr size_t kNoiseWindowEnd = offsetof(STRUCT_DH_COMPOUND, noiseWindowEnd);
+inline constexpr size_t kStandardIndicator = offsetof(STRUCT_DH_COMPOUND, standardIndicator);
+inline constexpr size_t kField3357 = offsetof(STRUCT_DH_COMPOUND, matchThreshold);
+inline constexpr size_t kResponseMultiplier = offsetof(STRUCT_DH_COMPOUND, responseMultiplier);
+inline constexpr size_t kReportThreshold = offsetof(STRUCT_DH_COMPOUND, reportThreshold);
+inline constexpr size_t kUnits = offsetof(STRUCT_DH_COMPOUND, units);
 
-// Compound flag bits.
-inline constexpr uint16_t kFlagReference = 0x0001;
-inline constexpr uint16_t kFlagStandard = 0x0100;
-inline constexpr uint16_t kFlagMarker = 0x0200;
+// Compound flag bits (DH_COMPOUND_*).
+inline constexpr uint16_t kFlagReference = DH_COMPOUND_REFERENCE;
+inline constexpr uint16_t kFlagStandard = DH_COMPOUND_INTERNAL_STANDARD;
+inline constexpr uint16_t kFlagMarker = DH_COMPOUND_RRT_REFERENCE;
 
 }  // namespace quant

@@ -682,7 +682,8 @@ void StartStep(const char* dataFile, uint16_t id, uint16_t address, const char* 
                const STRUCT_DH_COMPOUND& c, uint32_t keptTime, bool calibration, STRUCT_RESULT_STEP* step) {
   const STRUCT_DH_COMPOUND* compound = &c;
   PutText(step->name, name.c_str());
-  step->casNumber = CompoundField<int32_t>(*compound, quant::kCasNumber);
+  step->flags = compound->flags;  // the pages tell the compound's kind (RP, SP, RRT) from the step alone
+  step->casNumber = compound->casNumber;
   int32_t stamp = 0;
   if (!GetDHRunTimeStamp(dataFile, id, address, tag, nullptr, 0, &stamp) || stamp == 0) stamp = GetCurrentDateTime();
   step->timeStamp = stamp;

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr size_t kLevelCount = 1717;    // i32: calibration levels of a compound
 constexpr uint32_t kNoStandardFound = 0x4000;
 constexpr uint32_t kDuplicateOfStandard = 0x80;
 constexpr uint16_t kStepStandardFlag = 0x100;
@@ -123,7 +122,7 @@ void Note(HWND window, const char* fmt, const char* name, int level) {
 }  // namespace
 
 int32_t CompoundLevelCount(const STRUCT_DH_COMPOUND* c) {
-  return c ? quant::CompoundField<int32_t>(*c, kLevelCount) : 0;
+  return c ? c->calibrationLevelCount : 0;
 }
 
 int32_t FindNearestIS(float time, const STRUCT_ACTIVE_IS_TABLE* table) {
@@ -454,8 +453,9 @@ BOOL FitCompoundCalibration(STRUCT_DH_COMPOUND* compound, const STRUCT_DH_COMPOU
   std::vector<double> work(100, -1.0);
   const bool internal = block->calculationType == 3;
   if (internal && (compound->flags & quant::kFlagStandard)) standard = compound;
-  return FitCalibration(compound, internal ? standard : nullptr, compound->integration1713, compound->integration1721,
-                        compound->integration1729, work.data());
+  const DHFitSettings asked = DHFitSettingsOf(*compound);
+  return FitCalibration(compound, internal ? standard : nullptr, asked.curve, asked.origin, asked.weighting,
+                        work.data());
 }
 
 BOOL RecalibrateInactiveAnalyte(const char* methodFile, uint16_t id, uint16_t address, const char* tag, int32_t index,

@@ -38,12 +38,7 @@ struct STRUCT_ACTIVE_IS_TABLE {
 static_assert(sizeof(ACTIVE_IS_ENTRY) == 35);
 static_assert(sizeof(STRUCT_ACTIVE_IS_TABLE) == 1754);
 
-// Options fields read here (the quantitation options record).
-#define OPTIONS_LEVEL 22          // i16, 0-based calibration level
-#define OPTIONS_SAMPLE_TYPE 24    // i16: 1 calibration, 2 analysis, 3 verification
-#define OPTIONS_SCALE_NUMERATOR 56    // f32
-#define OPTIONS_SCALE_DENOMINATOR 60  // f32
-#define OPTIONS_SAMPLE_AMOUNT 108     // f32
+// Options fields: OPTIONS_* of results_records.h.
 
 // Fills the table with the confirmed standards (at most 50) and returns its
 // count; the count is 0 from the start, so a failure leaves an empty table.

@@ -239,7 +239,7 @@ BOOL MORVEX_OKToSaveCaliDataOnly(const char* first, const char* second, int32_t 
     if (x.calibrationFitType == 3 && x.internalStandard != y.internalStandard) return false;
     return x.calibrationWord54 == y.calibrationWord54 && x.compoundNumber == y.compoundNumber &&
            std::memcmp(&x.massList, &y.massList, sizeof x.massList) == 0 &&
-           std::memcmp(&x.chanList, &y.chanList, sizeof x.chanList) == 0 && y.integration1717 >= x.integration1717;
+           std::memcmp(&x.chanList, &y.chanList, sizeof x.chanList) == 0 && y.calibrationLevelCount >= x.calibrationLevelCount;
   });
 }
 

@@ -645,6 +645,7 @@ void Run::Compound(HDHTABLE table, int32_t index, bool standardsPass) {
   Progress();
   SetOpt<float>(options_, OPTIONS_SAMPLE_AMOUNT, keptFactor);
   if (wasRef) MORVEX_RestoreRefPkFlag(&c);
+  step.flags = c.flags;  // the whole flag word, the reference bit masked for the integration included
   // Manual mode without the user's peak: nothing of it may reach the
   // method or the calibration; the manual run stops on it.
   const bool noUserPeak =

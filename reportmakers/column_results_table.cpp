@@ -211,11 +211,14 @@ using namespace kelt::reports::cells;
 int32_t Status(const void* step) { return r::FieldAt<int32_t>(step, r::step::kStatus); }
 uint32_t Codes(const void* step) { return r::FieldAt<uint32_t>(step, r::step::kResultCodes); }
 
-constexpr uint32_t kQualifierRecordSize = 1302;
-constexpr uint32_t kStepTimeStamp = 102, kStepCalibrationTime = 106, kStepScan = 122, kStepStandardTime = 138;
-constexpr uint32_t kStepStandardArea = 170, kStepStandardHeight = 174, kStepStandardAmount = 178;
-constexpr uint32_t kStepBaselineCode = 186, kStepGroup = 51, kStepUserTraces = 1131, kStepSearchStatus = 288;
-constexpr uint32_t kHeaderTraceCount = 2277, kHeaderTraceLabels = 2279;
+constexpr uint32_t kQualifierRecordSize = QUALIFIER_RECORD_SIZE;
+constexpr uint32_t kStepTimeStamp = offsetof(STRUCT_RESULT_STEP, timeStamp), kStepCalibrationTime = offsetof(STRUCT_RESULT_STEP, calibrationTimeStamp),
+                   kStepScan = offsetof(STRUCT_RESULT_STEP, peakScan), kStepStandardTime = offsetof(STRUCT_RESULT_STEP, standardRetentionTime);
+constexpr uint32_t kStepStandardArea = offsetof(STRUCT_RESULT_STEP, standardArea), kStepStandardHeight = offsetof(STRUCT_RESULT_STEP, standardHeight),
+                   kStepStandardAmount = offsetof(STRUCT_RESULT_STEP, standardAmount);
+constexpr uint32_t kStepBaselineCode = offsetof(STRUCT_RESULT_STEP, engineBaselineCode), kStepGroup = offsetof(STRUCT_RESULT_STEP, groupName),
+                   kStepUserTraces = offsetof(STRUCT_RESULT_STEP, scanExtra), kStepSearchStatus = offsetof(STRUCT_RESULT_STEP, searchType);
+constexpr uint32_t kHeaderTraceCount = offsetof(STRUCT_RESULTS_HEADER, firstNameCount), kHeaderTraceLabels = offsetof(STRUCT_RESULTS_HEADER, firstNames);
 
 std::string DateText(int32_t stamp) {
   char date[64] = {}, time[64] = {};
@@ -399,16 +402,16 @@ Cell CellOf(uint16_t id, int width, const Context& c, const RowRecords& row, STR
     }
     case 42:
       if (!c.targets || !comp) return {""};
-      return {AreaOrHeight(width - 2, r::FieldAt<float>(comp, r::compound::kMinimumSize))};
+      return {AreaOrHeight(width - 2, double(r::CompoundOf(comp).peakSizeReject))};
     case 44:
       if (!c.targets || !comp) return {""};
-      return {Local(Fmt("%.3f", double(r::FieldAt<float>(comp, r::compound::kMinimumAmount))))};
+      return {Local(Fmt("%.3f", double(r::CompoundOf(comp).reportThreshold)))};
     case 48:
       if (!comp) return {""};
-      return {Local(Fmt("%d", int(r::FieldAt<uint32_t>(comp, r::compound::kSlopeSensitivity))))};
+      return {Local(Fmt("%d", int(r::CompoundOf(comp).slopeSensitivity)))};
     case 50:
       if (!comp) return {""};
-      return {Local(Fmt("%d", int(r::FieldAt<uint32_t>(comp, r::compound::kTangentPercent)))) + "%"};
+      return {Local(Fmt("%d", int(r::CompoundOf(comp).tangentPercent))) + "%"};
     case 55:
       if (c.targets) return Quoted("");
       return Quoted(r::RfUsed(table, s, true));
@@ -419,10 +422,10 @@ Cell CellOf(uint16_t id, int width, const Context& c, const RowRecords& row, STR
     case 58:
       if (!comp) return Quoted("");
       return Quoted(Local(Fmt("%.3f", double(r::FieldAt<float>(s, r::step::kExpectedRT)))) + " +/- " +
-                    Local(Fmt("%.3f", r::FieldAt<int32_t>(comp, r::compound::kRtTolerance) * 0.001)));
+                    Local(Fmt("%.3f", r::SearchWindowOf(r::CompoundOf(comp)))));
     case 59:
       if (!comp) return Quoted("");
-      return Quoted(Local(Fmt("%.1f", r::FieldAt<int32_t>(comp, r::compound::kExpectedWidth) / 10.0)) + " sec");
+      return Quoted(Local(Fmt("%.1f", r::CompoundOf(comp).peakWidth / 10.0)) + " sec");
     case 60:
       if (!comp) return Quoted("");
       return Quoted(r::CalibFitType(comp));
@@ -471,7 +474,7 @@ void Titles(const Context& c, uint16_t id, int width, std::string* t1, std::stri
   }
   if (id == 8 && c.targets && r::FieldAt<int16_t>(c.header.data(), r::header::kSampleType) == 1) {
     *t1 = "Amount";
-    *t2 = r::FieldAt<int16_t>(c.header.data(), r::header::kCalculationType) == 4 ? "(RF)" : "(RRF)";
+    *t2 = r::AmountBasis(r::FieldAt<int16_t>(c.header.data(), r::header::kCalculationType));
   }
 }
 
@@ -664,7 +667,7 @@ struct Table {
       Put(out, left + 29, KELT_IsNearlyEqual(sn, 0.0) ? "---" : Fmt("%.0f", sn), Kind::Number);
       if (snCheck) {
         const int16_t minimum = row.haveCompound
-                                    ? r::FieldAt<int16_t>(row.compound.data(), r::compound::kSignalToNoiseThreshold)
+                                    ? r::CompoundOf(row.compound.data()).signalToNoiseThreshold
                                     : int16_t(0);
         Put(out, left + 37, Fmt("%3d", minimum), Kind::Number);
         Put(out, left + 69, minimum <= sn ? "Pass" : "Fail", Kind::Quoted);

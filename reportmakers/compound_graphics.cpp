@@ -138,16 +138,18 @@ T At(const void* p, uint32_t offset) {
 }
 
 // Result-step fields the graphics read.
-constexpr uint32_t kStepSecondTime = 138;
-constexpr uint32_t kStepBaseline = 188;  // 8 floats
-constexpr uint32_t kStepBcTime1 = 1327, kStepBcTime2 = 1331;
+constexpr uint32_t kStepSecondTime = offsetof(STRUCT_RESULT_STEP, standardRetentionTime);
+constexpr uint32_t kStepBaseline = offsetof(STRUCT_RESULT_STEP, peakStartTime);  // 8 floats
+constexpr uint32_t kStepBcTime1 = offsetof(STRUCT_RESULT_STEP, backgroundStart), kStepBcTime2 = offsetof(STRUCT_RESULT_STEP, backgroundEnd);
 // Qualifier record: ion count and entries.
-constexpr uint32_t kQualCount = 12, kQualEntries = 22, kQualEntrySize = 256, kQualMaxIons = 5;
-constexpr uint32_t kQualMassList = 4, kQualBaseline = 222;
-constexpr uint32_t kQualifierRecordSize = 1302;
+constexpr uint32_t kQualCount = offsetof(STRUCT_QUALIFIER_RECORD, ionCount), kQualEntries = offsetof(STRUCT_QUALIFIER_RECORD, ions), kQualEntrySize = sizeof(STRUCT_QUALIFIER_ION),
+                   kQualMaxIons = 5;
+constexpr uint32_t kQualMassList = offsetof(STRUCT_QUALIFIER_ION, massList), kQualBaseline = offsetof(STRUCT_QUALIFIER_ION, baseline);
+constexpr uint32_t kQualifierRecordSize = QUALIFIER_RECORD_SIZE;
 // Peak-table (compound) record and global table.
-constexpr uint32_t kCmpdExpected = 0, kCmpdHalfWidth1 = 1737, kCmpdHalfWidth2 = 3341, kCmpdProcessing = 1875;
-constexpr uint32_t kCmpdBackground = 2175;
+constexpr uint32_t kCmpdExpected = offsetof(STRUCT_DH_COMPOUND, retentionTime), kCmpdHalfWidth1 = offsetof(STRUCT_DH_COMPOUND, windowHalfWidth),
+                   kCmpdHalfWidth2 = offsetof(STRUCT_DH_COMPOUND, secondWindowHalfWidth), kCmpdProcessing = offsetof(STRUCT_DH_COMPOUND, massList);
+constexpr uint32_t kCmpdBackground = offsetof(STRUCT_DH_COMPOUND, noiseWindowStart);
 constexpr uint32_t kGlobalProcessing = 702;
 
 struct Baseline {

@@ -35,11 +35,14 @@ using kelt::reports::cells::Fmt;
 using kelt::reports::cells::Local;
 using kelt::reports::cells::Text;
 
-constexpr uint32_t kQualifierRecordSize = 1302, kQualifierIonCount = 12;
-constexpr uint32_t kStepTimeStamp = 102, kStepCalibrationTime = 106, kStepScan = 122, kStepStandardTime = 138;
-constexpr uint32_t kStepStandardArea = 170, kStepStandardHeight = 174, kStepStandardAmount = 178;
-constexpr uint32_t kStepBaselineCode = 186, kStepGroup = 51, kStepUserTraces = 1131;
-constexpr uint32_t kHeaderTraceCount = 2277, kHeaderTraceLabels = 2279;
+constexpr uint32_t kQualifierRecordSize = QUALIFIER_RECORD_SIZE, kQualifierIonCount = offsetof(STRUCT_QUALIFIER_RECORD, ionCount);
+constexpr uint32_t kStepTimeStamp = offsetof(STRUCT_RESULT_STEP, timeStamp), kStepCalibrationTime = offsetof(STRUCT_RESULT_STEP, calibrationTimeStamp),
+                   kStepScan = offsetof(STRUCT_RESULT_STEP, peakScan), kStepStandardTime = offsetof(STRUCT_RESULT_STEP, standardRetentionTime);
+constexpr uint32_t kStepStandardArea = offsetof(STRUCT_RESULT_STEP, standardArea), kStepStandardHeight = offsetof(STRUCT_RESULT_STEP, standardHeight),
+                   kStepStandardAmount = offsetof(STRUCT_RESULT_STEP, standardAmount);
+constexpr uint32_t kStepBaselineCode = offsetof(STRUCT_RESULT_STEP, engineBaselineCode), kStepGroup = offsetof(STRUCT_RESULT_STEP, groupName),
+                   kStepUserTraces = offsetof(STRUCT_RESULT_STEP, scanExtra);
+constexpr uint32_t kHeaderTraceCount = offsetof(STRUCT_RESULTS_HEADER, firstNameCount), kHeaderTraceLabels = offsetof(STRUCT_RESULTS_HEADER, firstNames);
 constexpr uint32_t kColumnIds = 2, kColumnCount = 124, kMaxIds = 61;
 // Compound report definition fields.
 constexpr uint32_t kTargetStyle = 173, kTargetSet = 175, kTargetSegment = 561, kTargetPanel = 563;
@@ -686,7 +689,7 @@ int32_t RPTS_WriteIonRatioBlock(CReportOutput* out, STRUCT_WORK_FILE* wf, const 
                                        " min.").c_str());
     if (haveCompound) {
       const double expected = r::FieldAt<float>(step, r::step::kExpectedRT);
-      const double window = r::FieldAt<int32_t>(compound.data(), r::compound::kRtTolerance) / 1000.0;
+      const double window = r::SearchWindowOf(r::CompoundOf(compound.data()));
       out->TextAtColumn(int16_t(c + 18), Minutes(expected).c_str());
       out->TextAtColumn(int16_t(c + 32), (Local(Fmt("%.3f", expected - window)) + " - " +
                                           Local(Fmt("%.3f", expected + window)) + " min.").c_str());

@@ -142,16 +142,11 @@ constexpr uint32_t kTextFormat = 24, kDecimals = 30, kChartTitle = 2804, kChartT
 // The chart area of a page, in page units.
 constexpr int kAreaLeft = 500, kAreaRight = 31767, kAreaBottom = 32267;
 
-// The value of a row a chart follows; false for a row without one.
+// The value of a row a chart follows; false for a row without one, as the
+// summary's statistics leave it out. A damaged (NaN) value is shown as such.
 bool RowValue(const STRUCT_SUMMARY_ROW& row, int16_t which, double* value) {
-  switch (which) {
-    case r::kChartAmount:
-      *value = row.amount;
-      return !(row.amount < 0);  // a damaged (NaN) amount is shown as such
-    case r::kChartArea: *value = row.area; return true;
-    case r::kChartHeight: *value = row.height; return true;
-    default: *value = row.retentionTime; return true;
-  }
+  static_assert(r::kChartRetentionTime == 0 && r::kChartAmount == 1 && r::kChartArea == 2 && r::kChartHeight == 3);
+  return SummaryRowValue(row, which, value);
 }
 
 class CChartsOutput : public CReportOutput {

@@ -128,10 +128,10 @@ void SizeRow(CReportOutput* out, const void* step, const void* compound, const v
   double minimum = 0;
   if (IsTarget(status) && compound) {
     hasMinimum = true;
-    minimum = r::FieldAt<float>(compound, r::compound::kMinimumSize);
+    minimum = r::CompoundOf(compound).peakSizeReject;
   } else if (IsPeak(status) && table) {
     hasMinimum = true;
-    minimum = r::FieldAt<float>(table, r::table::kUnknownMinimumSize);
+    minimum = r::FieldAt<int32_t>(table, r::table::kUnknownMinimumSize);
   }
   const bool measured =
       table && r::FieldAt<int16_t>(table, r::table::kPeakSizeMeasure) == (area ? 1 : 2) && hasMinimum;
@@ -237,7 +237,7 @@ void RPTS_RowRetentionTime(CReportOutput* out, const void* step, const void* com
   std::string required, result;
   if (IsTarget(status)) {
     const double expected = r::FieldAt<float>(step, r::step::kExpectedRT);
-    const double tolerance = compound ? r::FieldAt<int32_t>(compound, r::compound::kRtTolerance) / 1000.0 : 0.0;
+    const double tolerance = compound ? r::SearchWindowOf(r::CompoundOf(compound)) : 0.0;
     required = Fixed3(expected) + " +/- " + Fixed3(tolerance);
     const bool inside = expected - tolerance <= found && found <= expected + tolerance;
     const bool measured = status == 0 || (Codes(step) & (kIonRatioFailed | kSignalToNoise | kRrtOut | kBelowReport));
@@ -401,12 +401,12 @@ void RPTS_RowAmount(CReportOutput* out, const void* header, const void* step, co
   const int16_t decimals = int16_t(amountDecimals > 10 ? 10 : amountDecimals);
 
   if (sampleType == 1) {
-    const char* label = calculation == 4 ? "Amount (RF)" : "Amount (RRF)";
-    Row(out, column, label, "", SkipBlanks(KELT_FormatResultAmount(12, decimals, amount, units.c_str(), text)), "");
+    const std::string label = std::string("Amount ") + r::AmountBasis(calculation);
+    Row(out, column, label.c_str(), "", SkipBlanks(KELT_FormatResultAmount(12, decimals, amount, units.c_str(), text)), "");
   }
-  if ((calculation == 3 || calculation == 4) && (sampleType == 2 || sampleType == 3)) {
+  if (DHCalculationApplied(calculation) != DH_CALC_AREA_PERCENT && (sampleType == 2 || sampleType == 3)) {
     std::string required, actual, result;
-    const double minimum = compound ? r::FieldAt<float>(compound, r::compound::kMinimumAmount) : 0.0;
+    const double minimum = compound ? r::CompoundOf(compound).reportThreshold : 0.0;
     if (IsTarget(status) && compound)
       required =
           ">= " + Fixed3(minimum) + " " + Text(compound, r::compound::kUnits, r::compound::kUnitsSize);
@@ -455,7 +455,7 @@ void RPTS_RowPeakWidth(CReportOutput* out, const void* step, const void* compoun
   std::string required;
   if (IsTarget(Status(step)) && compound)
     required =
-        Local(FormatString("%.1f", r::FieldAt<int32_t>(compound, r::compound::kExpectedWidth) / 10.0)) + " sec";
+        Local(FormatString("%.1f", r::CompoundOf(compound).peakWidth / 10.0)) + " sec";
   const double width = r::FieldAt<float>(step, r::step::kWidth);
   Row(out, column, "Peak Width", required, width != 0.0 ? FormatString("%.1f", width) + " sec" : "N/A", "");
 }
@@ -463,19 +463,19 @@ void RPTS_RowPeakWidth(CReportOutput* out, const void* step, const void* compoun
 void RPTS_RowSlopeSensitivity(CReportOutput* out, const void* compound, uint16_t column) {
   if (!out || !compound) return;
   Row(out, column, "Slope Sensitivity",
-      FormatString("%d", int32_t(r::FieldAt<uint32_t>(compound, r::compound::kSlopeSensitivity))), "", "");
+      FormatString("%d", int32_t(r::CompoundOf(compound).slopeSensitivity)), "", "");
 }
 
 void RPTS_RowTangentPercent(CReportOutput* out, const void* compound, uint16_t column) {
   if (!out || !compound) return;
   Row(out, column, "Tangent Percent",
-      FormatString("%d%%", int32_t(r::FieldAt<uint32_t>(compound, r::compound::kTangentPercent))), "", "");
+      FormatString("%d%%", int32_t(r::CompoundOf(compound).tangentPercent)), "", "");
 }
 
 void RPTS_RowSNReject(CReportOutput* out, const void* step, const void* compound, const void* table, uint16_t column) {
   if (!out || !step) return;
   const bool on = table && r::FieldAt<uint32_t>(table, r::table::kSignalToNoiseReject) != 0;
-  const int16_t threshold = compound ? r::FieldAt<int16_t>(compound, r::compound::kSignalToNoiseThreshold) : 0;
+  const int16_t threshold = compound ? r::CompoundOf(compound).signalToNoiseThreshold : int16_t(0);
   const double sn = r::FieldAt<float>(step, r::step::kSignalToNoise);
   std::string required, status;
   if (on) {

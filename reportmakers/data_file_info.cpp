@@ -10,6 +10,7 @@
 
 #include "common/data_file_utils.h"
 #include "common/number_format.h"
+#include "common/report_fields.h"
 #include "common/work_file.h"
 #include "holbrin/holbrin.h"
 #include "pomsel/pomsel.h"
@@ -41,9 +42,7 @@ const char* InfoItemLabel(int code) {
 
 void RPTS_FmtCalcType(int16_t type, char* text) {
   if (!text) return;
-  const char* s = type == 1 ? "Area Percent" : type == 4 ? "Normalized Percent" : type == 3 ? "Internal Standard"
-                                                                                     : "External Standard";
-  std::strcpy(text, s);
+  std::strcpy(text, RPTS_FmtCalcType(type));
 }
 
 void RPTS_FmtMeasurementType(int16_t value, char* text) {

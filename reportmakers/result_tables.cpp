@@ -38,9 +38,10 @@ uint32_t Codes(const void* step) { return r::FieldAt<uint32_t>(step, r::step::kR
 // Result-code bits of a compound that was measured though a test failed.
 constexpr uint32_t kMeasuredCodes = 0x80000 | 0x200000 | 0x400000;
 
-constexpr uint32_t kQualifierCount = 12, kQualifierIons = 22, kQualifierIonSize = 256;
-constexpr uint32_t kQualifierIonMasses = 4, kQualifierIonArea = 218;
-constexpr uint32_t kQualifierRecordSize = 1302;
+constexpr uint32_t kQualifierCount = offsetof(STRUCT_QUALIFIER_RECORD, ionCount), kQualifierIons = offsetof(STRUCT_QUALIFIER_RECORD, ions),
+                   kQualifierIonSize = sizeof(STRUCT_QUALIFIER_ION);
+constexpr uint32_t kQualifierIonMasses = offsetof(STRUCT_QUALIFIER_ION, massList), kQualifierIonArea = offsetof(STRUCT_QUALIFIER_ION, area);
+constexpr uint32_t kQualifierRecordSize = QUALIFIER_RECORD_SIZE;
 constexpr int kMaxQualifiers = 5;
 
 int QualifierCount(const void* qualifier) {
@@ -571,7 +572,7 @@ BOOL RPTS_WriteUnidentifiedPeakTable(CReportOutput* out, STRUCT_WORK_FILE* workF
       if (!pages) Put(out, 0, u, Kind::Quoted);
       char text[kelt::reports::kCellTextSize] = {};
       if (isWide) {
-        Put(out, l.bc, SeparationCode_GetString(r::FieldAt<int16_t>(s, 186)), Kind::Quoted);
+        Put(out, l.bc, SeparationCode_GetString(r::FieldAt<int16_t>(s, r::step::kBaselineCode)), Kind::Quoted);
         Put(out, l.reverse, KELT_FormatReverseSimilarity(s, text, 0), Kind::Number);
         Put(out, l.forward, KELT_FormatSimilarity(s, text, 0), Kind::Number);
         Put(out, l.probability, KELT_FormatHitProbability(s, text, 0), Kind::Number);

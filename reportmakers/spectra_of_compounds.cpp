@@ -27,10 +27,11 @@ namespace {
 namespace step = kelt::reports::step;
 using kelt::reports::FieldAt;
 
-constexpr uint32_t kPeakScan = 122, kMatchScan = 126, kChanList = 889, kBackgroundStart = 1327,
-                   kBackgroundEnd = 1331;
+constexpr uint32_t kPeakScan = kelt::reports::step::kPeakScan, kMatchScan = kelt::reports::step::kMatchScan,
+                   kChanList = kelt::reports::step::kChanList, kBackgroundStart = kelt::reports::step::kBackgroundStart,
+                   kBackgroundEnd = kelt::reports::step::kBackgroundEnd;
 // Compound record: the reference-spectrum threshold, percent of the base peak.
-constexpr uint32_t kRefThreshold = 3361;
+constexpr uint32_t kRefThreshold = offsetof(STRUCT_DH_COMPOUND, referenceThreshold);
 constexpr size_t kMinTracePoints = 10;
 
 struct TracePoints {

@@ -468,13 +468,12 @@ class CSummaryReportOutput : public CReportOutput {
     // rt, amount, area, height
     double sum[4] = {}, n[4] = {};
     for (const auto* r : group) {
-      if (r->resultType == 1) continue;
-      const double v[4] = {r->retentionTime, r->amount, r->area, r->height};
       for (int k = 0; k < 4; ++k) {
         // A value read damaged (not a number, infinite) is shown in its row
         // and left out of the group's statistics.
-        if ((k == 1 && v[1] < 0) || !std::isfinite(v[k])) continue;
-        sum[k] += v[k];
+        double v;
+        if (!SummaryRowValue(*r, k, &v) || !std::isfinite(v)) continue;
+        sum[k] += v;
         n[k] += 1;
       }
     }
@@ -483,10 +482,9 @@ class CSummaryReportOutput : public CReportOutput {
     for (int k = 0; k < 4; ++k) {
       double sq = 0;
       for (const auto* r : group) {
-        if (r->resultType == 1) continue;
-        const double v[4] = {r->retentionTime, r->amount, r->area, r->height};
-        if ((k == 1 && v[1] < 0) || !std::isfinite(v[k])) continue;
-        sq += (v[k] - avg[k]) * (v[k] - avg[k]);
+        double v;
+        if (!SummaryRowValue(*r, k, &v) || !std::isfinite(v)) continue;
+        sq += (v - avg[k]) * (v - avg[k]);
       }
       sd[k] = n[k] >= 2 ? std::sqrt(sq / (n[k] - 1)) : 0;
     }

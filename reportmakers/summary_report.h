@@ -47,6 +47,21 @@ static_assert(offsetof(STRUCT_SUMMARY_ROW, units) == 364);
 static_assert(offsetof(STRUCT_SUMMARY_ROW, mark) == 374);
 
 // The rows in report order (the caller's, in memory only).
+// The value of a summary row that its group's statistics and control charts
+// take: retention time, amount, area or height (which = 0 to 3). False for
+// a compound the run missed (result type 1), which has none of them, and
+// for a row without an amount; a damaged (not finite) value is returned
+// as it is.
+inline bool SummaryRowValue(const STRUCT_SUMMARY_ROW& row, int which, double* value) {
+  if (row.resultType == 1) return false;
+  switch (which) {
+    case 1: *value = row.amount; return !(row.amount < 0);
+    case 2: *value = row.area; return true;
+    case 3: *value = row.height; return true;
+    default: *value = row.retentionTime; return true;
+  }
+}
+
 struct STRUCT_SUMMARY_ROW_LIST {
   int32_t count;
   STRUCT_SUMMARY_ROW* const* rows;

@@ -93,18 +93,24 @@ TEST(CodeNamesTest, MatchType) {
 TEST(CodeNamesTest, CalculationTypeAndEquation) {
   Bytes c = Compound();
   char b[256];
-  Set<int16_t>(c, r::compound::kFit, 1);
-  Set<int16_t>(c, r::compound::kOrigin, 2);
-  Set<uint32_t>(c, r::compound::kWeighting, 3);
-  EXPECT_STREQ(KELT_GetCalculationTypeString(c.data(), b), "Quadratic, Ignore, 1/X2");
-  Set<uint32_t>(c, r::compound::kWeighting, 6);
-  EXPECT_STREQ(KELT_GetCalculationTypeString(c.data(), b), "Quadratic, Ignore, ");
-
+  // A record of this system: settings in the current coding, the fit recorded.
+  Set<int16_t>(c, offsetof(STRUCT_DH_COMPOUND, fitSettingsCoding), kDHFitSettingsCoding);
+  // Nothing fitted: no fit to name, no equation.
+  EXPECT_STREQ(KELT_GetCalculationTypeString(c.data(), b), "No curve fitted");
   char k[256] = "k", x[256] = "x", x2[256] = "x2", x3[256] = "x3";
   EXPECT_FALSE(KELT_GetCalibEquation(c.data(), 0, k, x, x2, x3));
   EXPECT_STREQ(k, "k");  // untouched
-  Set<int16_t>(c, r::compound::kFit, 0);
-  Set<int16_t>(c, r::compound::kOrigin, 1);
+
+  Set<float>(c, r::compound::kCoefficients + 4, 12.5f);
+  Set<int16_t>(c, offsetof(STRUCT_DH_COMPOUND, fittedCurve), 1);
+  Set<int16_t>(c, offsetof(STRUCT_DH_COMPOUND, fittedOrigin), 2);
+  Set<int16_t>(c, offsetof(STRUCT_DH_COMPOUND, calibrationWeighting), 3);
+  EXPECT_STREQ(KELT_GetCalculationTypeString(c.data(), b), "Quadratic, Ignore, 1/X2");
+  Set<int16_t>(c, offsetof(STRUCT_DH_COMPOUND, calibrationWeighting), 6);
+  EXPECT_STREQ(KELT_GetCalculationTypeString(c.data(), b), "Quadratic, Ignore, ");
+
+  Set<int16_t>(c, offsetof(STRUCT_DH_COMPOUND, fittedCurve), 0);
+  Set<int16_t>(c, offsetof(STRUCT_DH_COMPOUND, fittedOrigin), 1);
   Set<float>(c, r::compound::kCoefficients + 0, 0.5f);
   Set<float>(c, r::compound::kCoefficients + 4, 12.5f);
   ASSERT_TRUE(KELT_GetCalibEquation(c.data(), 0, k, x, x2, x3));
@@ -112,7 +118,7 @@ TEST(CodeNamesTest, CalculationTypeAndEquation) {
   EXPECT_STREQ(k, " +0.5000");
   EXPECT_STREQ(x2, "");
   EXPECT_STREQ(x3, "");
-  Set<int16_t>(c, r::compound::kOrigin, 0);
+  Set<int16_t>(c, offsetof(STRUCT_DH_COMPOUND, fittedOrigin), 0);
   Set<float>(c, r::compound::kCoefficients + 8, 0.0005f);
   ASSERT_TRUE(KELT_GetCalibEquation(c.data(), 0, k, x, x2, x3));
   EXPECT_STREQ(k, "");

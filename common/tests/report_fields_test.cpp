@@ -89,7 +89,11 @@ TEST(ReportFieldsTest, StatusAndTypeNames) {
   std::strcpy(b, "kept");
   EXPECT_STREQ(RPTS_FmtStatusShort(6, 0, b), "kept");
   EXPECT_STREQ(RPTS_FmtStatus(-1, b), "");
-  EXPECT_STREQ(RPTS_FmtCalcType(3), "Internal Standard");
+  // The calculation the engine applies to each stored type: percent for 1,
+  // the internal standards for 3, external standards for 0, 2 and 4.
+  const char* const calculations[] = {"External Standard", "Area Percent", "External Standard", "Internal Standard",
+                                      "External Standard"};
+  for (int16_t i = 0; i < 5; ++i) EXPECT_STREQ(RPTS_FmtCalcType(i), calculations[i]) << i;
   EXPECT_STREQ(RPTS_FmtCalcType(5), "");
   EXPECT_STREQ(RPTS_FmtPeakMeasure(1), "Area");
   EXPECT_STREQ(RPTS_FmtPeakMeasure(0), "Height");

@@ -1,4 +1,5 @@
 // Calibration curves: weighted least squares through the levels of a compound.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -45,10 +46,20 @@ bool LeastSquares(std::vector<double> a, std::vector<double> b, int m, int n, do
   return true;
 }
 
-double Weight(int16_t weighting, double x) {
-  if (weighting == DH_WEIGHT_INVERSE_X) return 1.0 / x;
-  if (weighting == DH_WEIGHT_INVERSE_X2) return 1.0 / (x * x);
-  return 1.0;
+// The weight of a point at amount x whose level holds n points.
+double Weight(int16_t weighting, double x, double n) {
+  switch (weighting) {
+    case DH_WEIGHT_INVERSE_X: return 1.0 / x;
+    case DH_WEIGHT_INVERSE_NX: return 1.0 / (n * x);
+    case DH_WEIGHT_INVERSE_X2: return 1.0 / (x * x);
+    case DH_WEIGHT_INVERSE_NX2: return 1.0 / (n * x * x);
+    case DH_WEIGHT_INVERSE_N: return 1.0 / n;
+    default: return 1.0;
+  }
+}
+
+bool WeighsByAmount(int16_t weighting) {
+  return weighting != DH_WEIGHT_NONE && weighting != DH_WEIGHT_INVERSE_N;
 }
 
 }  // namespace
@@ -57,23 +68,26 @@ HOLBRIN_API BOOL FitCalibrationCurve(const double* amounts, const double* respon
                                      int16_t curve, int16_t origin, int16_t weighting,
                                      double coefficients[4]) {
   if (!amounts || !responses || !coefficients || count <= 0) return FALSE;
-  if (curve < DH_CURVE_LINEAR || curve > DH_CURVE_CUBIC) return FALSE;
-  if (origin < DH_ORIGIN_IGNORE || origin > DH_ORIGIN_INCLUDE) return FALSE;
-  if (weighting < DH_WEIGHT_NONE || weighting > DH_WEIGHT_INVERSE_X2) return FALSE;
+  if (curve < 0 || curve >= kDHCurveCount) return FALSE;
+  if (origin < 0 || origin >= kDHOriginCount) return FALSE;
+  if (weighting < 0 || weighting >= kDHWeightingCount) return FALSE;
   std::vector<double> xs, ys;
   for (int32_t i = 0; i < count; ++i) {
     if (!std::isfinite(amounts[i]) || !std::isfinite(responses[i])) return FALSE;
     // Weights by amount need positive amounts; a blank cannot be weighted.
-    if (weighting != DH_WEIGHT_NONE && amounts[i] <= 0) return FALSE;
+    if (WeighsByAmount(weighting) && amounts[i] <= 0) return FALSE;
     xs.push_back(amounts[i]);
     ys.push_back(responses[i]);
   }
+  // n of each point: the points at its amount, which are its level's.
+  std::vector<double> ns;
+  for (double x : xs) ns.push_back(double(std::count(xs.begin(), xs.end(), x)));
   double result[4] = {0, 0, 0, 0};
   if (curve == DH_CURVE_AVERAGE_RF) {
     double sw = 0, s = 0;
     for (size_t i = 0; i < xs.size(); ++i) {
       if (xs[i] <= 0) return FALSE;
-      const double w = Weight(weighting, xs[i]);
+      const double w = Weight(weighting, xs[i], ns[i]);
       sw += w;
       s += w * ys[i] / xs[i];
     }
@@ -82,7 +96,7 @@ HOLBRIN_API BOOL FitCalibrationCurve(const double* amounts, const double* respon
     const int degree = curve == DH_CURVE_LINEAR ? 1 : curve == DH_CURVE_QUADRATIC ? 2 : 3;
     const bool intercept = origin != DH_ORIGIN_FORCE;
     std::vector<double> ws;
-    for (double x : xs) ws.push_back(Weight(weighting, x));
+    for (size_t i = 0; i < xs.size(); ++i) ws.push_back(Weight(weighting, xs[i], ns[i]));
     if (origin == DH_ORIGIN_INCLUDE) {
       // The origin weighs as much as the most heavily weighted level.
       double wmax = 0;
@@ -153,6 +167,11 @@ HOLBRIN_API BOOL FitCalibration(STRUCT_DH_COMPOUND* compound, const STRUCT_DH_CO
   double low = x[0], high = x[0];
   for (double v : x) low = std::fmin(low, v), high = std::fmax(high, v);
   for (int k = 0; k < 4; ++k) compound->coefficients[k] = float(c[k]);
+  // What was fitted, where the pages read it; the settings go over to the
+  // current coding with it, so the record reads one way throughout.
+  if (compound->fitSettingsCoding != kDHFitSettingsCoding) SetDHFitSettings(compound, DHFitSettingsOf(*compound));
+  compound->fittedCurve = curve;
+  compound->fittedOrigin = curve == DH_CURVE_AVERAGE_RF ? int16_t(DH_ORIGIN_FORCE) : origin;
   compound->calibrationValues[0] = float(low);
   compound->calibrationValues[1] = float(high);
   compound->correlation = float(CorrelationOfFit(x, y, c));

@@ -79,8 +79,12 @@ void Text(const Page& p, int column, int line, const std::string& text, HFONT fo
 
 std::string Name(const STRUCT_DH_COMPOUND& c) { return std::string(c.name, strnlen(c.name, sizeof c.name)); }
 
-const char* FitName(int16_t curve) {
-  switch (curve) {
+constexpr const char* kNotFitted = "Not fitted";
+
+// The name of the curve that was fitted, or that none was.
+const char* FitName(const STRUCT_DH_COMPOUND& c) {
+  if (!DHHasFittedCurve(c)) return kNotFitted;
+  switch (DHFittedCurveOf(c).curve) {
     case DH_CURVE_LINEAR: return "Linear";
     case DH_CURVE_QUADRATIC: return "Quadratic";
     case DH_CURVE_AVERAGE_RF: return "Average RF";
@@ -89,19 +93,41 @@ const char* FitName(int16_t curve) {
   }
 }
 
-std::string Equation(const STRUCT_DH_COMPOUND& c) {
-  char text[160];
-  std::snprintf(text, sizeof text, "y = %.4g + %.4g x", double(c.coefficients[0]), double(c.coefficients[1]));
-  std::string s = text;
+// The terms of the fitted equation, "y = c0" first.
+std::vector<std::string> EquationTerms(const STRUCT_DH_COMPOUND& c) {
+  char text[64];
+  std::vector<std::string> terms;
+  std::snprintf(text, sizeof text, "y = %.4g", double(c.coefficients[0]));
+  terms.push_back(text);
+  std::snprintf(text, sizeof text, "+ %.4g x", double(c.coefficients[1]));
+  terms.push_back(text);
   if (c.coefficients[2] != 0) {
-    std::snprintf(text, sizeof text, " + %.4g x^2", double(c.coefficients[2]));
-    s += text;
+    std::snprintf(text, sizeof text, "+ %.4g x^2", double(c.coefficients[2]));
+    terms.push_back(text);
   }
   if (c.coefficients[3] != 0) {
-    std::snprintf(text, sizeof text, " + %.4g x^3", double(c.coefficients[3]));
-    s += text;
+    std::snprintf(text, sizeof text, "+ %.4g x^3", double(c.coefficients[3]));
+    terms.push_back(text);
   }
+  return terms;
+}
+
+std::string Equation(const STRUCT_DH_COMPOUND& c) {
+  if (!DHHasFittedCurve(c)) return "";
+  std::string s;
+  for (const std::string& term : EquationTerms(c)) s += (s.empty() ? "" : " ") + term;
   return s;
+}
+
+// The equation in lines of at most width characters, broken between terms.
+std::vector<std::string> EquationLines(const STRUCT_DH_COMPOUND& c, size_t width) {
+  std::vector<std::string> lines;
+  if (!DHHasFittedCurve(c)) return lines;
+  for (const std::string& term : EquationTerms(c)) {
+    if (!lines.empty() && lines.back().size() + 1 + term.size() <= width) lines.back() += " " + term;
+    else lines.push_back(term);
+  }
+  return lines;
 }
 
 // A level's points that are counted and finite, with their amount.
@@ -152,9 +178,7 @@ bool IsStandard(const STRUCT_DH_COMPOUND& c, const Basis& b) {
 }
 
 std::string Units(const STRUCT_DH_COMPOUND& c) {
-  constexpr size_t kUnitsAt = 4771, kUnitsSize = 10;
-  const char* at = reinterpret_cast<const char*>(&c) + kUnitsAt;
-  return std::string(at, strnlen(at, kUnitsSize));
+  return std::string(c.units, strnlen(c.units, sizeof c.units));
 }
 
 std::string AmountAxis(const STRUCT_DH_COMPOUND& c) {
@@ -191,6 +215,7 @@ bool Determination(const STRUCT_DH_COMPOUND& c, double* r2) {
 // internal standard is.
 std::string CurveLine(const STRUCT_DH_COMPOUND& c, const Basis& b) {
   if (IsStandard(c, b)) return "Internal standard: the reference of the response ratios, no curve of its own";
+  if (!DHHasFittedCurve(c)) return "No curve was fitted: the calibration points do not fix one";
   std::string line = Equation(c);
   double r2 = 0;
   if (Determination(c, &r2)) {
@@ -237,7 +262,7 @@ void DrawCurve(const Page& p, const STRUCT_DH_COMPOUND& c, const Basis& b, int l
     yMin = std::min(yMin, pt.second);
   }
   if (!(xMax > 0)) xMax = 1;
-  for (int i = 0; i <= 20; ++i) {
+  for (int i = 0; DHHasFittedCurve(c) && i <= 20; ++i) {
     const double y = Curve(c, xMax * 1.1 * i / 20);
     if (std::isfinite(y)) {
       yMax = std::max(yMax, y);
@@ -277,13 +302,14 @@ void DrawCurve(const Page& p, const STRUCT_DH_COMPOUND& c, const Basis& b, int l
   SelectObject(p.dc, p.small);
   DeleteObject(up);
   SelectObject(p.dc, p.normal);
-  // The fitted curve, clipped to the box.
+  // The fitted curve, clipped to the box; the points alone when none was fitted.
+  const bool fitted = DHHasFittedCurve(c);
   const int saved = SaveDC(p.dc);
   IntersectClipRect(p.dc, left, top, right, bottom);
   HPEN pen = CreatePen(PS_SOLID, 0, RGB(0, 0, 160));
   SelectObject(p.dc, pen);
   bool started = false;
-  for (int i = 0; i <= 100; ++i) {
+  for (int i = 0; fitted && i <= 100; ++i) {
     const double x = xMax * i / 100, y = Curve(c, x);
     if (!std::isfinite(y)) {
       started = false;
@@ -343,19 +369,26 @@ HOLBRIN_API void* MakeCalibrationReportPages(const char* path, const char* tag, 
       return true;
     };
     ok = start();
+    // The equation column starts at character 49 of the 78 the rows have;
+    // a longer equation goes on under itself, broken between its terms.
+    constexpr int kEquationColumn = 49, kRowWidth = 78;
     for (size_t i = 0; ok && i < compounds.size(); ++i) {
       const STRUCT_DH_COMPOUND& c = compounds[i];
+      const bool standard = IsStandard(c, basis);
+      const std::vector<std::string> equation =
+          standard ? std::vector<std::string>{} : EquationLines(c, kRowWidth - kEquationColumn);
       int levels = 0;
       for (const DH_CALIBRATION_LEVEL& l : c.levels) levels += l.count > 0 && l.amount > 0;
-      if (line + 2 + levels >= kLines) {
+      const int rows = std::max<int>(1, int(equation.size())) + levels;
+      if (line + 1 + rows >= kLines) {
         ok = EndPage(&p, buffer, pages++) && start();
         if (!ok) break;
       }
       char row[200];
-      const bool standard = IsStandard(c, basis);
       std::snprintf(row, sizeof row, "%3zu  %-30.30s  %-10s  %s", i + 1, Name(c).c_str(),
-                    standard ? "Int. std." : FitName(c.integration1713), standard ? "" : Equation(c).c_str());
+                    standard ? "Int. std." : FitName(c), equation.empty() ? "" : equation[0].c_str());
       Text(p, 2, line++, row);
+      for (size_t k = 1; k < equation.size(); ++k) Text(p, 2, line++, std::string(kEquationColumn, ' ') + equation[k]);
       ForEachLevel(c, [&](int n, const DH_CALIBRATION_LEVEL& l, const std::string& responses) {
         std::snprintf(row, sizeof row, "     Level %2d  amount %-10s responses%.60s", n, Number(l.amount).c_str(),
                       responses.c_str());
@@ -378,8 +411,10 @@ HOLBRIN_API void* MakeCalibrationReportPages(const char* path, const char* tag, 
         const bool standard = IsStandard(c, basis);
         if (standard)
           std::snprintf(title, sizeof title, "%zu  %.40s   internal standard", k + 1, Name(c).c_str());
+        else if (!DHHasFittedCurve(c))
+          std::snprintf(title, sizeof title, "%zu  %.40s   no curve fitted", k + 1, Name(c).c_str());
         else
-          std::snprintf(title, sizeof title, "%zu  %.40s   %s fit", k + 1, Name(c).c_str(), FitName(c.integration1713));
+          std::snprintf(title, sizeof title, "%zu  %.40s   %s fit", k + 1, Name(c).c_str(), FitName(c));
         Text(p, 2, base, title, p.bold);
         Text(p, 4, base + 1, CurveLine(c, basis));
         if (standard)
@@ -486,7 +521,7 @@ HOLBRIN_API int32_t WriteCalibrationBlockText(const char* path, const char* tag,
       const STRUCT_DH_COMPOUND& c = compounds[i];
       const bool standard = IsStandard(c, basis);
       std::vector<std::string> lead = {Quoted(method), std::to_string(i + 1), Quoted(Name(c)),
-                                       Quoted(standard ? "Internal standard" : FitName(c.integration1713)),
+                                       Quoted(standard ? "Internal standard" : FitName(c)),
                                        Quoted(standard ? "" : Equation(c))};
       for (int k = 0; k < 4; ++k) lead.push_back(Value(c.coefficients[k]));
       bool any = false;

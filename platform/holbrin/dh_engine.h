@@ -20,19 +20,8 @@ struct DH_FACTOR_BLOCK {
 static_assert(sizeof(DH_FACTOR_BLOCK) == 18);
 
 // ---- Calibration fit -----------------------------------------------------------
-// Curve kinds.
-#define DH_CURVE_LINEAR 0
-#define DH_CURVE_QUADRATIC 1
-#define DH_CURVE_AVERAGE_RF 2   // mean response factor (response / amount)
-#define DH_CURVE_CUBIC 3
-// Handling of the origin.
-#define DH_ORIGIN_IGNORE 0      // an intercept is fitted
-#define DH_ORIGIN_FORCE 1       // the curve passes through (0, 0)
-#define DH_ORIGIN_INCLUDE 2     // (0, 0) takes part as one more point
-// Weighting of the points.
-#define DH_WEIGHT_NONE 0
-#define DH_WEIGHT_INVERSE_X 1   // 1 / amount
-#define DH_WEIGHT_INVERSE_X2 2  // 1 / amount squared
+// Curve, origin and weighting codes: DHCalibrationCurve, DHCalibrationOrigin
+// and DHCalibrationWeighting of dh_records.h.
 
 // Fits response = c0 + c1 x + c2 x^2 + c3 x^3 (x the amount) to count
 // points and writes c0..c3 (unused terms 0). Solved by Householder QR on the
@@ -69,7 +58,7 @@ struct STRUCT_DH_RESULT {
   float expectedTime;       // 6: the compound's expected time; 0 without a compound
   float response;           // 10: area or height, as the method's response basis says
   float halfWidth;          // 14: width at half height, minutes
-  int16_t baselineCode;     // 18: 0 own, 1 shared (valley), 2 tangent, 3 horizontal, 4 forced
+  int16_t baselineCode;     // 18: DHSeparationCode
   int16_t compound;         // 20: 0-based compound of the method; -1 none
   int32_t widthSeconds;     // 22: width at half height, seconds, rounded
   uint32_t startRawTime;    // 26

@@ -41,11 +41,27 @@ struct DH_TIME_EVENT {
 };
 static_assert(sizeof(DH_TIME_EVENT) == 10);
 
+// Calculation types of a method (quantitation block, results header).
+enum DHCalculationType : int16_t {
+  DH_CALC_AREA_PERCENT = 1,
+  DH_CALC_NORMALIZED_PERCENT = 2,
+  DH_CALC_INTERNAL_STANDARD = 3,
+  DH_CALC_EXTERNAL_STANDARD = 4,
+};
+// The calculation the engine applies for a stored type: percent for 1,
+// against the internal standards for 3, against external standards for
+// every other code (it has no normalized percent of its own).
+inline int16_t DHCalculationApplied(int16_t type) {
+  return type == DH_CALC_AREA_PERCENT         ? int16_t(DH_CALC_AREA_PERCENT)
+         : type == DH_CALC_INTERNAL_STANDARD ? int16_t(DH_CALC_INTERNAL_STANDARD)
+                                             : int16_t(DH_CALC_EXTERNAL_STANDARD);
+}
+
 // The 400-byte quantitation block inside the global parameters; offsets
 // in the comments are those of the block itself.
 struct DH_QUANT_BLOCK {
   int16_t responseBasis;      // 0: 1 area, otherwise height
-  int16_t calculationType;    // 2: 1 percent, 3 internal standard, else external
+  int16_t calculationType;    // 2: DHCalculationType, as DHCalculationApplied reads it
   int16_t reserved4;
   int16_t reportNotFound;     // 6
   int16_t secondWindowA;      // 8: tenths of the second window, one place
@@ -53,17 +69,19 @@ struct DH_QUANT_BLOCK {
   int16_t secondWindowB;      // 12: ... or the other
   int16_t windowSpareB;       // 14
   float rrtReferenceTime;     // 16
-  int32_t integration20;      // 20
-  int16_t integration24;      // 24
-  int16_t integration26;      // 26
+  // 20-46 and 80-82: a one-compound method's copies of the compound's
+  // settings of the same names.
+  int32_t peakSizeReject;         // 20: counts
+  int16_t calibrationCurve;       // 24
+  int16_t calibrationOrigin;      // 26
   uint8_t reserved28[16];
-  int16_t integration44;      // 44
-  int16_t integration46;      // 46
+  int16_t calibrationLevelCount;  // 44
+  int16_t calibrationWeighting;   // 46
   int16_t averageReplicates;  // 48
   uint8_t reserved50[28];
   int16_t integration78;      // 78
-  int16_t integration80;      // 80
-  int16_t integration82;      // 82
+  int16_t slopeSensitivity;   // 80
+  int16_t tangentPercent;     // 82
   int16_t peakWidthFifths;    // 84
   uint8_t reserved86[270];
   int16_t integration356;     // 356
@@ -158,56 +176,107 @@ static_assert(offsetof(DH_QUALIFIER, expectedRatio) == 222);
 static_assert(offsetof(DH_QUALIFIER, tolerance) == 226);
 
 // "PeakTable": one compound of the method.
-#define DH_COMPOUND_REFERENCE 0x0001u
+#define DH_COMPOUND_REFERENCE 0x0001u           // searched in its second window; a retention-time reference
+#define DH_COMPOUND_EDITED_COEFFICIENTS 0x0002u
+#define DH_COMPOUND_EDITED_FIT 0x0004u
+#define DH_COMPOUND_EDITED_ORIGIN 0x0008u
 #define DH_COMPOUND_INTERNAL_STANDARD 0x0100u
 #define DH_COMPOUND_RRT_REFERENCE 0x0200u
 #define DH_COMPOUND_CALIBRATION_LOCKED 0x0400u
+
+// Calibration curve of a compound: the curve asked for (calibrationCurve)
+// and the curve fitted (fittedCurve) share this coding.
+enum DHCalibrationCurve : int16_t {
+  DH_CURVE_LINEAR = 0,
+  DH_CURVE_QUADRATIC = 1,
+  DH_CURVE_CUBIC = 2,
+  DH_CURVE_AVERAGE_RF = 3,  // mean response factor (response / amount), through the origin
+};
+// Handling of the origin, asked for (calibrationOrigin) and fitted (fittedOrigin).
+enum DHCalibrationOrigin : int16_t {
+  DH_ORIGIN_FORCE = 0,    // the curve passes through (0, 0)
+  DH_ORIGIN_INCLUDE = 1,  // (0, 0) takes part as one more point
+  DH_ORIGIN_IGNORE = 2,   // an intercept is fitted
+};
+// Weighting of the calibration points; n is the number of points of the
+// point's level.
+enum DHCalibrationWeighting : int16_t {
+  DH_WEIGHT_NONE = 0,
+  DH_WEIGHT_INVERSE_X = 1,    // 1 / amount
+  DH_WEIGHT_INVERSE_NX = 2,   // 1 / (n amount)
+  DH_WEIGHT_INVERSE_X2 = 3,   // 1 / amount squared
+  DH_WEIGHT_INVERSE_NX2 = 4,  // 1 / (n amount squared)
+  DH_WEIGHT_INVERSE_N = 5,    // 1 / n
+};
+inline constexpr int16_t kDHCurveCount = 4, kDHOriginCount = 3, kDHWeightingCount = 6;
+// Marks a record whose calibration settings are in the coding above and
+// whose fitted curve and origin are recorded. Records written before carry
+// 0 here: their settings used curve 2 average RF / 3 cubic, origin 0 ignore /
+// 1 force / 2 include and weighting 2 = 1 / amount squared, and no fit was
+// recorded (DHFitSettingsOf translates them).
+inline constexpr int16_t kDHFitSettingsCoding = 0x4643;
+
 struct STRUCT_DH_COMPOUND {
   uint32_t retentionTime;      // 0: thousandths of a minute
   char name[42];               // 4
-  uint16_t flags;              // 46
+  uint16_t flags;              // 46: DH_COMPOUND_*
   int16_t reserved48;
   int16_t internalStandard;    // 50: group of the internal standard; -1 none
   uint8_t calibrationByte52;
   uint8_t calibrationFitType;  // 53
   int16_t calibrationWord54;
-  float coefficients[4];       // 56
-  float calibrationValues[2];  // 72
-  uint8_t calibrationBlock80[36];
+  float coefficients[4];       // 56: constant, x, x2, x3 of response against amount
+  float calibrationValues[2];  // 72: amount range of the fitted points
+  uint8_t calibrationBlock80[32];
+  int16_t fittedCurve;         // 112: DHCalibrationCurve of the last fit
+  int16_t fittedOrigin;        // 114: DHCalibrationOrigin of the last fit
   DH_CALIBRATION_LEVEL levels[10];  // 116
   uint32_t compoundNumber;     // 796
   uint8_t reserved800[41];
   int32_t usesInternalStandard;  // 841
-  uint8_t reserved845[28];
+  int32_t casNumber;           // 845: copied into the step
+  uint8_t reserved849[24];
   uint8_t calibrationBlock873[840];
-  int16_t integration1713;
-  uint8_t reserved1715[2];
-  int16_t integration1717;
+  int16_t calibrationCurve;        // 1713: DHCalibrationCurve asked for
+  int16_t fitSettingsCoding;       // 1715: kDHFitSettingsCoding, else written before
+  int16_t calibrationLevelCount;   // 1717: levels of the calibration
   uint8_t reserved1719[2];
-  int16_t integration1721;
+  int16_t calibrationOrigin;       // 1721: DHCalibrationOrigin asked for
   uint8_t reserved1723[6];
-  int16_t integration1729;
+  int16_t calibrationWeighting;    // 1729: DHCalibrationWeighting
   uint8_t reserved1731[6];
-  int32_t windowHalfWidth;     // 1737: thousandths of a minute
-  int32_t peakWidth;           // 1741
-  int16_t integration1745;
+  int32_t windowHalfWidth;     // 1737: search window, thousandths of a minute
+  int32_t peakWidth;           // 1741: tenths of a second
+  int16_t slopeSensitivity;    // 1745: integration setting
   uint8_t reserved1747[2];
-  int16_t integration1749;
+  int16_t tangentPercent;      // 1749: integration setting
   uint8_t reserved1751[2];
-  int32_t integration1753;
+  int32_t peakSizeReject;      // 1753: minimum area (or height) of the compound's peak, counts; 0 none
   int16_t timeEventCount;      // 1757
   DH_TIME_EVENT timeEvents[10];  // 1759
-  uint8_t reserved1859[16];
+  uint8_t reserved1859[2];
+  int16_t signalToNoiseThreshold;  // 1861: 0 = no test
+  uint8_t reserved1863[12];
   DH_MASS_LIST massList;       // 1875
   DH_CHAN_LIST chanList;       // 2089
-  uint8_t reserved2175[16];
+  int32_t noiseWindowStart;    // 2175: both 0 = no noise window
+  uint8_t reserved2179[2];
+  int32_t noiseWindowEnd;      // 2181
+  uint8_t reserved2185[6];
   DH_QUALIFIER qualifiers[5];  // 2191
-  int32_t secondWindowHalfWidth;  // 3341
+  int32_t secondWindowHalfWidth;  // 3341: search window of a reference compound (DH_COMPOUND_REFERENCE)
   float correlation;           // 3345: correlation coefficient of the last calibration fit, 0 none
-  uint8_t reserved3349[16];
+  int32_t standardIndicator;   // 3349
+  uint8_t reserved3353[4];
+  int32_t matchThreshold;      // 3357: spectrum-match threshold, kept in the step as a float; -1 none
+  int16_t referenceThreshold;  // 3361: reference-spectrum threshold, percent of the base peak
+  uint8_t reserved3363[2];
   uint8_t referenceSpectrum[1368];  // 3365
   int16_t referenceSpectrumCount;   // 4733
-  uint8_t reserved4735[58];
+  uint8_t reserved4735[28];
+  float responseMultiplier;    // 4763
+  float reportThreshold;       // 4767: minimum amount reported
+  char units[22];              // 4771: amount units; the step keeps the first 10 bytes
 };
 static_assert(sizeof(STRUCT_DH_COMPOUND) == 4793);
 static_assert(offsetof(STRUCT_DH_COMPOUND, flags) == 46);
@@ -217,7 +286,27 @@ static_assert(offsetof(STRUCT_DH_COMPOUND, compoundNumber) == 796);
 static_assert(offsetof(STRUCT_DH_COMPOUND, correlation) == 3345);
 static_assert(offsetof(STRUCT_DH_COMPOUND, usesInternalStandard) == 841);
 static_assert(offsetof(STRUCT_DH_COMPOUND, calibrationBlock873) == 873);
-static_assert(offsetof(STRUCT_DH_COMPOUND, integration1713) == 1713);
+static_assert(offsetof(STRUCT_DH_COMPOUND, casNumber) == 845);
+static_assert(offsetof(STRUCT_DH_COMPOUND, signalToNoiseThreshold) == 1861);
+static_assert(offsetof(STRUCT_DH_COMPOUND, noiseWindowStart) == 2175);
+static_assert(offsetof(STRUCT_DH_COMPOUND, noiseWindowEnd) == 2181);
+static_assert(offsetof(STRUCT_DH_COMPOUND, standardIndicator) == 3349);
+static_assert(offsetof(STRUCT_DH_COMPOUND, matchThreshold) == 3357);
+static_assert(offsetof(STRUCT_DH_COMPOUND, referenceThreshold) == 3361);
+static_assert(offsetof(STRUCT_DH_COMPOUND, responseMultiplier) == 4763);
+static_assert(offsetof(STRUCT_DH_COMPOUND, reportThreshold) == 4767);
+static_assert(offsetof(STRUCT_DH_COMPOUND, units) == 4771);
+static_assert(offsetof(STRUCT_DH_COMPOUND, fittedCurve) == 112);
+static_assert(offsetof(STRUCT_DH_COMPOUND, fittedOrigin) == 114);
+static_assert(offsetof(STRUCT_DH_COMPOUND, calibrationCurve) == 1713);
+static_assert(offsetof(STRUCT_DH_COMPOUND, fitSettingsCoding) == 1715);
+static_assert(offsetof(STRUCT_DH_COMPOUND, calibrationLevelCount) == 1717);
+static_assert(offsetof(STRUCT_DH_COMPOUND, calibrationOrigin) == 1721);
+static_assert(offsetof(STRUCT_DH_COMPOUND, calibrationWeighting) == 1729);
+static_assert(offsetof(STRUCT_DH_COMPOUND, peakWidth) == 1741);
+static_assert(offsetof(STRUCT_DH_COMPOUND, slopeSensitivity) == 1745);
+static_assert(offsetof(STRUCT_DH_COMPOUND, tangentPercent) == 1749);
+static_assert(offsetof(STRUCT_DH_COMPOUND, peakSizeReject) == 1753);
 static_assert(offsetof(STRUCT_DH_COMPOUND, windowHalfWidth) == 1737);
 static_assert(offsetof(STRUCT_DH_COMPOUND, timeEventCount) == 1757);
 static_assert(offsetof(STRUCT_DH_COMPOUND, timeEvents) == 1759);
@@ -312,6 +401,29 @@ struct DH_PEAK_EVENT {
 };
 static_assert(sizeof(DH_PEAK_EVENT) == 38);
 
+// Separation codes: how an integrated peak's baseline starts and ends
+// (B baseline, V valley, T tangent, H horizontal, M forced ...). The
+// engine's results carry them and the pages print their two letters.
+enum DHSeparationCode : int16_t {
+  DH_SEPARATION_NONE = 0,
+  DH_SEPARATION_BV = 1,   // baseline to valley
+  DH_SEPARATION_BB = 2,   // baseline to baseline
+  DH_SEPARATION_MB = 3,
+  DH_SEPARATION_VB = 4,   // valley to baseline
+  DH_SEPARATION_VV = 5,   // valley to valley
+  DH_SEPARATION_MM = 6,   // forced (manual) start and end
+  DH_SEPARATION_MV = 7,
+  DH_SEPARATION_TS = 8,   // tangent-skimmed peak
+  DH_SEPARATION_TF = 9,
+  DH_SEPARATION_GR = 10,
+  DH_SEPARATION_BM = 11,
+  DH_SEPARATION_VM = 12,
+  DH_SEPARATION_HF = 13,  // horizontal forward
+  DH_SEPARATION_HB = 14,  // horizontal backward
+  DH_SEPARATION_HM = 15,  // horizontal at the lower end
+};
+inline constexpr int16_t kDHSeparationCodeCount = 16;
+
 struct DH_BASELINE {
   int16_t startEvent;  // 1-based event numbers
   int16_t endEvent;
@@ -403,3 +515,53 @@ struct DH_FILTER_REQUEST {
 static_assert(sizeof(DH_FILTER_REQUEST) == 16);
 
 #pragma pack(pop)
+
+// The calibration settings of a compound in the coding of DHCalibrationCurve,
+// DHCalibrationOrigin and DHCalibrationWeighting.
+struct DHFitSettings {
+  int16_t curve = DH_CURVE_LINEAR;
+  int16_t origin = DH_ORIGIN_FORCE;
+  int16_t weighting = DH_WEIGHT_NONE;
+};
+
+// The settings asked for; a record written before the coding mark is
+// translated from the coding it was written in.
+inline DHFitSettings DHFitSettingsOf(const STRUCT_DH_COMPOUND& c) {
+  DHFitSettings s{c.calibrationCurve, c.calibrationOrigin, c.calibrationWeighting};
+  if (c.fitSettingsCoding == kDHFitSettingsCoding) return s;
+  static constexpr int16_t kCurves[] = {DH_CURVE_LINEAR, DH_CURVE_QUADRATIC, DH_CURVE_AVERAGE_RF, DH_CURVE_CUBIC};
+  static constexpr int16_t kOrigins[] = {DH_ORIGIN_IGNORE, DH_ORIGIN_FORCE, DH_ORIGIN_INCLUDE};
+  static constexpr int16_t kWeights[] = {DH_WEIGHT_NONE, DH_WEIGHT_INVERSE_X, DH_WEIGHT_INVERSE_X2};
+  s.curve = s.curve >= 0 && s.curve < 4 ? kCurves[s.curve] : int16_t(-1);
+  s.origin = s.origin >= 0 && s.origin < 3 ? kOrigins[s.origin] : int16_t(-1);
+  s.weighting = s.weighting >= 0 && s.weighting < 3 ? kWeights[s.weighting] : int16_t(-1);
+  return s;
+}
+
+// Sets the settings asked for, marking the record as in the current coding.
+inline void SetDHFitSettings(STRUCT_DH_COMPOUND* c, const DHFitSettings& s) {
+  c->calibrationCurve = s.curve;
+  c->calibrationOrigin = s.origin;
+  c->calibrationWeighting = s.weighting;
+  c->fitSettingsCoding = kDHFitSettingsCoding;
+}
+
+// Whether the record holds a fitted curve: some coefficient set.
+inline bool DHHasFittedCurve(const STRUCT_DH_COMPOUND& c) {
+  return c.coefficients[0] != 0.0f || c.coefficients[1] != 0.0f || c.coefficients[2] != 0.0f ||
+         c.coefficients[3] != 0.0f;
+}
+
+// The curve and origin that were fitted, with the weighting they were
+// fitted with. A record without the coding mark that holds a fit record
+// (another writer's) is read as it stands; one whose fit was never recorded
+// (written before by this system, 112 and 114 both 0) gives the settings it
+// was fitted with (an average response factor passes through the origin).
+inline DHFitSettings DHFittedCurveOf(const STRUCT_DH_COMPOUND& c) {
+  if (c.fitSettingsCoding == kDHFitSettingsCoding || c.fittedCurve != 0 || c.fittedOrigin != 0)
+    return DHFitSettings{c.fittedCurve, c.fittedOrigin, c.calibrationWeighting};
+  DHFitSettings s = DHFitSettingsOf(c);
+  if (s.curve == DH_CURVE_AVERAGE_RF) s.origin = DH_ORIGIN_FORCE;
+  return s;
+}
+

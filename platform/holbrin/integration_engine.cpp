@@ -218,7 +218,7 @@ bool AddTrace(const TraceResult& tr, bool responseIsArea, float scale, Tables* t
     r.response = responseIsArea ? r.area : r.height;
     r.halfWidth = pk.width;
     r.widthSeconds = int32_t(std::lround(p.halfWidth * 60.0));
-    r.baselineCode = int16_t(p.baselineKind);
+    r.baselineCode = holbrin::SeparationCodeOf(p);
     r.compound = int16_t(tr.compound);
     r.startRawTime = pk.startRawTime;
     r.endRawTime = pk.endRawTime;
@@ -763,9 +763,9 @@ HOLBRIN_API int32_t RunDataHandling(HWND, HMODULE, const char* methodPath, const
       if (cmp.massList.kind == 4 && cmp.massList.count == 0) AddErrors(log.lists[1], {60});
       holbrin::DetectionParams p = GlobalDetection(g);
       if (cmp.peakWidth > 0) p.peakWidthSeconds = cmp.peakWidth / 10.0;
-      if (cmp.integration1713 > 0) p.slopeSensitivity = cmp.integration1713;
-      if (cmp.integration1717 > 0) p.tangentPercent = cmp.integration1717;
-      if (cmp.integration1753 > 0) p.peakReject = cmp.integration1753;
+      if (cmp.slopeSensitivity > 0) p.slopeSensitivity = cmp.slopeSensitivity;
+      if (cmp.tangentPercent > 0) p.tangentPercent = cmp.tangentPercent;
+      if (cmp.peakSizeReject > 0) p.peakReject = cmp.peakSizeReject;
       std::vector<DH_TIME_EVENT> items = method.events;
       if (!method.hasEventTable)
         for (int e = 0; e < std::clamp<int>(cmp.timeEventCount, 0, 10); ++e) items.push_back(cmp.timeEvents[e]);

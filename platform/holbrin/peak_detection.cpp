@@ -625,11 +625,12 @@ class Detector {
   void AddSegment(const std::vector<RawPeak>& raw, size_t from, size_t to, double t0, double v0, double t1,
                   double v1, int segment) {
     // Horizontal baselines asked for by time events.
+    int horizontal = 0;
     for (size_t k = from; k <= to; ++k) {
       const double at = t_[size_t(raw[k].apex)];
-      if (InRange(7, at)) v1 = v0;
-      else if (InRange(8, at)) v0 = v1;
-      else if (InRange(9, at)) v0 = v1 = std::min(v0, v1);
+      if (InRange(7, at)) v1 = v0, horizontal = 7;
+      else if (InRange(8, at)) v0 = v1, horizontal = 8;
+      else if (InRange(9, at)) v0 = v1 = std::min(v0, v1), horizontal = 9;
     }
     const size_t first = result_.peaks.size();
     for (size_t k = from; k <= to; ++k) {
@@ -644,7 +645,7 @@ class Detector {
       for (size_t e = from; e <= to; ++e)
         if (InRange(7, t_[size_t(raw[e].apex)]) || InRange(8, t_[size_t(raw[e].apex)]) ||
             InRange(9, t_[size_t(raw[e].apex)]))
-          p.baselineKind = kBaselineHorizontal;
+          p.baselineKind = kBaselineHorizontal, p.horizontalEvent = horizontal;
       p.segment = segment;
       p.forced = r.forced;
       p.area = Area(r.start, r.end, t0, v0, t1, v1);
@@ -749,6 +750,18 @@ void ApexVertex(const std::vector<double>& y, const std::vector<double>& t, size
   const double tv = std::clamp(-c1 / (2 * c2), x0, x2);
   *time = tv;
   *value = y0 + d1 * (tv - x0) + c2 * (tv - x0) * (tv - x1);
+}
+
+int16_t SeparationCodeOf(const DetectedPeak& p) {
+  switch (p.baselineKind) {
+    case kBaselineTangent: return DH_SEPARATION_TS;
+    case kBaselineForced: return DH_SEPARATION_MM;
+    case kBaselineHorizontal:
+      return p.horizontalEvent == 8 ? DH_SEPARATION_HB : p.horizontalEvent == 9 ? DH_SEPARATION_HM : DH_SEPARATION_HF;
+    default:
+      if (p.valleyStart) return p.valleyEnd ? DH_SEPARATION_VV : DH_SEPARATION_VB;
+      return p.valleyEnd ? DH_SEPARATION_BV : DH_SEPARATION_BB;
+  }
 }
 
 std::vector<double> SmoothingWeights(int kind, int h) {

@@ -46,6 +46,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "holbrin/dh_records.h"
+
 namespace holbrin {
 
 struct DetectionParams {
@@ -98,7 +100,12 @@ struct DetectedPeak {
   int candidates = 0;
   bool forced = false;                  // placed by a forced-peak event
   bool user = false;                    // boundaries the user placed (a stored, edited integration)
+  int horizontalEvent = 0;              // 7 forward, 8 backward, 9 lower: the event that levelled the baseline
 };
+
+// The separation code (DHSeparationCode) the results carry for a peak: how
+// its baseline starts and ends.
+int16_t SeparationCodeOf(const DetectedPeak& p);
 
 struct DetectionResult {
   std::vector<DetectedPeak> peaks;      // ascending apex time

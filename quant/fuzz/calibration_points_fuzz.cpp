@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 extern "C" int KeltFuzzSeeds(const char* folder) {
   STRUCT_DH_COMPOUND c;
   std::memset(&c, 0, sizeof c);
-  c.integration1713 = DH_CURVE_LINEAR;
+  c.calibrationCurve = DH_CURVE_LINEAR;
   for (int l = 0; l < 3; ++l) {
     c.levels[l].amount = float(2 + 10 * l);
     c.levels[l].count = int16_t(l + 2);

@@ -127,8 +127,7 @@ TEST(CalibrationPoints, ANewPointAfterARemovalLosesNoOtherPoint) {
   DH_QUANT_BLOCK block;
   ASSERT_TRUE(InitDHQuantBlock(&block));
   STRUCT_DH_COMPOUND c = FourPoints();
-  c.integration1713 = DH_CURVE_LINEAR;
-  c.integration1721 = DH_ORIGIN_IGNORE;
+  SetDHFitSettings(&c, DHFitSettings{DH_CURVE_LINEAR, DH_ORIGIN_IGNORE, DH_WEIGHT_NONE});
   c.levels[0].amount = 1.0f, c.levels[0].count = 1, c.levels[0].responses[0] = 0.8f;
   ASSERT_TRUE(RemoveCalPoint(&c, kLevel, 0));
   AddCalibrationPoint(&c, kLevel, 55.5, FALSE, FALSE, &block);
@@ -139,7 +138,7 @@ TEST(CalibrationPoints, ANewPointAfterARemovalLosesNoOtherPoint) {
   // Full: the oldest point and its row leave.
   STRUCT_DH_COMPOUND f;
   std::memset(&f, 0, sizeof f);
-  f.integration1713 = DH_CURVE_LINEAR;
+  f.calibrationCurve = DH_CURVE_LINEAR;
   f.levels[1].amount = 2.0f;
   for (int16_t i = 0; i < 10; ++i) {
     AddCalibrationPoint(&f, 1, 1.0 + i, FALSE, FALSE, &block);
@@ -174,7 +173,7 @@ TEST(CalibrationPoints, AveragedReplicatesGiveTheirMean) {
     SCOPED_TRACE(k.what);
     STRUCT_DH_COMPOUND c;
     std::memset(&c, 0, sizeof c);
-    c.integration1713 = DH_CURVE_LINEAR;
+    c.calibrationCurve = DH_CURVE_LINEAR;
     c.levels[0].amount = 1.0f;
     c.levels[1].amount = 2.0f;
     c.levels[0].count = 1, c.levels[0].responses[0] = 5.0f, c.levels[0].pointsInUse = 1;
@@ -184,7 +183,7 @@ TEST(CalibrationPoints, AveragedReplicatesGiveTheirMean) {
   }
   // Separate points met by averaging count one replicate each.
   STRUCT_DH_COMPOUND c = FourPoints();  // 10.25, 20.5, 30.75, 41
-  c.integration1713 = DH_CURVE_LINEAR;
+  c.calibrationCurve = DH_CURVE_LINEAR;
   AddCalibrationPoint(&c, kLevel, 52.5, FALSE, TRUE, &block);
   AddCalibrationPoint(&c, kLevel, 0.0 + 31.0, FALSE, TRUE, &block);
   EXPECT_EQ(+c.levels[kLevel].count, 1);

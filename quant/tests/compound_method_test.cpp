@@ -178,8 +178,8 @@ TEST_F(CompoundMethodTest, TemporaryTableIsCreatedAndDeletedEvenWhenAbsent) {
 
 TEST_F(CompoundMethodTest, OneCompoundMethodHoldsTheCompoundItsSettingsAndAWidthEvent) {
   STRUCT_DH_COMPOUND c = Compound({{40000, 1, 60000}, {10000, 6, 5}, {50000, 0, 40}});
-  c.integration1713 = 11, c.integration1717 = 12, c.integration1721 = 13, c.integration1729 = 14;
-  c.integration1745 = 15, c.integration1749 = 16, c.integration1753 = 17000;
+  c.calibrationCurve = 11, c.calibrationLevelCount = 12, c.calibrationOrigin = 13, c.calibrationWeighting = 14;
+  c.slopeSensitivity = 15, c.tangentPercent = 16, c.peakSizeReject = 17000;
   c.flags = 0x0001;
   STRUCT_DH_GLOBAL_PARAMS g;
   ASSERT_TRUE(InitGlobalParams(&g));
@@ -197,13 +197,13 @@ TEST_F(CompoundMethodTest, OneCompoundMethodHoldsTheCompoundItsSettingsAndAWidth
   FreeDHRecordSet(t);
   EXPECT_EQ(std::memcmp(&stored, &g, sizeof g), 0);
   const DH_QUANT_BLOCK& q = stored.quant;
-  EXPECT_EQ(+q.integration24, 11);
-  EXPECT_EQ(+q.integration44, 12);
-  EXPECT_EQ(+q.integration26, 13);
-  EXPECT_EQ(+q.integration46, 14);
-  EXPECT_EQ(+q.integration80, 15);
-  EXPECT_EQ(+q.integration82, 16);
-  EXPECT_EQ(+q.integration20, 17000);
+  EXPECT_EQ(+q.calibrationCurve, 11);
+  EXPECT_EQ(+q.calibrationLevelCount, 12);
+  EXPECT_EQ(+q.calibrationOrigin, 13);
+  EXPECT_EQ(+q.calibrationWeighting, 14);
+  EXPECT_EQ(+q.slopeSensitivity, 15);
+  EXPECT_EQ(+q.tangentPercent, 16);
+  EXPECT_EQ(+q.peakSizeReject, 17000);
   EXPECT_EQ(+q.peakWidthFifths, 4);  // 23 / 5
   EXPECT_EQ(+(q.integration78 + q.integration356 + q.windowSpareA + q.windowSpareB), 0);
   EXPECT_EQ(+q.secondWindowA, 46);   // (456 + 5) / 10, flag bit 0 set

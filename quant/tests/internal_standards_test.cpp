@@ -393,7 +393,7 @@ TEST_F(InternalStandardsTest, AnInactiveAnalyteIsRecalibratedThroughTheFit) {
   std::memset(&analyte, 0, sizeof analyte);
   standard.usesInternalStandard = 1;
   standard.flags = quant::kFlagStandard;
-  quant::SetCompoundField<int32_t>(&analyte, 1717, 3);
+  analyte.calibrationLevelCount = 3;
   const double amounts[3] = {1, 5, 10};
   for (int l = 0; l < 3; ++l) {
     analyte.levels[l].count = 1;

@@ -195,7 +195,7 @@ inline bool WriteMethod(const char* path, const Design& d, msfix::DHTruth* truth
     STRUCT_DH_COMPOUND c;
     ok = ok && GetDHRecord(t, i, &c);
     c.timeEventCount = 0;
-    c.integration1753 = 20;
+    c.peakSizeReject = 20;
     if (edit) edit(int(i), c);
     ok = ok && PutDHRecord(t, i, &c);
   }

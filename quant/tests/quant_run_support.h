@@ -48,15 +48,13 @@ inline bool WriteUncalibratedMethod(const char* path, const Design& d, const Met
         if (!qualifiers) std::memset(c.qualifiers, 0, sizeof c.qualifiers);
         if (!match) quant::SetCompoundField<int32_t>(&c, quant::kField3357, -1);
         c.usesInternalStandard = 1;
-        c.integration1713 = DH_CURVE_LINEAR;
-        c.integration1721 = DH_ORIGIN_IGNORE;
-        c.integration1729 = DH_WEIGHT_NONE;
+        SetDHFitSettings(&c, DHFitSettings{DH_CURVE_LINEAR, DH_ORIGIN_IGNORE, DH_WEIGHT_NONE});
         std::memset(c.coefficients, 0, sizeof c.coefficients);
         std::memset(c.levels, 0, sizeof c.levels);
         const bool standard = c.flags & quant::kFlagStandard;
         for (size_t l = 0; l < levels.size() && l < 10; ++l)
           c.levels[l].amount = float(standard ? kStandardAmount : levels[l]);
-        quant::SetCompoundField<int32_t>(&c, 1717, int32_t(levels.size()));
+        c.calibrationLevelCount = int16_t(levels.size());
         quant::SetCompoundField<float>(&c, quant::kResponseMultiplier, 1.0f);
         std::memcpy(reinterpret_cast<uint8_t*>(&c) + quant::kUnits, "ng", 3);
       }))

@@ -3,7 +3,9 @@
 // The processing time in the results header and the steps' time stamps are
 // the only fields that differ from run to run; they are zeroed first.
 // (Taken again when corrected times stopped losing a millisecond to a
-// float's last bit: the compounds are integrated at their methods' times.)
+// float's last bit: the compounds are integrated at their methods' times;
+// and when every compound step came to carry its compound's flags and each
+// peak its separation code, and the method records their fit settings.)
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -90,10 +92,10 @@ TEST_P(ResultsDigestTest, TheResultSectionsKeepTheirBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, ResultsDigestTest,
-                         ::testing::Values(DigestCase{"analysis", SAMPLE_ANALYSIS, 10, 0, 0xf570d87bfd4e2929ull, 0x62d570117bf5e454ull, 0x47fe0d7eaf8e51e3ull},
-                                           DigestCase{"calibration", SAMPLE_CALIBRATION, 10, 0, 0x1f3a0b655818f0e1ull, 0x62d570117bf5e454ull, 0x47fe0d7eaf8e51e3ull},
-                                           DigestCase{"unknowns", SAMPLE_ANALYSIS, 12, 3, 0xd60ffdcfb8aef243ull, 0x0c43342f8041fa3aull, 0x47fe0d7eaf8e51e3ull},
-                                           DigestCase{"unknowns_files_kept", SAMPLE_ANALYSIS, 12, 3, 0xd60ffdcfb8aef243ull, 0x0c43342f8041fa3aull, 0x47fe0d7eaf8e51e3ull, true}),
+                         ::testing::Values(DigestCase{"analysis", SAMPLE_ANALYSIS, 10, 0, 0x170ff7f8d38b60a6ull, 0x62d570117bf5e454ull, 0x47fe0d7eaf8e51e3ull},
+                                           DigestCase{"calibration", SAMPLE_CALIBRATION, 10, 0, 0x3ec47429f26b5d0eull, 0x62d570117bf5e454ull, 0x47fe0d7eaf8e51e3ull},
+                                           DigestCase{"unknowns", SAMPLE_ANALYSIS, 12, 3, 0x7cc1b74a7d75e5e7ull, 0x0c43342f8041fa3aull, 0x47fe0d7eaf8e51e3ull},
+                                           DigestCase{"unknowns_files_kept", SAMPLE_ANALYSIS, 12, 3, 0x7cc1b74a7d75e5e7ull, 0x0c43342f8041fa3aull, 0x47fe0d7eaf8e51e3ull, true}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 // A calibration stores each compound's new point in the method and, with
@@ -131,7 +133,7 @@ TEST_F(EngineTest, ACalibrationLeavesTheDataFilesCompoundRecordsAsTheyWere) {
   EXPECT_EQ(bytes.size(), 10 * sizeof(STRUCT_DH_COMPOUND));
   const uint64_t d = Digest(bytes);
   std::printf("compound records 0x%016" PRIx64 "\n", d);
-  EXPECT_EQ(d, 0xfb4ab3a95f2dac52ull);
+  EXPECT_EQ(d, 0x9a0c26d50e010265ull);
 }
 
 }  // namespace

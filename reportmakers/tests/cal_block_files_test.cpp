@@ -199,8 +199,9 @@ TEST_F(CalBlockFiles, TheInternalStandardHasNoCurveOfItsOwn) {
     EXPECT_EQ(RPTS_MakeCalBlockReportsASCIIFile(kMethod, section_, kMethod, out), 1);
     return Rows(ReadHost(out));
   };
-  // Without an internal-standard calculation the flag alone changes nothing.
-  EXPECT_NE(block()[4].find(",3,\"Simazine\",\"Linear\",\"y = 0 + 0 x\","), std::string::npos);
+  // Without an internal-standard calculation the flag alone changes nothing:
+  // a compound with no curve fitted says so, with no equation.
+  EXPECT_NE(block()[4].find(",3,\"Simazine\",\"Not fitted\",\"\","), std::string::npos) << block()[4];
   HDHTABLE g = CreateGlobalTable(kMethod, kModule, kAddress, "1");
   ASSERT_NE(g, nullptr);
   STRUCT_DH_GLOBAL_PARAMS global;

@@ -2,6 +2,9 @@
 // table's rows, its page breaks, the target and ion-ratio page makers as
 // the compound makers call them.
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -212,7 +215,8 @@ TEST_F(CompoundPages, IonRatioPagesOnlyForCompoundsWithQualifierIons) {
     ASSERT_FALSE(pages.empty());
     for (const auto& p : pages) {
       EXPECT_TRUE(Has(p, "Ion Ratio Report for Target Compound #"));
-      EXPECT_TRUE(Has(p, "Analyte:  "));
+      // An analyte's page, or the standard's own with its one block.
+      EXPECT_TRUE(Has(p, "Analyte:  ") || Has(p, "Internal Standard:  "));
       EXPECT_TRUE(Has(p, "Concentration:  "));
       EXPECT_FALSE(Has(p, "REPORT TERMINATED"));
     }
@@ -220,6 +224,76 @@ TEST_F(CompoundPages, IonRatioPagesOnlyForCompoundsWithQualifierIons) {
     const auto& second = pages.back();
     EXPECT_TRUE(Has(second, "Internal Standard:  "));
   }
+}
+
+// What the steps carry of the method and the integration: every target's
+// page names its kind from the method's flags (SP the standard, RP the time
+// reference) and the separation code of its peak.
+TEST_F(CompoundPages, PeakTypeAndBaselineCodeOfEveryTarget) {
+  Quantitate(true);
+  STRUCT_WORK_FILE* wf = MakeWorkFileStruct(kPagesSample, 0);
+  ASSERT_NE(wf, nullptr);
+  std::vector<uint8_t> header(r::kResultsHeaderSize), table(r::kGlobalTableSize);
+  ASSERT_TRUE(RPTS_ReadResults(kPagesSample, header.data()));
+  ASSERT_TRUE(KELT_ReadGlobalTable(wf, table.data()));
+  const std::vector<uint8_t> set = ColumnSet({3, 16, 20});
+  const char* const codes[] = {"BV", "BB", "VB", "VV", "TS", "MM", "HF", "HB", "HM"};
+  int standards = 0, references = 0;
+  for (uint16_t index = 0; index < uint16_t(method_.compounds.size()); ++index) {
+    SCOPED_TRACE(index);
+    std::vector<uint8_t> step(r::kResultStepSize), compound(r::kCompoundRecordSize), standard(r::kResultStepSize);
+    ASSERT_TRUE(RPTS_ReadResultStep(kPagesSample, index, step.data()));
+    ASSERT_EQ(r::FieldAt<int32_t>(step.data(), r::step::kStatus), 0);  // identified
+    ASSERT_TRUE(RPTS_ReadCompoundRecord(wf, step.data(), compound.data()));
+    const bool haveStandard = RPTS_ReadISResultStep(kPagesSample, step.data(), standard.data());
+    auto lines = report_text::Render([&](CReportOutput* out) {
+      RPTS_WriteCompoundDetailTable(out, wf, set.data(), step.data(), haveStandard ? standard.data() : nullptr,
+                                    header.data(), compound.data(), table.data(), int16_t(index), 3, 0);
+    });
+    std::string all;
+    for (const auto& l : lines) all += l + "\n";
+    // The kinds the method gives the compound, read from its own record.
+    uint16_t flags = 0;
+    std::memcpy(&flags, compound.data() + offsetof(STRUCT_DH_COMPOUND, flags), 2);
+    std::string kinds;
+    if (flags & 0x1) kinds += "RP", ++references;
+    if (flags & 0x100) kinds += std::string(kinds.empty() ? "" : ",") + "SP", ++standards;
+    EXPECT_NE(all.find("\"Peak Type\",\"" + kinds + "\""), std::string::npos) << kinds << "\n" << all;
+    bool coded = false;
+    for (const char* code : codes)
+      coded = coded || all.find(std::string("\"Baseline Code\",\"") + code + "\"") != std::string::npos;
+    EXPECT_TRUE(coded) << all;
+  }
+  FreeWorkFileStruct(wf);
+  EXPECT_EQ(standards, 1);
+  EXPECT_EQ(references, 1);
+}
+
+// The internal standard's own ion-ratio page shows its block once, and the
+// time range of every ion line is the window the engine searched.
+TEST_F(CompoundPages, StandardsOwnIonRatioPageAndItsSearchWindow) {
+  Quantitate(true);
+  Definition(2, {3});
+  ASSERT_EQ(Make(), 1);
+  const auto pages = Pages();
+  ASSERT_FALSE(pages.empty());
+  const auto& first = pages.front();  // the standard is the first target
+  EXPECT_EQ(std::count_if(first.begin(), first.end(),
+                          [](const Text& t) { return t.text.find("Internal Standard:  ") == 0; }),
+            1);
+  EXPECT_FALSE(Has(first, "Analyte:  "));
+  // Every compound's peak was taken within ±0.2 min of its expected time
+  // (the second window, ±0.5 min, only locates the time reference).
+  int ranges = 0;
+  for (const auto& p : pages)
+    for (const Text& t : p) {
+      double from = 0, to = 0;
+      if (t.text.find(" - ") == std::string::npos || std::sscanf(t.text.c_str(), "%lf - %lf min.", &from, &to) != 2)
+        continue;
+      EXPECT_NEAR(to - from, 0.4, 0.0015) << t.text;
+      ++ranges;
+    }
+  EXPECT_GT(ranges, 0);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ Bytes Step(int32_t status) {
 }
 Bytes Compound() {
   Bytes c(r::kCompoundRecordSize, 0);
-  Set<int32_t>(c, r::compound::kRtTolerance, 250);
+  Set<int32_t>(c, offsetof(STRUCT_DH_COMPOUND, windowHalfWidth), 250);
   return c;
 }
 Bytes Header(int16_t sampleType, int16_t calculation) {
@@ -85,7 +85,7 @@ TEST_F(CriteriaTables, RetentionTimeWindowAndWhatCountsAsMeasured) {
 
 TEST_F(CriteriaTables, AmountRowsBySampleAndCalculation) {
   Bytes c = Compound();
-  Set<float>(c, r::compound::kMinimumAmount, 1.0f);
+  Set<float>(c, offsetof(STRUCT_DH_COMPOUND, reportThreshold), 1.0f);
   std::strcpy(reinterpret_cast<char*>(&c[r::compound::kUnits]), "ng");
   Set<float>(c, r::compound::kLevelAmounts + r::compound::kLevelStride * 2, 8.0f);
   Bytes table(r::kGlobalTableSize, 0);
@@ -100,6 +100,11 @@ TEST_F(CriteriaTables, AmountRowsBySampleAndCalculation) {
   // Calibration samples: the response factor of the calculation.
   EXPECT_EQ(Find(rows(Header(1, 4)), "Amount (RF)").actual, "9.00");
   EXPECT_TRUE(Find(rows(Header(1, 3)), "Amount (RRF)").found);
+  // External standards whatever the code the engine reads so: no standard.
+  for (int16_t type : {0, 2}) {
+    EXPECT_TRUE(Find(rows(Header(1, type)), "Amount (RF)").found) << type;
+    EXPECT_FALSE(Find(rows(Header(1, type)), "Amount (RRF)").found) << type;
+  }
   EXPECT_FALSE(Find(rows(Header(2, 1)), "Amount").found);  // area percent has no amount row
 
   Bytes verification = Header(3, 3);
@@ -169,8 +174,8 @@ TEST_F(CriteriaTables, QualifierIonsCountedAndTheirLimits) {
 
 TEST_F(CriteriaTables, CalibrationEquationOnTwoLinesForACurve) {
   Bytes c = Compound();
-  Set<int16_t>(c, r::compound::kFit, 1);
-  Set<int16_t>(c, r::compound::kOrigin, 1);
+  Set<int16_t>(c, offsetof(STRUCT_DH_COMPOUND, fittedCurve), DH_CURVE_QUADRATIC);
+  Set<int16_t>(c, offsetof(STRUCT_DH_COMPOUND, fittedOrigin), DH_ORIGIN_INCLUDE);
   Set<float>(c, r::compound::kCoefficients + 0, 0.25f);
   Set<float>(c, r::compound::kCoefficients + 4, 12.5f);
   Set<float>(c, r::compound::kCoefficients + 8, 0.0005f);

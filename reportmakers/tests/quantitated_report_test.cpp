@@ -154,8 +154,9 @@ TEST_F(QuantitatedReport, EveryFieldOfATargetMeetsTheTruthAndTheMethod) {
     EXPECT_EQ(rt.actual.substr(rt.actual.size() - 5), " min.");
     // Expected as the method says, moved with the standard's drift.
     EXPECT_NEAR(Number(rt.required), m.retentionTime + sample_.drift / 2, sample_.drift / 2 + 0.0005);
-    EXPECT_EQ(rt.required.substr(rt.required.find("+/-")),
-              "+/- " + win::crt::FormatString("%.3f", r::FieldAt<int32_t>(s.compound.data(), r::compound::kRtTolerance) / 1000.0));
+    // The window the engine took the peak from: the method's ±0.2 min (the
+    // second window, ±0.5 min, only locates a time reference).
+    EXPECT_EQ(rt.required.substr(rt.required.find("+/-")), "+/- 0.200");
     EXPECT_EQ(rt.status, "Pass");
 
     // Relative retention time against the standard's (a row of its own).
@@ -192,15 +193,24 @@ TEST_F(QuantitatedReport, EveryFieldOfATargetMeetsTheTruthAndTheMethod) {
     // The calibration equation: the fit over the calibration runs.
     const report_text::Row equation = Find(lines, "Calibration Equation");
     ASSERT_TRUE(equation.found);
-    EXPECT_EQ(equation.required.substr(0, 8), "Linear, ");
+    // The method asks for a line with an intercept, unweighted; the page
+    // names that fit and prints the intercept the engine computed with.
+    EXPECT_EQ(equation.required, "Linear, Ignore, None");
     ASSERT_EQ(equation.actual.substr(0, 4), "y = ");
+    // The equation runs on past the next column when it needs to.
+    std::string whole;
+    for (const std::string& l : lines)
+      if (l.find("Calibration Equation") != std::string::npos) whole = report_text::Cut(l, 44, 120);
     double x = 0, c = 0;
-    const int terms = std::sscanf(equation.actual.c_str(), "y = %lfx %lf", &x, &c);
-    ASSERT_GE(terms, 1) << equation.actual;
+    const int terms = std::sscanf(whole.c_str(), "y = %lfx %lf", &x, &c);
+    ASSERT_EQ(terms, 2) << whole;
     EXPECT_NEAR(x, slope, 1e-3 * std::fabs(slope) + 5e-5);  // four decimals shown
-    if (terms == 2) {
-      EXPECT_NEAR(c, intercept, 5e-4 + 1e-2 * std::fabs(intercept));
-    }
+    EXPECT_NEAR(c, intercept, 5e-4 + 1e-2 * std::fabs(intercept));
+
+    // The integration settings as the engine applied them: the method's
+    // peak-size reject of 20 counts is the minimum area.
+    const report_text::Row minimum = Find(lines, "Area");
+    EXPECT_EQ(minimum.required, ">=20") << minimum.required;
 
     const report_text::Row standard = Find(lines, "IS Peak Name");
     EXPECT_EQ(standard.required, standardName);

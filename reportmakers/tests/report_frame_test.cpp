@@ -166,9 +166,10 @@ class ReportFrame : public WorkstationRootTest {
     WorkstationRootTest::TearDown();
   }
   // A method and a sample quantitated against it.
-  void Quantitated(int16_t reportNotFound = 1) {
+  void Quantitated(int16_t reportNotFound = 1, int16_t calculationType = 3) {
     quant_run::Design d;
     quant_run::MethodPlan plan;
+    plan.calculationType = calculationType;
     plan.reportUnknowns = 1;
     plan.filterTenths = 5;
     plan.removeIdentified = false;  // the compounds' peaks stay among the peaks: duplicates
@@ -207,6 +208,21 @@ class ReportFrame : public WorkstationRootTest {
   char section_[80] = {};
   char reports_[MAX_PATH] = {};
 };
+
+// The page names the calculation the engine made: external standards for a
+// method of type 4, as for 0 and 2.
+TEST_F(ReportFrame, ExternalStandardMethodsAreHeadedSo) {
+  for (int16_t type : {4, 2}) {
+    SCOPED_TRACE(type);
+    Quantitated(1, type);
+    DeleteFileA(reports_);
+    ASSERT_EQ(RPTS_MakeSampleReport(kFrameMethod, section_, kFrameSample, reports_, &prefs_, 0, 0, nullptr, 0, 0), 1);
+    const std::vector<Played> pages = Pages();
+    ASSERT_GE(pages.size(), 1u);
+    EXPECT_TRUE(HasText(pages[0], "External Standard"));
+    EXPECT_FALSE(Any(pages, "Normalized Percent"));
+  }
+}
 
 TEST_F(ReportFrame, SampleReportOfAQuantitatedRun) {
   Quantitated();
@@ -426,7 +442,88 @@ class CalibrationReports : public ReportFrame {
     ASSERT_TRUE(quant_run::Calibrate(nullptr, kFrameMethod, d, method_, "C:\\Data", plan.levels));
     ASSERT_TRUE(BuildDHSectionName(section_, "MSReportFormat2", method_.moduleId, method_.moduleAddress, "1"));
   }
+  // Changes every compound of the method but the internal standard.
+  template <class Edit>
+  void EditAnalytes(Edit edit) {
+    HDHTABLE t = OpenDHRecordSetForUpdate(kFrameMethod, method_.moduleId, method_.moduleAddress, "1");
+    ASSERT_NE(t, nullptr);
+    for (int32_t i = 0; i < CountDHRecords(t); ++i) {
+      STRUCT_DH_COMPOUND c;
+      ASSERT_TRUE(GetDHRecord(t, i, &c));
+      if (c.flags & DH_COMPOUND_INTERNAL_STANDARD) continue;
+      edit(c);
+      ASSERT_TRUE(PutDHRecord(t, i, &c));
+    }
+    FreeDHRecordSet(t);
+  }
+  // Every text of the pages in page order, and how many lines were drawn.
+  static std::vector<std::string> Texts(const std::vector<Played>& pages, size_t* lines = nullptr) {
+    std::vector<std::string> texts;
+    for (const Played& p : pages) {
+      for (const Text& t : p.texts) texts.push_back(t.text);
+      if (lines) *lines += size_t(std::count(p.types.begin(), p.types.end(), DWORD(EMR_LINETO)));
+    }
+    return texts;
+  }
 };
+
+// A compound whose calibration points fix no curve: no fit is named, no
+// equation written and no curve drawn, only its points.
+TEST_F(CalibrationReports, ACompoundNotCalibratedShowsNoCurve) {
+  Calibrated();
+  EditAnalytes([](STRUCT_DH_COMPOUND& c) { std::memset(c.coefficients, 0, sizeof c.coefficients); });
+  ASSERT_EQ(RPTS_MakeCalCurveReports(kFrameMethod, section_, kFrameMethod, reports_, 0), 1);
+  size_t lines = 0;
+  const std::vector<std::string> texts = Texts(Pages(), &lines);
+  int titles = 0, notes = 0, points = 0;
+  for (const std::string& t : texts) {
+    titles += t.find("no curve fitted") != std::string::npos;
+    notes += t.find("No curve was fitted") != std::string::npos;
+    EXPECT_EQ(t.find("y = "), std::string::npos) << t;
+    EXPECT_EQ(t.find(" fit"), t.find(" fitted")) << t;  // "Linear fit" and the like
+  }
+  for (const auto& c : method_.compounds) points += c.internalStandard ? 0 : int(3);  // one point a level
+  EXPECT_EQ(titles, int(method_.compounds.size()) - 1);
+  EXPECT_EQ(notes, titles);
+  // Each point is a cross of two strokes; nothing else is drawn with lines.
+  EXPECT_EQ(lines, size_t(2 * points));
+  // The block names no fit either.
+  DeleteFileA(reports_);
+  ASSERT_EQ(RPTS_MakeCalBlockReports(kFrameMethod, section_, kFrameMethod, reports_, 0), 1);
+  int unfitted = 0;
+  for (const std::string& t : Texts(Pages())) unfitted += t.find("Not fitted") != std::string::npos;
+  EXPECT_EQ(unfitted, titles);
+}
+
+// A cubic equation is written whole on the block page: its terms broken
+// over lines, every line inside the page.
+TEST_F(CalibrationReports, ACubicEquationIsWrittenWholeOnTheBlockPage) {
+  Calibrated();
+  EditAnalytes([](STRUCT_DH_COMPOUND& c) {
+    const float cubic[4] = {-0.0003438f, 0.03723f, -1.25e-05f, 6.789e-08f};
+    std::memcpy(c.coefficients, cubic, sizeof cubic);
+    SetDHFitSettings(&c, DHFitSettings{DH_CURVE_CUBIC, DH_ORIGIN_IGNORE, DH_WEIGHT_NONE});
+    c.fittedCurve = DH_CURVE_CUBIC;
+    c.fittedOrigin = DH_ORIGIN_IGNORE;
+  });
+  ASSERT_EQ(RPTS_MakeCalBlockReports(kFrameMethod, section_, kFrameMethod, reports_, 0), 1);
+  const std::vector<Played> pages = Pages();
+  std::string all;
+  for (const Played& p : pages)
+    for (const Text& t : p.texts) {
+      all += t.text + "\n";
+      // 80 columns across the page: a text from column c holds at most 80 - c.
+      const int column = int(std::lround(double(t.x) * 80 / 32767));
+      EXPECT_LE(int(t.text.size()) + column, 80) << t.text;
+    }
+  for (const char* term : {"y = -0.0003438", "+ 0.03723 x", "+ -1.25e-05 x^2", "+ 6.789e-08 x^3"}) {
+    EXPECT_EQ(int(method_.compounds.size()) - 1, [&] {
+      int n = 0;
+      for (size_t at = all.find(term); at != std::string::npos; at = all.find(term, at + 1)) ++n;
+      return n;
+    }()) << term << "\n" << all;
+  }
+}
 
 TEST_F(CalibrationReports, BlockAndCurvePagesGoIntoTheReportsFile) {
   Calibrated();

@@ -212,7 +212,7 @@ TEST_F(BatchSummary, EveryStatisticMatchesAnIndependentComputation) {
   struct Values {
     int rows = 0;
     std::vector<double> v[4];  // retention time, area, height, amount
-    int charted = 0;           // amounts of every row, missing ones too
+    int charted = 0;           // amounts of the rows found (a missing compound has none)
   };
   std::map<std::string, Values> truth;
   int missing = 0;
@@ -221,7 +221,7 @@ TEST_F(BatchSummary, EveryStatisticMatchesAnIndependentComputation) {
       if (s.kind < 0 || s.kind > 3) continue;
       Values& g = truth[quant_run::StepName(s)];
       ++g.rows;
-      if (s.amount >= 0) ++g.charted;
+      if (s.amount >= 0 && s.kind != 1) ++g.charted;
       if (s.kind == 1) {
         ++missing;
         continue;
@@ -456,6 +456,46 @@ TEST_F(Charts, TheTextFileKeepsEveryValueAndItsLimits) {
   EXPECT_EQ(pyrene[1][0], "");
   EXPECT_EQ(pyrene[0][2], "0.00");
   EXPECT_EQ(pyrene[0][3], "8.00");
+}
+
+// A compound the run missed has no time, amount or area: its chart leaves
+// it out of the limits, as the summary leaves it out of the statistics.
+TEST_F(Charts, AMissingRunIsNoPointOfTheChart) {
+  rows_.clear();
+  view_.clear();
+  const float amounts[] = {19.0f, 15.0f, 0.0f, 14.5f, 19.2f};
+  for (int i = 0; i < 5; ++i) {
+    rows_.push_back(Row(uint16_t(i + 1), "Compound 4", amounts[i], 1e5f * float(i + 1), "C:\\Data\\Q.KMS"));
+    if (i == 2) rows_.back().resultType = 1, rows_.back().retentionTime = 6.5f;  // missing, at its expected time
+  }
+  for (auto& r : rows_) view_.push_back(&r);
+  // Mean and SD (n - 1) of the four found runs.
+  const double found[] = {19.0, 15.0, 14.5, 19.2}, times[] = {5.001, 5.002, 5.004, 5.005};
+  for (int16_t value : {1, 0}) {
+    SCOPED_TRACE(value);
+    const double* v = value == 1 ? found : times;
+    double mean = 0, sq = 0;
+    for (int i = 0; i < 4; ++i) mean += v[i] / 4;
+    for (int i = 0; i < 4; ++i) sq += (v[i] - mean) * (v[i] - mean);
+    const double sd = std::sqrt(sq / 3);
+    auto format = ChartFormat(value, 0, 0, 4);
+    SetField<int16_t>(format, 30, 4);  // four decimals
+    char name[MAX_PATH] = "C:\\Data\\missing.txt";
+    const STRUCT_SUMMARY_ROW_LIST list = List();
+    EXPECT_EQ(RPTS_MakeChartsReport(SUMMARY_REPORT_TEXT, name, nullptr, "C:\\Data\\BATCH.SEQ", &list, format.data()),
+              0);
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& line : Lines(ReadText(name)))
+      if (Fields(line).size() == 4) rows.push_back(Fields(line));
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[2][0], "");  // the missing run has no value
+    const double shown = value == 1 ? 1e-4 : 6e-4;  // times are written to three decimals
+    for (const auto& f : rows) {
+      EXPECT_NEAR(Number(f[1]), mean, shown);
+      EXPECT_NEAR(Number(f[2]), mean - 2 * sd, shown);
+      EXPECT_NEAR(Number(f[3]), mean + 2 * sd, shown);
+    }
+  }
 }
 
 // Values a damaged results file gives (NaN, infinities) stay out of the

@@ -165,6 +165,81 @@ TEST(CalibrationFit, CompoundRecordGetsTheCorrelationOfItsFit) {
   EXPECT_EQ(stored, float(r.correlation));
 }
 
+TEST(CalibrationFit, WeightsByPointsOfTheLevel) {
+  // Two points at amount 1, one at 2 and one at 4, a line through the
+  // origin: slope = sum(w x y) / sum(w x^2). 1/n: w = 1/2, 1/2, 1, 1;
+  // 1/nX: w = 1/2, 1/2, 1/2, 1/4; 1/nX2: w = 1/2, 1/2, 1/4, 1/16.
+  const double x[] = {1, 1, 2, 4}, y[] = {2, 4, 5, 9};
+  struct Case {
+    int16_t weighting;
+    double slope;
+  } cases[] = {
+      {DH_WEIGHT_INVERSE_N, (0.5 * 2 + 0.5 * 4 + 10 + 36) / (0.5 + 0.5 + 4 + 16)},
+      {DH_WEIGHT_INVERSE_NX, (0.5 * 2 + 0.5 * 4 + 0.5 * 10 + 0.25 * 36) / (0.5 + 0.5 + 0.5 * 4 + 0.25 * 16)},
+      {DH_WEIGHT_INVERSE_NX2, (0.5 * 2 + 0.5 * 4 + 0.25 * 10 + 36.0 / 16) / (0.5 + 0.5 + 1 + 1)},
+  };
+  for (const Case& k : cases) {
+    double c[4];
+    ASSERT_TRUE(FitCalibrationCurve(x, y, 4, DH_CURVE_LINEAR, DH_ORIGIN_FORCE, k.weighting, c)) << k.weighting;
+    EXPECT_NEAR(c[1], k.slope, 1e-12) << k.weighting;
+    EXPECT_EQ(c[0], 0.0);
+  }
+}
+
+TEST(CalibrationFit, RecordsWhatWasFittedWhereThePagesReadIt) {
+  struct Case {
+    int16_t curve, origin, fittedOrigin;
+  } cases[] = {
+      {DH_CURVE_LINEAR, DH_ORIGIN_IGNORE, DH_ORIGIN_IGNORE},
+      {DH_CURVE_QUADRATIC, DH_ORIGIN_INCLUDE, DH_ORIGIN_INCLUDE},
+      {DH_CURVE_CUBIC, DH_ORIGIN_FORCE, DH_ORIGIN_FORCE},
+      {DH_CURVE_AVERAGE_RF, DH_ORIGIN_IGNORE, DH_ORIGIN_FORCE},  // a factor passes through the origin
+  };
+  for (const Case& k : cases) {
+    STRUCT_DH_COMPOUND r = CompoundWithLevels(12.0, 250.0);
+    SetDHFitSettings(&r, DHFitSettings{k.curve, k.origin, DH_WEIGHT_INVERSE_X2});
+    ASSERT_TRUE(FitCalibration(&r, nullptr, k.curve, k.origin, DH_WEIGHT_INVERSE_X2, nullptr)) << k.curve;
+    int16_t fit = -1, origin = -1;
+    std::memcpy(&fit, reinterpret_cast<const char*>(&r) + 112, 2);
+    std::memcpy(&origin, reinterpret_cast<const char*>(&r) + 114, 2);
+    EXPECT_EQ(fit, k.curve);
+    EXPECT_EQ(origin, k.fittedOrigin);
+    const DHFitSettings fitted = DHFittedCurveOf(r);
+    EXPECT_EQ(fitted.curve, k.curve);
+    EXPECT_EQ(fitted.weighting, DH_WEIGHT_INVERSE_X2);
+  }
+  // Part numbering as the pages print it: 0 linear, 1 quadratic, 2 cubic;
+  // 0 force, 1 include, 2 ignore; 3 = 1/X2.
+  EXPECT_EQ(+DH_CURVE_CUBIC, 2);
+  EXPECT_EQ(+DH_ORIGIN_FORCE, 0);
+  EXPECT_EQ(+DH_ORIGIN_IGNORE, 2);
+  EXPECT_EQ(+DH_WEIGHT_INVERSE_X2, 3);
+}
+
+TEST(CalibrationFit, RecordsWrittenBeforeTheCodingReadAsTheyWereMeant) {
+  // Written before: curve 2 meant an average factor, origin 0 an intercept,
+  // weighting 2 one over the amount squared; no fit record.
+  STRUCT_DH_COMPOUND old = CompoundWithLevels(0.0, 250.0);
+  old.calibrationCurve = 2, old.calibrationOrigin = 0, old.calibrationWeighting = 2;
+  const DHFitSettings asked = DHFitSettingsOf(old);
+  EXPECT_EQ(asked.curve, DH_CURVE_AVERAGE_RF);
+  EXPECT_EQ(asked.origin, DH_ORIGIN_IGNORE);
+  EXPECT_EQ(asked.weighting, DH_WEIGHT_INVERSE_X2);
+  EXPECT_EQ(DHFittedCurveOf(old).curve, DH_CURVE_AVERAGE_RF);
+  EXPECT_EQ(DHFittedCurveOf(old).origin, DH_ORIGIN_FORCE);
+  old.calibrationCurve = 3, old.calibrationOrigin = 1;
+  EXPECT_EQ(DHFitSettingsOf(old).curve, DH_CURVE_CUBIC);
+  EXPECT_EQ(DHFitSettingsOf(old).origin, DH_ORIGIN_FORCE);
+  // Fitting such a record writes it over in the current coding, whole.
+  old.calibrationCurve = 0, old.calibrationOrigin = 0, old.calibrationWeighting = 2;
+  const DHFitSettings before = DHFitSettingsOf(old);
+  ASSERT_TRUE(FitCalibration(&old, nullptr, before.curve, before.origin, before.weighting, nullptr));
+  EXPECT_EQ(old.fitSettingsCoding, kDHFitSettingsCoding);
+  EXPECT_EQ(old.calibrationOrigin, DH_ORIGIN_IGNORE);
+  EXPECT_EQ(old.calibrationWeighting, DH_WEIGHT_INVERSE_X2);
+  EXPECT_EQ(old.fittedOrigin, DH_ORIGIN_IGNORE);
+}
+
 TEST(CalibrationFit, BlockInitialisers) {
   DH_QUANT_BLOCK block;
   std::memset(&block, 0x5A, sizeof block);

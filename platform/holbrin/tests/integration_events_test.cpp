@@ -207,6 +207,59 @@ TEST_F(EngineEventsTest, SeparatePeaksAndTheTablesThatDescribeThem) {
   EXPECT_TRUE(PeakSearchErrors().empty());
 }
 
+// A compound is integrated with its own tangent percent, slope sensitivity
+// and peak-size reject (1749, 1745, 1753), the settings its pages print;
+// its calibration settings (curve, origin, level count) play no part.
+TEST_F(EngineEventsTest, ACompoundIsIntegratedWithTheSettingsItsPagesPrint) {
+  const Gauss parent{3.5, 50000, 0.1}, rider{3.85, 4500, 0.04};  // the rider is 9 % of its parent
+  WriteRun(240, [&](double t) { return parent.At(t) + rider.At(t); });
+  auto run = [&](auto edit) {
+    STRUCT_DH_COMPOUND c;
+    std::memset(&c, 0, sizeof c);
+    c.retentionTime = 3500;
+    std::strcpy(c.name, "Parent");
+    c.windowHalfWidth = 700;
+    c.massList.kind = 4;
+    c.massList.count = 1;
+    c.massList.ranges[0].lowMass = 99.5;
+    c.massList.ranges[0].highMass = 100.5;
+    c.slopeSensitivity = 5;
+    c.tangentPercent = 10;
+    edit(c);
+    void* m = BeginDHMethodInMemory("C:\\TEMP\\one.mth", path_, kEventsId, kEventsAddress, "1", nullptr, &c,
+                                    nullptr, 0);
+    EXPECT_NE(m, nullptr);
+    EXPECT_EQ(RunDataHandling(nullptr, nullptr, "C:\\TEMP\\one.mth", path_, nullptr, "1", 0, 0, 0, 1, "TestDH",
+                              "TestDH", "TestDH", "TestDH"),
+              1);
+    EndDHMethodInMemory(m);
+    return Results();
+  };
+  auto codes = [](const std::vector<STRUCT_DH_RESULT>& r) {
+    std::vector<int16_t> out;
+    for (const STRUCT_DH_RESULT& x : r) out.push_back(x.baselineCode);
+    return out;
+  };
+  // Under 10 %: skimmed by a tangent.
+  const auto skimmed = run([](STRUCT_DH_COMPOUND&) {});
+  ASSERT_EQ(skimmed.size(), 2u);
+  EXPECT_EQ(+skimmed[1].baselineCode, DH_SEPARATION_TS);
+  // Over 5 %: a drop line.
+  const auto dropped = run([](STRUCT_DH_COMPOUND& c) { c.tangentPercent = 5; });
+  ASSERT_EQ(dropped.size(), 2u);
+  EXPECT_EQ(+dropped[1].baselineCode, DH_SEPARATION_VB);
+  // The calibration settings beside them change nothing.
+  const auto calibration = run([](STRUCT_DH_COMPOUND& c) {
+    c.calibrationCurve = 1, c.calibrationOrigin = 2, c.calibrationLevelCount = 5, c.calibrationWeighting = 3;
+  });
+  EXPECT_EQ(codes(calibration), codes(skimmed));
+  ASSERT_EQ(calibration.size(), skimmed.size());
+  for (size_t i = 0; i < skimmed.size(); ++i) EXPECT_EQ(calibration[i].area, skimmed[i].area);
+  // A reject above the rider's area leaves the parent alone.
+  const auto rejected = run([&](STRUCT_DH_COMPOUND& c) { c.peakSizeReject = int32_t(skimmed[1].area * 2); });
+  EXPECT_EQ(rejected.size(), 1u);
+}
+
 TEST_F(EngineEventsTest, ValleyPairDropsToTheValleyAndARiderIsSkimmed) {
   const Gauss a{2.0, 20000, 0.04}, b{2.2, 15000, 0.04};     // resolution 1.25
   const Gauss parent{3.5, 50000, 0.1}, rider{3.85, 4500, 0.04};  // 9 % of its parent
@@ -216,18 +269,19 @@ TEST_F(EngineEventsTest, ValleyPairDropsToTheValleyAndARiderIsSkimmed) {
   ASSERT_EQ(r.size(), 4u);
   EXPECT_NEAR(r[0].area / a.Area(), 1.0, 0.05);
   EXPECT_NEAR(r[1].area / b.Area(), 1.0, 0.05);
-  EXPECT_EQ(+r[0].baselineCode, 1);
+  EXPECT_EQ(+r[0].baselineCode, DH_SEPARATION_BV);  // from the baseline down to the valley
+  EXPECT_EQ(+r[1].baselineCode, DH_SEPARATION_VB);
   EXPECT_EQ(+r[0].coelutingAfter, 1);
   EXPECT_EQ(+r[1].coelutingBefore, 1);
   // The rider is under 10 % of its parent: skimmed by a tangent, which
   // leaves the tail under it to the parent; nothing is lost or counted twice.
-  EXPECT_EQ(+r[3].baselineCode, 2);
+  EXPECT_EQ(+r[3].baselineCode, DH_SEPARATION_TS);
   EXPECT_NEAR((r[2].area + r[3].area) / (parent.Area() + rider.Area()), 1.0, 0.02);
   SetEvents({Point(11, 3.0, 5)});  // tangent percentage 5 from 3 minutes: a drop line instead
   ASSERT_EQ(Run(), 1);
   const auto dropped = Results();
   ASSERT_EQ(dropped.size(), 4u);
-  EXPECT_EQ(+dropped[3].baselineCode, 1);
+  EXPECT_EQ(+dropped[3].baselineCode, DH_SEPARATION_VB);
   EXPECT_NEAR(dropped[3].area / rider.Area(), 1.0, 0.1);
   EXPECT_LT(+r[3].area, 0.8 * dropped[3].area);
   EXPECT_NEAR(r[2].area + r[3].area, dropped[2].area + dropped[3].area, 1e-3 * dropped[2].area);
@@ -240,8 +294,8 @@ TEST_F(EngineEventsTest, ValleyPairDropsToTheValleyAndARiderIsSkimmed) {
   ASSERT_EQ(Run(), 1);
   const auto v = Results();
   ASSERT_EQ(v.size(), 4u);
-  EXPECT_EQ(+v[0].baselineCode, 0);
-  EXPECT_EQ(+v[1].baselineCode, 0);
+  EXPECT_EQ(+v[0].baselineCode, DH_SEPARATION_BB);
+  EXPECT_EQ(+v[1].baselineCode, DH_SEPARATION_BB);
   EXPECT_LT(+v[0].area, +r[0].area);
   EXPECT_LT(+v[1].area, +r[1].area);
   EXPECT_GT(+v[1].baselineAtApex, r[1].baselineAtApex + 100);
@@ -279,7 +333,7 @@ TEST_F(EngineEventsTest, TimeEventsShapeTheResults) {
       {"forced peak", {Range(5, 3.5, 3.7)},
        [](auto& r) {
          ASSERT_EQ(r.size(), 4u);
-         EXPECT_EQ(+r[2].baselineCode, 4);
+         EXPECT_EQ(+r[2].baselineCode, DH_SEPARATION_MM);
          EXPECT_NEAR(r[2].area, 0.0, 200.0);  // only noise there
        }},
       {"split peak", {Point(6, 3.02, 0)},
@@ -324,7 +378,7 @@ TEST_F(EngineEventsTest, HorizontalBaselinesFollowTheirEnd) {
     ASSERT_EQ(Run(), 1);
     const auto r = Results();
     ASSERT_EQ(r.size(), 1u);
-    EXPECT_EQ(+r[0].baselineCode, 3);
+    EXPECT_EQ(+r[0].baselineCode, type == 7 ? DH_SEPARATION_HF : type == 8 ? DH_SEPARATION_HB : DH_SEPARATION_HM);
     if (type == 7) {
       forwardBase = r[0].baselineAtApex;
       EXPECT_LT(forwardBase, sloped.baselineAtApex - 100);
