@@ -207,9 +207,44 @@ void RPTS_FreeTICHitRecord(void* hit) {
   }
 }
 
+namespace kelt::reports {
+namespace {
+thread_local CompoundTableHold* t_hold = nullptr;
+}
+
+CompoundTableHold::CompoundTableHold(const STRUCT_WORK_FILE* workFile) : outer_(t_hold) {
+  if (workFile) {
+    path_ = workFile->filePath;
+    type_ = workFile->fileType;
+    module_ = workFile->module;
+  }
+  t_hold = this;
+}
+
+CompoundTableHold::~CompoundTableHold() {
+  if (table_) FreeDHRecordSet(static_cast<HDHTABLE>(table_));
+  t_hold = outer_;
+}
+
+void* CompoundTableHold::For(const STRUCT_WORK_FILE* workFile) {
+  for (CompoundTableHold* h = t_hold; h; h = h->outer_) {
+    if (h->path_.empty() || h->path_ != workFile->filePath || h->type_ != workFile->fileType ||
+        h->module_ != workFile->module)
+      continue;
+    if (!h->opened_) {
+      h->opened_ = true;
+      h->table_ = OpenDHRecordSet(workFile->filePath, workFile->fileType, workFile->module, "1");
+    }
+    return h->table_;
+  }
+  return nullptr;
+}
+}  // namespace kelt::reports
+
 BOOL RPTS_ReadCompoundRecord(const STRUCT_WORK_FILE* workFile, const void* step, void* out) {
   if (!workFile || !step || !out) return FALSE;
-  HDHTABLE set = OpenDHRecordSet(workFile->filePath, workFile->fileType, workFile->module, "1");
+  HDHTABLE held = static_cast<HDHTABLE>(r::CompoundTableHold::For(workFile));
+  HDHTABLE set = held ? held : OpenDHRecordSet(workFile->filePath, workFile->fileType, workFile->module, "1");
   if (!set) return FALSE;
   const int32_t number = r::FieldAt<int32_t>(step, r::step::kCompoundNumber);
   auto matches = [&] { return r::FieldAt<uint32_t>(out, r::compound::kNumber) == uint32_t(number); };
@@ -219,7 +254,7 @@ BOOL RPTS_ReadCompoundRecord(const STRUCT_WORK_FILE* workFile, const void* step,
     if (!GetDHRecord(set, i, out)) break;
     found = matches();
   }
-  FreeDHRecordSet(set);
+  if (!held) FreeDHRecordSet(set);
   return found ? TRUE : FALSE;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Readers of a data file's data-handling tables for the reports.
 #include <cstdint>
+#include <string>
 
 #include "common/kelt_export.h"
 #include "win/win_types.h"
@@ -40,6 +41,32 @@ KELT_API void RPTS_FreeTICHitRecord(void* hit);
 // The method compound record (4,793 bytes) of a result step, found at the
 // step's compound index or else by its compound number; 1 when found.
 KELT_API BOOL RPTS_ReadCompoundRecord(const STRUCT_WORK_FILE* workFile, const void* step, void* out);
+
+namespace kelt::reports {
+// While one lives, RPTS_ReadCompoundRecord on this thread reads the work
+// file's compound table from one opening, made at the first read, instead of
+// opening and decoding the whole table on every call: a report of many
+// compounds reads a record or two a page. It holds the table as it was when
+// first read, so it lives no longer than one report.
+class CompoundTableHold {
+ public:
+  explicit CompoundTableHold(const STRUCT_WORK_FILE* workFile);
+  ~CompoundTableHold();
+  CompoundTableHold(const CompoundTableHold&) = delete;
+  CompoundTableHold& operator=(const CompoundTableHold&) = delete;
+
+  // The held table of the innermost hold serving this work file, opened at
+  // its first use; null when none serves it or the table does not open.
+  static void* For(const STRUCT_WORK_FILE* workFile);
+
+ private:
+  std::string path_;
+  uint16_t type_ = 0, module_ = 0;
+  void* table_ = nullptr;
+  bool opened_ = false;
+  CompoundTableHold* outer_;
+};
+}  // namespace kelt::reports
 // Whether a method compound of the file carries calibration coefficients;
 // with show set, the wait cursor while it looks and a message when none.
 KELT_API BOOL KELT_CheckForCalibrationData(const char* path, uint16_t moduleId, uint16_t moduleAddress, int16_t show);

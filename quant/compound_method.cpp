@@ -3,6 +3,7 @@
 #include "quant/compound_method.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -12,6 +13,7 @@
 #include "holbrin/holbrin.h"
 #include "orvik32/orvik32_batches.h"
 #include "win/win_kernel.h"
+#include "win/win_user.h"
 
 namespace {
 
@@ -144,15 +146,36 @@ BOOL MORVEX_CopyTESectionToCmpdTE(HSECTION section, STRUCT_DH_COMPOUND* compound
   const int16_t n = CountDHItems(section);
   if (n < 0) return FALSE;
   int16_t read = 0;
-  for (int16_t i = 0; i < n && read < kMaxCompoundEvents; ++i) {
+  std::string leftOut;
+  int16_t dropped = 0;
+  for (int16_t i = 0; i < n; ++i) {
     DH_TIME_EVENT e;
     if (!ReadDHItem(section, i, &e, 1)) break;
+    if (read >= kMaxCompoundEvents) {
+      // The record holds ten: the rest are named, never dropped unsaid.
+      if (++dropped <= 5) {
+        char one[80];
+        std::snprintf(one, sizeof one, "%sevent %d (kind %d at %.4f min)", leftOut.empty() ? "" : ", ", i + 1,
+                      int(e.type), e.time / 10000.0);
+        leftOut += one;
+      }
+      continue;
+    }
     // A stored width too large to scale is kept at the largest rather than
     // wrapped to a value of the other sign.
     if (e.type == 0) e.endTime = int32_t(std::clamp<int64_t>(int64_t{e.endTime} * 5, INT32_MIN, INT32_MAX));
     std::memcpy(&compound->timeEvents[read++], &e, sizeof e);
   }
   compound->timeEventCount = read;
+  if (dropped) {
+    char text[700];
+    const std::string name(compound->name, strnlen(compound->name, sizeof compound->name));
+    std::snprintf(text, sizeof text,
+                  "%s keeps at most %d time events: %d of the %d in the table were left out: %s%s.",
+                  name.empty() ? "A compound" : name.c_str(), kMaxCompoundEvents, int(dropped), int(n),
+                  leftOut.c_str(), dropped > 5 ? " and more" : "");
+    MessageBoxA(GetActiveWindow(), text, "Warning!", MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+  }
   return TRUE;
 }
 

@@ -17,6 +17,7 @@
 #include "common/report_records.h"
 #include "common/results_access.h"
 #include "reportmakers/results_header.h"
+#include "reportpages/report_output.h"
 #include "reportpages/reports_file.h"
 #include "win/win_kernel.h"
 
@@ -100,6 +101,8 @@ int32_t MakeCompoundReports(const Arguments& a, Which which) {
   Frame f;
   f.workFile = MakeWorkFileStruct(a.dataFile, 0);
   if (!f.workFile) return 0;
+  // Each page reads its compound's method record: the table is read once for the report.
+  kelt::reports::CompoundTableHold compoundTable(f.workFile);
   if (which == Which::Standards) {
     f.standardFlags = static_cast<uint16_t*>(AllocBlock(uint32_t(2 * compoundSteps + 20)));
     if (!f.standardFlags) return 0;
@@ -134,34 +137,46 @@ int32_t MakeCompoundReports(const Arguments& a, Which which) {
   r.versionNumber = a.versionNumber;
   r.versionCount = a.versionCount;
   uint32_t page = 1;
+  // A compound whose pages could not all be stored (the reports file full,
+  // the disk full) ends the report, which then was not made.
+  bool cut = false;
 
   auto walk = [&](int32_t first, int32_t count, bool compoundGroup) {
     uint8_t step[kResultStepSize];
-    for (int32_t i = first; i < first + count && i <= 65535; ++i) {
+    for (int32_t i = first; !cut && i < first + count && i <= 65535; ++i) {
       if (which == Which::Standards && !f.standardFlags[i]) continue;
       if (!RPTS_ReadResultStep(a.dataFile, uint16_t(i), step)) return;
       if (which != Which::Standards && !(mask & MaskOfKind(FieldAt<int32_t>(step, step::kStatus)))) continue;
       // The makers' pages go in by name: the file is read afresh for its room.
       if (a.reportsFile[0]) {
-        if (!reports.UseThisExistingFile(a.reportsFile) || reports.GetFreeSlotCount() <= 1) return;
+        if (!reports.UseThisExistingFile(a.reportsFile)) return;
+        if (reports.GetFreeSlotCount() <= 1) {
+          TellReportCut(page - 1, a.reportsFile, true);
+          cut = true;
+          return;
+        }
       }
       r.step = step;
       r.stepIndex = uint16_t(i);
       r.firstPage = uint16_t(page);
       uint16_t made = 0;
+      bool ok = false;
       if (compoundGroup && definition.pageStyle == 2) {
-        if (makers.ionRatio && makers.ionRatio(r, &made)) page += 1;
+        ok = makers.ionRatio && makers.ionRatio(r, &made);
+        if (ok) page += 1;
       } else {
         const CompoundPageMaker maker = compoundGroup ? makers.target : makers.unidentified;
-        if (maker && maker(r, &made)) page += made;
+        ok = maker && maker(r, &made);
+        page += made;
       }
+      if (!ok && made) cut = true;
     }
   };
   if (compounds) walk(0, compoundSteps, true);
   if (unknowns) walk(compoundSteps, unknownSteps, false);
   reports.Close();
   f.stored = page > 1;
-  return f.stored ? 1 : 0;
+  return f.stored && !cut ? 1 : 0;
 }
 
 }  // namespace

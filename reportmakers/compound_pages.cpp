@@ -560,7 +560,7 @@ int32_t CompoundPage(PageKind kind, const PageArgs& a, uint16_t* pages) {
   }
   out.EndPage();
   if (pages) *pages = out.PagesStored;
-  return out.HasPages() ? 1 : 0;
+  return out.Complete() ? 1 : 0;
 }
 
 // The quantitation-ion plots of the compound and of its standard side by
@@ -637,7 +637,7 @@ int32_t IonRatioPage(const PageArgs& a) {
   }
   if (out.Ok && segment) out.WriteSegmentLine(a.workFile, r::FieldAt<float>(a.step, r::step::kRetentionTime), kLeft);
   out.EndPage();
-  return out.HasPages() ? 1 : 0;
+  return out.Complete() ? 1 : 0;
 }
 
 PageArgs ArgsOf(const r::CompoundPageRequest& q) {

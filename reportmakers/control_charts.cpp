@@ -212,7 +212,7 @@ class CChartsOutput : public CReportOutput {
       TextAtColumn(4, "NO DATA TO CHART");
     }
     EndPage();
-    return HasPages() ? 1 : 0;
+    return Complete() ? 1 : 0;
   }
 
  private:

@@ -279,6 +279,7 @@ int32_t SampleReport(const char* formatFile, const char* formatSection, const ch
     made = true;
   }
   int32_t stored = 0;
+  bool cut = false;
   {
     // The output is ended and destroyed before the file is judged.
     CReportOutput out(text ? nullptr : reportsFile, text ? nullptr : target.prefs, columns, lines, orientation,
@@ -321,11 +322,13 @@ int32_t SampleReport(const char* formatFile, const char* formatSection, const ch
       } else {
         out.EndPage();
         stored = out.HasPages() ? 1 : 0;
+        // A report cut short keeps the pages it stored, but was not made.
+        cut = stored && !out.Complete();
       }
     }
   }
   if (!stored && made && FileExists(reportsFile)) DeleteFileA(reportsFile);
-  return stored;
+  return cut ? 0 : stored;
 }
 
 }  // namespace
@@ -380,6 +383,13 @@ int16_t RPTS_CheckForResultsForCompoundReports(const char* formatFile, const cha
 
 namespace {
 
+// Pages a reports file holds now; 0 for none there, -1 when it cannot be read.
+int32_t StoredPages(const char* path) {
+  if (!FileExists(path)) return 0;
+  CRptsFileHandler file(path, nullptr);
+  return file.IsOpen() ? file.GetCountOfPages() : -1;
+}
+
 int32_t CalibrationReport(const char* formatFile, const char* formatSection, const char* dataFile,
                           char* reportsFile, int32_t pass, int16_t pageKind, const char* title) {
   if (!dataFile || !reportsFile || !formatSection) return 0;
@@ -406,7 +416,18 @@ int32_t CalibrationReport(const char* formatFile, const char* formatSection, con
         ready = maker.MakeThisNewFile(reportsFile) != 0;
       }
     }
-    if (ready) result = MSR_AddBufferToFile(buffer, reportsFile, now, title, 0, int16_t(std::min(pages, 32767) - 1));
+    // The copy counts a report as stored when any page went in: one cut
+    // short by a full reports file is told and is not made.
+    const int32_t wanted = std::min(pages, 32767), before = made ? 0 : StoredPages(reportsFile);
+    if (ready) result = MSR_AddBufferToFile(buffer, reportsFile, now, title, 0, int16_t(wanted - 1));
+    if (result && before >= 0) {
+      CRptsFileHandler file(reportsFile, nullptr);
+      const int32_t added = file.GetCountOfPages() - before;
+      if (added < wanted) {
+        TellReportCut(unsigned(std::max(added, 0)), reportsFile, file.GetFreeSlotCount() <= 0);
+        result = 0;
+      }
+    }
     if (!result && made) {
       if (FileExists(reportsFile)) DeleteFileA(reportsFile);
       reportsFile[0] = 0;

@@ -281,7 +281,7 @@ std::unique_ptr<CReportOutput> StartSpectrumOutput(char* file, STRUCT_REPORT_PRE
 
 int32_t FinishSpectrumOutput(CReportOutput& out) {
   out.EndPage();
-  return out.HasPages() ? 1 : 0;
+  return out.Complete() ? 1 : 0;
 }
 
 void SetReportTitle(CReportOutput& out, const std::string& title, int16_t column) {

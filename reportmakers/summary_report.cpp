@@ -626,7 +626,7 @@ class CSummaryReportOutput : public CReportOutput {
     }
     RPTS_WriteLegend(&legend, this, 2);
     EndPage();
-    return HasPages() ? 1 : 0;
+    return Complete() ? 1 : 0;
   }
 
  private:

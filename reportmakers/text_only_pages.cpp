@@ -247,7 +247,7 @@ int32_t ReportFromControls(Kind kind, char* reportsFile, STRUCT_REPORT_PREFS* pr
     out.EndPage();
     const int32_t stored = out.HasPages() ? 1 : 0;
     if (made && !stored) DeleteFileA(reportsFile);
-    return stored;
+    return out.Complete() ? 1 : 0;
   } catch (...) {
     return 0;
   }

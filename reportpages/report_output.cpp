@@ -20,17 +20,27 @@ namespace {
 const char kCancelled[] = "REPORT CANCELLED";
 const char kTerminated[] = "REPORT TERMINATED - ERROR OCCURRED";
 
-// A report cut short after some of its pages were stored (a full disk,
-// say) still counts as made, so the user is told that it is incomplete:
-// the closing page that would say so cannot be stored either.
-void TellIncomplete(unsigned pagesStored, const char* file) {
+}  // namespace
+
+// A report cut short keeps the pages it stored, so the user is told what
+// is there and why the rest is not: the closing page that would say so
+// cannot be stored either.
+void TellReportCut(unsigned pagesStored, const char* file, bool full) {
   char text[700];
-  std::snprintf(text, sizeof text,
-                "The report is incomplete: %u page(s) were stored in %s, and the next could not be stored "
-                "(the disk may be full).",
-                pagesStored, file);
+  if (full)
+    std::snprintf(text, sizeof text,
+                  "The reports file %s is full: it takes at most %d pages over its life. %u page(s) of this report "
+                  "were stored in it, and the rest could not be. Choose another reports file.",
+                  file, MSR_MAX_SLOTS, pagesStored);
+  else
+    std::snprintf(text, sizeof text,
+                  "The report is incomplete: %u page(s) were stored in %s, and the next could not be stored "
+                  "(the disk may be full).",
+                  pagesStored, file);
   MessageBoxA(GetActiveWindow(), text, kTerminated, MB_OK | MB_ICONEXCLAMATION);
 }
+
+namespace {
 
 void CopyText(char* out, size_t size, const char* text) {
   const size_t n = text ? strnlen(text, size - 1) : 0;
@@ -300,8 +310,11 @@ int CReportOutput::EndPage() {
   GlobalFree(bits);
   if (!stored) {
     Ok = 0;
-    // Once only: a failed closing page follows a failed page.
-    if (PagesStored > 0 && !closing && ReportsFile) TellIncomplete(PagesStored, ReportsFile->m_FileName);
+    // Once only: a failed closing page follows a failed page. A full file is
+    // told even before the first page: nothing else says why none was made.
+    if (!closing && ReportsFile && (PagesStored > 0 || ReportsFile->GetFreeSlotCount() <= 0))
+      TellReportCut(PagesStored, ReportsFile->m_FileName, ReportsFile->GetFreeSlotCount() <= 0);
+    storeFailed_ = true;
     return 0;
   }
   ++PagesStored;

@@ -38,6 +38,10 @@ class KELT_CLASS CReportOutput {
   virtual int NewPage();
 
   bool HasPages() const { return PagesStored > 0; }
+  // The report was made whole: pages were stored and none failed to store (a
+  // full reports file or disk cuts a report; what was stored stays, but the
+  // report was not made).
+  bool Complete() const { return PagesStored > 0 && !storeFailed_; }
   void OpenStatusDialog(int32_t count);
   void StepStatusDialog();
   void CloseStatusDialog();
@@ -139,11 +143,17 @@ class KELT_CLASS CReportOutput {
   void DrawAt(int16_t column, const char* text);
   void SelectFont(int16_t index);
   void DropTempFile();
+  bool storeFailed_ = false;
   bool stopped_ = false;  // the closing page is stored: nothing more is drawn or stored
   char tempPath_[MAX_PATH] = {};
   // The reports file claimed for the whole report (empty when none is).
   char claimed_[MAX_PATH] = {};
 };
+
+// Tells the user that a report was cut after pagesStored pages went into
+// the reports file: that the file is full (it takes no more pages, ever), or
+// that a page could not be stored.
+KELT_CLASS void TellReportCut(unsigned pagesStored, const char* file, bool full);
 
 // The page number put into a page-number format: one "%d" (or "%i", "%u",
 // "%ld") takes the number, "%%" is a percent sign, and any other "%" is

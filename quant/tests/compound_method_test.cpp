@@ -7,6 +7,7 @@
 #include "holbrin/holbrin.h"
 #include "quant/compound_method.h"
 #include "win/win_kernel.h"
+#include "win/win_script.h"
 #include "quant_test_support.h"
 
 namespace {
@@ -97,6 +98,12 @@ TEST_F(CompoundMethodTest, ReadingBackKeepsTenEventsAndScalesWidths) {
   STRUCT_DH_COMPOUND c = Compound({});
   ASSERT_TRUE(MORVEX_WrapCopyTESectionToCmpdTE(kData, name, &c));
   ASSERT_EQ(+c.timeEventCount, 10);
+  // The two the record cannot hold are named.
+  const auto boxes = win::script::MessageBoxLog();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text,
+            "Toluene keeps at most 10 time events: 2 of the 12 in the table were left out: "
+            "event 11 (kind 0 at 5.0000 min), event 12 (kind 6 at 5.0100 min).");
   DH_TIME_EVENT first, second;
   std::memcpy(&first, &c.timeEvents[0], sizeof first);
   std::memcpy(&second, &c.timeEvents[1], sizeof second);
@@ -126,6 +133,7 @@ TEST_F(CompoundMethodTest, ReadingBackKeepsWidthsTooLargeToScaleAtTheLargest) {
   STRUCT_DH_COMPOUND c = Compound({});
   ASSERT_TRUE(MORVEX_WrapCopyTESectionToCmpdTE(kData, name, &c));
   ASSERT_EQ(+c.timeEventCount, 4);
+  EXPECT_TRUE(win::script::MessageBoxLog().empty());  // all four fit
   const int32_t expected[] = {INT32_MAX / 5 * 5, INT32_MAX, INT32_MIN, INT32_MIN};
   for (int i = 0; i < 4; ++i) {
     DH_TIME_EVENT e;

@@ -24,6 +24,7 @@
 #include "reportmakers/tests/report_text.h"
 #include "reportpages/reports_file.h"
 #include "reportpages/tests/page_records.h"
+#include "win/win_script.h"
 #include "win/win_kernel.h"
 #include "win/win_profile.h"
 
@@ -294,6 +295,23 @@ TEST_F(CompoundPages, StandardsOwnIonRatioPageAndItsSearchWindow) {
       ++ranges;
     }
   EXPECT_GT(ranges, 0);
+}
+
+TEST_F(CompoundPages, AReportsFileThatFillsUpEndsTheReportAsNotMade) {
+  Quantitate(false);
+  Definition(3, {1, 3, 56});
+  // Room for two pages: the first compound's page goes in, the next does not.
+  ASSERT_TRUE(MakeNearlyFullReportsFile(kReports, 2));
+  win::script::ResetLogs();
+  char reports[MAX_PATH] = {};
+  std::snprintf(reports, sizeof reports, "%s", kReports);
+  EXPECT_EQ(RPTS_MakeTargetCompoundReports(kPagesMethod, section_, kPagesSample, reports, &prefs_, 0, 0, nullptr, 0, 0),
+            0);
+  EXPECT_EQ(Pages().size(), 1u);
+  const auto boxes = win::script::MessageBoxLog();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("is full"), std::string::npos) << boxes[0].text;
+  EXPECT_NE(boxes[0].text.find("1 page(s) of this report were stored"), std::string::npos) << boxes[0].text;
 }
 
 }  // namespace

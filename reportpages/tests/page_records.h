@@ -1,5 +1,8 @@
 #pragma once
 // Test support: the records and texts of a metafile page.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -76,4 +79,29 @@ inline bool HasText(const Played& p, const std::string& text, int x = -1, int y 
   for (const Text& t : p.texts)
     if (t.text == text && (x < 0 || t.x == x) && (y < 0 || t.y == y)) return true;
   return false;
+}
+
+// Makes path a reports file that has room for `free` more pages: every other
+// slot of its life was used and its page deleted.
+inline bool MakeNearlyFullReportsFile(const char* path, int32_t free) {
+  {
+    CRptsFileHandler made(nullptr);
+    if (!made.MakeThisNewFile(path)) return false;
+  }
+  const int32_t capacity = 16000, used = MSR_MAX_SLOTS - free, pages = 0;
+  std::vector<uint8_t> head(34 + size_t(capacity), 0);
+  HSECTION s = OpenSectionReadOnly(path, "MSRHeader", nullptr);
+  if (!s || ReadSection(s, head.data(), 34) != 34) {
+    if (s) CloseSection(s);
+    return false;
+  }
+  CloseSection(s);
+  std::memcpy(&head[6], &pages, 4);
+  std::memcpy(&head[10], &used, 4);
+  std::memcpy(&head[14], &capacity, 4);
+  std::fill(head.begin() + 34, head.begin() + 34 + used, uint8_t(2));
+  s = CreateSection(path, "MSRHeader", nullptr);
+  if (!s) return false;
+  const bool ok = WriteSection(s, head.data(), uint32_t(head.size())) == head.size();
+  return CloseSection(s) && ok;
 }

@@ -261,3 +261,38 @@ TEST_F(ReportOutput, AbortCodes) {
   }
   g_nPrintAbortCode = 0;
 }
+
+TEST_F(ReportOutput, AReportCutByAFullReportsFileSaysSoAndIsNotComplete) {
+  ASSERT_TRUE(MakeNearlyFullReportsFile(kOutputFile, 2));
+  win::script::ResetLogs();
+  {
+    CReportOutput out(name_, &prefs_, 80, 10, 2, REPORT_OUTPUT_PAGES);
+    Header(out, "Long");
+    out.WriteHeaderLines();
+    for (int page = 1; page <= 3; ++page) {
+      out.TextAtColumn(2, ("page " + std::to_string(page)).c_str());
+      if (page < 3) EXPECT_EQ(out.NewPage(), 1) << page;
+    }
+    EXPECT_EQ(out.EndPage(), 0);
+    EXPECT_EQ(out.PagesStored, 2);
+    EXPECT_TRUE(out.HasPages());
+    EXPECT_FALSE(out.Complete());
+  }
+  const auto boxes = win::script::MessageBoxLog();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("The reports file C:\\Reports\\out.msr is full: it takes at most 15900 pages"),
+            std::string::npos)
+      << boxes[0].text;
+  EXPECT_NE(boxes[0].text.find("2 page(s) of this report were stored"), std::string::npos) << boxes[0].text;
+  EXPECT_EQ(boxes[0].text.find("disk"), std::string::npos) << boxes[0].text;
+  CRptsFileHandler file(kOutputFile, nullptr);
+  EXPECT_EQ(file.GetCountOfPages(), 2);
+
+  // A report with room is complete.
+  CRptsFileHandler made(nullptr);
+  ASSERT_EQ(made.MakeThisNewFile(kOutputFile), 1);
+  CReportOutput out(name_, &prefs_, 80, 10, 2, REPORT_OUTPUT_PAGES);
+  out.TextAtColumn(2, "one page");
+  EXPECT_EQ(out.EndPage(), 1);
+  EXPECT_TRUE(out.Complete());
+}
