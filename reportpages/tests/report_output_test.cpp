@@ -271,7 +271,9 @@ TEST_F(ReportOutput, AReportCutByAFullReportsFileSaysSoAndIsNotComplete) {
     out.WriteHeaderLines();
     for (int page = 1; page <= 3; ++page) {
       out.TextAtColumn(2, ("page " + std::to_string(page)).c_str());
-      if (page < 3) EXPECT_EQ(out.NewPage(), 1) << page;
+      if (page < 3) {
+        EXPECT_EQ(out.NewPage(), 1) << page;
+      }
     }
     EXPECT_EQ(out.EndPage(), 0);
     EXPECT_EQ(out.PagesStored, 2);
