@@ -29,6 +29,10 @@ inline constexpr size_t kResponseMultiplier = 4763;  // f32
 inline constexpr size_t kReportThreshold = 4767;     // f32
 inline constexpr size_t kUnits = 4771;               // text, 10 bytes
 
+// A peak's response as the method's response basis (global parameter 264,
+// results header 2239) says: 1 the area, any other value the height.
+inline double ResponseOf(int16_t basis, double area, double height) { return basis == 1 ? area : height; }
+
 // Compound flag bits.
 inline constexpr uint16_t kFlagReference = 0x0001;
 inline constexpr uint16_t kFlagStandard = 0x0100;
