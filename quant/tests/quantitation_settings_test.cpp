@@ -223,6 +223,8 @@ TEST_F(QuantitationSettingsTest, AmountsMeetAnIndependentFitOfTheStoredResponses
        {{4, 9, 16, 25}}},
       {"quadratic bending over, intercept, 1/x", 1, 0, 1, 1, 3, three, {}, false, plain({2, 10, 25}),
        {{4, 9, 16, 25}, {60, 3, 12, 30}}},
+      {"quadratic turning inside the range", 1, 0, 0, 1, 3, three, {}, false, plain({2, 10, 12}),
+       {{5, 13, 9, 20}}},
       {"cubic bending over, five levels, intercept, unweighted", 3, 0, 0, 1, 3, {2, 5, 10, 20, 40}, {}, false,
        plain({2, 5, 10, 18, 26}), {{4, 9, 16, 25}}},
       {"linear through the origin, 1/x^2, height (basis 0), external standard", 0, 1, 2, 0, 2, three, {}, false,
@@ -239,6 +241,7 @@ TEST_F(QuantitationSettingsTest, AmountsMeetAnIndependentFitOfTheStoredResponses
       {"no calibration: raw responses by height (basis 0)", 0, 0, 0, 0, 3, three, {}, false, {}, {{4, 9, 16, 25}}},
   };
   int row = 0;
+  std::map<char, int> seen;  // the flags the table expects somewhere
   for (const Setting& k : settings) {
     SCOPED_TRACE(k.name);
     const std::string folder = "C:\\Data\\S" + std::to_string(++row);
@@ -316,6 +319,7 @@ TEST_F(QuantitationSettingsTest, AmountsMeetAnIndependentFitOfTheStoredResponses
         const double x = AmountOf(c, y);
         if (std::isnan(x)) {
           // Past the curve's turn: no amount, said by "*" and a note.
+          ++seen['*'];
           EXPECT_EQ(+s->amount, -1.0f);
           EXPECT_NE(letters.find('*'), std::string::npos) << letters;
           EXPECT_TRUE(Noted(name + " : Negative or imaginary result. Check calibration curve."));
@@ -325,13 +329,23 @@ TEST_F(QuantitationSettingsTest, AmountsMeetAnIndependentFitOfTheStoredResponses
         const bool outside = x < low * (1 - 1e-6) || x > high * (1 + 1e-6);
         EXPECT_EQ(letters.find('C') != std::string::npos, outside) << letters << " amount " << x;
         if (outside) {
+          ++seen['C'];
           EXPECT_TRUE(Noted(name + " : Result out of Tolerance or Calibration Range."));
         }
         EXPECT_EQ(letters.find('*'), std::string::npos) << letters;
-        EXPECT_EQ(letters.find('+') != std::string::npos, AgainInRange(c, y, high)) << letters;
+        const bool again = AgainInRange(c, y, high);
+        EXPECT_EQ(letters.find('+') != std::string::npos, again) << letters;
+        if (again) {
+          ++seen['+'];
+          EXPECT_TRUE(Noted(name + " : More than one result. Check calibration curve."));
+        }
       }
     }
   }
+  // The table reaches every flag a curve gives.
+  EXPECT_GT(seen['*'], 0);
+  EXPECT_GT(seen['+'], 0);
+  EXPECT_GT(seen['C'], 0);
 }
 
 }  // namespace quant_settings
