@@ -683,7 +683,8 @@ void Run::Compound(HDHTABLE table, int32_t index, bool standardsPass) {
       descriptor.one = 1;
       std::snprintf(descriptor.name, sizeof descriptor.name, "%.39s", standardStep.name);
       descriptor.amount = standardStep.levelAmount * header_.sampleAmountFactor;
-      descriptor.response = float(quant::ResponseOf(global_.quant.responseBasis, standardStep.area, standardStep.height));
+      descriptor.response =
+          float(quant::ResponseOf(global_.quant.responseBasis, standardStep.area, standardStep.height));
       descriptor.retentionTime = standardStep.retentionTime;
       haveDescriptor = true;
     }

@@ -14,6 +14,7 @@
 
 #include "holbrin/holbrin.h"
 #include "host/picture_checks.h"
+#include "host/tests/method_module.h"
 #include "orvik32/orvik32.h"
 #include "testing/section_bytes.h"
 #include "testing/workstation_root.h"
@@ -554,19 +555,9 @@ TEST_F(HostCommandLineTest, AMissingInternalStandardReportsItsAnalytesRaw) {
   ASSERT_EQ(RunHost({"make-sample", "C:\\Workstation\\run.mth", "method"}).code, 0);
   // The standard looked for where the run has nothing.
   const std::string method = Host("c/Workstation/run.mth");
-  win::paths::AllowHostPath(method);
-  unsigned id = 0, address = 0;
-  bool named = false;
-  if (HSECTION list = OpenSectionList(method.c_str(), nullptr)) {
-    for (int32_t pos = NextSectionListEntry(list, 0); pos && !named; pos = NextSectionListEntry(list, pos)) {
-      char name[80] = {};
-      named = GetSectionMatchName(list, pos, name, sizeof name) &&
-              std::sscanf(name, "PeakTable.%4X.%4X.1", &id, &address) == 2;
-    }
-    CloseSection(list);
-  }
-  ASSERT_TRUE(named);
-  HDHTABLE t = OpenDHRecordSetForUpdate(method.c_str(), uint16_t(id), uint16_t(address), "1");
+  uint16_t id = 0, address = 0;
+  ASSERT_TRUE(MethodModule(method, &id, &address));
+  HDHTABLE t = OpenDHRecordSetForUpdate(method.c_str(), id, address, "1");
   ASSERT_NE(t, nullptr);
   std::vector<std::string> standards;
   for (int32_t i = 0; i < CountDHRecords(t); ++i) {
@@ -581,7 +572,7 @@ TEST_F(HostCommandLineTest, AMissingInternalStandardReportsItsAnalytesRaw) {
   ASSERT_FALSE(standards.empty());
   // Without the relative-time test, which would reject the analytes for
   // want of the standard's time, as a method without it does.
-  HDHTABLE g = OpenGlobalTableForUpdate(method.c_str(), uint16_t(id), uint16_t(address), "1");
+  HDHTABLE g = OpenGlobalTableForUpdate(method.c_str(), id, address, "1");
   ASSERT_NE(g, nullptr);
   STRUCT_DH_GLOBAL_PARAMS global;
   ASSERT_TRUE(ReadGlobalTable(g, &global));

@@ -94,7 +94,8 @@ std::vector<double> Fit(const std::vector<double>& xs, const std::vector<double>
     }
   }
   std::vector<double> coefficients(4, 0.0);
-  for (int k = 0; k < n; ++k) coefficients[size_t(first + k)] = double(a[size_t(k)][size_t(n)] / a[size_t(k)][size_t(k)]);
+  for (int k = 0; k < n; ++k)
+    coefficients[size_t(first + k)] = double(a[size_t(k)][size_t(n)] / a[size_t(k)][size_t(k)]);
   return coefficients;
 }
 
