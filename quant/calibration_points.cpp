@@ -209,10 +209,18 @@ int16_t AppendCalPoint(STRUCT_DH_COMPOUND* c, int16_t level, double response, bo
 }
 
 bool UpdateManualCalibrationPoint(STRUCT_DH_COMPOUND* c, int16_t level, bool found, double response, char flag,
-                                  int32_t row, bool average, const DH_QUANT_BLOCK* block) {
+                                  int32_t row, bool average, const DH_QUANT_BLOCK* block, double earlierShare) {
   if (!c || !block || !LevelInRange(level) || Locked(*c)) return false;
   DH_CALIBRATION_LEVEL& l = c->levels[level];
-  if (found && response > 0 && std::isfinite(response)) {
+  if (found && response > 0 && std::isfinite(response) && average && earlierShare > 0 &&
+      std::isfinite(earlierShare) && LiveCount(l) == 1) {
+    // The sample's earlier share of the mean gives way to its new one; the
+    // number of replicates stays.
+    const double replicates = std::max<uint16_t>(Mask(*c, level, kReplicates), 1);
+    const double mean = (double(l.responses[0]) * replicates - earlierShare + response) / replicates;
+    l.responses[0] = float(mean > 0 && std::isfinite(mean) ? mean : response);
+    SetPointUFlag(c, level, 0, flag);
+  } else if (found && response > 0 && std::isfinite(response)) {
     const int16_t at = AppendCalPoint(c, level, response, false, average);
     if (at >= 0) {
       SetPointUFlag(c, level, at, flag);

@@ -51,11 +51,14 @@ namespace quant {
 // takes the sample's row: it replaces the sample's earlier point when the
 // level has one, else it is tied to row. A compound no longer found loses
 // the sample's earlier point. With average set (replicates averaged into
-// one point) no row is matched. The curve is then fitted again, or cleared
-// when no point with a response is left. Returns whether a curve was
-// fitted; nothing changes on a locked calibration.
+// one point) no row is matched: a sample averaged in before
+// (earlierShare > 0, the response it added then) has its share of the mean
+// replaced, any other counts as one more replicate. The curve is then
+// fitted again, or cleared when no point with a response is left. Returns
+// whether a curve was fitted; nothing changes on a locked calibration.
 bool UpdateManualCalibrationPoint(STRUCT_DH_COMPOUND* compound, int16_t level, bool found, double response,
-                                  char flag, int32_t row, bool average, const DH_QUANT_BLOCK* block);
+                                  char flag, int32_t row, bool average, const DH_QUANT_BLOCK* block,
+                                  double earlierShare = 0);
 
 // Appends a response to the level (with average set, point 0 becomes the
 // mean of all replicates so far;

@@ -31,6 +31,10 @@ inline constexpr size_t kResponseMultiplier = offsetof(STRUCT_DH_COMPOUND, respo
 inline constexpr size_t kReportThreshold = offsetof(STRUCT_DH_COMPOUND, reportThreshold);
 inline constexpr size_t kUnits = offsetof(STRUCT_DH_COMPOUND, units);
 
+// A peak's response as the method's response basis (global parameter 264,
+// results header 2239) says: 1 the area, any other value the height.
+inline double ResponseOf(int16_t basis, double area, double height) { return basis == 1 ? area : height; }
+
 // Compound flag bits (DH_COMPOUND_*).
 inline constexpr uint16_t kFlagReference = DH_COMPOUND_REFERENCE;
 inline constexpr uint16_t kFlagStandard = DH_COMPOUND_INTERNAL_STANDARD;

@@ -908,7 +908,7 @@ void SettleResult(bool rejected, int16_t calcKind, int16_t responseBasis, int32_
   }
   if (step->rawResults != 0 || calcKind == 1) {
     PutText(step->units, "Counts");
-    step->amount = responseBasis == 2 ? step->height : step->area;
+    step->amount = float(quant::ResponseOf(responseBasis, step->area, step->height));
     step->width = float(widthSeconds);
   }
 }

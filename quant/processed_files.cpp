@@ -144,7 +144,7 @@ BOOL MORVEX_CheckForRefPks(HDHTABLE compounds, int32_t count, REF_TIME_ENTRY** t
   }
 
   // Correct every compound along the lines through the found references.
-  bool allWritten = true;
+  bool allWritten = true, writeFailed = false;
   double slope = 1.0, offset = 0.0;
   for (int32_t i = 0; i < count; ++i) {
     if (!readable[size_t(i)]) {
@@ -188,11 +188,14 @@ BOOL MORVEX_CheckForRefPks(HDHTABLE compounds, int32_t count, REF_TIME_ENTRY** t
     }
     int32_t end = i;
     while (end < count && readable[size_t(end)]) ++end;
-    if (!PutDHRecords(compounds, i, end - i, &records[size_t(i)])) allWritten = false;
+    if (!PutDHRecords(compounds, i, end - i, &records[size_t(i)])) {
+      allWritten = false;
+      writeFailed = true;
+    }
     i = end;
   }
   const bool ok = !found.empty() && allWritten;
-  if (failed) *failed = ok ? 0 : 1;
+  if (failed) *failed = ok ? 0 : !found.empty() && writeFailed ? 2 : 1;
   if (times) {
     auto* block = static_cast<REF_TIME_ENTRY*>(AllocBlock(uint32_t(table.size() * sizeof(REF_TIME_ENTRY))));
     if (block) std::memcpy(block, table.data(), table.size() * sizeof(REF_TIME_ENTRY));

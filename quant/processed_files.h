@@ -39,8 +39,9 @@ inline uint32_t CorrectedThousandths(double minutes) {
 // n (1-based); refs the 1-based positions of the references found (entry 0
 // empty) and refCount their number; both blocks are the caller's to free
 // (FreeBlock). Nonzero when there are references, one at least was found
-// and every record was written; failed is then set to 0 (1 when not so),
-// and left alone without references.
+// and every record was written; failed is then set to 0 (1 when not so, 2
+// when references were found but the table would not take the corrected
+// records), and left alone without references.
 MORVEX_API BOOL MORVEX_CheckForRefPks(HDHTABLE compounds, int32_t count, REF_TIME_ENTRY** times, uint16_t** refs,
                                       int16_t* refCount, const char* dataFile, const char* sourceFile, int32_t second,
                                       int16_t value, const STRUCT_DH_GLOBAL_PARAMS* global, uint16_t moduleId,

@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #include "quant/quantitation_run.h"
+#include "quant/peak_flags.h"
 #include "quant/quantitation_run_steps.h"
 
 namespace {
@@ -57,30 +60,110 @@ void ClearCompoundCalibration(STRUCT_DH_COMPOUND* compound) {
   std::memset(c + 112, 0, 4);
 }
 
-BOOL CalibratedAmount(const STRUCT_DH_COMPOUND* compound, double response, double* amount) {
+namespace {
+
+// A root of g between a and b, where g(a) and g(b) differ in sign (or one
+// is 0): bisection to the last bit.
+template <class G>
+double RootBetween(G g, double a, double b) {
+  double ga = g(a);
+  if (ga == 0) return a;
+  if (g(b) == 0) return b;
+  for (int i = 0; i < 300; ++i) {
+    const double mid = 0.5 * (a + b);
+    if (mid == a || mid == b) break;
+    const double gm = g(mid);
+    if (gm == 0) return mid;
+    if ((gm < 0) == (ga < 0)) a = mid, ga = gm;
+    else b = mid;
+  }
+  return 0.5 * (a + b);
+}
+
+bool Straddles(double ga, double gb) { return ga == 0 || gb == 0 || (ga < 0) != (gb < 0); }
+
+}  // namespace
+
+BOOL CalibratedAmount(const STRUCT_DH_COMPOUND* compound, double response, double* amount, uint32_t* flags) {
+  if (flags) *flags = 0;
   if (!compound || !amount || !std::isfinite(response)) return FALSE;
   const double c0 = compound->coefficients[0], c1 = compound->coefficients[1], c2 = compound->coefficients[2],
                c3 = compound->coefficients[3];
+  if (!std::isfinite(c0) || !std::isfinite(c1) || !std::isfinite(c2) || !std::isfinite(c3)) return FALSE;
   if (c1 == 0 && c2 == 0 && c3 == 0) return FALSE;
-  auto f = [&](double x) { return c0 + x * (c1 + x * (c2 + x * c3)); };
+  const double low = compound->calibrationValues[0], high = compound->calibrationValues[1];
+  const bool ranged = std::isfinite(low) && std::isfinite(high) && high > 0 && low <= high;
+  uint32_t found = 0;
+  auto g = [&](double x) { return c0 + x * (c1 + x * (c2 + x * c3)) - response; };
+  double x = 0;
+  bool solved = false;
   if (c2 == 0 && c3 == 0) {
-    const double x = (response - c0) / c1;
-    if (!std::isfinite(x)) return FALSE;
-    *amount = x;
-    return TRUE;
+    x = (response - c0) / c1;
+    solved = std::isfinite(x);
+    if (solved && x < 0) found |= PF_NO_CANDIDATE;
+  } else {
+    // The curve's turning points, where its slope c1 + 2 c2 x + 3 c3 x^2
+    // is 0, in rising order.
+    std::vector<double> turns;
+    const double a = 3 * c3, b = 2 * c2;
+    if (a == 0) {
+      turns.push_back(-c1 / b);
+    } else {
+      const double d = b * b - 4 * a * c1;
+      if (d >= 0) {
+        const double q = -0.5 * (b + std::copysign(std::sqrt(d), b));
+        if (q != 0) turns.push_back(q / a), turns.push_back(c1 / q);
+        else turns.push_back(0.0);
+      }
+    }
+    std::sort(turns.begin(), turns.end());
+    // The branch the calibration lies on runs from 0 to the first turning
+    // point above it: a curve that bends over (a detector saturating) is
+    // read only on its rising part, where it is one to one.
+    const double scale = std::max({ranged ? high : 0.0, 1.0});
+    double end = std::numeric_limits<double>::infinity(), start = -end;
+    for (double t : turns) {
+      if (t > 0 && t < end) end = t;
+      if (t < 0 && t > start) start = t;
+    }
+    // An open end: far enough out that the leading term decides the sign.
+    auto reach = [&](double from, double dir) {
+      double to = dir * scale;
+      for (int i = 0; i < 80 && !Straddles(g(from), g(to)); ++i) to *= 2;
+      return to;
+    };
+    const double top = std::isfinite(end) ? end : reach(0, 1);
+    if (Straddles(g(0), g(top))) {
+      x = RootBetween(g, 0.0, top);
+      solved = true;
+      // The same response again past the turn, inside the calibrated
+      // range: the curve gives more than one amount.
+      double from = top;
+      for (double t : turns) {
+        if (!ranged || t <= from || from >= high) continue;
+        const double to = std::min(t, high);
+        if (g(from) != 0 && Straddles(g(from), g(to))) found |= PF_MANY_CANDIDATES;
+        from = to;
+      }
+      if (ranged && from < high && g(from) != 0 && Straddles(g(from), g(high))) found |= PF_MANY_CANDIDATES;
+    } else {
+      // Below the curve's start: a negative amount, on the branch below 0.
+      const double bottom = std::isfinite(start) ? start : reach(0, -1);
+      if (Straddles(g(bottom), g(0))) {
+        x = RootBetween(g, bottom, 0.0);
+        solved = true;
+      }
+      // Otherwise the response lies beyond the turn: no amount gives it.
+      found |= PF_NO_CANDIDATE;
+    }
   }
-  // A higher curve: the root on the rising part that starts at zero amount,
-  // searched up to well past the calibrated range.
-  double high = std::max<double>(compound->calibrationValues[1], 1.0) * 10.0;
-  double lo = 0, hi = high;
-  const double flo = f(lo) - response, fhi = f(hi) - response;
-  if (!std::isfinite(flo) || !std::isfinite(fhi) || flo * fhi > 0) return FALSE;
-  for (int i = 0; i < 200; ++i) {
-    const double mid = 0.5 * (lo + hi);
-    if ((f(mid) - response) * flo > 0) lo = mid;
-    else hi = mid;
+  if (solved && ranged) {
+    const double slack = 1e-6 * high;
+    if (x < low - slack || x > high + slack) found |= PF_COELUTING;
   }
-  *amount = 0.5 * (lo + hi);
+  if (flags) *flags = found;
+  if (!solved) return FALSE;
+  *amount = x;
   return TRUE;
 }
 

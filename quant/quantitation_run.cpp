@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "quant/quantitation_run_steps.h"
+#include "common/result_codes.h"
 #include "quant/section_names.h"
 
 namespace morvex_run {
@@ -64,8 +65,6 @@ using namespace morvex_run;
 
 constexpr char kClaimOwner[] = "MS Data Handling";
 constexpr uint32_t kClaimWaitMs = 30000;
-
-double ResponseOf(int16_t basis, float area, float height) { return basis == 1 ? area : height; }
 
 // The amount scale of the options (numerator / denominator); 1 without one.
 double AmountScale(const void* options) {
@@ -211,6 +210,15 @@ bool Run::Checks(bool copyMethod) {
   }
   if (Calibration() || Verification()) SetOpt<float>(options_, OPTIONS_SAMPLE_AMOUNT, 1.0f);
   else SetOpt<int16_t>(options_, OPTIONS_LEVEL, 0);
+  // A level past the record's last is no level of the method: refused
+  // before anything is written, never taken as the last.
+  const int16_t level = Opt<int16_t>(options_, OPTIONS_LEVEL);
+  if (level < 0 || level >= CAL_LEVELS) {
+    std::snprintf(text, sizeof text, "Cannot quantitate. Level %d is not one of the method's levels 1 to %d.",
+                  level + 1, CAL_LEVELS);
+    Error(window_, text);
+    return false;
+  }
   // The background the method asks for, determined before any trace.
   DetermineBackground(dataFile_, methodFile_, 0);
   // The method's global record.
@@ -335,18 +343,28 @@ BOOL Run::Execute() {
       if (t) FreeDHRecordSet(t);
     }
   } freeTable{table};
+  if (integrate && !table) {
+    // The run stores what it finds in the method: a method that cannot be
+    // written is refused before anything is quantitated.
+    Error(window_, "Failed to open Compound Table.");
+    MethodNotWritten();
+    return FALSE;
+  }
   int32_t n = 0;
   if (!CountCompounds(&n, table)) return FALSE;
+  if (integrate && !GroupsInTable(table, n)) return FALSE;
   if (integrate && n > 0) {
     if (table) {
       // The engine works on copies: the data file's own results stay as
       // they are while the compounds are integrated, read once.
       void* held = BeginDHResultReads(dataFile_);
-      if (PrepareCompounds(table, n)) {
+      const bool prepared = PrepareCompounds(table, n);
+      if (prepared) {
         if (global_.quant.calculationType == 3) Pass(table, n, true);
         Pass(table, n, false);
       }
       EndDHResultReads(held);
+      if (!prepared) return FALSE;
       dataRecords_.Write();
       // The calibration log's entry for this sample.
       if (Calibration()) {
@@ -362,8 +380,10 @@ BOOL Run::Execute() {
         // again finds the same times and holds none.
         std::vector<STRUCT_DH_COMPOUND> pending;
         int32_t first = -1, last = -1;
+        bool written = true;
         const auto write = [&] {
-          if (first >= 0 && last >= first) PutDHRecords(table, first, last - first + 1, pending.data());
+          if (first >= 0 && last >= first)
+            written = PutDHRecords(table, first, last - first + 1, pending.data()) && written;
           pending.clear();
           first = last = -1;
         };
@@ -386,6 +406,10 @@ BOOL Run::Execute() {
           if (change) last = i;
         }
         write();
+        if (!written) {
+          MethodNotWritten();
+          return FALSE;
+        }
       }
     }
     // The qualifier records beside the results.
@@ -428,6 +452,27 @@ bool Run::CountCompounds(int32_t* n, HDHTABLE open) {
   return true;
 }
 
+void Run::MethodNotWritten() {
+  char text[MAX_PATH + 120];
+  std::snprintf(text, sizeof text, "The method %s cannot be written - Processing aborted.", methodFile_);
+  Error(window_, text);
+}
+
+bool Run::GroupsInTable(HDHTABLE table, int32_t n) {
+  if (global_.quant.calculationType != 3 || !table) return true;
+  for (int32_t i = 0; i < n; ++i) {
+    STRUCT_DH_COMPOUND c;
+    if (!GetDHRecord(table, i, &c) || c.internalStandard == -1 || GroupInTable(c.internalStandard)) continue;
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "%s : Internal Standard group %d is not one of the method's groups 1 to %d - Cannot quantitate.",
+                  Name(c).c_str(), int(c.internalStandard), kLastGroup);
+    Error(window_, text);
+    return false;
+  }
+  return true;
+}
+
 bool Run::FinishResults(const char* failure) {
   DH_QUANT_BLOCK block = global_.quant;
   if (Calibration()) block.integration356 = 0;
@@ -454,6 +499,48 @@ bool Run::FinishResults(const char* failure) {
   return true;
 }
 
+void Run::ReadEarlierShares() {
+  earlier_.clear();
+  // The file's copy of the calibration log names it as the level's last
+  // averaged sample, and its results are a calibration at this level.
+  bool averaged = false;
+  if (HDHTABLE log = OpenCalibrationLog(dataFile_, id_, address_, false)) {
+    DH_CALIBRATION_LOG_ROW row;
+    if (CountDHRecords(log) > 0 && GetDHRecord(log, 0, &row)) {
+      row.path[sizeof row.path - 1] = 0;
+      averaged = row.sampleKey == int32_t(info_.acquisitionTime) && std::strcmp(row.path, "Average replicates") == 0;
+    }
+    FreeDHRecordSet(log);
+  }
+  if (!averaged || !SectionExists(dataFile_, RESULTS_SECTION)) return;
+  HSECTION s = OpenSectionReadOnly(dataFile_, RESULTS_SECTION, nullptr);
+  if (!s) return;
+  STRUCT_RESULTS_HEADER h;
+  if (ReadTolResults(s, &h) && h.version == RESULTS_FORMAT_VERSION &&
+      Opt<int16_t>(h.options, OPTIONS_SAMPLE_TYPE) == SAMPLE_CALIBRATION &&
+      Opt<int16_t>(h.options, OPTIONS_LEVEL) == Level()) {
+    const int32_t g1 = int32_t(h.countIdentified) + h.countMissing + h.countFailed;
+    for (int32_t i = 0; i < g1 && i < CountTolResultSteps(s) && i <= 0xFFFF; ++i) {
+      STRUCT_RESULT_STEP st;
+      if (ReadTolResultStep(s, uint16_t(i), &st)) earlier_.push_back(st);
+    }
+  }
+  CloseSection(s);
+}
+
+double Run::EarlierShare(const STRUCT_DH_COMPOUND& c, bool standardsPass, double standardScale) const {
+  const int16_t basis = global_.quant.responseBasis;
+  for (const STRUCT_RESULT_STEP& st : earlier_) {
+    if (st.compoundNumber != int32_t(c.compoundNumber)) continue;
+    if (st.kind != RESULT_KIND_IDENTIFIED || st.rawResults != 0) return 0;
+    const double response = quant::ResponseOf(basis, st.area, st.height);
+    if (standardsPass || global_.quant.calculationType != 3) return response;
+    const double standard = quant::ResponseOf(basis, st.standardArea, st.standardHeight);
+    return standard > 0 ? response / standard * standardScale : 0;
+  }
+  return 0;
+}
+
 bool Run::PrepareCompounds(HDHTABLE table, int32_t n) {
   // Scan functions, the marker compound and the reference peaks, then
   // whether calibration data is there to be used.
@@ -470,6 +557,13 @@ bool Run::PrepareCompounds(HDHTABLE table, int32_t n) {
   haveRefs_ = MORVEX_CheckForRefPks(table, n, &refTimes_, &refs_, &refCount_, dataFile_, nullptr, 0, 0,
                                     &global_, id_, address_, "1", &failed) != FALSE &&
               refTimes_ != nullptr;
+  if (failed == 2) {
+    // The references were found, but the method would not take the times
+    // they corrected: a run that cannot store what it finds stops, and the
+    // data file keeps its results.
+    MethodNotWritten();
+    return false;
+  }
   if (failed) {
     rawFlag_ = 1;
     Note(window_, "No Reference Compounds found. Reporting raw results for all compounds.");
@@ -497,6 +591,7 @@ bool Run::PrepareCompounds(HDHTABLE table, int32_t n) {
                   Level() + 1);
     Note(window_, text);
   }
+  if (Calibration() && global_.quant.averageReplicates) ReadEarlierShares();
   // The calibration entry's row.
   if (Calibration()) {
     calibrationEntry_.sampleKey = int32_t(info_.acquisitionTime);
@@ -550,7 +645,7 @@ void Run::Compound(HDHTABLE table, int32_t index, bool standardsPass) {
     if (!standardsPass && internal && Calibration()) {
       STRUCT_DH_COMPOUND standard;
       const int16_t group = c.internalStandard;
-      const bool haveStandard = group >= 0 && group < kGroups && groupCompound_[group] >= 0 &&
+      const bool haveStandard = GroupInTable(group) && groupCompound_[group] >= 0 &&
                                 GetDHRecord(table, groupCompound_[group], &standard);
       RecalibrateInactiveAnalyte(methodFile_, id_, address_, "1", index, &c, haveStandard ? &standard : nullptr,
                                  &global_.quant, options_, rawFlag_, rawFlag_);
@@ -564,8 +659,8 @@ void Run::Compound(HDHTABLE table, int32_t index, bool standardsPass) {
   const int16_t typeBefore = effectiveType_;
   const int16_t rawBefore = rawFlag_;
   const uint32_t flagsBefore = flagWord_;
-  // The group indexes a 50-entry table: a group outside it has no standard.
-  const int16_t group = c.internalStandard >= 0 && c.internalStandard < kGroups ? c.internalStandard : -1;
+  // A group outside the tables was refused with the method; -1 is none.
+  const int16_t group = GroupInTable(c.internalStandard) ? c.internalStandard : -1;
   STANDARD_DESCRIPTOR descriptor{};
   bool haveDescriptor = false;
   STRUCT_DH_COMPOUND standardRecord;
@@ -588,7 +683,8 @@ void Run::Compound(HDHTABLE table, int32_t index, bool standardsPass) {
       descriptor.one = 1;
       std::snprintf(descriptor.name, sizeof descriptor.name, "%.39s", standardStep.name);
       descriptor.amount = standardStep.levelAmount * header_.sampleAmountFactor;
-      descriptor.response = float(ResponseOf(global_.quant.responseBasis, standardStep.area, standardStep.height));
+      descriptor.response =
+          float(quant::ResponseOf(global_.quant.responseBasis, standardStep.area, standardStep.height));
       descriptor.retentionTime = standardStep.retentionTime;
       haveDescriptor = true;
     }
@@ -605,6 +701,15 @@ void Run::Compound(HDHTABLE table, int32_t index, bool standardsPass) {
       CheckAnalyteLevels(window_, name.c_str(), c.flags, CompoundLevelCount(&c), Level(), standardFound ? 1 : 0,
                          haveStandardRecord ? CompoundLevelCount(&standardRecord) : 0, &effectiveType_, &rawFlag_,
                          &flagWord_);
+    step.rawResults = rawFlag_;
+    step.resultFlags = flagWord_;
+  } else if (internal && !standardsPass && !standardFound && !(c.flags & quant::kFlagStandard) &&
+             effectiveType_ != 1) {
+    // An analyte whose standard is not in the sample cannot be quantitated
+    // against it: its raw response is reported, as a calibration run does.
+    const std::string name = Name(c);
+    CheckAnalyteLevels(window_, name.c_str(), c.flags, CompoundLevelCount(&c), -1, 0, 0, &effectiveType_, &rawFlag_,
+                       &flagWord_);
     step.rawResults = rawFlag_;
     step.resultFlags = flagWord_;
   }
@@ -659,9 +764,18 @@ void Run::Compound(HDHTABLE table, int32_t index, bool standardsPass) {
       c.retentionTime = CorrectedThousandths(corrected);
     }
   }
+  // The sample's standard against the standard's first level: a response
+  // ratio times this is what it would be with the standard at that amount,
+  // so that points of levels whose standard amounts differ lie on one curve.
+  double standardScale = 1.0;
+  if (internal && !standardsPass) {
+    const double first = haveStandardRecord ? double(standardRecord.levels[0].amount) : 0.0;
+    const double base = first > 0 && std::isfinite(first) ? first : double(step.levelAmount);
+    standardScale = base > 0 && step.standardAmount > 0 ? step.standardAmount / base : 1.0;
+  }
   if (!noUserPeak) {
     if (standardsPass && group >= 0) groupCompound_[group] = index;
-    UseResponse(table, index, standardsPass, standardFound, saved, c, step);
+    UseResponse(table, index, standardsPass, standardFound, standardScale, saved, c, step);
   }
   if (standardsPass) {
     step.standardArea = step.area;
@@ -703,20 +817,23 @@ void Run::Compound(HDHTABLE table, int32_t index, bool standardsPass) {
 // The compound's response after its integration: in a calibration run the
 // sample's point on its curve (stored in the method, and in the data file's
 // copy with the run's own fields put back); otherwise, when the compound
-// was found and calibrated, its amount from the curve.
-void Run::UseResponse(HDHTABLE table, int32_t index, bool standardsPass, bool standardFound,
+// was found and calibrated, its amount from the curve. An analyte's point is
+// its response over its standard's, times standardScale.
+void Run::UseResponse(HDHTABLE table, int32_t index, bool standardsPass, bool standardFound, double standardScale,
                       const COMPOUND_CAL_SAVE& saved, STRUCT_DH_COMPOUND& c, STRUCT_RESULT_STEP& step) {
   const bool internal = global_.quant.calculationType == 3;
-  const double response = ResponseOf(global_.quant.responseBasis, step.area, step.height);
+  const int16_t basis = global_.quant.responseBasis;
+  const double response = quant::ResponseOf(basis, step.area, step.height);
   const bool found = step.kind == RESULT_KIND_IDENTIFIED;
   if (Calibration()) {
     // The sample's point on the compound's curve.
     const bool locked = (c.flags & DH_COMPOUND_CALIBRATION_LOCKED) != 0;
     double point = response;
     if (internal && !standardsPass) {
-      const double standardResponse = ResponseOf(global_.quant.responseBasis, step.standardArea, step.standardHeight);
-      point = standardFound && standardResponse > 0 ? response / standardResponse : -1.0;
+      const double standardResponse = quant::ResponseOf(basis, step.standardArea, step.standardHeight);
+      point = standardFound && standardResponse > 0 ? response / standardResponse * standardScale : -1.0;
     }
+    const bool average = global_.quant.averageReplicates != 0;
     if (manual_.on && effectiveType_ != 1 && rawFlag_ == 0 && locked) {
       char text[300];
       const std::string name = Name(c);
@@ -732,13 +849,13 @@ void Run::UseResponse(HDHTABLE table, int32_t index, bool standardsPass, bool st
     } else if (manual_.on && effectiveType_ != 1 && rawFlag_ == 0) {
       // The sample's own point replaced, kept or dropped by its log row.
       quant::UpdateManualCalibrationPoint(&c, Level(), step.kind != RESULT_KIND_MISSING, point, step.peakFlag,
-                                          calibrationRow_, global_.quant.averageReplicates != 0, &global_.quant);
+                                          calibrationRow_, average, &global_.quant,
+                                          EarlierShare(c, standardsPass, standardScale));
     } else if (!manual_.on && found && effectiveType_ != 1 && rawFlag_ == 0 && !locked && point > 0) {
-      AddCalibrationPoint(&c, Level(), point, rowKnown_ ? 1 : 0, global_.quant.averageReplicates ? 1 : 0,
-                          &global_.quant);
-      DH_CALIBRATION_LEVEL& level = c.levels[Level()];
-      if (level.count > 0 && level.count <= 10 && calibrationRow_ >= 0)
-        level.rows[level.count - 1] = int16_t(calibrationRow_);
+      // A file calibrated again replaces its own point (or its share of
+      // the level's mean), never another file's.
+      quant::UpdateManualCalibrationPoint(&c, Level(), true, point, step.peakFlag, calibrationRow_, average,
+                                          &global_.quant, EarlierShare(c, standardsPass, standardScale));
     }
     PutDHRecord(table, index, &c);
     STRUCT_DH_COMPOUND restored = c;
@@ -755,20 +872,34 @@ void Run::UseResponse(HDHTABLE table, int32_t index, bool standardsPass, bool st
       double scale = 1.0;
       bool usable = true;
       if (internal) {
-        const double standardResponse =
-            ResponseOf(global_.quant.responseBasis, step.standardArea, step.standardHeight);
+        const double standardResponse = quant::ResponseOf(basis, step.standardArea, step.standardHeight);
         usable = standardFound && standardResponse > 0;
-        y = usable ? response / standardResponse : 0;
-        scale = step.levelAmount > 0 ? step.standardAmount / step.levelAmount : 1.0;
+        y = usable ? response / standardResponse * standardScale : 0;
       } else {
         scale = Opt<float>(options_, OPTIONS_SAMPLE_AMOUNT) > 0 ? Opt<float>(options_, OPTIONS_SAMPLE_AMOUNT) : 1.0;
       }
       double x = 0;
-      if (usable && CalibratedAmount(&c, y, &x)) {
+      uint32_t curve = 0;
+      if (usable && CalibratedAmount(&c, y, &x, &curve)) {
         step.amount = float(x * scale * AmountScale(options_) * ResponseFactor(c));
         PutText(step.units, std::string(units, strnlen(units, 10)).c_str());
       } else {
         step.amount = -1.0f;
+      }
+      if (curve) {
+        // What the curve says of the amount, as flags and a note each.
+        step.resultFlags |= curve;
+        MakeStepLetters(&step, c.flags, global_.quant.calculationType);
+        const std::string name = Name(c);
+        for (uint32_t flag : {uint32_t(PF_NO_CANDIDATE), uint32_t(PF_MANY_CANDIDATES), uint32_t(PF_COELUTING)}) {
+          if (!(curve & flag)) continue;
+          // The legend's text after its letter ("* : ").
+          const char* legend = ResultCode_StringFromFlag(flag);
+          char text[200];
+          std::snprintf(text, sizeof text, "%s : %s", name.c_str(),
+                        legend && std::strlen(legend) > 4 ? legend + 4 : "");
+          Note(window_, text);
+        }
       }
     }
   }

@@ -58,9 +58,15 @@ MORVEX_API void SaveCompoundCalFields(const STRUCT_DH_COMPOUND* compound, double
 MORVEX_API void RestoreCompoundCalFields(STRUCT_DH_COMPOUND* compound, const COMPOUND_CAL_SAVE* save);
 
 // The amount whose calibrated response is response: the curve of the
-// compound's coefficients (kind at record 1713) solved for the amount;
-// false when the compound has no usable curve there.
-MORVEX_API BOOL CalibratedAmount(const STRUCT_DH_COMPOUND* compound, double response, double* amount);
+// compound's coefficients solved for the amount on the branch that rises
+// from 0 amount to the curve's first turning point. flags (may be 0)
+// receives the peak flags of the answer: PF_NO_CANDIDATE ("*") for a
+// negative amount or a response the curve never reaches, PF_MANY_CANDIDATES
+// ("+") when the curve gives the response again past its turn inside the
+// calibrated range, PF_COELUTING ("C") for an amount outside that range.
+// False when no amount was found (also without a usable curve).
+MORVEX_API BOOL CalibratedAmount(const STRUCT_DH_COMPOUND* compound, double response, double* amount,
+                                 uint32_t* flags);
 // A calibration sample's response at level (0-9) added to the compound's
 // points (replacing the last one when replace is set, averaged into one
 // point when average is set) and the curve fitted again. 1 when fitted.

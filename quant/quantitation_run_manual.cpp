@@ -41,7 +41,7 @@ void Run::PrefillStandards(HDHTABLE table, int32_t n, int32_t g1) {
   for (int32_t i = 0; i < n; ++i) {
     STRUCT_DH_COMPOUND c;
     if (!GetDHRecord(table, i, &c) || !(c.flags & quant::kFlagStandard) || !c.usesInternalStandard) continue;
-    if (c.internalStandard < 0 || c.internalStandard >= kGroups || groupCompound_[c.internalStandard] >= 0) continue;
+    if (!GroupInTable(c.internalStandard) || groupCompound_[c.internalStandard] >= 0) continue;
     groupCompound_[c.internalStandard] = i;
     for (int32_t k = 0; k < g1 && k <= 0xFFFF; ++k) {
       STRUCT_RESULT_STEP st;
@@ -288,7 +288,7 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
       HDHTABLE t;
       ~FreeTable() { FreeDHRecordSet(t); }
     } freeTable{table};
-    PrepareCompounds(table, n);
+    if (!GroupsInTable(table, n) || !PrepareCompounds(table, n)) return FALSE;
     if (Calibration() && effectiveType_ != 1 && !global_.quant.averageReplicates && !rowKnown_) {
       char text[400];
       std::snprintf(text, sizeof text, "Calibration failed; %s not in Calibration Log", manual_.calibrationName);

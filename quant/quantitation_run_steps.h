@@ -37,7 +37,13 @@
 
 namespace morvex_run {
 
-constexpr int kGroups = 50;
+// Internal-standard groups as the method makers number them, 1 to 50 (a
+// method numbered from 0 starts at 0); -1 is no group. The run's per-group
+// tables hold every number a method may give; any other is refused when
+// the method is read.
+constexpr int kLastGroup = 50;
+constexpr int kGroups = kLastGroup + 1;
+inline bool GroupInTable(int32_t group) { return group >= 0 && group <= kLastGroup; }
 
 template <class T>
 T Opt(const void* options, size_t offset) {
@@ -126,18 +132,29 @@ class Run {
                       bool* marked);
   void UpdateExpectedTimes(HDHTABLE table, int32_t n);
   bool CountCompounds(int32_t* n, HDHTABLE open = nullptr);
+  // False (with the message naming the compound) when a compound of an
+  // internal-standard method names a group outside the run's tables.
+  bool GroupsInTable(HDHTABLE table, int32_t n);
+  // The error that the method could not take what the run found in it.
+  void MethodNotWritten();
   bool PrepareCompounds(HDHTABLE compounds, int32_t n);
   void Pass(HDHTABLE compounds, int32_t n, bool standardsPass);
   void Compound(HDHTABLE compounds, int32_t index, bool standardsPass);
-  void UseResponse(HDHTABLE table, int32_t index, bool standardsPass, bool standardFound,
+  void UseResponse(HDHTABLE table, int32_t index, bool standardsPass, bool standardFound, double standardScale,
                    const COMPOUND_CAL_SAVE& saved, STRUCT_DH_COMPOUND& c, STRUCT_RESULT_STEP& step);
+  // Calibration samples averaged into their level: the data file's own
+  // earlier results, when they were averaged into this level before.
+  void ReadEarlierShares();
+  // The response a compound's earlier result added to its level's mean,
+  // 0 when it added none.
+  double EarlierShare(const STRUCT_DH_COMPOUND& c, bool standardsPass, double standardScale) const;
   void UnknownPeaks(HSECTION* results);
   // RRT and percent over the cached results, then the cached sections
   // replace the data file's in one commit, with a calibration's log and
   // the run's recalculation-log entry.
   bool FinishResults(const char* failure);
   int16_t SampleType() const { return Opt<int16_t>(options_, OPTIONS_SAMPLE_TYPE); }
-  int16_t Level() const { return std::clamp<int16_t>(Opt<int16_t>(options_, OPTIONS_LEVEL), 0, 9); }
+  int16_t Level() const { return std::clamp<int16_t>(Opt<int16_t>(options_, OPTIONS_LEVEL), 0, CAL_LEVELS - 1); }
   bool Calibration() const { return SampleType() == SAMPLE_CALIBRATION; }
   bool Verification() const { return SampleType() == SAMPLE_VERIFICATION; }
   void Progress() {
@@ -184,6 +201,7 @@ class Run {
   bool rowKnown_ = false;
   DH_CALIBRATION_LOG_ROW calibrationEntry_{};
   ManualState manual_;
+  std::vector<STRUCT_RESULT_STEP> earlier_;
   // A calibration's compound records for the data file's copy of the
   // method, written once after the compounds.
   quant::PendingCompoundRecords dataRecords_;

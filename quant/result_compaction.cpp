@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "orvik32/whole_sections.h"
+#include "quant/compound_fields.h"
 #include "quant/compound_method.h"
 #include "quant/results_sections.h"
 #include "win/win_kernel.h"
@@ -139,8 +140,10 @@ int32_t FilterUnknownsByNearestIS(HSECTION results, STRUCT_RESULTS_HEADER* heade
     if (n < 0 || n >= std::min<int32_t>(table->count, ACTIVE_IS_MAX)) continue;
     const ACTIVE_IS_ENTRY& e = table->entries[n];
     const bool k5 = x && s.kind == RESULT_KIND_DUPLICATE;
+    // Area against area, or height against height: basis 1 is the area,
+    // any other value the height.
     const bool selected =
-        (basis == 1 && f * e.area > s.area) || (basis == 2 && f * e.height > s.height) || k5;
+        f * quant::ResponseOf(basis, e.area, e.height) > quant::ResponseOf(basis, s.area, s.height) || k5;
     if (!selected) continue;
     const int16_t keptStandard = s.standardNumber;
     s.standardNumber = int16_t(e.compoundNumber);

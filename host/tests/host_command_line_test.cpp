@@ -5,16 +5,20 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "holbrin/holbrin.h"
 #include "host/picture_checks.h"
 #include "win/win_gdi.h"
 #include "win/win_paths.h"
+#include "host/tests/method_module.h"
 #include "orvik32/orvik32.h"
+#include "testing/section_bytes.h"
 #include "testing/workstation_root.h"
 
 namespace {
@@ -594,6 +598,100 @@ TEST_F(HostCommandLineTest, AFileNameGivenInUtf8IsStoredAndDrawnAsTyped) {
   ASSERT_GE(right, left) << "the labels do not differ at all";
   // One letter of the label font, not a label whose tail moved along.
   EXPECT_LE(right - left, 12) << "pixels differ from x " << left << " to " << right;
+}
+
+// The results sections of a data file under the root, as bytes.
+std::vector<std::vector<uint8_t>> ResultSections(const char* file) {
+  std::vector<std::vector<uint8_t>> out;
+  for (const char* name : {"MSResults:h4", "MSQualifiers:h4", "MSTICs:h4"}) out.push_back(SectionBytes(file, name));
+  return out;
+}
+
+// A method the run cannot write to: the run stops before it quantitates,
+// says so and names the method, exits 1, and the data file's results stay
+// byte for byte; the method writable again, the same run goes through.
+TEST_F(HostCommandLineTest, AMethodThatCannotBeWrittenStopsTheRunAndKeepsTheResults) {
+  ASSERT_EQ(RunHost({"make-sample", "C:\\Workstation\\run.kms"}).code, 0);
+  ASSERT_EQ(RunHost({"make-sample", "C:\\Workstation\\run.mth", "method"}).code, 0);
+  const std::vector<std::string> quantitate = {"quantitate", "C:\\Workstation\\run.kms", "C:\\Workstation\\run.mth"};
+  const Outcome first = RunHost(quantitate);
+  ASSERT_EQ(first.code, 0) << first.out << first.err;
+  const std::vector<std::vector<uint8_t>> results = ResultSections("C:\\Workstation\\run.kms");
+  ASSERT_FALSE(results[0].empty());
+  const std::string method = Host("c/Workstation/run.mth");
+  const std::string methodBytes = ReadHostPath(method);
+  fs::permissions(method, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const Outcome refused = RunHost(quantitate);
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_NE(refused.out.find("  error:   Failed to open Compound Table.\n"), std::string::npos) << refused.out;
+  EXPECT_NE(refused.out.find("  error:   The method C:\\Workstation\\run.mth cannot be written - Processing "
+                             "aborted.\n"),
+            std::string::npos)
+      << refused.out;
+  EXPECT_EQ(refused.out.find("No Reference Compounds found"), std::string::npos) << refused.out;
+  EXPECT_NE(refused.err.find("kelt_host: C:\\Workstation\\run.kms could not be quantitated"), std::string::npos)
+      << refused.err;
+  EXPECT_TRUE(ResultSections("C:\\Workstation\\run.kms") == results);
+  EXPECT_EQ(ReadHostPath(method), methodBytes);
+  fs::permissions(method, fs::perms::owner_write, fs::perm_options::add);
+  const Outcome again = RunHost(quantitate);
+  EXPECT_EQ(again.code, 0) << again.out << again.err;
+  auto rows = [](const std::string& out) { return out.substr(0, out.find(" compounds found")); };
+  EXPECT_EQ(rows(again.out), rows(first.out));
+}
+
+// An analysis sample whose internal standard is not found: its analytes
+// report their raw responses in counts, marked D, each with the note that
+// says why; the standard is reported missing.
+TEST_F(HostCommandLineTest, AMissingInternalStandardReportsItsAnalytesRaw) {
+  ASSERT_EQ(RunHost({"make-sample", "C:\\Workstation\\run.kms"}).code, 0);
+  ASSERT_EQ(RunHost({"make-sample", "C:\\Workstation\\run.mth", "method"}).code, 0);
+  // The standard looked for where the run has nothing.
+  const std::string method = Host("c/Workstation/run.mth");
+  uint16_t id = 0, address = 0;
+  ASSERT_TRUE(MethodModule(method, &id, &address));
+  HDHTABLE t = OpenDHRecordSetForUpdate(method.c_str(), id, address, "1");
+  ASSERT_NE(t, nullptr);
+  std::vector<std::string> standards;
+  for (int32_t i = 0; i < CountDHRecords(t); ++i) {
+    STRUCT_DH_COMPOUND c;
+    ASSERT_TRUE(GetDHRecord(t, i, &c));
+    if (!(c.flags & DH_COMPOUND_INTERNAL_STANDARD)) continue;
+    standards.emplace_back(c.name, strnlen(c.name, sizeof c.name));
+    c.retentionTime = 59000;
+    ASSERT_TRUE(PutDHRecord(t, i, &c));
+  }
+  FreeDHRecordSet(t);
+  ASSERT_FALSE(standards.empty());
+  // Without the relative-time test, which would reject the analytes for
+  // want of the standard's time, as a method without it does.
+  HDHTABLE g = OpenGlobalTableForUpdate(method.c_str(), id, address, "1");
+  ASSERT_NE(g, nullptr);
+  STRUCT_DH_GLOBAL_PARAMS global;
+  ASSERT_TRUE(ReadGlobalTable(g, &global));
+  global.rrtTolerance = 0;
+  ASSERT_TRUE(WriteGlobalTable(g, &global));
+  FreeDHRecordSet(g);
+  const Outcome r = RunHost({"quantitate", "C:\\Workstation\\run.kms", "C:\\Workstation\\run.mth"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  // Every analyte line: counts, D, and no -1.
+  size_t analytes = 0;
+  for (size_t at = r.out.find("\n  Compound "); at != std::string::npos; at = r.out.find("\n  Compound ", at + 1)) {
+    const std::string line = r.out.substr(at + 1, r.out.find('\n', at + 1) - at - 1);
+    const std::string name = line.substr(2, line.find("  ", 2) - 2);
+    if (std::find(standards.begin(), standards.end(), name) != standards.end() ||
+        line.find(" found ") == std::string::npos)
+      continue;
+    ++analytes;
+    EXPECT_NE(line.find(" Counts "), std::string::npos) << line;
+    EXPECT_NE(line.find('D', line.find(" Counts ")), std::string::npos) << line;
+    EXPECT_EQ(line.find("-1.000"), std::string::npos) << line;
+    EXPECT_NE(r.out.find("  note:   Istd for " + name + " not Active or no Istd. Reporting raw results.\n"),
+              std::string::npos)
+        << name;
+  }
+  EXPECT_GE(analytes, 5u) << r.out;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "holbrin/holbrin.h"
+#include "host/tests/method_module.h"
 #include "orvik32/orvik32.h"
 #include "testing/workstation_root.h"
 #include "win/win_paths.h"
@@ -58,18 +59,8 @@ class HostDemoFaultsTest : public WorkstationRootTest {
   // How many of a method's compounds hold a calibration point at the first
   // level, read from its compound table; -1 when it cannot be read.
   static int CompoundsWithAFirstLevelPoint(const std::string& hostPath) {
-    win::paths::AllowHostPath(hostPath);
-    unsigned id = 0, address = 0;
-    bool named = false;
-    if (HSECTION list = OpenSectionList(hostPath.c_str(), nullptr)) {
-      for (int32_t pos = NextSectionListEntry(list, 0); pos && !named; pos = NextSectionListEntry(list, pos)) {
-        char name[80] = {};
-        named = GetSectionMatchName(list, pos, name, sizeof name) &&
-                std::sscanf(name, "PeakTable.%4X.%4X.1", &id, &address) == 2;
-      }
-      CloseSection(list);
-    }
-    HDHTABLE t = named ? OpenDHRecordSet(hostPath.c_str(), uint16_t(id), uint16_t(address), "1") : nullptr;
+    uint16_t id = 0, address = 0;
+    HDHTABLE t = MethodModule(hostPath, &id, &address) ? OpenDHRecordSet(hostPath.c_str(), id, address, "1") : nullptr;
     if (!t) return -1;
     int points = 0;
     for (int32_t i = 0; i < CountDHRecords(t); ++i) {

@@ -9,6 +9,7 @@
 #include "holbrin.h"
 #include "orvik32/orvik32_batches.h"
 #include "win/win_crt.h"
+#include "win/win_kernel.h"
 #include "orvik32/whole_sections.h"
 
 namespace holbrin {
@@ -292,6 +293,12 @@ bool ReadTable(const char* path, const std::string& section, uint32_t recordSize
 
 void* OpenTable(const char* path, const std::string& section, uint32_t recordSize, bool forUpdate) {
   if (!path || !*path || section.empty() || recordSize == 0) return nullptr;
+  // A table opened for update is one its file can take: a read-only file
+  // gives it only for reading.
+  if (forUpdate) {
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return nullptr;
+  }
   auto* t = new Table;
   if (!ReadTable(path, section, recordSize, t->records)) {
     delete t;

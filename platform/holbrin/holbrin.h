@@ -47,7 +47,8 @@ HOLBRIN_API HDHTABLE CreateDHTable(const char* path, const char* sectionName, ui
 HOLBRIN_API BOOL ReplaceDHTable(const char* path, const char* sectionName, uint32_t recordSize,
                                 const void* records, int32_t count);
 // Opens an existing table whose records are recordSize bytes; forUpdate
-// allows PutDHRecord and AppendDHRecord.
+// allows PutDHRecord and AppendDHRecord, and fails on a read-only file (as
+// every "ForUpdate" open of this library does).
 HOLBRIN_API HDHTABLE OpenDHTableSection(const char* path, const char* sectionName,
                                         uint32_t recordSize, BOOL forUpdate);
 HOLBRIN_API int32_t CountDHRecords(HDHTABLE table);  // -1 for a bad handle

@@ -6,6 +6,7 @@
 // anything; the operations never reach past a level's ten points, leave a
 // count between 0 and 10 when they change a level, and never change a
 // locked record.
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -13,6 +14,7 @@
 #include "holbrin/dh_engine.h"
 #include "holbrin/holbrin.h"
 #include "quant/calibration_points.h"
+#include "quant/peak_flags.h"
 #include "quant/quantitation_run.h"
 #include "testing/fuzz_store.h"
 #include "testing/fuzz_support.h"
@@ -58,6 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (std::memcmp(&prev, &c.levels[level], sizeof prev) != 0)
       fuzz::Check(Sane(c, level), "count out of range after an added point");
   }
+
+  // Any record's curve, solved for the response: an amount only with the
+  // flags that may go with one, and a finite one.
+  double amount = 0;
+  uint32_t curve = 0;
+  if (CalibratedAmount(&before, double(response), &amount, &curve))
+    fuzz::Check(std::isfinite(amount), "an amount not finite");
+  fuzz::Check((curve & ~uint32_t(PF_NO_CANDIDATE | PF_MANY_CANDIDATES | PF_COELUTING)) == 0, "a curve flag past * + C");
 
   // A data file of the one log.
   static fuzz::KeptFile file(kPath, [](const char* path) {

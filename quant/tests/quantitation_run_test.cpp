@@ -851,26 +851,81 @@ TEST_F(QuantitationRunTest, TheAnnotationBuildersReadTheNewResults) {
 
 namespace {
 
-// A standard group outside the 50 the run keeps is no group: the compound
-// is integrated without a standard, and nothing is read or written beyond.
-TEST_F(QuantitationRunTest, AGroupOutsideTheTableHasNoStandard) {
+// Internal-standard groups as method makers number them, 1 to 50: the
+// 50th quantitates as the first does; one past, or a number below -1, is
+// refused when the method is read, naming the compound, and the data file
+// keeps its results.
+TEST_F(QuantitationRunTest, TheFiftiethGroupQuantitatesAndOnePastIsRefused) {
   ASSERT_TRUE(WriteMethod());
-  HDHTABLE t = OpenDHRecordSetForUpdate(kRunMethod, method_.moduleId, method_.moduleAddress, "1");
-  for (int32_t i : {0, 2}) {
-    STRUCT_DH_COMPOUND c;
-    ASSERT_TRUE(GetDHRecord(t, i, &c));
-    c.internalStandard = i == 0 ? int16_t(70) : int16_t(-300);
-    ASSERT_TRUE(PutDHRecord(t, i, &c));
+  ASSERT_TRUE(Calibrate(window_, kRunMethod, design_, method_, "C:\\Data", MethodPlan{}.levels));
+  SampleSpec s;
+  s.amounts = {4, 9, 16, 25};
+  ASSERT_TRUE(quant_accuracy::WriteSample(kRunSample, design_, s, method_, nullptr));
+  ASSERT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
+  struct Case {
+    int16_t group;      // of every compound
+    int16_t refused;    // -1: none; else the compound named
+  } cases[] = {{50, -1}, {1, -1}, {51, 0}, {-300, 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.group);
+    HDHTABLE t = OpenDHRecordSetForUpdate(kRunMethod, method_.moduleId, method_.moduleAddress, "1");
+    ASSERT_NE(t, nullptr);
+    for (int32_t i = 0; i < CountDHRecords(t); ++i) {
+      STRUCT_DH_COMPOUND c;
+      ASSERT_TRUE(GetDHRecord(t, i, &c));
+      c.internalStandard = i == 0 || k.refused < 0 ? k.group : int16_t(1);
+      ASSERT_TRUE(PutDHRecord(t, i, &c));
+    }
+    FreeDHRecordSet(t);
+    const std::vector<uint8_t> before = Bytes(RESULTS_SECTION, kRunSample);
+    messages_.texts.clear();
+    const BOOL ran = Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS);
+    if (k.refused >= 0) {
+      EXPECT_FALSE(ran);
+      EXPECT_TRUE(Said(method_.compounds[size_t(k.refused)].name + " : Internal Standard group " +
+                       std::to_string(k.group) + " is not one of the method's groups 1 to 50 - Cannot quantitate."));
+      EXPECT_EQ(Bytes(RESULTS_SECTION, kRunSample), before);
+      continue;
+    }
+    ASSERT_TRUE(ran);
+    const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kRunSample);
+    const std::vector<double> errors = AmountErrors(steps, method_, s);
+    for (double e : errors) EXPECT_LT(e, 2.0);
+    for (const STRUCT_RESULT_STEP& st : steps) {
+      EXPECT_EQ(+st.kind, RESULT_KIND_IDENTIFIED) << StepName(st);
+      EXPECT_EQ(+st.standardNumber, int16_t(method_.compounds[0].number)) << StepName(st);
+    }
   }
-  FreeDHRecordSet(t);
+}
+
+// A calibration level past the record's tenth is refused, not taken as the
+// tenth; a level the record holds but the method does not use is stated.
+TEST_F(QuantitationRunTest, ALevelPastTheLastIsRefused) {
+  ASSERT_TRUE(WriteMethod());
   ASSERT_TRUE(WriteSample());
   ASSERT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
-  const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kRunSample);
-  ASSERT_EQ(steps.size(), method_.compounds.size());
-  for (const STRUCT_RESULT_STEP& st : steps)
-    if (StepName(st) == method_.compounds[2].name) {
-      EXPECT_EQ(+st.standardNumber, 0);
-    }
+  const std::vector<uint8_t> before = Bytes(RESULTS_SECTION, kRunSample);
+  STRUCT_DH_COMPOUND first;
+  HDHTABLE t = OpenCompoundTable(kRunMethod, method_.moduleId, method_.moduleAddress, "1");
+  ASSERT_TRUE(GetDHRecord(t, 1, &first));
+  FreeDHRecordSet(t);
+  for (int16_t level : {int16_t(10), int16_t(11), int16_t(-1)}) {
+    SCOPED_TRACE(level);
+    messages_.texts.clear();
+    EXPECT_FALSE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_CALIBRATION, level));
+    EXPECT_TRUE(Said("Cannot quantitate. Level " + std::to_string(level + 1) +
+                     " is not one of the method's levels 1 to 10."));
+    EXPECT_EQ(Bytes(RESULTS_SECTION, kRunSample), before);
+    t = OpenCompoundTable(kRunMethod, method_.moduleId, method_.moduleAddress, "1");
+    STRUCT_DH_COMPOUND after;
+    ASSERT_TRUE(GetDHRecord(t, 1, &after));
+    FreeDHRecordSet(t);
+    EXPECT_EQ(std::memcmp(&after, &first, sizeof after), 0);
+  }
+  // The last level the record holds, past the method's three: raw results, said so.
+  messages_.texts.clear();
+  EXPECT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_CALIBRATION, 9));
+  EXPECT_TRUE(Said("Method specifies fewer than 10 levels. Reporting raw results for all compounds."));
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 // (Taken again when corrected times stopped losing a millisecond to a
 // float's last bit: the compounds are integrated at their methods' times;
 // and when every compound step came to carry its compound's flags and each
-// peak its separation code, and the method records their fit settings.)
+// peak its separation code, and the method records their fit settings,
+// and again when an amount past the calibrated range came to carry "C".)
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
