@@ -16,6 +16,7 @@
 #include "quant/compound_integration.h"
 #include "quant/compound_method.h"
 #include "quant/peak_flags.h"
+#include "quant/peak_measurement.h"
 #include "quant/processed_files.h"
 #include "quant/result_compaction.h"
 #include "quant/results_sections.h"
@@ -237,6 +238,13 @@ BOOL ProcessFullChromatogram(HWND window, const char* methodFile, const char* da
     return FALSE;
   }
   const int16_t peaks = CountDHResults(table);
+  // The peaks' noise is measured as the compounds' is, on the run itself.
+  struct OwnWorkFile {
+    STRUCT_WORK_FILE* file;
+    ~OwnWorkFile() {
+      if (file) FreeWorkFileStruct(file);
+    }
+  } run{peaks > 0 ? MakeWorkFileStruct(dataFile, 0) : nullptr};
   int32_t written = 0;
   for (int16_t k = 0; k < peaks && existing + written <= 0xFFFF; ++k) {
     STRUCT_DH_RESULT peak;
@@ -269,8 +277,14 @@ BOOL ProcessFullChromatogram(HWND window, const char* methodFile, const char* da
     step.peakStartTime = step.startTime;
     step.peakEndTime = step.endTime;
     step.baselineAtApex = peak.baselineAtApex;
-    // A noise below one count counts as one.
-    step.signalToNoise = peak.signalToNoise > 0 ? peak.signalToNoise : 0;
+    // Height over the noise of the peak's trace by the method's rule (a
+    // noise below one count counts as one), as the compounds' is; the
+    // engine's own estimate only where the trace gives none.
+    const double noise = TraceNoise(run.file, step.massList, step.chanList, step.retentionTime, global->noiseKind != 0);
+    if (noise > 0)
+      step.signalToNoise = float(step.height / noise);
+    else
+      step.signalToNoise = peak.signalToNoise > 0 ? peak.signalToNoise : 0;
     if (peak.coelutingBefore || peak.coelutingAfter) step.resultFlags |= PF_COELUTING;
     if (peak.user) {
       step.resultFlags |= PF_USER;

@@ -3,7 +3,9 @@
 // The processing time in the results header and the steps' time stamps are
 // the only fields that differ from run to run; they are zeroed first.
 // (Taken again when corrected times stopped losing a millisecond to a
-// float's last bit: the compounds are integrated at their methods' times.)
+// float's last bit: the compounds are integrated at their methods' times;
+// and when the peaks outside the method took their S/N by the method's
+// noise rule.)
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -92,8 +94,8 @@ TEST_P(ResultsDigestTest, TheResultSectionsKeepTheirBytes) {
 INSTANTIATE_TEST_SUITE_P(Runs, ResultsDigestTest,
                          ::testing::Values(DigestCase{"analysis", SAMPLE_ANALYSIS, 10, 0, 0xf570d87bfd4e2929ull, 0x62d570117bf5e454ull, 0x47fe0d7eaf8e51e3ull},
                                            DigestCase{"calibration", SAMPLE_CALIBRATION, 10, 0, 0x1f3a0b655818f0e1ull, 0x62d570117bf5e454ull, 0x47fe0d7eaf8e51e3ull},
-                                           DigestCase{"unknowns", SAMPLE_ANALYSIS, 12, 3, 0xd60ffdcfb8aef243ull, 0x0c43342f8041fa3aull, 0x47fe0d7eaf8e51e3ull},
-                                           DigestCase{"unknowns_files_kept", SAMPLE_ANALYSIS, 12, 3, 0xd60ffdcfb8aef243ull, 0x0c43342f8041fa3aull, 0x47fe0d7eaf8e51e3ull, true}),
+                                           DigestCase{"unknowns", SAMPLE_ANALYSIS, 12, 3, 0xcdbbe33002ff9d48ull, 0x0c43342f8041fa3aull, 0x47fe0d7eaf8e51e3ull},
+                                           DigestCase{"unknowns_files_kept", SAMPLE_ANALYSIS, 12, 3, 0xcdbbe33002ff9d48ull, 0x0c43342f8041fa3aull, 0x47fe0d7eaf8e51e3ull, true}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 // A calibration stores each compound's new point in the method and, with
