@@ -355,7 +355,11 @@ BOOL SearchUnknowns(HWND window, const char* dataFile, STRUCT_WORK_FILE* workFil
   MORVEX_CopyMethSrchParamsToNISTDefs(&defs, global);
   const int16_t before = defs.activeLibraryCount;
   int32_t pathDiffers = 0;
-  CheckSearchLibraries(&defs, &pathDiffers);
+  if (CheckSearchLibraries(&defs, &pathDiffers) > 0) {
+    // Records a library had to leave out: how many, and which.
+    char leftOut[1024];
+    if (FandorLastError(leftOut, sizeof leftOut) == FANDOR_OK && leftOut[0]) PostStatusText(window, 0, leftOut);
+  }
   if (pathDiffers) PostStatusText(window, 0, "Library path different from the method's search settings.");
   const bool missing = defs.activeLibraryCount != before;
   if (missing) PostStatusText(window, 0, "Library Missing. Check Search List.");
