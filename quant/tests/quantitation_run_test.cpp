@@ -91,6 +91,20 @@ class QuantitationRunTest : public EngineTest {
     s.amounts = {5, 5, 5, 5};
     return quant_accuracy::WriteSample(kRunSample, design_, s, method_, &truth_);
   }
+  // A percent method (every peak of the chromatogram reported, none left
+  // out) and a sample of four analytes, quantitated.
+  bool QuantitatePercentRun(int16_t noiseKind, msfix::RunTruth* truth) {
+    Design d;
+    MethodPlan plan;
+    plan.calculationType = 1;
+    plan.filterTenths = 0;
+    plan.noiseKind = noiseKind;
+    SampleSpec s;
+    s.amounts = {5, 10, 20, 40};
+    return WriteUncalibratedMethod(kRunMethod, d, plan, &method_) &&
+           quant_accuracy::WriteSample(kRunSample, d, s, method_, truth) &&
+           Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS);
+  }
   Messages messages_;
   HWND window_ = nullptr;
   msfix::DHTruth method_;
@@ -404,16 +418,8 @@ TEST_F(QuantitationRunTest, ACompoundInItsGroupWindowIsFoundAndNotLeftAsAnUnknow
 }
 
 TEST_F(QuantitationRunTest, PercentMethodsGoStraightToTheChromatogram) {
-  Design d;
-  MethodPlan plan;
-  plan.calculationType = 1;
-  plan.filterTenths = 0;
-  ASSERT_TRUE(WriteUncalibratedMethod(kRunMethod, d, plan, &method_));
-  SampleSpec s;
-  s.amounts = {5, 10, 20, 40};
   msfix::RunTruth truth;
-  ASSERT_TRUE(quant_accuracy::WriteSample(kRunSample, d, s, method_, &truth));
-  ASSERT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
+  ASSERT_TRUE(QuantitatePercentRun(0, &truth));
   STRUCT_RESULTS_HEADER h;
   const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kRunSample, &h);
   EXPECT_EQ(h.countIdentified + h.countMissing + h.countFailed, 0);
@@ -438,17 +444,8 @@ TEST_F(QuantitationRunTest, PercentMethodsGoStraightToTheChromatogram) {
 TEST_F(QuantitationRunTest, PeaksOutsideTheMethodTakeTheMethodsNoiseRule) {
   for (int16_t kind : {int16_t(0), int16_t(1)}) {
     SCOPED_TRACE(kind ? "peak to peak" : "RMS");
-    Design d;
-    MethodPlan plan;
-    plan.calculationType = 1;
-    plan.filterTenths = 0;
-    plan.noiseKind = kind;
-    ASSERT_TRUE(WriteUncalibratedMethod(kRunMethod, d, plan, &method_));
-    SampleSpec s;
-    s.amounts = {5, 10, 20, 40};
     msfix::RunTruth truth;
-    ASSERT_TRUE(quant_accuracy::WriteSample(kRunSample, d, s, method_, &truth));
-    ASSERT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
+    ASSERT_TRUE(QuantitatePercentRun(kind, &truth));
     const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kRunSample);
     STRUCT_WORK_FILE* wf = MakeWorkFileStruct(kRunSample, 0);
     ASSERT_NE(wf, nullptr);

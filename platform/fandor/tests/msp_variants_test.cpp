@@ -16,6 +16,7 @@
 #include "fandor/msp_library_files.h"
 #include "orvik32/orvik32.h"
 #include "testing/workstation_root.h"
+#include "written_text.h"
 #include "win/win_kernel.h"
 
 namespace msp_variants {
@@ -100,13 +101,7 @@ std::vector<Variant> Variants() {
   };
 }
 
-void WriteText(const char* path, const std::string& text) {
-  HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  DWORD n = 0;
-  ASSERT_TRUE(WriteFile(h, text.data(), DWORD(text.size()), &n, nullptr));
-  CloseHandle(h);
-}
+using fandor_test::WriteText;
 
 // An exchange buffer of the pairs an entry shows.
 std::vector<uint8_t> Exchange(const Nominal& pairs) {
