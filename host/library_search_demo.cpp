@@ -34,6 +34,14 @@
 
 namespace {
 
+// Opens a library and says which of its records it had to leave out.
+HSPECLIB OpenLibrary(const char* path) {
+  HSPECLIB lib = OpenSpectrumLibrary(path);
+  char leftOut[1024];
+  if (lib && FandorLastError(leftOut, sizeof leftOut) == FANDOR_OK && leftOut[0]) std::printf("  %s\n", leftOut);
+  return lib;
+}
+
 constexpr char kFolder[] = "C:\\Workstation\\LibrarySearch";
 constexpr char kLibrary[] = "C:\\Workstation\\LibrarySearch\\SAMPLELIB.MSP";
 constexpr char kTargets[] = "C:\\Workstation\\LibrarySearch\\TARGETS.MSP";
@@ -91,7 +99,7 @@ struct SearchRecords {
 
 // Searches the spectrum and fills the records; false when it fails.
 bool Search(STRUCT_SPT_PLUS* unknown, const std::string& name, SearchRecords* r) {
-  HSPECLIB lib = OpenSpectrumLibrary(kLibrary);
+  HSPECLIB lib = OpenLibrary(kLibrary);
   if (!lib) return false;
   const std::vector<uint8_t> spectrum = Exchange(unknown);
   void* hits = nullptr;
@@ -214,7 +222,7 @@ int TargetListReport(const sample_overlay::Files& f) {
   sample_spectra::Owned spectrum = sample_spectra::SpectrumAt(f.water, c.retentionTime, "Target list spectrum");
   if (!spectrum.get()) return 1;
   // Every list entry compared with the spectrum, best first.
-  HSPECLIB list = OpenSpectrumLibrary(kTargets);
+  HSPECLIB list = OpenLibrary(kTargets);
   if (!list) return 1;
   const std::vector<uint8_t> unknown = Exchange(spectrum.get());
   std::vector<STRUCT_TLS_MATCH> matches;

@@ -354,6 +354,18 @@ bool QualifierRatioTest(STRUCT_RESULT_STEP* step, int i, double qualifierArea, D
   return pass;
 }
 
+double TraceNoise(STRUCT_WORK_FILE* workFile, const STRUCT_MASS_LIST& masses, const STRUCT_CHAN_LIST& channels,
+                  double time, bool peakToPeak) {
+  if (!workFile) return -1;
+  const uint16_t dataType = uint16_t(KELT_GetDataTypeFromMassType(masses.kind));
+  double noise = 0;
+  const BOOL ok = peakToPeak
+                      ? KELT_CalPPNoiseForMSFile(workFile, time, dataType, &masses, &channels, 0, 0, 0, nullptr, &noise)
+                      : KELT_CalRMSNoiseForMSFile(workFile, time, dataType, &masses, &channels, 0, 0, &noise);
+  if (!ok || !std::isfinite(noise)) return -1;
+  return std::max(noise, 1.0);
+}
+
 double MeasureSignalToNoise(STRUCT_WORK_FILE* workFile, const STRUCT_DH_COMPOUND& compound, STRUCT_RESULT_STEP* step,
                             bool peakToPeak) {
   if (!step) return -1;
@@ -363,19 +375,12 @@ double MeasureSignalToNoise(STRUCT_WORK_FILE* workFile, const STRUCT_DH_COMPOUND
     base += (step->peakEndIntensity - step->peakStartIntensity) * (step->retentionTime - step->peakStartTime) /
             (step->peakEndTime - step->peakStartTime);
   step->baselineAtApex = float(base);
-  if (!workFile) return -1;
   STRUCT_MASS_LIST masses;
   STRUCT_CHAN_LIST channels;
   std::memcpy(&masses, &compound.massList, sizeof masses);
   std::memcpy(&channels, &compound.chanList, sizeof channels);
-  const uint16_t dataType = uint16_t(KELT_GetDataTypeFromMassType(masses.kind));
-  double noise = 0;
-  const BOOL ok = peakToPeak ? KELT_CalPPNoiseForMSFile(workFile, step->retentionTime, dataType, &masses, &channels, 0,
-                                                       0, 0, nullptr, &noise)
-                             : KELT_CalRMSNoiseForMSFile(workFile, step->retentionTime, dataType, &masses, &channels,
-                                                         0, 0, &noise);
-  if (!ok || !std::isfinite(noise)) return -1;
-  noise = std::max(noise, 1.0);
+  const double noise = TraceNoise(workFile, masses, channels, step->retentionTime, peakToPeak);
+  if (noise < 0) return -1;
   const double sn = step->height / noise;
   step->signalToNoise = float(sn);
   return sn;

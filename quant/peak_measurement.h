@@ -65,3 +65,7 @@ MORVEX_API bool QualifierRatioTest(STRUCT_RESULT_STEP* step, int i, double quali
 // noise could be computed.
 MORVEX_API double MeasureSignalToNoise(STRUCT_WORK_FILE* workFile, const STRUCT_DH_COMPOUND& compound, STRUCT_RESULT_STEP* step,
                             bool peakToPeak);
+// The noise of a trace around a time by the method's rule (RMS, or peak to
+// peak when peakToPeak), at least 1.0; -1 when none could be computed.
+double TraceNoise(STRUCT_WORK_FILE* workFile, const STRUCT_MASS_LIST& masses, const STRUCT_CHAN_LIST& channels,
+                  double time, bool peakToPeak);

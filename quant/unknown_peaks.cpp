@@ -16,6 +16,7 @@
 #include "quant/compound_integration.h"
 #include "quant/compound_method.h"
 #include "quant/peak_flags.h"
+#include "quant/peak_measurement.h"
 #include "quant/processed_files.h"
 #include "quant/result_compaction.h"
 #include "quant/results_sections.h"
@@ -237,6 +238,13 @@ BOOL ProcessFullChromatogram(HWND window, const char* methodFile, const char* da
     return FALSE;
   }
   const int16_t peaks = CountDHResults(table);
+  // The peaks' noise is measured as the compounds' is, on the run itself.
+  struct OwnWorkFile {
+    STRUCT_WORK_FILE* file;
+    ~OwnWorkFile() {
+      if (file) FreeWorkFileStruct(file);
+    }
+  } run{peaks > 0 ? MakeWorkFileStruct(dataFile, 0) : nullptr};
   int32_t written = 0;
   for (int16_t k = 0; k < peaks && existing + written <= 0xFFFF; ++k) {
     STRUCT_DH_RESULT peak;
@@ -269,8 +277,14 @@ BOOL ProcessFullChromatogram(HWND window, const char* methodFile, const char* da
     step.peakStartTime = step.startTime;
     step.peakEndTime = step.endTime;
     step.baselineAtApex = peak.baselineAtApex;
-    // A noise below one count counts as one.
-    step.signalToNoise = peak.signalToNoise > 0 ? peak.signalToNoise : 0;
+    // Height over the noise of the peak's trace by the method's rule (a
+    // noise below one count counts as one), as the compounds' is; the
+    // engine's own estimate only where the trace gives none.
+    const double noise = TraceNoise(run.file, step.massList, step.chanList, step.retentionTime, global->noiseKind != 0);
+    if (noise > 0)
+      step.signalToNoise = float(step.height / noise);
+    else
+      step.signalToNoise = peak.signalToNoise > 0 ? peak.signalToNoise : 0;
     if (peak.coelutingBefore || peak.coelutingAfter) step.resultFlags |= PF_COELUTING;
     if (peak.user) {
       step.resultFlags |= PF_USER;
@@ -341,7 +355,11 @@ BOOL SearchUnknowns(HWND window, const char* dataFile, STRUCT_WORK_FILE* workFil
   MORVEX_CopyMethSrchParamsToNISTDefs(&defs, global);
   const int16_t before = defs.activeLibraryCount;
   int32_t pathDiffers = 0;
-  CheckSearchLibraries(&defs, &pathDiffers);
+  if (CheckSearchLibraries(&defs, &pathDiffers) > 0) {
+    // Records a library had to leave out: how many, and which.
+    char leftOut[1024];
+    if (FandorLastError(leftOut, sizeof leftOut) == FANDOR_OK && leftOut[0]) PostStatusText(window, 0, leftOut);
+  }
   if (pathDiffers) PostStatusText(window, 0, "Library path different from the method's search settings.");
   const bool missing = defs.activeLibraryCount != before;
   if (missing) PostStatusText(window, 0, "Library Missing. Check Search List.");

@@ -1,7 +1,9 @@
 // Differences of two spectra, and a difference turned into a list entry.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -193,25 +195,37 @@ KELT_API STRUCT_DIFF_SPT* DIFF_MakeSpectrum(const STRUCT_SPT_PLUS* a, const STRU
 
   const std::vector<Pair> bp = UsablePairs(c.b, lb);
   const bool window = half > 0 && lb == Layout::Precise;
-  for (size_t k = 0; k < bp.size(); ++k) {
-    double take = bp[k].intensity;
-    int64_t match = -1;
-    for (uint32_t j = 0; j < diff->pairCount && match < 0; ++j) {
-      const double m = diff->pairs[j].mass;
-      if (window) {
-        if (m - half <= bp[k].mass && bp[k].mass < m + half) match = j;
-      } else if (lb == Layout::Integer) {
-        if (double(uint16_t(bp[k].mass)) == m) match = j;
-      } else if (bp[k].mass == m) {
-        match = j;
+  // Where b's pair at mass m is subtracted: the pair of the same mass, else
+  // (with the window) the nearest one whose window holds m, the lower of two
+  // as near. The first pair in the window would take what belongs to a
+  // neighbour within half a width above it, and a spectrum minus itself
+  // would not be empty.
+  const uint32_t fromA = diff->pairCount;
+  std::multimap<double, uint32_t> byMass;  // equal masses in the order they came
+  for (uint32_t j = 0; j < diff->pairCount; ++j) byMass.emplace(diff->pairs[j].mass, j);
+  auto matchOf = [&](double m) -> int64_t {
+    const double key = lb == Layout::Integer ? double(uint16_t(m)) : m;
+    const auto same = byMass.lower_bound(key);
+    if (same != byMass.end() && same->first == key) return same->second;
+    if (!window) return -1;
+    int64_t nearest = -1;
+    double distance = 0;
+    for (auto it = byMass.upper_bound(m - half); it != byMass.end() && it->first <= m + half; ++it) {
+      if (it->second >= fromA) continue;  // b's own pairs appended above
+      if (nearest < 0 || std::fabs(m - it->first) < distance) {
+        nearest = it->second;
+        distance = std::fabs(m - it->first);
       }
     }
+    return nearest;
+  };
+  for (size_t k = 0; k < bp.size(); ++k) {
+    double take = bp[k].intensity;
+    const int64_t match = matchOf(bp[k].mass);
     if (match >= 0) {
-      if (window) {
-        // b's further pairs inside the same window fold into this one.
-        const double top = diff->pairs[match].mass + half;
-        while (k + 1 < bp.size() && bp[k + 1].mass < top) take = std::max(take, bp[++k].intensity);
-      }
+      // b's further pairs that meet the same pair fold into this one.
+      if (window)
+        while (k + 1 < bp.size() && matchOf(bp[k + 1].mass) == match) take = std::max(take, bp[++k].intensity);
       diff->pairs[match].intensity -= take;
     } else {
       STRUCT_DIFF_SPT* grown = DIFF_AddToSpectrum(diff, bp[k].mass, -take);
@@ -220,6 +234,7 @@ KELT_API STRUCT_DIFF_SPT* DIFF_MakeSpectrum(const STRUCT_SPT_PLUS* a, const STRU
         return nullptr;
       }
       diff = grown;
+      byMass.emplace(bp[k].mass, diff->pairCount - 1);
     }
   }
 

@@ -594,9 +594,11 @@ KELT_API BOOL KELT_CalPPNoise(uint32_t, double fromTime, double toTime, const ST
                           if (fit && !KELT_FindFitLine(trace, static_cast<int16_t>(filtered != 0), first, n, &slope,
                                                        &intercept))
                             return false;
+                          // Signed residuals: absolute ones would fold the noise about the line onto
+                          // itself and measure a fraction of its span.
                           double lo = 0, hi = 0;
                           for (uint32_t k = first; k < first + n; ++k) {
-                            const double v = fit ? std::fabs(p.Value(k) - slope * p.Time(k) - intercept) : p.Value(k);
+                            const double v = fit ? p.Value(k) - slope * p.Time(k) - intercept : p.Value(k);
                             if (k == first) lo = hi = v;
                             lo = std::min(lo, v);
                             hi = std::max(hi, v);

@@ -141,6 +141,26 @@ TEST_F(NoiseCalcDialogTest, DriftCorrectionTakesOutTheSlope) {
   FreeBlock(o);
 }
 
+// Peak to peak about the drift line spans the alternation: from -0.5 to
+// +0.5 about the slope, 1.0 in all (the shown value has four decimals).
+TEST_F(NoiseCalcDialogTest, DriftCorrectedPeakToPeakSpansTheNoise) {
+  SVW_OVERLAY* o = MakeOverlay(true, 1.0, false);
+  STRUCT_CHRO_PREFS prefs{};
+  prefs.noise.flag0 = 0;
+  CNoiseCalcDlg dlg(&o->slots[2], &prefs, 2.0, 3.0, 2);
+  const Shown shown = RunDialog(dlg);
+  ASSERT_EQ(shown.lines.size(), 6u);
+  double simple = 0, drift = 0;
+  ASSERT_EQ(std::sscanf(shown.lines[3].c_str(), "PP Noise (Simple): %lf", &simple), 1);
+  ASSERT_EQ(std::sscanf(shown.lines[4].c_str(), "PP Noise (Drift Corrected): %lf", &drift), 1) << shown.lines[4];
+  EXPECT_NEAR(drift, 1.0, 0.01);
+  // Without the line the slope counts: from 13.5 at 2.00 (-0.5) to 16.48 at
+  // 2.99 (+0.5).
+  EXPECT_NEAR(simple, 2.98, 0.001);
+  OPLOT_ClearOverlayStructure(o);
+  FreeBlock(o);
+}
+
 // A range between two points: both computations fail; the requested range
 // is shown and no points line.
 TEST_F(NoiseCalcDialogTest, NothingToMeasureSaysNotCalculated) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 
+#include "fandor/msp_records.h"
 #include "orvik32/orvik32.h"
 
 namespace fandor {
@@ -17,17 +18,8 @@ namespace {
 
 constexpr double kMostMass = 65535;
 
-std::string Trim(const std::string& s) {
-  size_t a = 0, b = s.size();
-  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-  return s.substr(a, b - a);
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using msp::Lower;
+using msp::Trim;
 
 // Bounded copy into a fixed field, always ended.
 void Put(char* field, size_t size, const std::string& text) {
@@ -73,16 +65,6 @@ bool Range(const std::string& value, F number, T* low, T* high) {
 // Percent with decimals to tenths of a percent, within 0..1000.
 int16_t Tenths(double percent) { return int16_t(std::lround(std::clamp(percent, 0.0, 100.0) * 10)); }
 
-uint32_t CasFromText(const std::string& text) {
-  uint64_t v = 0;
-  int digits = 0;
-  for (char c : text) {
-    if (c == ';') break;
-    if (std::isdigit(static_cast<unsigned char>(c)) && digits < 9) v = v * 10 + uint64_t(c - '0'), ++digits;
-  }
-  return uint32_t(v);
-}
-
 const char* const kDatabases[ENTRY_DATABASE_FLAGS] = {"fine", "tsca", "rtecs", "epa", "usp",
                                                       "hodoc", "nih", "einecs", "ir"};
 
@@ -102,67 +84,6 @@ uint32_t DatabaseFlags(const std::string& value) {
   return flags;
 }
 
-// Peaks "m i" parted by blanks, ";", "," or tabs, or in "(m i)" groups
-// (library lists); a quoted annotation
-// after a pair is passed over. False on a malformed pair.
-bool ParsePeaks(const std::string& line, std::vector<std::pair<double, double>>* peaks) {
-  std::string clean;
-  bool quoted = false;
-  for (char c : line) {
-    if (c == '"') quoted = !quoted, c = ' ';
-    else if (quoted || c == ';' || c == ',' || c == '\t' || c == ':' || c == '(' || c == ')') c = ' ';
-    clean += c;
-  }
-  const char* p = clean.c_str();
-  while (true) {
-    while (*p == ' ') ++p;
-    if (!*p) return true;
-    double m = 0, v = 0;
-    if (!Real(p, &m)) return false;
-    while (*p == ' ') ++p;
-    if (!Real(p, &v)) return false;
-    if (m <= 0 || m > kMostMass || v < 0 || v > 4294967295.0) return false;
-    peaks->emplace_back(m, v);
-  }
-}
-
-const char* const kKeys[] = {"name", "formula", "mw", "cas#", "casno", "cas", "comment", "comments", "num peaks",
-                             "nist#", "db#", "contributor", "other dbs", "synon", "replicate", "mw estimate",
-                             "cl br estimate", "warning", "error", "scan function", "import date", "data file",
-                             "scan functions", "ion time", "max ric", "retention time", "scan range", "time range",
-                             "baseline correction", "cid", "mass range", "bond", "ring", "atom"};
-
-bool IsKey(const std::string& key) {
-  for (const char* k : kKeys)
-    if (key == k) return true;
-  return false;
-}
-
-// The items of a line: it is cut at a "; " that a known key follows.
-std::vector<std::pair<std::string, std::string>> Items(const std::string& line) {
-  std::vector<std::pair<std::string, std::string>> items;
-  size_t start = 0;
-  while (start < line.size()) {
-    size_t colon = line.find(':', start);
-    if (colon == std::string::npos) break;
-    std::string key = Lower(Trim(line.substr(start, colon - start)));
-    size_t end = line.size(), from = colon + 1;
-    while (true) {
-      const size_t semi = line.find(';', from);
-      if (semi == std::string::npos) break;
-      const size_t next = line.find(':', semi);
-      if (next != std::string::npos && IsKey(Lower(Trim(line.substr(semi + 1, next - semi - 1))))) {
-        end = semi;
-        break;
-      }
-      from = semi + 1;
-    }
-    items.emplace_back(std::move(key), Trim(line.substr(colon + 1, end - colon - 1)));
-    start = end + 1;
-  }
-  return items;
-}
-
 void Item(const std::string& key, const std::string& value, EntryText* e) {
   LIST_ENTRY_DETAILS& l = e->list;
   NIST_ENTRY_DETAILS& n = e->library;
@@ -177,7 +98,7 @@ void Item(const std::string& key, const std::string& value, EntryText* e) {
   else if (key == "mw") {
     int32_t v = 0;
     if (Int(p, &v) && v >= 0 && v <= 65535) e->molecularWeight = v;
-  } else if (key == "cas#" || key == "casno" || key == "cas") e->casNumber = CasFromText(value);
+  } else if (key == "cas#" || key == "casno" || key == "cas") e->casNumber = CasNumber(value);
   else if (key == "comment" || key == "comments") e->comment = value;
   else if (key == "mass range") {
     double low = 0, high = 0;
@@ -283,42 +204,28 @@ void Item(const std::string& key, const std::string& value, EntryText* e) {
 
 bool ParseEntryText(const std::string& text, size_t at, EntryText* e) {
   *e = EntryText{};
-  bool first = true, inPeaks = false;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = Trim(text.substr(at, end - at));
-    at = end + 1;
-    if (line.empty()) {
-      if (inPeaks) break;
-      continue;
-    }
-    const bool nameLine = Lower(line.substr(0, 5)) == "name:";
-    if (!first && nameLine) break;
-    if (first && !nameLine) return false;
-    first = false;
-    if (inPeaks) {
-      if (!ParsePeaks(line, &e->peaks)) return false;
-      continue;
-    }
-    if (line.find(':') == std::string::npos) {
-      // Peaks without a "Num Peaks:" line before them.
-      if (!std::isdigit(static_cast<unsigned char>(line[0]))) continue;
-      if (!ParsePeaks(line, &e->peaks)) return false;
-      inPeaks = true;
-      continue;
-    }
-    // The name is the whole rest of its line, semicolons and all.
-    if (nameLine) {
-      e->name = Trim(line.substr(5));
-      continue;
-    }
-    for (auto& [key, value] : Items(line)) {
-      if (key == "num peaks") inPeaks = true;
-      else Item(key, value, e);
-    }
+  msp::Record r = msp::ReadRecord(text, at);
+  if (!r.Sound()) return false;
+  e->name = std::move(r.name);
+  for (const auto& [key, value] : r.items) Item(key, value, e);
+  e->peaks = std::move(r.peaks);
+  return true;
+}
+
+uint32_t CasNumber(const std::string& text) {
+  uint64_t v = 0;
+  int digits = 0;
+  for (char c : text) {
+    if (c == ';') break;
+    if (std::isdigit(static_cast<unsigned char>(c)) && digits < 9) v = v * 10 + uint64_t(c - '0'), ++digits;
   }
-  return !e->name.empty();
+  return uint32_t(v);
+}
+
+double IntensityScale(const std::vector<double>& intensities) {
+  double base = 0;
+  for (double v : intensities) base = std::max(base, v);
+  return base > 0 && (base < 999 || base > 4294967295.0) ? 999 / base : 1;
 }
 
 std::string LibraryNameOf(const std::string& path) {
@@ -342,8 +249,13 @@ STRUCT_LIST_SPT* MakeListEntry(const EntryText& e, const std::string& listPath, 
   list->entryNumber = entryNumber;
   Put(list->listPath, sizeof list->listPath, listPath);
   list->details = e.list;
-  for (size_t i = 0; i < peaks.size(); ++i)
-    list->pairs[i] = XTOL_PAIR{peaks[i].first, uint32_t(std::llround(peaks[i].second)), 0};
+  std::vector<double> values;
+  for (const auto& p : peaks) values.push_back(p.second);
+  const double scale = IntensityScale(values);
+  for (size_t i = 0; i < peaks.size(); ++i) {
+    const long long v = std::min(std::llround(peaks[i].second * scale), 4294967295LL);
+    list->pairs[i] = XTOL_PAIR{peaks[i].first, uint32_t(v), 0};
+  }
   list->pairCount = uint32_t(peaks.size());
   if (e.lowMass > 0) {
     list->lowMass = e.lowMass;
@@ -416,10 +328,13 @@ STRUCT_NIST_SPT* MakeNistEntry(const EntryText& e, const std::string& libraryNam
     return nullptr;
   }
   Put(nist->libraryName, sizeof nist->libraryName, libraryName);
+  std::vector<double> values;
+  for (const auto& p : nominal) values.push_back(p.second);
+  const double scale = IntensityScale(values);
   size_t k = 0;
   for (auto& [m, v] : nominal) {
     if (k == n) break;
-    nist->pairs[k++] = NIST_PAIR{m, uint32_t(std::min(std::llround(v), 4294967295LL))};
+    nist->pairs[k++] = NIST_PAIR{m, uint32_t(std::min(std::llround(v * scale), 4294967295LL))};
   }
   nist->pairCount = int16_t(n);
   Put(aux->name, sizeof aux->name, e.name);

@@ -57,18 +57,29 @@ bool HasStructure(const EntryText& e);
 // Writes the entry's table into a block of NIST_CHEM_STRUCT_SIZE bytes.
 void WriteStructure(const EntryText& e, uint8_t* block);
 
-// The entry whose "Name:" line starts at "at". False for an entry without a
-// name or with a malformed peak (a mass without its intensity, a mass or an
-// intensity out of range).
+// The entry whose "Name:" line starts at "at" (msp_records.h). False for an
+// entry without a name or with a malformed peak (a mass without its
+// intensity, a mass or an intensity out of range).
 bool ParseEntryText(const std::string& text, size_t at, EntryText* out);
 
-// A list record of the entry (pairs by ascending mass; its estimates, when
+// The digits of a CAS number text up to a ";" (at most 9), 0 for none.
+uint32_t CasNumber(const std::string& text);
+
+// The factor the entries' intensities are stored with: 1 for a spectrum whose
+// base peak lies between 999 and the 32-bit limit (whole counts as
+// written), else the one that makes its base peak 999, so that fractions
+// and the weak peaks of a percent-scale spectrum keep their shares and
+// counts beyond 32 bits fit.
+double IntensityScale(const std::vector<double>& intensities);
+
+// A list record of the entry (pairs by ascending mass, scaled as above; its estimates, when
 // it has some, as the record's attached block), or 0 when it cannot be
 // allocated.
 STRUCT_LIST_SPT* MakeListEntry(const EntryText& e, const std::string& listPath, uint32_t entryNumber);
 
-// A NIST library entry (pairs at nominal mass, ascending; its details as
-// the auxiliary data's block), or 0 when it cannot be allocated.
+// A NIST library entry (pairs at nominal mass, ascending, scaled as above;
+// its details as the auxiliary data's block), or 0 when it cannot be
+// allocated.
 STRUCT_NIST_SPT* MakeNistEntry(const EntryText& e, const std::string& libraryName, uint32_t entryNumber);
 
 // The library name of a file path: its last part without the extension.

@@ -192,9 +192,13 @@ FANDOR_API int32_t CheckSearchLibraries(STRUCT_NIST_DEFS* defs, int32_t* pathDif
   }
   const std::string folder(defs->libraryPath, strnlen(defs->libraryPath, sizeof defs->libraryPath));
   std::vector<std::string> kept;
+  std::string leftOut;  // records the libraries left out, for the user
   for (const std::string& name : ListNames(defs, std::max<int>(defs->libraryCount, 0))) {
     const std::string path = Resolve(defs, name);
-    if (!Load(path)) continue;
+    const auto lib = Load(path);
+    if (!lib) continue;
+    const std::string skipped = fandor::SkippedText(*lib);
+    if (!skipped.empty()) leftOut += (leftOut.empty() ? "" : " ") + skipped;
     if (pathDiffers && path == name && !SameText(FolderOf(path), folder)) *pathDiffers = 1;
     kept.push_back(name);
   }
@@ -211,6 +215,7 @@ FANDOR_API int32_t CheckSearchLibraries(STRUCT_NIST_DEFS* defs, int32_t* pathDif
   std::memcpy(defs->libraryList, list.data(), list.size());
   defs->activeLibraryCount = int16_t(written.size());
   if (written.empty()) fandor::SetError(FANDOR_ERROR_NO_LIBRARIES, "None of the libraries could be opened.");
+  else fandor::SetError(FANDOR_OK, leftOut);
   return int32_t(written.size());
 }
 

@@ -64,9 +64,12 @@ struct FANDOR_HIT {
 #define FANDOR_ERROR_NO_LIBRARIES 5
 #define FANDOR_ERROR_DATA 6
 
-// Opens and indexes an MSP file. Entries without a name or without peaks
-// are left out (counted by CountSkippedLibraryEntries); a file without any
-// usable entry fails.
+// Opens and indexes an MSP file (records as msp_records.h reads them).
+// Entries without a name, without peaks or with a malformed peak are left
+// out (counted by CountSkippedLibraryEntries); after an open that left some
+// out, FandorLastError gives FANDOR_OK with a text that says how many and
+// which, for the user (empty when all were kept). A file without any usable
+// entry fails.
 FANDOR_API HSPECLIB OpenSpectrumLibrary(const char* path);
 FANDOR_API void CloseSpectrumLibrary(HSPECLIB library);
 FANDOR_API int32_t CountLibrarySpectra(HSPECLIB library);  // -1 bad handle
@@ -97,7 +100,8 @@ FANDOR_API BOOL GetHitName(const void* hitList, int32_t index, char* buffer, int
 // Library check: keeps in the list the libraries that open, lowering the
 // active count; *pathDiffers is set when a library named with a folder of
 // its own lies outside the definitions' library folder. Returns the number
-// of usable libraries.
+// of usable libraries; when some, FandorLastError then gives FANDOR_OK with
+// the records they left out (as after OpenSpectrumLibrary), or no text.
 FANDOR_API int32_t CheckSearchLibraries(STRUCT_NIST_DEFS* defs, int32_t* pathDiffers);
 
 // Internal-standard confirmation in a data file's "MSData", between two

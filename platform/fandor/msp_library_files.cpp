@@ -7,86 +7,30 @@
 #include <cstring>
 
 #include "fandor/entry_text.h"
+#include "fandor/msp_records.h"
 #include "win/win_kernel.h"
 
 namespace {
 
-bool StartsWithNoCase(const std::string& line, const char* key) {
-  const size_t n = std::strlen(key);
-  if (line.size() < n) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(line[i])) != std::tolower(static_cast<unsigned char>(key[i])))
-      return false;
-  return true;
-}
-
-std::string Trim(const std::string& s) {
-  size_t a = 0, b = s.size();
-  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-  return s.substr(a, b - a);
-}
-
-int32_t CasFromText(const std::string& text) {
-  int64_t v = 0;
-  int digits = 0;
-  for (char c : text)
-    if (std::isdigit(static_cast<unsigned char>(c)) && digits < 9) v = v * 10 + (c - '0'), ++digits;
-  return static_cast<int32_t>(v);
-}
-
-// One entry from its "Name:" line at "at" to the blank line after its
-// peaks, the next "Name:" line or the end of the text.
+// One entry from its "Name:" line at "at" (msp_records.h); FALSE for a
+// record without a name or with a malformed peak.
 BOOL ParseEntry(const std::string& text, size_t at, MSP_SPECTRUM* s) {
   std::memset(s, 0, sizeof *s);
-  int32_t peaksExpected = -1;
-  bool first = true;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = Trim(text.substr(at, end - at));
-    at = end + 1;
-    if (line.empty()) {
-      if (peaksExpected >= 0) break;
-      continue;
-    }
-    if (!first && StartsWithNoCase(line, "Name:")) break;
-    first = false;
-    const size_t colon = line.find(':');
-    if (peaksExpected < 0 && colon != std::string::npos) {
-      const std::string key = line.substr(0, colon), value = Trim(line.substr(colon + 1));
-      if (StartsWithNoCase(key, "Name"))
-        std::strncpy(s->name, value.c_str(), MSP_NAME_SIZE - 1);
-      else if (StartsWithNoCase(key, "Formula"))
-        std::strncpy(s->formula, value.c_str(), MSP_FORMULA_SIZE - 1);
-      else if (StartsWithNoCase(key, "MW"))
-        s->molecularWeight = std::atoi(value.c_str());
-      else if (StartsWithNoCase(key, "CAS"))
-        s->casNumber = CasFromText(value);
-      else if (StartsWithNoCase(key, "Num Peaks"))
-        peaksExpected = std::atoi(value.c_str());
-      continue;
-    }
-    if (peaksExpected < 0) continue;
-    // Pairs "mass intensity", parted by ";" or line ends.
-    const char* p = line.c_str();
-    while (*p) {
-      char* next = nullptr;
-      const double m = std::strtod(p, &next);
-      if (next == p) break;
-      p = next;
-      const double v = std::strtod(p, &next);
-      if (next == p) return FALSE;  // a mass without its intensity
-      p = next;
-      while (*p == ';' || *p == ' ' || *p == '\t' || *p == ',') ++p;
-      if (s->peakCount < MSP_MOST_PEAKS) {
-        s->masses[s->peakCount] = static_cast<float>(m);
-        s->intensities[s->peakCount] = static_cast<float>(v);
-        ++s->peakCount;
-      }
-    }
+  const fandor::msp::Record r = fandor::msp::ReadRecord(text, at);
+  if (!r.Sound()) return FALSE;
+  std::strncpy(s->name, r.name.c_str(), MSP_NAME_SIZE - 1);
+  for (const auto& [key, value] : r.items) {
+    if (key == "formula") std::strncpy(s->formula, value.c_str(), MSP_FORMULA_SIZE - 1);
+    else if (key == "mw") s->molecularWeight = std::atoi(value.c_str());
+    else if (key == "cas#" || key == "casno" || key == "cas") s->casNumber = int32_t(fandor::CasNumber(value));
   }
-  return s->name[0] ? TRUE : FALSE;
+  for (const auto& [m, v] : r.peaks) {
+    if (s->peakCount >= MSP_MOST_PEAKS) break;
+    s->masses[s->peakCount] = static_cast<float>(m);
+    s->intensities[s->peakCount] = static_cast<float>(v);
+    ++s->peakCount;
+  }
+  return TRUE;
 }
 
 // An entry read on its own may be no longer than this; a longer one is
@@ -144,12 +88,9 @@ void CAccessMSPFile::BuildIndexes() {
   offsets_.clear();
   indexed_ = true;
   if (!LoadText()) return;
-  size_t at = 0;
-  while (at < text_.size()) {
-    size_t end = text_.find('\n', at);
-    if (end == std::string::npos) end = text_.size();
-    if (StartsWithNoCase(text_.substr(at, 5), "Name:")) offsets_.push_back(static_cast<uint32_t>(at));
-    at = end + 1;
+  for (size_t at : fandor::msp::RecordOffsets(text_)) {
+    if (at > UINT32_MAX) break;
+    offsets_.push_back(static_cast<uint32_t>(at));
   }
 }
 
@@ -177,7 +118,7 @@ bool CAccessMSPFile::EntryText(int32_t index, std::string* own, const std::strin
     uint64_t to = k + 1 < offsets_.size() && offsets_[k + 1] > from ? offsets_[k + 1] : size_;
     to = std::min(to, size_);
     if (from < to && to - from <= kMostEntryBytes && ReadRange(from, to, own) &&
-        StartsWithNoCase(own->substr(0, 5), "Name:")) {
+        fandor::msp::IsNameLineAt(*own, 0)) {
       *text = own;
       *at = 0;
       return true;
@@ -186,7 +127,7 @@ bool CAccessMSPFile::EntryText(int32_t index, std::string* own, const std::strin
   }
   size_t from = offsets_[k];
   // A kept table that no longer fits the file is built again.
-  if (from >= text_.size() || !StartsWithNoCase(text_.substr(from, 5), "Name:")) {
+  if (from >= text_.size() || !fandor::msp::IsNameLineAt(text_, from)) {
     BuildIndexes();
     if (k >= offsets_.size()) return false;
     from = offsets_[k];

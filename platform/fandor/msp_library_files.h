@@ -1,8 +1,9 @@
 #pragma once
 // Spectrum libraries in MSP text form: entries of "Name:", "Formula:",
 // "MW:", "CAS#:" and "Num Peaks:" lines followed by the mass-intensity
-// pairs, entries parted by blank lines. The index table of a library is the
-// byte offset of each entry's "Name:" line. Entries may tell more before
+// pairs, entries parted by blank lines, read by the rules of msp_records.h
+// as every reader reads them. The index table of a library is the byte
+// offset of each entry's "Name" key. Entries may tell more before
 // their peaks (contributor, databases, synonyms, estimates, import; see
 // entry_text.h); older files without those lines read as before.
 #include <cstdint>

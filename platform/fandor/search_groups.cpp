@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "fandor/msp_records.h"
 #include "win/win_stdio.h"
 
 namespace {
@@ -38,17 +39,8 @@ BOOL ReleaseGroup(uint32_t handle, GroupKind kind) {
 
 // ---- MSP check ----------------------------------------------------------------
 
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return s.substr(b, e - b);
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using fandor::msp::Lower;
+using fandor::msp::Trim;
 
 // Splits "Key: value"; false when the line has no colon or an empty key.
 bool SplitKey(const std::string& line, std::string* key, std::string* value) {
@@ -119,7 +111,7 @@ class MspChecker {
   bool Line(std::string text) {
     if (first_) {
       first_ = false;
-      if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+      text.erase(0, fandor::msp::TextStart(text));
     }
     const std::string line = Trim(text);
     switch (state_) {

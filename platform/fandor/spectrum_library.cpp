@@ -11,6 +11,7 @@
 
 #include "fandor/entry_text.h"
 #include "fandor/library_search.h"
+#include "fandor/msp_records.h"
 #include "fandor/spectrum_match.h"
 #include "orvik32/orvik32.h"
 #include "win/win_kernel.h"
@@ -38,51 +39,17 @@ bool ReadWholeFile(const std::string& path, std::string* out) {
   return ok;
 }
 
-std::string Trim(const std::string& s) {
-  size_t a = 0, b = s.size();
-  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-  return s.substr(a, b - a);
+void Skip(const msp::Record& r, const std::string& why, Library* lib) {
+  ++lib->skipped;
+  std::string which = "line " + std::to_string(r.line);
+  if (!r.name.empty()) which += " \"" + r.name.substr(0, 60) + "\"";
+  lib->skippedRecords.push_back(which + " (" + why + ")");
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-// Peak lines: "m i" pairs separated by blanks, ';' or ','; a quoted
-// annotation after a pair is passed over. False on a malformed number.
-bool ParsePeaks(const std::string& line, std::vector<std::pair<double, double>>* peaks) {
-  std::string clean;
-  bool quoted = false;
-  for (char c : line) {
-    if (c == '"') quoted = !quoted, c = ' ';
-    else if (quoted) c = ' ';
-    else if (c == ';' || c == ',' || c == '\t' || c == ':') c = ' ';
-    clean += c;
-  }
-  const char* p = clean.c_str();
-  while (true) {
-    while (*p == ' ') ++p;
-    if (!*p) return true;
-    char* end;
-    const double m = std::strtod(p, &end);
-    if (end == p) return false;
-    p = end;
-    while (*p == ' ') ++p;
-    const double v = std::strtod(p, &end);
-    if (end == p) return false;
-    p = end;
-    if (!std::isfinite(m) || !std::isfinite(v) || m <= 0 || m > kMaxMass || v < 0) return false;
-    peaks->emplace_back(m, v);
-  }
-}
-
-void Finish(Entry& e, std::vector<std::pair<double, double>>& peaks, Library* lib) {
-  e.spectrum = Reduce(peaks);
-  peaks.clear();
-  if (e.name.empty() || e.spectrum.Empty()) {
-    ++lib->skipped;
+void Finish(Entry& e, const msp::Record& r, Library* lib) {
+  e.spectrum = Reduce(r.peaks);
+  if (e.spectrum.Empty()) {
+    Skip(r, "no peaks", lib);
     return;
   }
   std::vector<size_t> order(e.spectrum.masses.size());
@@ -176,55 +143,21 @@ bool ReadLibraryFile(const std::string& path, std::string* text) {
 
 bool ParseLibrary(const std::string& path, const std::string& text, Library* lib) {
   lib->path = path;
-  Entry e;
-  std::vector<std::pair<double, double>> peaks;
-  bool inEntry = false, inPeaks = false, bad = false;
-  size_t at = 0;
-  while (at <= text.size()) {
-    size_t nl = text.find('\n', at);
-    if (nl == std::string::npos) nl = text.size();
-    const std::string line = Trim(text.substr(at, nl - at));
-    const size_t lineStart = at;
-    at = nl + 1;
-    if (line.empty()) {
-      if (inEntry) {
-        if (bad) ++lib->skipped, peaks.clear();
-        else Finish(e, peaks, lib);
-      }
-      e = Entry{};
-      inEntry = inPeaks = bad = false;
+  for (const msp::Record& r : msp::ReadRecords(text)) {
+    if (!r.Sound()) {
+      Skip(r, r.fault.empty() ? "no name" : r.fault, lib);
       continue;
     }
-    const size_t colon = line.find(':');
-    const std::string key = colon == std::string::npos ? "" : Lower(Trim(line.substr(0, colon)));
-    const std::string value = colon == std::string::npos ? "" : Trim(line.substr(colon + 1));
-    if (key == "name") {
-      if (inEntry) {  // a new entry without a blank line between
-        if (bad) ++lib->skipped, peaks.clear();
-        else Finish(e, peaks, lib);
-        e = Entry{};
-        bad = false;
-      }
-      inEntry = true;
-      inPeaks = false;
-      e.name = value;
-      e.offset = uint32_t(std::min<size_t>(lineStart, UINT32_MAX));
-      continue;
+    Entry e;
+    e.name = r.name;
+    e.offset = uint32_t(std::min<size_t>(r.offset, UINT32_MAX));
+    for (const auto& [key, value] : r.items) {
+      if (key == "formula") e.formula = value;
+      else if (key == "mw") e.molecularWeight = std::atoi(value.c_str());
+      else if (key == "cas#" || key == "casno" || key == "cas") e.cas = value.substr(0, value.find(';'));
+      else if (key == "nist#" || key == "db#") e.nistNumber = std::atoi(value.c_str());
     }
-    inEntry = true;
-    if (inPeaks || (colon == std::string::npos && !line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))) {
-      if (!ParsePeaks(line, &peaks)) bad = true;
-      continue;
-    }
-    if (key == "num peaks") inPeaks = true;
-    else if (key == "formula") e.formula = value;
-    else if (key == "mw") e.molecularWeight = std::atoi(value.c_str());
-    else if (key == "cas#" || key == "casno" || key == "cas") e.cas = value.substr(0, value.find(';'));
-    else if (key == "nist#" || key == "db#") e.nistNumber = std::atoi(value.c_str());
-  }
-  if (inEntry) {
-    if (bad) ++lib->skipped;
-    else Finish(e, peaks, lib);
+    Finish(e, r, lib);
   }
   if (lib->entries.empty()) {
     SetError(FANDOR_ERROR_EMPTY_LIBRARY, "The library " + path + " holds no spectra.");
@@ -253,6 +186,16 @@ bool ParseLibrary(const std::string& path, const std::string& text, Library* lib
       for (size_t k = 0; k < w.masses.size(); ++k) lib->peaks.push_back({w.masses[k], w.weights[k]});
     }
   return true;
+}
+
+std::string SkippedText(const Library& lib) {
+  if (lib.skipped <= 0) return "";
+  std::string text = std::to_string(lib.skipped) + (lib.skipped == 1 ? " record" : " records") + " of " + lib.path +
+                     " left out: ";
+  constexpr size_t kNamed = 5;
+  for (size_t i = 0; i < lib.skippedRecords.size() && i < kNamed; ++i) text += (i ? "; " : "") + lib.skippedRecords[i];
+  if (lib.skippedRecords.size() > kNamed) text += "; and " + std::to_string(lib.skippedRecords.size() - kNamed) + " more";
+  return text + ".";
 }
 
 }  // namespace fandor
@@ -476,7 +419,7 @@ FANDOR_API HSPECLIB OpenSpectrumLibrary(const char* path) {
   }
   auto h = std::make_unique<Handle>();
   if (!fandor::LoadLibrary(path, &h->lib)) return nullptr;
-  fandor::SetError(FANDOR_OK, "");
+  fandor::SetError(FANDOR_OK, fandor::SkippedText(h->lib));
   return h.release();
 }
 

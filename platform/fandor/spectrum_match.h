@@ -35,6 +35,7 @@ struct Library {
   std::string path;
   std::vector<Entry> entries;
   int32_t skipped = 0;
+  std::vector<std::string> skippedRecords;  // which, and why: 'line 12 "Name" (a mass without its intensity)'
   // Entries by the masses of their largest peaks, and by their base peak.
   std::vector<std::vector<int32_t>> byLargest, byBase;
   // The entries' spectra again, side by side, so that a search reads the
@@ -63,5 +64,9 @@ bool ReadLibraryFile(const std::string& path, std::string* text);
 bool ParseLibrary(const std::string& path, const std::string& text, Library* out);
 
 void SetError(int32_t number, const std::string& text);
+
+// What a library left out, for the user: how many records and which (the
+// first few by line and name, with why), or "" when it kept them all.
+std::string SkippedText(const Library& lib);
 
 }  // namespace fandor

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -60,16 +61,35 @@ void* NewBuffer(const std::vector<Peak>& peaks) {
   return out;
 }
 
-// Walks two ascending peak lists, pairing peaks within the tolerance;
-// visit(a or null, b or null) for each mass.
+// Walks two ascending peak lists, pairing each peak with its nearest
+// counterpart within the tolerance (the nearest pairs first; a peak pairs
+// once); visit(a or null, b or null) for each mass. Taking the first peak in
+// reach would pair a background ion with the sample's neighbour below it and
+// leave the sample's own ion at that mass untouched.
 template <typename Visit>
 void Merge(const std::vector<Peak>& a, const std::vector<Peak>& b, double tol, Visit visit) {
+  struct Near {
+    double distance;
+    size_t i, j;
+  };
+  std::vector<Near> near;
+  for (size_t i = 0, from = 0; i < a.size(); ++i) {
+    while (from < b.size() && b[from].mass < a[i].mass - tol) ++from;
+    for (size_t j = from; j < b.size() && b[j].mass <= a[i].mass + tol; ++j)
+      near.push_back({std::fabs(a[i].mass - b[j].mass), i, j});
+  }
+  std::stable_sort(near.begin(), near.end(), [](const Near& x, const Near& y) { return x.distance < y.distance; });
+  constexpr size_t kNone = SIZE_MAX;
+  std::vector<size_t> partnerOfA(a.size(), kNone), partnerOfB(b.size(), kNone);
+  for (const Near& n : near)
+    if (partnerOfA[n.i] == kNone && partnerOfB[n.j] == kNone) partnerOfA[n.i] = n.j, partnerOfB[n.j] = n.i;
   size_t i = 0, j = 0;
   while (i < a.size() || j < b.size()) {
-    if (i < a.size() && j < b.size() && std::fabs(a[i].mass - b[j].mass) <= tol) {
-      visit(&a[i++], &b[j++]);
-    } else if (j >= b.size() || (i < a.size() && a[i].mass < b[j].mass)) {
-      visit(&a[i++], nullptr);
+    if (j < b.size() && partnerOfB[j] != kNone) {
+      ++j;  // met with its partner
+    } else if (i < a.size() && (j >= b.size() || a[i].mass <= b[j].mass)) {
+      visit(&a[i], partnerOfA[i] != kNone ? &b[partnerOfA[i]] : nullptr);
+      ++i;
     } else {
       visit(nullptr, &b[j++]);
     }

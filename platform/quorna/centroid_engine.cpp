@@ -670,6 +670,7 @@ CentroidSettings SettingsFrom(const MS_CENTROID_ENGINE_PARAMS& p) {
   s.searchPoints = std::clamp(search ? search : 3u, 1u, 101u);
   s.centroidPoints = std::min<unsigned>(p.centroidPointsUsed ? p.centroidPointsUsed : p.centroidPoints, 1001u);
   s.threshold = p.thresholdCount;
+  if (p.forcedApex) s.forcedApexPercent = std::min<unsigned>(p.forcedApexPercent, 100u);
   return s;
 }
 
@@ -1055,9 +1056,17 @@ std::vector<Peak> CentroidProfile(const std::vector<Peak>& pts, const CentroidSe
     for (size_t i = 0; i < pts.size(); ++i) aboveSum[i + 1] = aboveSum[i] + above[i];
     level.resize(pts.size());
   }
+  // Heights of the apexes over the local baseline, for the forced apexes.
+  auto height = [&](const Span& sp) { return sm[sp.apex] - lb.level[sp.apex]; };
+  double basePeak = 0;
+  if (s.forcedApexPercent >= 0)
+    for (const Span& sp : spans) basePeak = std::max(basePeak, height(sp));
+  auto forced = [&](const Span& sp) {
+    return s.forcedApexPercent >= 0 && height(sp) > 0 && height(sp) >= basePeak * s.forcedApexPercent / 100.0;
+  };
   peaks.reserve(spans.size());
   for (const Span& sp : spans) {
-    if (sm[sp.apex] <= floor(sp.apex) || sp.right - sp.left + 1 < fewest) continue;
+    if ((sm[sp.apex] <= floor(sp.apex) || sp.right - sp.left + 1 < fewest) && !forced(sp)) continue;
     size_t left = sp.left, right = sp.right;
     if (s.centroidPoints > 0) {
       const size_t c = s.centroidPoints / 2;

@@ -19,6 +19,10 @@ struct CentroidSettings {
   // baseline plus kThresholdNoise times the local noise of the smoothed
   // profile.
   double threshold = 0;
+  // Forced apex: a peak whose apex stands at least this percentage of the
+  // base peak's apex above the local baseline is kept even when it falls
+  // under the threshold or is too narrow to pass for a peak. Below 0: off.
+  double forcedApexPercent = -1;
 };
 
 // Automatic threshold: the apex must stand this many noise sd (of the

@@ -37,6 +37,7 @@ struct MethodPlan {
   uint16_t rtUpdateFlags = 0;  // 0x2: calibration runs renew the compounds' reference spectra
   std::string libraryFolder, libraryName;  // the method's one library
   int16_t searchKind = 0;  // the library search's kind letter ('I' identity), 0 none chosen
+  int16_t noiseKind = 0;   // the signal-to-noise ratio's noise: 0 RMS, 1 peak to peak
 };
 
 // The method without calibration data: every compound active, linear
@@ -76,6 +77,7 @@ inline bool WriteUncalibratedMethod(const char* path, const Design& d, const Met
   global.locateRrtReferenceFirst = 0;
   global.rtUpdateFlags = p.rtUpdateFlags;
   global.ignoreCalibration = 0;
+  global.noiseKind = p.noiseKind;
   auto* bytes = reinterpret_cast<uint8_t*>(&global);
   std::memset(bytes + GLOBAL_LIBRARY_PATH, 0, 260);
   std::memset(bytes + GLOBAL_LIBRARY_LIST, 0, FANDOR_LIBRARY_LIST_SIZE);

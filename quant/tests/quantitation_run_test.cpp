@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/mass_lists.h"
+#include "common/work_file.h"
 #include "fixtures/msp_library.h"
 #include "holbrin/holbrin.h"
 #include "quant/compound_fields.h"
@@ -21,6 +23,8 @@
 #include "quant/quantitation_run.h"
 #include "quant_run_support.h"
 #include "quant_test_support.h"
+#include "spectra/pp_noise.h"
+#include "spectra/rms_noise.h"
 #include "win/win_profile.h"
 #include "win/win_user.h"
 
@@ -86,6 +90,20 @@ class QuantitationRunTest : public EngineTest {
     SampleSpec s;
     s.amounts = {5, 5, 5, 5};
     return quant_accuracy::WriteSample(kRunSample, design_, s, method_, &truth_);
+  }
+  // A percent method (every peak of the chromatogram reported, none left
+  // out) and a sample of four analytes, quantitated.
+  bool QuantitatePercentRun(int16_t noiseKind, msfix::RunTruth* truth) {
+    Design d;
+    MethodPlan plan;
+    plan.calculationType = 1;
+    plan.filterTenths = 0;
+    plan.noiseKind = noiseKind;
+    SampleSpec s;
+    s.amounts = {5, 10, 20, 40};
+    return WriteUncalibratedMethod(kRunMethod, d, plan, &method_) &&
+           quant_accuracy::WriteSample(kRunSample, d, s, method_, truth) &&
+           Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS);
   }
   Messages messages_;
   HWND window_ = nullptr;
@@ -400,16 +418,8 @@ TEST_F(QuantitationRunTest, ACompoundInItsGroupWindowIsFoundAndNotLeftAsAnUnknow
 }
 
 TEST_F(QuantitationRunTest, PercentMethodsGoStraightToTheChromatogram) {
-  Design d;
-  MethodPlan plan;
-  plan.calculationType = 1;
-  plan.filterTenths = 0;
-  ASSERT_TRUE(WriteUncalibratedMethod(kRunMethod, d, plan, &method_));
-  SampleSpec s;
-  s.amounts = {5, 10, 20, 40};
   msfix::RunTruth truth;
-  ASSERT_TRUE(quant_accuracy::WriteSample(kRunSample, d, s, method_, &truth));
-  ASSERT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
+  ASSERT_TRUE(QuantitatePercentRun(0, &truth));
   STRUCT_RESULTS_HEADER h;
   const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kRunSample, &h);
   EXPECT_EQ(h.countIdentified + h.countMissing + h.countFailed, 0);
@@ -425,6 +435,36 @@ TEST_F(QuantitationRunTest, PercentMethodsGoStraightToTheChromatogram) {
     bool seen = false;
     for (const STRUCT_RESULT_STEP& st : steps) seen = seen || std::fabs(st.retentionTime - c.retentionTime) < 0.02;
     EXPECT_TRUE(seen) << c.name;
+  }
+}
+
+// The chromatogram's peaks store their S/N as the compounds do: height over
+// the noise of their trace around them by the method's rule, RMS or peak to
+// peak, measured here by the display library's noise of that trace.
+TEST_F(QuantitationRunTest, PeaksOutsideTheMethodTakeTheMethodsNoiseRule) {
+  for (int16_t kind : {int16_t(0), int16_t(1)}) {
+    SCOPED_TRACE(kind ? "peak to peak" : "RMS");
+    msfix::RunTruth truth;
+    ASSERT_TRUE(QuantitatePercentRun(kind, &truth));
+    const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kRunSample);
+    STRUCT_WORK_FILE* wf = MakeWorkFileStruct(kRunSample, 0);
+    ASSERT_NE(wf, nullptr);
+    int measured = 0;
+    for (const STRUCT_RESULT_STEP& st : steps) {
+      if (st.kind != RESULT_KIND_UNKNOWN && st.kind != RESULT_KIND_TIC) continue;
+      STRUCT_MASS_LIST masses = st.massList;
+      STRUCT_CHAN_LIST channels = st.chanList;
+      const uint16_t type = uint16_t(KELT_GetDataTypeFromMassType(masses.kind));
+      double noise = 0;
+      ASSERT_TRUE(kind ? KELT_CalPPNoiseForMSFile(wf, st.retentionTime, type, &masses, &channels, 0, 0, 0, nullptr,
+                                                  &noise)
+                       : KELT_CalRMSNoiseForMSFile(wf, st.retentionTime, type, &masses, &channels, 0, 0, &noise));
+      const double want = st.height / std::max(noise, 1.0);
+      EXPECT_NEAR(st.signalToNoise, want, 1e-5 * want) << st.retentionTime;
+      ++measured;
+    }
+    FreeWorkFileStruct(wf);
+    EXPECT_GE(measured, int(truth.compounds.size()));
   }
 }
 

@@ -1,6 +1,8 @@
 // Background-correction times of a target compound and the channel check,
 // on generated runs.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,7 +15,10 @@
 #include "plotengine/overlay.h"
 #include "quorna/quorna.h"
 #include "quant/peak_measurement.h"
+#include "quant_run_support.h"
 #include "quant_test_support.h"
+#include "spectra/other_spectra.h"
+#include "spectra/tol_spectra.h"
 #include "reportmakers/spectra_of_compounds.h"
 #include "spectra/spectrum_kinds.h"
 #include "spectra/spectrum_pairs.h"
@@ -218,6 +223,99 @@ TEST_F(CompoundSpectraTest, ReferenceSpectrumIsScaledAndCutAtItsThreshold) {
 // A plot's trace processed against the background window its settings
 // give: processed points replace the old ones, the intensity range follows
 // the shown points.
+// Differences of the main job's sample scans (masses off the grid, a half
+// mass unit window): each scan minus itself is empty, and scan 103 minus 107
+// is what a plain pairing gives, made here by brute force: each pair of B
+// goes to A's pair at its mass, else to the nearest whose window holds it,
+// B's pairs that go to one pair counting with the greatest of them.
+TEST_F(EngineTest, DifferencesOfTheMainJobsSampleScans) {
+  quant_run::Design d;
+  quant_run::MethodPlan plan;
+  msfix::DHTruth method;
+  ASSERT_TRUE(quant_run::WriteUncalibratedMethod("C:\\Data\\MAIN.MTH", d, plan, &method));
+  quant_run::SampleSpec s;
+  s.amounts = {4, 9, 16, 25};
+  s.drift = 0.02;
+  s.otherPeaks = {7.0, 11.0};
+  ASSERT_TRUE(quant_accuracy::WriteSample(kData, d, s, method, nullptr));
+  STRUCT_WORK_FILE* wf = MakeWorkFileStruct(kData, 0);
+  ASSERT_NE(wf, nullptr);
+  auto scan = [&](uint32_t n) {
+    STRUCT_TOL_SPT* tol = TOL_MakeSpectrumFromScan(wf, n);
+    if (!tol) return static_cast<STRUCT_SPT_PLUS*>(nullptr);
+    auto* spt = static_cast<STRUCT_SPT_PLUS*>(AllocBlock(sizeof(STRUCT_SPT_PLUS)));
+    PlusSpt_InitTolSpt(spt, tol, kData);
+    return spt;
+  };
+  using Pairs = std::vector<std::pair<double, double>>;
+  auto pairsOf = [](const STRUCT_SPT_PLUS* spt) {
+    Pairs out;
+    for (int32_t i = 0; i < PlusSpt_GetPairCount(spt); ++i) {
+      double m = 0, v = 0;
+      if (PlusSpt_GetPairValues(spt, uint32_t(i), &m, nullptr, &v)) out.emplace_back(m, v);
+    }
+    return out;
+  };
+  const uint32_t scans[] = {wf->msInfo.firstScan, 103, 107, 250, wf->msInfo.lastScan};
+  for (uint32_t n : scans) {
+    STRUCT_SPT_PLUS* a = scan(n);
+    ASSERT_NE(a, nullptr) << n;
+    for (int16_t mode : {int16_t(1), int16_t(2)}) {
+      STRUCT_DIFF_SPT* diff = DIFF_MakeSpectrum(a, a, mode);
+      ASSERT_NE(diff, nullptr);
+      EXPECT_EQ(diff->pairCount, 0u) << "scan " << n << " mode " << mode;
+      DIFF_Free(diff);
+    }
+    PlusSpt_Free(a);
+  }
+
+  STRUCT_SPT_PLUS* a = scan(103);
+  STRUCT_SPT_PLUS* b = scan(107);
+  ASSERT_TRUE(a && b);
+  ASSERT_TRUE(a->tolSpt->precisionKnown && a->tolSpt->precision > 1);
+  const double half = a->tolSpt->segment.functions[a->tolSpt->scanFunIndex].massWidth / 2;
+  ASSERT_NEAR(half, 0.5, 1e-9);
+  ASSERT_EQ(a->tolSpt->precision, b->tolSpt->precision);  // one grid: nothing is rounded
+  Pairs want = pairsOf(a);
+  const Pairs fromB = pairsOf(b);
+  const size_t fromA = want.size();
+  std::vector<int> target(fromB.size(), -1);
+  for (size_t k = 0; k < fromB.size(); ++k) {
+    double best = 1e9;
+    for (size_t j = 0; j < fromA; ++j) {
+      const double gap = std::fabs(want[j].first - fromB[k].first);
+      if (gap == 0) {
+        target[k] = int(j);
+        break;
+      }
+      if (want[j].first - half <= fromB[k].first && fromB[k].first < want[j].first + half && gap < best)
+        best = gap, target[k] = int(j);
+    }
+  }
+  for (size_t k = 0; k < fromB.size();) {
+    size_t e = k + 1;
+    double take = fromB[k].second;
+    while (target[k] >= 0 && e < fromB.size() && target[e] == target[k]) take = std::max(take, fromB[e++].second);
+    if (target[k] >= 0) want[size_t(target[k])].second -= take;
+    else want.emplace_back(fromB[k].first, -take);
+    k = e;
+  }
+  want.erase(std::remove_if(want.begin(), want.end(), [](const auto& p) { return p.second == 0; }), want.end());
+  std::sort(want.begin(), want.end());
+  STRUCT_DIFF_SPT* diff = DIFF_MakeSpectrum(a, b, 1);
+  ASSERT_NE(diff, nullptr);
+  ASSERT_EQ(diff->pairCount, want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_NEAR(diff->pairs[i].mass, want[i].first, 1e-9) << i;
+    EXPECT_EQ(diff->pairs[i].intensity, want[i].second) << want[i].first;
+  }
+  std::printf("scan 103 minus 107: %u pairs\n", diff->pairCount);
+  DIFF_Free(diff);
+  PlusSpt_Free(a);
+  PlusSpt_Free(b);
+  FreeWorkFileStruct(wf);
+}
+
 TEST(ReprocessPlotTraceTest, ProcessedPointsAndTheirRange) {
   auto overlay = std::make_unique<SVW_OVERLAY>();
   std::memset(overlay.get(), 0, sizeof *overlay);

@@ -108,6 +108,38 @@ TEST(DifferenceSpectra, PreciseMassesMeetOnTheCoarserGridAndInsideHalfTheWidth) 
   PlusSpt_Free(b);
 }
 
+// With a window of half a unit (width 1, masses to hundredths) each pair of
+// b is taken from a's pair at its mass, else from the nearest in reach: a
+// neighbour half a unit below keeps its height.
+TEST(DifferenceSpectra, PairsMeetTheirOwnMassBeforeANeighbourInTheWindow) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<double, uint32_t>> a, b;
+    Pairs2 want;
+  } cases[] = {
+      {"itself", {{107.8, 46956}, {108.07, 46901}, {109.05, 3000}}, {{107.8, 46956}, {108.07, 46901}, {109.05, 3000}},
+       {}},
+      {"own mass", {{100.0, 1000}, {100.3, 500}}, {{100.3, 200}}, {{100.0, 1000}, {100.3, 300}}},
+      {"nearest in reach", {{100.0, 1000}, {100.3, 500}}, {{100.26, 200}}, {{100.0, 1000}, {100.3, 300}}},
+      {"out of reach", {{100.0, 1000}}, {{100.6, 70}}, {{100.0, 1000}, {100.6, -70}}},
+  };
+  for (const Case& c : cases) {
+    STRUCT_SPT_PLUS* a = MsSpt(c.a, 100, 1.0);
+    STRUCT_SPT_PLUS* b = MsSpt(c.b, 100, 1.0);
+    STRUCT_DIFF_SPT* d = DIFF_MakeSpectrum(a, b, 0);
+    ASSERT_NE(d, nullptr) << c.what;
+    const Pairs2 got = DiffPairs(d);
+    ASSERT_EQ(got.size(), c.want.size()) << c.what;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_NEAR(got[i].first, c.want[i].first, 1e-9) << c.what;
+      EXPECT_EQ(got[i].second, c.want[i].second) << c.what;
+    }
+    DIFF_Free(d);
+    PlusSpt_Free(a);
+    PlusSpt_Free(b);
+  }
+}
+
 TEST(DifferenceSpectra, ProfileSpectraOnlyFromTheSameFile) {
   struct Case {
     bool pa, pb;

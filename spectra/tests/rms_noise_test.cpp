@@ -64,7 +64,7 @@ TEST(RmsRangeForms, AgreeWithIndependentSums) {
     noisetest::Line(d.t, v, first, n, &b, &a);
     double lo = 1e300, hi = -1e300;
     for (size_t k = first; k < first + n; ++k) {
-      const double x = c.fit ? static_cast<double>(std::fabs(v[k] - b * d.t[k] - a)) : v[k];
+      const double x = c.fit ? static_cast<double>(v[k] - b * d.t[k] - a) : v[k];
       lo = std::min(lo, x);
       hi = std::max(hi, x);
     }
@@ -75,6 +75,26 @@ TEST(RmsRangeForms, AgreeWithIndependentSums) {
   uint32_t count;
   ASSERT_TRUE(KELT_CalRMSNoise(0, 0, 99, &trace.dp, 0, 1, &rms, &count, &t1, &t2));
   EXPECT_NEAR(rms, 5.0, 0.5);
+}
+
+// A line with noise of +5 -5 -5 +5 repeated at even steps: the pattern
+// has no slope of its own, so the fitted line is the line put in and the
+// residuals are the noise, spanning 10 and of RMS 5.
+TEST(RmsRangeForms, DriftCorrectedNoiseIsTheNoiseAboutTheLine) {
+  std::vector<double> t, v;
+  const double pattern[4] = {5, -5, -5, 5};
+  for (int i = 0; i < 200; ++i) {
+    t.push_back(2.0 + 0.005 * i);
+    v.push_back(800 + 1500.0 * t.back() + pattern[i % 4]);
+  }
+  HandTrace trace(nullptr, t, v, false);
+  double pp = 0, rms = 0, t1 = 0, t2 = 0;
+  uint32_t count = 0;
+  ASSERT_TRUE(KELT_CalPPNoise(0, 0, 99, &trace.dp, 0, 1, &pp, &count, &t1, &t2));
+  EXPECT_EQ(count, 200u);
+  EXPECT_NEAR(pp, 10.0, 1e-6);
+  ASSERT_TRUE(KELT_CalRMSNoise(0, 0, 99, &trace.dp, 0, 1, &rms, &count, &t1, &t2));
+  EXPECT_NEAR(rms, 5.0, 1e-6);
 }
 
 TEST(RmsRangeForms, OnePointFailsAndReportsItsCount) {

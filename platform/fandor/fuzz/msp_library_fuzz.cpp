@@ -232,7 +232,13 @@ extern "C" int KeltFuzzSeeds(const char* folder) {
       "77 100; 112 999; 114 330; 51 20\n\n"
       "Name: no peaks\nNum Peaks: 0\n\n"
       "Name:   Phenol  \r\nFormula: C6H6O\r\nNum peaks: 3\r\n94 999 66 300\r\n65 220\r\n";
-  const std::pair<const char*, const std::string*> seeds[] = {{"written", &written}, {"odd", &odd}, {"detailed", &detailed}};
+  // As other programs write them: a byte-order mark, lone CR line ends,
+  // indented names, fractions, "m:i" and "m,i" pairs, no "Num Peaks:" line.
+  const std::string others =
+      "\xEF\xBB\xBF  Name: Hexane\rCAS#: 109-66-0; NIST#: 61289\rNum Peaks: 2\r57:999 86:200\r\r"
+      "\tName: Fractions\r91,1.0 92,0.61 65,0.11\r\rName: Big\rNum Peaks: 1\r91 9.99E+09\r";
+  const std::pair<const char*, const std::string*> seeds[] = {
+      {"written", &written}, {"odd", &odd}, {"detailed", &detailed}, {"others", &others}};
   for (const auto& s : seeds)
     fuzz::WriteBytes(std::string(folder) + "/" + s.first, reinterpret_cast<const uint8_t*>(s.second->data()),
                      s.second->size());

@@ -11,6 +11,7 @@
 #include "fixtures/identification_fixture.h"
 #include "orvik32/orvik32.h"
 #include "testing/workstation_root.h"
+#include "written_text.h"
 #include "win/win_kernel.h"
 
 namespace {
@@ -28,13 +29,7 @@ void FreeNist(STRUCT_NIST_SPT* n) {
   FreeBlock(n);
 }
 
-void WriteText(const char* path, const std::string& text) {
-  HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  DWORD n = 0;
-  ASSERT_TRUE(WriteFile(h, text.data(), DWORD(text.size()), &n, nullptr));
-  CloseHandle(h);
-}
+using fandor_test::WriteText;
 
 // A list of two imported spectra, the first with its replicate strings, and
 // an entry written before the details existed.

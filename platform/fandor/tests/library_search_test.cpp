@@ -16,6 +16,7 @@
 #include "orvik32/orvik32.h"
 #include "quorna/quorna.h"
 #include "testing/workstation_root.h"
+#include "written_text.h"
 #include "win/win_kernel.h"
 
 namespace {
@@ -33,13 +34,7 @@ std::vector<uint8_t> Exchange(const std::vector<std::pair<double, uint32_t>>& pe
 
 class LibrarySearchTest : public WorkstationRootTest {
  protected:
-  void Write(const char* path, const std::string& text) {
-    HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    DWORD n = 0;
-    ASSERT_TRUE(WriteFile(h, text.data(), DWORD(text.size()), &n, nullptr));
-    CloseHandle(h);
-  }
+  void Write(const char* path, const std::string& text) { fandor_test::WriteText(path, text); }
   static std::string Error() {
     char text[200];
     FandorLastError(text, sizeof text);

@@ -115,6 +115,49 @@ TEST(BackgroundArithmetic, SubtractionIsFlooredAtZero) {
   EXPECT_EQ(SubtractBackground(nullptr, b, nullptr, nullptr, nullptr), nullptr);
 }
 
+// A background ion is taken from the sample's ion at its own mass, not from
+// a neighbour below it that lies within half a mass step (0.05 here).
+TEST(BackgroundArithmetic, EachIonMeetsItsNearestCounterpart) {
+  const MS_SEGMENT_BLOCK seg = OneDecimalSegment();
+  const MS_INFO_BLOCK info = Info(true);
+  struct Case {
+    const char* what;
+    Peaks sample, background, want;
+  } cases[] = {
+      // 545 counts of pure background at the apex against 550 in the background.
+      {"pure background ion", {{109.0, 800}, {109.0283, 545}}, {{109.0283, 550}}, {{109.0, 800}}},
+      {"neighbour on either side",
+       {{108.98, 300}, {109.0, 1200}, {109.0283, 545}},
+       {{109.0283, 550}},
+       {{108.98, 300}, {109.0, 1200}}},
+      {"two in reach, two counterparts",
+       {{70.01, 400}, {70.04, 900}},
+       {{70.0, 100}, {70.05, 200}},
+       {{70.01, 300}, {70.04, 700}}},
+  };
+  for (const Case& c : cases) {
+    void* s = Buffer(c.sample);
+    void* b = Buffer(c.background);
+    void* out = SubtractBackground(s, b, &info, &seg, nullptr);
+    EXPECT_EQ(Read(out), c.want) << c.what;
+    FreeSpectrumBuffer(out);
+    FreeSpectrumBuffer(s);
+    FreeSpectrumBuffer(b);
+  }
+  // Halfway between two backgrounds each ion is the mean of its own two.
+  void* before = Buffer({{109.0, 100}, {109.0283, 550}});
+  void* after = Buffer({{109.0283, 551}});
+  void* mid = InterpolateBackgroundSpectrum(before, after, 4.0, 5.0, 6.0, &info, &seg, nullptr);
+  const Peaks p = Read(mid);
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_EQ(p[0], (std::pair<double, uint32_t>{109.0, 50}));
+  EXPECT_NEAR(p[1].first, 109.0283, 1e-9);
+  EXPECT_EQ(p[1].second, 551u);  // 550.5 rounded
+  FreeSpectrumBuffer(mid);
+  FreeSpectrumBuffer(before);
+  FreeSpectrumBuffer(after);
+}
+
 namespace {
 
 class BackgroundOfRun : public WorkstationRootTest {

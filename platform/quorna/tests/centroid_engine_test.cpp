@@ -96,6 +96,34 @@ TEST(CentroidEngine, SplitsNeighbouringPeaksAtTheMinimum) {
   EXPECT_EQ(out[1].intensity, 100u);
 }
 
+// The bump of height 8 under the threshold of 10 is 8/60 = 13.3 % of the
+// base peak: a forced apex of at most that percentage keeps it (its 8 counts
+// at 1.0), a higher one or none drops it. The base peak stays as it was.
+TEST(CentroidEngine, ForcedApexKeepsALoneApexAboveItsShareOfTheBasePeak) {
+  CMS_CentroidEngine e;
+  ASSERT_EQ(e.Init(), MS_OK);
+  const struct {
+    uint16_t forced, percent;
+    bool kept;
+  } cases[] = {{0, 1, false}, {1, 1, true}, {1, 10, true}, {1, 13, true}, {1, 14, false}, {1, 50, false},
+               {1, 99, false}};
+  for (const auto& c : cases) {
+    auto b = Buffer({{0, 0}, {1, 8}, {2, 0}, {3, 1}, {4, 30}, {5, 60}, {6, 30}, {7, 1}, {8, 0}});
+    auto p = Params(1, 3, 3, 10);
+    p.forcedApex = c.forced;
+    p.forcedApexPercent = c.percent;
+    ASSERT_EQ(e.CentroidSpec(nullptr, nullptr, kNoHead, b.data(), &p), MS_OK);
+    const auto out = Points(b);
+    ASSERT_EQ(out.size(), c.kept ? 2u : 1u) << c.forced << " " << c.percent;
+    if (c.kept) {
+      EXPECT_NEAR(out[0].mass, 1.0, 1e-12);
+      EXPECT_EQ(out[0].intensity, 8u);
+    }
+    EXPECT_NEAR(out.back().mass, 5.0, 1e-12);
+    EXPECT_EQ(out.back().intensity, 120u);
+  }
+}
+
 TEST(CentroidEngine, ThresholdDropsNoiseAndCentroidPointsLimitTheSum) {
   CMS_CentroidEngine e;
   ASSERT_EQ(e.Init(), MS_OK);
