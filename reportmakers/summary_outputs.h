@@ -41,7 +41,8 @@ int32_t MakeSummaryOutput(int16_t kind, char* outputName, STRUCT_REPORT_PREFS* p
       Output out(outputName, prefs, kind, listName, format);
       if (!out.Ok) return 0;
       const int32_t result = out.Make(rows);
-      if (made && !result) DeleteFileA(outputName);
+      // A report cut short keeps the pages it stored, and the file they are in.
+      if (made && !out.HasPages()) DeleteFileA(outputName);
       return result;
     }
     // The report format's output field: 0 comma, 1 tab, 2 blank.

@@ -63,17 +63,18 @@ struct Setting {
 std::vector<double> Fit(const std::vector<double>& xs, const std::vector<double>& ys, int16_t curve, int16_t origin,
                         int16_t weighting) {
   std::vector<double> x = xs, y = ys, w;
-  for (double v : x) w.push_back(weighting == 1 ? 1 / v : weighting == 2 ? 1 / (v * v) : 1.0);
-  if (curve == 2) {  // the mean response factor
+  for (double v : x)
+    w.push_back(weighting == DH_WEIGHT_INVERSE_X ? 1 / v : weighting == DH_WEIGHT_INVERSE_X2 ? 1 / (v * v) : 1.0);
+  if (curve == DH_CURVE_AVERAGE_RF) {  // the mean response factor
     double sw = 0, s = 0;
     for (size_t i = 0; i < x.size(); ++i) sw += w[i], s += w[i] * y[i] / x[i];
     return {0, s / sw, 0, 0};
   }
-  if (origin == 2) {  // the origin as one more point, weighed as the heaviest
+  if (origin == DH_ORIGIN_INCLUDE) {  // the origin as one more point, weighed as the heaviest
     x.push_back(0), y.push_back(0), w.push_back(*std::max_element(w.begin(), w.end()));
   }
-  const int degree = curve == 0 ? 1 : curve == 1 ? 2 : 3;
-  const int first = origin == 1 ? 1 : 0;
+  const int degree = curve == DH_CURVE_LINEAR ? 1 : curve == DH_CURVE_QUADRATIC ? 2 : 3;
+  const int first = origin == DH_ORIGIN_FORCE ? 1 : 0;
   const int n = degree + 1 - first;
   std::vector<std::vector<long double>> a(size_t(n), std::vector<long double>(size_t(n) + 1, 0));
   for (size_t i = 0; i < x.size(); ++i)
@@ -176,9 +177,9 @@ class QuantitationSettingsTest : public EngineTest {
     for (int32_t i = 0; i < CountDHRecords(t); ++i) {
       STRUCT_DH_COMPOUND c;
       ASSERT_TRUE(GetDHRecord(t, i, &c));
-      c.integration1713 = k.curve;
-      c.integration1721 = k.origin;
-      c.integration1729 = k.weighting;
+      c.calibrationCurve = k.curve;
+      c.calibrationOrigin = k.origin;
+      c.calibrationWeighting = k.weighting;
       if ((c.flags & quant::kFlagStandard) && !k.standards.empty())
         for (size_t l = 0; l < k.standards.size(); ++l) c.levels[l].amount = float(k.standards[l]);
       ASSERT_TRUE(PutDHRecord(t, i, &c));
@@ -220,26 +221,26 @@ TEST_F(QuantitationSettingsTest, AmountsMeetAnIndependentFitOfTheStoredResponses
   appended.push_back({"CAL2", 1, 10, 1.0, 101});    // the first one quantitated again
   std::vector<Injection> averaged = appended;
   const Setting settings[] = {
-      {"linear, intercept, unweighted, area, internal standard", 0, 0, 0, 1, 3, three, {}, false, plain(three),
+      {"linear, intercept, unweighted, area, internal standard", DH_CURVE_LINEAR, DH_ORIGIN_IGNORE, DH_WEIGHT_NONE, 1, 3, three, {}, false, plain(three),
        {{4, 9, 16, 25}}},
-      {"quadratic bending over, intercept, 1/x", 1, 0, 1, 1, 3, three, {}, false, plain({2, 10, 25}),
+      {"quadratic bending over, intercept, 1/x", DH_CURVE_QUADRATIC, DH_ORIGIN_IGNORE, DH_WEIGHT_INVERSE_X, 1, 3, three, {}, false, plain({2, 10, 25}),
        {{4, 9, 16, 25}, {60, 3, 12, 30}}},
-      {"quadratic turning inside the range", 1, 0, 0, 1, 3, three, {}, false, plain({2, 10, 12}),
+      {"quadratic turning inside the range", DH_CURVE_QUADRATIC, DH_ORIGIN_IGNORE, DH_WEIGHT_NONE, 1, 3, three, {}, false, plain({2, 10, 12}),
        {{5, 13, 9, 20}}},
-      {"cubic bending over, five levels, intercept, unweighted", 3, 0, 0, 1, 3, {2, 5, 10, 20, 40}, {}, false,
+      {"cubic bending over, five levels, intercept, unweighted", DH_CURVE_CUBIC, DH_ORIGIN_IGNORE, DH_WEIGHT_NONE, 1, 3, {2, 5, 10, 20, 40}, {}, false,
        plain({2, 5, 10, 18, 26}), {{4, 9, 16, 25}}},
-      {"linear through the origin, 1/x^2, height (basis 0), external standard", 0, 1, 2, 0, 2, three, {}, false,
+      {"linear through the origin, 1/x^2, height (basis 0), external standard", DH_CURVE_LINEAR, DH_ORIGIN_FORCE, DH_WEIGHT_INVERSE_X2, 0, 2, three, {}, false,
        plain(three), {{4, 9, 16, 25}}},
-      {"quadratic with the origin, unweighted, height (basis 2), external standard", 1, 2, 0, 2, 2, three, {}, false,
+      {"quadratic with the origin, unweighted, height (basis 2), external standard", DH_CURVE_QUADRATIC, DH_ORIGIN_INCLUDE, DH_WEIGHT_NONE, 2, 2, three, {}, false,
        plain(three), {{4, 9, 16, 25}}},
-      {"average response factor, 1/x, internal standard", 2, 0, 1, 1, 3, three, {}, false, plain(three),
+      {"average response factor, 1/x, internal standard", DH_CURVE_AVERAGE_RF, DH_ORIGIN_IGNORE, DH_WEIGHT_INVERSE_X, 1, 3, three, {}, false, plain(three),
        {{4, 9, 16, 25}}},
-      {"internal standard at 10, 20 and 40 by level", 0, 0, 0, 1, 3, three, {10, 20, 40}, false,
+      {"internal standard at 10, 20 and 40 by level", DH_CURVE_LINEAR, DH_ORIGIN_IGNORE, DH_WEIGHT_NONE, 1, 3, three, {10, 20, 40}, false,
        {{"CAL1", 0, 2, 1.0, 100}, {"CAL2", 1, 10, 2.0, 101}, {"CAL3", 2, 40, 4.0, 102}}, {{4, 9, 16, 25}}},
-      {"replicates appended, one run again", 0, 0, 0, 1, 3, three, {}, false, appended, {{4, 9, 16, 25}}},
-      {"replicates averaged, one run again", 0, 0, 0, 1, 3, three, {}, true, averaged, {{4, 9, 16, 25}}},
-      {"amounts beyond the calibrated range", 0, 0, 1, 1, 3, three, {}, false, plain(three), {{0.5, 80, 400, 20}}},
-      {"no calibration: raw responses by height (basis 0)", 0, 0, 0, 0, 3, three, {}, false, {}, {{4, 9, 16, 25}}},
+      {"replicates appended, one run again", DH_CURVE_LINEAR, DH_ORIGIN_IGNORE, DH_WEIGHT_NONE, 1, 3, three, {}, false, appended, {{4, 9, 16, 25}}},
+      {"replicates averaged, one run again", DH_CURVE_LINEAR, DH_ORIGIN_IGNORE, DH_WEIGHT_NONE, 1, 3, three, {}, true, averaged, {{4, 9, 16, 25}}},
+      {"amounts beyond the calibrated range", DH_CURVE_LINEAR, DH_ORIGIN_IGNORE, DH_WEIGHT_INVERSE_X, 1, 3, three, {}, false, plain(three), {{0.5, 80, 400, 20}}},
+      {"no calibration: raw responses by height (basis 0)", DH_CURVE_LINEAR, DH_ORIGIN_IGNORE, DH_WEIGHT_NONE, 0, 3, three, {}, false, {}, {{4, 9, 16, 25}}},
   };
   int row = 0;
   std::map<char, int> seen;  // the flags the table expects somewhere
@@ -328,11 +329,13 @@ TEST_F(QuantitationSettingsTest, AmountsMeetAnIndependentFitOfTheStoredResponses
         }
         EXPECT_NEAR(s->amount, x, 2e-5 * x + 1e-6) << "truth " << k.samples[n][a - 1];
         const bool outside = x < low * (1 - 1e-6) || x > high * (1 + 1e-6);
-        EXPECT_EQ(letters.find('C') != std::string::npos, outside) << letters << " amount " << x;
+        // "C" also marks a peak the integration found coeluting: the range
+        // is told by the note.
         if (outside) {
           ++seen['C'];
-          EXPECT_TRUE(Noted(name + " : Result out of Tolerance or Calibration Range."));
+          EXPECT_NE(letters.find('C'), std::string::npos) << letters << " amount " << x;
         }
+        EXPECT_EQ(Noted(name + " : Result out of Tolerance or Calibration Range."), outside) << " amount " << x;
         EXPECT_EQ(letters.find('*'), std::string::npos) << letters;
         const bool again = AgainInRange(c, y, high);
         EXPECT_EQ(letters.find('+') != std::string::npos, again) << letters;

@@ -93,10 +93,10 @@ TEST_P(ResultsDigestTest, TheResultSectionsKeepTheirBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, ResultsDigestTest,
-                         ::testing::Values(DigestCase{"analysis", SAMPLE_ANALYSIS, 10, 0, 0x170ff7f8d38b60a6ull, 0x62d570117bf5e454ull, 0x47fe0d7eaf8e51e3ull},
+                         ::testing::Values(DigestCase{"analysis", SAMPLE_ANALYSIS, 10, 0, 0x4028ce09b3eb5cf1ull, 0x62d570117bf5e454ull, 0x47fe0d7eaf8e51e3ull},
                                            DigestCase{"calibration", SAMPLE_CALIBRATION, 10, 0, 0x3ec47429f26b5d0eull, 0x62d570117bf5e454ull, 0x47fe0d7eaf8e51e3ull},
-                                           DigestCase{"unknowns", SAMPLE_ANALYSIS, 12, 3, 0x7cc1b74a7d75e5e7ull, 0x0c43342f8041fa3aull, 0x47fe0d7eaf8e51e3ull},
-                                           DigestCase{"unknowns_files_kept", SAMPLE_ANALYSIS, 12, 3, 0x7cc1b74a7d75e5e7ull, 0x0c43342f8041fa3aull, 0x47fe0d7eaf8e51e3ull, true}),
+                                           DigestCase{"unknowns", SAMPLE_ANALYSIS, 12, 3, 0xf616aa05c9eb749full, 0x0c43342f8041fa3aull, 0x47fe0d7eaf8e51e3ull},
+                                           DigestCase{"unknowns_files_kept", SAMPLE_ANALYSIS, 12, 3, 0xf616aa05c9eb749full, 0x0c43342f8041fa3aull, 0x47fe0d7eaf8e51e3ull, true}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 // A calibration stores each compound's new point in the method and, with

@@ -669,7 +669,7 @@ TEST_F(Charts, AReportCutShortByAFullDiskSaysItIsIncomplete) {
         RPTS_MakeChartsReport(SUMMARY_REPORT_PAGES, name, nullptr, "C:\\Data\\BATCH.SEQ", &list, format.data());
     win::faults::Plan(0, 0);
     const int32_t pages = std::max(MSR_GetPageCount(name), 0);
-    EXPECT_EQ(made != 0, pages > 0);
+    EXPECT_EQ(made != 0, pages == 6) << "a report cut short is not made";
     const auto boxes = win::script::MessageBoxLog();
     const bool told = std::any_of(boxes.begin(), boxes.end(), [&](const win::script::MessageBoxRecord& b) {
       return b.text.find("The report is incomplete: " + std::to_string(pages) + " page(s) were stored in") == 0 &&
