@@ -213,15 +213,16 @@ int32_t DrawLines(HDC dc, std::string text, int32_t y, int32_t bottom, int32_t b
   };
   const int32_t breakLimit = f.right - 2 * f.cw;
   while (!text.empty() && y + f.ch <= bottom) {
-    const int32_t x = f.right - buttonsRoom - f.cw - Width(dc, text);
+    // Widths of a damaged font can reach the largest int: measured wide.
+    const int64_t x = int64_t(f.right) - buttonsRoom - f.cw - Width(dc, text);
     if (x >= f.xStart) {
-      put(f.leftAligned ? f.xStart : x, text);
+      put(f.leftAligned ? f.xStart : int32_t(x), text);
       text.clear();
     } else {
       size_t cut = std::string::npos;
       for (size_t i = text.size(); i-- > 1;) {
         const char c = text[i];
-        if ((c == ' ' || c == '+' || c == '-') && f.xStart + Width(dc, text.substr(0, i)) <= breakLimit) {
+        if ((c == ' ' || c == '+' || c == '-') && int64_t(f.xStart) + Width(dc, text.substr(0, i)) <= breakLimit) {
           cut = i;
           break;
         }
@@ -232,7 +233,7 @@ int32_t DrawLines(HDC dc, std::string text, int32_t y, int32_t bottom, int32_t b
         rest = text.substr(text[cut] == ' ' ? cut + 1 : cut);
       } else {
         size_t n = text.size() - 1;
-        while (n > 0 && f.xStart + Width(dc, text.substr(0, n)) > breakLimit) --n;
+        while (n > 0 && int64_t(f.xStart) + Width(dc, text.substr(0, n)) > breakLimit) --n;
         if (n == 0) break;
         first = text.substr(0, n);
         rest = text.substr(n);

@@ -352,7 +352,7 @@ TEST_F(DetectorTraceTest, ThinnedTracesKeepTheTimeOfTheKeptRecordAndEveryRecord)
     PointsPtr thin(MakeDataPointsStruct(wf_.get(), wf_->startTime, wf_->endTime, static_cast<int32_t>(c.maxPoints),
                                         DATA_TYPE_DETECTOR, static_cast<int16_t>(channel), nullptr, nullptr));
     ASSERT_TRUE(thin);
-    ASSERT_EQ(+thin->pointCount, c.maxPoints);
+    ASSERT_EQ(+thin->pointCount, +c.maxPoints);
     EXPECT_EQ(+thin->dataType, DATA_TYPE_DETECTOR);
     EXPECT_EQ(+thin->detectorChannel, channel);
     int early = 0;

@@ -137,12 +137,12 @@ TEST_F(EditFieldChecksTest, DoublesAreShownAsKeptAndAFieldLeftAsShownKeepsItsVal
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.format) + " " + c.shown);
-    EXPECT_EQ(FormatFieldDouble(c.format, c.value), c.shown);
+    EXPECT_EQ(FormatFieldDouble(c.format, c.value), +c.shown);
     double v = c.value;
     Type(FormatFieldDouble(c.format, c.value).c_str());
     EXPECT_EQ(HandleKillEditDouble(&wnd, kField, "Value", c.format, -100.0, 100.0, &v), 0);
-    EXPECT_EQ(v, c.value);
-    EXPECT_EQ(Shown(), c.shown);
+    EXPECT_EQ(v, +c.value);
+    EXPECT_EQ(Shown(), +c.shown);
   }
   // Typed anew, a field takes what was typed.
   double v = third;

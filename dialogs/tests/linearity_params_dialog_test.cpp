@@ -285,8 +285,8 @@ TEST_F(LinearityDialogTest, TargetRatiosFinerThanFourDecimalsSurviveAnUntouchedO
     ASSERT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(shown1, "0.266664");
     EXPECT_EQ(shown2, "0.399996");
-    EXPECT_EQ(dlg.m_TargetRatio1, low);
-    EXPECT_EQ(dlg.m_TargetRatio2, c.want2);
+    EXPECT_EQ(+dlg.m_TargetRatio1, low);
+    EXPECT_EQ(+dlg.m_TargetRatio2, +c.want2);
   }
 }
 

@@ -424,7 +424,7 @@ TEST_F(HostCommandLineTest, NoOutputReplacesAnInputOrAReadOnlyFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[1]);
     const Outcome r = RunHost(c.args);
-    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_EQ(+r.code, +c.code) << r.err;
     EXPECT_EQ(r.err, c.message);
     for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(ReadHostPath(Host("c/Data/" + files[i])), before[i]) << files[i];
   }
@@ -562,11 +562,11 @@ TEST_F(HostCommandLineTest, AFileNameGivenInUtf8IsStoredAndDrawnAsTyped) {
   const std::string accented = Host("c/Data/Probe \xC3\xA4 1.kms"), plain = Host("c/Data/Probe a 1.kms");
   for (const std::string& path : {accented, plain}) {
     const Outcome made = RunHost({"make-sample", path, "7"});
-    ASSERT_EQ(made.code, 0) << made.err;
+    ASSERT_EQ(+made.code, 0) << made.err;
     EXPECT_NE(made.out.find(path), std::string::npos) << made.out;  // named as typed
     EXPECT_TRUE(fs::exists(path));
     const Outcome shown = RunHost({"overlay-control", path});
-    ASSERT_EQ(shown.code, 0) << shown.err;
+    ASSERT_EQ(+shown.code, 0) << shown.err;
     const std::string name = path.substr(path.find_last_of('/') + 1);
     EXPECT_NE(shown.out.find("labelled \"" + name), std::string::npos) << shown.out;
   }
@@ -578,8 +578,8 @@ TEST_F(HostCommandLineTest, AFileNameGivenInUtf8IsStoredAndDrawnAsTyped) {
   BITMAP ia{}, ib{};
   GetObjectA(a, sizeof ia, &ia);
   GetObjectA(b, sizeof ib, &ib);
-  ASSERT_EQ(ia.bmWidth, ib.bmWidth);
-  ASSERT_EQ(ia.bmHeight, ib.bmHeight);
+  ASSERT_EQ(+ia.bmWidth, +ib.bmWidth);
+  ASSERT_EQ(+ia.bmHeight, +ib.bmHeight);
   HDC da = CreateCompatibleDC(nullptr), db = CreateCompatibleDC(nullptr);
   HGDIOBJ oa = SelectObject(da, a), ob = SelectObject(db, b);
   int left = ia.bmWidth, right = -1;
@@ -615,7 +615,7 @@ TEST_F(HostCommandLineTest, AMethodThatCannotBeWrittenStopsTheRunAndKeepsTheResu
   ASSERT_EQ(RunHost({"make-sample", "C:\\Workstation\\run.mth", "method"}).code, 0);
   const std::vector<std::string> quantitate = {"quantitate", "C:\\Workstation\\run.kms", "C:\\Workstation\\run.mth"};
   const Outcome first = RunHost(quantitate);
-  ASSERT_EQ(first.code, 0) << first.out << first.err;
+  ASSERT_EQ(+first.code, 0) << first.out << first.err;
   const std::vector<std::vector<uint8_t>> results = ResultSections("C:\\Workstation\\run.kms");
   ASSERT_FALSE(results[0].empty());
   const std::string method = Host("c/Workstation/run.mth");
@@ -623,7 +623,7 @@ TEST_F(HostCommandLineTest, AMethodThatCannotBeWrittenStopsTheRunAndKeepsTheResu
   fs::permissions(method, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
   const Outcome refused = RunHost(quantitate);
-  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(+refused.code, 1);
   EXPECT_NE(refused.out.find("  error:   Failed to open Compound Table.\n"), std::string::npos) << refused.out;
   EXPECT_NE(refused.out.find("  error:   The method C:\\Workstation\\run.mth cannot be written - Processing "
                              "aborted.\n"),
@@ -636,7 +636,7 @@ TEST_F(HostCommandLineTest, AMethodThatCannotBeWrittenStopsTheRunAndKeepsTheResu
   EXPECT_EQ(ReadHostPath(method), methodBytes);
   fs::permissions(method, fs::perms::owner_write, fs::perm_options::add);
   const Outcome again = RunHost(quantitate);
-  EXPECT_EQ(again.code, 0) << again.out << again.err;
+  EXPECT_EQ(+again.code, 0) << again.out << again.err;
   auto rows = [](const std::string& out) { return out.substr(0, out.find(" compounds found")); };
   EXPECT_EQ(rows(again.out), rows(first.out));
 }
@@ -674,7 +674,7 @@ TEST_F(HostCommandLineTest, AMissingInternalStandardReportsItsAnalytesRaw) {
   ASSERT_TRUE(WriteGlobalTable(g, &global));
   FreeDHRecordSet(g);
   const Outcome r = RunHost({"quantitate", "C:\\Workstation\\run.kms", "C:\\Workstation\\run.mth"});
-  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  ASSERT_EQ(+r.code, 0) << r.out << r.err;
   // Every analyte line: counts, D, and no -1.
   size_t analytes = 0;
   for (size_t at = r.out.find("\n  Compound "); at != std::string::npos; at = r.out.find("\n  Compound ", at + 1)) {

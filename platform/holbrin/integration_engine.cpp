@@ -559,8 +559,8 @@ std::vector<UserSegment> StoredUserSegments(const char* path, uint16_t id, uint1
     if (first > last) std::swap(first, last);
     if (editedBefore[size_t(last) + 1] == editedBefore[size_t(first)]) continue;
     // Segments do not overlap: the first listed keeps its span.
-    const uint32_t from = std::min(events[size_t(first)].rawTime, events[size_t(last)].rawTime);
-    const uint32_t to = std::max(events[size_t(first)].rawTime, events[size_t(last)].rawTime);
+    const uint32_t firstTime = events[size_t(first)].rawTime, lastTime = events[size_t(last)].rawTime;
+    const uint32_t from = std::min(firstTime, lastTime), to = std::max(firstTime, lastTime);
     const bool overlaps = std::any_of(out.begin(), out.end(), [&](const UserSegment& o) {
       return from <= o.bounds.back().rawTime && to >= o.bounds.front().rawTime;
     });

@@ -274,7 +274,7 @@ TEST_F(HandIntegrationTest, ManualModeTakesThePeakTheUserDrewInTheRunFile) {
   const int16_t k = 3;
   const std::vector<STRUCT_RESULT_STEP> before = ReadSteps(kHandSample);
   ASSERT_GT(before.size(), size_t(k));
-  ASSERT_EQ(before[k].kind, RESULT_KIND_IDENTIFIED);
+  ASSERT_EQ(+before[k].kind, RESULT_KIND_IDENTIFIED);
   const std::vector<uint8_t> results = Bytes(RESULTS_SECTION, kHandSample);
   // No run file, and a run file without an integration: nothing to take.
   EXPECT_FALSE(Manual(nullptr, k, INTEGRATE_MANUAL));
@@ -293,23 +293,23 @@ TEST_F(HandIntegrationTest, ManualModeTakesThePeakTheUserDrewInTheRunFile) {
   const double apex = before[k].retentionTime;
   const Segment edit = MoveStart(run, apex, apex - 0.3, apex + 0.3, 40);
   ASSERT_TRUE(edit.found);
-  ASSERT_GT(edit.from, before[k].peakStartTime + 0.005);
+  ASSERT_GT(+edit.from, before[k].peakStartTime + 0.005);
   ASSERT_TRUE(Manual(run, k, INTEGRATE_MANUAL));
   const std::vector<STRUCT_RESULT_STEP> after = ReadSteps(kHandSample);
   ASSERT_EQ(after.size(), before.size());
   const STRUCT_RESULT_STEP& st = after[k];
   const double expected = AreaAboveBaseline(IonTrace(Compound(k)), edit.from, edit.to, edit.start, edit.end);
-  EXPECT_EQ(st.kind, RESULT_KIND_IDENTIFIED);
-  EXPECT_NEAR(st.area, expected, 1e-5 * expected);
+  EXPECT_EQ(+st.kind, RESULT_KIND_IDENTIFIED);
+  EXPECT_NEAR(+st.area, expected, 1e-5 * expected);
   EXPECT_LT(+st.area, +before[k].area);
-  EXPECT_EQ(st.peakFlag, 'U');
+  EXPECT_EQ(+st.peakFlag, 'U');
   EXPECT_NE(std::string(st.flagText).find('U'), std::string::npos) << st.flagText;
   // The amount follows the smaller area down the curve.
   EXPECT_GT(+st.amount, 0.0f);
   EXPECT_LT(+st.amount, +before[k].amount);
   for (size_t i = 0; i < after.size(); ++i) {
     if (i != size_t(k)) {
-      EXPECT_EQ(after[i].area, before[i].area) << i;
+      EXPECT_EQ(+after[i].area, +before[i].area) << i;
     }
   }
   EXPECT_TRUE(Consistent());
@@ -317,7 +317,7 @@ TEST_F(HandIntegrationTest, ManualModeTakesThePeakTheUserDrewInTheRunFile) {
   ASSERT_TRUE(run[0]);
   const Segment kept = SavedSegment(run, apex);
   EXPECT_TRUE(kept.found);
-  EXPECT_NEAR(kept.from, edit.from, 1e-6);
+  EXPECT_NEAR(+kept.from, edit.from, 1e-6);
   DeleteFileA(run);
   EXPECT_EQ(TempFiles(), 0u);
 }
@@ -335,8 +335,8 @@ TEST_F(HandIntegrationTest, SavedEditsAreKeptWhenQuantitatingAgain) {
   const std::vector<STRUCT_RESULT_STEP> again = ReadSteps(kHandSample);
   ASSERT_EQ(again.size(), before.size());
   for (size_t i = 0; i < again.size(); ++i) {
-    EXPECT_EQ(again[i].area, before[i].area) << i;
-    EXPECT_NE(again[i].peakFlag, 'U') << i;
+    EXPECT_EQ(+again[i].area, +before[i].area) << i;
+    EXPECT_NE(+again[i].peakFlag, 'U') << i;
   }
 
   const double apex = before[k].retentionTime;
@@ -347,14 +347,14 @@ TEST_F(HandIntegrationTest, SavedEditsAreKeptWhenQuantitatingAgain) {
   ASSERT_EQ(after.size(), before.size());
   const STRUCT_RESULT_STEP& st = after[k];
   const double expected = AreaAboveBaseline(IonTrace(Compound(k)), edit.from, edit.to, edit.start, edit.end);
-  EXPECT_NEAR(st.area, expected, 1e-5 * expected);
+  EXPECT_NEAR(+st.area, expected, 1e-5 * expected);
   EXPECT_LT(+st.area, +before[k].area);
-  EXPECT_EQ(st.peakFlag, 'U');
+  EXPECT_EQ(+st.peakFlag, 'U');
   EXPECT_NE(std::string(st.flagText).find('U'), std::string::npos) << st.flagText;
   EXPECT_LT(+st.amount, +before[k].amount);
   for (size_t i = 0; i < after.size(); ++i) {
     if (i != size_t(k)) {
-      EXPECT_EQ(after[i].area, before[i].area) << i;
+      EXPECT_EQ(+after[i].area, +before[i].area) << i;
     }
   }
   EXPECT_TRUE(Consistent());

@@ -263,7 +263,7 @@ TEST_F(EngineTest, DifferencesOfTheMainJobsSampleScans) {
     for (int16_t mode : {int16_t(1), int16_t(2)}) {
       STRUCT_DIFF_SPT* diff = DIFF_MakeSpectrum(a, a, mode);
       ASSERT_NE(diff, nullptr);
-      EXPECT_EQ(diff->pairCount, 0u) << "scan " << n << " mode " << mode;
+      EXPECT_EQ(+diff->pairCount, 0u) << "scan " << n << " mode " << mode;
       DIFF_Free(diff);
     }
     PlusSpt_Free(a);
@@ -275,7 +275,7 @@ TEST_F(EngineTest, DifferencesOfTheMainJobsSampleScans) {
   ASSERT_TRUE(a->tolSpt->precisionKnown && a->tolSpt->precision > 1);
   const double half = a->tolSpt->segment.functions[a->tolSpt->scanFunIndex].massWidth / 2;
   ASSERT_NEAR(half, 0.5, 1e-9);
-  ASSERT_EQ(a->tolSpt->precision, b->tolSpt->precision);  // one grid: nothing is rounded
+  ASSERT_EQ(+a->tolSpt->precision, +b->tolSpt->precision);  // one grid: nothing is rounded
   Pairs want = pairsOf(a);
   const Pairs fromB = pairsOf(b);
   const size_t fromA = want.size();
@@ -304,10 +304,10 @@ TEST_F(EngineTest, DifferencesOfTheMainJobsSampleScans) {
   std::sort(want.begin(), want.end());
   STRUCT_DIFF_SPT* diff = DIFF_MakeSpectrum(a, b, 1);
   ASSERT_NE(diff, nullptr);
-  ASSERT_EQ(diff->pairCount, want.size());
+  ASSERT_EQ(+diff->pairCount, want.size());
   for (size_t i = 0; i < want.size(); ++i) {
     EXPECT_NEAR(diff->pairs[i].mass, want[i].first, 1e-9) << i;
-    EXPECT_EQ(diff->pairs[i].intensity, want[i].second) << want[i].first;
+    EXPECT_EQ(+diff->pairs[i].intensity, +want[i].second) << want[i].first;
   }
   std::printf("scan 103 minus 107: %u pairs\n", diff->pairCount);
   DIFF_Free(diff);

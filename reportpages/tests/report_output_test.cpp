@@ -276,7 +276,7 @@ TEST_F(ReportOutput, AReportCutByAFullReportsFileSaysSoAndIsNotComplete) {
       }
     }
     EXPECT_EQ(out.EndPage(), 0);
-    EXPECT_EQ(out.PagesStored, 2);
+    EXPECT_EQ(+out.PagesStored, 2);
     EXPECT_TRUE(out.HasPages());
     EXPECT_FALSE(out.Complete());
   }

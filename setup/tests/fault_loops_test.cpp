@@ -385,14 +385,14 @@ TEST_F(SetupFaultLoops, AFolderRecordedByAKilledRunIsNotGivenToTheNextUpdate) {
   const fs::path ws = Killed("recorded", point);
   ASSERT_FALSE(fs::exists(ws / "c" / "Workstation" / "Patch000")) << "killed at " << point;
   const Outcome later = RunProgram(ws, ws / "d" / "PATCH3" / "setup", {"/a"}, {});
-  ASSERT_EQ(later.code, 0) << later.output;
+  ASSERT_EQ(+later.code, 0) << later.output;
   EXPECT_TRUE(fs::exists(ws / "c" / "Workstation" / "Patch001"));
   const auto withLater = Files(ws);
   const Outcome undoKilled = RunProgram(ws, ws / "d" / "PATCH" / "uninstal.exe", {kSampleTitle}, {});
   EXPECT_TRUE(undoKilled.code == 0 || undoKilled.code == 1) << undoKilled.output;
   EXPECT_EQ(Differences(withLater, Files(ws)), "") << undoKilled.output;
   const Outcome undoLater = RunProgram(ws, ws / "d" / "PATCH3" / "uninstal.exe", {kLaterTitle}, {});
-  EXPECT_EQ(undoLater.code, 0) << undoLater.output;
+  EXPECT_EQ(+undoLater.code, 0) << undoLater.output;
   EXPECT_EQ(Differences(original_, Files(ws)), "") << undoLater.output;
 }
 
@@ -405,7 +405,7 @@ TEST_F(SetupFaultLoops, AKillInThePostRunListEditLeavesTheRerunAWholeList) {
   for (long point = first; point < first + 4; ++point) {
     const fs::path ws = Killed("list", point);
     const Outcome again = RunProgram(ws, ws / "d" / "PATCH" / "setup", {"/a"}, {});
-    EXPECT_EQ(again.code, 0) << again.output;
+    EXPECT_EQ(+again.code, 0) << again.output;
     EXPECT_EQ(PostRunList(ws), whole) << "killed at " << point;
   }
 }
@@ -426,10 +426,10 @@ TEST_F(SetupFaultLoops, AKillWhileSavingTheShortcutLeavesNoTemporary) {
   const fs::path rerun = base_ / ("link-rerun-" + std::to_string(point));
   CopyTree(ws, rerun);
   const Outcome undo = RunProgram(ws, ws / "d" / "PATCH" / "uninstal.exe", {kSampleTitle}, {});
-  EXPECT_EQ(undo.code, 0) << undo.output;
+  EXPECT_EQ(+undo.code, 0) << undo.output;
   EXPECT_EQ(ShortcutTemporaries(ws), "");
   const Outcome again = RunProgram(rerun, rerun / "d" / "PATCH" / "setup", {"/a"}, {});
-  EXPECT_EQ(again.code, 0) << again.output;
+  EXPECT_EQ(+again.code, 0) << again.output;
   EXPECT_EQ(ShortcutTemporaries(rerun), "");
 }
 

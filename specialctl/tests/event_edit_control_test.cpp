@@ -749,7 +749,7 @@ namespace {
 double TraceAreaAbove(const STRUCT_NE_DATA_POINTS& tr, double a, double b, double t0, double v0, double t1, double v1) {
   std::vector<double> t, y;
   for (uint32_t i = 0; i < tr.pointCount; ++i) {
-    t.push_back(NePointAt(tr.points, i)->time);
+    t.push_back(+NePointAt(tr.points, i)->time);
     y.push_back(NePointValue(tr.points, i));
   }
   return testing_support::AreaAboveLine(t, y, a, b, t0, v0, t1, v1);
@@ -798,9 +798,9 @@ TEST_F(EventEditControlTest, AnEditedPeakIsLabelledWithTheAreaAboveItsNewBaselin
     const STRUCT_OPLOT_PEAK_EVENT& t = e->events[bl->endEvent];
     const double expected =
         TraceAreaAbove(*c->m_pOverlay->slots[0].trace, s.time, t.time, s.time, s.value, t.time, t.value);
-    EXPECT_GT(s.time, startBefore) << when;
+    EXPECT_GT(+s.time, startBefore) << when;
     EXPECT_NEAR(pk->area, expected, 1e-4 * std::fabs(expected)) << when;
-    EXPECT_NE(pk->area, stated) << when;
+    EXPECT_NE(+pk->area, stated) << when;
   };
   check("dragged");
   ASSERT_EQ(SendMessageA(w, OP2M_SAVEPEAKEVENTS, 0, 0), 1);

@@ -132,7 +132,7 @@ TEST(DifferenceSpectra, PairsMeetTheirOwnMassBeforeANeighbourInTheWindow) {
     ASSERT_EQ(got.size(), c.want.size()) << c.what;
     for (size_t i = 0; i < got.size(); ++i) {
       EXPECT_NEAR(got[i].first, c.want[i].first, 1e-9) << c.what;
-      EXPECT_EQ(got[i].second, c.want[i].second) << c.what;
+      EXPECT_EQ(+got[i].second, +c.want[i].second) << c.what;
     }
     DIFF_Free(d);
     PlusSpt_Free(a);

@@ -167,14 +167,14 @@ void CheckVariant(const Variant& v) {
       FANDOR_HIT best{};
       ASSERT_TRUE(GetHitEntry(hits, 0, &best));
       FreeBlock(hits);
-      EXPECT_EQ(best.entry, int32_t(i));
-      EXPECT_EQ(best.forward, 999);
-      EXPECT_EQ(best.reverse, 999);
+      EXPECT_EQ(+best.entry, int32_t(i));
+      EXPECT_EQ(+best.forward, 999);
+      EXPECT_EQ(+best.reverse, 999);
       EXPECT_STREQ(best.cas, e.casText);
       STRUCT_NIST_SPT* n = GetLibraryEntrySpectrum(lib, best.entry);
       ASSERT_NE(n, nullptr);
       EXPECT_EQ(Shown(n), e.shown);
-      EXPECT_EQ(n->aux->ids[3], e.cas);
+      EXPECT_EQ(+n->aux->ids[3], +e.cas);
       FreeNist(n);
     }
     CloseSpectrumLibrary(lib);
@@ -203,8 +203,8 @@ void CheckVariant(const Variant& v) {
       ASSERT_TRUE(read);
       EXPECT_EQ(Shown(n), e.shown);
       EXPECT_STREQ(l->name, e.name.c_str());
-      EXPECT_EQ(l->casNumber, e.cas);
-      ASSERT_EQ(l->pairCount, e.pairs);
+      EXPECT_EQ(+l->casNumber, +e.cas);
+      ASSERT_EQ(+l->pairCount, +e.pairs);
       // The list entry's pairs, summed by nominal mass, show what the
       // library entry shows (each within its rounding).
       Nominal summed;
@@ -212,8 +212,8 @@ void CheckVariant(const Variant& v) {
       ASSERT_EQ(summed.size(), e.shown.size());
       for (const auto& [m, shown] : e.shown) EXPECT_NEAR(double(summed[m]), double(shown), 1.0) << m;
       EXPECT_STREQ(spectrum->name, e.name.c_str());
-      EXPECT_EQ(spectrum->casNumber, int32_t(e.cas));
-      EXPECT_EQ(spectrum->peakCount, int16_t(e.pairs));
+      EXPECT_EQ(+spectrum->casNumber, int32_t(e.cas));
+      EXPECT_EQ(+spectrum->peakCount, int16_t(e.pairs));
       ReleaseNistAuxData(n->aux);
       FreeBlock(n->chemStruct);
       FreeBlock(n);

@@ -202,11 +202,11 @@ TEST(CalibrationFit, RecordsWhatWasFittedWhereThePagesReadIt) {
     int16_t fit = -1, origin = -1;
     std::memcpy(&fit, reinterpret_cast<const char*>(&r) + 112, 2);
     std::memcpy(&origin, reinterpret_cast<const char*>(&r) + 114, 2);
-    EXPECT_EQ(fit, k.curve);
-    EXPECT_EQ(origin, k.fittedOrigin);
+    EXPECT_EQ(fit, +k.curve);
+    EXPECT_EQ(origin, +k.fittedOrigin);
     const DHFitSettings fitted = DHFittedCurveOf(r);
-    EXPECT_EQ(fitted.curve, k.curve);
-    EXPECT_EQ(fitted.weighting, DH_WEIGHT_INVERSE_X2);
+    EXPECT_EQ(+fitted.curve, +k.curve);
+    EXPECT_EQ(+fitted.weighting, DH_WEIGHT_INVERSE_X2);
   }
   // Part numbering as the pages print it: 0 linear, 1 quadratic, 2 cubic;
   // 0 force, 1 include, 2 ignore; 3 = 1/X2.
@@ -222,9 +222,9 @@ TEST(CalibrationFit, RecordsWrittenBeforeTheCodingReadAsTheyWereMeant) {
   STRUCT_DH_COMPOUND old = CompoundWithLevels(0.0, 250.0);
   old.calibrationCurve = 2, old.calibrationOrigin = 0, old.calibrationWeighting = 2;
   const DHFitSettings asked = DHFitSettingsOf(old);
-  EXPECT_EQ(asked.curve, DH_CURVE_AVERAGE_RF);
-  EXPECT_EQ(asked.origin, DH_ORIGIN_IGNORE);
-  EXPECT_EQ(asked.weighting, DH_WEIGHT_INVERSE_X2);
+  EXPECT_EQ(+asked.curve, DH_CURVE_AVERAGE_RF);
+  EXPECT_EQ(+asked.origin, DH_ORIGIN_IGNORE);
+  EXPECT_EQ(+asked.weighting, DH_WEIGHT_INVERSE_X2);
   EXPECT_EQ(DHFittedCurveOf(old).curve, DH_CURVE_AVERAGE_RF);
   EXPECT_EQ(DHFittedCurveOf(old).origin, DH_ORIGIN_FORCE);
   old.calibrationCurve = 3, old.calibrationOrigin = 1;
@@ -234,10 +234,10 @@ TEST(CalibrationFit, RecordsWrittenBeforeTheCodingReadAsTheyWereMeant) {
   old.calibrationCurve = 0, old.calibrationOrigin = 0, old.calibrationWeighting = 2;
   const DHFitSettings before = DHFitSettingsOf(old);
   ASSERT_TRUE(FitCalibration(&old, nullptr, before.curve, before.origin, before.weighting, nullptr));
-  EXPECT_EQ(old.fitSettingsCoding, kDHFitSettingsCoding);
-  EXPECT_EQ(old.calibrationOrigin, DH_ORIGIN_IGNORE);
-  EXPECT_EQ(old.calibrationWeighting, DH_WEIGHT_INVERSE_X2);
-  EXPECT_EQ(old.fittedOrigin, DH_ORIGIN_IGNORE);
+  EXPECT_EQ(+old.fitSettingsCoding, kDHFitSettingsCoding);
+  EXPECT_EQ(+old.calibrationOrigin, DH_ORIGIN_IGNORE);
+  EXPECT_EQ(+old.calibrationWeighting, DH_WEIGHT_INVERSE_X2);
+  EXPECT_EQ(+old.fittedOrigin, DH_ORIGIN_IGNORE);
 }
 
 TEST(CalibrationFit, BlockInitialisers) {
@@ -246,10 +246,10 @@ TEST(CalibrationFit, BlockInitialisers) {
   ASSERT_TRUE(InitDHQuantBlock(&block));
   // The stated defaults: responses by area, external standard, compounds
   // not found reported, peaks three seconds wide (in fifths); all else zero.
-  EXPECT_EQ(block.responseBasis, 1);
-  EXPECT_EQ(block.calculationType, 2);
-  EXPECT_EQ(block.reportNotFound, 1);
-  EXPECT_EQ(block.peakWidthFifths, 6);
+  EXPECT_EQ(+block.responseBasis, 1);
+  EXPECT_EQ(+block.calculationType, 2);
+  EXPECT_EQ(+block.reportNotFound, 1);
+  EXPECT_EQ(+block.peakWidthFifths, 6);
   DH_QUANT_BLOCK rest = block;
   rest.responseBasis = rest.calculationType = rest.reportNotFound = rest.peakWidthFifths = 0;
   const DH_QUANT_BLOCK zero{};
@@ -257,7 +257,7 @@ TEST(CalibrationFit, BlockInitialisers) {
   DH_FACTOR_BLOCK factors;
   std::memset(&factors, 0, sizeof factors);
   ASSERT_TRUE(InitDHFactorBlock(&factors));
-  EXPECT_EQ(factors.count, 4);
+  EXPECT_EQ(+factors.count, 4);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(float(factors.factors[i]), 1.0f);
   EXPECT_FALSE(InitDHQuantBlock(nullptr));
   EXPECT_FALSE(InitDHFactorBlock(nullptr));

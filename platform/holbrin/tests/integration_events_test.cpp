@@ -254,7 +254,7 @@ TEST_F(EngineEventsTest, ACompoundIsIntegratedWithTheSettingsItsPagesPrint) {
   });
   EXPECT_EQ(codes(calibration), codes(skimmed));
   ASSERT_EQ(calibration.size(), skimmed.size());
-  for (size_t i = 0; i < skimmed.size(); ++i) EXPECT_EQ(calibration[i].area, skimmed[i].area);
+  for (size_t i = 0; i < skimmed.size(); ++i) EXPECT_EQ(+calibration[i].area, +skimmed[i].area);
   // A reject above the rider's area leaves the parent alone.
   const auto rejected = run([&](STRUCT_DH_COMPOUND& c) { c.peakSizeReject = int32_t(skimmed[1].area * 2); });
   EXPECT_EQ(rejected.size(), 1u);
@@ -731,7 +731,7 @@ TEST_F(EngineEventsTest, EditedBoundariesAreKeptWhereTheUserPutThem) {
   EXPECT_GT(+after[1].area, +before[1].area);
   EXPECT_LT(+after[2].area, +before[2].area);
   EXPECT_EQ(+after[3].user, 0);
-  EXPECT_EQ(after[3].area, before[3].area);
+  EXPECT_EQ(+after[3].area, +before[3].area);
   // The new events keep the user's start with where integration had put it.
   h = OpenDHEventListReadOnly(path_, kEventsId, kEventsAddress, "1");
   ASSERT_NE(h, nullptr);
@@ -747,7 +747,7 @@ TEST_F(EngineEventsTest, EditedBoundariesAreKeptWhereTheUserPutThem) {
   ASSERT_EQ(Run(), 1);
   const auto again = Results();
   ASSERT_EQ(again.size(), 4u);
-  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(again[i].area, after[i].area) << i;
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(+again[i].area, +after[i].area) << i;
   // Without edits the stored integration is not kept.
   for (DH_PEAK_EVENT& e : events) e.edited = 0;
   store();
@@ -756,7 +756,7 @@ TEST_F(EngineEventsTest, EditedBoundariesAreKeptWhereTheUserPutThem) {
   ASSERT_EQ(plain.size(), 4u);
   for (size_t i = 0; i < plain.size(); ++i) {
     EXPECT_EQ(+plain[i].user, 0) << i;
-    EXPECT_EQ(plain[i].area, before[i].area) << i;
+    EXPECT_EQ(+plain[i].area, +before[i].area) << i;
   }
 }
 

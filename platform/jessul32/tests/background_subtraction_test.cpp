@@ -152,7 +152,7 @@ TEST(BackgroundArithmetic, EachIonMeetsItsNearestCounterpart) {
   ASSERT_EQ(p.size(), 2u);
   EXPECT_EQ(p[0], (std::pair<double, uint32_t>{109.0, 50}));
   EXPECT_NEAR(p[1].first, 109.0283, 1e-9);
-  EXPECT_EQ(p[1].second, 551u);  // 550.5 rounded
+  EXPECT_EQ(+p[1].second, 551u);  // 550.5 rounded
   FreeSpectrumBuffer(mid);
   FreeSpectrumBuffer(before);
   FreeSpectrumBuffer(after);

@@ -117,7 +117,7 @@ TEST(CentroidEngine, ForcedApexKeepsALoneApexAboveItsShareOfTheBasePeak) {
     ASSERT_EQ(out.size(), c.kept ? 2u : 1u) << c.forced << " " << c.percent;
     if (c.kept) {
       EXPECT_NEAR(out[0].mass, 1.0, 1e-12);
-      EXPECT_EQ(out[0].intensity, 8u);
+      EXPECT_EQ(+out[0].intensity, 8u);
     }
     EXPECT_NEAR(out.back().mass, 5.0, 1e-12);
     EXPECT_EQ(out.back().intensity, 120u);

@@ -202,8 +202,8 @@ TEST_F(KernelPathsTest, NamesCrossBetweenTheCodePageAndUtf8BothWays) {
   EXPECT_TRUE(std::filesystem::is_directory(Host("c/M\xC3\xBCller")));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.host);
-    EXPECT_EQ(win::paths::HostText(c.workstation), c.host);
-    EXPECT_EQ(win::paths::WorkstationText(c.host), c.workstation);
+    EXPECT_EQ(win::paths::HostText(c.workstation), +c.host);
+    EXPECT_EQ(win::paths::WorkstationText(c.host), +c.workstation);
     const std::string path = std::string("C:\\M\xFC" "ller\\") + c.workstation;
     EXPECT_EQ(win::paths::ToHost(path), Host("c/M\xC3\xBCller/") + c.host);
     // What ToHost hands out is a path as it stands (a temporary beside it too).
