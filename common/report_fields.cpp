@@ -71,7 +71,7 @@ bool HasMatchCriterion(const void* step, const void* table) {
   if (FieldAt<float>(step, step::kMatchThreshold) == -1.0f) return false;
   const int32_t status = FieldAt<int32_t>(step, step::kStatus);
   if (status >= 0 && status <= 2) return FieldAt<uint16_t>(step, step::kIdSearchType) == 0;
-  if (status >= 3 && status <= 5) return table && FieldAt<uint32_t>(table, table::kLibrarySearchUnknowns) == 1;
+  if (status >= 3 && status <= 5) return table && GlobalOf(table).librarySearchUnknowns == 1;
   return false;
 }
 
@@ -88,7 +88,7 @@ std::string SearchType(const void* step, const void* table, bool longText) {
   if (!step) return {};
   const int32_t status = FieldAt<int32_t>(step, step::kStatus);
   if (status < 0 || status > 2) {
-    if (table && FieldAt<uint32_t>(table, table::kLibrarySearchUnknowns) != 0) return longText ? "Library Search" : "Library";
+    if (table && GlobalOf(table).librarySearchUnknowns != 0) return longText ? "Library Search" : "Library";
     return "None";
   }
   char folder[MAX_PATH + 1] = {};
@@ -109,15 +109,16 @@ std::string SearchType(const void* step, const void* table, bool longText) {
 
 std::string RfUsed(const void* table, const void* step, bool shortText) {
   if (!table || !step) return "None";
-  if (FieldAt<uint16_t>(table, table::kNoInternalStandard) == 1 || FieldAt<int32_t>(table, table::kNoInternalStandard2) == 1 ||
+  const STRUCT_DH_GLOBAL_PARAMS g = GlobalOf(table);
+  if (g.quant.calculationType == DH_CALC_AREA_PERCENT || g.ignoreCalibration == 1 ||
       FieldAt<uint16_t>(step, step::kRawResults) == 1)
     return "None";
-  switch (FieldAt<int16_t>(table, table::kRfMode)) {
-    case 2:
-      return kelt::numbers::LocalNumberText(win::crt::FormatString("%.3f", FieldAt<double>(table, table::kFixedRf)));
-    case 0:
+  switch (g.unknownQuantKind) {
+    case DH_UNKNOWN_FIXED_FACTOR:
+      return kelt::numbers::LocalNumberText(win::crt::FormatString("%.3f", g.unknownResponseFactor));
+    case DH_UNKNOWN_NEAREST_STANDARD:
       return shortText ? "Nearest IS" : "Nearest Internal Standard";
-    case 1:
+    case DH_UNKNOWN_NEAREST_PURE_STANDARD:
       return shortText ? "Nr Pure IS" : "Nearest Pure Internal Standard";
     default:
       return {};
@@ -125,12 +126,14 @@ std::string RfUsed(const void* table, const void* step, bool shortText) {
 }
 
 std::string LibraryName(const void* table, int16_t index, uint16_t width) {
-  if (!table || FieldAt<uint32_t>(table, table::kLibrarySearchUnknowns) != 1) return {};
+  if (!table) return {};
+  const STRUCT_DH_GLOBAL_PARAMS g = GlobalOf(table);
+  if (g.librarySearchUnknowns != 1) return {};
   char path[MAX_PATH + 1] = {};
-  const char* list = static_cast<const char*>(table) + table::kLibraryList;
+  const char* list = g.libraryList;
   // The method's own list when it names a library and ends inside its
   // field, else the workstation's list.
-  if (!list[0] || !std::memchr(list, 0, table::kLibraryListSize)) list = nullptr;
+  if (!list[0] || !std::memchr(list, 0, sizeof g.libraryList)) list = nullptr;
   if (!GetLibraryName(index, list, path)) return {};
   return ShortLibraryName(path, width);
 }

@@ -105,22 +105,21 @@ inline constexpr uint32_t kBackgroundStart = offsetof(STRUCT_RESULT_STEP, backgr
 inline constexpr uint32_t kBackgroundEnd = offsetof(STRUCT_RESULT_STEP, backgroundEnd);
 }  // namespace step
 
-namespace table {
-inline constexpr uint32_t kPeakSizeMeasure = offsetof(STRUCT_DH_GLOBAL_PARAMS, quant) + offsetof(DH_QUANT_BLOCK, responseBasis);  // 1 area, else height
-inline constexpr uint32_t kNoInternalStandard = offsetof(STRUCT_DH_GLOBAL_PARAMS, quant) + offsetof(DH_QUANT_BLOCK, calculationType);
-// i32 counts: the peak-size reject
-inline constexpr uint32_t kUnknownMinimumSize = offsetof(STRUCT_DH_GLOBAL_PARAMS, quant) + offsetof(DH_QUANT_BLOCK, peakSizeReject);
-inline constexpr uint32_t kVerificationTolerance = 328;  // i16 tenths of a percent
-inline constexpr uint32_t kNoInternalStandard2 = 664;  // i32
-inline constexpr uint32_t kRfMode = 1018;              // i16: 0 nearest, 1 nearest pure, 2 fixed
-inline constexpr uint32_t kFixedRf = 1022;             // f64
-inline constexpr uint32_t kRrtCheck = 1042;             // u32, on when nonzero
-inline constexpr uint32_t kSignalToNoiseReject = 1046;  // u32, on when nonzero
-inline constexpr uint32_t kRrtTolerance = 1064;         // i32 thousandths
-inline constexpr uint32_t kLibrarySearchUnknowns = 1068;  // u32, 1 on
-inline constexpr uint32_t kLibraryList = 1672;          // NUL-separated paths
-inline constexpr uint32_t kLibraryListSize = 4177;
-}  // namespace table
+// A step's separation code (DHSeparationCode), read with its results'
+// header; without one the step is taken to be of the current coding.
+inline int16_t StepSeparationCode(const void* header, const void* step) {
+  const uint32_t coding =
+      header ? FieldAt<uint32_t>(header, offsetof(STRUCT_RESULTS_HEADER, stepCoding)) : RESULTS_STEP_CODING;
+  return ::StepSeparationCode(coding, FieldAt<int16_t>(step, step::kBaselineCode));
+}
+
+// The global table a caller's buffer holds (kGlobalTableSize bytes): its
+// fields are read through GlobalOf, as STRUCT_DH_GLOBAL_PARAMS declares them.
+inline STRUCT_DH_GLOBAL_PARAMS GlobalOf(const void* table) {
+  STRUCT_DH_GLOBAL_PARAMS g;
+  std::memcpy(&g, table, sizeof g);
+  return g;
+}
 
 // The method compound record is STRUCT_DH_COMPOUND: its fields are read
 // through CompoundOf; the offsets below are derived from it for the code

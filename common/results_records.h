@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "holbrin/dh_records.h"
 #include "quorna/ms_lists.h"
 
 #define RESULTS_SECTION "MSResults:h4"
@@ -13,6 +14,9 @@
 #define TICS_SECTION "MSTICs:h4"
 #define FULL_CHROMATOGRAM_SECTION "FullChromatogram1"
 #define RESULTS_FORMAT_VERSION 4
+// Marks results whose steps carry separation codes (DHSeparationCode);
+// results written before hold 0 in its place (see StepSeparationCode).
+#define RESULTS_STEP_CODING 0x31435053u
 
 #define RESULTS_HEADER_SIZE 2635
 #define RESULT_STEP_SIZE 1375
@@ -60,7 +64,7 @@ struct STRUCT_RESULTS_HEADER {
   int16_t countUnknown;       // 2261
   uint32_t processedTime;     // 2263
   int16_t version;            // 2267: RESULTS_FORMAT_VERSION
-  uint32_t reserved2269;      // 2269
+  uint32_t stepCoding;        // 2269: RESULTS_STEP_CODING, else written before it
   uint32_t reserved2273;      // 2273
   int16_t firstNameCount;     // 2277: at most 20
   char firstNames[20][14];    // 2279
@@ -215,6 +219,17 @@ struct STRUCT_TIC_HIT {
 };
 
 #pragma pack(pop)
+
+// The separation code (DHSeparationCode) of a step whose results' header
+// holds stepCoding. Steps written before the mark hold the engine's
+// baseline kind instead: 0 a peak alone on its baseline (or no peak), 1 a
+// peak sharing a valley, 2 tangent, 3 horizontal, 4 forced. Only a tangent
+// and a forced baseline name one code; the others read as no code rather
+// than as a code the peak may not have.
+inline int16_t StepSeparationCode(uint32_t stepCoding, int16_t stored) {
+  if (stepCoding == RESULTS_STEP_CODING) return stored;
+  return stored == 2 ? int16_t(DH_SEPARATION_TS) : stored == 4 ? int16_t(DH_SEPARATION_MM) : int16_t(DH_SEPARATION_NONE);
+}
 
 static_assert(sizeof(STRUCT_RESULTS_HEADER) == RESULTS_HEADER_SIZE);
 static_assert(offsetof(STRUCT_RESULTS_HEADER, responseBasis) == 2239);

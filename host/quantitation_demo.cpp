@@ -341,9 +341,9 @@ bool SameCalibration(const STRUCT_DH_COMPOUND& a, const STRUCT_DH_COMPOUND& b) {
   const auto* y = reinterpret_cast<const uint8_t*>(&b);
   constexpr size_t fit = offsetof(STRUCT_DH_COMPOUND, calibrationByte52);
   constexpr size_t levelsEnd = offsetof(STRUCT_DH_COMPOUND, compoundNumber);
-  constexpr size_t flags = offsetof(STRUCT_DH_COMPOUND, calibrationBlock873);
+  constexpr size_t flags = offsetof(STRUCT_DH_COMPOUND, levelMarks);
   return std::memcmp(x + fit, y + fit, levelsEnd - fit) == 0 &&
-         std::memcmp(x + flags, y + flags, sizeof a.calibrationBlock873) == 0;
+         std::memcmp(x + flags, y + flags, sizeof a.levelMarks) == 0;
 }
 
 // Why a run failed, as far as the host can tell, and what of it was stored

@@ -15,11 +15,11 @@
 
 namespace {
 
-constexpr size_t kMaskBlock = 873;  // 84 bytes a level: "U" mask, second mask
-constexpr size_t kMaskStride = 84;
-// After the two masks: how many replicates an averaged point 0 holds (0 for
-// a point that is one sample's own).
-constexpr size_t kReplicates = 4;
+constexpr size_t kMaskBlock = offsetof(STRUCT_DH_COMPOUND, levelMarks);
+constexpr size_t kMaskStride = sizeof(DH_LEVEL_MARKS);
+constexpr size_t kFlaggedU = offsetof(DH_LEVEL_MARKS, flaggedU);
+constexpr size_t kSecond = offsetof(DH_LEVEL_MARKS, secondMask);
+constexpr size_t kReplicates = offsetof(DH_LEVEL_MARKS, replicates);
 
 bool Locked(const STRUCT_DH_COMPOUND& c) { return (c.flags & DH_COMPOUND_CALIBRATION_LOCKED) != 0; }
 
@@ -41,12 +41,12 @@ struct Masks {
   uint16_t m[3];
 };
 Masks GetMasks(const STRUCT_DH_COMPOUND& c, int16_t level) {
-  return {{c.levels[level].pointsInUse, Mask(c, level, 0), Mask(c, level, 2)}};
+  return {{c.levels[level].pointsInUse, Mask(c, level, kFlaggedU), Mask(c, level, kSecond)}};
 }
 void PutMasks(STRUCT_DH_COMPOUND* c, int16_t level, const Masks& k) {
   c->levels[level].pointsInUse = k.m[0];
-  SetMask(c, level, 0, k.m[1]);
-  SetMask(c, level, 2, k.m[2]);
+  SetMask(c, level, kFlaggedU, k.m[1]);
+  SetMask(c, level, kSecond, k.m[2]);
 }
 
 // Bit point taken out of m, the bits above it moved down one place.
@@ -100,9 +100,9 @@ int16_t PointOfRow(const DH_CALIBRATION_LEVEL& l, int32_t row, int16_t skip) {
 
 BOOL SetPointUFlag(STRUCT_DH_COMPOUND* record, int16_t level, int16_t point, char flag) {
   if (!record || !LevelInRange(level) || point < 0 || point >= CAL_POINTS || Locked(*record)) return FALSE;
-  uint16_t m = Mask(*record, level, 0);
+  uint16_t m = Mask(*record, level, kFlaggedU);
   PutBit(&m, point, flag == 'U');
-  SetMask(record, level, 0, m);
+  SetMask(record, level, kFlaggedU, m);
   return TRUE;
 }
 
@@ -154,11 +154,11 @@ BOOL FindCalibrationPoint(const char* dataFile, const char* calibrationName, con
 }
 
 uint16_t GetPointUMask(const STRUCT_DH_COMPOUND* record, int16_t level) {
-  return record && LevelInRange(level) ? Mask(*record, level, 0) : 0;
+  return record && LevelInRange(level) ? Mask(*record, level, kFlaggedU) : 0;
 }
 
 uint16_t GetPointSecondMask(const STRUCT_DH_COMPOUND* record, int16_t level) {
-  return record && LevelInRange(level) ? Mask(*record, level, 2) : 0;
+  return record && LevelInRange(level) ? Mask(*record, level, kSecond) : 0;
 }
 
 namespace quant {

@@ -34,17 +34,6 @@ namespace {
 
 using quant::CompoundField;
 
-// Global-record fields kept in its reserved bytes.
-constexpr size_t kReportFailures = 698;  // i32: failed tests keep the compound
-constexpr size_t kSignalToNoiseTest = 1046;  // i32
-
-template <class T>
-T GlobalField(const STRUCT_DH_GLOBAL_PARAMS& g, size_t offset) {
-  T v{};
-  std::memcpy(&v, reinterpret_cast<const uint8_t*>(&g) + offset, sizeof v);
-  return v;
-}
-
 template <size_t N>
 void PutText(char (&field)[N], const char* text) {
   std::memset(field, 0, N);
@@ -821,7 +810,7 @@ bool PassesNoiseAndRetention(const STRUCT_DH_GLOBAL_PARAMS& g, const STRUCT_DH_C
   const STRUCT_DH_GLOBAL_PARAMS* global = &g;
   bool passed = true;
   const int16_t snThreshold = CompoundField<int16_t>(compound, quant::kSignalToNoiseThreshold);
-  if (GlobalField<int32_t>(*global, kSignalToNoiseTest) != 0 && snThreshold > 0 && step->signalToNoise < snThreshold) {
+  if (global->signalToNoiseTest != 0 && snThreshold > 0 && step->signalToNoise < snThreshold) {
     step->resultFlags |= PF_SIGNAL_TO_NOISE;
     passed = false;
   }
@@ -1093,7 +1082,7 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
       step->backgroundEnd > 0)
     RenewReferenceSpectrum(workFile, step, compound);
   bool rejected = false;
-  const bool reportFailures = GlobalField<int32_t>(*global, kReportFailures) != 0;
+  const bool reportFailures = global->reportFailures != 0;
 
   // The signal-to-noise test, and the relative retention time against the
   // internal standard.

@@ -1,7 +1,9 @@
 // Method sections copied between files; calibration comparisons and saves.
 #include "quant/method_copy.h"
 
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <functional>
 #include <vector>
 
@@ -161,12 +163,18 @@ void MoveCompoundCalFields(STRUCT_DH_COMPOUND* receiver, const STRUCT_DH_COMPOUN
   if (!receiver || !giver) return;
   uint8_t* r = Bytes(receiver);
   const uint8_t* g = Bytes(giver);
-  std::memcpy(r + 52, g + 52, 116 - 52);
-  for (int level = 0; level < 10; ++level) {
-    const size_t at = 116 + 68 * size_t(level);
-    std::memcpy(r + at + 4, g + at + 4, 64);
+  // Everything of the fit from byte 52 up to the levels; each level but its
+  // amount, which the receiver keeps; the marks on the levels' points.
+  constexpr size_t fitAt = offsetof(STRUCT_DH_COMPOUND, calibrationByte52);
+  constexpr size_t levelsAt = offsetof(STRUCT_DH_COMPOUND, levels);
+  std::memcpy(r + fitAt, g + fitAt, levelsAt - fitAt);
+  constexpr size_t afterAmount = offsetof(DH_CALIBRATION_LEVEL, pointsInUse);
+  for (size_t level = 0; level < std::size(receiver->levels); ++level) {
+    const size_t at = levelsAt + sizeof(DH_CALIBRATION_LEVEL) * level + afterAmount;
+    std::memcpy(r + at, g + at, sizeof(DH_CALIBRATION_LEVEL) - afterAmount);
   }
-  std::memcpy(r + 873, g + 873, 840);
+  constexpr size_t marksAt = offsetof(STRUCT_DH_COMPOUND, levelMarks);
+  std::memcpy(r + marksAt, g + marksAt, sizeof receiver->levelMarks);
   receiver->flags = uint16_t(receiver->flags | (giver->flags & kCalFlagBits));
 }
 
@@ -223,7 +231,7 @@ BOOL MORVEX_HasCaliDataChanged(const char* first, const char* second, int32_t in
   for (int32_t i : Covered(a, index)) {
     STRUCT_DH_COMPOUND copy = b[size_t(i)];
     MoveCompoundCalFields(&copy, &a[size_t(i)]);
-    std::memcpy(Bytes(&copy) + 873, Bytes(&b[size_t(i)]) + 873, 840);
+    std::memcpy(copy.levelMarks, b[size_t(i)].levelMarks, sizeof copy.levelMarks);
     if (std::memcmp(&copy, &b[size_t(i)], sizeof copy) != 0) changed = true;
   }
   return changed ? TRUE : FALSE;
@@ -254,9 +262,11 @@ BOOL MORVEX_AreCmpdParamsSame(const char* first, const char* second, int32_t ind
     if (keepFlag == 0) {
       copy.flags = uint16_t((copy.flags & ~kCalFlagBits) | (x.flags & kCalFlagBits));
       copy.retentionTime = x.retentionTime;
-      std::memcpy(Bytes(&copy) + 2191, Bytes(&x) + 2191, 5 * 230);
-      std::memcpy(Bytes(&copy) + 1757, Bytes(&x) + 1757, 1859 - 1757);
-      std::memcpy(Bytes(&copy) + 3365, Bytes(&x) + 3365, 1370);
+      std::memcpy(copy.qualifiers, x.qualifiers, sizeof copy.qualifiers);
+      copy.timeEventCount = x.timeEventCount;
+      std::memcpy(copy.timeEvents, x.timeEvents, sizeof copy.timeEvents);
+      std::memcpy(copy.referenceSpectrum, x.referenceSpectrum, sizeof copy.referenceSpectrum);
+      copy.referenceSpectrumCount = x.referenceSpectrumCount;
     }
     return std::memcmp(&copy, &x, sizeof copy) == 0;
   });

@@ -31,33 +31,41 @@ void MORVEX_RestoreRefPkFlag(STRUCT_DH_COMPOUND* compound) {
   if (compound) compound->flags = uint16_t(compound->flags | 0x1u);
 }
 
+static_assert(sizeof(COMPOUND_CAL_SAVE::timeEvents) == sizeof(STRUCT_DH_COMPOUND::timeEvents));
+static_assert(sizeof(COMPOUND_CAL_SAVE::qualifiers) == sizeof(STRUCT_DH_COMPOUND::qualifiers));
+static_assert(sizeof(COMPOUND_CAL_SAVE::referenceSpectrum) == sizeof(STRUCT_DH_COMPOUND::referenceSpectrum));
+
 void SaveCompoundCalFields(const STRUCT_DH_COMPOUND* compound, double correctedTime, COMPOUND_CAL_SAVE* save) {
   if (!compound || !save) return;
-  const auto* c = reinterpret_cast<const uint8_t*>(compound);
   save->retentionTime = correctedTime >= 0 ? CorrectedThousandths(correctedTime) : compound->retentionTime;
-  std::memcpy(save->timeEvents, c + 1759, sizeof save->timeEvents);
-  std::memcpy(save->qualifiers, c + 2191, sizeof save->qualifiers);
-  std::memcpy(save->referenceSpectrum, c + 3365, sizeof save->referenceSpectrum);
-  std::memcpy(&save->referenceCount, c + 3365 + 1368, 2);
+  std::memcpy(save->timeEvents, compound->timeEvents, sizeof save->timeEvents);
+  std::memcpy(save->qualifiers, compound->qualifiers, sizeof save->qualifiers);
+  std::memcpy(save->referenceSpectrum, compound->referenceSpectrum, sizeof save->referenceSpectrum);
+  save->referenceCount = compound->referenceSpectrumCount;
 }
 
 void RestoreCompoundCalFields(STRUCT_DH_COMPOUND* compound, const COMPOUND_CAL_SAVE* save) {
   if (!compound || !save) return;
-  auto* c = reinterpret_cast<uint8_t*>(compound);
   compound->retentionTime = save->retentionTime;
-  std::memcpy(c + 1759, save->timeEvents, sizeof save->timeEvents);
-  std::memcpy(c + 2191, save->qualifiers, sizeof save->qualifiers);
-  std::memcpy(c + 3365, save->referenceSpectrum, sizeof save->referenceSpectrum);
-  std::memcpy(c + 3365 + 1368, &save->referenceCount, 2);
+  std::memcpy(compound->timeEvents, save->timeEvents, sizeof save->timeEvents);
+  std::memcpy(compound->qualifiers, save->qualifiers, sizeof save->qualifiers);
+  std::memcpy(compound->referenceSpectrum, save->referenceSpectrum, sizeof save->referenceSpectrum);
+  compound->referenceSpectrumCount = save->referenceCount;
 }
 
 void ClearCompoundCalibration(STRUCT_DH_COMPOUND* compound) {
   if (!compound) return;
   compound->flags = uint16_t(compound->flags & ~((1u << 1) | (1u << 2) | (1u << 3) | (1u << 11)));
-  auto* c = reinterpret_cast<uint8_t*>(compound);
-  std::memset(c + 52, 0, 52);
-  std::memset(c + 108, 0, 4);
-  std::memset(c + 112, 0, 4);
+  // The fit's settings, coefficients and range, and the fit recorded; bytes
+  // 104-107 of the fit block stay.
+  compound->calibrationByte52 = compound->calibrationFitType = 0;
+  compound->calibrationWord54 = 0;
+  std::memset(compound->coefficients, 0, sizeof compound->coefficients);
+  std::memset(compound->calibrationValues, 0, sizeof compound->calibrationValues);
+  std::memset(compound->calibrationBlock80, 0, 24);
+  std::memset(compound->calibrationBlock80 + 28, 0, 4);
+  compound->fittedCurve = 0;
+  compound->fittedOrigin = 0;
 }
 
 namespace {
@@ -197,7 +205,7 @@ BOOL WriteRecalcLog(const char* dataFile, const char* methodFile, const void* op
   STRUCT_RECALC_ENTRY e;
   std::memset(&e, 0, sizeof e);
   e.sequence = sequence;
-  if (header) std::memcpy(&e.processedTime, static_cast<const uint8_t*>(header) + 2263, 4);
+  if (header) std::memcpy(&e.processedTime, static_cast<const uint8_t*>(header) + offsetof(STRUCT_RESULTS_HEADER, processedTime), 4);
   e.one = 1;
   PutText(e.engineDescription, kEngineDescription);
   PutText(e.engineVersion, kEngineVersion);

@@ -298,6 +298,7 @@ BOOL Run::Execute() {
     header_.sampleAmountFactor = Opt<float>(options_, OPTIONS_SAMPLE_AMOUNT);
     header_.processedTime = uint32_t(GetCurrentDateTime());
     header_.version = RESULTS_FORMAT_VERSION;
+    header_.stepCoding = RESULTS_STEP_CODING;
     header_.firstNameCount = int16_t(std::clamp<int>(info_.extraColumnCount, 0, 20));
     for (int i = 0; i < header_.firstNameCount; ++i)
       for (int k = 0; k < 13; ++k) header_.firstNames[i][k] = char(info_.extraColumnNames[i][k] & 0x7F);

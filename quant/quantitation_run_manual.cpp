@@ -203,6 +203,14 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
     Error(window_, "Failed to open results section.");
     return FALSE;
   }
+  // The redone step carries a separation code: steps of results made
+  // before those codes are brought to them first, so the file holds one coding.
+  if (!BringStepsToCurrentCoding(results_, &header_)) {
+    CloseSection(results_);
+    results_ = nullptr;
+    Error(window_, "Failed to open results section.");
+    return FALSE;
+  }
   struct CloseResults {
     HSECTION* s;
     ~CloseResults() {

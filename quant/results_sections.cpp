@@ -159,6 +159,23 @@ BOOL WriteTolResultStep(HSECTION section, uint16_t index, const STRUCT_RESULT_ST
   return WriteSectionBytes(section, step, RESULT_STEP_SIZE) == RESULT_STEP_SIZE;
 }
 
+bool BringStepsToCurrentCoding(HSECTION section, STRUCT_RESULTS_HEADER* header) {
+  if (!section || !header) return false;
+  if (header->stepCoding == RESULTS_STEP_CODING) return true;
+  const int32_t n = CountTolResultSteps(section);
+  if (n < 0) return false;
+  for (int32_t i = 0; i < n && i <= 0xFFFF; ++i) {
+    STRUCT_RESULT_STEP step;
+    if (!ReadTolResultStep(section, uint16_t(i), &step)) return false;
+    const int16_t code = StepSeparationCode(header->stepCoding, step.engineBaselineCode);
+    if (code == step.engineBaselineCode) continue;
+    step.engineBaselineCode = code;
+    if (!WriteTolResultStep(section, uint16_t(i), &step)) return false;
+  }
+  header->stepCoding = RESULTS_STEP_CODING;
+  return true;
+}
+
 int32_t ResultKindCountOffset(int32_t kind) {
   switch (kind) {
     case RESULT_KIND_IDENTIFIED: return offsetof(STRUCT_RESULTS_HEADER, countIdentified);

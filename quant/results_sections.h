@@ -38,6 +38,10 @@ MORVEX_API int32_t CountTolResultSteps(HSECTION section);
 MORVEX_API BOOL ReadTolResultStep(HSECTION section, uint16_t index, STRUCT_RESULT_STEP* step,
                                   int16_t reserved = 1);
 MORVEX_API BOOL WriteTolResultStep(HSECTION section, uint16_t index, const STRUCT_RESULT_STEP* step);
+// Steps written before the separation-code mark get their codes translated
+// (StepSeparationCode) and the header gets the mark; the caller writes the
+// header. False when a step could not be read or written.
+MORVEX_API bool BringStepsToCurrentCoding(HSECTION section, STRUCT_RESULTS_HEADER* header);
 // The header's step counts by kind (0-5): the count's offset (0 for any
 // other kind), its value, and a change of it.
 MORVEX_API int32_t ResultKindCountOffset(int32_t kind);

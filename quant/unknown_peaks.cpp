@@ -121,8 +121,8 @@ class OpenLibraries {
 int16_t MethodLibraryIndex(const STRUCT_DH_GLOBAL_PARAMS& global, const char* searched, int16_t index) {
   char name[MAX_PATH] = {};
   if (!GetLibraryName(index, searched, name)) return index;
-  const auto* list = reinterpret_cast<const char*>(&global) + GLOBAL_LIBRARY_LIST;
-  const char* end = list + FANDOR_LIBRARY_LIST_SIZE;
+  const char* list = global.libraryList;
+  const char* end = list + sizeof global.libraryList;
   int16_t i = 0;
   for (const char* p = list; p < end && *p; ++i) {
     const char* q = static_cast<const char*>(std::memchr(p, 0, size_t(end - p)));
@@ -142,9 +142,9 @@ std::vector<uint8_t> HitRecord(const FANDOR_HIT& hit, const STRUCT_NIST_DEFS& de
   h.match1 = hit.forward;
   h.match2 = hit.reverse;
   h.match3 = h.match4 = -1;
-  h.global1064 = At<int16_t>(&global, 1064);
-  h.global1072 = At<uint32_t>(&global, 1072);
-  h.global1080 = int16_t(At<int32_t>(&global, 1080));
+  h.global1064 = global.rrtTolerance;
+  h.global1072 = uint32_t(global.searchMaxHits);
+  h.global1080 = int16_t(global.searchPrefilterPeaks);
   h.matchValue = float(h.global1080 == 0 ? h.match1 : h.match2);
   h.entryValue1 = int16_t(std::clamp<int32_t>(hit.molecularWeight, -32768, 32767));
   h.entryValue2 = int16_t(std::clamp<int32_t>(hit.nistNumber, -32768, 32767));
@@ -176,29 +176,38 @@ std::vector<uint8_t> HitRecord(const FANDOR_HIT& hit, const STRUCT_NIST_DEFS& de
 
 void MORVEX_CopyMethSrchParamsToNISTDefs(STRUCT_NIST_DEFS* defs, const STRUCT_DH_GLOBAL_PARAMS* global) {
   if (!defs || !global) return;
-  const auto* g = reinterpret_cast<const uint8_t*>(global);
-  std::memcpy(defs->libraryPath, g + GLOBAL_LIBRARY_PATH, sizeof defs->libraryPath);
+  static_assert(sizeof defs->libraryPath == sizeof global->libraryPath);
+  static_assert(FANDOR_LIBRARY_LIST_SIZE == sizeof global->libraryList);
+  static_assert(NIST_DEFS_MAX_LIBRARIES == sizeof global->libraryFlags);
+  std::memcpy(defs->libraryPath, global->libraryPath, sizeof defs->libraryPath);
   defs->libraryPath[sizeof defs->libraryPath - 1] = 0;
-  defs->libraryCount = At<int16_t>(g, GLOBAL_LIBRARY_COUNT);
-  defs->activeLibraryCount = At<int16_t>(g, GLOBAL_LIBRARY_ACTIVE);
-  if (defs->libraryList) std::memcpy(defs->libraryList, g + GLOBAL_LIBRARY_LIST, FANDOR_LIBRARY_LIST_SIZE);
+  defs->libraryCount = global->libraryCount;
+  defs->activeLibraryCount = global->activeLibraryCount;
+  if (defs->libraryList) std::memcpy(defs->libraryList, global->libraryList, FANDOR_LIBRARY_LIST_SIZE);
   // The per-library bytes hold 17 libraries, whatever the method's count.
   const int n = std::clamp<int>(defs->libraryCount, 0, NIST_DEFS_MAX_LIBRARIES);
   for (int i = 0; i < n; ++i) {
-    defs->libraryFlags[i] = g[GLOBAL_LIBRARY_FLAGS + i];
-    defs->libraryOptions[i] = g[GLOBAL_LIBRARY_OPTIONS + i];
+    defs->libraryFlags[i] = global->libraryFlags[i];
+    defs->libraryOptions[i] = global->libraryOptions[i];
   }
-  std::memcpy(defs->searchParameters, g + 1104, sizeof defs->searchParameters);
-  defs->searchType = At<int16_t>(g, 1098);
-  defs->maxHits = At<int32_t>(g, 1072);
-  defs->minimumMatch = At<int32_t>(g, 1076);
-  defs->prefilterPeaks = At<int32_t>(g, 1080);
-  defs->limits[0] = At<int32_t>(g, 1084);
-  defs->limits[1] = At<int32_t>(g, 1088);
-  defs->limits[2] = At<int32_t>(g, 1092);
-  defs->values[0] = At<int16_t>(g, 1068);
-  defs->values[1] = At<int16_t>(g, 1070);
-  defs->reportValue = At<int16_t>(g, 1096);
+  // The search parameters are the mass and channel lists from the mass
+  // list's count on.
+  constexpr size_t listsAt = offsetof(STRUCT_DH_GLOBAL_PARAMS, massList) + offsetof(DH_MASS_LIST, count);
+  static_assert(offsetof(STRUCT_DH_GLOBAL_PARAMS, chanList) ==
+                offsetof(STRUCT_DH_GLOBAL_PARAMS, massList) + sizeof(DH_MASS_LIST));
+  const auto* lists = reinterpret_cast<const uint8_t*>(global) + listsAt;
+  static_assert(sizeof(DH_MASS_LIST) + sizeof(DH_CHAN_LIST) - offsetof(DH_MASS_LIST, count) ==
+                sizeof defs->searchParameters);
+  std::memcpy(defs->searchParameters, lists, sizeof defs->searchParameters);
+  defs->searchType = global->searchType;
+  defs->maxHits = global->searchMaxHits;
+  defs->minimumMatch = global->searchMinimumMatch;
+  defs->prefilterPeaks = global->searchPrefilterPeaks;
+  for (int i = 0; i < 3; ++i) defs->limits[i] = global->searchLimits[i];
+  const int32_t search = global->librarySearchUnknowns;
+  defs->values[0] = int16_t(uint32_t(search) & 0xFFFFu);
+  defs->values[1] = int16_t(uint32_t(search) >> 16);
+  defs->reportValue = global->searchReportValue;
 }
 
 BOOL ProcessFullChromatogram(HWND window, const char* methodFile, const char* dataFile,

@@ -16,13 +16,7 @@ struct STRUCT_WORK_FILE;
 // Most hits kept per peak.
 #define UNKNOWN_PEAK_MAX_HITS 3
 
-// Method global-record offsets of the library-search settings.
-#define GLOBAL_LIBRARY_PATH 1408
-#define GLOBAL_LIBRARY_COUNT 1668
-#define GLOBAL_LIBRARY_ACTIVE 1670
-#define GLOBAL_LIBRARY_LIST 1672
-#define GLOBAL_LIBRARY_FLAGS 5849
-#define GLOBAL_LIBRARY_OPTIONS 5866
+// Libraries the definitions' per-library bytes hold.
 #define NIST_DEFS_MAX_LIBRARIES 17
 
 // Copies the method's search settings into the definitions; the library

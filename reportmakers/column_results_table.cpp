@@ -216,7 +216,7 @@ constexpr uint32_t kStepTimeStamp = offsetof(STRUCT_RESULT_STEP, timeStamp), kSt
                    kStepScan = offsetof(STRUCT_RESULT_STEP, peakScan), kStepStandardTime = offsetof(STRUCT_RESULT_STEP, standardRetentionTime);
 constexpr uint32_t kStepStandardArea = offsetof(STRUCT_RESULT_STEP, standardArea), kStepStandardHeight = offsetof(STRUCT_RESULT_STEP, standardHeight),
                    kStepStandardAmount = offsetof(STRUCT_RESULT_STEP, standardAmount);
-constexpr uint32_t kStepBaselineCode = offsetof(STRUCT_RESULT_STEP, engineBaselineCode), kStepGroup = offsetof(STRUCT_RESULT_STEP, groupName),
+constexpr uint32_t kStepGroup = offsetof(STRUCT_RESULT_STEP, groupName),
                    kStepUserTraces = offsetof(STRUCT_RESULT_STEP, scanExtra), kStepSearchStatus = offsetof(STRUCT_RESULT_STEP, searchType);
 constexpr uint32_t kHeaderTraceCount = offsetof(STRUCT_RESULTS_HEADER, firstNameCount), kHeaderTraceLabels = offsetof(STRUCT_RESULTS_HEADER, firstNames);
 
@@ -328,7 +328,7 @@ Cell CellOf(uint16_t id, int width, const Context& c, const RowRecords& row, STR
     case 15:
       return Quoted(Text(s, r::step::kUnits, r::step::kUnitsSize));
     case 16:
-      return Quoted(SeparationCode_GetString(r::FieldAt<int16_t>(s, kStepBaselineCode)));
+      return Quoted(SeparationCode_GetString(r::StepSeparationCode(c.header.data(), s)));
     case 17: {
       std::string k, x, x2, x3;
       if (comp && r::CalibEquation(comp, k, x, x2, x3)) return Quoted(("y=" + x3 + x2 + x + k).substr(0, 30));
@@ -645,7 +645,7 @@ struct Table {
     if (c.targets && layout.rrtLine && (rrtCheck || !pages)) {
       const double actual = r::FieldAt<float>(s, r::step::kRelativeRT);
       const double specified = r::FieldAt<float>(s, r::step::kExpectedRRT);
-      const int32_t tolerance = r::FieldAt<int32_t>(GlobalTable(), r::table::kRrtTolerance);
+      const int32_t tolerance = r::GlobalOf(GlobalTable()).rrtTolerance;
       if (pages) Put(out, sub, "RRT");
       Put(out, left + 29, Local(Fmt("%6.3f", actual)), Kind::Number);
       if (rrtCheck && tolerance > 0 && specified > 0) {
@@ -707,7 +707,7 @@ struct Table {
       }
       const int at = left;
       Put(out, at + 7, Fmt("%d", k), Kind::Number);
-      const float value = k == 1 ? r::FieldAt<float>(s, r::step::kMatchValue) : r::FieldAt<float>(hits[k - 2], 16);
+      const float value = k == 1 ? r::FieldAt<float>(s, r::step::kMatchValue) : r::FieldAt<float>(hits[k - 2], offsetof(STRUCT_TIC_HIT, matchValue));
       Put(out, at + 11, noSearch ? "N/A" : value == -1.0f ? "----" : Fmt("%4.0f", double(value)), Kind::Number);
       Put(out, at + 17, type, Kind::Quoted);
       const bool entry = k == 1 ? r::FieldAt<int16_t>(s, r::step::kLibraryIndex) != -1 : true;
@@ -722,7 +722,7 @@ struct Table {
           name = Text(s, r::step::kName, r::step::kNameSize);
         } else {
           RPTS_FmtHitLibraryName(hits[k - 2], library, 20);
-          number = r::FieldAt<int32_t>(hits[k - 2], 427);
+          number = r::FieldAt<int32_t>(hits[k - 2], offsetof(STRUCT_TIC_HIT, entryNumber));
           name = Text(hits[k - 2], 40, 300);
         }
         const int room = pages ? std::max(0, right - (left + 42)) : 60;
@@ -892,10 +892,10 @@ BOOL RPTS_WriteColumnResultsTable(CReportOutput* out, STRUCT_WORK_FILE* workFile
     c.amountFormat = amountFormat;
     if (!KELT_ReadGlobalTable(workFile, c.table.data())) return 0;
     if (!RPTS_ReadResults(workFile->filePath, c.header.data())) return 0;
-    const void* table = c.table.data();
-    const bool librarySearch = r::FieldAt<uint32_t>(table, r::table::kLibrarySearchUnknowns) == 1;
-    t.rrtCheck = r::FieldAt<uint32_t>(table, r::table::kRrtCheck) != 0;
-    t.snCheck = r::FieldAt<uint32_t>(table, r::table::kSignalToNoiseReject) != 0;
+    const STRUCT_DH_GLOBAL_PARAMS global = r::GlobalOf(c.table.data());
+    const bool librarySearch = global.librarySearchUnknowns == 1;
+    t.rrtCheck = global.locateRrtReferenceFirst != 0;
+    t.snCheck = global.signalToNoiseTest != 0;
     c.traceCount = std::clamp<int>(workFile->msInfo.extraColumnCount, 0, 20);
     c.traceCount = std::min<int>(c.traceCount, std::max<int>(0, r::FieldAt<int16_t>(c.header.data(), kHeaderTraceCount)));
     c.ionTime = c.traceCount > 0 && Lower(c.TraceLabel(0).substr(0, 14)) == "ion time(usec)";
@@ -961,7 +961,7 @@ BOOL RPTS_WriteColumnResultsTable(CReportOutput* out, STRUCT_WORK_FILE* workFile
                          RPTS_ReadISResultStep(workFile->filePath, s, row.standard.data());
       row.haveQualifier = t.QualifierLinesOn &&
                           records.Qualifier(r::FieldAt<int32_t>(s, r::step::kCompoundNumber), row.qualifier.data()) &&
-                          r::FieldAt<int16_t>(row.qualifier.data(), 12) > 0;
+                          r::FieldAt<int16_t>(row.qualifier.data(), offsetof(STRUCT_QUALIFIER_RECORD, ionCount)) > 0;
       row.haveCompound = false;
       if (c.targets) {
         row.haveCompound = compounds.Read(s, row.compound.data());
@@ -970,7 +970,7 @@ BOOL RPTS_WriteColumnResultsTable(CReportOutput* out, STRUCT_WORK_FILE* workFile
       if (!row.haveCompound) row.haveQualifier = false;
       const RowHits hits(t, s, kind);
       const int matches = hits.matches;
-      const int qualifierIons = row.haveQualifier ? std::clamp<int>(r::FieldAt<int16_t>(row.qualifier.data(), 12), 0, 5) : 0;
+      const int qualifierIons = row.haveQualifier ? std::clamp<int>(r::FieldAt<int16_t>(row.qualifier.data(), offsetof(STRUCT_QUALIFIER_RECORD, ionCount)), 0, 5) : 0;
 
       // The cells of the row, made before the page is judged.
       std::vector<Cell> cells(size_t(l.count));

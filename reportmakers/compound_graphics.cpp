@@ -150,7 +150,7 @@ constexpr uint32_t kQualifierRecordSize = QUALIFIER_RECORD_SIZE;
 constexpr uint32_t kCmpdExpected = offsetof(STRUCT_DH_COMPOUND, retentionTime), kCmpdHalfWidth1 = offsetof(STRUCT_DH_COMPOUND, windowHalfWidth),
                    kCmpdHalfWidth2 = offsetof(STRUCT_DH_COMPOUND, secondWindowHalfWidth), kCmpdProcessing = offsetof(STRUCT_DH_COMPOUND, massList);
 constexpr uint32_t kCmpdBackground = offsetof(STRUCT_DH_COMPOUND, noiseWindowStart);
-constexpr uint32_t kGlobalProcessing = 702;
+constexpr uint32_t kGlobalProcessing = offsetof(STRUCT_DH_GLOBAL_PARAMS, traceProcessing);
 
 struct Baseline {
   float v[8];

@@ -40,7 +40,7 @@ constexpr uint32_t kStepTimeStamp = offsetof(STRUCT_RESULT_STEP, timeStamp), kSt
                    kStepScan = offsetof(STRUCT_RESULT_STEP, peakScan), kStepStandardTime = offsetof(STRUCT_RESULT_STEP, standardRetentionTime);
 constexpr uint32_t kStepStandardArea = offsetof(STRUCT_RESULT_STEP, standardArea), kStepStandardHeight = offsetof(STRUCT_RESULT_STEP, standardHeight),
                    kStepStandardAmount = offsetof(STRUCT_RESULT_STEP, standardAmount);
-constexpr uint32_t kStepBaselineCode = offsetof(STRUCT_RESULT_STEP, engineBaselineCode), kStepGroup = offsetof(STRUCT_RESULT_STEP, groupName),
+constexpr uint32_t kStepGroup = offsetof(STRUCT_RESULT_STEP, groupName),
                    kStepUserTraces = offsetof(STRUCT_RESULT_STEP, scanExtra);
 constexpr uint32_t kHeaderTraceCount = offsetof(STRUCT_RESULTS_HEADER, firstNameCount), kHeaderTraceLabels = offsetof(STRUCT_RESULTS_HEADER, firstNames);
 constexpr uint32_t kColumnIds = 2, kColumnCount = 124, kMaxIds = 61;
@@ -166,7 +166,7 @@ Row WrittenRow(const DetailArgs& a, uint16_t id) {
       RPTS_RowMatchEntry(out, step, int16_t(id == 40 ? 1 : id == 52 ? 2 : 3), dataFile, 0, column);
       return Row::kDone;
     case 42: {
-      const bool area = table && r::FieldAt<int16_t>(table, r::table::kPeakSizeMeasure) == 1;
+      const bool area = table && r::GlobalOf(table).quant.responseBasis == 1;
       if (area)
         RPTS_RowArea(out, step, compound, table, column);
       else
@@ -233,7 +233,7 @@ Row IdentityRow(const DetailArgs& a, uint16_t id, std::string* label, std::strin
     }
     case 16:
       *label = "Baseline Code";
-      *value = SeparationCode_GetString(r::FieldAt<int16_t>(step, kStepBaselineCode));
+      *value = SeparationCode_GetString(r::StepSeparationCode(a.header, step));
       return Row::kLabelled;
     case 19: {
       char text[64] = {};
@@ -540,7 +540,7 @@ int32_t CompoundPage(PageKind kind, const PageArgs& a, uint16_t* pages) {
                                   uint16_t(r::cells::AmountDecimals(amountFormat)), kLeft);
     }
     // The spectra panel: 1 + 10 lines a row of graphics.
-    const bool search = r::FieldAt<uint32_t>(table.data(), r::table::kLibrarySearchUnknowns) == 1;
+    const bool search = r::GlobalOf(table.data()).librarySearchUnknowns == 1;
     const uint32_t panelAt = target ? kTargetPanel : search ? kUnknownPanelSearch : kUnknownPanel;
     int16_t codes[6];
     for (int i = 0; i < 6; ++i) codes[i] = r::FieldAt<int16_t>(a.definition, panelAt + 2 * uint32_t(i));

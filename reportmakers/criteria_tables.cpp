@@ -87,8 +87,8 @@ int16_t MassDecimals(const STRUCT_WORK_FILE* workFile) {
 
 int32_t TargetSteps(const void* header) {
   if (!header) return 0;
-  return int32_t(r::FieldAt<int16_t>(header, 2251)) + r::FieldAt<int16_t>(header, 2253) +
-         r::FieldAt<int16_t>(header, 2255);
+  return int32_t(r::FieldAt<int16_t>(header, r::header::kCountOfKind[0])) +
+         r::FieldAt<int16_t>(header, r::header::kCountOfKind[1]) + r::FieldAt<int16_t>(header, r::header::kCountOfKind[2]);
 }
 
 // Goes to the next line, starting a page when past the last one; false when
@@ -131,10 +131,10 @@ void SizeRow(CReportOutput* out, const void* step, const void* compound, const v
     minimum = r::CompoundOf(compound).peakSizeReject;
   } else if (IsPeak(status) && table) {
     hasMinimum = true;
-    minimum = r::FieldAt<int32_t>(table, r::table::kUnknownMinimumSize);
+    minimum = r::GlobalOf(table).quant.peakSizeReject;
   }
-  const bool measured =
-      table && r::FieldAt<int16_t>(table, r::table::kPeakSizeMeasure) == (area ? 1 : 2) && hasMinimum;
+  // The engine measures peaks by area for basis 1, by height otherwise.
+  const bool measured = table && (r::GlobalOf(table).quant.responseBasis == 1) == area && hasMinimum;
   const double value = r::FieldAt<float>(step, area ? r::step::kArea : r::step::kHeight);
   char text[r::kCellTextSize];
   std::string required, status_;
@@ -249,8 +249,9 @@ void RPTS_RowRetentionTime(CReportOutput* out, const void* step, const void* com
 void RPTS_RowRelativeRT(CReportOutput* out, const void* step, const void* table, uint16_t column) {
   if (!out || !step || !table) return;
   const double measured = r::FieldAt<float>(step, r::step::kRelativeRT);
-  if (!(measured > 0) || !r::FieldAt<uint32_t>(table, r::table::kRrtCheck)) return;
-  const int32_t toleranceThousandths = r::FieldAt<int32_t>(table, r::table::kRrtTolerance);
+  const STRUCT_DH_GLOBAL_PARAMS g = r::GlobalOf(table);
+  if (!(measured > 0) || g.locateRrtReferenceFirst == 0) return;
+  const int32_t toleranceThousandths = g.rrtTolerance;
   const double tolerance = toleranceThousandths / 1000.0;
   const double expected = r::FieldAt<float>(step, r::step::kExpectedRRT);
   std::string required, status;
@@ -424,7 +425,7 @@ void RPTS_RowAmount(CReportOutput* out, const void* header, const void* step, co
   }
   if (sampleType == 3 && IsTarget(status)) {
     const double tolerance =
-        table ? std::fabs(r::FieldAt<int16_t>(table, r::table::kVerificationTolerance) / 10.0) : 0.0;
+        table ? std::fabs(r::GlobalOf(table).quant.verificationTolerance / 10.0) : 0.0;
     const std::string required = FormatString("+/- %.2f%%", tolerance);
     std::string actual = "N/A", result = "Fail";
     const uint16_t level = r::FieldAt<uint16_t>(header, r::header::kLevel);
@@ -474,7 +475,7 @@ void RPTS_RowTangentPercent(CReportOutput* out, const void* compound, uint16_t c
 
 void RPTS_RowSNReject(CReportOutput* out, const void* step, const void* compound, const void* table, uint16_t column) {
   if (!out || !step) return;
-  const bool on = table && r::FieldAt<uint32_t>(table, r::table::kSignalToNoiseReject) != 0;
+  const bool on = table && r::GlobalOf(table).signalToNoiseTest != 0;
   const int16_t threshold = compound ? r::CompoundOf(compound).signalToNoiseThreshold : int16_t(0);
   const double sn = r::FieldAt<float>(step, r::step::kSignalToNoise);
   std::string required, status;
@@ -531,7 +532,7 @@ void RPTS_RowMatchEntry(CReportOutput* out, const void* step, int16_t hit, const
     if (!h.record) return;
     // The entry number of a hit record (u32 at 427, as the engine stores it).
     const std::string label = std::string(Ordinal(hit)) + " Match Entry No.";
-    Row(out, column, label.c_str(), "", FormatString("%d", r::FieldAt<int32_t>(h.record, 427)), "");
+    Row(out, column, label.c_str(), "", FormatString("%d", r::FieldAt<int32_t>(h.record, offsetof(STRUCT_TIC_HIT, entryNumber))), "");
   }
 }
 

@@ -107,7 +107,8 @@ struct TableRecords {
   bool Read(STRUCT_WORK_FILE* workFile) {
     return KELT_ReadGlobalTable(workFile, table.data()) && r::ReadResultsHeader(workFile->filePath, header.data());
   }
-  bool Height() const { return r::FieldAt<int16_t>(table.data(), r::table::kPeakSizeMeasure) == 2; }
+  // The engine measures by area for basis 1 only.
+  bool Height() const { return r::GlobalOf(table.data()).quant.responseBasis != 1; }
 };
 
 // A group of the compound table's summary: the members' sums.
@@ -572,7 +573,7 @@ BOOL RPTS_WriteUnidentifiedPeakTable(CReportOutput* out, STRUCT_WORK_FILE* workF
       if (!pages) Put(out, 0, u, Kind::Quoted);
       char text[kelt::reports::kCellTextSize] = {};
       if (isWide) {
-        Put(out, l.bc, SeparationCode_GetString(r::FieldAt<int16_t>(s, r::step::kBaselineCode)), Kind::Quoted);
+        Put(out, l.bc, SeparationCode_GetString(r::StepSeparationCode(rec.header.data(), s)), Kind::Quoted);
         Put(out, l.reverse, KELT_FormatReverseSimilarity(s, text, 0), Kind::Number);
         Put(out, l.forward, KELT_FormatSimilarity(s, text, 0), Kind::Number);
         Put(out, l.probability, KELT_FormatHitProbability(s, text, 0), Kind::Number);

@@ -20,6 +20,14 @@ void Set(Bytes& b, uint32_t offset, T value) {
   std::memcpy(b.data() + offset, &value, sizeof value);
 }
 
+// Changes the global table a buffer holds through its record's fields.
+template <class F>
+void EditGlobal(Bytes& table, F f) {
+  STRUCT_DH_GLOBAL_PARAMS g = r::GlobalOf(table.data());
+  f(g);
+  std::memcpy(table.data(), &g, sizeof g);
+}
+
 Bytes Step() { return Bytes(r::kResultStepSize, 0); }
 Bytes Table() { return Bytes(5887, 0); }
 Bytes Compound() { return Bytes(r::kCompoundRecordSize, 0); }
@@ -86,7 +94,7 @@ TEST(CodeNamesTest, MatchType) {
   Set<float>(step, r::step::kMatchThreshold, 70.0f);
   Set<int32_t>(step, r::step::kStatus, 4);
   EXPECT_STREQ(KELT_GetMatchTypeString(step.data(), table.data(), b, 0), "N/A");
-  Set<uint32_t>(table, r::table::kLibrarySearchUnknowns, 1);
+  EditGlobal(table, [](STRUCT_DH_GLOBAL_PARAMS& g) { g.librarySearchUnknowns = 1; });
   EXPECT_STREQ(KELT_GetMatchTypeString(step.data(), table.data(), b, 0), "H-R");
 }
 
@@ -136,17 +144,19 @@ TEST_F(CodeNamesRootTest, ResponseFactorUsed) {
   Attach("de-DE");
   Bytes step = Step(), table = Table();
   char b[256];
-  Set<int16_t>(table, r::table::kRfMode, 0);
+  EditGlobal(table, [](STRUCT_DH_GLOBAL_PARAMS& g) { g.unknownQuantKind = 0; });
   EXPECT_STREQ(KELT_GetRFUsedString(table.data(), step.data(), 1, b), "Nearest IS");
   EXPECT_STREQ(KELT_GetRFUsedString(table.data(), step.data(), 0, b), "Nearest Internal Standard");
-  Set<int16_t>(table, r::table::kRfMode, 1);
+  EditGlobal(table, [](STRUCT_DH_GLOBAL_PARAMS& g) { g.unknownQuantKind = 1; });
   EXPECT_STREQ(KELT_GetRFUsedString(table.data(), step.data(), 1, b), "Nr Pure IS");
-  Set<int16_t>(table, r::table::kRfMode, 2);
-  Set<double>(table, r::table::kFixedRf, 1234.5);
+  EditGlobal(table, [](STRUCT_DH_GLOBAL_PARAMS& g) {
+    g.unknownQuantKind = 2;
+    g.unknownResponseFactor = 1234.5;
+  });
   EXPECT_STREQ(KELT_GetRFUsedString(table.data(), step.data(), 1, b), "1.234,500");
-  Set<int16_t>(table, r::table::kRfMode, 7);
+  EditGlobal(table, [](STRUCT_DH_GLOBAL_PARAMS& g) { g.unknownQuantKind = 7; });
   EXPECT_STREQ(KELT_GetRFUsedString(table.data(), step.data(), 1, b), "");
-  Set<int32_t>(table, r::table::kNoInternalStandard2, 1);
+  EditGlobal(table, [](STRUCT_DH_GLOBAL_PARAMS& g) { g.ignoreCalibration = 1; });
   EXPECT_STREQ(KELT_GetRFUsedString(table.data(), step.data(), 1, b), "None");
 }
 
@@ -155,7 +165,7 @@ TEST_F(CodeNamesRootTest, SearchTypeFromTheMethodLibraryOrTheTable) {
   Bytes step = Step(), table = Table();
   Set<int32_t>(step, r::step::kStatus, 3);
   EXPECT_STREQ(KELT_GetSearchTypeString(step.data(), table.data(), 1), "None");
-  Set<uint32_t>(table, r::table::kLibrarySearchUnknowns, 1);
+  EditGlobal(table, [](STRUCT_DH_GLOBAL_PARAMS& g) { g.librarySearchUnknowns = 1; });
   EXPECT_STREQ(KELT_GetSearchTypeString(step.data(), table.data(), 1), "Library Search");
   EXPECT_STREQ(KELT_GetSearchTypeString(step.data(), table.data(), 0), "Library");
   // Method compounds: the text of "Ferrow.dll", found by name.
@@ -174,7 +184,7 @@ TEST_F(CodeNamesRootTest, LibraryNamesAreShortenedAndLowerCased) {
   WritePrivateProfileStringA("Libraries", "Library1", "C:\\Libraries\\MAINLIB.L", "fandor.ini");
   WritePrivateProfileStringA("Libraries", "Library2", "C:\\Libraries\\REPLICATES_2005.L", "fandor.ini");
   EXPECT_STREQ(KELT_GetLibraryNameString(table.data(), 0, b, 20), "");  // no library searched
-  Set<uint32_t>(table, r::table::kLibrarySearchUnknowns, 1);
+  EditGlobal(table, [](STRUCT_DH_GLOBAL_PARAMS& g) { g.librarySearchUnknowns = 1; });
   EXPECT_STREQ(KELT_GetLibraryNameString(table.data(), 0, b, 20), "mainlib.l");
   EXPECT_STREQ(KELT_GetLibraryNameString(table.data(), 1, b, 10), "..._2005.l");
   EXPECT_STREQ(KELT_GetLibraryNameString(table.data(), 5, b, 10), "");

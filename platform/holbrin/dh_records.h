@@ -57,6 +57,13 @@ inline int16_t DHCalculationApplied(int16_t type) {
                                              : int16_t(DH_CALC_EXTERNAL_STANDARD);
 }
 
+// What unknown peaks are quantitated against (global parameters 1018).
+enum DHUnknownQuantKind : int32_t {
+  DH_UNKNOWN_NEAREST_STANDARD = 0,       // the nearest internal standard confirmed by a target search
+  DH_UNKNOWN_NEAREST_PURE_STANDARD = 1,  // ... confirmed by a purity search
+  DH_UNKNOWN_FIXED_FACTOR = 2,           // the fixed response factor (the engine: any other value too)
+};
+
 // The 400-byte quantitation block inside the global parameters; offsets
 // in the comments are those of the block itself.
 struct DH_QUANT_BLOCK {
@@ -78,7 +85,9 @@ struct DH_QUANT_BLOCK {
   int16_t calibrationLevelCount;  // 44
   int16_t calibrationWeighting;   // 46
   int16_t averageReplicates;  // 48
-  uint8_t reserved50[28];
+  uint8_t reserved50[14];
+  int16_t verificationTolerance;  // 64: tenths of a percent; its sign is not read
+  uint8_t reserved66[12];
   int16_t integration78;      // 78
   int16_t slopeSensitivity;   // 80
   int16_t tangentPercent;     // 82
@@ -114,26 +123,45 @@ struct STRUCT_DH_GLOBAL_PARAMS {
   int32_t applyAirFlow;       // 688
   uint16_t rtUpdateFlags;     // 692
   int32_t qualifierValue14;   // 694
-  uint8_t reserved698[320];
-  int32_t unknownQuantKind;   // 1018
-  double unknownResponseFactor;
+  int32_t reportFailures;     // 698: non-zero: a compound failing a test is still reported
+  // 702: trace processing of the whole run, laid out as a compound's from
+  // its mass list (the settings at 300 and 306 of the block).
+  uint8_t traceProcessing[316];
+  int32_t unknownQuantKind;   // 1018: DHUnknownQuantKind
+  double unknownResponseFactor;  // 1022: the fixed response factor
   int32_t unknownFilterKind;  // 1030
   uint8_t reserved1034[8];
-  int32_t locateRrtReferenceFirst;  // 1042
-  uint8_t reserved1046[4];
+  int32_t locateRrtReferenceFirst;  // 1042: also turns the relative-retention-time test on
+  int32_t signalToNoiseTest;        // 1046: non-zero: compounds are tested against their threshold
   int16_t filterPercentTenths;      // 1050
   int16_t filterIsThousandths;      // 1052
   int16_t filterLargestCount;       // 1054
   int32_t removeIdentifiedUnknowns; // 1056
   uint8_t reserved1060[2];
   int16_t headerValue2631;          // 1062
-  int16_t rrtTolerance;             // 1064
+  int16_t rrtTolerance;             // 1064: thousandths; 0 no relative-retention-time test
   uint8_t reserved1066[2];
-  int32_t librarySearchUnknowns;    // 1068
-  uint8_t reserved1072[28];
-  DH_MASS_LIST massList;            // 1100
+  // 1068: 1 library-searches the unknown peaks; the search definitions
+  // take its two halves as two 16-bit values.
+  int32_t librarySearchUnknowns;
+  int32_t searchMaxHits;            // 1072
+  int32_t searchMinimumMatch;       // 1076
+  int32_t searchPrefilterPeaks;     // 1080
+  int32_t searchLimits[3];          // 1084
+  int16_t searchReportValue;        // 1096
+  int16_t searchType;               // 1098: 'I' (73) identity, otherwise similarity
+  // 1100: the unknowns' mass and channel lists; the search definitions take
+  // them from the mass list's count on.
+  DH_MASS_LIST massList;
   DH_CHAN_LIST chanList;            // 1314
-  uint8_t reserved1400[4487];
+  uint8_t reserved1400[8];
+  char libraryPath[260];            // 1408: folder of the listed libraries
+  int16_t libraryCount;             // 1668
+  int16_t activeLibraryCount;       // 1670
+  char libraryList[4177];           // 1672: names ended by a NUL, an empty name last
+  uint8_t libraryFlags[17];         // 5849: one byte a library
+  uint8_t libraryOptions[17];       // 5866
+  uint8_t reserved5883[4];
 };
 static_assert(sizeof(STRUCT_DH_GLOBAL_PARAMS) == 5887);
 static_assert(offsetof(STRUCT_DH_GLOBAL_PARAMS, deadTime) == 16);
@@ -146,6 +174,15 @@ static_assert(offsetof(STRUCT_DH_GLOBAL_PARAMS, locateRrtReferenceFirst) == 1042
 static_assert(offsetof(STRUCT_DH_GLOBAL_PARAMS, rrtTolerance) == 1064);
 static_assert(offsetof(STRUCT_DH_GLOBAL_PARAMS, librarySearchUnknowns) == 1068);
 static_assert(offsetof(STRUCT_DH_GLOBAL_PARAMS, massList) == 1100);
+static_assert(offsetof(STRUCT_DH_GLOBAL_PARAMS, quant.verificationTolerance) == 328);
+static_assert(offsetof(STRUCT_DH_GLOBAL_PARAMS, reportFailures) == 698);
+static_assert(offsetof(STRUCT_DH_GLOBAL_PARAMS, traceProcessing) == 702);
+static_assert(offsetof(STRUCT_DH_GLOBAL_PARAMS, signalToNoiseTest) == 1046);
+static_assert(offsetof(STRUCT_DH_GLOBAL_PARAMS, searchReportValue) == 1096);
+static_assert(offsetof(STRUCT_DH_GLOBAL_PARAMS, libraryPath) == 1408);
+static_assert(offsetof(STRUCT_DH_GLOBAL_PARAMS, libraryList) == 1672);
+static_assert(offsetof(STRUCT_DH_GLOBAL_PARAMS, libraryFlags) == 5849);
+static_assert(offsetof(STRUCT_DH_GLOBAL_PARAMS, libraryOptions) == 5866);
 
 // One calibration level of a compound: its amount and up to ten points,
 // each the response of one calibration sample and that sample's row in the
@@ -158,6 +195,15 @@ struct DH_CALIBRATION_LEVEL {
   int16_t rows[10];      // 48: calibration-log row of each point
 };
 static_assert(sizeof(DH_CALIBRATION_LEVEL) == 68);
+
+// Marks on the points of a calibration level, kept apart from the level.
+struct DH_LEVEL_MARKS {
+  uint16_t flaggedU;     // 0: bit i = point i flagged "U"
+  uint16_t secondMask;   // 2: a second bit mask of the points
+  uint16_t replicates;   // 4: replicates an averaged point 0 holds; 0 a sample's own point
+  uint8_t reserved6[78];
+};
+static_assert(sizeof(DH_LEVEL_MARKS) == 84);
 
 // A qualifier ion of a compound. Ratios are tenths of a percent of the
 // target response; the limits are the expected ratio less and plus the
@@ -236,7 +282,7 @@ struct STRUCT_DH_COMPOUND {
   int32_t usesInternalStandard;  // 841
   int32_t casNumber;           // 845: copied into the step
   uint8_t reserved849[24];
-  uint8_t calibrationBlock873[840];
+  DH_LEVEL_MARKS levelMarks[10];   // 873: of each calibration level
   int16_t calibrationCurve;        // 1713: DHCalibrationCurve asked for
   int16_t fitSettingsCoding;       // 1715: kDHFitSettingsCoding, else written before
   int16_t calibrationLevelCount;   // 1717: levels of the calibration
@@ -285,7 +331,7 @@ static_assert(offsetof(STRUCT_DH_COMPOUND, levels) == 116);
 static_assert(offsetof(STRUCT_DH_COMPOUND, compoundNumber) == 796);
 static_assert(offsetof(STRUCT_DH_COMPOUND, correlation) == 3345);
 static_assert(offsetof(STRUCT_DH_COMPOUND, usesInternalStandard) == 841);
-static_assert(offsetof(STRUCT_DH_COMPOUND, calibrationBlock873) == 873);
+static_assert(offsetof(STRUCT_DH_COMPOUND, levelMarks) == 873);
 static_assert(offsetof(STRUCT_DH_COMPOUND, casNumber) == 845);
 static_assert(offsetof(STRUCT_DH_COMPOUND, signalToNoiseThreshold) == 1861);
 static_assert(offsetof(STRUCT_DH_COMPOUND, noiseWindowStart) == 2175);

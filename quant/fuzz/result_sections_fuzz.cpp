@@ -7,6 +7,8 @@
 // block handed out is shorter than the record it claims to be. Then the
 // sections are filtered and compacted as a quantitation run does: a
 // compaction that succeeds leaves results whose counts are their steps.
+// Old steps are brought to separation codes on the way, as a step redone
+// by hand brings them.
 // Whole path: readers alone in result_section_readers_fuzz, result_counts_fuzz.
 #include <cstdint>
 #include <cstring>
@@ -61,7 +63,12 @@ void ReadAll() {
     fuzz::Check(count >= 0, "a negative step count");
     STRUCT_RESULT_STEP step;
     for (int32_t i = 0; i < count && i < 256; ++i)
-      if (ReadTolResultStep(results, uint16_t(i), &step)) steps.push_back(step);
+      if (ReadTolResultStep(results, uint16_t(i), &step)) {
+        const int16_t code = StepSeparationCode(header.stepCoding, step.engineBaselineCode);
+        fuzz::Check(header.stepCoding == RESULTS_STEP_CODING || (code >= 0 && code < kDHSeparationCodeCount),
+                    "an old step's code translated out of range");
+        steps.push_back(step);
+      }
     if (count < 0xFFFF) fuzz::Check(!ReadTolResultStep(results, uint16_t(count), &step), "a step past the count");
     for (int32_t kind = -1; kind <= 6; ++kind) GetResultKindCount(&header, kind);
     CloseSection(results);
@@ -112,6 +119,8 @@ void Compact() {
       g.filterLargestCount = 2;
       g.removeIdentifiedUnknowns = 1;
       ApplyUnknownPeakFilter(r, &h, &g, nullptr);
+      // Old steps brought to separation codes, as a step redone by hand does.
+      if (BringStepsToCurrentCoding(r, &h)) fuzz::Check(h.stepCoding == RESULTS_STEP_CODING, "brought steps unmarked");
     }
     CloseSection(r);
   }

@@ -363,4 +363,61 @@ TEST_F(HandIntegrationTest, SavedEditsAreKeptWhenQuantitatingAgain) {
   EXPECT_EQ(TempFiles(), 0u);
 }
 
+// Results made before steps carried separation codes hold the engine's
+// baseline kinds there (0 alone, 1 valley, 2 tangent, 3 horizontal, 4
+// forced). A step redone by hand carries a separation code: the other steps
+// are brought to that coding with it, so the file never mixes the two.
+TEST_F(HandIntegrationTest, AStepRedoneInResultsOfTheOldCodingBringsEveryStepToTheNewOne) {
+  const int16_t k = 3;
+  auto oldKind = [](int16_t code) -> int16_t {
+    switch (code) {
+      case DH_SEPARATION_TS: return 2;
+      case DH_SEPARATION_MM: return 4;
+      case DH_SEPARATION_HF: case DH_SEPARATION_HB: case DH_SEPARATION_HM: return 3;
+      case DH_SEPARATION_BV: case DH_SEPARATION_VB: case DH_SEPARATION_VV: return 1;
+      default: return 0;
+    }
+  };
+  STRUCT_RESULTS_HEADER h;
+  std::vector<STRUCT_RESULT_STEP> before = ReadSteps(kHandSample, &h);
+  ASSERT_GT(before.size(), size_t(k));
+  EXPECT_EQ(+h.stepCoding, RESULTS_STEP_CODING);
+  {
+    HSECTION s = OpenTolResults(kHandSample);
+    ASSERT_NE(s, nullptr);
+    h.stepCoding = 0;
+    ASSERT_TRUE(WriteTolResults(s, &h));
+    for (size_t i = 0; i < before.size(); ++i) {
+      before[i].engineBaselineCode = oldKind(before[i].engineBaselineCode);
+      // One step of each kind a translation can tell, whatever the run found.
+      if (i == 0) before[i].engineBaselineCode = 2;
+      if (i == 1) before[i].engineBaselineCode = 4;
+      if (i == 2) before[i].engineBaselineCode = 1;
+      ASSERT_TRUE(WriteTolResultStep(s, uint16_t(i), &before[i]));
+    }
+    CloseSection(s);
+  }
+  STRUCT_DH_COMPOUND c = Compound(k);
+  char run[MAX_PATH] = {};
+  ASSERT_TRUE(GetProcessedCompoundFile(kHandSample, nullptr, 0, 0, nullptr, &c, run, 1));
+  const double apex = before[k].retentionTime;
+  ASSERT_TRUE(MoveStart(run, apex, apex - 0.3, apex + 0.3, 40).found);
+  ASSERT_TRUE(Manual(run, k, INTEGRATE_MANUAL));
+  DeleteFileA(run);
+
+  const std::vector<STRUCT_RESULT_STEP> after = ReadSteps(kHandSample, &h);
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(+h.stepCoding, RESULTS_STEP_CODING);
+  EXPECT_EQ(+after[0].engineBaselineCode, DH_SEPARATION_TS);
+  EXPECT_EQ(+after[1].engineBaselineCode, DH_SEPARATION_MM);
+  EXPECT_EQ(+after[2].engineBaselineCode, DH_SEPARATION_NONE);  // a valley, ends unknown
+  EXPECT_GE(+after[k].engineBaselineCode, DH_SEPARATION_BV);    // the redone peak's own code
+  EXPECT_LT(+after[k].engineBaselineCode, kDHSeparationCodeCount);
+  for (size_t i = 4; i < after.size(); ++i) {
+    const int16_t old = before[i].engineBaselineCode;
+    EXPECT_EQ(+after[i].engineBaselineCode, StepSeparationCode(0, old)) << i;
+  }
+  EXPECT_TRUE(Consistent());
+}
+
 }  // namespace

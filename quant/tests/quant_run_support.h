@@ -78,20 +78,16 @@ inline bool WriteUncalibratedMethod(const char* path, const Design& d, const Met
   global.rtUpdateFlags = p.rtUpdateFlags;
   global.ignoreCalibration = 0;
   global.noiseKind = p.noiseKind;
-  auto* bytes = reinterpret_cast<uint8_t*>(&global);
-  std::memset(bytes + GLOBAL_LIBRARY_PATH, 0, 260);
-  std::memset(bytes + GLOBAL_LIBRARY_LIST, 0, FANDOR_LIBRARY_LIST_SIZE);
+  std::memset(global.libraryPath, 0, sizeof global.libraryPath);
+  std::memset(global.libraryList, 0, sizeof global.libraryList);
   if (!p.libraryName.empty()) {
-    std::snprintf(reinterpret_cast<char*>(bytes + GLOBAL_LIBRARY_PATH), 260, "%s", p.libraryFolder.c_str());
-    std::snprintf(reinterpret_cast<char*>(bytes + GLOBAL_LIBRARY_LIST), 260, "%s", p.libraryName.c_str());
-    const int16_t one = 1;
-    std::memcpy(bytes + GLOBAL_LIBRARY_COUNT, &one, 2);
-    std::memcpy(bytes + GLOBAL_LIBRARY_ACTIVE, &one, 2);
-    const int32_t hits = 5, minimum = 0;
-    std::memcpy(bytes + 1072, &hits, 4);
-    std::memcpy(bytes + 1076, &minimum, 4);
-    std::memcpy(bytes + 1080, &minimum, 4);
-    if (p.searchKind) std::memcpy(bytes + 1098, &p.searchKind, 2);
+    std::snprintf(global.libraryPath, sizeof global.libraryPath, "%s", p.libraryFolder.c_str());
+    std::snprintf(global.libraryList, 260, "%s", p.libraryName.c_str());
+    global.libraryCount = global.activeLibraryCount = 1;
+    global.searchMaxHits = 5;
+    global.searchMinimumMatch = 0;
+    global.searchPrefilterPeaks = 0;
+    if (p.searchKind) global.searchType = p.searchKind;
   }
   ok = ok && WriteGlobalTable(g, &global);
   FreeDHRecordSet(g);

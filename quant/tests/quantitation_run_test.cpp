@@ -547,16 +547,13 @@ TEST_F(QuantitationRunTest, AFirstHitsLibraryIsItsPlaceInTheMethodsList) {
     ASSERT_NE(g, nullptr);
     STRUCT_DH_GLOBAL_PARAMS global;
     ASSERT_TRUE(ReadGlobalTable(g, &global));
-    auto* bytes = reinterpret_cast<uint8_t*>(&global);
-    std::memset(bytes + GLOBAL_LIBRARY_LIST, 0, FANDOR_LIBRARY_LIST_SIZE);
+    std::memset(global.libraryList, 0, sizeof global.libraryList);
     size_t at = 0;
     for (const std::string& name : c.list) {
-      std::memcpy(bytes + GLOBAL_LIBRARY_LIST + at, name.c_str(), name.size() + 1);
+      std::memcpy(global.libraryList + at, name.c_str(), name.size() + 1);
       at += name.size() + 1;
     }
-    const int16_t count = int16_t(c.list.size());
-    std::memcpy(bytes + GLOBAL_LIBRARY_COUNT, &count, 2);
-    std::memcpy(bytes + GLOBAL_LIBRARY_ACTIVE, &count, 2);
+    global.libraryCount = global.activeLibraryCount = int16_t(c.list.size());
     ASSERT_TRUE(WriteGlobalTable(g, &global));
     FreeDHRecordSet(g);
 

@@ -6,7 +6,9 @@
 // float's last bit: the compounds are integrated at their methods' times;
 // and when every compound step came to carry its compound's flags and each
 // peak its separation code, and the method records their fit settings,
-// and again when an amount past the calibrated range came to carry "C".)
+// and again when an amount past the calibrated range came to carry "C",
+// and when the header came to mark the steps' separation codes: with the
+// mark zeroed the digests were those before.)
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -93,10 +95,10 @@ TEST_P(ResultsDigestTest, TheResultSectionsKeepTheirBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, ResultsDigestTest,
-                         ::testing::Values(DigestCase{"analysis", SAMPLE_ANALYSIS, 10, 0, 0x4028ce09b3eb5cf1ull, 0x62d570117bf5e454ull, 0x47fe0d7eaf8e51e3ull},
-                                           DigestCase{"calibration", SAMPLE_CALIBRATION, 10, 0, 0x3ec47429f26b5d0eull, 0x62d570117bf5e454ull, 0x47fe0d7eaf8e51e3ull},
-                                           DigestCase{"unknowns", SAMPLE_ANALYSIS, 12, 3, 0xf616aa05c9eb749full, 0x0c43342f8041fa3aull, 0x47fe0d7eaf8e51e3ull},
-                                           DigestCase{"unknowns_files_kept", SAMPLE_ANALYSIS, 12, 3, 0xf616aa05c9eb749full, 0x0c43342f8041fa3aull, 0x47fe0d7eaf8e51e3ull, true}),
+                         ::testing::Values(DigestCase{"analysis", SAMPLE_ANALYSIS, 10, 0, 0x52ccc13b77871e56ull, 0x62d570117bf5e454ull, 0x47fe0d7eaf8e51e3ull},
+                                           DigestCase{"calibration", SAMPLE_CALIBRATION, 10, 0, 0x70f4aa9b46d73729ull, 0x62d570117bf5e454ull, 0x47fe0d7eaf8e51e3ull},
+                                           DigestCase{"unknowns", SAMPLE_ANALYSIS, 12, 3, 0xc6616df149082570ull, 0x0c43342f8041fa3aull, 0x47fe0d7eaf8e51e3ull},
+                                           DigestCase{"unknowns_files_kept", SAMPLE_ANALYSIS, 12, 3, 0xc6616df149082570ull, 0x0c43342f8041fa3aull, 0x47fe0d7eaf8e51e3ull, true}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 // A calibration stores each compound's new point in the method and, with

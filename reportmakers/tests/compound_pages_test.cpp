@@ -270,6 +270,47 @@ TEST_F(CompoundPages, PeakTypeAndBaselineCodeOfEveryTarget) {
   EXPECT_EQ(references, 1);
 }
 
+// Results made before steps carried separation codes hold the engine's
+// baseline kind in their place: the page names only what that kind tells
+// (tangent, forced) and leaves the others blank rather than misname them.
+TEST_F(CompoundPages, BaselineCodeOfResultsMadeBeforeSeparationCodes) {
+  Quantitate(true);
+  STRUCT_WORK_FILE* wf = MakeWorkFileStruct(kPagesSample, 0);
+  ASSERT_NE(wf, nullptr);
+  std::vector<uint8_t> header(r::kResultsHeaderSize), table(r::kGlobalTableSize), step(r::kResultStepSize),
+      compound(r::kCompoundRecordSize);
+  ASSERT_TRUE(RPTS_ReadResults(kPagesSample, header.data()));
+  ASSERT_TRUE(KELT_ReadGlobalTable(wf, table.data()));
+  ASSERT_TRUE(RPTS_ReadResultStep(kPagesSample, 1, step.data()));
+  ASSERT_TRUE(RPTS_ReadCompoundRecord(wf, step.data(), compound.data()));
+  const std::vector<uint8_t> set = ColumnSet({16});
+  struct Case {
+    uint32_t coding;
+    int16_t stored;
+    const char* shown;
+  } cases[] = {
+      {RESULTS_STEP_CODING, DH_SEPARATION_BV, "BV"}, {RESULTS_STEP_CODING, DH_SEPARATION_TS, "TS"},
+      {RESULTS_STEP_CODING, DH_SEPARATION_HB, "HB"}, {0, 2, "TS"},  // tangent
+      {0, 4, "MM"},                                                  // forced
+      {0, 0, ""},    // alone on its baseline, or no peak
+      {0, 1, ""},    // a valley: which end is not known
+      {0, 3, ""},    // horizontal: which way is not known
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.coding) + " " + std::to_string(k.stored));
+    std::memcpy(header.data() + offsetof(STRUCT_RESULTS_HEADER, stepCoding), &k.coding, 4);
+    std::memcpy(step.data() + r::step::kBaselineCode, &k.stored, 2);
+    auto lines = report_text::Render([&](CReportOutput* out) {
+      RPTS_WriteCompoundDetailTable(out, wf, set.data(), step.data(), nullptr, header.data(), compound.data(),
+                                    table.data(), 1, 3, 0);
+    });
+    std::string all;
+    for (const auto& l : lines) all += l + "\n";
+    EXPECT_NE(all.find(std::string("\"Baseline Code\",\"") + k.shown + "\""), std::string::npos) << all;
+  }
+  FreeWorkFileStruct(wf);
+}
+
 // The internal standard's own ion-ratio page shows its block once, and the
 // time range of every ion line is the window the engine searched.
 TEST_F(CompoundPages, StandardsOwnIonRatioPageAndItsSearchWindow) {

@@ -20,6 +20,14 @@ void Set(Bytes& b, uint32_t offset, T value) {
   std::memcpy(b.data() + offset, &value, sizeof value);
 }
 
+// Changes the global table a buffer holds through its record's fields.
+template <class F>
+void EditGlobal(Bytes& table, F f) {
+  STRUCT_DH_GLOBAL_PARAMS g = r::GlobalOf(table.data());
+  f(g);
+  std::memcpy(table.data(), &g, sizeof g);
+}
+
 Bytes Step(int32_t status) {
   Bytes s(r::kResultStepSize, 0);
   Set<int32_t>(s, r::step::kStatus, status);
@@ -89,7 +97,7 @@ TEST_F(CriteriaTables, AmountRowsBySampleAndCalculation) {
   std::strcpy(reinterpret_cast<char*>(&c[r::compound::kUnits]), "ng");
   Set<float>(c, r::compound::kLevelAmounts + r::compound::kLevelStride * 2, 8.0f);
   Bytes table(r::kGlobalTableSize, 0);
-  Set<int16_t>(table, r::table::kVerificationTolerance, -150);  // taken absolute: 15 %
+  EditGlobal(table, [](STRUCT_DH_GLOBAL_PARAMS& g) { g.quant.verificationTolerance = -150; });  // taken absolute: 15 %
   Bytes s = Step(0);
   Set<float>(s, r::step::kAmount, 9.0f);
   auto rows = [&](const Bytes& header) {
@@ -230,8 +238,12 @@ TEST_F(CriteriaTables, RelativeRetentionLabelIsText) {
                 "RRT % Tolerance");
   };
   EXPECT_FALSE(row().found);  // the method does not check it
-  Set<uint32_t>(table, r::table::kRrtCheck, 1);
-  Set<int32_t>(table, r::table::kRrtTolerance, 5);
+  // The tolerance is a 16-bit field: the bytes after it are not part of it.
+  EditGlobal(table, [](STRUCT_DH_GLOBAL_PARAMS& g) {
+    g.locateRrtReferenceFirst = 1;
+    g.rrtTolerance = 5;
+    std::memset(g.reserved1066, 0xFF, sizeof g.reserved1066);
+  });
   const auto r1 = row();
   ASSERT_TRUE(r1.found);
   EXPECT_EQ(r1.required, "1.200 +/- 0.005");
