@@ -25,6 +25,7 @@
 #include "orvik32/orvik32.h"
 #include "win/win_faults.h"
 #include "win/win_file_facts.h"
+#include "win/win_child.h"
 #include "win/win_kernel.h"
 #include "win/win_lock_holds.h"
 #include "win/win_paths.h"
@@ -46,9 +47,30 @@ struct IdleList : std::list<Conn*> {
   ~IdleList();
 };
 std::mutex g_poolMutex;
+// Before this process forks, its idle connections close: a child would
+// otherwise start with this process's SQLite state of the files (their
+// shared-memory indexes and the locks it records as held, which a child
+// does not hold), and its commits beside this process's readers could go
+// unseen by them.
+void CloseIdleBeforeFork();
 IdleList& Idle() {
   static IdleList list;
+  static const bool guarded = [] {
+    win::child::AtFork(CloseIdleBeforeFork, [] { g_poolMutex.unlock(); }, [] { g_poolMutex.unlock(); });
+    return true;
+  }();
+  (void)guarded;
   return list;
+}
+
+void CloseIdleBeforeFork() {
+  std::list<Conn*> gone;
+  {
+    std::lock_guard<std::mutex> lock(g_poolMutex);
+    gone.swap(Idle());
+  }
+  for (Conn* c : gone) delete c;
+  g_poolMutex.lock();  // held over the fork, let go on both sides
 }
 
 // This process's own commits to a file, each as the file's stamp before and
