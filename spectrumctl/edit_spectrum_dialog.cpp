@@ -510,6 +510,13 @@ void CEditSpectrumDlg::OnKillField(int id) {
   if (!m_work) return;
   // A mass field left empty keeps what is stored without a question.
   auto emptyField = [&](int field) { return FieldText(m_hWnd, field).find_first_not_of(" \t") == std::string::npos; };
+  // A mass field still showing the stored mass, as the mass format rounds
+  // it, keeps that mass: passing through must not round what is stored.
+  auto showsStored = [&](int field, double stored) {
+    char shown[64] = {};
+    std::snprintf(shown, sizeof shown, m_massFormat, stored);
+    return std::isfinite(stored) && FieldText(m_hWnd, field) == shown;
+  };
   switch (id) {
     case ESD_NAME:
     case ESD_COMMENT:
@@ -547,7 +554,7 @@ void CEditSpectrumDlg::OnKillField(int id) {
       return;
     }
     case ESD_BASE_PEAK: {
-      if (emptyField(id)) return;
+      if (emptyField(id) || (m_work->basePeakMass != 0 && showsStored(id, m_work->basePeakMass))) return;
       double mass = m_work->basePeakMass;
       if (!HandleKillEditDouble(this, ESD_BASE_PEAK, "Base Peak", m_massFormat, kLowestMass, kHighestMass, &mass))
         return;
@@ -562,6 +569,7 @@ void CEditSpectrumDlg::OnKillField(int id) {
     case ESD_RANGE_HIGH: {
       if (emptyField(id)) return;
       const bool low = id == ESD_RANGE_LOW;
+      if ((m_work->useMassRange || KnownRange()) && showsStored(id, low ? m_work->lowMass : m_work->highMass)) return;
       // An unset range starts from the one acquired, else from the masses
       // the spectrum holds.
       if (!m_work->useMassRange && !KnownRange()) {

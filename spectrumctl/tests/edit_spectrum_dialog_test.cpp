@@ -276,6 +276,33 @@ TEST_F(EditSpectrumTest, BasePeakAndAcquiredRangeAreChecked) {
   EXPECT_EQ(int64_t(edited->basePeakFixed), 1);
 }
 
+// Fields passed through without a change keep the masses they show
+// rounded: the stored base peak and range stay as they were.
+TEST_F(EditSpectrumTest, MassFieldsLeftAsShownKeepTheirStoredMasses) {
+  sptfix::Spt source = Sample();
+  source->lowMass = 35.47;
+  source->highMass = 401.26;
+  source->useMassRange = 1;
+  const double basePeak = source->basePeakMass;
+  ASSERT_DOUBLE_EQ(basePeak, 71.09);
+  const int64_t fixed = source->basePeakFixed;
+  sptfix::Spt edited = RunEdit(source.get(), [&](HWND d) {
+    EXPECT_EQ(win::script::GetField(d, ESD_BASE_PEAK), "71.1");
+    EXPECT_EQ(win::script::GetField(d, ESD_RANGE_LOW), "35.5");
+    for (int id : {ESD_BASE_PEAK, ESD_RANGE_LOW, ESD_RANGE_HIGH}) {
+      SetFocus(GetDlgItem(d, id));
+      SetFocus(GetDlgItem(d, ESD_NAME));
+    }
+    EXPECT_EQ(win::script::GetField(d, ESD_BASE_PEAK), "71.1");
+    win::script::PressButton(d, ESD_SAVE);
+  });
+  ASSERT_NE(edited, nullptr);
+  EXPECT_DOUBLE_EQ(double(edited->basePeakMass), basePeak);
+  EXPECT_EQ(int64_t(edited->basePeakFixed), fixed);
+  EXPECT_DOUBLE_EQ(double(edited->lowMass), 35.47);
+  EXPECT_DOUBLE_EQ(double(edited->highMass), 401.26);
+}
+
 // A run's spectrum knows the range it was acquired over without the edited
 // flag: the fields show that range, as the information list does, and a
 // typed end keeps the other one.
