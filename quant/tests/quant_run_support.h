@@ -111,6 +111,19 @@ inline BOOL Quantitate(HWND window, const char* dataFile, const char* methodFile
   return DoTolmarQuantitation(window, dataFile, methodFile, options);
 }
 
+// An analysis sample of the given amounts, its noise from seed and its
+// times drifting with it, written at path and quantitated against methodFile.
+inline bool QuantitatedSample(const std::string& path, const Design& d, const msfix::DHTruth& method,
+                              const char* methodFile, std::vector<double> amounts, uint32_t seed) {
+  SampleSpec s;
+  s.amounts = std::move(amounts);
+  s.noiseSeed = seed;
+  s.drift = 0.002 * seed;
+  msfix::RunTruth truth;
+  return quant_accuracy::WriteSample(path.c_str(), d, s, method, &truth) &&
+         Quantitate(nullptr, path.c_str(), methodFile, SAMPLE_ANALYSIS);
+}
+
 // Calibration runs at the three levels, each a sample whose analytes are
 // all at that level's amount. The calibration files are left at path + level.
 inline bool Calibrate(HWND window, const char* methodFile, const Design& d, const msfix::DHTruth& method,

@@ -106,13 +106,7 @@ class LocaleExports : public locale_numbers::InLocale<quant_test::EngineTest> {
     ASSERT_TRUE(msfix::WriteRecalcFile(kLocaleBatch, files_));
   }
   void Sample(const std::string& path, std::vector<double> amounts, uint32_t seed) {
-    quant_run::SampleSpec s;
-    s.amounts = std::move(amounts);
-    s.noiseSeed = seed;
-    s.drift = 0.002 * seed;
-    msfix::RunTruth truth;
-    ASSERT_TRUE(quant_accuracy::WriteSample(path.c_str(), design_, s, method_, &truth));
-    ASSERT_TRUE(quant_run::Quantitate(nullptr, path.c_str(), kLocaleMethod, SAMPLE_ANALYSIS));
+    ASSERT_TRUE(quant_run::QuantitatedSample(path, design_, method_, kLocaleMethod, std::move(amounts), seed));
     files_.push_back(path);
   }
   // The method's and batch's report format: summary pages and export,

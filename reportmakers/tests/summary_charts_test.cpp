@@ -118,13 +118,7 @@ class BatchSummary : public quant_test::EngineTest {
     for (int l = 1; l <= 3; ++l) files_.push_back("C:\\Data\\CAL" + std::to_string(l) + ".KMS");
   }
   void Sample(const std::string& path, std::vector<double> amounts, uint32_t seed) {
-    quant_run::SampleSpec s;
-    s.amounts = std::move(amounts);
-    s.noiseSeed = seed;
-    s.drift = 0.002 * seed;
-    msfix::RunTruth truth;
-    ASSERT_TRUE(quant_accuracy::WriteSample(path.c_str(), design_, s, method_, &truth));
-    ASSERT_TRUE(quant_run::Quantitate(nullptr, path.c_str(), kMethod, SAMPLE_ANALYSIS));
+    ASSERT_TRUE(quant_run::QuantitatedSample(path, design_, method_, kMethod, std::move(amounts), seed));
     files_.push_back(path);
   }
   // The method's report format: the summary and chart exports of every
