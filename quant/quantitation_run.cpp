@@ -302,15 +302,9 @@ BOOL Run::Execute() {
     header_.firstNameCount = int16_t(std::clamp<int>(info_.extraColumnCount, 0, 20));
     for (int i = 0; i < header_.firstNameCount; ++i)
       for (int k = 0; k < 13; ++k) header_.firstNames[i][k] = char(info_.extraColumnNames[i][k] & 0x7F);
-    int16_t second = 0;
-    std::memcpy(&second, reinterpret_cast<const uint8_t*>(&info_) + 780, 2);
-    header_.secondNameCount = int16_t(std::clamp<int>(second, 0, 5));
+    header_.secondNameCount = int16_t(std::clamp<int>(info_.secondColumnCount, 0, 5));
     for (int i = 0; i < header_.secondNameCount; ++i)
-      for (int k = 0; k < 13; ++k) {
-        char16_t c;
-        std::memcpy(&c, reinterpret_cast<const uint8_t*>(&info_) + 782 + 28 * i + 2 * k, 2);
-        header_.secondNames[i][k] = char(c & 0x7F);
-      }
+      for (int k = 0; k < 13; ++k) header_.secondNames[i][k] = char(info_.secondColumnNames[i][k] & 0x7F);
     header_.global1062 = global_.headerValue2631;
     const bool ok = WriteTolResults(s, &header_) != FALSE;
     CloseSection(s);

@@ -2,6 +2,7 @@
 #include "quant/summary_reports.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,6 +23,8 @@
 namespace morvex::summary {
 
 namespace {
+
+constexpr uint32_t kIncludeCalculation = offsetof(STRUCT_REPORT_FORMAT, includeCalculation);
 constexpr char kStem[] = "MSReportFormat2";
 constexpr size_t kNameSize = 32;
 
@@ -138,17 +141,17 @@ void AddFileRows(RowList* list, const char* dataFile, uint16_t line, const void*
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(header.get());
   // The run type is the options' sample type: 1 calibration, 2 analysis,
   // 3 verification; the format's three switches select among them.
-  const int16_t runType = At<int16_t>(bytes, 24);
-  if (runType < 1 || runType > 3 || !At<int16_t>(format, 2739 + 2 * uint32_t(runType - 1))) {
+  const int16_t runType = At<int16_t>(bytes, OPTIONS_SAMPLE_TYPE);
+  if (runType < 1 || runType > 3 || !At<int16_t>(format, kIncludeCalculation + 2 * uint32_t(runType - 1))) {
     CloseSection(results);
     return;
   }
   std::snprintf(row.path, sizeof row.path, "%s", dataFile);
-  CopyText(row.sampleId, sizeof row.sampleId, reinterpret_cast<const char*>(bytes), 20);
+  CopyText(row.sampleId, sizeof row.sampleId, reinterpret_cast<const char*>(bytes) + OPTIONS_SAMPLE_ID, OPTIONS_SAMPLE_ID_SIZE);
   if (!row.sampleId[0]) std::strcpy(row.sampleId, " ");
-  row.injection = At<uint16_t>(bytes, 20);
+  row.injection = At<uint16_t>(bytes, OPTIONS_INJECTION);
   row.runType = uint32_t(runType);
-  row.level = runType == 1 ? At<uint16_t>(bytes, 22) : uint16_t(0x1000);
+  row.level = runType == 1 ? At<uint16_t>(bytes, OPTIONS_LEVEL) : uint16_t(0x1000);
   const int32_t steps = std::min<int32_t>(CountTolResultSteps(results), 65535);
   auto step = std::make_unique<STRUCT_RESULT_STEP>();
   for (int32_t i = 0; i < steps; ++i) {
@@ -255,7 +258,7 @@ bool ReportExport(Maker make, const char* recalcFile, char* outputFile, STRUCT_R
                   const STRUCT_SUMMARY_ROW_LIST* rows, const void* format, bool callerSelection, const char* suffix) {
   char name[MAX_PATH] = {};
   if (callerSelection) {
-    const int16_t exportKind = At<int16_t>(format, 24);
+    const int16_t exportKind = At<int16_t>(format, offsetof(STRUCT_REPORT_FORMAT, exportKind));
     const int16_t kind =
         exportKind == 0 ? EXPORT_KIND_COMMA : exportKind == 2 ? EXPORT_KIND_BLANK : EXPORT_KIND_TEXT;
     if (!kelt::pages::SelectExportFile(nullptr, kind, name, recalcFile, suffix, nullptr)) return false;
@@ -287,11 +290,13 @@ int32_t ModuleReports(const char* recalcFile, int32_t first, int32_t last, const
   if (!methodFile || !ReadReportFormat(methodFile, section, format.data())) return 0;
   const bool callerSelection = flags[0] || flags[1] || flags[2] || flags[3];
   int16_t wanted[4];
-  for (int i = 0; i < 4; ++i) wanted[i] = callerSelection ? flags[i] : At<int16_t>(format.data(), 16 + 2 * uint32_t(i));
+  for (int i = 0; i < 4; ++i) wanted[i] = callerSelection ? flags[i] : At<int16_t>(format.data(), offsetof(STRUCT_REPORT_FORMAT, summaryReport) + 2 * uint32_t(i));
   if (!(wanted[0] || wanted[1] || wanted[2] || wanted[3])) return 0;
 
-  RowList rows(At<int16_t>(format.data(), 2745), At<int16_t>(format.data(), 2747), At<int16_t>(format.data(), 2749),
-               At<int16_t>(format.data(), 2751));
+  RowList rows(At<int16_t>(format.data(), offsetof(STRUCT_REPORT_FORMAT, groupKey)),
+               At<int16_t>(format.data(), offsetof(STRUCT_REPORT_FORMAT, subgroupKey)),
+               At<int16_t>(format.data(), offsetof(STRUCT_REPORT_FORMAT, orderKey)),
+               At<int16_t>(format.data(), offsetof(STRUCT_REPORT_FORMAT, keyLength)));
   for (const Entry& e : ModuleFiles(recalcFile, first, last, id, address))
     AddFileRows(&rows, e.path.c_str(), e.line, format.data());
   const STRUCT_SUMMARY_ROW_LIST view = rows.View();

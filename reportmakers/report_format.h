@@ -7,16 +7,17 @@
 #include <cstdint>
 #include <cstring>
 
+#include "holbrin/dh_records.h"
 #include "quorna/ms_lists.h"
 
 namespace kelt::reports {
 
-inline constexpr uint32_t kReportFormatSize = 2871;
-inline constexpr uint32_t kGeneralOffset = 2;
-inline constexpr uint32_t kAmountFormatOffset = 30;  // in the record
-inline constexpr uint32_t kChromatogramOffset = 50;
-inline constexpr uint32_t kSampleOffset = 609;
-inline constexpr uint32_t kCompoundOffset = 1607;
+inline constexpr uint32_t kReportFormatSize = sizeof(STRUCT_REPORT_FORMAT);
+inline constexpr uint32_t kGeneralOffset = offsetof(STRUCT_REPORT_FORMAT, general2);
+inline constexpr uint32_t kAmountFormatOffset = offsetof(STRUCT_REPORT_FORMAT, amountFormat);  // in the record
+inline constexpr uint32_t kChromatogramOffset = offsetof(STRUCT_REPORT_FORMAT, chromatogram);
+inline constexpr uint32_t kSampleOffset = offsetof(STRUCT_REPORT_FORMAT, sample);
+inline constexpr uint32_t kCompoundOffset = offsetof(STRUCT_REPORT_FORMAT, compound);
 inline constexpr int kGridLines = 12;
 
 #pragma pack(push, 1)

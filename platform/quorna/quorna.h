@@ -98,7 +98,9 @@ struct MS_INFO_BLOCK {
   char16_t title[80];         // 58
   uint16_t extraColumnCount;  // 218
   char16_t extraColumnNames[MS_MAX_EXTRA_COLUMNS][14];  // 220
-  uint8_t reserved780[142];   // 780
+  // 780: a second set of up to five column names, as the first.
+  int16_t secondColumnCount;
+  char16_t secondColumnNames[5][14];  // 782
   // 22 wide characters fit before the description; stored NUL-terminated.
   char16_t sampleName[22];    // 922
   char16_t description[256];  // 966
@@ -262,6 +264,7 @@ static_assert(offsetof(MS_INFO_BLOCK, maxTicScan) == 46);
 static_assert(offsetof(MS_INFO_BLOCK, maxTic) == 50);
 static_assert(offsetof(MS_INFO_BLOCK, extraColumnCount) == 218);
 static_assert(offsetof(MS_INFO_BLOCK, extraColumnNames) == 220);
+static_assert(offsetof(MS_INFO_BLOCK, secondColumnCount) == 780);
 static_assert(offsetof(MS_INFO_BLOCK, sampleName) == 922);
 static_assert(offsetof(MS_INFO_BLOCK, description) == 966);
 static_assert(offsetof(MS_INFO_BLOCK, operatorName) == 1478);
