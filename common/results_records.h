@@ -45,6 +45,7 @@
 #define OPTIONS_SCALE_NUMERATOR 56    // f32
 #define OPTIONS_SCALE_DENOMINATOR 60  // f32
 #define OPTIONS_SAMPLE_AMOUNT 108     // f32
+#define OPTIONS_LOG_TEXT 2058         // text copied into the recalculation log
 
 #pragma pack(push, 1)
 

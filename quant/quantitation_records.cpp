@@ -217,7 +217,7 @@ BOOL WriteRecalcLog(const char* dataFile, const char* methodFile, const void* op
     std::snprintf(e.callerText562, sizeof e.callerText562, "%.*s", int(sizeof caller->text562), caller->text562);
     std::snprintf(e.notes, sizeof e.notes, "%.*s", int(sizeof caller->text42), caller->text42);
   }
-  if (options) std::snprintf(e.optionsText, sizeof e.optionsText, "%.180s", static_cast<const char*>(options) + 2058);
+  if (options) std::snprintf(e.optionsText, sizeof e.optionsText, "%.180s", static_cast<const char*>(options) + OPTIONS_LOG_TEXT);
   PutText(e.methodPath, methodFile);
   const BOOL ok = AppendDHRecord(log, &e);
   FreeDHRecordSet(log);
