@@ -32,7 +32,6 @@
 
 namespace {
 
-using quant::CompoundField;
 
 template <size_t N>
 void PutText(char (&field)[N], const char* text) {
@@ -307,7 +306,7 @@ bool MemoryExtractRun(const char* dataFile, double low, double high, const STRUC
   char text[NABRIT_TEXT_SIZE] = {};
   double from = 0, to = 0;
   if (ExtractCompoundData(dataFile, dataFile, p.extract, low, high, &compound.massList, &compound.chanList, noise,
-                          CompoundField<int32_t>(compound, quant::kStandardIndicator), id, address, tag,
+                          compound.standardIndicator, id, address, tag,
                           text) != NABRIT_OK ||
       !CompoundDataReadsInPlace(p.extract, p.extract, low, high, &compound.chanList, noise, &from, &to) ||
       !(r->memory = BeginDHWorkingInMemory(p.run, p.extract, from, to))) {
@@ -388,8 +387,8 @@ void RunEngine(HWND window, const char* dataFile, const char* methodFile, STRUCT
   // leaves reach the working file in one commit.
   bool batch = false;
   KeptMiniRun kept;
-  const double noise[2] = {double(CompoundField<int32_t>(compound, quant::kNoiseWindowStart)) / 1000.0,
-                           double(CompoundField<int32_t>(compound, quant::kNoiseWindowEnd)) / 1000.0};
+  const double noise[2] = {double(compound.noiseWindowStart) / 1000.0,
+                           double(compound.noiseWindowEnd) / 1000.0};
   const bool hasNoise = noise[0] != 0 || noise[1] != 0;
   const double low = std::min(+limits.low, +limits.secondLow), high = std::max(+limits.high, +limits.secondHigh);
   // A mini run file no one gets to see is not written at all where the
@@ -410,7 +409,7 @@ void RunEngine(HWND window, const char* dataFile, const char* methodFile, STRUCT
     kept.Keep(r->run.path, reuseRun);
     const int32_t code = ExtractCompoundData(dataFile, dataFile, r->run.path, low, high, &compound.massList,
                                              &compound.chanList, hasNoise ? noise : nullptr,
-                                             CompoundField<int32_t>(compound, quant::kStandardIndicator), id, address,
+                                             compound.standardIndicator, id, address,
                                              tag, r->extractText);
     if (code != NABRIT_OK) {
       if (batch) AbortSectionBatch(r->run.path);
@@ -691,11 +690,11 @@ void StartStep(const char* dataFile, uint16_t id, uint16_t address, const char* 
   step->expectedRetentionTime = float(keptTime * 0.001);
   std::memcpy(&step->massList, &compound->massList, sizeof step->massList);
   std::memcpy(&step->chanList, &compound->chanList, sizeof step->chanList);
-  step->hasNoiseWindow = CompoundField<int32_t>(*compound, quant::kNoiseWindowStart) != 0 ||
-                                 CompoundField<int32_t>(*compound, quant::kNoiseWindowEnd) != 0
+  step->hasNoiseWindow = compound->noiseWindowStart != 0 ||
+                                 compound->noiseWindowEnd != 0
                              ? 1
                              : 0;
-  step->matchThreshold = float(CompoundField<int32_t>(*compound, quant::kField3357));
+  step->matchThreshold = float(compound->matchThreshold);
   step->searchDirection = 1;
   step->matchValue = -1.0f;
   step->forwardSimilarity = step->reverseSimilarity = step->hitProbability = step->inLibraryProbability = -1;
@@ -809,7 +808,7 @@ bool PassesNoiseAndRetention(const STRUCT_DH_GLOBAL_PARAMS& g, const STRUCT_DH_C
                              float standardExpected, float standardFound, STRUCT_RESULT_STEP* step) {
   const STRUCT_DH_GLOBAL_PARAMS* global = &g;
   bool passed = true;
-  const int16_t snThreshold = CompoundField<int16_t>(compound, quant::kSignalToNoiseThreshold);
+  const int16_t snThreshold = compound.signalToNoiseThreshold;
   if (global->signalToNoiseTest != 0 && snThreshold > 0 && step->signalToNoise < snThreshold) {
     step->resultFlags |= PF_SIGNAL_TO_NOISE;
     passed = false;
@@ -876,11 +875,11 @@ void MarkPeak(const STRUCT_DH_RESULT& peak, int16_t mode, bool named, STRUCT_RES
 bool BelowReportThreshold(const STRUCT_DH_COMPOUND& compound, double response, int16_t runKind, int16_t mode,
                           int16_t calcKind, int32_t candidates) {
   const bool calibration = runKind == RUN_KIND_CALIBRATION;
-  float multiplier = CompoundField<float>(compound, quant::kResponseMultiplier);
+  float multiplier = compound.responseMultiplier;
   if (!(multiplier > 0) || !std::isfinite(multiplier)) multiplier = 1.0f;
   const bool manual = mode != INTEGRATE_AUTOMATIC;
   const double scaled = calibration || manual ? response : response * multiplier;
-  const float threshold = CompoundField<float>(compound, quant::kReportThreshold);
+  const float threshold = compound.reportThreshold;
   const bool flaggedStandard = (compound.flags & quant::kFlagStandard) && calcKind == 3;
   return runKind != RUN_KIND_CALIBRATION && runKind != RUN_KIND_VERIFICATION && !manual && !flaggedStandard &&
          candidates == 1 && scaled >= 0 && scaled < threshold;
@@ -929,12 +928,12 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
   MORVEX_GetCmpdWindowLimits(compound, &limits);
   const uint32_t keptTime = compound->retentionTime;
   const int32_t kept106 = step->calibrationTimeStamp;
-  const int32_t indicator = CompoundField<int32_t>(*compound, quant::kStandardIndicator);
+  const int32_t indicator = compound->standardIndicator;
   step->searchType = uint16_t(int16_t(indicator));
   double working = limits.centre;
   if (mode == INTEGRATE_AT_TIME) {
     working = workingTime;
-    quant::SetCompoundField<int32_t>(compound, quant::kStandardIndicator, 1);
+    compound->standardIndicator = 1;
   }
 
   StartStep(dataFile, id, address, tag, name, *compound, keptTime, calibration, step);
@@ -951,7 +950,7 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
 
   auto finish = [&](bool result) -> BOOL {
     compound->retentionTime = keptTime;
-    if (mode == INTEGRATE_AT_TIME) quant::SetCompoundField<int32_t>(compound, quant::kStandardIndicator, indicator);
+    if (mode == INTEGRATE_AT_TIME) compound->standardIndicator = indicator;
     MakeStepLetters(step, compound->flags, calcKind);
     return result ? TRUE : FALSE;
   };

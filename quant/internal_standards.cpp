@@ -205,7 +205,7 @@ int32_t BuildActiveISTable(HSECTION results, const STRUCT_RESULTS_HEADER* header
     e.amount = sampleType == 1 || sampleType == 3 ? c.levels[level].amount : c.levels[0].amount * sampleAmount;
     e.height = peak.height;
     e.area = peak.area;
-    std::memcpy(e.units, reinterpret_cast<const uint8_t*>(&c) + quant::kUnits, sizeof e.units);
+    std::memcpy(e.units, c.units, sizeof e.units);
     e.units[sizeof e.units - 1] = 0;
     e.compoundNumber = int32_t(c.compoundNumber);
     e.stepIndex = p;

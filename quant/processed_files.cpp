@@ -270,8 +270,8 @@ BOOL IntegrateCompoundAlone(const char* dataFile, const char* sourceFile, const 
     return FALSE;
   }
   const char* source = sourceFile ? sourceFile : dataFile;
-  const double noise[2] = {quant::CompoundField<int32_t>(*compound, quant::kNoiseWindowStart) / 1000.0,
-                           quant::CompoundField<int32_t>(*compound, quant::kNoiseWindowEnd) / 1000.0};
+  const double noise[2] = {compound->noiseWindowStart / 1000.0,
+                           compound->noiseWindowEnd / 1000.0};
   const double* noiseWindow = noise[0] != 0 || noise[1] != 0 ? noise : nullptr;
   const double low = std::min(+limits->low, +limits->secondLow), high = std::max(+limits->high, +limits->secondHigh);
   STRUCT_RESULT_STEP empty;
@@ -300,7 +300,7 @@ BOOL IntegrateCompoundAlone(const char* dataFile, const char* sourceFile, const 
   char error[NABRIT_TEXT_SIZE] = {};
   const int32_t code = ExtractCompoundData(dataFile, source, outPath, low, high, &compound->massList,
                                            &compound->chanList, noiseWindow,
-                                           quant::CompoundField<int32_t>(*compound, quant::kStandardIndicator), id,
+                                           compound->standardIndicator, id,
                                            address, tag, error);
   if (code != NABRIT_OK) {
     kept.reset();

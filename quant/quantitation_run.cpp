@@ -73,7 +73,7 @@ double AmountScale(const void* options) {
 }
 
 double ResponseFactor(const STRUCT_DH_COMPOUND& c) {
-  const float f = quant::CompoundField<float>(c, quant::kResponseMultiplier);
+  const float f = c.responseMultiplier;
   return f > 0 && std::isfinite(f) ? f : 1.0;
 }
 
@@ -858,7 +858,7 @@ void Run::UseResponse(HDHTABLE table, int32_t index, bool standardsPass, bool st
     dataRecords_.Put(dataFile_, id_, address_, "1", index, restored);
   } else if (found && step.rawResults == 0 && effectiveType_ != 1 && global_.quant.calculationType != 1) {
     // Amounts from the compound's curve.
-    const char* units = reinterpret_cast<const char*>(&c) + quant::kUnits;
+    const char* units = c.units;
     if (standardsPass) {
       step.amount = float(step.standardAmount * ResponseFactor(c));
       PutText(step.units, std::string(units, strnlen(units, 10)).c_str());

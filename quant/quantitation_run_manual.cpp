@@ -203,20 +203,18 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
     Error(window_, "Failed to open results section.");
     return FALSE;
   }
-  // The redone step carries a separation code: steps of results made
-  // before those codes are brought to them first, so the file holds one coding.
-  if (!BringStepsToCurrentCoding(results_, &header_)) {
-    CloseSection(results_);
-    results_ = nullptr;
-    Error(window_, "Failed to open results section.");
-    return FALSE;
-  }
   struct CloseResults {
     HSECTION* s;
     ~CloseResults() {
       if (*s) CloseSection(*s);
     }
   } closeResults{&results_};
+  // The redone step carries a separation code: steps of results made
+  // before those codes are brought to them first, so the file holds one coding.
+  if (!BringStepsToCurrentCoding(results_, &header_)) {
+    Error(window_, "Failed to open results section.");
+    return FALSE;
+  }
   int32_t g1 = int32_t(header_.countIdentified) + header_.countMissing + header_.countFailed;
   std::memcpy(header_.options, options_, QUANT_OPTIONS_SIZE);
   header_.processedTime = uint32_t(GetCurrentDateTime());

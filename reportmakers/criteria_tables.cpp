@@ -133,8 +133,7 @@ void SizeRow(CReportOutput* out, const void* step, const void* compound, const v
     hasMinimum = true;
     minimum = r::GlobalOf(table).quant.peakSizeReject;
   }
-  // The engine measures peaks by area for basis 1, by height otherwise.
-  const bool measured = table && (r::GlobalOf(table).quant.responseBasis == 1) == area && hasMinimum;
+  const bool measured = table && r::GlobalOf(table).quant.responseBasis == (area ? 1 : 2) && hasMinimum;
   const double value = r::FieldAt<float>(step, area ? r::step::kArea : r::step::kHeight);
   char text[r::kCellTextSize];
   std::string required, status_;

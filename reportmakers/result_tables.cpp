@@ -107,7 +107,8 @@ struct TableRecords {
   bool Read(STRUCT_WORK_FILE* workFile) {
     return KELT_ReadGlobalTable(workFile, table.data()) && r::ReadResultsHeader(workFile->filePath, header.data());
   }
-  // The engine measures by area for basis 1 only.
+  // The heading is the measurement type ("Area" for 1, else "Height"); the
+  // column shows what it names.
   bool Height() const { return r::GlobalOf(table.data()).quant.responseBasis != 1; }
 };
 

@@ -251,8 +251,8 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         InPlaceCase{"noise_window_before",
                     [](STRUCT_DH_COMPOUND& c, STRUCT_DH_GLOBAL_PARAMS&) {
-                      quant::SetCompoundField<int32_t>(&c, quant::kNoiseWindowStart, int32_t(c.retentionTime) - 900);
-                      quant::SetCompoundField<int32_t>(&c, quant::kNoiseWindowEnd, int32_t(c.retentionTime) - 700);
+                      c.noiseWindowStart = int32_t(c.retentionTime) - 900;
+                      c.noiseWindowEnd = int32_t(c.retentionTime) - 700;
                     }},
         InPlaceCase{"window_past_the_run",
                     [](STRUCT_DH_COMPOUND& c, STRUCT_DH_GLOBAL_PARAMS&) { c.windowHalfWidth = 60000; }},
@@ -570,7 +570,7 @@ TEST_F(CompoundIntegrationTest, ReportThresholdAndTemporaryFiles) {
     SCOPED_TRACE(k.threshold);
     const BOOL r = One(2, &st, RUN_KIND_ANALYSIS, [&](STRUCT_DH_COMPOUND& c, STRUCT_DH_GLOBAL_PARAMS& g) {
       g.quant.responseBasis = 1;
-      quant::SetCompoundField<float>(&c, quant::kReportThreshold, k.threshold);
+      c.reportThreshold = k.threshold;
     });
     EXPECT_EQ(r != 0, k.kept);
     EXPECT_EQ((st.resultFlags & PF_BELOW_THRESHOLD) != 0, !k.kept);

@@ -47,7 +47,7 @@ inline bool WriteUncalibratedMethod(const char* path, const Design& d, const Met
   const bool qualifiers = p.qualifiers, match = p.targetSpectrumMatch;
   if (!quant_accuracy::WriteMethod(path, d, truth, [&levels, qualifiers, match](int, STRUCT_DH_COMPOUND& c) {
         if (!qualifiers) std::memset(c.qualifiers, 0, sizeof c.qualifiers);
-        if (!match) quant::SetCompoundField<int32_t>(&c, quant::kField3357, -1);
+        if (!match) c.matchThreshold = -1;
         c.usesInternalStandard = 1;
         SetDHFitSettings(&c, DHFitSettings{DH_CURVE_LINEAR, DH_ORIGIN_IGNORE, DH_WEIGHT_NONE});
         std::memset(c.coefficients, 0, sizeof c.coefficients);
@@ -56,8 +56,8 @@ inline bool WriteUncalibratedMethod(const char* path, const Design& d, const Met
         for (size_t l = 0; l < levels.size() && l < 10; ++l)
           c.levels[l].amount = float(standard ? kStandardAmount : levels[l]);
         c.calibrationLevelCount = int16_t(levels.size());
-        quant::SetCompoundField<float>(&c, quant::kResponseMultiplier, 1.0f);
-        std::memcpy(reinterpret_cast<uint8_t*>(&c) + quant::kUnits, "ng", 3);
+        c.responseMultiplier = 1.0f;
+        std::memcpy(c.units, "ng", 3);
       }))
     return false;
   HDHTABLE g = OpenGlobalTableForUpdate(path, truth->moduleId, truth->moduleAddress, "1");
