@@ -8,13 +8,35 @@
 #include "orvik32/orvik32.h"
 #include "win/win_types.h"
 
-// The engine's records; their layouts belong to the engine.
+// The result records (holbrin/dh_results_records.h) and the work file.
 struct STRUCT_RESULTS_HEADER;
 struct STRUCT_RESULT_STEP;
 struct STRUCT_QUALIFIER_RECORD;
 struct STRUCT_TIC_HIT;
-struct STRUCT_ACTIVE_IS_TABLE;
 struct STRUCT_WORK_FILE;
+
+// The engine's table of the internal standards it really found, which the
+// display library has it build and then reads.
+#define ACTIVE_IS_MAX 50
+
+#pragma pack(push, 1)
+struct ACTIVE_IS_ENTRY {
+  float retentionTime;    // 0: the standard's peak, minutes
+  float amount;           // 4: in this sample
+  float height;           // 8
+  float area;             // 12
+  char units[10];         // 16
+  int32_t compoundNumber; // 26
+  int32_t stepIndex;      // 30: the standard's peak step
+  char peakFlag;          // 34: the peak's flag character
+};
+struct STRUCT_ACTIVE_IS_TABLE {
+  int32_t count;
+  ACTIVE_IS_ENTRY entries[ACTIVE_IS_MAX];
+};
+#pragma pack(pop)
+static_assert(sizeof(ACTIVE_IS_ENTRY) == 35);
+static_assert(sizeof(STRUCT_ACTIVE_IS_TABLE) == 1754);
 
 namespace kelt::engine {
 
@@ -37,12 +59,5 @@ using FindNearestISFn = int32_t (*)(float time, const STRUCT_ACTIVE_IS_TABLE* ta
 using OpenTICDataReadOnlyFn = HSECTION (*)(const char* dataFile);
 using GetTICHitRecordFn = STRUCT_TIC_HIT* (*)(HSECTION section, int16_t peak, int16_t hit);
 using FreeTICHitRecordFn = void (*)(STRUCT_TIC_HIT* block);
-
-// The engine's table of active internal standards as the report code reads
-// it: a count, then 35-byte entries whose i16 at 30 is the standard's step.
-inline constexpr int kActiveISEntries = 50;
-inline constexpr int kActiveISEntrySize = 35;
-inline constexpr int kActiveISStepOffset = 30;
-inline constexpr int kActiveISTableSize = 4 + kActiveISEntries * kActiveISEntrySize;
 
 }  // namespace kelt::engine

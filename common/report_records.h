@@ -2,13 +2,13 @@
 // The fields the report code reads from the quantitation engine's result
 // step, the data-handling global table and the method compound record, by
 // byte offset from caller buffers of the records' sizes. Every offset is
-// taken from the record's one definition (results_records.h,
+// taken from the record's one definition (holbrin/dh_results_records.h,
 // holbrin/dh_records.h).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "common/results_records.h"
+#include "holbrin/dh_results_records.h"
 #include "holbrin/dh_records.h"
 
 namespace kelt::reports {
@@ -31,7 +31,7 @@ inline const char* TextAt(const void* record, uint32_t offset) {
 
 // The results header (STRUCT_RESULTS_HEADER, 2,635 bytes): the run's
 // quantitation options, then what the engine concluded. The offsets are
-// those of the one definition in results_records.h.
+// those of the one definition in holbrin/dh_results_records.h.
 inline constexpr uint32_t kResultsHeaderSize = RESULTS_HEADER_SIZE;
 namespace header {
 inline constexpr uint32_t kSampleId = OPTIONS_SAMPLE_ID;

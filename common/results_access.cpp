@@ -1,6 +1,7 @@
 // Readers of a data file's data-handling tables.
 #include "common/results_access.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -153,17 +154,15 @@ BOOL RPTS_ReadISResultStep(const char* path, const void* step, void* out) {
           // data as the record read them instead of loading them anew.
           std::unique_ptr<STRUCT_WORK_FILE, WorkFileFree> wf(MakeWorkFileStruct(path, 1));
           if (wf) kelt::msdata::Forget(wf.get());
-          std::vector<uint8_t> table(fn::kActiveISTableSize, 0);
-          auto* t = reinterpret_cast<STRUCT_ACTIVE_IS_TABLE*>(table.data());
+          auto table = std::make_unique<STRUCT_ACTIVE_IS_TABLE>();
           const int32_t built = build(results, reinterpret_cast<STRUCT_RESULTS_HEADER*>(header.data()), path,
-                                      wf.get(), path, header.data(), t);
-          const int32_t count = r::FieldAt<int32_t>(table.data(), 0);
-          if (built > 0 && count > 0 && count <= fn::kActiveISEntries) {
-            const int32_t entry = nearest(r::FieldAt<float>(step, r::step::kRetentionTime), t);
+                                      wf.get(), path, header.data(), table.get());
+          const int32_t count = table->count;
+          if (built > 0 && count > 0 && count <= ACTIVE_IS_MAX) {
+            const int32_t entry = nearest(r::FieldAt<float>(step, r::step::kRetentionTime), table.get());
             if (entry >= 0 && entry < count) {
-              const int16_t at = r::FieldAt<int16_t>(
-                  table.data(), uint32_t(4 + entry * fn::kActiveISEntrySize + fn::kActiveISStepOffset));
-              found = at >= 0 && readStep(results, uint16_t(at), outStep, 1);
+              const int32_t at = table->entries[entry].stepIndex;
+              found = at >= 0 && at <= UINT16_MAX && readStep(results, uint16_t(at), outStep, 1);
             }
           }
         }

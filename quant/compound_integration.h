@@ -6,7 +6,7 @@
 
 #include "holbrin/dh_engine.h"
 #include "quant/morvex_export.h"
-#include "quant/results_records.h"
+#include "holbrin/dh_results_records.h"
 #include "win/win_types.h"
 
 struct STRUCT_WORK_FILE;

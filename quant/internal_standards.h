@@ -12,33 +12,12 @@
 #include "common/engine_entries.h"
 #include "holbrin/dh_engine.h"
 #include "quant/morvex_export.h"
-#include "quant/results_records.h"
+#include "holbrin/dh_results_records.h"
 #include "win/win_types.h"
 
 struct STRUCT_WORK_FILE;
 
-#define ACTIVE_IS_MAX 50
-
-#pragma pack(push, 1)
-struct ACTIVE_IS_ENTRY {
-  float retentionTime;    // 0: the standard's peak, minutes
-  float amount;           // 4: in this sample
-  float height;           // 8
-  float area;             // 12
-  char units[10];         // 16
-  int32_t compoundNumber; // 26
-  int32_t stepIndex;      // 30: the standard's peak step
-  char peakFlag;          // 34: the peak's flag character
-};
-struct STRUCT_ACTIVE_IS_TABLE {
-  int32_t count;
-  ACTIVE_IS_ENTRY entries[ACTIVE_IS_MAX];
-};
-#pragma pack(pop)
-static_assert(sizeof(ACTIVE_IS_ENTRY) == 35);
-static_assert(sizeof(STRUCT_ACTIVE_IS_TABLE) == 1754);
-
-// Options fields: OPTIONS_* of results_records.h.
+// Options fields: OPTIONS_* of holbrin/dh_results_records.h.
 
 // Fills the table with the confirmed standards (at most 50) and returns its
 // count; the count is 0 from the start, so a failure leaves an empty table.
@@ -50,7 +29,6 @@ MORVEX_API int32_t BuildActiveISTable(HSECTION results, const STRUCT_RESULTS_HEA
 MORVEX_API int32_t FindNearestIS(float time, const STRUCT_ACTIVE_IS_TABLE* table);
 static_assert(std::is_same_v<decltype(&BuildActiveISTable), kelt::engine::BuildActiveISTableFn>);
 static_assert(std::is_same_v<decltype(&FindNearestIS), kelt::engine::FindNearestISFn>);
-static_assert(sizeof(STRUCT_ACTIVE_IS_TABLE) == kelt::engine::kActiveISTableSize);
 // The peak step among steps from..to-1 strictly inside the compound step's
 // integration limits and nearest its time; -1 when none.
 MORVEX_API int32_t FindPeakInWindow(HSECTION results, int32_t from, int32_t to, const STRUCT_RESULT_STEP* compound,

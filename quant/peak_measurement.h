@@ -8,7 +8,7 @@
 #include "holbrin/dh_engine.h"
 #include "quant/compound_method.h"
 #include "quant/morvex_export.h"
-#include "quant/results_records.h"
+#include "holbrin/dh_results_records.h"
 
 struct STRUCT_WORK_FILE;
 

@@ -9,7 +9,7 @@
 #include "orvik32/orvik32.h"
 #include "quant/internal_standards.h"
 #include "quant/morvex_export.h"
-#include "quant/results_records.h"
+#include "holbrin/dh_results_records.h"
 
 // Unknown-peak filter kinds (global 1030).
 #define UNKNOWN_FILTER_PERCENT 1

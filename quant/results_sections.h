@@ -8,7 +8,7 @@
 #include "common/engine_entries.h"
 #include "orvik32/orvik32.h"
 #include "quant/morvex_export.h"
-#include "quant/results_records.h"
+#include "holbrin/dh_results_records.h"
 #include "win/win_types.h"
 
 // ---- Module -------------------------------------------------------------------

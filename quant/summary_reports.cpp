@@ -11,7 +11,7 @@
 #include "holbrin/dh_records.h"
 #include "holbrin/holbrin.h"
 #include "orvik32/orvik32.h"
-#include "quant/results_records.h"
+#include "holbrin/dh_results_records.h"
 #include "quant/results_sections.h"
 #include "quorna/quorna.h"
 #include "reportmakers/control_charts.h"

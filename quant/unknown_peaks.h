@@ -8,7 +8,7 @@
 #include "holbrin/dh_records.h"
 #include "orvik32/orvik32.h"
 #include "quant/morvex_export.h"
-#include "quant/results_records.h"
+#include "holbrin/dh_results_records.h"
 #include "win/win_types.h"
 
 struct STRUCT_WORK_FILE;

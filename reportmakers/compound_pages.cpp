@@ -21,6 +21,7 @@
 #include "quorna/quorna.h"
 #include "reportmakers/criteria_tables.h"
 #include "reportmakers/data_file_info.h"
+#include "reportmakers/report_format.h"
 #include "reportmakers/report_makers.h"
 #include "reportmakers/result_tables.h"
 #include "reportmakers/table_cells.h"
@@ -471,8 +472,8 @@ struct PageArgs {
 };
 
 int16_t AmountFormatOf(const void* general) {
-  // The general part begins at byte 2 of the record; its amount word at 30.
-  return general ? r::FieldAt<int16_t>(general, 30 - 2) : 2;
+  // The caller hands the format record's general part, not the record.
+  return general ? r::FieldAt<int16_t>(general, r::kAmountFormatOffset - r::kGeneralOffset) : 2;
 }
 
 // The output of one step's pages, its frame and title written.

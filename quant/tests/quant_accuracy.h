@@ -16,7 +16,7 @@
 #include "fixtures/sample_chemistry.h"
 #include "holbrin/dh_engine.h"
 #include "quant/compound_integration.h"
-#include "quant/results_records.h"
+#include "holbrin/dh_results_records.h"
 
 namespace quant_accuracy {
 

@@ -18,7 +18,7 @@
 #include "fixtures/msfixtures.h"
 #include "quant/internal_standards.h"
 #include "quant/quantitation_run.h"
-#include "quant/results_records.h"
+#include "holbrin/dh_results_records.h"
 #include "quant/results_sections.h"
 #include "quant_test_support.h"
 #include "testing/section_bytes.h"

@@ -20,7 +20,7 @@
 #include "common/work_file.h"
 #include "fixtures/msfixtures.h"
 #include "holbrin/holbrin.h"
-#include "quant/results_records.h"
+#include "holbrin/dh_results_records.h"
 #include "quant/summary_reports.h"
 #include "quant/tests/quant_run_support.h"
 #include "quant/tests/quant_test_support.h"

@@ -23,7 +23,7 @@
 #include "common/results_access.h"
 #include "common/work_file.h"
 #include "holbrin/holbrin.h"
-#include "quant/results_records.h"
+#include "holbrin/dh_results_records.h"
 #include "quorna/quorna.h"
 #include "quant/tests/quant_run_support.h"
 #include "quant/tests/quant_test_support.h"
