@@ -376,9 +376,10 @@ char* RPTS_FmtStatusShort(int16_t status, uint32_t, char* output) {
 char* RPTS_FmtHitLibraryName(const void* hit, char* output, uint16_t width) {
   if (!output) return output;
   if (!hit) return Cell(output, "");
-  // The hit's library name field (280 bytes at 437), not trusted to end.
-  char path[281] = {};
-  std::memcpy(path, static_cast<const uint8_t*>(hit) + 437, 280);
+  // The hit's library name field, not trusted to end.
+  char path[sizeof(STRUCT_TIC_HIT::libraryName) + 1] = {};
+  std::memcpy(path, static_cast<const uint8_t*>(hit) + offsetof(STRUCT_TIC_HIT, libraryName),
+              sizeof(STRUCT_TIC_HIT::libraryName));
   return Cell(output, r::ShortLibraryName(path, width));
 }
 

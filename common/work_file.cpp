@@ -3,6 +3,7 @@
 // sections; copies and frees.
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -211,14 +212,19 @@ bool FillRawMsFile(STRUCT_WORK_FILE* wf, const uint8_t* rawHeader, bool headerOn
   wf->module = info.module;
   SetAcquisitionTime(wf, info.acquisitionTime);
   std::memcpy(wf->rawHeader, rawHeader, MS_RAW_HEADER_SIZE);
-  std::memcpy(&wf->rawHeaderLongs[0], rawHeader + 200, 4);
-  std::memcpy(&wf->rawHeaderLongs[1], rawHeader + 204, 4);
-  std::memcpy(&wf->rawHeaderLongs[2], rawHeader + 246, 4);
+  MS_RAW_HEADER raw;
+  std::memcpy(&raw, rawHeader, sizeof raw);
+  wf->rawHeaderLongs[0] = raw.segmentOffset;
+  wf->rawHeaderLongs[1] = raw.indexOffset;
+  wf->rawHeaderLongs[2] = raw.dataEnd;
   wf->amdis = 1;
   const char* text = reinterpret_cast<const char*>(rawHeader);
-  TextToField(text + 46, 64, wf->description, WORK_FILE_DESCRIPTION_SIZE);
-  TextToField(text + 110, 20, wf->operatorName, WORK_FILE_OPERATOR_SIZE);
-  TextToField(text + 130, 60, wf->sampleName, WORK_FILE_SAMPLE_NAME_SIZE);
+  TextToField(text + offsetof(MS_RAW_HEADER, description), sizeof raw.description, wf->description,
+              WORK_FILE_DESCRIPTION_SIZE);
+  TextToField(text + offsetof(MS_RAW_HEADER, operatorName), sizeof raw.operatorName, wf->operatorName,
+              WORK_FILE_OPERATOR_SIZE);
+  // The sample name may run on into the fixed words after its field.
+  TextToField(text + offsetof(MS_RAW_HEADER, sampleName), 60, wf->sampleName, WORK_FILE_SAMPLE_NAME_SIZE);
   if (!headerOnly) {
     if (!ReadSegmentBlocks(wf, h.get(), info.segmentCount) || !wf->segmentBlocks) return false;
     wf->startTime = wf->segmentBlocks[0].startTime;

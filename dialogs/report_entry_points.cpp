@@ -24,10 +24,10 @@ void Announce(const std::string& text) {
   KELT_ModelessTimeInfoDialog(GetActiveWindow(), text.c_str(), 4000, -1, -1);
 }
 
-// Fonts get the OEM character set when the general preferences ask for it.
+// Fonts get the OEM character set when the general preferences ask for
+// Greek characters.
 uint8_t CharSet() {
-  int16_t oem = 0;
-  std::memcpy(&oem, reinterpret_cast<const uint8_t*>(&kelt::prefs::DefaultGlobalPrefs()) + 188, sizeof oem);
+  const int16_t oem = kelt::prefs::DefaultGlobalPrefs().features.greekCharacters;
   return oem > 0 ? 255 : 0;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "holbrin/dh_engine.h"
 #include "quant/results_sections.h"
 #include "win/win_crt.h"
 #include "win/win_kernel.h"
@@ -61,13 +62,10 @@ void InitQuantOptions(void* options) {
   if (!options) return;
   auto* bytes = static_cast<uint8_t*>(options);
   std::memset(bytes, 0, QUANT_OPTIONS_SIZE);
-  const int16_t one = 1, analysis = 2, factors = 4;
-  std::memcpy(bytes + 20, &one, 2);
-  std::memcpy(bytes + 24, &analysis, 2);
-  // The factor block: a count, then that many factors of 1.0.
-  std::memcpy(bytes + 26, &factors, 2);
-  for (int i = 0; i < factors; ++i) {
-    const float f = 1.0f;
-    std::memcpy(bytes + 28 + 4 * i, &f, 4);
-  }
+  const int16_t one = 1, analysis = 2;
+  std::memcpy(bytes + OPTIONS_INJECTION, &one, 2);
+  std::memcpy(bytes + OPTIONS_SAMPLE_TYPE, &analysis, 2);
+  DH_FACTOR_BLOCK factors;
+  InitDHFactorBlock(&factors);
+  std::memcpy(bytes + OPTIONS_FACTORS, &factors, sizeof factors);
 }

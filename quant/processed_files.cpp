@@ -103,7 +103,7 @@ void InitDefaultRunRecord(uint8_t* record, size_t size) {
   InitQuantOptions(record);
   DH_FACTOR_BLOCK factors;
   InitDHFactorBlock(&factors);
-  std::memcpy(record + 26, &factors, sizeof factors);
+  std::memcpy(record + OPTIONS_FACTORS, &factors, sizeof factors);
 }
 
 BOOL MORVEX_CheckForRefPks(HDHTABLE compounds, int32_t count, REF_TIME_ENTRY** times, uint16_t** refs,

@@ -1,6 +1,7 @@
 // The calibration-block report as a separated text file.
 #include "reportmakers/cal_block_report_files.h"
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -20,7 +21,7 @@ int32_t RPTS_Ex_MakeCalBlockReportsASCIIFile(const char* formatFile, const char*
       std::vector<uint8_t> format(sizeof(STRUCT_REPORT_FORMAT), 0);
       if (formatFile && ReadReportFormat(formatFile, formatSection, format.data())) {
         int16_t output = 0;
-        std::memcpy(&output, format.data() + 24, sizeof output);
+        std::memcpy(&output, format.data() + offsetof(STRUCT_REPORT_FORMAT, exportKind), sizeof output);
         if (output == 0) kind = EXPORT_KIND_COMMA;
         if (output == 2) kind = EXPORT_KIND_BLANK;
       }

@@ -114,8 +114,6 @@ constexpr ReportColumn kCatalogue[] = {
 };
 static_assert(sizeof kCatalogue / sizeof kCatalogue[0] == 81);
 
-constexpr uint32_t kColumnSetSize = 386, kColumnIds = 2, kColumnCount = 124;
-
 bool IsMatchId(uint16_t id, int* level) {
   switch (id) {
     case 3: case 39: case 40: *level = 1; return id != 3;
@@ -142,10 +140,13 @@ ColumnLayout MakeColumnLayout(const void* columnSet, bool targets, bool libraryS
                               bool userTraceIonTime, int left, int limit) {
   ColumnLayout l;
   if (!columnSet) return l;
-  const uint16_t wide = FieldAt<uint16_t>(columnSet, 0);
-  const int stored = std::min<int>(FieldAt<uint16_t>(columnSet, kColumnCount), ColumnLayout::kMaxColumns);
+  DH_REPORT_COLUMN_SET set;
+  std::memcpy(&set, columnSet, sizeof set);
+  const uint16_t wide = set.wide;
+  static_assert(sizeof set.ids / sizeof set.ids[0] == ColumnLayout::kMaxColumns);
+  const int stored = std::min<int>(set.count, ColumnLayout::kMaxColumns);
   for (int i = 0; i < stored; ++i) {
-    const uint16_t id = FieldAt<uint16_t>(columnSet, kColumnIds + 2 * uint32_t(i));
+    const uint16_t id = set.ids[i];
     if (id == 82) {
       l.rrtLine = targets || l.rrtLine;
       continue;

@@ -358,9 +358,8 @@ BOOL RPTS_DrawChromatogramStrips(CReportOutput* out, STRUCT_RPT_CHROMATOGRAM* r)
       bar.charWidth = out->CharWidth;
       bar.charHeight = out->CharHeight;
       if (out->Prefs) {
-        const auto* prefBytes = reinterpret_cast<const uint8_t*>(out->Prefs);
-        std::memcpy(&bar.frameColor, prefBytes + 50, 4);
-        std::memcpy(&bar.backColor, prefBytes + 46, 4);
+        bar.frameColor = out->Prefs->chroColors.colors[1];
+        bar.backColor = out->Prefs->chroColors.colors[0];
       }
       bar.startTime = axisLow;
       bar.endTime = axisHigh;

@@ -386,9 +386,8 @@ BOOL RPTS_DrawSegmentInfoBlock(CReportOutput* out, STRUCT_WORK_FILE* wf, double 
   out->Line = int16_t(out->Line + 2);
   r.charWidth = out->CharWidth;
   r.charHeight = out->CharHeight;
-  const auto* prefBytes = reinterpret_cast<const uint8_t*>(out->Prefs);
-  std::memcpy(&r.frameColor, prefBytes + 50, 4);
-  std::memcpy(&r.backColor, prefBytes + 46, 4);
+  r.frameColor = out->Prefs->chroColors.colors[1];
+  r.backColor = out->Prefs->chroColors.colors[0];
   r.startTime = start;
   r.endTime = end;
   r.workFile = wf;

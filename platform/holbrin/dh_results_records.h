@@ -42,6 +42,7 @@
 #define OPTIONS_INJECTION 20          // i16
 #define OPTIONS_LEVEL 22              // i16, 0-based calibration level
 #define OPTIONS_SAMPLE_TYPE 24        // i16: 0 baseline, 1 calibration, 2 analysis, 3 verification
+#define OPTIONS_FACTORS 26            // DH_FACTOR_BLOCK
 #define OPTIONS_SCALE_NUMERATOR 56    // f32
 #define OPTIONS_SCALE_DENOMINATOR 60  // f32
 #define OPTIONS_SAMPLE_AMOUNT 108     // f32
