@@ -41,23 +41,16 @@ std::string Name(const char* stem, int n, const char* ext) {
   return s;
 }
 
-template <class T>
-void Put(std::vector<uint8_t>& f, uint32_t at, T v) {
-  std::memcpy(f.data() + at, &v, sizeof v);
-}
-
 // The method's compound pages: identified compounds, target pages with the
 // method's result rows, no chromatogram or spectrum panes.
 bool PlainCompoundPages(const Run& run) {
-  namespace r = kelt::reports;
-  std::vector<uint8_t> f(r::kReportFormatSize);
-  if (!ReadReportFormat(run.method.c_str(), run.section.c_str(), f.data())) return false;
-  const uint32_t d = r::kCompoundOffset;
-  Put<uint16_t>(f, d + offsetof(r::RPT_COMPOUND_DEFINITION, kindMask), 1);
-  Put<uint16_t>(f, d + offsetof(r::RPT_COMPOUND_DEFINITION, pageStyle), 0);
-  for (uint32_t i = 0; i < 6; ++i) Put<int16_t>(f, d + 563 + 2 * i, 0);  // the panes
-  Put<uint16_t>(f, d + 561, 0);
-  return WriteReportFormat(run.method.c_str(), run.section.c_str(), f.data()) != 0;
+  STRUCT_REPORT_FORMAT f{};
+  if (!ReadReportFormat(run.method.c_str(), run.section.c_str(), &f)) return false;
+  f.compound.kindMask = 1;
+  f.compound.pageStyle = 0;
+  for (int i = 0; i < 6; ++i) f.compound.targetSpectra[i] = 0;  // the panes
+  f.compound.targetSegmentLine = 0;
+  return WriteReportFormat(run.method.c_str(), run.section.c_str(), &f) != 0;
 }
 
 bool MakeReport(int n) {

@@ -79,17 +79,17 @@ bool Ready() {
   if (!msfix::WriteProcessedDataFile(kData, kMethod, plan, &truth)) return false;
   if (!BuildDHSectionName(g_section, "MSReportFormat2", truth.moduleId, truth.moduleAddress, "1")) return false;
   // The tables alone: wide fixed tables with qualifier lines and totals.
-  std::vector<uint8_t> f(2871);
-  if (!ReadReportFormat(kMethod, g_section, f.data())) return false;
-  const uint16_t none = 0, wide = 1, on = 1, mask = 0x3F;
-  std::memcpy(f.data() + 50 + 237, &none, 2);  // no chromatogram strips
-  uint8_t* sample = f.data() + 609;
-  std::memcpy(sample + 173, &wide, 2);
-  std::memcpy(sample + 958, &on, 2);
-  std::memcpy(sample + 960, &on, 2);
-  for (uint32_t at = 962; at <= 974; at += 2) std::memcpy(sample + at, &none, 2);
-  std::memcpy(sample + 978, &mask, 2);
-  if (!CreateSectionFileAtPath(kFormat, SECTION_FILE_TYPE_METHOD, 0, 1) || !WriteReportFormat(kFormat, g_section, f.data()))
+  STRUCT_REPORT_FORMAT f{};
+  if (!ReadReportFormat(kMethod, g_section, &f)) return false;
+  f.chromatogram.strips = 0;  // no chromatogram
+  RPT_SAMPLE_DEFINITION& sample = f.sample;
+  sample.tableStyle = 1;  // wide
+  sample.qualifierLines = 1;
+  sample.groupSummary = 1;
+  sample.logSegments = sample.logRun = sample.logError = sample.logCalibration = sample.logRevision =
+      sample.logSampleNotes = sample.logMethodNotes = 0;
+  sample.kindMask = 0x3F;
+  if (!CreateSectionFileAtPath(kFormat, SECTION_FILE_TYPE_METHOD, 0, 1) || !WriteReportFormat(kFormat, g_section, &f))
     return false;
   if (!MakeReport()) return false;
   // The texts of its pages, for the baseline.

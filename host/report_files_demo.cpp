@@ -55,61 +55,54 @@ bool ReadAll(const std::string& path, std::string* bytes) {
   return ok;
 }
 
-template <class T>
-void Put(std::vector<uint8_t>& f, uint32_t at, T v) {
-  std::memcpy(f.data() + at, &v, sizeof v);
-}
-
 // The method's report format with the pages' graphics, the sample file's
 // result groups and the summary's choices set.
 bool WriteFormat(const char* section) {
-  std::vector<uint8_t> f(sizeof(STRUCT_REPORT_FORMAT), 0);
-  if (!ReadReportFormat(kMethod, section, f.data()) && !ResetReportFormat(f.data())) return false;
-  constexpr uint32_t compound = 1607;
+  STRUCT_REPORT_FORMAT f{};
+  if (!ReadReportFormat(kMethod, section, &f) && !ResetReportFormat(&f)) return false;
+  RPT_COMPOUND_DEFINITION& compound = f.compound;
   // Target pages: the total-ion trace (with its background marks) and the
   // qualifier ions on the left, the sample spectrum and the sample minus the
   // method's reference on the right (two rows, so that they fit under the
   // criteria); segment line.
   const int16_t target[6] = {2, 4, 0, 5, 8, 0};
-  for (uint32_t i = 0; i < 6; ++i) Put<int16_t>(f, compound + 563 + 2 * i, target[i]);
-  Put<uint16_t>(f, compound + 561, 1);
+  for (int i = 0; i < 6; ++i) compound.targetSpectra[i] = target[i];
+  compound.targetSegmentLine = 1;
   // Peaks outside the method: their trace and the standard's, the sample
   // spectrum, the first match and the sample minus it.
   const int16_t unknown[6] = {2, 3, 0, 5, 9, 12};
-  for (uint32_t i = 0; i < 6; ++i) Put<int16_t>(f, compound + 965 + 2 * i, unknown[i]);
-  Put<uint16_t>(f, compound + 963, 1);
-  // Sample report file: every result group, detailed, comma-separated.
-  Put<int16_t>(f, 24, 0);
-  Put<int16_t>(f, 1780, 1);
-  Put<uint16_t>(f, 2585, 0x3F);
-  // Target pages: the compound as rows of label and value.
-  Put<uint16_t>(f, compound + 173, 3);
-  const uint16_t rows[] = {1, 3, 56, 19, 2, 12, 29, 5, 6, 7, 8, 18, 28, 27, 41, 33, 16, 46, 4, 35};
-  Put<uint16_t>(f, compound + 175, 0);
-  for (uint32_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) Put<uint16_t>(f, compound + 175 + 2 + 2 * i, rows[i]);
-  Put<uint16_t>(f, compound + 175 + 124, uint16_t(sizeof rows / sizeof rows[0]));
+  for (int i = 0; i < 6; ++i) compound.unknownSpectraSearched[i] = unknown[i];
+  compound.unknownSegmentLine = 1;
+  // Sample report file: every result group, comma-separated.
+  f.exportKind = 0;
+  const uint16_t everyGroup = 0x3F;
+  std::memcpy(reinterpret_cast<uint8_t*>(&f) + REPORT_FORMAT_GROUP_MASK, &everyGroup, sizeof everyGroup);
+  // Target pages: the compound as rows of label and value (the sample
+  // report file reads this style as its detail selector).
+  compound.pageStyle = 3;
+  PutColumns(compound.targetColumns, 0,
+             {1, 3, 56, 19, 2, 12, 29, 5, 6, 7, 8, 18, 28, 27, 41, 33, 16, 46, 4, 35});
   // Summary and control charts: pages and exports, grouped by compound and
   // run type, with statistics; the charts follow the retention times within two
   // standard deviations of their average, eight to a page (the batch's seven compounds on one).
-  Put<int16_t>(f, 16, 1);
-  Put<int16_t>(f, 18, 1);
-  Put<int16_t>(f, 20, 1);
-  Put<int16_t>(f, 22, 1);
-  std::memcpy(f.data() + 2804, "Retention times (min) of the batch", 35);
-  Put<int16_t>(f, 2845, 0);
-  Put<int16_t>(f, 2847, 0);
-  Put<uint16_t>(f, 2851, 8);
-  for (uint32_t k = 0; k < 3; ++k) Put<int16_t>(f, 2739 + 2 * k, 1);
-  Put<int16_t>(f, 2745, 0);
-  Put<int16_t>(f, 2747, 1);
-  Put<int16_t>(f, 2749, 2);
-  Put<int16_t>(f, 2751, 12);
+  f.summaryReport = f.summaryExport = f.chartReport = f.chartExport = 1;
+  std::memset(f.chartTitle, 0, sizeof f.chartTitle);
+  std::snprintf(f.chartTitle, sizeof f.chartTitle, "%s", "Retention times (min) of the batch");
+  f.chartValue = 0;
+  f.chartLimits = 0;
+  f.chartsPerPage = 8;
+  for (int k = 0; k < 3; ++k) f.includeCalculation[k] = 1;
+  f.groupKey = 0;
+  f.subgroupKey = 1;
+  f.orderKey = 2;
+  f.keyLength = 12;
   // Grouped by compound and run type: the calibration runs' response
   // factors and the samples' amounts are never averaged together.
-  Put<int16_t>(f, 2753, 1);
-  std::memcpy(f.data() + 2755, "Batch of the calibrated method", 31);
-  for (uint32_t k = 0; k < 4; ++k) Put<int16_t>(f, 2796 + 2 * k, 1);
-  return WriteReportFormat(kMethod, section, f.data()) != 0;
+  f.summaryDepth = 1;
+  std::memset(f.summaryTitle, 0, sizeof f.summaryTitle);
+  std::snprintf(f.summaryTitle, sizeof f.summaryTitle, "%s", "Batch of the calibrated method");
+  for (int k = 0; k < 4; ++k) f.statistics[k] = 1;
+  return WriteReportFormat(kMethod, section, &f) != 0;
 }
 
 // One page per target compound (its rows of label and value, its graphics),
@@ -120,14 +113,14 @@ bool CompoundPages(const char* section, STRUCT_REPORT_PREFS* prefs) {
   std::snprintf(reports, sizeof reports, "%s", kReports);
   bool made = RPTS_MakeTargetCompoundReports(kMethod, section, kSample, reports, prefs, 0, 0, nullptr, 0, 0) != 0;
   const int32_t targets = MSR_GetPageCount(kReports);
-  std::vector<uint8_t> f(sizeof(STRUCT_REPORT_FORMAT), 0);
-  made = made && ReadReportFormat(kMethod, section, f.data());
+  STRUCT_REPORT_FORMAT f{};
+  made = made && ReadReportFormat(kMethod, section, &f);
   if (made) {
-    Put<uint16_t>(f, 1607 + 173, 2);
-    made = WriteReportFormat(kMethod, section, f.data()) &&
+    f.compound.pageStyle = 2;  // ion-ratio pages
+    made = WriteReportFormat(kMethod, section, &f) &&
            RPTS_MakeTargetCompoundReports(kMethod, section, kSample, reports, prefs, 0, 0, nullptr, 0, 0);
-    Put<uint16_t>(f, 1607 + 173, 3);
-    made = WriteReportFormat(kMethod, section, f.data()) && made;
+    f.compound.pageStyle = 3;
+    made = WriteReportFormat(kMethod, section, &f) && made;
   }
   if (!made) return demo::NotWritten(kReports, "the compound pages");
   const int32_t count = MSR_GetPageCount(kReports);
@@ -143,16 +136,16 @@ bool Summary(const char* section, STRUCT_REPORT_PREFS* prefs) {
   for (int l = 1; l <= 3; ++l) files.push_back(std::string(kFolder) + "\\cal" + std::to_string(l) + ".kms");
   files.push_back(kSample);
   if (!msfix::WriteRecalcFile(kBatch, files)) return demo::NotWritten(kBatch, "the batch");
-  std::vector<uint8_t> f(sizeof(STRUCT_REPORT_FORMAT), 0);
+  STRUCT_REPORT_FORMAT f{};
   // The summary's text files are tab-separated; the method keeps its
   // comma for the sample report file.
-  if (!ReadReportFormat(kMethod, section, f.data())) {
+  if (!ReadReportFormat(kMethod, section, &f)) {
     std::fprintf(stderr, "kelt_host: %s holds no report format %s\n", kMethod, section);
     return false;
   }
-  Put<int16_t>(f, 24, 1);
-  if (!WriteReportFormat(kBatch, section, f.data())) return demo::NotWritten(kBatch, "its report format");
-  if (!WriteReportFormat(kMethod, section, f.data())) return demo::NotWritten(kMethod, "its report format");
+  f.exportKind = 1;
+  if (!WriteReportFormat(kBatch, section, &f)) return demo::NotWritten(kBatch, "its report format");
+  if (!WriteReportFormat(kMethod, section, &f)) return demo::NotWritten(kMethod, "its report format");
   const std::string summaryText = std::string(kFolder) + "\\batch-MSSum.txt";
   const std::string chartText = std::string(kFolder) + "\\batch-MSChart.txt";
   if (!demo::RemoveOld(kSummary, "the engine's summary") || !demo::RemoveOld(summaryText, "the engine's summary export") ||
@@ -164,21 +157,18 @@ bool Summary(const char* section, STRUCT_REPORT_PREFS* prefs) {
   // name only the key of their group, follow each compound's retention times
   // over all its runs, grouped by compound alone, after the summary's pages.
   auto generate = [&](bool summary, bool charts, int16_t depth) {
-    Put<int16_t>(f, 16, summary);
-    Put<int16_t>(f, 18, summary);
-    Put<int16_t>(f, 20, charts);
-    Put<int16_t>(f, 22, charts);
-    Put<int16_t>(f, 2753, depth);
-    return WriteReportFormat(kBatch, section, f.data()) && WriteReportFormat(kMethod, section, f.data()) &&
+    f.summaryReport = f.summaryExport = summary;
+    f.chartReport = f.chartExport = charts;
+    f.summaryDepth = depth;
+    return WriteReportFormat(kBatch, section, &f) && WriteReportFormat(kMethod, section, &f) &&
            MORVEX_Ex_GenerateSummaryReport(kBatch, 0, int32_t(files.size()) - 1, kMethod, 0, name, prefs, 0, 0, 0,
                                            0) != 0;
   };
   const bool made = generate(true, false, 1) && generate(false, true, 0);
-  Put<int16_t>(f, 16, 1);
-  Put<int16_t>(f, 18, 1);
-  Put<int16_t>(f, 2753, 1);
-  Put<int16_t>(f, 24, 0);
-  if (!WriteReportFormat(kMethod, section, f.data())) return demo::NotWritten(kMethod, "its report format");
+  f.summaryReport = f.summaryExport = 1;
+  f.summaryDepth = 1;
+  f.exportKind = 0;
+  if (!WriteReportFormat(kMethod, section, &f)) return demo::NotWritten(kMethod, "its report format");
   if (!made) return demo::NotWritten(kSummary, "the engine's summary");
   // summary.txt: the summary's columns, then the charts' data, replacing
   // the file through the platform like every other output.
@@ -197,19 +187,17 @@ bool Summary(const char* section, STRUCT_REPORT_PREFS* prefs) {
   if (!PagePng(kSummary, pages - 1, kChartsPng, 150)) return demo::NotWritten(kChartsPng, "the control charts page");
 
   // The engine's summary alone, without charts, exported comma-separated.
-  Put<int16_t>(f, 20, 0);
-  Put<int16_t>(f, 22, 0);
-  if (!WriteReportFormat(kBatch, section, f.data())) return demo::NotWritten(kBatch, "its report format");
-  if (!WriteReportFormat(kMethod, section, f.data())) return demo::NotWritten(kMethod, "its report format");
+  f.chartReport = f.chartExport = 0;
+  if (!WriteReportFormat(kBatch, section, &f)) return demo::NotWritten(kBatch, "its report format");
+  if (!WriteReportFormat(kMethod, section, &f)) return demo::NotWritten(kMethod, "its report format");
   const std::string exported = std::string(kFolder) + "\\batch-MSSum.csv";
   if (!demo::RemoveOld(exported, "the engine's summary export") || !demo::RemoveOld(kEngineSummary, "the engine's summary"))
     return false;
   std::snprintf(name, sizeof name, "%s", kEngineSummary);
   const bool alone =
       MORVEX_Ex_GenerateSummaryReport(kBatch, 0, int32_t(files.size()) - 1, kMethod, 0, name, prefs, 0, 0, 0, 0) != 0;
-  Put<int16_t>(f, 20, 1);
-  Put<int16_t>(f, 22, 1);
-  if (!WriteReportFormat(kMethod, section, f.data())) return demo::NotWritten(kMethod, "its report format");
+  f.chartReport = f.chartExport = 1;
+  if (!WriteReportFormat(kMethod, section, &f)) return demo::NotWritten(kMethod, "its report format");
   if (!alone) return demo::NotWritten(kEngineSummary, "the engine's summary");
   if (GetFileAttributesA(exported.c_str()) == INVALID_FILE_ATTRIBUTES)
     return demo::NotWritten(exported, "the engine's summary export");

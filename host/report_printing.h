@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "common/preference_records.h"
+#include "holbrin/dh_records.h"
 #include "host/demo_pictures.h"
 #include "orvik32/orvik32_printing.h"
 #include "reportpages/msr_functions.h"
@@ -18,15 +19,14 @@
 #include "win/win_paths.h"
 
 // A column set of a report format: the wide flag, then the identifiers.
-inline void PutColumns(uint8_t* set, uint16_t wide, std::initializer_list<uint16_t> ids) {
-  std::memset(set, 0, 386);
-  std::memcpy(set, &wide, 2);
+inline void PutColumns(DH_REPORT_COLUMN_SET& set, uint16_t wide, std::initializer_list<uint16_t> ids) {
+  set = DH_REPORT_COLUMN_SET{};
+  set.wide = wide;
   uint16_t n = 0;
-  for (uint16_t id : ids) std::memcpy(set + 2 + 2 * n++, &id, 2);
-  std::memcpy(set + 124, &n, 2);
+  for (uint16_t id : ids)
+    if (n < sizeof set.ids / sizeof set.ids[0]) set.ids[n++] = id;
+  set.count = n;
 }
-
-inline void PutWord(uint8_t* at, uint16_t value) { std::memcpy(at, &value, 2); }
 
 // Plays a stored page into a white bitmap of a Letter page at 100 dpi.
 // dpi: pixels an inch of the Letter page.

@@ -48,30 +48,28 @@ constexpr char kCalibrationCsv[] = "C:\\Workstation\\Reports\\calibration-block.
 // file of its own under the same section name.
 bool WriteFormatVariant(const char* method, const char* section, const char* path, bool columns) {
   using namespace kelt::reports;
-  std::vector<uint8_t> f(kReportFormatSize);
-  if (!ReadReportFormat(method, section, f.data())) return false;
-  uint8_t* sample = f.data() + kSampleOffset;
-  std::memset(sample, 0, 61);
-  const char* title = columns ? "Configurable Results Tables" : "Fixed Results Tables";
-  std::memcpy(sample, title, std::strlen(title));
-  PutWord(sample + 173, columns ? 2 : 1);
-  PutWord(sample + 958, 1);  // qualifier lines
-  PutWord(sample + 960, 1);  // group summary and totals
+  STRUCT_REPORT_FORMAT f{};
+  if (!ReadReportFormat(method, section, &f)) return false;
+  RPT_SAMPLE_DEFINITION& sample = f.sample;
+  std::memset(sample.title, 0, sizeof sample.title);
+  std::snprintf(sample.title, sizeof sample.title, "%s", columns ? "Configurable Results Tables" : "Fixed Results Tables");
+  sample.tableStyle = columns ? 2 : 1;
+  sample.qualifierLines = 1;
+  sample.groupSummary = 1;  // and totals
   // The header counts the library-identified peaks beside the unknown
   // ones, as the unidentified table lists both.
-  PutWord(sample + 149 + 2 * 6, 21);
+  sample.grid[2][6] = 21;
   // The compounds and the peaks outside the method; duplicates (peaks in a
   // found compound's window) would list the compounds a second time.
-  PutWord(sample + 978, kMaskCompounds | kMaskTIC | kMaskUnknown);
+  sample.kindMask = kMaskCompounds | kMaskTIC | kMaskUnknown;
   // Compounds: index, time, name, flags, area, amount and units, type,
   // expected time, S/N, with the RRT and S/N check lines. Peaks: their
   // number, time, name, area, height, amount and units, type, matches and
   // library.
-  PutColumns(sample + 175, 1, {1, 2, 3, 4, 5, 6, 8, 15, 19, 29, 41, 82, 83});
-  PutColumns(sample + 561, 1, {57, 2, 3, 6, 7, 8, 15, 19, 10, 9, 39, 40, 26});
+  PutColumns(sample.compoundColumns, 1, {1, 2, 3, 4, 5, 6, 8, 15, 19, 29, 41, 82, 83});
+  PutColumns(sample.unknownColumns, 1, {57, 2, 3, 6, 7, 8, 15, 19, 10, 9, 39, 40, 26});
   DeleteFileA(path);
-  return CreateSectionFileAtPath(path, SECTION_FILE_TYPE_METHOD, 0, 1) &&
-         WriteReportFormat(path, section, f.data()) != 0;
+  return CreateSectionFileAtPath(path, SECTION_FILE_TYPE_METHOD, 0, 1) && WriteReportFormat(path, section, &f) != 0;
 }
 
 }  // namespace
@@ -176,13 +174,13 @@ int SampleReportDemo() {
   std::printf("  first curves page: %s (%s)\n", kCalibrationPng, win::paths::ToHost(kCalibrationPng).c_str());
   // The calibration block again, as a comma-separated file for a spreadsheet:
   // the fixed-tables format asks for commas (output format 0).
-  std::vector<uint8_t> format(kelt::reports::kReportFormatSize);
-  if (!ReadReportFormat(kFixedFormat, section, format.data())) {
+  STRUCT_REPORT_FORMAT format{};
+  if (!ReadReportFormat(kFixedFormat, section, &format)) {
     std::fprintf(stderr, "kelt_host: %s holds no report format %s\n", kFixedFormat, section);
     return 1;
   }
-  PutWord(format.data() + 24, 0);
-  if (!WriteReportFormat(kFixedFormat, section, format.data())) {
+  format.exportKind = 0;
+  if (!WriteReportFormat(kFixedFormat, section, &format)) {
     demo::NotWritten(kFixedFormat, "its report format");
     return 1;
   }

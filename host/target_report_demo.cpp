@@ -70,15 +70,15 @@ int TargetReportDemo() {
   // for the found peaks and library-searched ones (not the duplicates of
   // found compounds) and lists each peak's three hits by name, library and
   // entry with their match values.
-  std::vector<uint8_t> format(kelt::reports::kReportFormatSize);
-  if (!ReadReportFormat(kMethod, section, format.data())) return 1;
-  uint8_t* compound = format.data() + kelt::reports::kCompoundOffset;
-  PutWord(compound + 575, 1);
-  PutColumns(compound + 577, 0, {57, 3, 2, 19, 25, 39, 40, 9, 10, 11, 22, 51, 52, 43, 53, 54, 6, 7, 8, 55});
-  PutWord(compound + 989, kelt::reports::kMaskTIC | kelt::reports::kMaskUnknown);
+  STRUCT_REPORT_FORMAT format{};
+  if (!ReadReportFormat(kMethod, section, &format)) return 1;
+  format.compound.unknownPageStyle = 1;
+  PutColumns(format.compound.unknownColumns, 0,
+             {57, 3, 2, 19, 25, 39, 40, 9, 10, 11, 22, 51, 52, 43, 53, 54, 6, 7, 8, 55});
+  format.compound.kindMask = kelt::reports::kMaskTIC | kelt::reports::kMaskUnknown;
   DeleteFileA(kPeakFormat);
   if (!CreateSectionFileAtPath(kPeakFormat, SECTION_FILE_TYPE_METHOD, 0, 1) ||
-      !WriteReportFormat(kPeakFormat, section, format.data())) {
+      !WriteReportFormat(kPeakFormat, section, &format)) {
     std::fprintf(stderr, "kelt_host: cannot write %s\n", kPeakFormat);
     return 1;
   }

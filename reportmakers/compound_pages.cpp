@@ -44,11 +44,18 @@ constexpr uint32_t kStepStandardArea = offsetof(STRUCT_RESULT_STEP, standardArea
 constexpr uint32_t kStepGroup = offsetof(STRUCT_RESULT_STEP, groupName),
                    kStepUserTraces = offsetof(STRUCT_RESULT_STEP, scanExtra);
 constexpr uint32_t kHeaderTraceCount = offsetof(STRUCT_RESULTS_HEADER, firstNameCount), kHeaderTraceLabels = offsetof(STRUCT_RESULTS_HEADER, firstNames);
-constexpr uint32_t kColumnIds = 2, kColumnCount = 124, kMaxIds = 61;
+constexpr uint32_t kColumnIds = offsetof(DH_REPORT_COLUMN_SET, ids), kColumnCount = offsetof(DH_REPORT_COLUMN_SET, count),
+                   kMaxIds = sizeof(DH_REPORT_COLUMN_SET::ids) / sizeof(uint16_t);
 // Compound report definition fields.
-constexpr uint32_t kTargetStyle = 173, kTargetSet = 175, kTargetSegment = 561, kTargetPanel = 563;
-constexpr uint32_t kUnknownStyle = 575, kUnknownSet = 577, kUnknownSegment = 963, kUnknownPanelSearch = 965,
-                   kUnknownPanel = 977;
+constexpr uint32_t kTargetStyle = offsetof(RPT_COMPOUND_DEFINITION, pageStyle),
+                   kTargetSet = offsetof(RPT_COMPOUND_DEFINITION, targetColumns),
+                   kTargetSegment = offsetof(RPT_COMPOUND_DEFINITION, targetSegmentLine),
+                   kTargetPanel = offsetof(RPT_COMPOUND_DEFINITION, targetSpectra);
+constexpr uint32_t kUnknownStyle = offsetof(RPT_COMPOUND_DEFINITION, unknownPageStyle),
+                   kUnknownSet = offsetof(RPT_COMPOUND_DEFINITION, unknownColumns),
+                   kUnknownSegment = offsetof(RPT_COMPOUND_DEFINITION, unknownSegmentLine),
+                   kUnknownPanelSearch = offsetof(RPT_COMPOUND_DEFINITION, unknownSpectraSearched),
+                   kUnknownPanel = offsetof(RPT_COMPOUND_DEFINITION, unknownSpectra);
 constexpr int16_t kLeft = 2, kRight = 78;
 
 int32_t Status(const void* step) { return r::FieldAt<int32_t>(step, r::step::kStatus); }

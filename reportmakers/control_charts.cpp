@@ -13,6 +13,7 @@
 #include "common/library_state.h"
 #include "common/number_format.h"
 #include "common/preference_records.h"
+#include "holbrin/dh_records.h"
 #include "orvik32/orvik32.h"
 #include "plotengine/plot_coordinates.h"
 #include "plotengine/scales.h"
@@ -137,8 +138,12 @@ T At(const void* p, uint32_t offset) {
   return v;
 }
 
-constexpr uint32_t kTextFormat = 24, kDecimals = 30, kChartTitle = 2804, kChartTitleSize = 41, kValue = 2845,
-                   kLimits = 2847, kPercent = 2849, kPerPage = 2851;
+constexpr uint32_t kDecimals = offsetof(STRUCT_REPORT_FORMAT, amountFormat),
+                   kChartTitle = offsetof(STRUCT_REPORT_FORMAT, chartTitle),
+                   kChartTitleSize = sizeof(STRUCT_REPORT_FORMAT::chartTitle),
+                   kValue = offsetof(STRUCT_REPORT_FORMAT, chartValue), kLimits = offsetof(STRUCT_REPORT_FORMAT, chartLimits),
+                   kPercent = offsetof(STRUCT_REPORT_FORMAT, chartPercent),
+                   kPerPage = offsetof(STRUCT_REPORT_FORMAT, chartsPerPage);
 // The chart area of a page, in page units.
 constexpr int kAreaLeft = 500, kAreaRight = 31767, kAreaBottom = 32267;
 

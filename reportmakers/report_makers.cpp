@@ -182,7 +182,7 @@ void RPTS_WriteSampleReportBody(CReportOutput* out, STRUCT_WORK_FILE* wf, void* 
                                  &merged, left, right);
     if (out->Kind == REPORT_OUTPUT_PAGES) out->ResetTextColor();
     if (columns) {
-      RPTS_WriteColumnResultsTable(out, wf, s.kindMask, s.compoundColumns, 1, int16_t(s.qualifierLines),
+      RPTS_WriteColumnResultsTable(out, wf, s.kindMask, &s.compoundColumns, 1, int16_t(s.qualifierLines),
                                    amountFormat, int16_t(s.groupSummary), left, right);
     } else {
       RPTS_WriteSectionTitle(out, uint16_t(left), 1, "Target Compounds");
@@ -200,7 +200,7 @@ void RPTS_WriteSampleReportBody(CReportOutput* out, STRUCT_WORK_FILE* wf, void* 
       if (out->Kind == REPORT_OUTPUT_PAGES) out->ResetTextColor();
     }
     if (columns) {
-      RPTS_WriteColumnResultsTable(out, wf, s.kindMask, s.unknownColumns, 0, 0, amountFormat,
+      RPTS_WriteColumnResultsTable(out, wf, s.kindMask, &s.unknownColumns, 0, 0, amountFormat,
                                    int16_t(s.groupSummary), left, right);
     } else {
       RPTS_WriteSectionTitle(out, uint16_t(left), 1, "Unidentified Peaks");
@@ -260,8 +260,7 @@ int32_t SampleReport(const char* formatFile, const char* formatSection, const ch
   exist = present && exist;
   const bool requested = present && mask != 0;
   const bool selected = requested && CountOfMask(header, mask) > 0;
-  uint16_t columnsWide = 0;
-  std::memcpy(&columnsWide, s.compoundColumns, 2);
+  const uint16_t columnsWide = s.compoundColumns.wide;
   const bool wide = selected && (s.tableStyle == 1 || (s.tableStyle == 2 && columnsWide != 0));
   // A text file takes the wide tables and the long lines of a text report.
   const int16_t columns = text ? 220 : wide ? 140 : 80;

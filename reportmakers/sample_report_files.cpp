@@ -65,7 +65,12 @@ namespace {
 
 namespace r = kelt::reports;
 
-constexpr uint32_t kOutputFormat = 24, kDetailSelector = 1780, kDetailOption = 1782, kGroupMask = 2585;
+// The detail selector and its option are the compound definition's page
+// style and the first word of its target column set.
+constexpr uint32_t kOutputFormat = offsetof(STRUCT_REPORT_FORMAT, exportKind),
+                   kDetailSelector = offsetof(STRUCT_REPORT_FORMAT, compound) + offsetof(RPT_COMPOUND_DEFINITION, pageStyle),
+                   kDetailOption = offsetof(STRUCT_REPORT_FORMAT, compound) + offsetof(RPT_COMPOUND_DEFINITION, targetColumns),
+                   kGroupMask = REPORT_FORMAT_GROUP_MASK;
 constexpr int16_t kLastColumn = 400;
 
 template <class T>

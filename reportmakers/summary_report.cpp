@@ -13,6 +13,7 @@
 #include "common/number_format.h"
 #include "common/preference_records.h"
 #include "common/result_codes.h"
+#include "holbrin/dh_records.h"
 #include "orvik32/orvik32.h"
 #include "reportmakers/criteria_tables.h"
 #include "reportmakers/report_makers.h"
@@ -36,12 +37,12 @@ T FormatField(const void* p, uint32_t offset) {
 SummaryKeys SummaryKeysOf(const void* format) {
   SummaryKeys k;
   if (!format) return k;
-  k.depth = std::clamp<int16_t>(FormatField<int16_t>(format, 2753), 0, 2);
+  k.depth = std::clamp<int16_t>(FormatField<int16_t>(format, offsetof(STRUCT_REPORT_FORMAT, summaryDepth)), 0, 2);
   for (int i = 0; i < 3; ++i) {
-    k.keys[i] = FormatField<int16_t>(format, 2745 + 2 * uint32_t(i));
+    k.keys[i] = FormatField<int16_t>(format, offsetof(STRUCT_REPORT_FORMAT, groupKey) + 2 * uint32_t(i));
     if (k.keys[i] < 0 || k.keys[i] > 4) k.keys[i] = 4;
   }
-  k.keyChars = std::clamp<int>(FormatField<uint16_t>(format, 2751), 1, 19);
+  k.keyChars = std::clamp<int>(FormatField<uint16_t>(format, offsetof(STRUCT_REPORT_FORMAT, keyLength)), 1, 19);
   return k;
 }
 
@@ -198,9 +199,10 @@ T At(const void* p, uint32_t offset) {
 }
 
 // Report-format fields of the summary.
-constexpr uint32_t kTextFormat = 24, kDecimals = 30, kKey1 = 2745, kKeyChars = 2751, kDepth = 2753,
-                   kTitle = 2755, kTitleSize = 41, kStatistics = 2796;
-static_assert(kKeyChars == kKey1 + 6 && kDepth == kKey1 + 8);
+constexpr uint32_t kDecimals = offsetof(STRUCT_REPORT_FORMAT, amountFormat),
+                   kTitle = offsetof(STRUCT_REPORT_FORMAT, summaryTitle), kTitleSize = sizeof(STRUCT_REPORT_FORMAT::summaryTitle),
+                   kStatistics = offsetof(STRUCT_REPORT_FORMAT, statistics);
+static_assert(offsetof(STRUCT_REPORT_FORMAT, orderKey) == offsetof(STRUCT_REPORT_FORMAT, groupKey) + 4);
 
 enum Heading { kLine, kFile, kSample, kInj, kPeak, kRun, kName, kRes, kTime, kArea, kHeight, kResults, kUnits, kStatus };
 

@@ -33,7 +33,10 @@ namespace {
 namespace r = kelt::reports;
 
 constexpr int16_t kColumns = 80, kLines = 72, kLeft = 2, kRight = 78;
-constexpr uint32_t kLayoutOption = 30, kTargetSelector = 1780, kUnknownSelector = 2182;
+constexpr uint32_t kLayoutOption = offsetof(STRUCT_REPORT_FORMAT, amountFormat),
+                   kTargetSelector = offsetof(STRUCT_REPORT_FORMAT, compound) + offsetof(RPT_COMPOUND_DEFINITION, pageStyle),
+                   kUnknownSelector =
+                       offsetof(STRUCT_REPORT_FORMAT, compound) + offsetof(RPT_COMPOUND_DEFINITION, unknownPageStyle);
 
 enum class Kind { Target, Unidentified };
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "quorna/ms_lists.h"
+
 #pragma pack(push, 1)
 
 // Mass list and channel list, the layouts the display library shares.
@@ -508,40 +510,154 @@ struct DH_REPORT_COLUMN_SET {
 };
 static_assert(sizeof(DH_REPORT_COLUMN_SET) == 386);
 
+#define RPT_GRID_LINES 12
+
+// The chromatogram of the sample report (record byte 50).
+struct RPT_CHROMATOGRAM_DEFINITION {
+  uint8_t reserved0[177];
+  uint16_t segmentBar;        // 177
+  uint16_t peakEvents;        // 179
+  uint16_t backgroundMarks;   // 181
+  uint16_t timeLabels;        // 183
+  uint16_t scanLabels;        // 185
+  uint16_t nameLabels;        // 187
+  uint16_t numberLabels;      // 189
+  uint16_t annotate[6];       // 191: kinds of mask value 1, 2, 4, 8, 16, 32
+  uint16_t useTimeRange;      // 203
+  double timeFrom;            // 205, minutes
+  double timeTo;              // 213
+  int16_t bottomPercent;      // 221
+  double divisor;             // 223
+  int32_t fixedTop;           // 231
+  uint8_t reserved235[2];
+  uint16_t strips;            // 237: 0 = no chromatogram
+  uint16_t autoscale;         // 239
+  STRUCT_MASS_LIST massList;  // 241
+  uint8_t reserved455[86];
+  uint16_t overlap;           // 541, seconds
+  uint8_t reserved543[16];
+};
+static_assert(sizeof(RPT_CHROMATOGRAM_DEFINITION) == 559);
+static_assert(offsetof(RPT_CHROMATOGRAM_DEFINITION, segmentBar) == 177);
+static_assert(offsetof(RPT_CHROMATOGRAM_DEFINITION, annotate) == 191);
+static_assert(offsetof(RPT_CHROMATOGRAM_DEFINITION, timeFrom) == 205);
+static_assert(offsetof(RPT_CHROMATOGRAM_DEFINITION, bottomPercent) == 221);
+static_assert(offsetof(RPT_CHROMATOGRAM_DEFINITION, fixedTop) == 231);
+static_assert(offsetof(RPT_CHROMATOGRAM_DEFINITION, strips) == 237);
+static_assert(offsetof(RPT_CHROMATOGRAM_DEFINITION, massList) == 241);
+static_assert(offsetof(RPT_CHROMATOGRAM_DEFINITION, overlap) == 541);
+
+// The sample report definition (record byte 609) and the compound report
+// definition (record byte 1607) share the title, description and grid.
+struct RPT_SAMPLE_DEFINITION {
+  char title[61];                        // 0: the report's subtitle
+  char description[40];                  // 61: information item 12
+  uint16_t grid[3][RPT_GRID_LINES];      // 101: first, second, third column of lines 1-12
+  uint16_t tableStyle;                   // 173: 1 fixed wide, 2 configurable, else fixed narrow
+  DH_REPORT_COLUMN_SET compoundColumns;  // 175: its first word asks for wide pages (style 2)
+  DH_REPORT_COLUMN_SET unknownColumns;   // 561
+  uint8_t reserved947[11];
+  uint16_t qualifierLines;               // 958
+  uint16_t groupSummary;                 // 960
+  uint16_t logSegments;                  // 962
+  uint16_t logRun;                       // 964: sample preparation, run, other instrument, data-handling method
+  uint16_t logError;                     // 966
+  uint16_t logCalibration;               // 968
+  uint16_t logRevision;                  // 970
+  uint16_t logSampleNotes;               // 972
+  uint16_t logMethodNotes;               // 974
+  uint8_t reserved976[2];
+  uint16_t kindMask;                     // 978
+  uint8_t reserved980[18];
+};
+static_assert(sizeof(RPT_SAMPLE_DEFINITION) == 998);
+static_assert(offsetof(RPT_SAMPLE_DEFINITION, description) == 61);
+static_assert(offsetof(RPT_SAMPLE_DEFINITION, grid) == 101);
+static_assert(offsetof(RPT_SAMPLE_DEFINITION, tableStyle) == 173);
+static_assert(offsetof(RPT_SAMPLE_DEFINITION, unknownColumns) == 561);
+static_assert(offsetof(RPT_SAMPLE_DEFINITION, qualifierLines) == 958);
+static_assert(offsetof(RPT_SAMPLE_DEFINITION, logSegments) == 962);
+static_assert(offsetof(RPT_SAMPLE_DEFINITION, logMethodNotes) == 974);
+static_assert(offsetof(RPT_SAMPLE_DEFINITION, kindMask) == 978);
+
+struct RPT_COMPOUND_DEFINITION {
+  char title[61];
+  char description[40];
+  uint16_t grid[3][RPT_GRID_LINES];       // 101
+  // 173: target pages: 1 criteria table, 2 ion-ratio pages instead, 3 the
+  // detail table of targetColumns, else the standard compound table.
+  uint16_t pageStyle;
+  DH_REPORT_COLUMN_SET targetColumns;     // 175
+  uint16_t targetSegmentLine;             // 561: nonzero: the segment line ends the page
+  int16_t targetSpectra[6];               // 563: the spectra panel's two rows of three
+  uint16_t unknownPageStyle;              // 575: 1 the detail table of unknownColumns, else the criteria table
+  DH_REPORT_COLUMN_SET unknownColumns;    // 577
+  uint16_t unknownSegmentLine;            // 963
+  int16_t unknownSpectraSearched[6];      // 965: with the library search of unknowns on
+  int16_t unknownSpectra[6];              // 977: otherwise
+  uint16_t kindMask;                      // 989
+  uint8_t reserved991[141];
+};
+static_assert(sizeof(RPT_COMPOUND_DEFINITION) == 1132);
+static_assert(offsetof(RPT_COMPOUND_DEFINITION, pageStyle) == 173);
+static_assert(offsetof(RPT_COMPOUND_DEFINITION, targetColumns) == 175);
+static_assert(offsetof(RPT_COMPOUND_DEFINITION, targetSegmentLine) == 561);
+static_assert(offsetof(RPT_COMPOUND_DEFINITION, targetSpectra) == 563);
+static_assert(offsetof(RPT_COMPOUND_DEFINITION, unknownPageStyle) == 575);
+static_assert(offsetof(RPT_COMPOUND_DEFINITION, unknownColumns) == 577);
+static_assert(offsetof(RPT_COMPOUND_DEFINITION, unknownSegmentLine) == 963);
+static_assert(offsetof(RPT_COMPOUND_DEFINITION, unknownSpectraSearched) == 965);
+static_assert(offsetof(RPT_COMPOUND_DEFINITION, unknownSpectra) == 977);
+static_assert(offsetof(RPT_COMPOUND_DEFINITION, kindMask) == 989);
+
 struct STRUCT_REPORT_FORMAT {
   uint16_t format;
-  uint8_t general2[14];
+  uint8_t general2[14];    // 2: the general part begins here
   int16_t summaryReport;   // 16
   int16_t summaryExport;   // 18
   int16_t chartReport;     // 20
   int16_t chartExport;     // 22
   int16_t exportKind;      // 24: 0 comma, 2 blank, other tab separated
   uint8_t general26[4];
-  int16_t amountFormat;    // 30
+  int16_t amountFormat;    // 30: decimals of amounts, the tables' layout option
   uint8_t general32[18];
-  uint8_t chromatogram[559];  // 50
-  uint8_t sample[175];        // 609
-  DH_REPORT_COLUMN_SET sampleColumns;   // 784 (sample + 175)
-  DH_REPORT_COLUMN_SET sampleColumns2;  // 1170 (sample + 561)
-  uint8_t sample947[51];
-  uint8_t compound[1132];     // 1607
+  RPT_CHROMATOGRAM_DEFINITION chromatogram;  // 50
+  RPT_SAMPLE_DEFINITION sample;              // 609
+  RPT_COMPOUND_DEFINITION compound;          // 1607
   int16_t includeCalculation[3];  // 2739
   int16_t groupKey;        // 2745
   int16_t subgroupKey;     // 2747
   int16_t orderKey;        // 2749
   int16_t keyLength;       // 2751
-  uint8_t summary2753[51];
-  uint8_t chart[67];       // 2804
+  int16_t summaryDepth;    // 2753: 0..2 levels of grouping
+  char summaryTitle[41];   // 2755
+  uint16_t statistics[4];  // 2796
+  char chartTitle[41];     // 2804
+  int16_t chartValue;      // 2845
+  int16_t chartLimits;     // 2847
+  uint16_t chartPercent;   // 2849
+  uint16_t chartsPerPage;  // 2851
+  uint8_t reserved2853[18];
 };
 static_assert(sizeof(STRUCT_REPORT_FORMAT) == 2871);
+static_assert(offsetof(STRUCT_REPORT_FORMAT, exportKind) == 24);
+static_assert(offsetof(STRUCT_REPORT_FORMAT, amountFormat) == 30);
 static_assert(offsetof(STRUCT_REPORT_FORMAT, chromatogram) == 50);
 static_assert(offsetof(STRUCT_REPORT_FORMAT, sample) == 609);
-static_assert(offsetof(STRUCT_REPORT_FORMAT, sampleColumns) == 609 + 175);
-static_assert(offsetof(STRUCT_REPORT_FORMAT, sampleColumns2) == 609 + 561);
 static_assert(offsetof(STRUCT_REPORT_FORMAT, compound) == 1607);
 static_assert(offsetof(STRUCT_REPORT_FORMAT, includeCalculation) == 2739);
 static_assert(offsetof(STRUCT_REPORT_FORMAT, keyLength) == 2751);
-static_assert(offsetof(STRUCT_REPORT_FORMAT, chart) == 2804);
+static_assert(offsetof(STRUCT_REPORT_FORMAT, summaryTitle) == 2755);
+static_assert(offsetof(STRUCT_REPORT_FORMAT, statistics) == 2796);
+static_assert(offsetof(STRUCT_REPORT_FORMAT, chartTitle) == 2804);
+static_assert(offsetof(STRUCT_REPORT_FORMAT, chartsPerPage) == 2851);
+
+// The sample report file's mask of the result groups it asks for: a word
+// at record byte 2585, which lies across the compound definition's spectra
+// of unknowns without the library search (977).
+#define REPORT_FORMAT_GROUP_MASK 2585
+static_assert(REPORT_FORMAT_GROUP_MASK == offsetof(STRUCT_REPORT_FORMAT, compound) +
+                                             offsetof(RPT_COMPOUND_DEFINITION, unknownSpectra) + 1);
 
 // A detector or module scale factor of a data file.
 struct DH_SCALE_FACTOR {

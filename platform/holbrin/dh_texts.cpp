@@ -174,9 +174,9 @@ HOLBRIN_API BOOL ResetReportFormat(void* record) {
   f->amountFormat = 2;
   // Sample table: name, time, response, amount, units, flags.
   static const uint16_t sampleIds[] = {1, 2, 3, 4, 5, 6, 7, 8};
-  f->sampleColumns.count = uint16_t(sizeof sampleIds / sizeof sampleIds[0]);
-  std::memcpy(f->sampleColumns.ids, sampleIds, sizeof sampleIds);
-  f->sampleColumns2 = f->sampleColumns;
+  f->sample.compoundColumns.count = uint16_t(sizeof sampleIds / sizeof sampleIds[0]);
+  std::memcpy(f->sample.compoundColumns.ids, sampleIds, sizeof sampleIds);
+  f->sample.unknownColumns = f->sample.compoundColumns;
   for (size_t i = 0; i < 3; ++i) f->includeCalculation[i] = 1;
   f->groupKey = 1;
   DefaultSampleReport(f);

@@ -46,6 +46,6 @@ ORSANK_API int32_t FormatMethodSection(FILE* stream, const char* path, const cha
   Line(stream, "  Chart report:          %s", YesNo(r.chartReport));
   Line(stream, "  Chart export:          %s", YesNo(r.chartExport));
   Line(stream, "  Export format:         %s", ExportKind(r.exportKind));
-  Line(stream, "  Sample report columns: %d", Columns(r.sampleColumns));
+  Line(stream, "  Sample report columns: %d", Columns(r.sample.compoundColumns));
   return 1;
 }

@@ -59,25 +59,23 @@ bool TempEmpty() {
 }  // namespace
 
 extern "C" int KeltFuzzSeeds(const char* folder) {
-  std::vector<uint8_t> f(kelt::reports::kReportFormatSize, 0);
-  ResetReportFormat(f.data());
+  STRUCT_REPORT_FORMAT f{};
+  ResetReportFormat(&f);
   std::ofstream(std::string(folder) + "/default.bin", std::ios::binary)
-      .write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
+      .write(reinterpret_cast<const char*>(&f), std::streamsize(sizeof f));
   // Many strips with an overlap, every label, a time range and a mass list count past its ranges.
-  uint8_t* c = f.data() + kelt::reports::kChromatogramOffset;
-  const uint16_t strips = 60, overlap = 12, count = 400;
-  std::memcpy(c + 237, &strips, 2);
-  std::memcpy(c + 541, &overlap, 2);
-  for (int k = 0; k < 4; ++k) std::memcpy(c + 183 + 2 * k, &strips, 2);
-  const double from = 3.0, to = 4.5;
-  std::memcpy(c + 203, &strips, 2);
-  std::memcpy(c + 205, &from, 8);
-  std::memcpy(c + 213, &to, 8);
-  const uint32_t kind = 4;
-  std::memcpy(c + 241, &kind, 4);
-  std::memcpy(c + 245, &count, 2);
+  RPT_CHROMATOGRAM_DEFINITION& c = f.chromatogram;
+  const uint16_t strips = 60;
+  c.strips = strips;
+  c.overlap = 12;
+  c.timeLabels = c.scanLabels = c.nameLabels = c.numberLabels = strips;
+  c.useTimeRange = strips;
+  c.timeFrom = 3.0;
+  c.timeTo = 4.5;
+  c.massList.kind = 4;
+  c.massList.count = 400;
   std::ofstream(std::string(folder) + "/strips.bin", std::ios::binary)
-      .write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
+      .write(reinterpret_cast<const char*>(&f), std::streamsize(sizeof f));
   return 0;
 }
 
@@ -105,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Check(fuzz::FreshReportsFile(kReports), "the reports file is made");
     CReportOutput out(reports, &prefs, wide ? 140 : 80, wide ? 60 : 72, wide ? 1 : 2, REPORT_OUTPUT_PAGES);
     const uint8_t* bytes = format.data();
-    RPTS_WriteDataFileInfo(&out, wf, bytes + kelt::reports::kSampleOffset, bytes + 2, 2,
+    RPTS_WriteDataFileInfo(&out, wf, bytes + kelt::reports::kSampleOffset, bytes + kelt::reports::kGeneralOffset, 2,
                            int16_t(out.Columns - 2), wide);
     fuzz::Check(!out.Page || out.Page->m_Lines == int16_t(out.Lines), "the page gets its grid back");
     const kelt::reports::RPT_CHROMATOGRAM_DEFINITION c = kelt::reports::ChromatogramDefinition(bytes);

@@ -330,7 +330,7 @@ TEST_F(DhTables, ReportFormatReadAndDefaults) {
   EXPECT_FALSE(ReadReportFormat(file_, name, &f));
   ASSERT_TRUE(ResetReportFormat(&f));
   EXPECT_EQ(+f.summaryReport, 1);
-  EXPECT_GT(+f.sampleColumns.count, 0);
+  EXPECT_GT(+f.sample.compoundColumns.count, 0);
   f.chartReport = 1;
   f.groupKey = 3;
   ASSERT_TRUE(WriteReportFormat(file_, name, &f));
