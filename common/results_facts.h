@@ -1,19 +1,24 @@
 #pragma once
 // What the quantitation results section of a data file says about its
 // format: current results (format 4) or results of an older format.
+#include <cstddef>
 #include <cstdint>
 
 #include "common/kelt_export.h"
+#include "holbrin/dh_results_records.h"
 
 namespace kelt::results {
 
-constexpr uint32_t kHeaderSize = 2635;
-constexpr uint32_t kStepSize = 1375;
-constexpr uint32_t kFormatWordOffset = 2267;
-constexpr uint16_t kCurrentFormat = 4;
-// Byte offsets of the six step counts: Identified, Missing, Failed, TIC,
-// Duplicate, Unknown.
-constexpr uint32_t kStepCountOffsets[6] = {2251, 2253, 2255, 2257, 2259, 2261};
+constexpr uint32_t kHeaderSize = RESULTS_HEADER_SIZE;
+constexpr uint32_t kStepSize = RESULT_STEP_SIZE;
+constexpr uint32_t kFormatWordOffset = offsetof(STRUCT_RESULTS_HEADER, version);
+constexpr uint16_t kCurrentFormat = RESULTS_FORMAT_VERSION;
+// Byte offsets of the six step counts, as stored: Identified, Missing,
+// Failed, TIC, Duplicate, Unknown.
+constexpr uint32_t kStepCountOffsets[6] = {
+    offsetof(STRUCT_RESULTS_HEADER, countIdentified), offsetof(STRUCT_RESULTS_HEADER, countMissing),
+    offsetof(STRUCT_RESULTS_HEADER, countFailed),     offsetof(STRUCT_RESULTS_HEADER, countTIC),
+    offsetof(STRUCT_RESULTS_HEADER, countDuplicate),  offsetof(STRUCT_RESULTS_HEADER, countUnknown)};
 
 // Older results layouts, told apart by section size.
 constexpr uint32_t kFormat1Head = 2268, kFormat1Step = 772;

@@ -19,6 +19,7 @@
 #include "dialogs/reports_file_choice.h"
 #include "dialogs/text_lines.h"
 #include "holbrin/dh_records.h"
+#include "holbrin/dh_results_records.h"
 #include "holbrin/holbrin.h"
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_dialogs.h"
@@ -33,7 +34,10 @@
 namespace {
 
 constexpr size_t kLongestLine = 280;  // list lines this long are left out of prints and exports
-constexpr int kResultOffsets[6] = {2251, 2257, 2253, 2261, 2255, 2259};
+constexpr uint32_t kResultOffsets[6] = {
+    offsetof(STRUCT_RESULTS_HEADER, countIdentified), offsetof(STRUCT_RESULTS_HEADER, countTIC),
+    offsetof(STRUCT_RESULTS_HEADER, countMissing),    offsetof(STRUCT_RESULTS_HEADER, countUnknown),
+    offsetof(STRUCT_RESULTS_HEADER, countFailed),     offsetof(STRUCT_RESULTS_HEADER, countDuplicate)};
 constexpr int kResultFields[6] = {IDC_DFI_IDENTIFIED, IDC_DFI_TENTATIVE, IDC_DFI_MISSING,
                                   IDC_DFI_UNKNOWN,    IDC_DFI_FAILED,    IDC_DFI_DUPLICATE};
 

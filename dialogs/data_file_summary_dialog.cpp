@@ -11,6 +11,7 @@
 #include "common/number_format.h"
 #include "common/results_access.h"
 #include "common/results_facts.h"
+#include "holbrin/dh_results_records.h"
 #include "common/work_file.h"
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_dialogs.h"
@@ -32,9 +33,13 @@ struct ResultRow {
   const char* text;
   uint32_t offset;
 };
-const ResultRow kResults[] = {{6135, 6134, "Identified:", 2251},          {6139, 6138, "Missing:", 2253},
-                              {6143, 6142, "Failed:", 2255},              {6137, 6136, "Tentatively Identifed:", 2257},
-                              {6141, 6140, "Unknown:", 2261},             {6145, 6144, "Duplicate:", 2259}};
+const ResultRow kResults[] = {
+    {6135, 6134, "Identified:", offsetof(STRUCT_RESULTS_HEADER, countIdentified)},
+    {6139, 6138, "Missing:", offsetof(STRUCT_RESULTS_HEADER, countMissing)},
+    {6143, 6142, "Failed:", offsetof(STRUCT_RESULTS_HEADER, countFailed)},
+    {6137, 6136, "Tentatively Identifed:", offsetof(STRUCT_RESULTS_HEADER, countTIC)},
+    {6141, 6140, "Unknown:", offsetof(STRUCT_RESULTS_HEADER, countUnknown)},
+    {6145, 6144, "Duplicate:", offsetof(STRUCT_RESULTS_HEADER, countDuplicate)}};
 
 void AddTemplate() {
   using namespace win::resources;

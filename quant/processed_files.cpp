@@ -100,10 +100,7 @@ bool FoundTimeAlone(const char* dataFile, const char* sourceFile, const STRUCT_D
 
 void InitDefaultRunRecord(uint8_t* record, size_t size) {
   if (!record || size < QUANT_OPTIONS_SIZE) return;
-  InitQuantOptions(record);
-  DH_FACTOR_BLOCK factors;
-  InitDHFactorBlock(&factors);
-  std::memcpy(record + OPTIONS_FACTORS, &factors, sizeof factors);
+  InitQuantOptions(record);  // its factor block included
 }
 
 BOOL MORVEX_CheckForRefPks(HDHTABLE compounds, int32_t count, REF_TIME_ENTRY** times, uint16_t** refs,

@@ -258,9 +258,8 @@ bool ReportExport(Maker make, const char* recalcFile, char* outputFile, STRUCT_R
                   const STRUCT_SUMMARY_ROW_LIST* rows, const void* format, bool callerSelection, const char* suffix) {
   char name[MAX_PATH] = {};
   if (callerSelection) {
-    const int16_t exportKind = At<int16_t>(format, offsetof(STRUCT_REPORT_FORMAT, exportKind));
     const int16_t kind =
-        exportKind == 0 ? EXPORT_KIND_COMMA : exportKind == 2 ? EXPORT_KIND_BLANK : EXPORT_KIND_TEXT;
+        kelt::pages::ExportKindOfOutputFormat(At<int16_t>(format, offsetof(STRUCT_REPORT_FORMAT, exportKind)));
     if (!kelt::pages::SelectExportFile(nullptr, kind, name, recalcFile, suffix, nullptr)) return false;
   }
   // The maker stores no page for a text (it gives 0 either way): the export

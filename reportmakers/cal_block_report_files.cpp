@@ -22,8 +22,7 @@ int32_t RPTS_Ex_MakeCalBlockReportsASCIIFile(const char* formatFile, const char*
       if (formatFile && ReadReportFormat(formatFile, formatSection, format.data())) {
         int16_t output = 0;
         std::memcpy(&output, format.data() + offsetof(STRUCT_REPORT_FORMAT, exportKind), sizeof output);
-        if (output == 0) kind = EXPORT_KIND_COMMA;
-        if (output == 2) kind = EXPORT_KIND_BLANK;
+        kind = kelt::pages::ExportKindOfOutputFormat(output);
       }
       const char* proposed = displayName && displayName[0] ? displayName : sourceFile;
       if (!kelt::pages::SelectExportFile(nullptr, kind, outputPath, proposed, "-MS-CBK", extension)) return 0;

@@ -44,8 +44,6 @@ constexpr uint32_t kStepStandardArea = offsetof(STRUCT_RESULT_STEP, standardArea
 constexpr uint32_t kStepGroup = offsetof(STRUCT_RESULT_STEP, groupName),
                    kStepUserTraces = offsetof(STRUCT_RESULT_STEP, scanExtra);
 constexpr uint32_t kHeaderTraceCount = offsetof(STRUCT_RESULTS_HEADER, firstNameCount), kHeaderTraceLabels = offsetof(STRUCT_RESULTS_HEADER, firstNames);
-constexpr uint32_t kColumnIds = offsetof(DH_REPORT_COLUMN_SET, ids), kColumnCount = offsetof(DH_REPORT_COLUMN_SET, count),
-                   kMaxIds = sizeof(DH_REPORT_COLUMN_SET::ids) / sizeof(uint16_t);
 // Compound report definition fields.
 constexpr uint32_t kTargetStyle = offsetof(RPT_COMPOUND_DEFINITION, pageStyle),
                    kTargetSet = offsetof(RPT_COMPOUND_DEFINITION, targetColumns),
@@ -403,9 +401,11 @@ int32_t RPTS_WriteCompoundDetailTable(CReportOutput* out, STRUCT_WORK_FILE* wf, 
     const bool pages = out->Kind == REPORT_OUTPUT_PAGES;
     // The identifiers that fit the step (pages); a text file takes them all.
     std::vector<uint16_t> ids;
-    const int stored = std::min<int>(r::FieldAt<uint16_t>(columnSet, kColumnCount), int(kMaxIds));
+    DH_REPORT_COLUMN_SET set;
+    std::memcpy(&set, columnSet, sizeof set);
+    const int stored = std::min<int>(set.count, int(sizeof set.ids / sizeof set.ids[0]));
     for (int i = 0; i < stored; ++i) {
-      const uint16_t id = r::FieldAt<uint16_t>(columnSet, kColumnIds + 2 * uint32_t(i));
+      const uint16_t id = set.ids[i];
       if (pages) {
         const r::ReportColumn* c = r::FindReportColumn(id);
         if (!c || c->use > 2 || c->use == (target ? 2 : 1)) continue;

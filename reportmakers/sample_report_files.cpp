@@ -11,6 +11,7 @@
 #include "common/number_format.h"
 #include "common/report_records.h"
 #include "common/results_access.h"
+#include "common/results_facts.h"
 #include "common/work_file.h"
 #include "holbrin/holbrin.h"
 #include "reportmakers/report_format.h"
@@ -117,7 +118,7 @@ int32_t RPTS_MakeSampleReportASCIIFile(const char* formatFile, const char* forma
     }
     int16_t counts[6] = {};
     if (haveResults)
-      for (int i = 0; i < 6; ++i) counts[i] = At<int16_t>(header.data(), 2251 + 2 * uint32_t(i));
+      for (int i = 0; i < 6; ++i) counts[i] = At<int16_t>(header.data(), kelt::results::kStepCountOffsets[i]);
     bool requested = false, detailed = false;
     const uint16_t mask = At<uint16_t>(format.data(), kGroupMask);
     const char* variant =
@@ -125,8 +126,7 @@ int32_t RPTS_MakeSampleReportASCIIFile(const char* formatFile, const char* forma
                                At<int16_t>(format.data(), kDetailOption), &requested, &detailed);
     if (!outputPath[0]) {
       const int16_t outputFormat = At<int16_t>(format.data(), kOutputFormat);
-      const int16_t kind = outputFormat == 0 ? EXPORT_KIND_COMMA : outputFormat == 2 ? EXPORT_KIND_BLANK
-                                                                                      : EXPORT_KIND_TEXT;
+      const int16_t kind = kelt::pages::ExportKindOfOutputFormat(outputFormat);
       char extension[16] = {};
       const char* proposed = displayName && displayName[0] ? displayName : dataFile;
       if (!kelt::pages::SelectExportFile(nullptr, kind, outputPath, proposed, "-MS", extension)) return 0;

@@ -13,6 +13,11 @@
 #define EXPORT_KIND_TEXT 17   // ".txt"
 
 namespace kelt::pages {
+// The file kind a report format's output format asks for: 0 comma, 2 blank,
+// any other value tab separated.
+inline int16_t ExportKindOfOutputFormat(int16_t outputFormat) {
+  return outputFormat == 0 ? EXPORT_KIND_COMMA : outputFormat == 2 ? EXPORT_KIND_BLANK : EXPORT_KIND_TEXT;
+}
 // The extension of an export kind, without its point.
 KELT_CLASS const char* ExportExtension(int16_t kind);
 // The proposed name: the path's folder and base name (proposedFrom, or path

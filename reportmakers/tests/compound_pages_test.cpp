@@ -43,10 +43,12 @@ void SetField(std::vector<uint8_t>& f, uint32_t at, T v) {
 
 // A column set of these identifiers.
 std::vector<uint8_t> ColumnSet(const std::vector<uint16_t>& ids) {
-  std::vector<uint8_t> set(386, 0);
-  for (size_t i = 0; i < ids.size() && i < 61; ++i) SetField<uint16_t>(set, 2 + 2 * uint32_t(i), ids[i]);
-  SetField<uint16_t>(set, 124, uint16_t(std::min<size_t>(ids.size(), 61)));
-  return set;
+  DH_REPORT_COLUMN_SET set{};
+  const size_t n = std::min(ids.size(), sizeof set.ids / sizeof set.ids[0]);
+  for (size_t i = 0; i < n; ++i) set.ids[i] = ids[i];
+  set.count = uint16_t(n);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&set);
+  return std::vector<uint8_t>(bytes, bytes + sizeof set);
 }
 
 class CompoundPages : public quant_test::EngineTest {
