@@ -66,6 +66,10 @@ struct Job {
   int16_t selector = 0;
   const STRUCT_REPORT_PREFS* prefs = nullptr;
   CRptsFileHandler* file = nullptr;
+  // The pages to print, named when the print began: a page another program
+  // deletes or adds before one of them moves it, but it stays itself.
+  std::vector<RptsPageId> pages;
+  int32_t first = 0;  // page index of pages[0] when the print began
   HDC dc = nullptr;
   bool colourCapable = false;
   int deviceColours = -1;
@@ -348,9 +352,11 @@ bool PrintEntryPage(Job& j, const RptsPageRecord& r, const uint8_t* bytes, uint3
   return true;
 }
 
-bool PrintRun(Job& j, int32_t first, int32_t last, bool landscape) {
+// Prints pages[first..last] of the job as one document.
+bool PrintRun(Job& j, size_t first, size_t last, bool landscape) {
   char title[64];
-  std::snprintf(title, sizeof title, "Page %ld to Page %ld", long(first) + 1, long(last) + 1);
+  std::snprintf(title, sizeof title, "Page %ld to Page %ld", long(j.first) + long(first) + 1,
+                long(j.first) + long(last) + 1);
   j.dc = landscape ? StartPrintJobLandscape(j.selector, title, KELT_AbortPrintReportsStatus)
                    : StartPrintJob(j.selector, title, KELT_AbortPrintReportsStatus);
   if (!j.dc) return false;
@@ -360,10 +366,11 @@ bool PrintRun(Job& j, int32_t first, int32_t last, bool landscape) {
   j.colourCapable = j.deviceColours == -1 || j.deviceColours >= 3;
   Margins(j);
   bool ok = true;
-  for (int32_t i = first; ok && i <= last; ++i) {
+  for (size_t i = first; ok && i <= last; ++i) {
     RptsPageRecord r{};
     uint32_t size = 0;
-    void* content = j.file->GetPage(i, &r, &size);
+    // A page gone since the print began ends it unfinished.
+    void* content = j.file->GetPageOf(j.pages[i], &r, &size);
     if (!content) {
       ok = false;
       break;
@@ -401,7 +408,7 @@ int MSR_PrintFile(HWND status, UINT message, int16_t selector, const char* path,
                   STRUCT_REPORT_PREFS* prefs) {
   try {
     CRptsFileHandler file(path, nullptr);
-    if (!file.IsOpen() || first < 0 || first > last) return 0;
+    if (!file.IsOpen() || first < 0 || first > last || last >= file.GetCountOfPages()) return 0;
     STRUCT_REPORT_PREFS defaults{};
     KELT_GetCurrDefReportPrefs(&defaults);
     Job j;
@@ -415,16 +422,20 @@ int MSR_PrintFile(HWND status, UINT message, int16_t selector, const char* path,
     // Once per print: an abort that comes between two runs still stops it.
     g_nPrintAbortCode = 0;
     const int16_t override = j.prefs->spooler.orientation;
-    for (int32_t next = first; next <= last;) {
+    // The range is named and its orientations taken from one reading.
+    j.first = first;
+    j.pages.resize(size_t(j.total));
+    RptsPageRecord* records = file.GetSlotRange(first, last, j.pages.data());
+    if (!records) return 0;
+    std::vector<bool> landscape(j.pages.size());
+    for (size_t i = 0; i < landscape.size(); ++i)
+      landscape[i] = kelt::pages::PrintsLandscape(records[i].orientation, override);
+    FreeBlock(records);
+    for (size_t next = 0; next < j.pages.size();) {
       if (g_nPrintAbortCode) return 0;
-      RptsPageRecord* records = file.GetSlotRange(next, last);
-      if (!records) return 0;
-      const bool landscape = kelt::pages::PrintsLandscape(records[0].orientation, override);
-      int32_t end = next;
-      while (end < last && kelt::pages::PrintsLandscape(records[end + 1 - next].orientation, override) == landscape)
-        ++end;
-      FreeBlock(records);
-      if (!PrintRun(j, next, end, landscape)) return 0;
+      size_t end = next;
+      while (end + 1 < j.pages.size() && landscape[end + 1] == landscape[next]) ++end;
+      if (!PrintRun(j, next, end, landscape[next])) return 0;
       next = end + 1;
     }
     return 1;

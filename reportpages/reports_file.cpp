@@ -117,22 +117,6 @@ std::string ClaimKey(const char* path) {
   return key + ".CLAIM";
 }
 
-// A change under the file's claim, released when it ends.
-class ClaimScope {
- public:
-  explicit ClaimScope(const char* path) : path_(path), held_(CRptsFileHandler::ClaimFile(path)) {}
-  ~ClaimScope() {
-    if (held_) CRptsFileHandler::ReleaseFile(path_.c_str());
-  }
-  ClaimScope(const ClaimScope&) = delete;
-  ClaimScope& operator=(const ClaimScope&) = delete;
-  bool held() const { return held_; }
-
- private:
-  std::string path_;
-  bool held_;
-};
-
 // Counts that a sound file can hold; anything else is damage.
 bool SoundCounts(const RptsFileHeader& h) {
   return h.capacity >= 0 && h.capacity <= kMaxCapacity && h.usedSlots >= 0 && h.usedSlots <= MSR_MAX_SLOTS &&
@@ -174,6 +158,15 @@ bool CRptsFileHandler::ClaimFile(const char* path) {
   }
   ++count;
   return true;
+}
+
+CRptsFileClaim::CRptsFileClaim(const char* path) : held_(false) {
+  std::snprintf(path_, sizeof path_, "%s", path ? path : "");
+  held_ = CRptsFileHandler::ClaimFile(path_);
+}
+
+CRptsFileClaim::~CRptsFileClaim() {
+  if (held_) CRptsFileHandler::ReleaseFile(path_);
 }
 
 void CRptsFileHandler::ReleaseFile(const char* path) {
@@ -391,13 +384,14 @@ int CRptsFileHandler::WriteHeader() {
   return CloseSection(s) && ok ? 1 : 0;
 }
 
-void* CRptsFileHandler::GetPage(int32_t index, RptsPageRecord* record, uint32_t* size) {
-  if (size) *size = 0;
-  if (!IsOpen() || index < 0 || index >= Head().pageCount) return nullptr;
-  const int32_t slot = SlotOfPage(index);
-  if (!slot) return nullptr;
-  RptsPageRecord r{};
-  if (!ReadAt(m_FileName, kSlotSection, uint32_t(index) * MSR_PAGE_RECORD_SIZE, &r, sizeof r)) return nullptr;
+bool CRptsFileHandler::ReadEntry(int32_t index, RptsPageRecord* record, int32_t* slot) {
+  if (index < 0 || index >= Head().pageCount) return false;
+  *slot = SlotOfPage(index);
+  return *slot != 0 &&
+         ReadAt(m_FileName, kSlotSection, uint32_t(index) * MSR_PAGE_RECORD_SIZE, record, sizeof *record);
+}
+
+void* CRptsFileHandler::ReadContent(int32_t slot, uint32_t* size) {
   PageSectionName(slot, m_PageSection, sizeof m_PageSection);
   HSECTION s = OpenSectionReadOnly(m_FileName, m_PageSection, nullptr);
   if (!s) return nullptr;
@@ -414,9 +408,65 @@ void* CRptsFileHandler::GetPage(int32_t index, RptsPageRecord* record, uint32_t*
     if (block) FreeBlock(block);
     return nullptr;
   }
+  *size = n;
+  return block;
+}
+
+int32_t CRptsFileHandler::IndexOfSlot(int32_t slot) const {
+  if (slot < 1 || slot > Head().usedSlots || m_Status[slot - 1] != MSR_SLOT_PAGE) return -1;
+  int32_t index = 0;
+  for (int32_t i = 0; i < slot - 1; ++i) index += m_Status[i] == MSR_SLOT_PAGE;
+  return index;
+}
+
+int32_t CRptsFileHandler::LocatePage(const RptsPageId& id, RptsPageRecord* record) {
+  const int32_t index = IndexOfSlot(id.slot);
+  int32_t slot = 0;
+  return index >= 0 && ReadEntry(index, record, &slot) && record->dateTime == id.dateTime ? index : -1;
+}
+
+void* CRptsFileHandler::GetPage(int32_t index, RptsPageRecord* record, uint32_t* size, RptsPageId* id) {
+  if (size) *size = 0;
+  if (id) *id = RptsPageId{};
+  if (!IsOpen() || index < 0) return nullptr;
+  // The slot map and the directory are read in one claim: another writer
+  // may have deleted a page before this one, which moves its record.
+  CRptsFileClaim claim(m_FileName);
+  RptsPageRecord r{};
+  int32_t slot = 0;
+  if (!claim.held() || !Refresh() || !ReadEntry(index, &r, &slot)) return nullptr;
+  if (id) *id = RptsPageId{slot, r.dateTime};
+  uint32_t n = 0;
+  void* block = ReadContent(slot, &n);
+  if (!block) return nullptr;
   if (record) std::memcpy(record, &r, sizeof r);
   if (size) *size = n;
   return block;
+}
+
+void* CRptsFileHandler::GetPageOf(const RptsPageId& id, RptsPageRecord* record, uint32_t* size, int32_t* index) {
+  if (size) *size = 0;
+  if (index) *index = -1;
+  if (!IsOpen()) return nullptr;
+  CRptsFileClaim claim(m_FileName);
+  if (!claim.held() || !Refresh()) return nullptr;
+  RptsPageRecord r{};
+  const int32_t at = LocatePage(id, &r);
+  if (at < 0) return nullptr;
+  uint32_t n = 0;
+  void* block = ReadContent(id.slot, &n);
+  if (!block) return nullptr;
+  if (record) std::memcpy(record, &r, sizeof r);
+  if (size) *size = n;
+  if (index) *index = at;
+  return block;
+}
+
+int32_t CRptsFileHandler::IndexOfPage(const RptsPageId& id) {
+  if (!IsOpen()) return -1;
+  CRptsFileClaim claim(m_FileName);
+  RptsPageRecord r{};
+  return claim.held() && Refresh() ? LocatePage(id, &r) : -1;
 }
 
 int CRptsFileHandler::AddPageToFile(const void* content, uint32_t size, uint16_t kind, uint16_t columns,
@@ -426,7 +476,7 @@ int CRptsFileHandler::AddPageToFile(const void* content, uint32_t size, uint16_t
   if (!IsOpen() || m_WriteProtected || (!content && size)) return 0;
   // Another writer may have added pages since the file was opened: the
   // slots and records are picked from the file as it is now, under its claim.
-  ClaimScope claim(m_FileName);
+  CRptsFileClaim claim(m_FileName);
   if (!claim.held() || !Refresh()) return 0;
   uint8_t kept[sizeof(RptsFileHeader)];
   std::memcpy(kept, m_Header, sizeof kept);
@@ -490,7 +540,7 @@ int CRptsFileHandler::AddPageToFile(const void* content, uint32_t size, uint16_t
 
 int CRptsFileHandler::ReplacePage(int32_t index, const void* content, uint32_t size) {
   if (!IsOpen() || m_WriteProtected || index < 0 || (!content && size)) return 0;
-  ClaimScope claim(m_FileName);
+  CRptsFileClaim claim(m_FileName);
   if (!claim.held() || !Refresh() || index >= Head().pageCount) return 0;
   const int32_t slot = SlotOfPage(index);
   if (!slot) return 0;
@@ -510,7 +560,7 @@ int CRptsFileHandler::ReplacePage(int32_t index, const void* content, uint32_t s
 
 int CRptsFileHandler::DeletePage(int32_t index) {
   if (!IsOpen() || m_WriteProtected || index < 0) return 0;
-  ClaimScope claim(m_FileName);
+  CRptsFileClaim claim(m_FileName);
   if (!claim.held() || !Refresh() || index >= Head().pageCount) return 0;
   RptsFileHeader& head = Head();
   const int32_t slot = SlotOfPage(index);
@@ -552,8 +602,10 @@ bool CRptsFileHandler::WriteAt(uint32_t offset, const void* data, uint32_t count
   return CloseSection(s) && ok;
 }
 
-RptsPageRecord* CRptsFileHandler::GetSlotRange(int32_t first, int32_t last) {
-  if (!IsOpen() || first < 0 || first > last || last >= Head().pageCount) return nullptr;
+RptsPageRecord* CRptsFileHandler::GetSlotRange(int32_t first, int32_t last, RptsPageId* ids) {
+  if (!IsOpen() || first < 0 || first > last) return nullptr;
+  CRptsFileClaim claim(m_FileName);
+  if (!claim.held() || !Refresh() || last >= Head().pageCount) return nullptr;
   const uint32_t count = uint32_t(last - first + 1);
   auto* block = static_cast<RptsPageRecord*>(AllocBlock(count * MSR_PAGE_RECORD_SIZE));
   if (!block) return nullptr;
@@ -561,6 +613,14 @@ RptsPageRecord* CRptsFileHandler::GetSlotRange(int32_t first, int32_t last) {
               count * MSR_PAGE_RECORD_SIZE)) {
     FreeBlock(block);
     return nullptr;
+  }
+  if (ids) {
+    int32_t slot = SlotOfPage(first);
+    for (uint32_t i = 0; i < count; ++i) {
+      ids[i] = RptsPageId{slot, block[i].dateTime};
+      do ++slot;
+      while (slot <= Head().usedSlots && m_Status[slot - 1] != MSR_SLOT_PAGE);
+    }
   }
   for (uint32_t i = 0; i < count; ++i)
     if (block[i].colorMode > 4) block[i].colorMode = 2;

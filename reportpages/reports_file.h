@@ -57,6 +57,15 @@ static_assert(sizeof(RptsFileHeaderV1) == 510);
 #define MSR_SLOT_PAGE 1
 #define MSR_SLOT_DELETED 2
 
+// A page as it was read: its slot, which no other page of the file ever
+// takes, and its time stamp, which tells it from a page of a file made anew
+// under the same name. It names the page whatever was added or deleted
+// before it since. In memory only.
+struct RptsPageId {
+  int32_t slot = 0;  // 1-based; 0 names no page
+  uint32_t dateTime = 0;
+};
+
 class KELT_CLASS CRptsFileHandler {
  public:
   // Opens path when given (a failed open leaves the object without a file).
@@ -78,15 +87,25 @@ class KELT_CLASS CRptsFileHandler {
   int32_t GetFreeSlotCount() const;
 
   // The page's record and its content in an AllocBlock block (FreeBlock);
-  // null when there is no such page or it cannot be read.
-  void* GetPage(int32_t index, RptsPageRecord* record, uint32_t* size);
+  // null when there is no such page or it cannot be read. The page, its
+  // slot and its record are taken from one reading of the file as it is
+  // now, under its claim; id (may be null) receives the page's identity
+  // whenever its record was read, even when its content could not be.
+  void* GetPage(int32_t index, RptsPageRecord* record, uint32_t* size, RptsPageId* id = nullptr);
+  // The page named, wherever it lies now; null when it is gone. index (may
+  // be null) receives its page index now.
+  void* GetPageOf(const RptsPageId& id, RptsPageRecord* record, uint32_t* size, int32_t* index = nullptr);
+  // The page index of the page named as the file is now, -1 when it is gone.
+  int32_t IndexOfPage(const RptsPageId& id);
   int AddPageToFile(const void* content, uint32_t size, uint16_t kind, uint16_t columns, uint16_t lines,
                     uint16_t orientation, uint16_t fontFlag, uint16_t colorMode, uint16_t logicalWidth,
                     uint16_t logicalHeight, uint16_t pageNumber, uint32_t dateTime, const char* title);
   int ReplacePage(int32_t index, const void* content, uint32_t size);
   int DeletePage(int32_t index);
-  // Records first..last in one AllocBlock block, colour modes normalised.
-  RptsPageRecord* GetSlotRange(int32_t first, int32_t last);
+  // Records first..last in one AllocBlock block, colour modes normalised,
+  // read from the file as it is now; ids (may be null, else room for
+  // last - first + 1) receive the pages' identities from the same reading.
+  RptsPageRecord* GetSlotRange(int32_t first, int32_t last, RptsPageId* ids = nullptr);
 
   bool IsOpen() const { return m_FileName[0] != 0 && m_Header; }
   // Claims a reports file for this process: other processes' changes wait
@@ -113,9 +132,32 @@ class KELT_CLASS CRptsFileHandler {
   // Reads the counts and slot marks again, as another writer may have
   // changed them since the file was opened; under the file's claim.
   bool Refresh();
+  // The record and slot of a page index of the file as last read.
+  bool ReadEntry(int32_t index, RptsPageRecord* record, int32_t* slot);
+  // The content of a slot in a new AllocBlock block.
+  void* ReadContent(int32_t slot, uint32_t* size);
+  // The page index of a slot that holds a page, -1 otherwise.
+  int32_t IndexOfSlot(int32_t slot) const;
+  // The page index and record of a named page as last read, -1 when it is gone.
+  int32_t LocatePage(const RptsPageId& id, RptsPageRecord* record);
   int UpgradeVersion1(const char* path);
   int WriteHeader();
   // Writes directory bytes at offset in one commit.
   bool WriteAt(uint32_t offset, const void* data, uint32_t count);
   RptsFileHeader& Head() const { return *reinterpret_cast<RptsFileHeader*>(m_Header); }
+};
+
+// A claim of a reports file (CRptsFileHandler::ClaimFile) held for a scope:
+// what is read and changed under it is one reading of the file.
+class KELT_CLASS CRptsFileClaim {
+ public:
+  explicit CRptsFileClaim(const char* path);
+  ~CRptsFileClaim();
+  CRptsFileClaim(const CRptsFileClaim&) = delete;
+  CRptsFileClaim& operator=(const CRptsFileClaim&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  char path_[260];
+  bool held_;
 };

@@ -71,13 +71,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Check(pages <= h.GetUsedSlotCount() && h.GetUsedSlotCount() <= MSR_MAX_SLOTS, "counts out of order");
   fuzz::Check(h.GetFreeSlotCount() >= 0, "a negative free count");
   const int32_t shown = pages < 50 ? pages : 50;
+  std::vector<RptsPageId> ids(static_cast<size_t>(shown));
+  bool named = false;
   if (shown > 0) {
-    RptsPageRecord* range = h.GetSlotRange(0, shown - 1);
+    RptsPageRecord* range = h.GetSlotRange(0, shown - 1, ids.data());
     for (int32_t i = 0; range && i < shown; ++i) fuzz::Check(range[i].colorMode <= 4, "a colour mode left as read");
+    named = range != nullptr;
     if (range) FreeBlock(range);
   }
   std::vector<std::string> before;
   for (int32_t i = 0; i < shown; ++i) before.push_back(Page(h, i));
+  // A page named by the identity its index gave is that page.
+  for (int32_t i = 0; named && i < shown; ++i) {
+    fuzz::Check(h.IndexOfPage(ids[size_t(i)]) == i, "a named page found at another index");
+    RptsPageRecord r{};
+    uint32_t n = 0;
+    int32_t at = -1;
+    void* p = h.GetPageOf(ids[size_t(i)], &r, &n, &at);
+    std::string got = "<none>";
+    if (p) {
+      got.assign(reinterpret_cast<const char*>(&r), sizeof r);
+      got.append(static_cast<const char*>(p), n);
+      FreeBlock(p);
+      fuzz::Check(at == i, "a named page read at another index");
+    }
+    fuzz::Check(got == before[size_t(i)], "a named page reads as another page");
+  }
   const char added[] = "added page";
   if (h.AddPageToFile(added, sizeof added, 1, 80, 70, 2, 1, 2, 32767, 32767, 1, 0, "added")) {
     CRptsFileHandler again(kPath, nullptr);

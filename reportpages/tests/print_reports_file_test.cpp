@@ -30,11 +30,17 @@ const char kPdf[] = "C:\\Reports\\out.pdf";
 
 std::vector<std::pair<WPARAM, LPARAM>> g_progress;
 int g_abortAfter = -1;
+// After that many pages another handle deletes the page of that index.
+int g_deleteAfter = -1, g_deleteIndex = 0;
 
 LRESULT CALLBACK StatusProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (msg == WM_USER + 20) {
     g_progress.emplace_back(w, l);
     if (int(g_progress.size()) == g_abortAfter) KELT_AbortPrintReportsStatus(nullptr, -2);
+    if (int(g_progress.size()) == g_deleteAfter) {
+      CRptsFileHandler other(kFile, nullptr);
+      EXPECT_EQ(other.DeletePage(g_deleteIndex), 1);
+    }
     return 0;
   }
   return DefWindowProcA(h, msg, w, l);
@@ -78,6 +84,8 @@ class PrintReportsFile : public KeltRootTest {
     SetPrintJobOutput(kPdf);
     g_progress.clear();
     g_abortAfter = -1;
+    g_deleteAfter = -1;
+    g_deleteIndex = 0;
   }
   void TearDown() override {
     SetPrintJobOutput(nullptr);
@@ -122,9 +130,11 @@ class PrintReportsFile : public KeltRootTest {
     std::snprintf(hex, sizeof hex, "%02x%02x%02x", uint8_t(px[0]), uint8_t(px[1]), uint8_t(px[2]));
     return hex;
   }
-  std::string Text(const char* pdf) {
+  // The text of a printed document, or of its page (from 1), without white space.
+  std::string Text(const char* pdf, int page = 0) {
     const std::string out = root_ + "/text.txt";
-    const std::string cmd = "pdftotext '" + win::paths::ToHost(pdf) + "' '" + out + "'";
+    const std::string pages = page > 0 ? "-f " + std::to_string(page) + " -l " + std::to_string(page) + " " : "";
+    const std::string cmd = "pdftotext " + pages + "'" + win::paths::ToHost(pdf) + "' '" + out + "'";
     if (std::system(cmd.c_str()) != 0) return "<none>";
     std::ifstream in(out, std::ios::binary);
     std::string text;
@@ -264,4 +274,49 @@ TEST_F(PrintReportsFile, TextPagesLoseNoText) {
                            "nogrid", "PrintDate:"})
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
   EXPECT_EQ(text.find("beyond"), std::string::npos);
+}
+
+// Another program deletes the first page once it is printed. Every later
+// page is still printed with its own record (text and entry pages take
+// each other's grids and kinds otherwise), and the print is complete.
+TEST_F(PrintReportsFile, APageDeletedMeanwhileMovesNoOtherPagesRecord) {
+  const char* words[] = {"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot"};
+  for (int i = 0; i < 6; ++i) {
+    if (i % 2 == 0) {
+      AddText(std::string(words[i]) + "Text\r\n", 0, uint16_t(20 + i), 10);
+    } else {
+      std::string entries = {char(2), char(1), char(0)};
+      entries += std::string(words[i]) + "Entry";
+      entries += '\0';
+      entries += char(0xFF);
+      AddText(entries, 2, uint16_t(40 + i), 20);
+    }
+  }
+  HWND status = StatusWindow();
+  ASSERT_NE(status, nullptr);
+  g_deleteAfter = 1;
+  EXPECT_EQ(MSR_PrintFile(status, WM_USER + 20, 0, kFile, 0, 5, &prefs_), 1);
+  DestroyWindow(status);
+  EXPECT_EQ(g_progress.size(), 6u);
+  EXPECT_EQ(CRptsFileHandler(kFile, nullptr).GetCountOfPages(), 5);
+  for (int i = 0; i < 6; ++i) {
+    const std::string want = std::string(words[i]) + (i % 2 == 0 ? "Text" : "Entry");
+    const std::string text = Text(kPdf, i + 1);
+    EXPECT_NE(text.find(want), std::string::npos) << "page " << i + 1 << ": " << text;
+    for (int k = 0; k < 6; ++k) {
+      if (k != i) {
+        EXPECT_EQ(text.find(words[k]), std::string::npos) << "page " << i + 1 << ": " << text;
+      }
+    }
+  }
+
+  // A page to print that is gone by its turn ends the print unfinished.
+  g_progress.clear();
+  g_deleteAfter = 1;
+  g_deleteIndex = 1;
+  SetPrintJobOutput(kPdf);
+  status = StatusWindow();
+  EXPECT_EQ(MSR_PrintFile(status, WM_USER + 20, 0, kFile, 0, 2, &prefs_), 0);
+  DestroyWindow(status);
+  EXPECT_EQ(g_progress.size(), 1u);
 }

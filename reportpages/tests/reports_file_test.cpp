@@ -466,3 +466,77 @@ TEST_F(ReportsFile, TwoReportsWrittenAtOnceFollowEachOtherWhole) {
     EXPECT_EQ(Read(kFile, 3 + k), Content(other * 10 + k + 1));
   }
 }
+
+// A handle that opened the file before another one deleted a page reads
+// every page with its own record: the slot and the record come from one
+// reading of the file as it is now.
+TEST_F(ReportsFile, APageIsReadWithItsOwnRecordAfterAnotherHandleDeletes) {
+  CRptsFileHandler reader(nullptr);
+  ASSERT_EQ(reader.MakeThisNewFile(kFile), 1);
+  for (int i = 1; i <= 5; ++i) ASSERT_EQ(Add(reader, i), 1);
+  {
+    CRptsFileHandler other(kFile, nullptr);
+    ASSERT_EQ(other.DeletePage(1), 1);  // page 2
+  }
+  for (int32_t index = 0; index < 4; ++index) {
+    const int page = index == 0 ? 1 : index + 2;
+    RptsPageRecord r{};
+    uint32_t size = 0;
+    void* p = reader.GetPage(index, &r, &size);
+    ASSERT_NE(p, nullptr) << index;
+    EXPECT_EQ(std::string(static_cast<char*>(p), size), Content(page)) << index;
+    FreeBlock(p);
+    EXPECT_EQ(r.pageNumber, page) << index;
+    EXPECT_EQ(r.dateTime, uint32_t(1000 + page)) << index;
+  }
+  EXPECT_EQ(reader.GetPage(4, nullptr, nullptr), nullptr);  // the old last index
+  EXPECT_EQ(reader.GetCountOfPages(), 4);
+}
+
+// A page named by its identity is found wherever it moved, and refused
+// once it is gone or the file was made anew under its name.
+TEST_F(ReportsFile, PagesNamedByIdentityFollowOtherHandlesChanges) {
+  CRptsFileHandler viewer(nullptr);
+  ASSERT_EQ(viewer.MakeThisNewFile(kFile), 1);
+  for (int i = 1; i <= 4; ++i) ASSERT_EQ(Add(viewer, i), 1);
+  RptsPageId ids[4];
+  RptsPageRecord* records = viewer.GetSlotRange(0, 3, ids);
+  ASSERT_NE(records, nullptr);
+  FreeBlock(records);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(ids[i].slot, i + 1);
+    EXPECT_EQ(ids[i].dateTime, uint32_t(1001 + i));
+  }
+  CRptsFileHandler other(kFile, nullptr);
+  ASSERT_EQ(other.DeletePage(0), 1);
+  ASSERT_EQ(Add(other, 9), 1);
+  EXPECT_EQ(viewer.IndexOfPage(ids[0]), -1);
+  EXPECT_EQ(viewer.IndexOfPage(ids[2]), 1);
+  RptsPageRecord r{};
+  uint32_t size = 0;
+  int32_t index = -1;
+  void* p = viewer.GetPageOf(ids[3], &r, &size, &index);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(std::string(static_cast<char*>(p), size), Content(4));
+  FreeBlock(p);
+  EXPECT_EQ(index, 2);
+  EXPECT_EQ(r.pageNumber, 4);
+  EXPECT_EQ(viewer.GetPageOf(ids[0], &r, &size, &index), nullptr);
+  EXPECT_EQ(index, -1);
+  // The ids of a range after a deleted slot skip it.
+  RptsPageId now[2];
+  records = viewer.GetSlotRange(1, 2, now);
+  ASSERT_NE(records, nullptr);
+  FreeBlock(records);
+  EXPECT_EQ(now[0].slot, 3);
+  EXPECT_EQ(now[1].slot, 4);
+  // A file made anew gives slot 2 to another page.
+  other.Close();
+  ASSERT_TRUE(DeleteFileA(kFile));
+  CRptsFileHandler remade(nullptr);
+  ASSERT_EQ(remade.MakeThisNewFile(kFile), 1);
+  ASSERT_EQ(Add(remade, 7), 1);
+  ASSERT_EQ(Add(remade, 8), 1);
+  EXPECT_EQ(viewer.IndexOfPage(ids[1]), -1);
+  EXPECT_EQ(viewer.GetPageOf(ids[1], &r, &size), nullptr);
+}
