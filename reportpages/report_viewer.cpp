@@ -248,6 +248,7 @@ void CViewReportsDlg::Layout(int cx, int cy) {
 // ---- States --------------------------------------------------------------------
 
 void CViewReportsDlg::ReleaseShownPage() {
+  m_ShownPage = RptsPageId{};
   if (!m_PageBits) return;
   if (HWND page = PageControl()) ::SendMessageA(page, WM_USER + 13, 0, 0);
   ReleaseBufferPage(m_PageBuffer, 0, 1);
@@ -375,7 +376,21 @@ void CViewReportsDlg::ShowCurrentPage() {
   ReleaseShownPage();
   RptsPageRecord record{};
   uint32_t size = 0;
-  void* bits = m_pFile ? m_pFile->GetPage(m_CurrentPage, &record, &size) : nullptr;
+  void* bits = m_pFile ? m_pFile->GetPage(m_CurrentPage, &record, &size, &m_ShownPage) : nullptr;
+  if (m_pFile && m_pFile->IsOpen()) {
+    // The count of the same reading: other programs add and delete pages
+    // while the file is shown.
+    m_PageCount = std::max<int32_t>(0, m_pFile->GetCountOfPages());
+    if (!bits && m_PageCount > 0 && m_CurrentPage >= m_PageCount) {
+      m_CurrentPage = m_PageCount - 1;
+      bits = m_pFile->GetPage(m_CurrentPage, &record, &size, &m_ShownPage);
+    }
+    if (m_PageCount == 0) {
+      if (bits) FreeBlock(bits);
+      NoPagesState();
+      return;
+    }
+  }
   const bool hasNext = m_CurrentPage < m_PageCount - 1, hasPrevious = m_CurrentPage > 0;
   if (!bits) {
     std::memset(&m_PageRecord, 0, sizeof m_PageRecord);
@@ -487,7 +502,13 @@ bool CViewReportsDlg::Command(UINT id) {
         return true;
       }
       int32_t first = m_CurrentPage, last = m_CurrentPage;
-      ReportRange(&first, &last);
+      {
+        // The report of the page shown, as the file is now.
+        CRptsFileClaim claim(m_FilePath);
+        if (!claim.held() || LocateShownPage() < 0) return true;
+        first = last = m_CurrentPage;
+        ReportRange(&first, &last);
+      }
       StartThreadedPrint(first, last, last + 1 - first, 0);
       return true;
     }
@@ -659,6 +680,9 @@ void CViewReportsDlg::CopyFileCommand() {
 
 void CViewReportsDlg::PrintPage() {
   if (!m_PageBits) return;
+  // The page shown, wherever other programs have moved it; they wait while it prints.
+  CRptsFileClaim claim(m_FilePath);
+  if (!claim.held() || LocateShownPage() < 0) return;
   HCURSOR old = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
   const int ok = MSR_PrintFile(nullptr, 0, 0, m_FilePath, m_CurrentPage, m_CurrentPage, PrintPrefs());
   ::SetCursor(old);
@@ -738,6 +762,27 @@ void CViewReportsDlg::WaitForWorker() {
   OnPrintDone();
 }
 
+// The shown page as the file is now, under the caller's claim of it: its
+// index, with the current page and the count taken from that reading. A
+// page that another program deleted is refused with a message and the file
+// shown as it is now: -1.
+int32_t CViewReportsDlg::LocateShownPage() {
+  const int32_t at = m_pFile->IndexOfPage(m_ShownPage);
+  if (at >= 0) {
+    m_CurrentPage = at;
+    m_PageCount = m_pFile->GetCountOfPages();
+    return at;
+  }
+  char caption[512] = {};
+  ::GetWindowTextA(m_hWnd, caption, sizeof caption);
+  ::MessageBoxA(m_hWnd, "The page shown is no longer in the file.", caption, MB_OK | MB_ICONEXCLAMATION);
+  LoadFile(3, m_CurrentPage);
+  return -1;
+}
+
+// The page and the report deleted are the ones shown, wherever other
+// programs have moved them meanwhile, and the file goes only when they are
+// all it holds: both are decided and done under the file's claim.
 void CViewReportsDlg::DeletePage() {
   if (m_PageCount <= 0) return;
   char caption[512] = {};
@@ -747,13 +792,15 @@ void CViewReportsDlg::DeletePage() {
     ::MessageBeep(MB_OK);
     return;
   }
+  CRptsFileClaim claim(m_FilePath);
+  if (!claim.held() || LocateShownPage() < 0) return;
   if (m_PageCount == 1) {
     DeleteShownFile();
     return;
   }
   if (!m_pFile->DeletePage(m_CurrentPage)) return;
-  --m_PageCount;
-  if (m_CurrentPage == m_PageCount) --m_CurrentPage;
+  m_PageCount = m_pFile->GetCountOfPages();
+  if (m_CurrentPage >= m_PageCount) m_CurrentPage = m_PageCount - 1;
   ShowCurrentPage();
 }
 
@@ -766,6 +813,8 @@ void CViewReportsDlg::DeleteReport() {
     ::MessageBeep(MB_OK);
     return;
   }
+  CRptsFileClaim claim(m_FilePath);
+  if (!claim.held() || LocateShownPage() < 0) return;
   int32_t first = m_CurrentPage, last = m_CurrentPage;
   ReportRange(&first, &last);
   if (first == 0 && last == m_PageCount - 1) {
@@ -777,7 +826,7 @@ void CViewReportsDlg::DeleteReport() {
       LoadFile(0, 0);
       return;
     }
-  m_PageCount -= last - first + 1;
+  m_PageCount = m_pFile->GetCountOfPages();
   m_CurrentPage = first < m_PageCount ? first : m_PageCount - 1;
   ShowCurrentPage();
 }
@@ -789,7 +838,8 @@ void CViewReportsDlg::CopyPage() {
   if (source->UseThisExistingFile(m_FilePath)) {
     RptsPageRecord r{};
     uint32_t size = 0;
-    if (void* bits = source->GetPage(m_CurrentPage, &r, &size)) {
+    // The page shown, wherever other programs have moved it meanwhile.
+    if (void* bits = source->GetPageOf(m_ShownPage, &r, &size)) {
       CRptsFileHandler target(nullptr);
       if (target.LetUserSelectExistingFile()) {
         done = target.AddPageToFile(bits, size, r.kind, r.columns, r.lines, r.orientation, r.fontFlag, r.colorMode,

@@ -99,6 +99,8 @@ class KELT_CLASS CViewReportsDlg : public CDialog {
   void* m_PageBits = nullptr;
   uint32_t m_PageSize = 0;
   RptsPageRecord m_PageRecord{};
+  // The page shown, by identity, as it was read; no slot when none was.
+  RptsPageId m_ShownPage{};
   char m_DisplayName[257];
   ViewerPrintJob* m_pJob = nullptr;
   HANDLE m_DoneEvent = nullptr, m_AbortEvent = nullptr;
@@ -153,6 +155,7 @@ class KELT_CLASS CViewReportsDlg : public CDialog {
   void LoadFileCommand();
   void Orientation(uint16_t preference);
   bool DeleteShownFile();
+  int32_t LocateShownPage();
   int m_MinWidth = 0, m_MinHeight = 0;
 };
 

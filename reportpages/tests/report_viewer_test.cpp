@@ -194,6 +194,78 @@ TEST_F(ReportViewer, DeletingPagesReportsAndFiles) {
   EXPECT_EQ(win::script::MessageBoxLog().back().text, "Delete C:\\Reports\\three.msr ?");
 }
 
+// Deleting the last page or the whole report takes the file only when
+// nothing else is in it by then: a page copied into the shown file, or a
+// report that another program appended, survives.
+TEST_F(ReportViewer, PagesAddedMeanwhileKeepTheFile) {
+  const char* one = "C:\\Reports\\one.msr";
+  MakeReports(one, {1});
+  Run(one, 0, [&](HWND dlg, CViewReportsDlg* v) {
+    AnswerReportsFileDialog(one);
+    EXPECT_TRUE(PickMenuCommand(dlg, ID_VR_COPY_PAGE));
+    ASSERT_EQ(MSR_GetPageCount(one), 2);
+    win::script::AnswerNextMessageBox(IDYES);
+    EXPECT_TRUE(PickMenuCommand(dlg, ID_VR_DELETE_PAGE));
+    EXPECT_EQ(v->m_PageCount, 1);
+    EXPECT_EQ(Caption(dlg), "Page 1 of 1 in C:\\Reports\\one.msr");
+  });
+  EXPECT_EQ(MSR_GetPageCount(one), 1);
+
+  const char* whole = "C:\\Reports\\whole.msr";
+  MakeReports(whole, {2});
+  Run(whole, 0, [&](HWND dlg, CViewReportsDlg* v) {
+    AddPage(whole, 1, 1800000000, "Appended", {{2, 1, "Appended"}});  // through a handle of its own
+    win::script::AnswerNextMessageBox(IDYES);
+    EXPECT_TRUE(PickMenuCommand(dlg, ID_VR_DELETE_REPORT));
+    EXPECT_EQ(v->m_PageCount, 1);
+    EXPECT_STREQ(v->m_PageRecord.title, "Appended");
+  });
+  CRptsFileHandler left(whole, nullptr);
+  ASSERT_EQ(left.GetCountOfPages(), 1);
+  RptsPageRecord* r = left.GetSlotRange(0, 0);
+  ASSERT_NE(r, nullptr);
+  EXPECT_STREQ(r->title, "Appended");
+  FreeBlock(r);
+}
+
+// Another program deletes an earlier page while a page is shown: Delete
+// Page deletes the page shown and shows the one after it. A shown page
+// that another program deleted is refused, not swapped for another.
+TEST_F(ReportViewer, DeletePageDeletesThePageShown) {
+  MakeReports(three_, {5});
+  Run(three_, 0, [&](HWND dlg, CViewReportsDlg* v) {
+    v->m_CurrentPage = 2;
+    v->ShowCurrentPage();
+    ASSERT_EQ(v->m_PageRecord.pageNumber, 3);
+    {
+      CRptsFileHandler other(three_, nullptr);
+      ASSERT_EQ(other.DeletePage(0), 1);
+    }
+    win::script::AnswerNextMessageBox(IDYES);
+    EXPECT_TRUE(PickMenuCommand(dlg, ID_VR_DELETE_PAGE));
+    EXPECT_EQ(v->m_PageCount, 3);
+    EXPECT_EQ(v->m_PageRecord.pageNumber, 4);
+    EXPECT_EQ(Caption(dlg), "Page 2 of 3 in C:\\Reports\\three.msr");
+    {
+      CRptsFileHandler other(three_, nullptr);
+      ASSERT_EQ(other.DeletePage(1), 1);  // the page shown
+    }
+    win::script::AnswerNextMessageBox(IDYES);
+    win::script::AnswerNextMessageBox(IDOK);
+    EXPECT_TRUE(PickMenuCommand(dlg, ID_VR_DELETE_PAGE));
+    EXPECT_EQ(win::script::MessageBoxLog().back().text, "The page shown is no longer in the file.");
+    EXPECT_EQ(v->m_PageCount, 2);
+    EXPECT_EQ(v->m_PageRecord.pageNumber, 5);  // the file as it is now, at the place shown
+  });
+  CRptsFileHandler left(three_, nullptr);
+  ASSERT_EQ(left.GetCountOfPages(), 2);
+  RptsPageRecord* r = left.GetSlotRange(0, 1);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r[0].pageNumber, 2);
+  EXPECT_EQ(r[1].pageNumber, 5);
+  FreeBlock(r);
+}
+
 TEST_F(ReportViewer, TemporaryFilesAndSaveAs) {
   // A reports file's name keeps its ".msr" when it is typed again.
   const char* temp = "C:\\TEMP\\CCC1.msr";
