@@ -13,11 +13,15 @@
 #include "common/tests/kelt_test_root.h"
 #include "dialogs/print_reports_now.h"
 #include "dialogs/report_entry_points.h"
+#include "dialogs/reports_file_choice.h"
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_printing.h"
 #include "reportpages/file_selection_dialogs.h"
 #include "reportpages/msr_functions.h"
 #include "reportpages/page_maker.h"
+#include "reportpages/reports_file_open_dialog.h"
+#include "reportpages/reports_file.h"
+#include "testing/section_bytes.h"
 #include "win/win_commdlg.h"
 #include "win/win_kernel.h"
 #include "win/win_paths.h"
@@ -278,3 +282,69 @@ TEST_F(ReportEntryTest, PlotRangesCancelledWriteNothing) {
 }
 
 }  // namespace
+
+// A reports file of one page in its last used slot, every slot before it
+// used by pages deleted since: another program filled and emptied it.
+static void MakeWornReportsFile(const char* path, int32_t used) {
+  DeleteFileA(path);
+  CRptsFileHandler file(nullptr);
+  ASSERT_EQ(file.MakeThisNewFile(path), 1);
+  ASSERT_EQ(file.AddPageToFile("page", 4, 0, 10, 1, 0, 0, 0, 0, 0, 1, 1700000000u, "Worn"), 1);
+  char last[32];
+  CRptsFileHandler::PageSectionName(used, last, sizeof last);
+  ASSERT_TRUE(RenameSection(path, "MSRPage0000001", last));
+  std::vector<uint8_t> head(34 + 16000, MSR_SLOT_DELETED);
+  RptsFileHeader h{};
+  h.version = 2;
+  h.pageCount = 1;
+  h.usedSlots = used;
+  h.capacity = 16000;
+  std::memcpy(head.data(), &h, sizeof h);
+  head[34 + size_t(used) - 1] = MSR_SLOT_PAGE;
+  PutSection(path, "MSRHeader", head);
+}
+
+// The spooler file is full when it has no free slot, however few pages it
+// holds: the user is asked for a new file, and a full file the user picks
+// instead is asked about in its turn. A slot left is room.
+TEST_F(ReportEntryTest, ASpoolerFileWithoutAFreeSlotIsFull) {
+  STRUCT_REPORT_PREFS& d = kelt::prefs::DefaultReportPrefs();
+  d.spooler.value0 = 1;
+  const char* spool = "C:\\Data\\spool.msr";
+  const char* other = "C:\\Data\\other.msr";
+  MakeWornReportsFile(spool, MSR_MAX_SLOTS - 1);
+  std::strcpy(d.spooler.spoolFile, spool);
+  char path[260] = "x";
+  int16_t temporary = 5;
+  ASSERT_TRUE(RPTS_GetReportsFile(path, &temporary));
+  EXPECT_STREQ(path, spool);
+  EXPECT_EQ(temporary, 0);
+  EXPECT_TRUE(ws::MessageBoxLog().empty());
+
+  MakeWornReportsFile(spool, MSR_MAX_SLOTS);
+  MakeWornReportsFile(other, MSR_MAX_SLOTS);
+  ws::AnswerNextMessageBox(IDNO);  // pick another file: a full one
+  ws::OnNextDialog([&](HWND dlg) {
+    ws::SetField(dlg, edt1, other);
+    if (HWND select = ws::FindById(dlg, IDC_SRF_SELECT)) ws::PressButton(GetParent(select), IDC_SRF_SELECT);
+  });
+  ws::AnswerNextMessageBox(IDYES);  // then make a new one
+  ws::OnNextDialog([](HWND dlg) {
+    ws::SetField(dlg, edt1, "C:\\Data\\fresh.msr");
+    ws::PressButton(dlg, IDOK);
+  });
+  ASSERT_TRUE(RPTS_GetReportsFile(path, &temporary));
+  EXPECT_EQ(temporary, 0);
+  EXPECT_EQ(MSR_GetPageCount(path), 0) << path;
+  EXPECT_STREQ(d.spooler.spoolFile, path);
+  const auto boxes = ws::MessageBoxLog();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, "The spooler file is full.\nDo you want to create a new reports file?");
+  EXPECT_EQ(boxes[0].caption, "spool.msr");
+  EXPECT_EQ(boxes[1].caption, "other.msr");
+
+  // Cancel stops the report.
+  std::strcpy(d.spooler.spoolFile, spool);
+  ws::AnswerNextMessageBox(IDCANCEL);
+  EXPECT_FALSE(RPTS_GetReportsFile(path, &temporary));
+}
