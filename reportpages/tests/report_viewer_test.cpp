@@ -266,6 +266,34 @@ TEST_F(ReportViewer, DeletePageDeletesThePageShown) {
   FreeBlock(r);
 }
 
+// Another program deletes a page before the one shown: the next page is
+// shown with its own record, title and count alike.
+TEST_F(ReportViewer, PagesShownAfterAnotherProgramDeletesKeepTheirOwnRecords) {
+  MakeReports(three_, {1, 1, 1, 1});
+  Run(three_, 0, [&](HWND dlg, CViewReportsDlg* v) {
+    v->m_CurrentPage = 1;
+    v->ShowCurrentPage();
+    ASSERT_STREQ(v->m_PageRecord.title, "Report 2");
+    {
+      CRptsFileHandler other(three_, nullptr);
+      ASSERT_EQ(other.DeletePage(0), 1);
+    }
+    EXPECT_TRUE(PickMenuCommand(dlg, ID_VR_NEXT));
+    EXPECT_STREQ(v->m_PageRecord.title, "Report 4");
+    EXPECT_EQ(Caption(dlg), "Page 3 of 3 in C:\\Reports\\three.msr");
+    EXPECT_TRUE(PickMenuCommand(dlg, ID_VR_CLIP_TEXT));
+    std::string text;
+    if (OpenClipboard(nullptr)) {
+      if (HANDLE h = GetClipboardData(CF_TEXT)) {
+        text = static_cast<const char*>(GlobalLock(h));
+        GlobalUnlock(h);
+      }
+      CloseClipboard();
+    }
+    EXPECT_NE(text.find("Report 4 page 1"), std::string::npos) << text;
+  });
+}
+
 TEST_F(ReportViewer, TemporaryFilesAndSaveAs) {
   // A reports file's name keeps its ".msr" when it is typed again.
   const char* temp = "C:\\TEMP\\CCC1.msr";
