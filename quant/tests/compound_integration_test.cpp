@@ -368,6 +368,45 @@ TEST_F(CompoundIntegrationTest, FlagLettersAndNotes) {
   }
 }
 
+// Noise-free runs whose every ion is a fixed share of its compound's peak:
+// each qualifier's ratio is its true share of the quantitation ion, whether
+// the method quantitates by area or by height and whether the qualifiers
+// are integrated over their own points or by an engine run of their own.
+TEST_F(CompoundIntegrationTest, QualifierRatiosAreTheTrueSharesOnEveryBasis) {
+  Design d;
+  d.noiseFree = true;
+  WriteMethod(d);
+  SampleSpec s;
+  s.amounts = {10, 10, 10, 10};
+  ASSERT_TRUE(WriteSample(kSample, d, s, method_, nullptr));
+  struct Case {
+    const char* what;
+    int16_t basis;
+    int32_t engineQualifiers;
+  } cases[] = {{"area, own points", 1, 0},
+               {"height, own points", 2, 0},
+               {"area, engine runs", 1, 1},
+               {"height, engine runs", 2, 1}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const std::vector<CompoundResult> r =
+        IntegrateAll(kSample, kMethod, method_.moduleId, method_.moduleAddress, RUN_KIND_ANALYSIS, 1,
+                     [&](STRUCT_DH_GLOBAL_PARAMS& g, STRUCT_QUALIFIER_RECORD& q) {
+                       g.quant.responseBasis = k.basis;
+                       q.global694 = k.engineQualifiers;
+                     });
+    ASSERT_EQ(r.size(), method_.compounds.size());
+    for (size_t i = 0; i < r.size(); ++i) {
+      SCOPED_TRACE(i);
+      const STRUCT_RESULT_STEP& st = r[i].step;
+      ASSERT_TRUE(r[i].found);
+      EXPECT_EQ(+st.kind, 0) << st.flagText;
+      EXPECT_EQ(st.resultFlags & PF_QUALIFIER_FAILED, 0u) << st.flagText;
+      for (int q = 0; q < 2; ++q) EXPECT_NEAR(+st.qualifierRatios[q], kNoiseFreeRatios[q], 0.01) << q;
+    }
+  }
+}
+
 TEST_F(CompoundIntegrationTest, QualifierLimitsAreClampedAndInclusive) {
   struct Case {
     int32_t expected, tolerance;
