@@ -893,7 +893,7 @@ void SettleResult(bool rejected, int16_t calcKind, int16_t responseBasis, int32_
                   STRUCT_RESULT_STEP* step) {
   if (rejected) {
     step->kind = 2;
-  } else if (step->resultFlags & (PF_QUALIFIER_FAILED | PF_SIGNAL_TO_NOISE | PF_RRT)) {
+  } else if (step->resultFlags & PF_FAILED_TESTS) {
     step->amount = -1.0f;
   }
   if (step->rawResults != 0 || calcKind == 1) {

@@ -856,8 +856,10 @@ void Run::UseResponse(HDHTABLE table, int32_t index, bool standardsPass, bool st
     STRUCT_DH_COMPOUND restored = c;
     RestoreCompoundCalFields(&restored, &saved);
     dataRecords_.Put(dataFile_, id_, address_, "1", index, restored);
-  } else if (found && step.rawResults == 0 && effectiveType_ != 1 && global_.quant.calculationType != 1) {
-    // Amounts from the compound's curve.
+  } else if (found && step.rawResults == 0 && effectiveType_ != 1 && global_.quant.calculationType != 1 &&
+             !(step.resultFlags & PF_FAILED_TESTS)) {
+    // Amounts from the compound's curve; a result kept with a failed test
+    // keeps the -1.0 its integration gave it.
     const char* units = c.units;
     if (standardsPass) {
       step.amount = float(step.standardAmount * ResponseFactor(c));

@@ -15,6 +15,8 @@
 #include "common/report_records.h"
 #include "common/results_access.h"
 #include "common/work_file.h"
+#include "holbrin/holbrin.h"
+#include "quant/peak_flags.h"
 #include "quant/tests/quant_run_support.h"
 #include "quant/tests/quant_test_support.h"
 #include "reportmakers/compound_makers.h"
@@ -177,6 +179,53 @@ TEST_F(CompoundPages, DetailRowsShowTheStepsValues) {
   EXPECT_NE(all.find("Scan Number"), std::string::npos);
   EXPECT_NE(all.find("S/N Ratio"), std::string::npos);
   EXPECT_TRUE(none.empty() || none.size() == 1) << none.size();
+}
+
+// A compound kept with a failed ion ratio, its method reporting failures:
+// its amount is not to be used, and its page shows no concentration.
+TEST_F(CompoundPages, AKeptCompoundWithAFailedRatioShowsNoConcentration) {
+  plan_.qualifiers = true;
+  ASSERT_TRUE(quant_run::WriteUncalibratedMethod(kPagesMethod, design_, plan_, &method_));
+  ASSERT_TRUE(quant_run::Calibrate(nullptr, kPagesMethod, design_, method_, "C:\\Data", plan_.levels));
+  HDHTABLE g = OpenGlobalTableForUpdate(kPagesMethod, method_.moduleId, method_.moduleAddress, "1");
+  ASSERT_NE(g, nullptr);
+  STRUCT_DH_GLOBAL_PARAMS global;
+  ASSERT_TRUE(ReadGlobalTable(g, &global));
+  global.reportFailures = 1;
+  ASSERT_TRUE(WriteGlobalTable(g, &global));
+  FreeDHRecordSet(g);
+  quant_run::SampleSpec s;
+  s.amounts = {5, 12, 20, 30};
+  s.noiseSeed = 5;
+  s.interferedAnalyte = 1;
+  msfix::RunTruth truth;
+  ASSERT_TRUE(quant_accuracy::WriteSample(kPagesSample, design_, s, method_, &truth));
+  ASSERT_TRUE(quant_run::Quantitate(nullptr, kPagesSample, kPagesMethod, SAMPLE_ANALYSIS));
+  ASSERT_TRUE(KELT_GetMSReportsMethodSectionFromKMSFile(kPagesSample, section_));
+  const std::string failed = method_.compounds[2].name;
+  int kept = 0;
+  for (const STRUCT_RESULT_STEP& st : quant_run::ReadSteps(kPagesSample)) {
+    if (st.kind != RESULT_KIND_IDENTIFIED) continue;
+    SCOPED_TRACE(quant_run::StepName(st));
+    if (quant_run::StepName(st) == failed) {
+      EXPECT_NE(st.resultFlags & PF_QUALIFIER_FAILED, 0u);
+      EXPECT_EQ(+st.amount, -1.0f);
+      ++kept;
+    } else {
+      EXPECT_GT(+st.amount, 0.0f);
+    }
+  }
+  ASSERT_EQ(kept, 1);
+  Definition(2, {3});
+  ASSERT_EQ(Make(), 1);
+  int pages = 0;
+  for (const auto& p : Pages()) {
+    if (!Has(p, "Analyte:  " + failed)) continue;
+    ++pages;
+    // The standard's block keeps its amount; the analyte's line is bare.
+    EXPECT_EQ(Count(p, "Concentration:  "), 1);
+  }
+  EXPECT_GE(pages, 1);
 }
 
 TEST_F(CompoundPages, ATableLongerThanAPageGoesOnUnderARepeatedHeading) {
