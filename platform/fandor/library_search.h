@@ -55,6 +55,12 @@ struct FANDOR_HIT {
 };
 #pragma pack(pop)
 
+// The workstation numbers a library's entries from 1 (its printed index,
+// the hits it stores); the calls here count them from 0. One pair of
+// conversions between the two, for every caller.
+inline int32_t EntryNumberOf(int32_t entry) { return entry + 1; }
+inline int32_t EntryOfNumber(int32_t number) { return number - 1; }
+
 // Error numbers of FandorLastError.
 #define FANDOR_OK 0
 #define FANDOR_ERROR_ARGUMENT 1

@@ -515,7 +515,19 @@ TEST_F(QuantitationRunTest, UnknownPeaksAreNamedByTheirFirstLibraryHit) {
     ASSERT_NE(hit, nullptr);
     EXPECT_EQ(std::string(hit->compoundName), StepName(st));
     EXPECT_GT(+hit->ionCount, 0);
+    EXPECT_EQ(st.firstHitEntry, int32_t(hit->entryNumber));
     FreeTICHitRecord(hit);
+    // Every hit's entry number is the entry's place in the library file,
+    // counted from 1 as the library's printed index counts.
+    for (int16_t j = 0; j < peak->hitCount; ++j) {
+      STRUCT_TIC_HIT* other = GetTICHitRecord(tics, int16_t(st.ticNumber), j);
+      ASSERT_NE(other, nullptr);
+      const uint32_t number = other->entryNumber;
+      ASSERT_GE(number, 1u);
+      ASSERT_LE(number, entries.size());
+      EXPECT_EQ(entries[number - 1].name, std::string(other->compoundName)) << number;
+      FreeTICHitRecord(other);
+    }
     FreeTICPeak(peak);
     ++withHits;
   }
