@@ -7,9 +7,9 @@
 // match the same over the library spectrum's masses only, so ions the
 // library spectrum lacks (background, coeluting compounds) do not count
 // against it. Hits are ranked by forward match. A prefilter on the largest
-// peaks limits the comparison to entries whose eight largest peaks hold the
-// unknown's base peak, or whose base peak is among the unknown's eight
-// largest.
+// peaks limits the comparison to entries whose n largest peaks hold the
+// unknown's base peak, or whose base peak is among the unknown's n largest,
+// n the definitions' prefilter size (eight in a search without them).
 //
 // Spectra cross the boundary as MS exchange buffers (u32 count, then
 // 13-byte entries {u8 flag, f64 mass, u32 intensity}).
