@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/number_format.h"
 #include "common/preference_records.h"
 #include "common/report_records.h"
 #include "common/results_access.h"
@@ -179,6 +180,44 @@ TEST_F(CompoundPages, DetailRowsShowTheStepsValues) {
   EXPECT_NE(all.find("Scan Number"), std::string::npos);
   EXPECT_NE(all.find("S/N Ratio"), std::string::npos);
   EXPECT_TRUE(none.empty() || none.size() == 1) << none.size();
+}
+
+// A calibration run's detail table has its "Calibration Date" row, with
+// the date the step carries, as its results table does.
+TEST_F(CompoundPages, ACalibrationRunsDetailTableShowsItsCalibrationDate) {
+  plan_.qualifiers = true;
+  ASSERT_TRUE(quant_run::WriteUncalibratedMethod(kPagesMethod, design_, plan_, &method_));
+  quant_run::SampleSpec s;
+  s.amounts = {10, 10, 10, 10};
+  msfix::RunTruth truth;
+  ASSERT_TRUE(quant_accuracy::WriteSample(kPagesSample, design_, s, method_, &truth));
+  ASSERT_TRUE(quant_run::Quantitate(nullptr, kPagesSample, kPagesMethod, SAMPLE_CALIBRATION, 1));
+  STRUCT_WORK_FILE* wf = MakeWorkFileStruct(kPagesSample, 0);
+  ASSERT_NE(wf, nullptr);
+  std::vector<uint8_t> header(r::kResultsHeaderSize), step(r::kResultStepSize), compound(r::kCompoundRecordSize),
+      table(r::kGlobalTableSize), standard(r::kResultStepSize);
+  ASSERT_TRUE(RPTS_ReadResults(kPagesSample, header.data()));
+  ASSERT_EQ(r::FieldAt<int16_t>(header.data(), r::header::kSampleType), 1);
+  ASSERT_NE(r::FieldAt<int16_t>(header.data(), r::header::kCalculationType), 1);
+  ASSERT_TRUE(RPTS_ReadResultStep(kPagesSample, 2, step.data()));
+  ASSERT_TRUE(RPTS_ReadCompoundRecord(wf, step.data(), compound.data()));
+  ASSERT_TRUE(KELT_ReadGlobalTable(wf, table.data()));
+  const bool haveStandard = RPTS_ReadISResultStep(kPagesSample, step.data(), standard.data());
+  const time32_t stamp = r::FieldAt<int32_t>(step.data(), offsetof(STRUCT_RESULT_STEP, calibrationTimeStamp));
+  ASSERT_GT(stamp, 0);
+  const std::vector<uint8_t> set = ColumnSet({1, 24});
+  auto lines = report_text::Render([&](CReportOutput* out) {
+    EXPECT_EQ(RPTS_WriteCompoundDetailTable(out, wf, set.data(), step.data(), haveStandard ? standard.data() : nullptr,
+                                            header.data(), compound.data(), table.data(), 2, 3, 0),
+              1);
+  });
+  FreeWorkFileStruct(wf);
+  std::string all;
+  for (const auto& l : lines) all += l + "\n";
+  char date[64] = {}, time[64] = {};
+  ASSERT_TRUE(KELT_FormatDateTimeFromLong(&stamp, date, time));
+  const std::string pair = std::string("\"Calibration Date\",\"") + date + " " + time + "\"";
+  EXPECT_NE(all.find(pair), std::string::npos) << pair << "\n" << all;
 }
 
 // A compound kept with a failed ion ratio, its method reporting failures:
