@@ -206,7 +206,9 @@ const char* WeightingText(int16_t weighting) {
 }
 
 const char* AmountBasis(int16_t calculationType) {
-  return DHCalculationApplied(calculationType) == DH_CALC_INTERNAL_STANDARD ? "(RRF)" : "(RF)";
+  // Only an external-standard calculation stores plain response factors;
+  // area percent keeps the relative heading it always had.
+  return DHCalculationApplied(calculationType) == DH_CALC_EXTERNAL_STANDARD ? "(RF)" : "(RRF)";
 }
 
 std::string CalibFitType(const void* compound) {

@@ -59,8 +59,8 @@ std::string ErrorFlags(const void* step);
 int CountPeakTypes(int16_t bits);
 std::string PeakType(int16_t bits, int16_t style);
 std::string CalibFitType(const void* compound);
-// What a calibration run's stored amount is a factor of: "(RRF)" against an
-// internal standard, "(RF)" otherwise.
+// What a calibration run's stored amount is a factor of: "(RF)" for an
+// external-standard calculation, "(RRF)" otherwise.
 const char* AmountBasis(int16_t calculationType);
 // 0 when all four coefficients are 0 (outputs untouched), else 1.
 bool CalibEquation(const void* compound, std::string& constant, std::string& x, std::string& x2, std::string& x3);

@@ -771,7 +771,9 @@ bool QualifierIons(HWND window, const char* dataFile, const char* methodFile, co
         STRUCT_DH_RESULT qpeak;
         if (MORVEX_GetCmpdIntegrationResults(qt, qrun.copy.path, &qpeak, &qstep, id, address, tag, &copy, global,
                                              nullptr, mode)) {
-          area = global->quant.responseBasis == 1 ? qstep.area : qstep.height;
+          // Ratios are areas over areas, whatever the method's response
+          // basis: the compound's side of the ratio is its area.
+          area = qstep.area;
           slot.apexTime = qstep.retentionTime;
           slot.area = float(area);
           const float vals[8] = {qstep.peakStartTime, qstep.peakStartIntensity, qstep.peakEndTime,
@@ -891,7 +893,7 @@ void SettleResult(bool rejected, int16_t calcKind, int16_t responseBasis, int32_
                   STRUCT_RESULT_STEP* step) {
   if (rejected) {
     step->kind = 2;
-  } else if (step->resultFlags & (PF_QUALIFIER_FAILED | PF_SIGNAL_TO_NOISE | PF_RRT)) {
+  } else if (step->resultFlags & PF_FAILED_TESTS) {
     step->amount = -1.0f;
   }
   if (step->rawResults != 0 || calcKind == 1) {

@@ -25,6 +25,9 @@
 #define PF_SOME_CHANNELS (1u << 20)     // F
 #define PF_SIGNAL_TO_NOISE (1u << 21)   // a
 #define PF_RRT (1u << 22)         // b
+// The tests a result kept under "report failures" may have failed: its
+// amount is then -1.0, not to be used.
+#define PF_FAILED_TESTS (PF_QUALIFIER_FAILED | PF_SIGNAL_TO_NOISE | PF_RRT)
 
 // The letters of the set bits in bit order, at most size - 1 of them (the
 // step's field holds 19 and its terminator); returns how many were written.

@@ -250,10 +250,16 @@ BOOL GetFilteredRefSpect(void* refSpectrum1370, uint32_t limit, uint8_t* out1370
 
 double IntegrateIonOverStep(const char* dataFile, const STRUCT_MASS_LIST& masses, const CMPD_WINDOW_LIMITS& limits,
                             const STRUCT_RESULT_STEP& step, STRUCT_QUALIFIER_ION* slot) {
-  Chromatogram c;
-  if (!ReadIon(dataFile, masses, step.chanList, limits.low, limits.high, &c) || c.t.size() < 3) return 0;
   const double a = step.startTime, b = step.endTime, bs = step.peakStartTime, be = step.peakEndTime;
   if (!(b > a)) return 0;
+  // The trace over the window and every limit of the step, which may lie
+  // beyond the window's edge, with points past the limits to interpolate
+  // at them; a trace cut at the window would hold its last value flat.
+  const double margin = b - a;
+  const double from = std::min({limits.low, a, bs > 0 ? bs : a}) - margin,
+               to = std::max({limits.high, b, be > 0 ? be : b}) + margin;
+  Chromatogram c;
+  if (!ReadIon(dataFile, masses, step.chanList, from, to, &c) || c.t.size() < 3) return 0;
   const int ia = FirstAtOrAfter(c, a), ib = LastAtOrBefore(c, b);
   if (ia < 0 || ib < 0 || ib < ia) return 0;
   int ibs = FirstAtOrAfter(c, std::min(bs, a)), ibe = LastAtOrBefore(c, std::max(be, b));

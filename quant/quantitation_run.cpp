@@ -12,6 +12,7 @@
 #include "quant/quantitation_run_steps.h"
 #include "common/result_codes.h"
 #include "quant/section_names.h"
+#include "win/win_crt.h"
 
 namespace morvex_run {
 
@@ -32,10 +33,9 @@ void CheckControlWord(HWND window) {
 }
 
 std::string DateText(int32_t time, bool date) {
-  if (time == 0) return date ? "(Date" : "Unknown)";
-  const time_t t = time;
-  struct tm parts;
-  gmtime_r(&t, &parts);
+  // Local time, as every other stamp the workstation shows.
+  std::tm parts{};
+  if (time == 0 || !win::crt::LocalTime32(time, &parts)) return date ? "(Date" : "Unknown)";
   char text[32];
   if (date) std::snprintf(text, sizeof text, "%02d/%02d/%04d", parts.tm_mon + 1, parts.tm_mday, parts.tm_year + 1900);
   else std::snprintf(text, sizeof text, "%02d:%02d:%02d", parts.tm_hour, parts.tm_min, parts.tm_sec);
@@ -856,8 +856,10 @@ void Run::UseResponse(HDHTABLE table, int32_t index, bool standardsPass, bool st
     STRUCT_DH_COMPOUND restored = c;
     RestoreCompoundCalFields(&restored, &saved);
     dataRecords_.Put(dataFile_, id_, address_, "1", index, restored);
-  } else if (found && step.rawResults == 0 && effectiveType_ != 1 && global_.quant.calculationType != 1) {
-    // Amounts from the compound's curve.
+  } else if (found && step.rawResults == 0 && effectiveType_ != 1 && global_.quant.calculationType != 1 &&
+             !(step.resultFlags & PF_FAILED_TESTS)) {
+    // Amounts from the compound's curve; a result kept with a failed test
+    // keeps the -1.0 its integration gave it.
     const char* units = c.units;
     if (standardsPass) {
       step.amount = float(step.standardAmount * ResponseFactor(c));

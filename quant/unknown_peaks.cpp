@@ -151,7 +151,7 @@ std::vector<uint8_t> HitRecord(const FANDOR_HIT& hit, const STRUCT_NIST_DEFS& de
   std::snprintf(h.compoundName, sizeof h.compoundName, "%.*s", int(sizeof hit.name), hit.name);
   std::snprintf(h.text2, sizeof h.text2, "%.*s", int(sizeof hit.formula), hit.formula);
   std::snprintf(h.text3, sizeof h.text3, "%.*s", int(sizeof hit.cas), hit.cas);
-  h.entryNumber = uint32_t(hit.entry);
+  h.entryNumber = uint32_t(EntryNumberOf(hit.entry));
   h.entryWord = hit.rank;
   std::string libraryName;
   HSPECLIB lib = libraries->Get(hit.library, &libraryName);
@@ -435,7 +435,7 @@ BOOL SearchUnknowns(HWND window, const char* dataFile, STRUCT_WORK_FILE* workFil
         step.forwardSimilarity = best.forward;
         step.reverseSimilarity = best.reverse;
         step.matchValue = float(best.forward);
-        step.firstHitEntry = best.entry;
+        step.firstHitEntry = EntryNumberOf(best.entry);
         step.searchKind = uint32_t(defs.searchType);
         // Never -1 here: the step has its TIC record.
         step.ticIndex = std::max<int16_t>(0, MethodLibraryIndex(*global, defs.libraryList, best.library));

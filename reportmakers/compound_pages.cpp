@@ -308,7 +308,7 @@ Row TimeRow(const DetailArgs& a, uint16_t id, std::string* label, std::string* v
       return Row::kLabelled;
     }
     case 24: {
-      if (!header || r::FieldAt<int16_t>(header, r::header::kCalculationType) != 1) return Row::kDone;
+      if (!header || r::FieldAt<int16_t>(header, r::header::kSampleType) != 1) return Row::kDone;
       const int32_t stamp = r::FieldAt<int32_t>(step, kStepCalibrationTime);
       *label = "Calibration Date";
       *value = stamp ? DateText(stamp) : "";

@@ -177,7 +177,7 @@ void PrintNistLibraryIndex(const STRUCT_NIST_DEFS* defs, int16_t library, int32_
     return lib != nullptr;
   };
   const auto read = [&](int32_t entry, Row* row) {
-    STRUCT_NIST_SPT* nist = entry >= 1 ? GetLibraryEntrySpectrum(lib, entry - 1) : nullptr;
+    STRUCT_NIST_SPT* nist = entry >= 1 ? GetLibraryEntrySpectrum(lib, EntryOfNumber(entry)) : nullptr;
     if (!nist || !nist->aux) {
       if (nist) kelt::spectra::FreeNist(nist);
       row->index = std::to_string(long(entry)) + " (deleted)";

@@ -130,7 +130,7 @@ STRUCT_SPT_PLUS* LibraryEntrySpectrum(const STRUCT_NIST_DEFS* defs, int library,
   if (entry < 1 || !LibraryPath(defs, library, path)) return nullptr;
   HSPECLIB lib = OpenSpectrumLibrary(path);
   if (!lib) return nullptr;
-  STRUCT_NIST_SPT* nist = GetLibraryEntrySpectrum(lib, entry - 1);
+  STRUCT_NIST_SPT* nist = GetLibraryEntrySpectrum(lib, EntryOfNumber(entry));
   CloseSpectrumLibrary(lib);
   if (!nist) return nullptr;
   auto* spt = static_cast<STRUCT_SPT_PLUS*>(AllocBlock(sizeof(STRUCT_SPT_PLUS)));

@@ -19,7 +19,7 @@
 
 namespace fandor {
 int32_t SearchLoaded(const std::vector<const Library*>& libs, const void* spectrum, int32_t maxHits,
-                     int32_t minimumMatch, void** hitList);
+                     int32_t minimumMatch, int32_t prefilterPeaks, void** hitList);
 }
 
 namespace {
@@ -181,7 +181,7 @@ FANDOR_API int32_t SearchLibraries(const STRUCT_NIST_DEFS* defs, const void* spe
     return -1;
   }
   const int32_t minimum = std::clamp<int32_t>(defs->minimumMatch, 0, 999);
-  return fandor::SearchLoaded(libs, spectrum, defs->maxHits, minimum, hitList);
+  return fandor::SearchLoaded(libs, spectrum, defs->maxHits, minimum, defs->prefilterPeaks, hitList);
 }
 
 FANDOR_API int32_t CheckSearchLibraries(STRUCT_NIST_DEFS* defs, int32_t* pathDiffers) {

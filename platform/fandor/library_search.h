@@ -7,9 +7,9 @@
 // match the same over the library spectrum's masses only, so ions the
 // library spectrum lacks (background, coeluting compounds) do not count
 // against it. Hits are ranked by forward match. A prefilter on the largest
-// peaks limits the comparison to entries whose eight largest peaks hold the
-// unknown's base peak, or whose base peak is among the unknown's eight
-// largest.
+// peaks limits the comparison to entries whose n largest peaks hold the
+// unknown's base peak, or whose base peak is among the unknown's n largest,
+// n the definitions' prefilter size (eight in a search without them).
 //
 // Spectra cross the boundary as MS exchange buffers (u32 count, then
 // 13-byte entries {u8 flag, f64 mass, u32 intensity}).
@@ -54,6 +54,12 @@ struct FANDOR_HIT {
   char cas[20];
 };
 #pragma pack(pop)
+
+// The workstation numbers a library's entries from 1 (its printed index,
+// the hits it stores); the calls here count them from 0. One pair of
+// conversions between the two, for every caller.
+inline int32_t EntryNumberOf(int32_t entry) { return entry + 1; }
+inline int32_t EntryOfNumber(int32_t number) { return number - 1; }
 
 // Error numbers of FandorLastError.
 #define FANDOR_OK 0

@@ -172,7 +172,7 @@ bool ParseLibrary(const std::string& path, const std::string& text, Library* lib
   lib->byBase.assign(slots, {});
   for (size_t i = 0; i < lib->entries.size(); ++i) {
     const Entry& x = lib->entries[i];
-    for (int k = 0; k < x.largestCount; ++k) lib->byLargest[x.largest[k]].push_back(int32_t(i));
+    for (int k = 0; k < x.largestCount; ++k) lib->byLargest[x.largest[k]].push_back({int32_t(i), uint8_t(k)});
     lib->byBase[x.largest[0]].push_back(int32_t(i));
   }
   size_t packed = 0;
@@ -305,14 +305,27 @@ void MatchPacked(const Unknown& u, const Library& lib, const Library::PeakSpan* 
   }
 }
 
-// Scores the entries the prefilter lets through: lists them, then matches
-// them four at a time.
-void Score(const Library& lib, int16_t index, const Unknown& unknown, TopHits* out) {
+// Whether mass is among the n largest peaks of a spectrum, equal peaks
+// taken by ascending mass (the order the index gives them).
+bool AmongLargest(const fandor::Weighted& w, uint16_t mass, size_t n) {
+  const auto at = std::lower_bound(w.masses.begin(), w.masses.end(), mass);
+  if (at == w.masses.end() || *at != mass) return false;
+  const size_t j = size_t(at - w.masses.begin());
+  const float a = w.abundances[j];
+  size_t rank = 0;
+  for (size_t i = 0; i < w.masses.size() && rank < n; ++i)
+    if (w.abundances[i] > a || (i < j && w.abundances[i] == a)) ++rank;
+  return rank < n;
+}
+
+// Scores the entries the prefilter of the given size lets through: lists
+// them, then matches them four at a time.
+void Score(const Library& lib, int16_t index, const Unknown& unknown, size_t prefilter, TopHits* out) {
   const fandor::Weighted& u = *unknown.spectrum;
   std::vector<size_t> order(u.masses.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return u.abundances[a] > u.abundances[b]; });
-  const size_t top = std::min<size_t>(8, order.size());
+  const size_t top = std::min<size_t>(prefilter, order.size());
   if (top == 0) return;
   std::vector<uint64_t> seen((lib.entries.size() + 63) / 64, 0);
   // The candidates and where their peaks lie, looked up while listing
@@ -331,7 +344,16 @@ void Score(const Library& lib, int16_t index, const Unknown& unknown, TopHits* o
     static const std::vector<int32_t> none;
     return mass < index.size() ? index[mass] : none;
   };
-  for (int32_t e : filed(lib.byLargest, u.masses[order[0]])) consider(e);
+  const uint16_t base = u.masses[order[0]];
+  if (prefilter <= sizeof(fandor::Entry::largest) / sizeof(fandor::Entry::largest[0])) {
+    static const std::vector<Library::Ranked> none;
+    for (const Library::Ranked& x : base < lib.byLargest.size() ? lib.byLargest[base] : none)
+      if (x.rank < prefilter) consider(x.entry);
+  } else {
+    // Beyond the indexed peaks: every entry asked, in entry order as above.
+    for (size_t e = 0; e < lib.entries.size(); ++e)
+      if (AmongLargest(lib.entries[e].spectrum, base, prefilter)) consider(int32_t(e));
+  }
   for (size_t k = 0; k < top; ++k)
     for (int32_t e : filed(lib.byBase, u.masses[order[k]])) consider(e);
 
@@ -386,7 +408,7 @@ struct Handle {
 namespace fandor {
 // Used by the definitions' search: searches several loaded libraries.
 int32_t SearchLoaded(const std::vector<const Library*>& libs, const void* spectrum, int32_t maxHits,
-                     int32_t minimumMatch, void** hitList) {
+                     int32_t minimumMatch, int32_t prefilterPeaks, void** hitList) {
   if (hitList) *hitList = nullptr;
   std::vector<std::pair<double, double>> peaks;
   if (!hitList || !ReadExchange(spectrum, &peaks)) {
@@ -401,7 +423,8 @@ int32_t SearchLoaded(const std::vector<const Library*>& libs, const void* spectr
   if (maxHits <= 0) maxHits = 10;
   const Unknown unknown = Spread(u);
   TopHits top(maxHits, minimumMatch);
-  for (size_t k = 0; k < libs.size(); ++k) Score(*libs[k], int16_t(k), unknown, &top);
+  const size_t prefilter = prefilterPeaks > 0 ? size_t(prefilterPeaks) : 8;
+  for (size_t k = 0; k < libs.size(); ++k) Score(*libs[k], int16_t(k), unknown, prefilter, &top);
   *hitList = MakeHitList(top.Ordered(), libs);
   if (!*hitList) {
     SetError(FANDOR_ERROR_ARGUMENT, "Out of memory.");
@@ -492,7 +515,7 @@ FANDOR_API int32_t SearchSpectrumLibrary(HSPECLIB library, const void* spectrum,
     fandor::SetError(FANDOR_ERROR_ARGUMENT, "No library to search.");
     return -1;
   }
-  return fandor::SearchLoaded({&static_cast<Handle*>(library)->lib}, spectrum, maxHits, minimumMatch, hitList);
+  return fandor::SearchLoaded({&static_cast<Handle*>(library)->lib}, spectrum, maxHits, minimumMatch, 0, hitList);
 }
 
 FANDOR_API int32_t CountHits(const void* hitList) {

@@ -36,8 +36,14 @@ struct Library {
   std::vector<Entry> entries;
   int32_t skipped = 0;
   std::vector<std::string> skippedRecords;  // which, and why: 'line 12 "Name" (a mass without its intensity)'
-  // Entries by the masses of their largest peaks, and by their base peak.
-  std::vector<std::vector<int32_t>> byLargest, byBase;
+  // Entries by the masses of their largest peaks (with the peak's place
+  // among them, 0 the base peak), and by their base peak.
+  struct Ranked {
+    int32_t entry;
+    uint8_t rank;
+  };
+  std::vector<std::vector<Ranked>> byLargest;
+  std::vector<std::vector<int32_t>> byBase;
   // The entries' spectra again, side by side, so that a search reads the
   // candidates' peaks from one block rather than from a few scattered
   // allocations each. Entries of one base peak lie together, as a search

@@ -70,7 +70,8 @@ class CompoundIntegrationTest : public EngineTest {
   BOOL One(int index, STRUCT_RESULT_STEP* step, int16_t runKind = RUN_KIND_ANALYSIS,
            const std::function<void(STRUCT_DH_COMPOUND&, STRUCT_DH_GLOBAL_PARAMS&)>& edit = {},
            HWND window = nullptr, char* runFile = nullptr, STRUCT_DH_COMPOUND* out = nullptr,
-           float standardExpected = 0, float standardFound = 0) {
+           float standardExpected = 0, float standardFound = 0, int16_t mode = INTEGRATE_AUTOMATIC,
+           double workingTime = 0.0) {
     STRUCT_DH_GLOBAL_PARAMS g;
     HDHTABLE t = OpenGlobalTable(kMethod, method_.moduleId, method_.moduleAddress, "1");
     ReadGlobalTable(t, &g);
@@ -89,8 +90,8 @@ class CompoundIntegrationTest : public EngineTest {
     std::memset(&q, 0, sizeof q);
     STRUCT_WORK_FILE* wf = MakeWorkFileStruct(kSample, 0);
     const BOOL r = IntegrateMethodCompounds(window, runFile, kSample, 0, wf, nullptr, 0, kMethod, &cg, &c, nullptr, run,
-                                            step, nullptr, &g, standardExpected, standardFound, &q, 1, 0.0,
-                                            INTEGRATE_AUTOMATIC, 0, 0);
+                                            step, nullptr, &g, standardExpected, standardFound, &q, 1, workingTime,
+                                            mode, 0, 0);
     if (wf) FreeWorkFileStruct(wf);
     if (out) *out = c;
     qualifiers_ = q;
@@ -365,6 +366,91 @@ TEST_F(CompoundIntegrationTest, FlagLettersAndNotes) {
       EXPECT_EQ(+st.resultFlags, c.kept);
     }
     EXPECT_EQ(+(st.resultFlags & (PF_REFERENCE | PF_STANDARD | PF_USER | PF_MARKER)), 0u);
+  }
+}
+
+// Noise-free runs whose every ion is a fixed share of its compound's peak:
+// each qualifier's ratio is its true share of the quantitation ion, whether
+// the method quantitates by area or by height and whether the qualifiers
+// are integrated over their own points or by an engine run of their own.
+TEST_F(CompoundIntegrationTest, QualifierRatiosAreTheTrueSharesOnEveryBasis) {
+  Design d;
+  d.noiseFree = true;
+  WriteMethod(d);
+  SampleSpec s;
+  s.amounts = {10, 10, 10, 10};
+  ASSERT_TRUE(WriteSample(kSample, d, s, method_, nullptr));
+  struct Case {
+    const char* what;
+    int16_t basis;
+    int32_t engineQualifiers;
+  } cases[] = {{"area, own points", 1, 0},
+               {"height, own points", 2, 0},
+               {"area, engine runs", 1, 1},
+               {"height, engine runs", 2, 1}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const std::vector<CompoundResult> r =
+        IntegrateAll(kSample, kMethod, method_.moduleId, method_.moduleAddress, RUN_KIND_ANALYSIS, 1,
+                     [&](STRUCT_DH_GLOBAL_PARAMS& g, STRUCT_QUALIFIER_RECORD& q) {
+                       g.quant.responseBasis = k.basis;
+                       q.global694 = k.engineQualifiers;
+                     });
+    ASSERT_EQ(r.size(), method_.compounds.size());
+    for (size_t i = 0; i < r.size(); ++i) {
+      SCOPED_TRACE(i);
+      const STRUCT_RESULT_STEP& st = r[i].step;
+      ASSERT_TRUE(r[i].found);
+      EXPECT_EQ(+st.kind, 0) << st.flagText;
+      EXPECT_EQ(st.resultFlags & PF_QUALIFIER_FAILED, 0u) << st.flagText;
+      for (int q = 0; q < 2; ++q) EXPECT_NEAR(+st.qualifierRatios[q], kNoiseFreeRatios[q], 0.01) << q;
+    }
+  }
+}
+
+// A peak near its window's edge is integrated over limits that reach past
+// the window: its qualifiers are read there too, so their ratios are those
+// of the same peak centred in its window.
+TEST_F(CompoundIntegrationTest, QualifierRatiosHoldForAPeakAtItsWindowsEdge) {
+  Design d;
+  d.noiseFree = true;
+  WriteMethod(d);
+  auto ratios = [&](double drift) {
+    SampleSpec s;
+    s.amounts = {10, 10, 10, 10};
+    s.drift = drift;
+    EXPECT_TRUE(WriteSample(kSample, d, s, method_, nullptr));
+    return IntegrateAll(kSample, kMethod, method_.moduleId, method_.moduleAddress, RUN_KIND_ANALYSIS);
+  };
+  const std::vector<CompoundResult> centred = ratios(0);
+  ASSERT_EQ(centred.size(), method_.compounds.size());
+  // The method's windows are +-0.2 minute: 0.17 puts every apex 0.03 inside.
+  for (double drift : {0.17, -0.17}) {
+    SCOPED_TRACE(drift);
+    const std::vector<CompoundResult> edge = ratios(drift);
+    ASSERT_EQ(edge.size(), centred.size());
+    for (size_t i = 0; i < edge.size(); ++i) {
+      SCOPED_TRACE(i);
+      const STRUCT_RESULT_STEP& st = edge[i].step;
+      ASSERT_TRUE(edge[i].found);
+      EXPECT_NEAR(+st.retentionTime, centred[i].step.retentionTime + drift, 0.01);
+      // The step's limits reach past the window, or the case shows nothing.
+      const double past = drift > 0 ? st.endTime - (st.expectedRetentionTime + 0.2)
+                                    : st.expectedRetentionTime - 0.2 - st.startTime;
+      EXPECT_GT(past, 0.0);
+      EXPECT_EQ(+st.kind, 0) << st.flagText;
+      EXPECT_EQ(st.resultFlags & PF_QUALIFIER_FAILED, 0u) << st.flagText;
+      for (int q = 0; q < 2; ++q) {
+        EXPECT_NEAR(+st.qualifierRatios[q], centred[i].step.qualifierRatios[q], 0.01) << q;
+        EXPECT_NEAR(+st.qualifierRatios[q], kNoiseFreeRatios[q], 0.01) << q;
+      }
+    }
+    // The user's integration at the apex's time reads the same span.
+    STRUCT_RESULT_STEP at;
+    ASSERT_TRUE(One(2, &at, RUN_KIND_ANALYSIS, {}, nullptr, nullptr, nullptr, 0, 0, INTEGRATE_AT_TIME,
+                    edge[2].step.retentionTime));
+    EXPECT_EQ(at.resultFlags & PF_QUALIFIER_FAILED, 0u) << at.flagText;
+    for (int q = 0; q < 2; ++q) EXPECT_NEAR(+at.qualifierRatios[q], kNoiseFreeRatios[q], 0.01) << q;
   }
 }
 

@@ -54,7 +54,14 @@ struct Design {
   double quantHeightPerAmount = 0;
   // >0: ion counts above this are clipped and flagged saturated.
   uint32_t saturation = 0;
+  // No noise, background or bleed, and every compound of three ions at
+  // 100 : 50 : 30 (its three strongest), so that every true qualifier
+  // ratio is known: 0.50 and 0.30.
+  bool noiseFree = false;
 };
+
+// The qualifier ratios of a noise-free design's compounds.
+inline constexpr double kNoiseFreeRatios[2] = {0.50, 0.30};
 
 inline msfix::DHPlan PlanFor(const Design& d, const SampleSpec& s, const msfix::DHTruth* method) {
   msfix::DHPlan plan;
@@ -67,6 +74,11 @@ inline msfix::DHPlan PlanFor(const Design& d, const SampleSpec& s, const msfix::
   plan.run.segments = {{1.0, 1, "Run"}};
   plan.run.peaksPerScan = d.peaksPerScan;
   plan.run.saturation = d.saturation;
+  if (d.noiseFree) {
+    plan.run.noise = 0;
+    plan.run.baselineStart = plan.run.baselineEnd = plan.run.bleed = 0;
+    plan.run.peaksPerScan = 0;
+  }
   plan.internalStandards = 1;
   plan.run.adjustCompounds = [d, s, method](std::vector<msfix::CompoundTruth>& cs) {
     // Keep the compounds apart, one every two minutes, as a method would.
@@ -76,6 +88,16 @@ inline msfix::DHPlan PlanFor(const Design& d, const SampleSpec& s, const msfix::
       const double amount = i - 1 < s.amounts.size() ? s.amounts[i - 1] : 10.0;
       double base = 0;
       for (auto& [m, v] : cs[i].spectrum) base = std::max(base, v);
+      if (d.noiseFree && cs[i].spectrum.size() >= 3) {
+        std::vector<std::pair<double, double>> ions = cs[i].spectrum;
+        std::stable_sort(ions.begin(), ions.end(), [](auto& x, auto& y) { return x.second > y.second; });
+        const double sum = 1.0 + kNoiseFreeRatios[0] + kNoiseFreeRatios[1];
+        cs[i].spectrum = {{ions[0].first, 1.0 / sum},
+                          {ions[1].first, kNoiseFreeRatios[0] / sum},
+                          {ions[2].first, kNoiseFreeRatios[1] / sum}};
+        std::sort(cs[i].spectrum.begin(), cs[i].spectrum.end());
+        cs[i].baseMass = ions[0].first;
+      }
       cs[i].height = i == 0                                       ? d.standardHeight
                      : d.quantHeightPerAmount > 0 && base > 0 ? d.quantHeightPerAmount * amount / base
                                                               : d.heightPerAmount * amount;
@@ -143,8 +165,11 @@ struct CompoundResult {
 
 // Integrates every compound of the method in the data file; the standard
 // first, so that its times go to the analytes' relative-time test.
-inline std::vector<CompoundResult> IntegrateAll(const char* dataFile, const char* methodFile, uint16_t id,
-                                                uint16_t address, int16_t runKind, int16_t miniRun = 1) {
+// edit may change the global record and the qualifier record each compound
+// is integrated with.
+inline std::vector<CompoundResult> IntegrateAll(
+    const char* dataFile, const char* methodFile, uint16_t id, uint16_t address, int16_t runKind, int16_t miniRun = 1,
+    const std::function<void(STRUCT_DH_GLOBAL_PARAMS&, STRUCT_QUALIFIER_RECORD&)>& edit = {}) {
   std::vector<CompoundResult> out;
   STRUCT_DH_GLOBAL_PARAMS global;
   HDHTABLE g = OpenGlobalTable(methodFile, id, address, "1");
@@ -168,6 +193,7 @@ inline std::vector<CompoundResult> IntegrateAll(const char* dataFile, const char
     CompoundResult r;
     std::memset(&r, 0, sizeof r);
     r.step.calibrationTimeStamp = -1;
+    if (edit) edit(global, r.qualifiers);
     STRUCT_DH_GLOBAL_PARAMS compoundGlobal = global;
     r.found = IntegrateMethodCompounds(nullptr, nullptr, dataFile, 0, wf, nullptr, 0, methodFile, &compoundGlobal, &c,
                                        nullptr, run, &r.step, nullptr, &global, isExpected, isFound, &r.qualifiers,

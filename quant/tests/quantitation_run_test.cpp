@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -515,7 +517,19 @@ TEST_F(QuantitationRunTest, UnknownPeaksAreNamedByTheirFirstLibraryHit) {
     ASSERT_NE(hit, nullptr);
     EXPECT_EQ(std::string(hit->compoundName), StepName(st));
     EXPECT_GT(+hit->ionCount, 0);
+    EXPECT_EQ(st.firstHitEntry, int32_t(hit->entryNumber));
     FreeTICHitRecord(hit);
+    // Every hit's entry number is the entry's place in the library file,
+    // counted from 1 as the library's printed index counts.
+    for (int16_t j = 0; j < peak->hitCount; ++j) {
+      STRUCT_TIC_HIT* other = GetTICHitRecord(tics, int16_t(st.ticNumber), j);
+      ASSERT_NE(other, nullptr);
+      const uint32_t number = other->entryNumber;
+      ASSERT_GE(number, 1u);
+      ASSERT_LE(number, entries.size());
+      EXPECT_EQ(entries[number - 1].name, std::string(other->compoundName)) << number;
+      FreeTICHitRecord(other);
+    }
     FreeTICPeak(peak);
     ++withHits;
   }
@@ -983,6 +997,51 @@ TEST_F(QuantitationRunTest, TheDataFileLogNamesTheSampleAndTheMethod) {
   FreeDHRecordSet(log);
   EXPECT_NE(text.find(": Processed as Analysis sample using method:"), std::string::npos) << text;
   EXPECT_NE(text.find(std::string("    '") + kRunMethod + "'"), std::string::npos) << text;
+}
+
+// The log stamps the run in the local time of the zone it runs in: here
+// thirteen hours east of UTC, without daylight saving, so that its hour
+// differs from UTC's at any time of day.
+TEST_F(QuantitationRunTest, TheDataFileLogStampsTheRunInLocalTime) {
+  struct Zone {
+    Zone() {
+      const char* tz = std::getenv("TZ");
+      had = tz != nullptr;
+      if (tz) saved = tz;
+      setenv("TZ", "XST-13", 1);
+    }
+    ~Zone() {
+      if (had) setenv("TZ", saved.c_str(), 1);
+      else unsetenv("TZ");
+    }
+    bool had = false;
+    std::string saved;
+  } zone;
+  ASSERT_TRUE(WritePrivateProfileStringA("Options", "Item7", "2", GetWorkstationIniPath()));
+  ASSERT_TRUE(WriteMethod());
+  ASSERT_TRUE(WriteSample());
+  const std::time_t before = std::time(nullptr);
+  ASSERT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
+  const std::time_t after = std::time(nullptr);
+  HDHTABLE log = OpenDHLog(kRunSample, method_.moduleId, method_.moduleAddress, "1");
+  ASSERT_NE(log, nullptr);
+  std::string text(size_t(std::max(CountDHLogEntries(log), 0)), '\0');
+  ASSERT_TRUE(ReadDHLogText(log, text.data(), int32_t(text.size())));
+  FreeDHRecordSet(log);
+  const size_t at = text.find(": Processed as Analysis sample");
+  ASSERT_NE(at, std::string::npos) << text;
+  const size_t lineStart = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
+  const std::string stamp = text.substr(lineStart, at - lineStart);
+  std::vector<std::string> local;
+  for (std::time_t t = before; t <= after; ++t) {
+    const std::time_t shifted = t + 13 * 3600;
+    const std::tm* u = std::gmtime(&shifted);
+    char expected[40];
+    std::snprintf(expected, sizeof expected, "%02d/%02d/%04d %02d:%02d:%02d", u->tm_mon + 1, u->tm_mday,
+                  u->tm_year + 1900, u->tm_hour, u->tm_min, u->tm_sec);
+    local.push_back(expected);
+  }
+  EXPECT_NE(std::find(local.begin(), local.end(), stamp), local.end()) << stamp << " not " << local.front();
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 // peak its separation code, and the method records their fit settings,
 // and again when an amount past the calibrated range came to carry "C",
 // and when the header came to mark the steps' separation codes: with the
-// mark zeroed the digests were those before.)
+// mark zeroed the digests were those before; and when the qualifier
+// traces came to be read over the steps' limits where these reach past
+// the compounds' windows.)
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -95,10 +97,10 @@ TEST_P(ResultsDigestTest, TheResultSectionsKeepTheirBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, ResultsDigestTest,
-                         ::testing::Values(DigestCase{"analysis", SAMPLE_ANALYSIS, 10, 0, 0x52ccc13b77871e56ull, 0x62d570117bf5e454ull, 0x47fe0d7eaf8e51e3ull},
-                                           DigestCase{"calibration", SAMPLE_CALIBRATION, 10, 0, 0x70f4aa9b46d73729ull, 0x62d570117bf5e454ull, 0x47fe0d7eaf8e51e3ull},
-                                           DigestCase{"unknowns", SAMPLE_ANALYSIS, 12, 3, 0xc6616df149082570ull, 0x0c43342f8041fa3aull, 0x47fe0d7eaf8e51e3ull},
-                                           DigestCase{"unknowns_files_kept", SAMPLE_ANALYSIS, 12, 3, 0xc6616df149082570ull, 0x0c43342f8041fa3aull, 0x47fe0d7eaf8e51e3ull, true}),
+                         ::testing::Values(DigestCase{"analysis", SAMPLE_ANALYSIS, 10, 0, 0x29ffd0f9b002820dull, 0x418a26c5d973ac85ull, 0x47fe0d7eaf8e51e3ull},
+                                           DigestCase{"calibration", SAMPLE_CALIBRATION, 10, 0, 0x9d91dd2969007bdaull, 0x418a26c5d973ac85ull, 0x47fe0d7eaf8e51e3ull},
+                                           DigestCase{"unknowns", SAMPLE_ANALYSIS, 12, 3, 0x7f42e676d0fe2763ull, 0xbd4ce1aaee5d0b55ull, 0x47fe0d7eaf8e51e3ull},
+                                           DigestCase{"unknowns_files_kept", SAMPLE_ANALYSIS, 12, 3, 0x7f42e676d0fe2763ull, 0xbd4ce1aaee5d0b55ull, 0x47fe0d7eaf8e51e3ull, true}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 // A calibration stores each compound's new point in the method and, with

@@ -11,10 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include "common/number_format.h"
 #include "common/preference_records.h"
 #include "common/report_records.h"
 #include "common/results_access.h"
 #include "common/work_file.h"
+#include "holbrin/holbrin.h"
+#include "quant/peak_flags.h"
 #include "quant/tests/quant_run_support.h"
 #include "quant/tests/quant_test_support.h"
 #include "reportmakers/compound_makers.h"
@@ -177,6 +180,91 @@ TEST_F(CompoundPages, DetailRowsShowTheStepsValues) {
   EXPECT_NE(all.find("Scan Number"), std::string::npos);
   EXPECT_NE(all.find("S/N Ratio"), std::string::npos);
   EXPECT_TRUE(none.empty() || none.size() == 1) << none.size();
+}
+
+// A calibration run's detail table has its "Calibration Date" row, with
+// the date the step carries, as its results table does.
+TEST_F(CompoundPages, ACalibrationRunsDetailTableShowsItsCalibrationDate) {
+  plan_.qualifiers = true;
+  ASSERT_TRUE(quant_run::WriteUncalibratedMethod(kPagesMethod, design_, plan_, &method_));
+  quant_run::SampleSpec s;
+  s.amounts = {10, 10, 10, 10};
+  msfix::RunTruth truth;
+  ASSERT_TRUE(quant_accuracy::WriteSample(kPagesSample, design_, s, method_, &truth));
+  ASSERT_TRUE(quant_run::Quantitate(nullptr, kPagesSample, kPagesMethod, SAMPLE_CALIBRATION, 1));
+  STRUCT_WORK_FILE* wf = MakeWorkFileStruct(kPagesSample, 0);
+  ASSERT_NE(wf, nullptr);
+  std::vector<uint8_t> header(r::kResultsHeaderSize), step(r::kResultStepSize), compound(r::kCompoundRecordSize),
+      table(r::kGlobalTableSize), standard(r::kResultStepSize);
+  ASSERT_TRUE(RPTS_ReadResults(kPagesSample, header.data()));
+  ASSERT_EQ(r::FieldAt<int16_t>(header.data(), r::header::kSampleType), 1);
+  ASSERT_NE(r::FieldAt<int16_t>(header.data(), r::header::kCalculationType), 1);
+  ASSERT_TRUE(RPTS_ReadResultStep(kPagesSample, 2, step.data()));
+  ASSERT_TRUE(RPTS_ReadCompoundRecord(wf, step.data(), compound.data()));
+  ASSERT_TRUE(KELT_ReadGlobalTable(wf, table.data()));
+  const bool haveStandard = RPTS_ReadISResultStep(kPagesSample, step.data(), standard.data());
+  const time32_t stamp = r::FieldAt<int32_t>(step.data(), offsetof(STRUCT_RESULT_STEP, calibrationTimeStamp));
+  ASSERT_GT(stamp, 0);
+  const std::vector<uint8_t> set = ColumnSet({1, 24});
+  auto lines = report_text::Render([&](CReportOutput* out) {
+    EXPECT_EQ(RPTS_WriteCompoundDetailTable(out, wf, set.data(), step.data(), haveStandard ? standard.data() : nullptr,
+                                            header.data(), compound.data(), table.data(), 2, 3, 0),
+              1);
+  });
+  FreeWorkFileStruct(wf);
+  std::string all;
+  for (const auto& l : lines) all += l + "\n";
+  char date[64] = {}, time[64] = {};
+  ASSERT_TRUE(KELT_FormatDateTimeFromLong(&stamp, date, time));
+  const std::string pair = std::string("\"Calibration Date\",\"") + date + " " + time + "\"";
+  EXPECT_NE(all.find(pair), std::string::npos) << pair << "\n" << all;
+}
+
+// A compound kept with a failed ion ratio, its method reporting failures:
+// its amount is not to be used, and its page shows no concentration.
+TEST_F(CompoundPages, AKeptCompoundWithAFailedRatioShowsNoConcentration) {
+  plan_.qualifiers = true;
+  ASSERT_TRUE(quant_run::WriteUncalibratedMethod(kPagesMethod, design_, plan_, &method_));
+  ASSERT_TRUE(quant_run::Calibrate(nullptr, kPagesMethod, design_, method_, "C:\\Data", plan_.levels));
+  HDHTABLE g = OpenGlobalTableForUpdate(kPagesMethod, method_.moduleId, method_.moduleAddress, "1");
+  ASSERT_NE(g, nullptr);
+  STRUCT_DH_GLOBAL_PARAMS global;
+  ASSERT_TRUE(ReadGlobalTable(g, &global));
+  global.reportFailures = 1;
+  ASSERT_TRUE(WriteGlobalTable(g, &global));
+  FreeDHRecordSet(g);
+  quant_run::SampleSpec s;
+  s.amounts = {5, 12, 20, 30};
+  s.noiseSeed = 5;
+  s.interferedAnalyte = 1;
+  msfix::RunTruth truth;
+  ASSERT_TRUE(quant_accuracy::WriteSample(kPagesSample, design_, s, method_, &truth));
+  ASSERT_TRUE(quant_run::Quantitate(nullptr, kPagesSample, kPagesMethod, SAMPLE_ANALYSIS));
+  ASSERT_TRUE(KELT_GetMSReportsMethodSectionFromKMSFile(kPagesSample, section_));
+  const std::string failed = method_.compounds[2].name;
+  int kept = 0;
+  for (const STRUCT_RESULT_STEP& st : quant_run::ReadSteps(kPagesSample)) {
+    if (st.kind != RESULT_KIND_IDENTIFIED) continue;
+    SCOPED_TRACE(quant_run::StepName(st));
+    if (quant_run::StepName(st) == failed) {
+      EXPECT_NE(st.resultFlags & PF_QUALIFIER_FAILED, 0u);
+      EXPECT_EQ(+st.amount, -1.0f);
+      ++kept;
+    } else {
+      EXPECT_GT(+st.amount, 0.0f);
+    }
+  }
+  ASSERT_EQ(kept, 1);
+  Definition(2, {3});
+  ASSERT_EQ(Make(), 1);
+  int pages = 0;
+  for (const auto& p : Pages()) {
+    if (!Has(p, "Analyte:  " + failed)) continue;
+    ++pages;
+    // The standard's block keeps its amount; the analyte's line is bare.
+    EXPECT_EQ(Count(p, "Concentration:  "), 1);
+  }
+  EXPECT_GE(pages, 1);
 }
 
 TEST_F(CompoundPages, ATableLongerThanAPageGoesOnUnderARepeatedHeading) {

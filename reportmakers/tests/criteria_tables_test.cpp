@@ -113,6 +113,9 @@ TEST_F(CriteriaTables, AmountRowsBySampleAndCalculation) {
     EXPECT_TRUE(Find(rows(Header(1, type)), "Amount (RF)").found) << type;
     EXPECT_FALSE(Find(rows(Header(1, type)), "Amount (RRF)").found) << type;
   }
+  // Area percent keeps its relative heading.
+  EXPECT_TRUE(Find(rows(Header(1, 1)), "Amount (RRF)").found);
+  EXPECT_FALSE(Find(rows(Header(1, 1)), "Amount (RF)").found);
   EXPECT_FALSE(Find(rows(Header(2, 1)), "Amount").found);  // area percent has no amount row
 
   Bytes verification = Header(3, 3);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -259,6 +260,87 @@ TEST_F(LibrarySearchTest, EqualMatchesKeepTheirOrderUnderTheCapAndMinimum) {
       EXPECT_STREQ(name, expected[i]) << cap;
     }
     FreeBlock(hits);
+  }
+}
+
+// The definitions' prefilter size n: an entry is scored when its n largest
+// peaks hold the unknown's base peak or its base peak is among the
+// unknown's n largest (0: eight), and only then.
+TEST_F(LibrarySearchTest, ThePrefilterSizeChoosesTheEntriesScored) {
+  // The unknown's peaks fall by 100 from mass 100 down: 100 is its base
+  // peak, mass 100 - 9k its k-th largest (from 0).
+  std::vector<std::pair<double, uint32_t>> unknown;
+  for (int k = 0; k < 11; ++k) unknown.push_back({100.0 - 9 * k, uint32_t(1100 - 100 * k)});
+  struct Entry {
+    const char* name;
+    std::vector<std::pair<int, int>> peaks;
+  };
+  // Entries of eleven peaks: base mass b, then mass 100 (or 300 when it
+  // has none) at place p among them, the rest below it.
+  auto entry = [](int base, int placeOf100) {
+    std::vector<std::pair<int, int>> peaks = {{base, 999}};
+    for (int k = 1; k < 11; ++k) peaks.push_back({k == placeOf100 ? 100 : 300 + k, 990 - 10 * k});
+    return peaks;
+  };
+  const Entry entries[] = {
+      {"base of the unknown", entry(100, -1)},
+      {"base third of the unknown", entry(82, -1)},   // the unknown's place 2
+      {"base tenth of the unknown", entry(19, -1)},   // the unknown's place 9
+      {"unknown's base tenth", entry(250, 9)},        // 100 at the entry's place 9
+      {"unknown's base second", entry(260, 1)},       // 100 at the entry's place 1
+      {"unrelated", entry(270, -1)},
+  };
+  std::string text;
+  for (const Entry& e : entries) {
+    text += std::string("Name: ") + e.name + "\nNum Peaks: " + std::to_string(e.peaks.size()) + "\n";
+    for (const auto& [m, a] : e.peaks) text += std::to_string(m) + " " + std::to_string(a) + "\n";
+    text += "\n";
+  }
+  CreateDirectoryA("C:\\PREFILTER", nullptr);
+  Write("C:\\PREFILTER\\lib.msp", text);
+  std::vector<char> list(FANDOR_LIBRARY_LIST_SIZE, 0);
+  std::memcpy(list.data(), "lib.msp", 8);
+  STRUCT_NIST_DEFS defs;
+  std::memset(&defs, 0, sizeof defs);
+  std::snprintf(defs.libraryPath, sizeof defs.libraryPath, "C:\\PREFILTER");
+  defs.libraryCount = defs.activeLibraryCount = 1;
+  defs.libraryList = list.data();
+  defs.maxHits = 100;
+  ASSERT_EQ(CheckSearchLibraries(&defs, nullptr), 1);
+  const auto spectrum = Exchange(unknown);
+  // The rule, worked out from the spectra above for each size.
+  struct Case {
+    int32_t prefilter;
+    std::vector<std::string> scored;
+  } cases[] = {
+      {1, {"base of the unknown"}},
+      {2, {"base of the unknown", "unknown's base second"}},
+      {3, {"base of the unknown", "base third of the unknown", "unknown's base second"}},
+      {0, {"base of the unknown", "base third of the unknown", "unknown's base second"}},
+      {8, {"base of the unknown", "base third of the unknown", "unknown's base second"}},
+      {10,
+       {"base of the unknown", "base third of the unknown", "base tenth of the unknown", "unknown's base tenth",
+        "unknown's base second"}},
+      {12,
+       {"base of the unknown", "base third of the unknown", "base tenth of the unknown", "unknown's base tenth",
+        "unknown's base second"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefilter);
+    defs.prefilterPeaks = c.prefilter;
+    void* hits = nullptr;
+    const int32_t n = SearchLibraries(&defs, spectrum.data(), &hits);
+    std::vector<std::string> scored;
+    for (int32_t i = 0; i < n; ++i) {
+      FANDOR_HIT hit;
+      ASSERT_TRUE(GetHitEntry(hits, i, &hit));
+      scored.push_back(hit.name);
+    }
+    FreeBlock(hits);
+    std::sort(scored.begin(), scored.end());
+    std::vector<std::string> expected = c.scored;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(scored, expected);
   }
 }
 
