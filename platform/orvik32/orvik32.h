@@ -209,6 +209,14 @@ ORVIK_API BOOL LockFileAccess(const char* path, const char* owner, HWND window, 
 ORVIK_API BOOL UnlockFileAccess(const char* path);
 // The owner text of the current claim; nonzero when the file is claimed.
 ORVIK_API BOOL GetFileLockOwner(const char* path, char* buffer, int32_t size);
+// Claims a file for one change of what it stores (a reports file's pages,
+// a version archive, an audit trail), so that another process's change
+// waits for it, up to a minute; nonzero when held. Claims of one process
+// nest and are shared by its threads; each needs its ReleaseFileChange.
+// The name claimed is the file's full name, so every spelling of one file
+// claims the same, whether the file exists yet or not.
+ORVIK_API BOOL ClaimFileChange(const char* path);
+ORVIK_API void ReleaseFileChange(const char* path);
 
 // ---- Audit trail ---------------------------------------------------------
 // Security is switched by the workstation ini (GetWorkstationIniPath),

@@ -62,10 +62,16 @@ int32_t CheckFile(const char* file) {
   return VNK_OK;
 }
 
-// Opens the step for file; a step open for it already is kept.
+// Opens the step for file; a step open for it already is kept. The step
+// holds the file's claim until it closes, so the archive it loads is the
+// archive it commits over: no other process's version comes between.
 int32_t OpenStep(const char* file) {
   if (t_step.open) return SamePath(t_step.file, file) ? VNK_OK : VNK_ERR_STEP;
-  if (!BeginSectionBatch(file)) return VNK_ERR_STEP;
+  if (!ClaimFileChange(file)) return VNK_ERR_WRITE;
+  if (!BeginSectionBatch(file)) {
+    ReleaseFileChange(file);
+    return VNK_ERR_STEP;
+  }
   t_step = Step{};
   t_step.open = true;
   t_step.file = file;
@@ -79,7 +85,14 @@ void CloseStep(bool commit, bool* committed) {
   } else {
     AbortSectionBatch(t_step.file.c_str());
   }
+  const std::string file = t_step.file;
   t_step = Step{};
+  ReleaseFileChange(file.c_str());
+}
+
+void AbandonStep() {
+  bool ignored = false;
+  CloseStep(false, &ignored);
 }
 
 // The versioned sections of file, sorted by name, with their bytes.
@@ -199,10 +212,14 @@ BOOL IsVersionedSection(const char* sectionName) {
 int32_t CreateVersionArchive(const char* file, const char* archive, const char* text) {
   try {
     if (const int32_t r = CheckFile(file)) return r;
+    const bool wasOpen = t_step.open;
+    if (const int32_t r = OpenStep(file)) return r;
     ArchiveState existing;
     const int32_t loaded = LoadState(file, &existing);
-    if (loaded == VNK_ERR_DAMAGED) return loaded;  // never written over
-    if (const int32_t r = OpenStep(file)) return r;
+    if (loaded == VNK_ERR_DAMAGED) {  // never written over
+      if (!wasOpen) AbandonStep();
+      return loaded;
+    }
     if (loaded == VNK_OK) {
       t_step.state = existing;
     } else {
@@ -212,8 +229,7 @@ int32_t CreateVersionArchive(const char* file, const char* archive, const char* 
       s.createdTime = GetCurrentDateTime();
       std::vector<vennick::SectionCopy> content;
       if (!ReadVersionedSections(file, &content)) {
-        bool ignored = false;
-        CloseStep(false, &ignored);
+        AbandonStep();
         return VNK_ERR_DAMAGED;
       }
       if (!content.empty()) {
@@ -223,8 +239,7 @@ int32_t CreateVersionArchive(const char* file, const char* archive, const char* 
         s.tipReason = text ? text : "";
       }
       if (!orvik::WriteWholeSection(file, VNK_ARCHIVE_SECTION, vennick::FormatArchiveState(s))) {
-        bool ignored = false;
-        CloseStep(false, &ignored);
+        AbandonStep();
         return VNK_ERR_WRITE;
       }
     }
@@ -233,15 +248,13 @@ int32_t CreateVersionArchive(const char* file, const char* archive, const char* 
       char info[AUDIT_INFO_TEXT_SIZE] = "";
       FillAuditTrailInfo(info, sizeof info);
       if (CreateAuditTrail(file, file, text ? text : "", info) != AUDIT_OK) {
-        bool ignored = false;
-        CloseStep(false, &ignored);
+        AbandonStep();
         return VNK_ERR_WRITE;
       }
     }
     return VNK_OK;
   } catch (...) {
-    bool ignored = false;
-    CloseStep(false, &ignored);
+    AbandonStep();
     return VNK_ERR_WRITE;
   }
 }
@@ -251,26 +264,25 @@ int32_t WriteVersionReason(const char* file, const char* reason) {
     if (const int32_t r = CheckFile(file)) return r;
     const bool wasOpen = t_step.open;
     if (!wasOpen) {
-      ArchiveState state;
-      if (const int32_t r = LoadState(file, &state)) return r;
       if (const int32_t r = OpenStep(file)) return r;
-      t_step.state = state;
+      if (const int32_t r = LoadState(file, &t_step.state)) {
+        AbandonStep();
+        return r;
+      }
     } else if (!SamePath(t_step.file, file)) {
       return VNK_ERR_STEP;
     }
     ArchiveState& s = t_step.state;
     if (s.tipVersion > 0 && s.archivedCount < s.tipVersion) {
       if (const int32_t r = ArchiveTip(file, &s)) {
-        bool ignored = false;
-        CloseStep(false, &ignored);
+        AbandonStep();
         return r;
       }
     }
     t_step.reason = reason ? reason : "";
     return VNK_OK;
   } catch (...) {
-    bool ignored = false;
-    CloseStep(false, &ignored);
+    AbandonStep();
     return VNK_ERR_WRITE;
   }
 }
@@ -287,16 +299,14 @@ int32_t CommitVersionTip(const char* file) {
     s.tipUser = UserName();
     s.tipReason = t_step.reason;
     if (!orvik::WriteWholeSection(file, VNK_ARCHIVE_SECTION, vennick::FormatArchiveState(s))) {
-      bool ignored = false;
-      CloseStep(false, &ignored);
+      AbandonStep();
       return VNK_ERR_WRITE;
     }
     bool committed = false;
     CloseStep(true, &committed);
     return committed ? VNK_OK : VNK_ERR_WRITE;
   } catch (...) {
-    bool ignored = false;
-    CloseStep(false, &ignored);
+    AbandonStep();
     return VNK_ERR_WRITE;
   }
 }
@@ -304,8 +314,7 @@ int32_t CommitVersionTip(const char* file) {
 int32_t AbortVersionTip(const char* file) {
   if (!ValidPath(file)) return VNK_ERR_ARGUMENT;
   if (!t_step.open || !SamePath(t_step.file, file)) return VNK_ERR_STEP;
-  bool ignored = false;
-  CloseStep(false, &ignored);
+  AbandonStep();
   return VNK_OK;
 }
 

@@ -13,6 +13,7 @@
 
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_faults.h"
+#include "testing/started_together.h"
 #include "testing/workstation_root.h"
 #include "vennick/vennick.h"
 #include "win/win_child.h"
@@ -279,6 +280,47 @@ TEST_F(VersionArchiveTest, KilledArchivingLeavesWholeVersions) {
     }
   }
   EXPECT_GT(tip, 1);
+}
+
+// Two programs store versions of one method at once: every version that
+// answered VNK_OK is kept, under a number of its own, with its content.
+TEST_F(VersionArchiveTest, TwoProgramsStoringVersionsLoseNone) {
+  ASSERT_TRUE(CreateSectionFileAtPath(kFile, SECTION_FILE_TYPE_METHOD, 0, 1));
+  ASSERT_EQ(Store(kFile, {{"Method.Quant", "start"}}, "start"), VNK_OK);
+  constexpr int kEach = 12;
+  auto content = [](const std::string& tag) { return Sections{{"Method.Quant", "calibration " + tag}}; };
+  const std::vector<int> codes = RunStartedTogether(2, [&](int who) {
+    int failed = 0;
+    for (int k = 0; k < kEach; ++k) {
+      const std::string tag = "p" + std::to_string(who) + "-" + std::to_string(k);
+      if (WriteVersionReason(kFile, tag.c_str()) != VNK_OK) {
+        ++failed;
+        continue;
+      }
+      const bool put = Put(kFile, "Method.Quant", content(tag).begin()->second);
+      if (!put) AbortVersionTip(kFile);
+      failed += !put || CommitVersionTip(kFile) != VNK_OK;
+    }
+    return failed;
+  });
+  ASSERT_EQ(codes, (std::vector<int>{0, 0}));
+  VERSION_ARCHIVE_INFO info;
+  ASSERT_EQ(GetVersionArchiveInfo(kFile, &info), VNK_OK);
+  ASSERT_EQ(info.tipVersion, 1 + 2 * kEach);
+  std::map<std::string, int> seen;
+  for (int v = 2; v <= info.tipVersion; ++v) {
+    const std::vector<std::string> text = TextOf(kFile, v);
+    ASSERT_EQ(text.size(), 1u) << v;
+    ++seen[text[0]];
+    if (v < info.tipVersion) {
+      ASSERT_EQ(ExtractArchivedVersion(kFile, v, "C:\\Methods\\check.mth"), VNK_OK) << v;
+      EXPECT_EQ(Content("C:\\Methods\\check.mth"), content(text[0])) << v;
+    } else {
+      EXPECT_EQ(Content(kFile), content(text[0]));
+    }
+  }
+  EXPECT_EQ(seen.size(), size_t(2 * kEach));
+  for (const auto& [tag, n] : seen) EXPECT_EQ(n, 1) << tag;
 }
 
 TEST_F(VersionArchiveTest, ReasonsComeFromTheSecurityDatabase) {
