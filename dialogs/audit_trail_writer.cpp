@@ -4,9 +4,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_controls.h"
+#include "orvik32/whole_sections.h"
+#include "win/win_crt.h"
 #include "win/win_user.h"
 
 namespace {
@@ -19,22 +23,37 @@ std::string Format(const char* format, long value) {
   return text;
 }
 
-// The versioned sections of source copied into target, in one step of the
-// target's archive when one is open; false at the first copy that fails.
-// Every section is listed whatever the length of its name, so no part of
-// a version is left behind.
+// The versioned sections of a file, whatever the length of their names;
+// false when the file cannot be listed.
+bool VersionedNames(const char* file, std::vector<std::string>* out) {
+  std::vector<std::string> names;
+  if (!orvik::SectionNames(file, &names)) return false;
+  out->clear();
+  for (std::string& name : names)
+    if (IsVersionedSection(name.c_str())) out->push_back(std::move(name));
+  return true;
+}
+
+bool Listed(const std::vector<std::string>& names, const std::string& name) {
+  for (const std::string& n : names)
+    if (_stricmp(n.c_str(), name.c_str()) == 0) return true;
+  return false;
+}
+
+// Makes the versioned content of target exactly that of source, in one step
+// of the target's archive when one is open: every versioned section of
+// source copied, every other versioned section of target removed, so a
+// saved or restored version holds what its source held and nothing else.
+// False at the first change that fails.
 bool CopyVersioned(const char* source, const char* target) {
-  HSECTION listing = FindSectionsByStem(source, "");
-  if (!listing) return false;
-  bool ok = true;
-  const int32_t count = CountSectionMatches(listing);
-  for (int32_t i = 0; ok && i < count; ++i) {
-    char name[300] = {};
-    ok = GetSectionMatchName(listing, i, name, sizeof name) != FALSE;
-    if (ok && IsVersionedSection(name)) ok = CopySection(source, name, target, name) != FALSE;
-  }
-  CloseSection(listing);
-  return ok;
+  std::vector<std::string> wanted, held;
+  if (!VersionedNames(source, &wanted) || !VersionedNames(target, &held)) return false;
+  for (const std::string& name : wanted)
+    if (!CopySection(source, name.c_str(), target, name.c_str())) return false;
+  for (const std::string& name : held)
+    if (!Listed(wanted, name) && !DeleteSection(target, name.c_str()) && SectionExists(target, name.c_str()))
+      return false;
+  return true;
 }
 
 }  // namespace

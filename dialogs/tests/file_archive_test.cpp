@@ -307,6 +307,48 @@ TEST_F(FileArchiveTest, AVersionExtractsToANewFileAsItWasArchived) {
   EXPECT_EQ(Content(kMethod), Method(3));
 }
 
+// Saves whose content differs in which sections it has, not only in what
+// they hold: the tip and every archived version hold exactly what was saved,
+// and a version restored into the file is that version, section by section.
+TEST_F(FileArchiveTest, EveryVersionHoldsExactlyWhatWasSaved) {
+  const char* data = "C:\\Data\\run.kms";
+  const std::vector<Sections> saves = {
+      {{"MSData", "scans"}, {"Quant.Compounds", "Toluene"}},
+      {{"MSData", "scans"}, {"Quant.Compounds", "Toluene"}, {"MSResults:h4", "results"}, {"UserPDs-19", "plots"}},
+      {{"MSData", "scans"}, {"MSResults:h4", "results 2"}},
+  };
+  std::vector<std::string> sources;
+  for (size_t n = 0; n < saves.size(); ++n) {
+    const std::string path = "C:\\Data\\work" + std::to_string(n) + ".kms";
+    ASSERT_TRUE(CreateSectionFileAtPath(path.c_str(), 2, 0, 0));
+    for (const auto& [name, bytes] : saves[n]) ASSERT_TRUE(Put(path, name, bytes));
+    sources.push_back(path);
+  }
+  for (size_t n = 0; n < saves.size(); ++n) {
+    AnswerReason("Save " + std::to_string(n + 1));
+    char saved[MAX_PATH] = "";
+    ASSERT_EQ(WSA_SaveDataFile(data, sources[n].c_str(), saved, "", 0), 1) << n;
+    EXPECT_EQ(Content(data), saves[n]) << n;
+  }
+  CAuditTrailWriter writer(data, data, 2);
+  for (int v = 1; v < int(saves.size()); ++v) {
+    const std::string out = "C:\\Data\\v" + std::to_string(v) + ".kms";
+    ASSERT_TRUE(writer.ExtractVersion(v, out.c_str())) << v;
+    EXPECT_EQ(Content(out), saves[size_t(v - 1)]) << v;
+  }
+  // Version 1 restored as the new tip.
+  ASSERT_TRUE(writer.ExtractVersion(1, "C:\\Data\\restore.kms"));
+  AnswerReason("Restore version 1");
+  char saved[MAX_PATH] = "";
+  ASSERT_EQ(WSA_SaveDataFile(data, "C:\\Data\\restore.kms", saved, "", 0), 1);
+  EXPECT_EQ(Content(data), saves[0]);
+  VERSION_ARCHIVE_INFO info;
+  ASSERT_EQ(GetVersionArchiveInfo(data, &info), VNK_OK);
+  EXPECT_EQ(info.tipVersion, 4);
+  ASSERT_TRUE(writer.ExtractVersion(3, "C:\\Data\\v3.kms"));
+  EXPECT_EQ(Content("C:\\Data\\v3.kms"), saves[2]);
+}
+
 TEST_F(FileArchiveTest, HistoryWithoutArchiveAndNamesOfExtractedVersions) {
   CVersionInfoDlg none;
   none.SetFileInfo("C:\\Data\\water.kms", "", -1, 0);
