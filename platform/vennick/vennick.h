@@ -18,12 +18,11 @@
 #include <cstdint>
 
 #include "orvik32/orvik32.h"
+#include "orvik32/orvik32_versions.h"
 #include "win/win_types.h"
 
 #define VENNICK_API extern "C" __attribute__((visibility("default")))
 
-#define VNK_ARCHIVE_SECTION "VnkArchive"
-#define VNK_VERSION_STEM "VnkVersion."
 
 #define VNK_OK 0
 #define VNK_ERR_ARGUMENT 1    // a null or empty path or text where one is needed

@@ -13,7 +13,7 @@
 #include "orvik32/orvik32_batches.h"
 #include "orvik32/whole_sections.h"
 #include "vennick.h"
-#include "version_records.h"
+#include "orvik32/version_records.h"
 #include "win/win_crt.h"
 #include "win/win_kernel.h"
 #include "win/win_locale.h"
@@ -34,8 +34,6 @@ thread_local Step t_step;
 
 bool SamePath(const std::string& a, const char* b) { return _stricmp(a.c_str(), b) == 0; }
 
-std::string VersionSectionName(int32_t version) { return VNK_VERSION_STEM + std::to_string(version); }
-
 std::string UserName() {
   char name[AUDIT_USER_NAME_SIZE] = "";
   GetCurrentUserName(name);
@@ -44,13 +42,21 @@ std::string UserName() {
 
 // VNK_OK with the archive's state; VNK_ERR_NO_ARCHIVE when there is none.
 int32_t LoadState(const char* file, ArchiveState* state) {
-  // Read first: every call of the archive loads it, and a file that has
-  // one needs the one look only. Whether it is there is asked only when
-  // the read fails.
-  std::string bytes;
-  if (!orvik::ReadWholeSection(file, VNK_ARCHIVE_SECTION, &bytes))
-    return SectionExists(file, VNK_ARCHIVE_SECTION) ? VNK_ERR_DAMAGED : VNK_ERR_NO_ARCHIVE;
-  return vennick::ParseArchiveState(bytes.data(), bytes.size(), state) ? VNK_OK : VNK_ERR_DAMAGED;
+  switch (vennick::LoadArchiveState(file, state)) {
+    case vennick::RecordRead::kOk:
+      return VNK_OK;
+    case vennick::RecordRead::kMissing:
+      return VNK_ERR_NO_ARCHIVE;
+    default:
+      return VNK_ERR_DAMAGED;
+  }
+}
+
+// Writes the archive's state (inside the step).
+int32_t WriteState(const char* file, const ArchiveState& state) {
+  const std::string bytes = vennick::FormatArchiveState(state);
+  if (!vennick::StorableRecord(bytes)) return VNK_ERR_WRITE;
+  return orvik::WriteWholeSection(file, VNK_ARCHIVE_SECTION, bytes) ? VNK_OK : VNK_ERR_WRITE;
 }
 
 bool ValidPath(const char* path) { return path && *path; }
@@ -111,7 +117,7 @@ bool ReadVersionedSections(const char* file, std::vector<vennick::SectionCopy>* 
     if (!IsVersionedSection(name)) continue;
     vennick::SectionCopy copy;
     copy.name = name;
-    ok = orvik::ReadWholeSection(file, name, &copy.bytes);
+    ok = orvik::ReadWholeSection(file, name, &copy.bytes, orvik::kLargestSection);
     out->push_back(std::move(copy));
   }
   CloseSection(listing);
@@ -129,7 +135,11 @@ int32_t ArchiveTip(const char* file, ArchiveState* state) {
   record.typeCode = GetSectionFileType(file, &format);
   record.formatWord = format;
   if (!ReadVersionedSections(file, &record.sections)) return VNK_ERR_DAMAGED;
-  if (!orvik::WriteWholeSection(file, VersionSectionName(record.version).c_str(), vennick::FormatVersionRecord(record)))
+  // A record its readers could not take is never stored: the save fails.
+  const std::string bytes = vennick::FormatVersionRecord(record);
+  record.sections.clear();
+  if (!vennick::StorableRecord(bytes)) return VNK_ERR_WRITE;
+  if (!orvik::WriteWholeSection(file, vennick::VersionSectionName(record.version).c_str(), bytes))
     return VNK_ERR_WRITE;
   state->archivedCount = state->tipVersion;
   return VNK_OK;
@@ -191,12 +201,14 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }
 
 int32_t ReadVersion(const char* file, int32_t version, VersionRecord* record, bool withSections) {
-  std::string bytes;
-  const std::string name = VersionSectionName(version);
-  if (!SectionExists(file, name.c_str())) return VNK_ERR_NO_VERSION;
-  if (!orvik::ReadWholeSection(file, name.c_str(), &bytes)) return VNK_ERR_DAMAGED;
-  if (!vennick::ParseVersionRecord(bytes.data(), bytes.size(), record, withSections)) return VNK_ERR_DAMAGED;
-  return record->version == version ? VNK_OK : VNK_ERR_DAMAGED;
+  switch (vennick::ReadVersionRecord(file, version, record, withSections)) {
+    case vennick::RecordRead::kOk:
+      return VNK_OK;
+    case vennick::RecordRead::kMissing:
+      return VNK_ERR_NO_VERSION;
+    default:
+      return VNK_ERR_DAMAGED;
+  }
 }
 
 }  // namespace
@@ -238,9 +250,9 @@ int32_t CreateVersionArchive(const char* file, const char* archive, const char* 
         s.tipUser = UserName();
         s.tipReason = text ? text : "";
       }
-      if (!orvik::WriteWholeSection(file, VNK_ARCHIVE_SECTION, vennick::FormatArchiveState(s))) {
+      if (const int32_t r = WriteState(file, s)) {
         AbandonStep();
-        return VNK_ERR_WRITE;
+        return r;
       }
     }
     t_step.reason = text ? text : "";
@@ -298,9 +310,9 @@ int32_t CommitVersionTip(const char* file) {
     s.tipTime = GetCurrentDateTime();
     s.tipUser = UserName();
     s.tipReason = t_step.reason;
-    if (!orvik::WriteWholeSection(file, VNK_ARCHIVE_SECTION, vennick::FormatArchiveState(s))) {
+    if (const int32_t r = WriteState(file, s)) {
       AbandonStep();
-      return VNK_ERR_WRITE;
+      return r;
     }
     bool committed = false;
     CloseStep(true, &committed);

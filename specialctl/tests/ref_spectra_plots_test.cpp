@@ -24,6 +24,7 @@
 #include "specialctl/tests/host_window.h"
 #include "spectra/spectrum_managers.h"
 #include "spectra/tol_spectra.h"
+#include "testing/archived_versions.h"
 #include "testing/golden_window.h"
 #include "uikit/overlay_messages.h"
 #include "win/win_gdi.h"
@@ -683,9 +684,8 @@ TEST_F(PlotSelectionTest, AConfirmedSelectionIsAppliedWhenTheTimerFires) {
 }
 
 TEST_F(PlotSelectionTest, WithSecurityOnAPlotTakesItsVersionNumbersFromTheFilesHistory) {
-  // Two versions saved before: this is the third of three.
-  ASSERT_TRUE(AddVersionLogEntry(kPlotsBlank, 1000, "a", "saved"));
-  ASSERT_TRUE(AddVersionLogEntry(kPlotsBlank, 2000, "a", "saved again"));
+  // Saved three times under version control: this is the third of three.
+  ASSERT_TRUE(SaveArchivedVersions(kPlotsBlank, {"saved", "saved again", "saved a third time"}));
   WritePrivateProfileStringA("Security", "Enabled", "1", GetWorkstationIniPath());
   WritePrivateProfileStringA("Security", "UserName", "analyst", GetWorkstationIniPath());
   WritePrivateProfileStringA("UserRights", "analyst", "0xFFFFFFFF", GetWorkstationIniPath());

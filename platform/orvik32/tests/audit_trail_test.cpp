@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "testing/archived_versions.h"
 #include "testing/started_together.h"
 #include "testing/trail_text.h"
 #include "store_fixture.h"
@@ -146,11 +147,14 @@ TEST_F(AuditTrailTest, VersionHistoryInfoCountsTheSavedVersions) {
   EXPECT_EQ(info.oldestVersion, 1u);
   EXPECT_EQ(info.lastTime, 0);
   EXPECT_EQ(info.reserved, 0);
-  ASSERT_TRUE(AddVersionLogEntry(file_.c_str(), 1000, "a", "first save"));
-  ASSERT_TRUE(AddVersionLogEntry(file_.c_str(), 2000, "b", "second save"));
+  // Three saves: two versions kept before the current one, as the archive has them.
+  ASSERT_TRUE(SaveArchivedVersions(file_, {"first save", "second save", "third save"}));
   ASSERT_EQ(GetVersionHistoryInfo(file_.c_str(), &info), VERSION_INFO_OK);
   EXPECT_EQ(info.versionsSaved, 2u);
-  EXPECT_EQ(info.lastTime, 2000);
+  VERSION_ARCHIVE_INFO archive;
+  ASSERT_EQ(GetVersionArchiveInfo(file_.c_str(), &archive), VNK_OK);
+  EXPECT_EQ(archive.tipVersion, 3);
+  EXPECT_NE(info.lastTime, 0);
   // The two numbers sit where readers of the raw record look.
   uint32_t at268 = 0, at272 = 0;
   std::memcpy(&at268, reinterpret_cast<const char*>(&info) + 268, 4);

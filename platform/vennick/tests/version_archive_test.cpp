@@ -323,6 +323,34 @@ TEST_F(VersionArchiveTest, TwoProgramsStoringVersionsLoseNone) {
   for (const auto& [tag, n] : seen) EXPECT_EQ(n, 1) << tag;
 }
 
+// The archive's writer and its readers share one size limit: a record up
+// to it is stored and reads back whole, stored in parts as large ones are;
+// a version whose record would pass it is refused, the file keeping its tip.
+TEST_F(VersionArchiveTest, EveryRecordTheArchiveStoresReadsBack) {
+  ASSERT_TRUE(CreateSectionFileAtPath(kFile, SECTION_FILE_TYPE_METHOD, 0, 1));
+  SetVersionRecordLimit(300000);
+  SetSectionPartSize(65536);
+  auto sized = [](size_t n, int seed) {
+    std::string bytes(n, '\0');
+    for (size_t i = 0; i < n; ++i) bytes[i] = char((i * 31 + size_t(seed)) % 253);
+    return Sections{{"MSData", bytes}};
+  };
+  EXPECT_EQ(Store(kFile, sized(280000, 1), "near the limit"), VNK_OK);
+  EXPECT_EQ(Store(kFile, sized(310000, 2), "past the limit"), VNK_OK);  // the first is archived
+  ASSERT_EQ(ExtractArchivedVersion(kFile, 1, "C:\\Methods\\v1.mth"), VNK_OK);
+  EXPECT_EQ(Content("C:\\Methods\\v1.mth"), sized(280000, 1));
+  // Archiving the second would write a record its readers could not take.
+  EXPECT_EQ(WriteVersionReason(kFile, "refused"), VNK_ERR_WRITE);
+  VERSION_ARCHIVE_INFO info;
+  ASSERT_EQ(GetVersionArchiveInfo(kFile, &info), VNK_OK);
+  EXPECT_EQ(info.tipVersion, 2);
+  EXPECT_EQ(info.lastVersion, 1);
+  EXPECT_EQ(Content(kFile), sized(310000, 2));
+  EXPECT_FALSE(SectionExists(kFile, VNK_VERSION_STEM "2"));
+  SetVersionRecordLimit(0);
+  SetSectionPartSize(0);
+}
+
 TEST_F(VersionArchiveTest, ReasonsComeFromTheSecurityDatabase) {
   const char* ini = GetWorkstationIniPath();
   struct Case {
