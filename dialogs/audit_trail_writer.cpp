@@ -160,10 +160,13 @@ std::string CAuditTrailWriter::VersionText(int32_t version) {
   std::string text;
   HVERSIONTEXT t = OpenVersionText(m_file.c_str(), version);
   if (!t) return text;
-  char line[512];
-  while (ReadVersionTextLine(t, line, sizeof line) == 1) {
+  // Each line whole, however long the reason's lines are.
+  std::vector<char> line;
+  for (int32_t size = GetVersionTextLineSize(t); size > 0; size = GetVersionTextLineSize(t)) {
+    line.assign(size_t(size), '\0');
+    if (ReadVersionTextLine(t, line.data(), size) != 1) break;
     text += "\r\n";
-    text += line;
+    text += line.data();
   }
   CloseVersionText(t);
   return text;

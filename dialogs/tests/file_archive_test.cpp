@@ -349,6 +349,27 @@ TEST_F(FileArchiveTest, EveryVersionHoldsExactlyWhatWasSaved) {
   EXPECT_EQ(Content("C:\\Data\\v3.kms"), saves[2]);
 }
 
+// A reason line of any length is shown whole, for the tip and for an
+// archived version alike, as the archive keeps it.
+TEST_F(FileArchiveTest, LongReasonLinesAreShownWhole) {
+  std::string line;
+  for (int i = 0; line.size() < 737; ++i) line += "step " + std::to_string(i) + "; ";
+  line.resize(737);
+  CAuditTrailWriter writer(kMethod, kMethod, KELT_METHOD_FILE_TYPE);
+  ASSERT_TRUE(writer.ArchiveVersion(Source(1).c_str(), ("Revised\r\n" + line).c_str()));
+  VERSION_INFO_RECORD info{};
+  std::string text;
+  ASSERT_TRUE(writer.ReadTipInfo(&info, &text));
+  EXPECT_EQ(text, "\r\nRevised\r\n" + line);
+  ASSERT_TRUE(writer.ArchiveVersion(Source(2).c_str(), "Next"));
+  ASSERT_EQ(writer.NextVersion(0, &info, &text), 1);
+  EXPECT_EQ(text, "\r\nRevised\r\n" + line);
+  CVersionInfoDlg dlg;
+  dlg.SetFileInfo(kMethod, kMethod, -1, 0);
+  dlg.BuildHistory();
+  EXPECT_NE(dlg.m_historyText.find(line), std::string::npos) << dlg.m_historyText;
+}
+
 TEST_F(FileArchiveTest, HistoryWithoutArchiveAndNamesOfExtractedVersions) {
   CVersionInfoDlg none;
   none.SetFileInfo("C:\\Data\\water.kms", "", -1, 0);

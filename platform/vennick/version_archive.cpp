@@ -422,6 +422,13 @@ int32_t ReadVersionTextLine(HVERSIONTEXT handle, char* buffer, int32_t size) {
   return 1;
 }
 
+int32_t GetVersionTextLineSize(HVERSIONTEXT handle) {
+  const auto* text = static_cast<const VersionText*>(handle);
+  if (!text || text->next >= text->lines.size()) return 0;
+  const size_t size = text->lines[text->next].size() + 1;
+  return size > size_t(INT32_MAX) ? INT32_MAX : int32_t(size);
+}
+
 void CloseVersionText(HVERSIONTEXT handle) { delete static_cast<VersionText*>(handle); }
 
 int32_t ExtractArchivedVersion(const char* file, int32_t version, const char* target) {
