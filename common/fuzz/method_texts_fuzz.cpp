@@ -94,6 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteVersionLogText(f, kMethod, "method.mth");
     std::fclose(f);
   }
+  VERSION_HISTORY_INFO history;
+  if (GetVersionHistoryInfo(kMethod, &history) == VERSION_INFO_OK)
+    fuzz::Check(history.oldestVersion == 1, "a history that does not start at version 1");
   return 0;
 }
 

@@ -17,6 +17,7 @@
 #include "orvik32/orvik32.h"
 #include "pomsel/pomsel.h"
 #include "tevrin32/tevrin32.h"
+#include "win/win_profile.h"
 #include "win/win_stdio.h"
 #include "testing/archived_versions.h"
 #include "testing/workstation_root.h"

@@ -40,16 +40,15 @@ std::string UserName() {
   return name;
 }
 
+// The archive's answer for a record read; missing is what its absence means.
+int32_t Answer(vennick::RecordRead read, int32_t missing) {
+  if (read == vennick::RecordRead::kOk) return VNK_OK;
+  return read == vennick::RecordRead::kMissing ? missing : VNK_ERR_DAMAGED;
+}
+
 // VNK_OK with the archive's state; VNK_ERR_NO_ARCHIVE when there is none.
 int32_t LoadState(const char* file, ArchiveState* state) {
-  switch (vennick::LoadArchiveState(file, state)) {
-    case vennick::RecordRead::kOk:
-      return VNK_OK;
-    case vennick::RecordRead::kMissing:
-      return VNK_ERR_NO_ARCHIVE;
-    default:
-      return VNK_ERR_DAMAGED;
-  }
+  return Answer(vennick::LoadArchiveState(file, state), VNK_ERR_NO_ARCHIVE);
 }
 
 // Writes the archive's state (inside the step).
@@ -201,14 +200,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }
 
 int32_t ReadVersion(const char* file, int32_t version, VersionRecord* record, bool withSections) {
-  switch (vennick::ReadVersionRecord(file, version, record, withSections)) {
-    case vennick::RecordRead::kOk:
-      return VNK_OK;
-    case vennick::RecordRead::kMissing:
-      return VNK_ERR_NO_VERSION;
-    default:
-      return VNK_ERR_DAMAGED;
-  }
+  return Answer(vennick::ReadVersionRecord(file, version, record, withSections), VNK_ERR_NO_VERSION);
 }
 
 }  // namespace
