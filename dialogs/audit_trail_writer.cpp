@@ -87,6 +87,10 @@ CAuditTrailWriter::CAuditTrailWriter(const char* file, const char* archive, int1
 CAuditTrailWriter::~CAuditTrailWriter() = default;
 
 bool CAuditTrailWriter::ArchiveVersion(const char* source, const char* reason) {
+  return ArchiveVersion(source, reason, nullptr);
+}
+
+bool CAuditTrailWriter::ArchiveVersion(const char* source, const char* reason, const char* comment) {
   bool ok = false;
   if (FileExists(m_file.c_str()) && IsSectionFileOfType(m_file.c_str(), m_type)) {
     VERSION_ARCHIVE_INFO info;
@@ -103,7 +107,7 @@ bool CAuditTrailWriter::ArchiveVersion(const char* source, const char* reason) {
   } else {
     ok = CreateTrail(reason);
   }
-  return ok && WriteTip(source);
+  return ok && WriteTip(source, comment);
 }
 
 bool CAuditTrailWriter::CreateTrail(const char* text) {
@@ -130,10 +134,14 @@ bool CAuditTrailWriter::WriteReason(const char* reason) {
   return true;
 }
 
-bool CAuditTrailWriter::WriteTip(const char* source) {
-  // A tip is committed only whole: a failed copy abandons the step, so the
-  // file and its archive keep the previous tip.
+bool CAuditTrailWriter::WriteTip(const char* source) { return WriteTip(source, nullptr); }
+
+bool CAuditTrailWriter::WriteTip(const char* source, const char* comment) {
+  // A tip is committed only whole, with its audit entry: a failed copy or
+  // entry abandons the step, so the file and its archive keep the previous
+  // tip and the trail does not speak of a save that did not happen.
   bool ok = source && CopyVersioned(source, m_file.c_str());
+  if (ok && comment && *comment) ok = AddAuditTrailEntry(m_file.c_str(), comment) == AUDIT_OK;
   if (ok) {
     ok = CommitVersionTip(m_file.c_str()) == VNK_OK;
   } else {

@@ -250,6 +250,40 @@ TEST_F(FileArchiveTest, AFailedTipCommitsNothing) {
   EXPECT_EQ(Content(kMethod), Method(2));
 }
 
+// A save and its comment are one change: wherever the store fails, the
+// save either answers 1 with the new tip and its entry, or 0 with neither.
+TEST_F(FileArchiveTest, ASaveAndItsAuditEntryLandTogether) {
+  AnswerReason("First");
+  ASSERT_EQ(WSA_ArchiveMethodFile(kMethod, Source(1).c_str(), "first comment"), 1);
+  bool failedOnce = false;
+  for (int commits = 0; commits < 4; ++commits) {
+    SCOPED_TRACE(commits);
+    const Sections before = Content(kMethod);
+    const int next = before == Method(1) ? 2 : 1;
+    const std::string source = Source(next);
+    const std::string comment = "comment " + std::to_string(commits);
+    AnswerReason("Change " + std::to_string(commits));
+    FailSectionWrites(commits, -1);
+    const int32_t saved = WSA_ArchiveMethodFile(kMethod, source.c_str(), comment.c_str());
+    FailSectionWrites(-1, 0);
+    HSECTION trail = OpenSectionReadOnly(kMethod, AUDIT_TRAIL_SECTION, nullptr);
+    ASSERT_NE(trail, nullptr);
+    std::string text(GetSectionSize(trail), '\0');
+    ReadSection(trail, text.data(), uint32_t(text.size()));
+    CloseSection(trail);
+    const bool entered = text.find("  " + comment + "\r\n") != std::string::npos;
+    if (saved == 1) {
+      EXPECT_EQ(Content(kMethod), Method(next));
+      EXPECT_TRUE(entered) << text;
+    } else {
+      failedOnce = true;
+      EXPECT_EQ(Content(kMethod), before);
+      EXPECT_FALSE(entered) << text;
+    }
+  }
+  EXPECT_TRUE(failedOnce);
+}
+
 TEST_F(FileArchiveTest, SavingWithSecurityOffCopiesAndClearsReadOnly) {
   Security(false, "0");
   const std::string source = Source(1);
