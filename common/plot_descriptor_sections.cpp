@@ -13,6 +13,7 @@
 #include "common/work_file.h"
 #include "holbrin/holbrin.h"
 #include "orvik32/orvik32.h"
+#include "orvik32/orvik32_batches.h"
 #include "win/win_kernel.h"
 
 namespace {
@@ -65,19 +66,17 @@ bool ImageIsWhole(const uint8_t* image, uint32_t size) {
   return PlotDescriptorSize(n) <= size;
 }
 
-void WriteAudit(const char* path, const char* section) {
-  if (!IsSecurityEnabled()) return;
+// The audit entry of a changed section; false when it cannot be written.
+bool WriteAudit(const char* path, const char* section) {
+  if (!IsSecurityEnabled()) return true;
   if (!AuditTrailExists(path)) {
     char info[AUDIT_INFO_TEXT_SIZE] = "";
     FillAuditTrailInfo(info, sizeof info);
     char user[AUDIT_USER_NAME_SIZE] = "";
     GetCurrentUserName(user);
-    CreateAuditTrail(path, user, kAuditCreated, info);
+    if (CreateAuditTrail(path, user, kAuditCreated, info) != AUDIT_OK) return false;
   }
-  if (AuditTrailExists(path)) {
-    NoteAuditSection(path, section);
-    AddAuditTrailEntry(path, kAuditChanged);
-  }
+  return NoteAuditSection(path, section) == AUDIT_OK && AddAuditTrailEntry(path, kAuditChanged) == AUDIT_OK;
 }
 
 // The descriptors of an array in order, each checked against its block.
@@ -91,13 +90,16 @@ bool Collect(const STRUCT_PD_ARRAY* array, std::vector<const STRUCT_PLOT_DESCRIP
   return true;
 }
 
+// The section and its audit entry are one change of the file: a change the
+// audit trail cannot record is not made.
 BOOL WriteArray(const char* path, const STRUCT_PD_ARRAY* array, const char* name) {
   std::vector<const STRUCT_PLOT_DESCRIPTOR*> pds;
   if (array && !Collect(array, &pds)) return FALSE;
+  orvik::FileChange change(path);
+  if (!change.held()) return FALSE;
   if (pds.empty()) {
     if (!DeleteSection(path, name) && SectionExists(path, name)) return FALSE;
-    WriteAudit(path, name);
-    return TRUE;
+    return WriteAudit(path, name) && change.Commit() ? TRUE : FALSE;
   }
   const uint32_t n = static_cast<uint32_t>(pds.size());
   const uint32_t dirBytes = 2 + kDirEntry * n;
@@ -121,17 +123,9 @@ BOOL WriteArray(const char* path, const STRUCT_PD_ARRAY* array, const char* name
     const uint32_t size = PlotDescriptorSize(pds[i]);
     whole = WriteSection(s, pds[i], size) == size;
   }
-  // The section commits only when it closes; a failed commit leaves the old one.
-  const bool committed = CloseSection(s) != FALSE;
-  if (!whole) {
-    // Only a short section that was committed anyway goes; an uncommitted
-    // one left the old section, which stays.
-    if (committed) DeleteSection(path, name);
-    return FALSE;
-  }
-  if (!committed) return FALSE;
-  WriteAudit(path, name);
-  return TRUE;
+  // A short section is abandoned with the change: the old one stays.
+  const bool closed = CloseSection(s) != FALSE;
+  return whole && closed && WriteAudit(path, name) && change.Commit() ? TRUE : FALSE;
 }
 
 STRUCT_PD_ARRAY* ReadArray(const char* path, int16_t kind, const char* name) {

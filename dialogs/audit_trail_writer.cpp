@@ -4,9 +4,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_controls.h"
+#include "orvik32/whole_sections.h"
+#include "win/win_crt.h"
 #include "win/win_user.h"
 
 namespace {
@@ -19,22 +23,37 @@ std::string Format(const char* format, long value) {
   return text;
 }
 
-// The versioned sections of source copied into target, in one step of the
-// target's archive when one is open; false at the first copy that fails.
-// Every section is listed whatever the length of its name, so no part of
-// a version is left behind.
+// The versioned sections of a file, whatever the length of their names;
+// false when the file cannot be listed.
+bool VersionedNames(const char* file, std::vector<std::string>* out) {
+  std::vector<std::string> names;
+  if (!orvik::SectionNames(file, &names)) return false;
+  out->clear();
+  for (std::string& name : names)
+    if (IsVersionedSection(name.c_str())) out->push_back(std::move(name));
+  return true;
+}
+
+bool Listed(const std::vector<std::string>& names, const std::string& name) {
+  for (const std::string& n : names)
+    if (_stricmp(n.c_str(), name.c_str()) == 0) return true;
+  return false;
+}
+
+// Makes the versioned content of target exactly that of source, in one step
+// of the target's archive when one is open: every versioned section of
+// source copied, every other versioned section of target removed, so a
+// saved or restored version holds what its source held and nothing else.
+// False at the first change that fails.
 bool CopyVersioned(const char* source, const char* target) {
-  HSECTION listing = FindSectionsByStem(source, "");
-  if (!listing) return false;
-  bool ok = true;
-  const int32_t count = CountSectionMatches(listing);
-  for (int32_t i = 0; ok && i < count; ++i) {
-    char name[300] = {};
-    ok = GetSectionMatchName(listing, i, name, sizeof name) != FALSE;
-    if (ok && IsVersionedSection(name)) ok = CopySection(source, name, target, name) != FALSE;
-  }
-  CloseSection(listing);
-  return ok;
+  std::vector<std::string> wanted, held;
+  if (!VersionedNames(source, &wanted) || !VersionedNames(target, &held)) return false;
+  for (const std::string& name : wanted)
+    if (!CopySection(source, name.c_str(), target, name.c_str())) return false;
+  for (const std::string& name : held)
+    if (!Listed(wanted, name) && !DeleteSection(target, name.c_str()) && SectionExists(target, name.c_str()))
+      return false;
+  return true;
 }
 
 }  // namespace
@@ -68,6 +87,10 @@ CAuditTrailWriter::CAuditTrailWriter(const char* file, const char* archive, int1
 CAuditTrailWriter::~CAuditTrailWriter() = default;
 
 bool CAuditTrailWriter::ArchiveVersion(const char* source, const char* reason) {
+  return ArchiveVersion(source, reason, nullptr);
+}
+
+bool CAuditTrailWriter::ArchiveVersion(const char* source, const char* reason, const char* comment) {
   bool ok = false;
   if (FileExists(m_file.c_str()) && IsSectionFileOfType(m_file.c_str(), m_type)) {
     VERSION_ARCHIVE_INFO info;
@@ -84,7 +107,7 @@ bool CAuditTrailWriter::ArchiveVersion(const char* source, const char* reason) {
   } else {
     ok = CreateTrail(reason);
   }
-  return ok && WriteTip(source);
+  return ok && WriteTip(source, comment);
 }
 
 bool CAuditTrailWriter::CreateTrail(const char* text) {
@@ -111,10 +134,14 @@ bool CAuditTrailWriter::WriteReason(const char* reason) {
   return true;
 }
 
-bool CAuditTrailWriter::WriteTip(const char* source) {
-  // A tip is committed only whole: a failed copy abandons the step, so the
-  // file and its archive keep the previous tip.
+bool CAuditTrailWriter::WriteTip(const char* source) { return WriteTip(source, nullptr); }
+
+bool CAuditTrailWriter::WriteTip(const char* source, const char* comment) {
+  // A tip is committed only whole, with its audit entry: a failed copy or
+  // entry abandons the step, so the file and its archive keep the previous
+  // tip and the trail does not speak of a save that did not happen.
   bool ok = source && CopyVersioned(source, m_file.c_str());
+  if (ok && comment && *comment) ok = AddAuditTrailEntry(m_file.c_str(), comment) == AUDIT_OK;
   if (ok) {
     ok = CommitVersionTip(m_file.c_str()) == VNK_OK;
   } else {
@@ -141,10 +168,13 @@ std::string CAuditTrailWriter::VersionText(int32_t version) {
   std::string text;
   HVERSIONTEXT t = OpenVersionText(m_file.c_str(), version);
   if (!t) return text;
-  char line[512];
-  while (ReadVersionTextLine(t, line, sizeof line) == 1) {
+  // Each line whole, however long the reason's lines are.
+  std::vector<char> line;
+  for (int32_t size = GetVersionTextLineSize(t); size > 0; size = GetVersionTextLineSize(t)) {
+    line.assign(size_t(size), '\0');
+    if (ReadVersionTextLine(t, line.data(), size) != 1) break;
     text += "\r\n";
-    text += line;
+    text += line.data();
   }
   CloseVersionText(t);
   return text;

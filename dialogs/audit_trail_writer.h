@@ -23,11 +23,15 @@ class KELT_CLASS CAuditTrailWriter {
   // Stores the versioned sections of source as the file's new tip,
   // described by reason; the archive is made when the file has none.
   bool ArchiveVersion(const char* source, const char* reason);
+  // The same, with comment (when not empty) as the save's audit entry,
+  // committed with the tip or not at all.
+  bool ArchiveVersion(const char* source, const char* reason, const char* comment);
   bool CreateTrail(const char* text);
   bool WriteReason(const char* reason);
   // Copies the versioned sections of source into the file and commits
   // them as the tip; a copy that fails leaves file and archive as they were.
   bool WriteTip(const char* source);
+  bool WriteTip(const char* source, const char* comment);
   bool AddComment(const char* text);
   bool GetArchiveInfo(VERSION_ARCHIVE_INFO* info);
   // The tip's facts and its description lines, each preceded by "\r\n".

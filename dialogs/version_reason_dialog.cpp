@@ -232,8 +232,7 @@ int32_t WSA_ArchiveMethodFile(const char* methodFile, const char* sourceFile, co
     if (!AskReason(methodFile, "Method File:", &reason)) return 0;
     if (!kelt::arch::CheckRight(KELT_RIGHT_SAVE_METHOD, KELT_RIGHT_MSG_SAVE_METHOD)) return 0;
     CAuditTrailWriter writer(methodFile, methodFile, KELT_METHOD_FILE_TYPE);
-    if (!writer.ArchiveVersion(sourceFile, reason.c_str())) return 0;
-    return writer.AddComment(comment) ? 1 : 0;
+    return writer.ArchiveVersion(sourceFile, reason.c_str(), comment) ? 1 : 0;
   } catch (...) {
     return 0;
   }
@@ -273,7 +272,7 @@ int32_t WSA_SaveDataFile(const char* dataFile, const char* sourceFile, char* sav
         int16_t type = kelt::arch::FileTypeCode(target.c_str());
         if (!type) type = kelt::arch::FileTypeCode(sourceFile);
         CAuditTrailWriter writer(target.c_str(), target.c_str(), type);
-        ok = writer.ArchiveVersion(sourceFile, reason.c_str()) && writer.AddComment(comment);
+        ok = writer.ArchiveVersion(sourceFile, reason.c_str(), comment);
       }
     }
     if (!ok) {

@@ -92,7 +92,7 @@ void CCtlOPlot::ShowVersionDialog(short slot) {
   }
   // A plot showing a version taken out of the archive is a copy: nothing to
   // protect and no archive of its own.
-  const bool extracted = s.versionNumber > 0 && s.versionCount > 0;
+  const bool extracted = s.extractedVersion != 0;
   // The shown name may be a display name only; the archive and the
   // protection belong to the file itself.
   const char* path = s.workFile->filePath;

@@ -764,8 +764,7 @@ LRESULT CCtlOPlot::OnDisplaySetFile(WPARAM, LPARAM lParam) {
   s.versionNumber = r->versionNumber;
   s.versionCount = r->versionCount;
   s.reference = r->reference;
-  // The overlay's last slot word, which the drawing engine never reads.
-  s.reserved = r->extractedVersion;
+  s.extractedVersion = r->extractedVersion;
   STRUCT_OPLOT_SLOT_FILE& f = m_slotFiles[slot];
   std::memcpy(f.altPath, r->altPath, sizeof f.altPath);
   f.altPath[sizeof f.altPath - 1] = 0;

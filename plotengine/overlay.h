@@ -89,7 +89,7 @@ struct OVERLAY_SLOT {
   int16_t versionNumber;
   int16_t versionCount;
   int16_t reference;
-  int16_t reserved;
+  int16_t extractedVersion;       // the slot shows a version taken out of the archive (a copy)
 };
 
 struct OVERLAY_TAIL {

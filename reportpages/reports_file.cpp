@@ -4,11 +4,8 @@
 // leaves earlier pages unreadable.
 #include "reportpages/reports_file.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -93,29 +90,6 @@ class WriteBatch {
   bool on_;
 };
 
-// How long a change waits for another process's report to end.
-constexpr uint32_t kClaimWaitMs = 60000;
-const char kClaimOwner[] = "Reports File";
-
-std::mutex g_claimMutex;
-// Claimed files of this process (full names in upper case) and how many
-// claims each holds.
-std::map<std::string, int>& Claims() {
-  static auto* claims = new std::map<std::string, int>;
-  return *claims;
-}
-
-// The name claimed for a reports file: its full name in upper case with a
-// mark after it. No file has that name, so it stays the same whether the
-// reports file exists, is spelled in another case or has gone meanwhile,
-// and every process claims the same.
-std::string ClaimKey(const char* path) {
-  char full[MAX_PATH + 1] = {};
-  const DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
-  std::string key = n > 0 && n < sizeof full ? std::string(full) : std::string(path);
-  for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return key + ".CLAIM";
-}
 
 // Counts that a sound file can hold; anything else is damage.
 bool SoundCounts(const RptsFileHeader& h) {
@@ -147,18 +121,7 @@ void CRptsFileHandler::Close() {
   m_WriteProtected = 0;
 }
 
-bool CRptsFileHandler::ClaimFile(const char* path) {
-  if (!path || !path[0]) return false;
-  const std::string key = ClaimKey(path);
-  std::lock_guard<std::mutex> lock(g_claimMutex);
-  int& count = Claims()[key];
-  if (count == 0 && !LockFileAccess(key.c_str(), kClaimOwner, nullptr, kClaimWaitMs)) {
-    Claims().erase(key);
-    return false;
-  }
-  ++count;
-  return true;
-}
+bool CRptsFileHandler::ClaimFile(const char* path) { return ClaimFileChange(path) != FALSE; }
 
 CRptsFileClaim::CRptsFileClaim(const char* path) : held_(false) {
   std::snprintf(path_, sizeof path_, "%s", path ? path : "");
@@ -169,17 +132,7 @@ CRptsFileClaim::~CRptsFileClaim() {
   if (held_) CRptsFileHandler::ReleaseFile(path_);
 }
 
-void CRptsFileHandler::ReleaseFile(const char* path) {
-  if (!path || !path[0]) return;
-  const std::string key = ClaimKey(path);
-  std::lock_guard<std::mutex> lock(g_claimMutex);
-  auto it = Claims().find(key);
-  if (it == Claims().end()) return;
-  if (--it->second == 0) {
-    UnlockFileAccess(key.c_str());
-    Claims().erase(it);
-  }
-}
+void CRptsFileHandler::ReleaseFile(const char* path) { ReleaseFileChange(path); }
 
 bool CRptsFileHandler::Refresh() {
   RptsFileHeader head{};

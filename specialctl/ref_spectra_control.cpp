@@ -1115,8 +1115,8 @@ void CCtlOPlot1::OnSaveRefSptsInDataFile() {
   if (set->BackCorr()) {
     // The correction and its audit entry go into the file in one commit:
     // a save the audit trail cannot record is no save.
-    const bool own = BeginSectionBatch(path) != FALSE;
-    bool saved = SaveBackCorr(wf, set->BackCorr()) != 0;
+    orvik::FileChange change(path);
+    bool saved = change.held() && SaveBackCorr(wf, set->BackCorr()) != 0;
     bool audited = true, newEntry = false;
     if (saved && IsSecurityEnabled()) {
       char user[AUDIT_USER_NAME_SIZE] = {};
@@ -1137,11 +1137,7 @@ void CCtlOPlot1::OnSaveRefSptsInDataFile() {
         newEntry = true;
       }
     }
-    bool ok = saved && audited;
-    if (own) {
-      if (ok) ok = CommitSectionBatch(path) != FALSE;
-      else AbortSectionBatch(path);
-    }
+    const bool ok = saved && audited && change.Commit();
     if (!ok) {
       TimedMessage(saved ? "Failed to write background spectra audit trail entry; the change was not saved. "
                          : "Failed to write background spectra to file. ");

@@ -1,9 +1,9 @@
 // libFuzzer target over the method sections whose texts the small
 // libraries write (loaded by name, as the log files load them): the first
 // input byte picks the section ("GlobalParams", "PeakTable",
-// "MSReportFormat2", an instrument "Method" text, the "VersionLog" or a
-// module's "ModuleInfo"), its top bit stores the rest as bare bytes instead
-// of a sound table of whole records. The method text files are then
+// "MSReportFormat2", an instrument "Method" text, the version archive's
+// state record or a module's "ModuleInfo"), its top bit stores the rest as
+// bare bytes instead of a sound table of whole records. The method text files are then
 // written. Nothing faults; every text line ends in CR LF.
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +13,8 @@
 
 #include "common/log_text_files.h"
 #include "orvik32/orvik32.h"
+#include "orvik32/orvik32_versions.h"
+#include "orvik32/version_records.h"
 #include "testing/fuzz_store.h"
 #include "testing/fuzz_support.h"
 #include "win/win_file_facts.h"
@@ -25,7 +27,7 @@ const char kOut[] = "C:\\FUZZ\\method.txt";
 constexpr uint16_t kId = 0x14, kAddress = 1;
 
 const char* const kSections[] = {"GlobalParams.0014.0001.1", "PeakTable.0014.0001.1", "MSReportFormat2.0014.0001.1",
-                                 "Method.0014.0001.0001",    "VersionLog",            "ModuleInfo:B.01"};
+                                 "Method.0014.0001.0001",    VNK_ARCHIVE_SECTION,     "ModuleInfo:B.01"};
 
 uint32_t Fnv(const uint8_t* p, size_t n) {
   uint32_t h = 2166136261u;
@@ -92,6 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteVersionLogText(f, kMethod, "method.mth");
     std::fclose(f);
   }
+  VERSION_HISTORY_INFO history;
+  if (GetVersionHistoryInfo(kMethod, &history) == VERSION_INFO_OK)
+    fuzz::Check(history.oldestVersion == 1, "a history that does not start at version 1");
   return 0;
 }
 
@@ -107,7 +112,13 @@ extern "C" int KeltFuzzSeeds(const char* folder) {
   write("peaks", 1, compound + compound);
   write("report", 2, std::string(2871, '\x01'));
   write("instrument", 3, "Oven=40 C\r\nRamp=10 C/min\r\nno equals sign\r\n");
-  write("versions", 4, "1700000000|chemist|Method made\n1700003600|chemist|Peak added\nbroken line\n");
+  vennick::ArchiveState archive;
+  archive.archivedCount = 1;
+  archive.tipVersion = 2;
+  archive.tipTime = 1700003600;
+  archive.tipUser = "chemist";
+  archive.tipReason = "Peak added\r\n\tsecond line";
+  write("versions", 4, vennick::FormatArchiveState(archive));
   write("module", 5, "Model=Kelt 5\r\nSerial=123\r\n");
   return 0;
 }

@@ -17,7 +17,9 @@
 #include "orvik32/orvik32.h"
 #include "pomsel/pomsel.h"
 #include "tevrin32/tevrin32.h"
+#include "win/win_profile.h"
 #include "win/win_stdio.h"
+#include "testing/archived_versions.h"
 #include "testing/workstation_root.h"
 
 namespace {
@@ -141,7 +143,7 @@ TEST_F(LogTextFilesTest, EveryBlockWithoutHeadings) {
   o.segments = o.runLog = o.otherLogs = o.dataHandling = o.errorLog = o.calibrationLog = o.revisionLog = 1;
   o.versionLog = o.injectionNotes = o.recalcNotes = o.methodNotes = o.samplePrep = o.runLog2 = 1;
   o.moduleAttributes = o.eventLog = o.methodSegmentLog = o.segmentLine = 1;
-  ASSERT_TRUE(AddVersionLogEntry(kData, fixtures::kDHFixtureInjectionTime, "analyst", "Reviewed"));
+  ASSERT_TRUE(SaveArchivedVersions(kData, {"Reviewed"}));
   ASSERT_EQ(KELT_GetDataFileLog(kOut, wf_, &o), 1);
   const std::string out = Out();
   EXPECT_EQ(out.find(kSeparator), std::string::npos);
@@ -160,6 +162,23 @@ TEST_F(LogTextFilesTest, EveryBlockWithoutHeadings) {
     EXPECT_TRUE(has(text)) << text;
   // Sample notes differ, so both notes blocks are written.
   EXPECT_TRUE(has("Collected 2023-11-13, kept at 4 C."));
+}
+
+// The Version Log is the file's version archive: every saved version with
+// its user and reason, the current one last, a reason's lines together.
+TEST_F(LogTextFilesTest, TheVersionLogListsEverySavedVersion) {
+  WritePrivateProfileStringA("Security", "UserName", "analyst", GetWorkstationIniPath());
+  ASSERT_TRUE(SaveArchivedVersions(kData, {"Acquired", "Integrated\r\nsecond line", "Reviewed"}));
+  KELT_DataFileLogOptions o{};
+  o.versionLog = 1;
+  ASSERT_EQ(KELT_GetDataFileLog(kOut, wf_, &o), 1);
+  std::vector<std::string> versions;
+  for (const std::string& line : Lines(Out()))
+    if (line.rfind("  Version ", 0) == 0 || line.find("second line") != std::string::npos)
+      versions.push_back(line.substr(0, 20) + "|" + line.substr(line.find_last_of(' ') + 1));
+  EXPECT_EQ(versions, (std::vector<std::string>{"  Version 1 of 3    |Acquired", "  Version 2 of 3    |Integrated",
+                                                "                    |line", "  Version 3 of 3    |Reviewed"}))
+      << Out();
 }
 
 TEST_F(LogTextFilesTest, RecalcNotesEqualToTheInjectionNotesAreLeftOut) {

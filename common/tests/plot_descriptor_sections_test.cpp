@@ -11,6 +11,7 @@
 #include "descriptor_fixture.h"
 #include "fixtures/msfixtures.h"
 #include "holbrin/holbrin.h"
+#include "orvik32/orvik32_faults.h"
 #include "win/win_kernel.h"
 #include "win/win_profile.h"
 
@@ -210,6 +211,45 @@ TEST_F(DescriptorSections, AuditEntriesWhenSecurityIsOn) {
   ASSERT_GE(stripped.size(), 2 * entry.size());
   EXPECT_EQ(stripped.substr(stripped.size() - 2 * entry.size()), entry + entry) << trail;
   PD_FreePDArray(empty);
+  PD_FreePDArray(a);
+}
+
+// A change the audit trail cannot record is no change: wherever the store
+// fails, either the section changed with its entry and the save answers
+// TRUE, or neither changed and it answers FALSE.
+TEST_F(DescriptorSections, AChangeWithoutItsAuditEntryIsNotMade) {
+  Security(true);
+  STRUCT_PD_ARRAY* a = TwoPDs(PD_KIND_USER_PLOT);
+  STRUCT_PD_ARRAY* one = MakeArray(PD_KIND_USER_PLOT, {PD_CreateTICPD()});
+  ASSERT_TRUE(PD_WritePDArray(file_.c_str(), a, PD_KIND_USER_PLOT));
+  const std::string first = SectionBytes(file_, "UserPDs-19");
+  ASSERT_TRUE(PD_WritePDArray(file_.c_str(), one, PD_KIND_USER_PLOT));
+  const std::string second = SectionBytes(file_, "UserPDs-19");
+  ASSERT_NE(first, second);
+  bool failedOnce = false;
+  for (int commits = 0; commits < 6; ++commits) {
+    SCOPED_TRACE(commits);
+    const std::string before = SectionBytes(file_, "UserPDs-19");
+    const std::string trail = SectionBytes(file_, AUDIT_TRAIL_SECTION);
+    STRUCT_PD_ARRAY* next = before == first ? one : a;
+    FailSectionWrites(commits, -1);
+    const BOOL saved = PD_WritePDArray(file_.c_str(), next, PD_KIND_USER_PLOT);
+    FailSectionWrites(-1, 0);
+    const std::string after = SectionBytes(file_, "UserPDs-19");
+    const std::string trailAfter = SectionBytes(file_, AUDIT_TRAIL_SECTION);
+    if (saved) {
+      EXPECT_EQ(after, before == first ? second : first);
+      EXPECT_EQ(trailAfter.size() > trail.size() ? StripTimes(trailAfter.substr(trail.size())) : "",
+                "<time>  analyst  User Plot Descriptions Changed\r\n    Section changed: UserPDs-19\r\n");
+    } else {
+      failedOnce = true;
+      EXPECT_EQ(after, before);
+      EXPECT_EQ(trailAfter, trail);
+    }
+    EXPECT_EQ(SectionBytes(file_, AUDIT_NOTES_SECTION), "<missing>");
+  }
+  EXPECT_TRUE(failedOnce);
+  PD_FreePDArray(one);
   PD_FreePDArray(a);
 }
 

@@ -250,6 +250,40 @@ TEST_F(FileArchiveTest, AFailedTipCommitsNothing) {
   EXPECT_EQ(Content(kMethod), Method(2));
 }
 
+// A save and its comment are one change: wherever the store fails, the
+// save either answers 1 with the new tip and its entry, or 0 with neither.
+TEST_F(FileArchiveTest, ASaveAndItsAuditEntryLandTogether) {
+  AnswerReason("First");
+  ASSERT_EQ(WSA_ArchiveMethodFile(kMethod, Source(1).c_str(), "first comment"), 1);
+  bool failedOnce = false;
+  for (int commits = 0; commits < 4; ++commits) {
+    SCOPED_TRACE(commits);
+    const Sections before = Content(kMethod);
+    const int next = before == Method(1) ? 2 : 1;
+    const std::string source = Source(next);
+    const std::string comment = "comment " + std::to_string(commits);
+    AnswerReason("Change " + std::to_string(commits));
+    FailSectionWrites(commits, -1);
+    const int32_t saved = WSA_ArchiveMethodFile(kMethod, source.c_str(), comment.c_str());
+    FailSectionWrites(-1, 0);
+    HSECTION trail = OpenSectionReadOnly(kMethod, AUDIT_TRAIL_SECTION, nullptr);
+    ASSERT_NE(trail, nullptr);
+    std::string text(GetSectionSize(trail), '\0');
+    ReadSection(trail, text.data(), uint32_t(text.size()));
+    CloseSection(trail);
+    const bool entered = text.find("  " + comment + "\r\n") != std::string::npos;
+    if (saved == 1) {
+      EXPECT_EQ(Content(kMethod), Method(next));
+      EXPECT_TRUE(entered) << text;
+    } else {
+      failedOnce = true;
+      EXPECT_EQ(Content(kMethod), before);
+      EXPECT_FALSE(entered) << text;
+    }
+  }
+  EXPECT_TRUE(failedOnce);
+}
+
 TEST_F(FileArchiveTest, SavingWithSecurityOffCopiesAndClearsReadOnly) {
   Security(false, "0");
   const std::string source = Source(1);
@@ -305,6 +339,69 @@ TEST_F(FileArchiveTest, AVersionExtractsToANewFileAsItWasArchived) {
   EXPECT_NE(suggested.find("quant Version 2.mth"), std::string::npos) << suggested;
   EXPECT_EQ(Content("C:\\Methods\\quant v2.mth"), Method(2));
   EXPECT_EQ(Content(kMethod), Method(3));
+}
+
+// Saves whose content differs in which sections it has, not only in what
+// they hold: the tip and every archived version hold exactly what was saved,
+// and a version restored into the file is that version, section by section.
+TEST_F(FileArchiveTest, EveryVersionHoldsExactlyWhatWasSaved) {
+  const char* data = "C:\\Data\\run.kms";
+  const std::vector<Sections> saves = {
+      {{"MSData", "scans"}, {"Quant.Compounds", "Toluene"}},
+      {{"MSData", "scans"}, {"Quant.Compounds", "Toluene"}, {"MSResults:h4", "results"}, {"UserPDs-19", "plots"}},
+      {{"MSData", "scans"}, {"MSResults:h4", "results 2"}},
+  };
+  std::vector<std::string> sources;
+  for (size_t n = 0; n < saves.size(); ++n) {
+    const std::string path = "C:\\Data\\work" + std::to_string(n) + ".kms";
+    ASSERT_TRUE(CreateSectionFileAtPath(path.c_str(), 2, 0, 0));
+    for (const auto& [name, bytes] : saves[n]) ASSERT_TRUE(Put(path, name, bytes));
+    sources.push_back(path);
+  }
+  for (size_t n = 0; n < saves.size(); ++n) {
+    AnswerReason("Save " + std::to_string(n + 1));
+    char saved[MAX_PATH] = "";
+    ASSERT_EQ(WSA_SaveDataFile(data, sources[n].c_str(), saved, "", 0), 1) << n;
+    EXPECT_EQ(Content(data), saves[n]) << n;
+  }
+  CAuditTrailWriter writer(data, data, 2);
+  for (int v = 1; v < int(saves.size()); ++v) {
+    const std::string out = "C:\\Data\\v" + std::to_string(v) + ".kms";
+    ASSERT_TRUE(writer.ExtractVersion(v, out.c_str())) << v;
+    EXPECT_EQ(Content(out), saves[size_t(v - 1)]) << v;
+  }
+  // Version 1 restored as the new tip.
+  ASSERT_TRUE(writer.ExtractVersion(1, "C:\\Data\\restore.kms"));
+  AnswerReason("Restore version 1");
+  char saved[MAX_PATH] = "";
+  ASSERT_EQ(WSA_SaveDataFile(data, "C:\\Data\\restore.kms", saved, "", 0), 1);
+  EXPECT_EQ(Content(data), saves[0]);
+  VERSION_ARCHIVE_INFO info;
+  ASSERT_EQ(GetVersionArchiveInfo(data, &info), VNK_OK);
+  EXPECT_EQ(info.tipVersion, 4);
+  ASSERT_TRUE(writer.ExtractVersion(3, "C:\\Data\\v3.kms"));
+  EXPECT_EQ(Content("C:\\Data\\v3.kms"), saves[2]);
+}
+
+// A reason line of any length is shown whole, for the tip and for an
+// archived version alike, as the archive keeps it.
+TEST_F(FileArchiveTest, LongReasonLinesAreShownWhole) {
+  std::string line;
+  for (int i = 0; line.size() < 737; ++i) line += "step " + std::to_string(i) + "; ";
+  line.resize(737);
+  CAuditTrailWriter writer(kMethod, kMethod, KELT_METHOD_FILE_TYPE);
+  ASSERT_TRUE(writer.ArchiveVersion(Source(1).c_str(), ("Revised\r\n" + line).c_str()));
+  VERSION_INFO_RECORD info{};
+  std::string text;
+  ASSERT_TRUE(writer.ReadTipInfo(&info, &text));
+  EXPECT_EQ(text, "\r\nRevised\r\n" + line);
+  ASSERT_TRUE(writer.ArchiveVersion(Source(2).c_str(), "Next"));
+  ASSERT_EQ(writer.NextVersion(0, &info, &text), 1);
+  EXPECT_EQ(text, "\r\nRevised\r\n" + line);
+  CVersionInfoDlg dlg;
+  dlg.SetFileInfo(kMethod, kMethod, -1, 0);
+  dlg.BuildHistory();
+  EXPECT_NE(dlg.m_historyText.find(line), std::string::npos) << dlg.m_historyText;
 }
 
 TEST_F(FileArchiveTest, HistoryWithoutArchiveAndNamesOfExtractedVersions) {

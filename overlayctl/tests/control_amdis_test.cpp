@@ -182,6 +182,7 @@ TEST_F(OPlotAmdisTest, VersionDialogShowsTheFileWithoutHistory) {
   // A plot showing a version taken out of the archive has no archive of its own.
   r.o->slots[0].versionNumber = 2;
   r.o->slots[0].versionCount = 3;
+  r.o->slots[0].extractedVersion = 1;
   answer();
   SendMessageA(r.w, WM_COMMAND, 3180, 0);
   EXPECT_EQ(opened, 3);

@@ -867,7 +867,7 @@ TEST_F(DisplayFileTest, TheRecordsSlotFieldsReachTheOverlayAndTheSlotFileRecord)
   EXPECT_EQ(+s.versionNumber, 2);
   EXPECT_EQ(+s.versionCount, 5);
   EXPECT_EQ(+s.reference, 1);
-  EXPECT_EQ(+s.reserved, 1);  // the extracted-version switch
+  EXPECT_EQ(+s.extractedVersion, 1);
   const STRUCT_OPLOT_SLOT_FILE& f = c->m_slotFiles[3];
   EXPECT_STREQ(f.altPath, "C:\\Data\\a-scans.kms");
   EXPECT_EQ(+f.versionPending, 1);

@@ -48,8 +48,12 @@ std::string DetailLines(const char* text) {
   return out;
 }
 
+// The entry's first line dated and signed; each further line of text
+// indented under it, so no line of a text reads as an entry of its own.
 std::string Entry(const std::string& user, const char* text) {
-  return Now() + "  " + user + "  " + (text ? text : "") + "\r\n";
+  const char* t = text ? text : "";
+  const size_t first = std::strcspn(t, "\r\n");
+  return Now() + "  " + user + "  " + std::string(t, first) + "\r\n" + DetailLines(t + first);
 }
 
 }  // namespace
@@ -106,10 +110,13 @@ BOOL FillAuditTrailInfo(char* buffer, int32_t size) {
 int32_t CreateAuditTrail(const char* path, const char* user, const char* text, const char* info) {
   if (!path || !*path) return AUDIT_ERR_ARGUMENT;
   try {
+    orvik::FileChange change(path);
+    if (!change.held()) return AUDIT_ERR_WRITE;
     if (AuditTrailExists(path)) return AUDIT_ERR_EXISTS;
     const std::string who = (!user || !*user || SameText(user, path)) ? UserName() : std::string(user);
     const std::string trail = Entry(who, text) + DetailLines(info);
-    return orvik::WriteWholeSection(path, AUDIT_TRAIL_SECTION, trail) ? AUDIT_OK : AUDIT_ERR_WRITE;
+    if (!orvik::WriteWholeSection(path, AUDIT_TRAIL_SECTION, trail)) return AUDIT_ERR_WRITE;
+    return change.Commit() ? AUDIT_OK : AUDIT_ERR_WRITE;
   } catch (...) {
     return AUDIT_ERR_WRITE;
   }
@@ -118,6 +125,10 @@ int32_t CreateAuditTrail(const char* path, const char* user, const char* text, c
 int32_t AddAuditTrailEntry(const char* path, const char* text) {
   if (!path || !*path) return AUDIT_ERR_ARGUMENT;
   try {
+    // Read and written back in one change: an entry another program adds
+    // meanwhile waits, and is never written over.
+    orvik::FileChange change(path);
+    if (!change.held()) return AUDIT_ERR_WRITE;
     std::string trail, notes;
     if (!orvik::ReadWholeSection(path, AUDIT_TRAIL_SECTION, &trail)) return AUDIT_ERR_NO_TRAIL;
     const bool noted = orvik::ReadWholeSection(path, AUDIT_NOTES_SECTION, &notes);
@@ -141,14 +152,9 @@ int32_t AddAuditTrailEntry(const char* path, const char* text) {
     trail += listed;
     // The entry and the clearing of the notes it lists land together, or
     // an interruption between them would list the notes again next time.
-    const bool batch = noted && BeginSectionBatch(path);
-    if (!orvik::WriteWholeSection(path, AUDIT_TRAIL_SECTION, trail)) {
-      if (batch) AbortSectionBatch(path);
-      return AUDIT_ERR_WRITE;
-    }
-    if (noted) DeleteSection(path, AUDIT_NOTES_SECTION);
-    if (batch && !CommitSectionBatch(path)) return AUDIT_ERR_WRITE;
-    return AUDIT_OK;
+    if (!orvik::WriteWholeSection(path, AUDIT_TRAIL_SECTION, trail)) return AUDIT_ERR_WRITE;
+    if (noted && !DeleteSection(path, AUDIT_NOTES_SECTION)) return AUDIT_ERR_WRITE;
+    return change.Commit() ? AUDIT_OK : AUDIT_ERR_WRITE;
   } catch (...) {
     return AUDIT_ERR_WRITE;
   }
@@ -157,10 +163,14 @@ int32_t AddAuditTrailEntry(const char* path, const char* text) {
 int32_t NoteAuditSection(const char* path, const char* sectionName) {
   if (!path || !*path || !sectionName || !*sectionName) return AUDIT_ERR_ARGUMENT;
   try {
+    orvik::FileChange change(path);
+    if (!change.held()) return AUDIT_ERR_WRITE;
     std::string notes;
-    orvik::ReadWholeSection(path, AUDIT_NOTES_SECTION, &notes);
+    if (!orvik::ReadWholeSection(path, AUDIT_NOTES_SECTION, &notes) && SectionExists(path, AUDIT_NOTES_SECTION))
+      return AUDIT_ERR_WRITE;
     notes += std::string(sectionName) + "\r\n";
-    return orvik::WriteWholeSection(path, AUDIT_NOTES_SECTION, notes) ? AUDIT_OK : AUDIT_ERR_WRITE;
+    if (!orvik::WriteWholeSection(path, AUDIT_NOTES_SECTION, notes)) return AUDIT_ERR_WRITE;
+    return change.Commit() ? AUDIT_OK : AUDIT_ERR_WRITE;
   } catch (...) {
     return AUDIT_ERR_WRITE;
   }

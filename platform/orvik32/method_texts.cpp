@@ -6,6 +6,7 @@
 
 #include "orvik32.h"
 #include "orvik32_versions.h"
+#include "version_records.h"
 #include "win/win_crt.h"
 #include "win/win_stdio.h"
 
@@ -76,39 +77,53 @@ BOOL WriteMethodText(int32_t, FILE* stream, const char* path, const void* locked
   return TRUE;
 }
 
-BOOL WriteVersionLogText(FILE* stream, const char* path, const char* file) {
-  if (!stream || !path) return FALSE;
-  std::string text;
-  if (!ReadText(path, "VersionLog", text)) return FALSE;
-  std::vector<std::string> lines = Lines(text);
-  if (lines.empty()) return FALSE;
-  PutLine(stream, std::string("Version history of ") + (file && *file ? file : path));
-  for (const std::string& l : lines) {
-    size_t a = l.find('|');
-    size_t b = a == std::string::npos ? a : l.find('|', a + 1);
-    if (b == std::string::npos) {
-      PutLine(stream, "  " + l);
-      continue;
+namespace {
+
+// The lines of a version's reason, empty ones left out; tabs are kept.
+std::vector<std::string> ReasonLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : text + "\n") {
+    if (c == '\n' || c == '\r') {
+      if (!line.empty()) lines.push_back(line);
+      line.clear();
+    } else if (c == '\t' || static_cast<unsigned char>(c) >= 0x20) {
+      line += c;
     }
-    std::tm tm{};
-    char when[32] = "";
-    if (win::crt::LocalTime32(time32_t(std::atol(l.substr(0, a).c_str())), &tm))
-      std::strftime(when, sizeof when, "%m/%d/%Y %H:%M:%S", &tm);
-    PutLine(stream, win::crt::FormatString("  %-20s%-16s%s", when, l.substr(a + 1, b - a - 1).c_str(),
-                                           l.substr(b + 1).c_str()));
   }
-  return TRUE;
+  return lines;
 }
 
-BOOL AddVersionLogEntry(const char* path, int32_t time, const char* user, const char* text) {
-  if (!path || !user || !text) return FALSE;
-  std::string log;
-  if (SectionExists(path, "VersionLog") && !ReadText(path, "VersionLog", log)) return FALSE;
-  log += win::crt::FormatString("%ld|%s|%s\n", time, user, text);
-  HSECTION s = CreateSection(path, "VersionLog", nullptr);
-  if (!s) return FALSE;
-  const bool ok = WriteSection(s, log.data(), uint32_t(log.size())) == log.size();
-  return CloseSection(s) && ok;
+// One version of the log: its number, when, by whom and why, the reason's
+// further lines under its first.
+void PutVersion(FILE* f, int32_t version, int32_t count, int32_t time, const std::string& user,
+                const std::string& reason) {
+  std::tm tm{};
+  char when[32] = "";
+  if (time != 0 && win::crt::LocalTime32(time32_t(time), &tm)) std::strftime(when, sizeof when, "%m/%d/%Y %H:%M:%S", &tm);
+  const std::string number = win::crt::FormatString("Version %d of %d", version, count);
+  const std::vector<std::string> lines = ReasonLines(reason);
+  const std::string head = win::crt::FormatString("  %-18s%-20s%-16s", number.c_str(), when, user.c_str());
+  PutLine(f, head + (lines.empty() ? std::string() : lines[0]));
+  for (size_t i = 1; i < lines.size(); ++i) PutLine(f, std::string(head.size(), ' ') + lines[i]);
+}
+
+}  // namespace
+
+BOOL WriteVersionLogText(FILE* stream, const char* path, const char* file) {
+  if (!stream || !path) return FALSE;
+  vennick::ArchiveState state;
+  if (vennick::LoadArchiveState(path, &state) != vennick::RecordRead::kOk || state.tipVersion <= 0) return FALSE;
+  PutLine(stream, std::string("Version history of ") + (file && *file ? file : path));
+  for (int32_t v = 1; v < state.tipVersion; ++v) {
+    vennick::VersionRecord record;
+    if (vennick::ReadVersionRecord(path, v, &record, false) == vennick::RecordRead::kOk)
+      PutVersion(stream, v, state.tipVersion, record.savedTime, record.user, record.reason);
+    else
+      PutVersion(stream, v, state.tipVersion, 0, "", "(damaged version record)");
+  }
+  PutVersion(stream, state.tipVersion, state.tipVersion, state.tipTime, state.tipUser, state.tipReason);
+  return TRUE;
 }
 
 int32_t GetVersionHistoryInfo(const char* path, VERSION_HISTORY_INFO* info) {
@@ -117,15 +132,18 @@ int32_t GetVersionHistoryInfo(const char* path, VERSION_HISTORY_INFO* info) {
   if (!path || !*path) return VERSION_INFO_ERR_ARGUMENT;
   std::snprintf(info->fileName, sizeof info->fileName, "%s", path);
   info->oldestVersion = 1;
-  std::string text;
-  if (SectionExists(path, "VersionLog")) {
-    if (!ReadText(path, "VersionLog", text)) return VERSION_INFO_ERR_FILE;
-  } else if (GetSectionFileType(path, nullptr) == -1) {
-    return VERSION_INFO_ERR_FILE;
+  vennick::ArchiveState state;
+  switch (vennick::LoadArchiveState(path, &state)) {
+    case vennick::RecordRead::kOk:
+      // The current version is the tip; every one before it is kept.
+      if (state.tipVersion > 0) {
+        info->versionsSaved = uint32_t(state.tipVersion - 1);
+        info->lastTime = state.tipTime;
+      }
+      return VERSION_INFO_OK;
+    case vennick::RecordRead::kMissing:
+      return GetSectionFileType(path, nullptr) == -1 ? VERSION_INFO_ERR_FILE : VERSION_INFO_OK;
+    default:
+      return VERSION_INFO_ERR_FILE;
   }
-  for (const std::string& l : Lines(text)) {
-    ++info->versionsSaved;
-    info->lastTime = int32_t(std::atol(l.c_str()));
-  }
-  return VERSION_INFO_OK;
 }

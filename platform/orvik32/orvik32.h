@@ -195,11 +195,10 @@ ORVIK_API BOOL SetMethodTextSection(HGLOBAL request, const char* sectionName);
 // [245] Writes the module method held in that section of path into the
 // stream (lines ending CR LF); 0 when the section is missing or empty.
 ORVIK_API BOOL WriteMethodText(int32_t reserved, FILE* stream, const char* path, const void* lockedRequest);
-// [821] The version history of file (its "VersionLog" section, entries
-// "time|user|text" one a line) written into the stream; 0 when it has none.
+// [821] The version history of path as its version archive keeps it (every
+// version, the current one last, with its time, user and reason) written
+// into the stream under the name file; 0 when it keeps none.
 ORVIK_API BOOL WriteVersionLogText(FILE* stream, const char* path, const char* file);
-// Appends an entry to a file's version history (archive side, tests).
-ORVIK_API BOOL AddVersionLogEntry(const char* path, int32_t time, const char* user, const char* text);
 
 // ---- File claims ---------------------------------------------------------
 // Claims a file for this process, waiting up to waitMs; nonzero when held.
@@ -209,6 +208,14 @@ ORVIK_API BOOL LockFileAccess(const char* path, const char* owner, HWND window, 
 ORVIK_API BOOL UnlockFileAccess(const char* path);
 // The owner text of the current claim; nonzero when the file is claimed.
 ORVIK_API BOOL GetFileLockOwner(const char* path, char* buffer, int32_t size);
+// Claims a file for one change of what it stores (a reports file's pages,
+// a version archive, an audit trail), so that another process's change
+// waits for it, up to a minute; nonzero when held. Claims of one process
+// nest and are shared by its threads; each needs its ReleaseFileChange.
+// The name claimed is the file's full name, so every spelling of one file
+// claims the same, whether the file exists yet or not.
+ORVIK_API BOOL ClaimFileChange(const char* path);
+ORVIK_API void ReleaseFileChange(const char* path);
 
 // ---- Audit trail ---------------------------------------------------------
 // Security is switched by the workstation ini (GetWorkstationIniPath),

@@ -15,3 +15,43 @@ ORVIK_API BOOL BeginSectionBatch(const char* path);
 // batch is over either way.
 ORVIK_API BOOL CommitSectionBatch(const char* path);
 ORVIK_API void AbortSectionBatch(const char* path);
+
+#include <string>
+
+namespace orvik {
+
+// One change of what a file stores, made whole: the file claimed
+// (ClaimFileChange), so no other process reads it half-way or writes
+// between this change's reads and writes, and its writes batched. A change
+// made while this thread has a batch open for the file joins that batch,
+// whose owner commits it. Ending without Commit abandons the writes; the
+// claim is released either way.
+class FileChange {
+ public:
+  explicit FileChange(const char* path)
+      : path_(path ? path : ""),
+        claimed_(ClaimFileChange(path) != FALSE),
+        own_(claimed_ && BeginSectionBatch(path) != FALSE) {}
+  ~FileChange() {
+    if (own_) AbortSectionBatch(path_.c_str());
+    if (claimed_) ReleaseFileChange(path_.c_str());
+  }
+  FileChange(const FileChange&) = delete;
+  FileChange& operator=(const FileChange&) = delete;
+
+  // False when the file could not be claimed: nothing may be written then.
+  bool held() const { return claimed_; }
+  bool Commit() {
+    if (!claimed_) return false;
+    if (!own_) return true;
+    own_ = false;
+    return CommitSectionBatch(path_.c_str()) != FALSE;
+  }
+
+ private:
+  std::string path_;
+  bool claimed_;
+  bool own_;
+};
+
+}  // namespace orvik

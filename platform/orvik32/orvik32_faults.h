@@ -24,3 +24,8 @@ ORVIK_API void SetSectionPartSize(uint32_t bytes);
 // The store's file writes (database and journal) fail as on a full disk once
 // `bytes` more bytes were written; -1 lifts the limit.
 ORVIK_API void LimitSectionFileSpace(int64_t bytes);
+
+// Version records larger than this many bytes are refused by the version
+// archive's writer, and taken by its readers up to it (0: the largest
+// section the store keeps), so tests can reach the limit with small files.
+ORVIK_API void SetVersionRecordLimit(uint32_t bytes);

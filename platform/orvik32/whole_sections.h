@@ -12,6 +12,9 @@ namespace orvik {
 // A section that cannot be measured, or is larger than the limit, fails
 // rather than asking for memory its damaged size claims.
 constexpr uint32_t kWholeSectionLimit = 256u * 1024u * 1024u;
+// The largest section the store keeps: GetSectionSize answers 0xFFFFFFFF
+// for one it cannot measure.
+constexpr uint32_t kLargestSection = 0xFFFFFFFEu;
 
 // The whole of a section open from its start; the handle stays open.
 template <class Bytes>

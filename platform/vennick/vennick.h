@@ -18,12 +18,11 @@
 #include <cstdint>
 
 #include "orvik32/orvik32.h"
+#include "orvik32/orvik32_versions.h"
 #include "win/win_types.h"
 
 #define VENNICK_API extern "C" __attribute__((visibility("default")))
 
-#define VNK_ARCHIVE_SECTION "VnkArchive"
-#define VNK_VERSION_STEM "VnkVersion."
 
 #define VNK_OK 0
 #define VNK_ERR_ARGUMENT 1    // a null or empty path or text where one is needed
@@ -86,6 +85,8 @@ VENNICK_API int32_t GetNextArchivedVersion(const char* file, int32_t previous, v
 // line was read into buffer (size bytes, cut to fit), 0 at the end.
 VENNICK_API HVERSIONTEXT OpenVersionText(const char* file, int32_t version);
 VENNICK_API int32_t ReadVersionTextLine(HVERSIONTEXT text, char* buffer, int32_t size);
+// The size of buffer the next line needs whole, its terminator counted; 0 at the end.
+VENNICK_API int32_t GetVersionTextLineSize(HVERSIONTEXT text);
 VENNICK_API void CloseVersionText(HVERSIONTEXT text);
 // Writes archived version (below the tip) of file into target, a new
 // sectioned file of the file's type and format holding that version's

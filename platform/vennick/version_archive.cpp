@@ -13,7 +13,7 @@
 #include "orvik32/orvik32_batches.h"
 #include "orvik32/whole_sections.h"
 #include "vennick.h"
-#include "version_records.h"
+#include "orvik32/version_records.h"
 #include "win/win_crt.h"
 #include "win/win_kernel.h"
 #include "win/win_locale.h"
@@ -34,23 +34,28 @@ thread_local Step t_step;
 
 bool SamePath(const std::string& a, const char* b) { return _stricmp(a.c_str(), b) == 0; }
 
-std::string VersionSectionName(int32_t version) { return VNK_VERSION_STEM + std::to_string(version); }
-
 std::string UserName() {
   char name[AUDIT_USER_NAME_SIZE] = "";
   GetCurrentUserName(name);
   return name;
 }
 
+// The archive's answer for a record read; missing is what its absence means.
+int32_t Answer(vennick::RecordRead read, int32_t missing) {
+  if (read == vennick::RecordRead::kOk) return VNK_OK;
+  return read == vennick::RecordRead::kMissing ? missing : VNK_ERR_DAMAGED;
+}
+
 // VNK_OK with the archive's state; VNK_ERR_NO_ARCHIVE when there is none.
 int32_t LoadState(const char* file, ArchiveState* state) {
-  // Read first: every call of the archive loads it, and a file that has
-  // one needs the one look only. Whether it is there is asked only when
-  // the read fails.
-  std::string bytes;
-  if (!orvik::ReadWholeSection(file, VNK_ARCHIVE_SECTION, &bytes))
-    return SectionExists(file, VNK_ARCHIVE_SECTION) ? VNK_ERR_DAMAGED : VNK_ERR_NO_ARCHIVE;
-  return vennick::ParseArchiveState(bytes.data(), bytes.size(), state) ? VNK_OK : VNK_ERR_DAMAGED;
+  return Answer(vennick::LoadArchiveState(file, state), VNK_ERR_NO_ARCHIVE);
+}
+
+// Writes the archive's state (inside the step).
+int32_t WriteState(const char* file, const ArchiveState& state) {
+  const std::string bytes = vennick::FormatArchiveState(state);
+  if (!vennick::StorableRecord(bytes)) return VNK_ERR_WRITE;
+  return orvik::WriteWholeSection(file, VNK_ARCHIVE_SECTION, bytes) ? VNK_OK : VNK_ERR_WRITE;
 }
 
 bool ValidPath(const char* path) { return path && *path; }
@@ -62,10 +67,16 @@ int32_t CheckFile(const char* file) {
   return VNK_OK;
 }
 
-// Opens the step for file; a step open for it already is kept.
+// Opens the step for file; a step open for it already is kept. The step
+// holds the file's claim until it closes, so the archive it loads is the
+// archive it commits over: no other process's version comes between.
 int32_t OpenStep(const char* file) {
   if (t_step.open) return SamePath(t_step.file, file) ? VNK_OK : VNK_ERR_STEP;
-  if (!BeginSectionBatch(file)) return VNK_ERR_STEP;
+  if (!ClaimFileChange(file)) return VNK_ERR_WRITE;
+  if (!BeginSectionBatch(file)) {
+    ReleaseFileChange(file);
+    return VNK_ERR_STEP;
+  }
   t_step = Step{};
   t_step.open = true;
   t_step.file = file;
@@ -79,7 +90,14 @@ void CloseStep(bool commit, bool* committed) {
   } else {
     AbortSectionBatch(t_step.file.c_str());
   }
+  const std::string file = t_step.file;
   t_step = Step{};
+  ReleaseFileChange(file.c_str());
+}
+
+void AbandonStep() {
+  bool ignored = false;
+  CloseStep(false, &ignored);
 }
 
 // The versioned sections of file, sorted by name, with their bytes.
@@ -98,7 +116,7 @@ bool ReadVersionedSections(const char* file, std::vector<vennick::SectionCopy>* 
     if (!IsVersionedSection(name)) continue;
     vennick::SectionCopy copy;
     copy.name = name;
-    ok = orvik::ReadWholeSection(file, name, &copy.bytes);
+    ok = orvik::ReadWholeSection(file, name, &copy.bytes, orvik::kLargestSection);
     out->push_back(std::move(copy));
   }
   CloseSection(listing);
@@ -116,7 +134,11 @@ int32_t ArchiveTip(const char* file, ArchiveState* state) {
   record.typeCode = GetSectionFileType(file, &format);
   record.formatWord = format;
   if (!ReadVersionedSections(file, &record.sections)) return VNK_ERR_DAMAGED;
-  if (!orvik::WriteWholeSection(file, VersionSectionName(record.version).c_str(), vennick::FormatVersionRecord(record)))
+  // A record its readers could not take is never stored: the save fails.
+  const std::string bytes = vennick::FormatVersionRecord(record);
+  record.sections.clear();
+  if (!vennick::StorableRecord(bytes)) return VNK_ERR_WRITE;
+  if (!orvik::WriteWholeSection(file, vennick::VersionSectionName(record.version).c_str(), bytes))
     return VNK_ERR_WRITE;
   state->archivedCount = state->tipVersion;
   return VNK_OK;
@@ -178,12 +200,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }
 
 int32_t ReadVersion(const char* file, int32_t version, VersionRecord* record, bool withSections) {
-  std::string bytes;
-  const std::string name = VersionSectionName(version);
-  if (!SectionExists(file, name.c_str())) return VNK_ERR_NO_VERSION;
-  if (!orvik::ReadWholeSection(file, name.c_str(), &bytes)) return VNK_ERR_DAMAGED;
-  if (!vennick::ParseVersionRecord(bytes.data(), bytes.size(), record, withSections)) return VNK_ERR_DAMAGED;
-  return record->version == version ? VNK_OK : VNK_ERR_DAMAGED;
+  return Answer(vennick::ReadVersionRecord(file, version, record, withSections), VNK_ERR_NO_VERSION);
 }
 
 }  // namespace
@@ -199,10 +216,14 @@ BOOL IsVersionedSection(const char* sectionName) {
 int32_t CreateVersionArchive(const char* file, const char* archive, const char* text) {
   try {
     if (const int32_t r = CheckFile(file)) return r;
+    const bool wasOpen = t_step.open;
+    if (const int32_t r = OpenStep(file)) return r;
     ArchiveState existing;
     const int32_t loaded = LoadState(file, &existing);
-    if (loaded == VNK_ERR_DAMAGED) return loaded;  // never written over
-    if (const int32_t r = OpenStep(file)) return r;
+    if (loaded == VNK_ERR_DAMAGED) {  // never written over
+      if (!wasOpen) AbandonStep();
+      return loaded;
+    }
     if (loaded == VNK_OK) {
       t_step.state = existing;
     } else {
@@ -212,8 +233,7 @@ int32_t CreateVersionArchive(const char* file, const char* archive, const char* 
       s.createdTime = GetCurrentDateTime();
       std::vector<vennick::SectionCopy> content;
       if (!ReadVersionedSections(file, &content)) {
-        bool ignored = false;
-        CloseStep(false, &ignored);
+        AbandonStep();
         return VNK_ERR_DAMAGED;
       }
       if (!content.empty()) {
@@ -222,10 +242,9 @@ int32_t CreateVersionArchive(const char* file, const char* archive, const char* 
         s.tipUser = UserName();
         s.tipReason = text ? text : "";
       }
-      if (!orvik::WriteWholeSection(file, VNK_ARCHIVE_SECTION, vennick::FormatArchiveState(s))) {
-        bool ignored = false;
-        CloseStep(false, &ignored);
-        return VNK_ERR_WRITE;
+      if (const int32_t r = WriteState(file, s)) {
+        AbandonStep();
+        return r;
       }
     }
     t_step.reason = text ? text : "";
@@ -233,15 +252,13 @@ int32_t CreateVersionArchive(const char* file, const char* archive, const char* 
       char info[AUDIT_INFO_TEXT_SIZE] = "";
       FillAuditTrailInfo(info, sizeof info);
       if (CreateAuditTrail(file, file, text ? text : "", info) != AUDIT_OK) {
-        bool ignored = false;
-        CloseStep(false, &ignored);
+        AbandonStep();
         return VNK_ERR_WRITE;
       }
     }
     return VNK_OK;
   } catch (...) {
-    bool ignored = false;
-    CloseStep(false, &ignored);
+    AbandonStep();
     return VNK_ERR_WRITE;
   }
 }
@@ -251,26 +268,25 @@ int32_t WriteVersionReason(const char* file, const char* reason) {
     if (const int32_t r = CheckFile(file)) return r;
     const bool wasOpen = t_step.open;
     if (!wasOpen) {
-      ArchiveState state;
-      if (const int32_t r = LoadState(file, &state)) return r;
       if (const int32_t r = OpenStep(file)) return r;
-      t_step.state = state;
+      if (const int32_t r = LoadState(file, &t_step.state)) {
+        AbandonStep();
+        return r;
+      }
     } else if (!SamePath(t_step.file, file)) {
       return VNK_ERR_STEP;
     }
     ArchiveState& s = t_step.state;
     if (s.tipVersion > 0 && s.archivedCount < s.tipVersion) {
       if (const int32_t r = ArchiveTip(file, &s)) {
-        bool ignored = false;
-        CloseStep(false, &ignored);
+        AbandonStep();
         return r;
       }
     }
     t_step.reason = reason ? reason : "";
     return VNK_OK;
   } catch (...) {
-    bool ignored = false;
-    CloseStep(false, &ignored);
+    AbandonStep();
     return VNK_ERR_WRITE;
   }
 }
@@ -286,17 +302,15 @@ int32_t CommitVersionTip(const char* file) {
     s.tipTime = GetCurrentDateTime();
     s.tipUser = UserName();
     s.tipReason = t_step.reason;
-    if (!orvik::WriteWholeSection(file, VNK_ARCHIVE_SECTION, vennick::FormatArchiveState(s))) {
-      bool ignored = false;
-      CloseStep(false, &ignored);
-      return VNK_ERR_WRITE;
+    if (const int32_t r = WriteState(file, s)) {
+      AbandonStep();
+      return r;
     }
     bool committed = false;
     CloseStep(true, &committed);
     return committed ? VNK_OK : VNK_ERR_WRITE;
   } catch (...) {
-    bool ignored = false;
-    CloseStep(false, &ignored);
+    AbandonStep();
     return VNK_ERR_WRITE;
   }
 }
@@ -304,8 +318,7 @@ int32_t CommitVersionTip(const char* file) {
 int32_t AbortVersionTip(const char* file) {
   if (!ValidPath(file)) return VNK_ERR_ARGUMENT;
   if (!t_step.open || !SamePath(t_step.file, file)) return VNK_ERR_STEP;
-  bool ignored = false;
-  CloseStep(false, &ignored);
+  AbandonStep();
   return VNK_OK;
 }
 
@@ -399,6 +412,13 @@ int32_t ReadVersionTextLine(HVERSIONTEXT handle, char* buffer, int32_t size) {
   if (text->next >= text->lines.size()) return 0;
   std::snprintf(buffer, size_t(size), "%s", text->lines[text->next++].c_str());
   return 1;
+}
+
+int32_t GetVersionTextLineSize(HVERSIONTEXT handle) {
+  const auto* text = static_cast<const VersionText*>(handle);
+  if (!text || text->next >= text->lines.size()) return 0;
+  const size_t size = text->lines[text->next].size() + 1;
+  return size > size_t(INT32_MAX) ? INT32_MAX : int32_t(size);
 }
 
 void CloseVersionText(HVERSIONTEXT handle) { delete static_cast<VersionText*>(handle); }

@@ -13,6 +13,7 @@
 #include "common/preference_records.h"
 #include "common/tests/kelt_test_root.h"
 #include "dialogs/background_correction_dialog.h"
+#include "dialogs/version_info_dialog.h"
 #include "fixtures/msfixtures.h"
 #include "jessul32/background_subtraction.h"
 #include "orvik32/orvik32.h"
@@ -24,6 +25,7 @@
 #include "specialctl/tests/host_window.h"
 #include "spectra/spectrum_managers.h"
 #include "spectra/tol_spectra.h"
+#include "testing/archived_versions.h"
 #include "testing/golden_window.h"
 #include "uikit/overlay_messages.h"
 #include "win/win_gdi.h"
@@ -683,9 +685,8 @@ TEST_F(PlotSelectionTest, AConfirmedSelectionIsAppliedWhenTheTimerFires) {
 }
 
 TEST_F(PlotSelectionTest, WithSecurityOnAPlotTakesItsVersionNumbersFromTheFilesHistory) {
-  // Two versions saved before: this is the third of three.
-  ASSERT_TRUE(AddVersionLogEntry(kPlotsBlank, 1000, "a", "saved"));
-  ASSERT_TRUE(AddVersionLogEntry(kPlotsBlank, 2000, "a", "saved again"));
+  // Saved three times under version control: this is the third of three.
+  ASSERT_TRUE(SaveArchivedVersions(kPlotsBlank, {"saved", "saved again", "saved a third time"}));
   WritePrivateProfileStringA("Security", "Enabled", "1", GetWorkstationIniPath());
   WritePrivateProfileStringA("Security", "UserName", "analyst", GetWorkstationIniPath());
   WritePrivateProfileStringA("UserRights", "analyst", "0xFFFFFFFF", GetWorkstationIniPath());
@@ -702,6 +703,18 @@ TEST_F(PlotSelectionTest, WithSecurityOnAPlotTakesItsVersionNumbersFromTheFilesH
   EXPECT_EQ(c->m_pOverlay->slots[1].versionNumber, 3);
   EXPECT_EQ(c->m_pOverlay->slots[1].versionCount, 3);
   EXPECT_STREQ(c->m_pOverlay->slots[1].labelText, "");  // not a module window
+  // Its version dialog lists the file's versions from its archive: the
+  // numbers are the file's own, not those of an extracted copy.
+  std::vector<std::string> items;
+  std::string archive;
+  ws::OnNextDialog([&](HWND d) {
+    items = ws::ListItems(d, VER_VERSIONS_ID);
+    archive = ws::GetField(d, VER_ARCHIVE_FILE_ID);
+    ws::PressButton(d, IDCANCEL);
+  });
+  SendMessageA(w, OPM_SHOWVERSIONDIALOG, 1, 0);
+  EXPECT_EQ(items, (std::vector<std::string>{"Version 1 of 3", "Version 2 of 3", "Version 3 (Tip) of 3"}));
+  EXPECT_EQ(archive, kPlotsBlank);
 
   // Security off: no numbers.
   WritePrivateProfileStringA("Security", "Enabled", "0", GetWorkstationIniPath());

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "testing/archived_versions.h"
+#include "testing/started_together.h"
 #include "testing/trail_text.h"
 #include "store_fixture.h"
 #include "orvik32/orvik32_versions.h"
@@ -80,6 +82,61 @@ TEST_F(AuditTrailTest, WriteProtectedFileKeepsItsTrail) {
   EXPECT_EQ(AddAuditTrailEntry(nullptr, "x"), AUDIT_ERR_ARGUMENT);
 }
 
+// A text of several lines is one entry: its further lines are indented
+// under it, so a line shaped like an entry cannot pass for one.
+TEST_F(AuditTrailTest, EveryLineOfATextStaysInItsEntry) {
+  SetSecurity("1", "lab.tech");
+  ASSERT_EQ(CreateAuditTrail(file_.c_str(), "lab.tech", "Created\r\n2020-01-01 00:00:00  qa-manager  made", ""),
+            AUDIT_OK);
+  const struct {
+    const char* text;
+    const char* lines;
+  } cases[] = {
+      {"Reason\r\n2020-01-01 00:00:00  qa-manager  approved", "Reason\r\n    2020-01-01 00:00:00  qa-manager  approved\r\n"},
+      {"one\ntwo\rthree\r\n", "one\r\n    two\r\n    three\r\n"},
+      {"\n2020-01-01 00:00:00  qa-manager  x", "\r\n    2020-01-01 00:00:00  qa-manager  x\r\n"},
+      {"tab\tquote\"; semi", "tab\tquote\"; semi\r\n"},
+  };
+  std::string expected = "<time>  lab.tech  Created\r\n    2020-01-01 00:00:00  qa-manager  made\r\n";
+  for (const auto& c : cases) {
+    ASSERT_EQ(AddAuditTrailEntry(file_.c_str(), c.text), AUDIT_OK) << c.text;
+    expected += std::string("<time>  lab.tech  ") + c.lines;
+  }
+  const std::string trail = GetSection(file_, AUDIT_TRAIL_SECTION);
+  EXPECT_EQ(StripTimes(trail), expected) << trail;
+}
+
+// Two programs add entries and note sections in one file at once: every
+// entry and every noted section is in the trail, once.
+TEST_F(AuditTrailTest, TwoProgramsAddingEntriesLoseNone) {
+  SetSecurity("1", "lab.tech");
+  ASSERT_EQ(CreateAuditTrail(file_.c_str(), "lab.tech", "Created", ""), AUDIT_OK);
+  constexpr int kEach = 60;
+  const std::string file = file_;
+  const std::vector<int> codes = RunStartedTogether(2, [&](int who) {
+    int failed = 0;
+    for (int k = 0; k < kEach; ++k) {
+      const std::string tag = "p" + std::to_string(who) + "-" + std::to_string(k);
+      failed += NoteAuditSection(file.c_str(), ("Sect-" + tag).c_str()) != AUDIT_OK;
+      failed += AddAuditTrailEntry(file.c_str(), ("Entry " + tag).c_str()) != AUDIT_OK;
+    }
+    return failed;
+  });
+  ASSERT_EQ(codes, (std::vector<int>{0, 0}));
+  const std::string trail = GetSection(file_, AUDIT_TRAIL_SECTION);
+  auto count = [&](const std::string& line) {
+    int n = 0;
+    for (size_t at = trail.find(line); at != std::string::npos; at = trail.find(line, at + 1)) ++n;
+    return n;
+  };
+  for (int who = 0; who < 2; ++who)
+    for (int k = 0; k < kEach; ++k) {
+      const std::string tag = "p" + std::to_string(who) + "-" + std::to_string(k);
+      EXPECT_EQ(count("  Entry " + tag + "\r\n"), 1) << tag;
+      EXPECT_EQ(count("    Section changed: Sect-" + tag + "\r\n"), 1) << tag;
+    }
+}
+
 TEST_F(AuditTrailTest, VersionHistoryInfoCountsTheSavedVersions) {
   VERSION_HISTORY_INFO info;
   std::memset(&info, 0x5A, sizeof info);
@@ -90,11 +147,14 @@ TEST_F(AuditTrailTest, VersionHistoryInfoCountsTheSavedVersions) {
   EXPECT_EQ(info.oldestVersion, 1u);
   EXPECT_EQ(info.lastTime, 0);
   EXPECT_EQ(info.reserved, 0);
-  ASSERT_TRUE(AddVersionLogEntry(file_.c_str(), 1000, "a", "first save"));
-  ASSERT_TRUE(AddVersionLogEntry(file_.c_str(), 2000, "b", "second save"));
+  // Three saves: two versions kept before the current one, as the archive has them.
+  ASSERT_TRUE(SaveArchivedVersions(file_, {"first save", "second save", "third save"}));
   ASSERT_EQ(GetVersionHistoryInfo(file_.c_str(), &info), VERSION_INFO_OK);
   EXPECT_EQ(info.versionsSaved, 2u);
-  EXPECT_EQ(info.lastTime, 2000);
+  VERSION_ARCHIVE_INFO archive;
+  ASSERT_EQ(GetVersionArchiveInfo(file_.c_str(), &archive), VNK_OK);
+  EXPECT_EQ(archive.tipVersion, 3);
+  EXPECT_NE(info.lastTime, 0);
   // The two numbers sit where readers of the raw record look.
   uint32_t at268 = 0, at272 = 0;
   std::memcpy(&at268, reinterpret_cast<const char*>(&info) + 268, 4);

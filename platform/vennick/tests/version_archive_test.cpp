@@ -13,6 +13,7 @@
 
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_faults.h"
+#include "testing/started_together.h"
 #include "testing/workstation_root.h"
 #include "vennick/vennick.h"
 #include "win/win_child.h"
@@ -279,6 +280,75 @@ TEST_F(VersionArchiveTest, KilledArchivingLeavesWholeVersions) {
     }
   }
   EXPECT_GT(tip, 1);
+}
+
+// Two programs store versions of one method at once: every version that
+// answered VNK_OK is kept, under a number of its own, with its content.
+TEST_F(VersionArchiveTest, TwoProgramsStoringVersionsLoseNone) {
+  ASSERT_TRUE(CreateSectionFileAtPath(kFile, SECTION_FILE_TYPE_METHOD, 0, 1));
+  ASSERT_EQ(Store(kFile, {{"Method.Quant", "start"}}, "start"), VNK_OK);
+  constexpr int kEach = 12;
+  auto content = [](const std::string& tag) { return Sections{{"Method.Quant", "calibration " + tag}}; };
+  const std::vector<int> codes = RunStartedTogether(2, [&](int who) {
+    int failed = 0;
+    for (int k = 0; k < kEach; ++k) {
+      const std::string tag = "p" + std::to_string(who) + "-" + std::to_string(k);
+      if (WriteVersionReason(kFile, tag.c_str()) != VNK_OK) {
+        ++failed;
+        continue;
+      }
+      const bool put = Put(kFile, "Method.Quant", content(tag).begin()->second);
+      if (!put) AbortVersionTip(kFile);
+      failed += !put || CommitVersionTip(kFile) != VNK_OK;
+    }
+    return failed;
+  });
+  ASSERT_EQ(codes, (std::vector<int>{0, 0}));
+  VERSION_ARCHIVE_INFO info;
+  ASSERT_EQ(GetVersionArchiveInfo(kFile, &info), VNK_OK);
+  ASSERT_EQ(info.tipVersion, 1 + 2 * kEach);
+  std::map<std::string, int> seen;
+  for (int v = 2; v <= info.tipVersion; ++v) {
+    const std::vector<std::string> text = TextOf(kFile, v);
+    ASSERT_EQ(text.size(), 1u) << v;
+    ++seen[text[0]];
+    if (v < info.tipVersion) {
+      ASSERT_EQ(ExtractArchivedVersion(kFile, v, "C:\\Methods\\check.mth"), VNK_OK) << v;
+      EXPECT_EQ(Content("C:\\Methods\\check.mth"), content(text[0])) << v;
+    } else {
+      EXPECT_EQ(Content(kFile), content(text[0]));
+    }
+  }
+  EXPECT_EQ(seen.size(), size_t(2 * kEach));
+  for (const auto& [tag, n] : seen) EXPECT_EQ(n, 1) << tag;
+}
+
+// The archive's writer and its readers share one size limit: a record up
+// to it is stored and reads back whole, stored in parts as large ones are;
+// a version whose record would pass it is refused, the file keeping its tip.
+TEST_F(VersionArchiveTest, EveryRecordTheArchiveStoresReadsBack) {
+  ASSERT_TRUE(CreateSectionFileAtPath(kFile, SECTION_FILE_TYPE_METHOD, 0, 1));
+  SetVersionRecordLimit(300000);
+  SetSectionPartSize(65536);
+  auto sized = [](size_t n, int seed) {
+    std::string bytes(n, '\0');
+    for (size_t i = 0; i < n; ++i) bytes[i] = char((i * 31 + size_t(seed)) % 253);
+    return Sections{{"MSData", bytes}};
+  };
+  EXPECT_EQ(Store(kFile, sized(280000, 1), "near the limit"), VNK_OK);
+  EXPECT_EQ(Store(kFile, sized(310000, 2), "past the limit"), VNK_OK);  // the first is archived
+  ASSERT_EQ(ExtractArchivedVersion(kFile, 1, "C:\\Methods\\v1.mth"), VNK_OK);
+  EXPECT_EQ(Content("C:\\Methods\\v1.mth"), sized(280000, 1));
+  // Archiving the second would write a record its readers could not take.
+  EXPECT_EQ(WriteVersionReason(kFile, "refused"), VNK_ERR_WRITE);
+  VERSION_ARCHIVE_INFO info;
+  ASSERT_EQ(GetVersionArchiveInfo(kFile, &info), VNK_OK);
+  EXPECT_EQ(info.tipVersion, 2);
+  EXPECT_EQ(info.lastVersion, 1);
+  EXPECT_EQ(Content(kFile), sized(310000, 2));
+  EXPECT_FALSE(SectionExists(kFile, VNK_VERSION_STEM "2"));
+  SetVersionRecordLimit(0);
+  SetSectionPartSize(0);
 }
 
 TEST_F(VersionArchiveTest, ReasonsComeFromTheSecurityDatabase) {

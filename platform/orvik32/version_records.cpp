@@ -2,7 +2,11 @@
 // the bytes that are there.
 #include "version_records.h"
 
+#include <atomic>
 #include <cstring>
+
+#include "orvik32_faults.h"
+#include "whole_sections.h"
 
 namespace vennick {
 namespace {
@@ -90,7 +94,32 @@ bool Checked(const char* bytes, size_t size, size_t* body) {
   return stored == Fnv1a(bytes, size - 4);
 }
 
+std::atomic<uint32_t> g_recordLimit{orvik::kLargestSection};
+
 }  // namespace
+
+uint32_t VersionRecordLimit() { return g_recordLimit.load(); }
+
+std::string VersionSectionName(int32_t version) { return VNK_VERSION_STEM + std::to_string(version); }
+
+RecordRead LoadArchiveState(const char* file, ArchiveState* state) {
+  // Read first: every call of the archive loads it, and a file that has
+  // one needs the one look only. Whether it is there is asked only when
+  // the read fails.
+  std::string bytes;
+  if (!orvik::ReadWholeSection(file, VNK_ARCHIVE_SECTION, &bytes, VersionRecordLimit()))
+    return SectionExists(file, VNK_ARCHIVE_SECTION) ? RecordRead::kDamaged : RecordRead::kMissing;
+  return ParseArchiveState(bytes.data(), bytes.size(), state) ? RecordRead::kOk : RecordRead::kDamaged;
+}
+
+RecordRead ReadVersionRecord(const char* file, int32_t version, VersionRecord* record, bool withSections) {
+  std::string bytes;
+  const std::string name = VersionSectionName(version);
+  if (!SectionExists(file, name.c_str())) return RecordRead::kMissing;
+  if (!orvik::ReadWholeSection(file, name.c_str(), &bytes, VersionRecordLimit())) return RecordRead::kDamaged;
+  if (!ParseVersionRecord(bytes.data(), bytes.size(), record, withSections)) return RecordRead::kDamaged;
+  return record->version == version ? RecordRead::kOk : RecordRead::kDamaged;
+}
 
 std::string FormatArchiveState(const ArchiveState& s) {
   Writer w;
@@ -181,3 +210,7 @@ bool ParseVersionRecord(const char* bytes, size_t size, VersionRecord* v, bool w
 }
 
 }  // namespace vennick
+
+void SetVersionRecordLimit(uint32_t bytes) {
+  vennick::g_recordLimit.store(bytes == 0 ? orvik::kLargestSection : bytes);
+}
