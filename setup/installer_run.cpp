@@ -400,6 +400,15 @@ int AskAndSearch(HINSTANCE instance) {
   return kGoOn;
 }
 
+// No line of the script leads out of its folders: refused before anything
+// is changed.
+int CheckScriptDestinations() {
+  std::string why;
+  if (ScriptStaysInsideItsFolders(TheRun().scriptPath, &why)) return kGoOn;
+  Message("The update is refused and nothing was changed: " + why + ".", "ERROR", MB_OK | MB_ICONERROR);
+  return kNotRunExitCode;
+}
+
 // The log, then whether the update applies to this workstation.
 int StartLogAndCheckWorkstation() {
   RunState& r = TheRun();
@@ -561,6 +570,7 @@ int Run(HINSTANCE instance, const std::string& programPath, const std::string& c
   int code = FindDestination(destDir);
   if (code == kGoOn) code = CheckScript();
   if (code == kGoOn) code = AskAndSearch(instance);
+  if (code == kGoOn) code = CheckScriptDestinations();
   if (code == kGoOn) code = StartLogAndCheckWorkstation();
   if (code == kGoOn) code = PrepareWorkstation();
   if (code == kGoOn) code = ProcessComponents(instance);
