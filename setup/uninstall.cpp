@@ -56,13 +56,13 @@ bool BackupFolderName(const std::string& folder) {
 
 std::string ErrorText() { return SystemErrorText(GetLastError()); }
 
-// The later applications that recorded a file this one recorded too:
-// undoing this one first would put its backups over their files. Latest
-// first.
-std::vector<std::string> LaterOnTheSameFiles(const std::vector<std::string>& order, size_t index,
+// The applications from order[from] on that recorded a file this one
+// recorded too: undoing this one first would put its backups over their
+// files. Latest first.
+std::vector<std::string> LaterOnTheSameFiles(const std::vector<std::string>& order, size_t from,
                                              const ApplicationRecords& mine) {
   std::vector<std::string> later;
-  for (size_t j = order.size(); j-- > index + 1;) {
+  for (size_t j = order.size(); j-- > from;) {
     const ApplicationRecords theirs = ReadApplicationRecords(ApplicationKey(order[j], ApplicationNumber(order, j)));
     bool shared = false;
     for (const std::string& f : theirs.files)
@@ -102,8 +102,11 @@ UninstallReport UndoUpdate(const std::string& title) {
   }
   report.found = true;
   report.backupFolder = folder;
-  if (index < order.size()) {
-    report.refusedBy = LaterOnTheSameFiles(order, index, ReadApplicationRecords(patchKey));
+  {
+    // An update missing from the order was installed before it was
+    // recorded: every update in it came later.
+    const size_t from = index < order.size() ? index + 1 : 0;
+    report.refusedBy = LaterOnTheSameFiles(order, from, ReadApplicationRecords(patchKey));
     if (!report.refusedBy.empty()) {
       RegCloseKey(key);
       std::string names;

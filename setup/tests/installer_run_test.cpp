@@ -533,5 +533,27 @@ TEST_F(InstallerRunTest, ADestinationPastTheDriveTopAndBackKeepsItsBackup) {
   EXPECT_EQ(ChangedSinceBefore(), "");
 }
 
+// Service pack 2 installed by the previous release (which kept no order of
+// updates), hot fix 24 after the upgrade over the same files: the service
+// pack waits for the hot fix, and in order both come off.
+TEST_F(InstallerRunTest, AnUpdateFromBeforeTheOrderWaitsForALaterOneOnItsFiles) {
+  ASSERT_TRUE(MakeSamplePatch());
+  ASSERT_TRUE(MakeHotFix());
+  ASSERT_EQ(RunPatch(), 0) << Log();
+  StopMonitor();
+  ASSERT_TRUE(WriteInstalledUpdates({}));  // as the previous release left it
+  const auto withServicePack = Snapshot();
+  ASSERT_EQ(RunUpdate("D:\\HOTFIX"), 0) << Log();
+  const auto withHotFix = Everything();
+  const UninstallReport refused = UndoUpdate(kSampleTitle);
+  EXPECT_EQ(refused.refusedBy, std::vector<std::string>{kHotFixTitle});
+  EXPECT_TRUE(Everything() == withHotFix) << "a refused uninstall changes nothing";
+  EXPECT_EQ(UninstallUpdate(kHotFixTitle), 0);
+  EXPECT_TRUE(Snapshot() == withServicePack);
+  EXPECT_EQ(UninstallUpdate(kSampleTitle), 0);
+  EXPECT_EQ(ChangedSinceBefore(), "");
+  EXPECT_EQ(Version("C:\\Workstation\\bin\\quant.dll"), "6.2.10");
+}
+
 }  // namespace
 }  // namespace setup
