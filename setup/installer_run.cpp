@@ -83,18 +83,28 @@ void WriteProgramFolderKeys() {
 // installed updates: its last one when nothing was applied after it (a
 // rerun of a stopped or finished run goes on with that way back, which is
 // of the workstation before the update), else a new one at the end, whose
-// way back is taken from the files as they are now.
+// way back is taken from the files as they are now. An application made
+// before the list was kept (by an earlier release, under the update's own
+// key) is earlier than every listed one, and is listed first.
 bool TakeApplication() {
   RunState& r = TheRun();
   std::vector<std::string> order = InstalledUpdates();
   size_t last = order.size();
   for (size_t i = 0; i < order.size(); ++i)
     if (EqualsNoCase(order[i], r.title)) last = i;
+  bool listed = false;
+  std::string earlier;
+  if (last == order.size() && ReadHklm(PatchRegistryKey(r.title), "PatchDir", &earlier) && !earlier.empty()) {
+    order.insert(order.begin(), r.title);
+    last = 0;
+    listed = true;
+  }
   if (last == order.size() || last + 1 != order.size()) {
     order.push_back(r.title);
-    if (!WriteInstalledUpdates(order)) return false;
     last = order.size() - 1;
+    listed = true;
   }
+  if (listed && !WriteInstalledUpdates(order)) return false;
   r.patchKey = ApplicationKey(r.title, ApplicationNumber(order, last));
   return true;
 }

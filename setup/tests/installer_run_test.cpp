@@ -555,5 +555,30 @@ TEST_F(InstallerRunTest, AnUpdateFromBeforeTheOrderWaitsForALaterOneOnItsFiles) 
   EXPECT_EQ(Version("C:\\Workstation\\bin\\quant.dll"), "6.2.10");
 }
 
+// A hot fix installed by the previous release, a service pack after the
+// upgrade, the hot fix again: its second application has a way back of its
+// own, and undone in order every update comes off to the files it found.
+TEST_F(InstallerRunTest, AHotFixFromBeforeTheOrderAppliedAgainGetsAWayBackOfItsOwn) {
+  ASSERT_TRUE(MakeHotFix());
+  ASSERT_TRUE(MakeLaterServicePack());
+  ASSERT_EQ(RunUpdate("D:\\HOTFIX"), 0) << Log();
+  ASSERT_TRUE(WriteInstalledUpdates({}));
+  const auto withHotFix = Snapshot();
+  ASSERT_EQ(RunUpdate("D:\\PATCH3"), 0) << Log();
+  StopMonitor();
+  const auto withB = Snapshot();
+  ASSERT_EQ(RunUpdate("D:\\HOTFIX"), 0) << Log();
+  EXPECT_EQ(InstalledUpdates(), (std::vector<std::string>{kHotFixTitle, kLaterTitle, kHotFixTitle}));
+  EXPECT_NE(Hklm(ApplicationKey(kHotFixTitle, 2), "PatchDir"), Hklm(ApplicationKey(kHotFixTitle, 1), "PatchDir"));
+  EXPECT_EQ(UninstallUpdate(kHotFixTitle), 0);
+  EXPECT_TRUE(Snapshot() == withB) << "quant.dll " << Version("C:\\Workstation\\bin\\quant.dll");
+  EXPECT_EQ(UndoUpdate(kHotFixTitle).refusedBy, std::vector<std::string>{kLaterTitle});
+  EXPECT_EQ(UninstallUpdate(kLaterTitle), 0);
+  EXPECT_TRUE(Snapshot() == withHotFix);
+  EXPECT_EQ(UninstallUpdate(kHotFixTitle), 0);
+  EXPECT_EQ(ChangedSinceBefore(), "");
+  EXPECT_EQ(Version("C:\\Workstation\\bin\\quant.dll"), "6.2.10");
+}
+
 }  // namespace
 }  // namespace setup
