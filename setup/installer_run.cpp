@@ -193,7 +193,7 @@ bool RegisterUninstaller() {
   InstallFile(nullptr, source, "uninstal.exe", kDest, "", kAlways, 0, 0);
   const std::string installed = JoinPath(r.destFolder, "uninstal.exe");
   if (r.failed != failedBefore || !FileExistsPlain(installed)) return false;
-  const std::string key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + r.title;
+  const std::string key = UninstallRegistryKey(r.title);
   // The program's path is quoted, so a folder with blanks cannot name
   // another program.
   return WriteHklm(key, "DisplayName", r.title) &&
@@ -589,8 +589,26 @@ int Run(HINSTANCE instance, const std::string& programPath, const std::string& c
 
 }  // namespace
 
+std::string TitleKeyName(const std::string& title) {
+  std::string name;
+  for (char c : title) {
+    if (c == '[' || c == ']' || c == '\r' || c == '\n') {
+      char code[4];
+      std::snprintf(code, sizeof code, "%%%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+      name += code;
+    } else {
+      name += c;
+    }
+  }
+  return name;
+}
+
 std::string PatchRegistryKey(const std::string& title) {
-  return "Software\\Corvane, Inc.\\PatchInstaller\\" + title;
+  return "Software\\Corvane, Inc.\\PatchInstaller\\" + TitleKeyName(title);
+}
+
+std::string UninstallRegistryKey(const std::string& title) {
+  return "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + TitleKeyName(title);
 }
 
 int RunSetup(HINSTANCE instance, const std::string& programPath, const std::string& commandLine) {

@@ -187,7 +187,7 @@ UninstallReport UndoUpdate(const std::string& title) {
       WriteInstalledUpdates(order);
     }
     if (!earlierLeft)
-      RegDeleteKeyA(HKEY_LOCAL_MACHINE, ("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + title).c_str());
+      RegDeleteKeyA(HKEY_LOCAL_MACHINE, UninstallRegistryKey(title).c_str());
     // Only a folder this update made: one another update records is theirs.
     bool theirs = false;
     for (const std::string& f : RecordedBackupFolders(order))

@@ -580,5 +580,23 @@ TEST_F(InstallerRunTest, AHotFixFromBeforeTheOrderAppliedAgainGetsAWayBackOfItsO
   EXPECT_EQ(Version("C:\\Workstation\\bin\\quant.dll"), "6.2.10");
 }
 
+// A title with brackets, which no hive key holds as it is, still gets its
+// patch key and backup folder: installed with its way back, undone whole.
+TEST_F(InstallerRunTest, ATitleWithBracketsInstallsWithItsWayBack) {
+  ASSERT_TRUE(MakeHotFix());
+  const std::string title = std::string(kHotFixTitle) + " [build 7]";
+  std::string script = ReadHostFile("d/HOTFIX/setup.ini");
+  script.replace(script.find(kHotFixTitle), std::string(kHotFixTitle).size(), title);
+  WriteHostFile("d/HOTFIX/setup.ini", script);
+  ASSERT_EQ(RunUpdate("D:\\HOTFIX"), 0) << Log();
+  EXPECT_EQ(Log().find("No backup folder could be made"), std::string::npos) << Log();
+  EXPECT_EQ(Hklm(PatchRegistryKey(title), "PatchDir"), "C:\\Workstation\\Patch000");
+  EXPECT_EQ(Hklm(UninstallRegistryKey(title), "DisplayName"), title);
+  EXPECT_EQ(InstalledUpdates(), std::vector<std::string>{title});
+  EXPECT_EQ(UninstallUpdate(title), 0);
+  EXPECT_EQ(ChangedSinceBefore(), "");
+  EXPECT_EQ(Hklm(UninstallRegistryKey(title), "DisplayName"), "<no key>");
+}
+
 }  // namespace
 }  // namespace setup
