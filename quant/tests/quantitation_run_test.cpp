@@ -26,6 +26,7 @@
 #include "spectra/pp_noise.h"
 #include "spectra/rms_noise.h"
 #include "win/win_crt.h"
+#include "win/win_kernel.h"
 #include "win/win_profile.h"
 #include "win/win_user.h"
 
