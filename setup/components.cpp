@@ -81,6 +81,11 @@ bool FileLines(HWND dlg, const std::string& section, const std::string& script, 
     std::string source;
     if (!GetField(line, 1, &source)) return false;
     const std::string sub = FolderOf(source);
+    if (!NamesAPlaceInside(base, sub, FileNameOf(source))) {
+      LogLine("Refused source outside " + base + ": " + line);
+      r.failed = 1;
+      return false;
+    }
     const std::string lineFolder = sub.empty() ? base : base + "\\" + sub;
     const std::string pattern = lineFolder + "\\" + FileNameOf(source);
     const bool wildcard = source.find_first_of("*?") != std::string::npos;
@@ -428,6 +433,8 @@ bool ScriptStaysInsideItsFolders(const std::string& script, std::string* why) {
         continue;  // the run reports a short line
       const int kw = ParseDestKeyword(keyword);
       if (kw < 0 || kw == kBrowse) continue;  // an unknown keyword stops the run; a browsed folder is the user's
+      // The source too lies in the update's own folder (or its package's).
+      if (!NamesAPlaceInside(r.sourceFolder, "", source)) return refuse(section, line, r.sourceFolder);
       const bool wildcard = source.find_first_of("*?") != std::string::npos;
       const std::string name = destName.empty() || wildcard ? FileNameOf(source) : destName;
       const std::string folder = KeywordFolder(kw);

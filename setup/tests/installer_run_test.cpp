@@ -499,6 +499,7 @@ TEST_F(InstallerRunTest, ScriptLinesThatLeaveTheirFoldersAreRefusedBeforeAnythin
       "M1=bin\\zeph.exe,,..\\..\\..\\..\\..,,Escape",
       "M1=bin\\zeph.exe,,Corvane,..\\..\\..\\..\\..\\..,Escape",
       "M1=bin\\zeph.exe,,Corvane,,..\\..\\..\\..\\..\\Escape",
+      "1=..\\..\\Workstation\\workstation.ini,copied.ini,DEST,,ALWAYS",  // a source from outside the update
   };
   const auto everything = Everything();
   for (const char* line : lines) {
