@@ -19,6 +19,7 @@
 #include "update_order.h"
 #include "workstation_services.h"
 #include "win/win_kernel.h"
+#include "win/win_paths.h"
 #include "win/win_profile.h"
 #include "win/win_registry.h"
 #include "win/win_shell.h"
@@ -132,7 +133,7 @@ bool CreatePatchDir() {
       std::snprintf(name, sizeof name, "Patch%03d", n);
       const std::string candidate = JoinPath(r.destFolder, name);
       bool recorded = false;
-      for (const std::string& t : taken) recorded = recorded || EqualsNoCase(t, candidate);
+      for (const std::string& t : taken) recorded = recorded || win::paths::SameFile(t, candidate);
       if (!recorded && GetFileAttributesA(candidate.c_str()) == INVALID_FILE_ATTRIBUTES) folder = candidate;
     }
     if (folder.empty() || !WriteSetupRegValue("PatchDir", folder)) return false;

@@ -10,6 +10,7 @@
 #include "system_routines.h"
 #include "update_order.h"
 #include "win/win_kernel.h"
+#include "win/win_paths.h"
 #include "win/win_registry.h"
 
 namespace setup {
@@ -66,7 +67,7 @@ std::vector<std::string> LaterOnTheSameFiles(const std::vector<std::string>& ord
     const ApplicationRecords theirs = ReadApplicationRecords(ApplicationKey(order[j], ApplicationNumber(order, j)));
     bool shared = false;
     for (const std::string& f : theirs.files)
-      for (const std::string& g : mine.files) shared = shared || strcasecmp(f.c_str(), g.c_str()) == 0;
+      for (const std::string& g : mine.files) shared = shared || win::paths::SameFile(f, g);
     bool named = false;
     for (const std::string& t : later) named = named || strcasecmp(t.c_str(), order[j].c_str()) == 0;
     if (shared && !named) later.push_back(order[j]);
@@ -136,7 +137,7 @@ UninstallReport UndoUpdate(const std::string& title) {
   for (auto it = records.rbegin(); it != records.rend(); ++it) {
     const std::string& path = *it;
     bool seen = false;
-    for (const std::string& d : done) seen = seen || strcasecmp(d.c_str(), path.c_str()) == 0;
+    for (const std::string& d : done) seen = seen || win::paths::SameFile(d, path);
     if (seen) continue;
     done.push_back(path);
     // A run stopped while writing the file (or the shortcut) left its
@@ -191,7 +192,7 @@ UninstallReport UndoUpdate(const std::string& title) {
     // Only a folder this update made: one another update records is theirs.
     bool theirs = false;
     for (const std::string& f : RecordedBackupFolders(order))
-      theirs = theirs || strcasecmp(f.c_str(), folder.c_str()) == 0;
+      theirs = theirs || win::paths::SameFile(f, folder);
     if (BackupFolderName(folder) && !theirs) DeleteFolderTree(folder);
   } else {
     RegCloseKey(key);
