@@ -17,6 +17,7 @@
 #include "spectra/spectrum_managers.h"
 #include "ulbrec32/ulbrec32_messages.h"
 #include "win/win_crt.h"
+#include "win/win_paths.h"
 #include "win/win_resources.h"
 #include "win/win_user.h"
 
@@ -107,7 +108,7 @@ void CClickSelectIonsDlg::FindInitialSource() {
       continue;
     }
     // A second spectrum of another file or other scans leaves no source.
-    if (_stricmp(tol->dataFilePath, first->dataFilePath) != 0 ||
+    if (!win::paths::SameFile(tol->dataFilePath, first->dataFilePath) ||
         _stricmp(ChanText(tol->chanList).c_str(), ChanText(first->chanList).c_str()) != 0)
       return;
   }
@@ -194,7 +195,7 @@ void CClickSelectIonsDlg::AddPick(const STRUCT_CCSPT_CHRO_REQUEST* pick) {
     return;
   }
   m_busy = true;
-  const bool sameFile = m_path[0] && _stricmp(path, m_path) == 0;
+  const bool sameFile = m_path[0] && win::paths::SameFile(path, m_path);
   STRUCT_WORK_FILE* temporary = nullptr;
   STRUCT_WORK_FILE* wf = sameFile ? m_workFile : nullptr;
   if (!wf) wf = temporary = MakeWorkFileStruct(path, 0);

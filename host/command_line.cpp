@@ -1,13 +1,11 @@
 // Checks of the host's command line and root, and the reasons it reports.
 #include "command_line.h"
 
-#include <strings.h>
 
 #include <cstring>
 
 #include "common/work_file.h"
 #include "orvik32/orvik32.h"
-#include "win/win_file_facts.h"
 #include "win/win_file_replace.h"
 #include "win/win_kernel.h"
 #include "win/win_host_text.h"
@@ -100,18 +98,6 @@ std::string WorkstationArgument(const char* argument) {
 }
 
 std::string Shown(const std::string& workstationText) { return win::paths::HostText(workstationText); }
-
-bool SameFile(const std::string& a, const std::string& b) {
-  if (a.empty() || b.empty()) return false;
-  const std::string fullA = a[0] == '/' ? a : win::paths::FullPath(a);
-  const std::string fullB = b[0] == '/' ? b : win::paths::FullPath(b);
-  if (strcasecmp(fullA.c_str(), fullB.c_str()) == 0) return true;
-  if (win::paths::ToHost(fullA) == win::paths::ToHost(fullB)) return true;
-  // Two names of one file (a link, another spelling of the folder).
-  win::facts::FileStamp sa, sb;
-  return win::facts::StampOf(fullA, &sa) && win::facts::StampOf(fullB, &sb) && sa.id == sb.id &&
-         sa.volume == sb.volume;
-}
 
 std::string WhyNotWritten(const std::string& path, DWORD error) {
   // What the write returned, where it tells more than the file's state.

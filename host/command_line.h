@@ -29,9 +29,6 @@ bool UsablePath(const std::string& path, std::string* why);
 // (WorkstationArgument) and texts back as they are printed (Shown).
 std::string WorkstationArgument(const char* argument);
 std::string Shown(const std::string& workstationText);
-// True when two paths name one file: the same full path without regard to
-// case, or one existing file under two names.
-bool SameFile(const std::string& a, const std::string& b);
 // Why a file could not be written at path, from the error the write
 // returned (its last error) and the state it left: the disk is full, the
 // name is too long, the folder is missing or read-only, the path is a

@@ -15,6 +15,7 @@
 #include "orvik32/orvik32_batches.h"
 #include "overlayctl/overlay_plot_control.h"
 #include "win/win_kernel.h"
+#include "win/win_paths.h"
 
 void ShowLibraryStartup();  // library_startup_demo.cpp
 void ShowDataFileLog();     // data_file_log_demo.cpp
@@ -381,7 +382,7 @@ int MakeSample(std::vector<std::string> args) {
       method = (hasExtension ? path.substr(0, dot) : path) + ".mth";
       if (!host::UsablePath(method, &why)) return Refuse("cannot write the method \"" + method + "\": " + why);
       // "x.mth processed": the run would be written over its own method.
-      if (host::SameFile(path, method))
+      if (win::paths::SameFile(path, method))
         return Refuse("cannot write \"" + path + "\" as a processed run: its method beside it, \"" + method +
                       "\", would be the same file");
       const Existing existingMethod = ExistingFile(method);

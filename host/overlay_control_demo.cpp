@@ -110,7 +110,7 @@ int OverlayControlDemo(const std::vector<std::string>& paths) {
   // The picture is named after the first file: it never replaces an input.
   const std::string picture = PicturePath(paths.front());
   for (const std::string& path : paths)
-    if (host::SameFile(picture, path)) {
+    if (win::paths::SameFile(picture, path)) {
       std::fprintf(stderr, "kelt_host: the picture %s would replace the input %s; rename the data file\n",
                    picture.c_str(), path.c_str());
       return 2;

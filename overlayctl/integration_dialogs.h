@@ -178,6 +178,8 @@ class KELT_CLASS CQuickIntegrationDlg : public CDialog {
   void OnSized();
   const OVERLAY_SLOT* Slot(int plot) const;
   bool Usable(int plot) const;  // chosen, with a work file and a data-points record
+  // Whether path names the run of a plot the exports read, under any spelling.
+  bool IsAPlotsRun(const char* path) const;
 
   CCtlOPlot* m_control;
   SVW_OVERLAY* m_overlay;

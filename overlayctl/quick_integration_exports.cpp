@@ -29,6 +29,7 @@
 #include "spectra/tol_spectra.h"
 #include "win/win_commdlg.h"
 #include "win/win_kernel.h"
+#include "win/win_paths.h"
 #include "win/win_user.h"
 
 namespace {
@@ -81,17 +82,26 @@ const char* SmoothingText(int16_t flag, const int16_t* filtering, char* buffer, 
 
 // ---- Text files ------------------------------------------------------------------------------
 
+bool CQuickIntegrationDlg::IsAPlotsRun(const char* path) const {
+  for (int i = 0; i < OVERLAY_SLOTS; ++i) {
+    if (!Usable(i)) continue;
+    const OVERLAY_SLOT* s = Slot(i);
+    const char* runs[] = {s->displayFileName, s->workFile->filePath,
+                          s->trace && s->trace->workFile ? s->trace->workFile->filePath : ""};
+    for (const char* run : runs)
+      if (run[0] && win::paths::SameFile(path, run)) return true;
+  }
+  return false;
+}
+
 int CQuickIntegrationDlg::WriteTextFile(const char* path, const char* extension, bool create) {
-  if (!path || !*path) return 0;
+  if (!path || !*path || IsAPlotsRun(path)) return 0;  // never over a data file
   const std::string ext = extension ? Lower(extension) : Extension(path);
   int written = 0;
   bool first = true;
   for (int i = 0; i < OVERLAY_SLOTS; ++i) {
     if (!Usable(i)) continue;
     const OVERLAY_SLOT* s = Slot(i);
-    const std::string target = Lower(path);
-    if ((s->displayFileName[0] && target == Lower(s->displayFileName)) || target == Lower(s->workFile->filePath))
-      continue;  // never over the data file
     CAFile f;
     if (!f.OpenAFile(path, "\r\n", create && first ? 1 : 0)) continue;
     first = false;
@@ -157,8 +167,7 @@ void CQuickIntegrationDlg::OnExportText() {
   char path[MAX_PATH] = {};
   std::snprintf(path, sizeof path, "%s", s->displayFileName[0] ? s->displayFileName : s->workFile->filePath);
   if (!Dlg_SelectSaveAsFileExEx(m_hWnd, 16, path, 1, 0, "-INT", 0)) return;
-  WriteTextFile(path, Extension(path).c_str(), true);
-  KELT_ShowDoneStatus(GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES ? 1 : 0);
+  KELT_ShowDoneStatus(WriteTextFile(path, Extension(path).c_str(), true) > 0 ? 1 : 0);
 }
 
 void CQuickIntegrationDlg::OnAppendText() {
@@ -270,7 +279,7 @@ STRUCT_SPT_PLUS* CQuickIntegrationDlg::MakePeakSpectrum(int plot, int peak) {
 }
 
 int CQuickIntegrationDlg::WriteSpectrumList(const char* path, bool create) {
-  if (!path || !*path) return 0;
+  if (!path || !*path || IsAPlotsRun(path)) return 0;
   const bool msp = EndsWithNoCase(path, ".msp");
   int written = 0;
   for (int i = 0; i < OVERLAY_SLOTS; ++i) {

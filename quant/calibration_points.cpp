@@ -12,6 +12,8 @@
 #include "holbrin/holbrin.h"
 #include "quant/internal_standards.h"
 #include "quant/quantitation_run.h"
+#include "win/win_crt.h"
+#include "win/win_host_text.h"
 
 namespace {
 
@@ -77,19 +79,6 @@ void Remove(STRUCT_DH_COMPOUND* c, int16_t level, int16_t point) {
   if (point == 0) SetMask(c, level, kReplicates, 0);
 }
 
-std::string FilePart(const char* path) {
-  std::string p = path ? path : "";
-  const size_t at = p.find_last_of("\\/");
-  return at == std::string::npos ? p : p.substr(at + 1);
-}
-
-bool SameText(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
 int16_t PointOfRow(const DH_CALIBRATION_LEVEL& l, int32_t row, int16_t skip) {
   for (int16_t i = 0; i < LiveCount(l); ++i)
     if (i != skip && l.rows[i] == row) return i;
@@ -136,13 +125,12 @@ BOOL FindCalibrationPoint(const char* dataFile, const char* calibrationName, con
   if (!BuildDHSectionName(name, "CalibrationLog", id, address, tag)) return FALSE;
   HDHTABLE t = OpenDHTableSection(dataFile, name, sizeof(DH_CALIBRATION_LOG_ROW), TRUE);
   if (!t) return FALSE;
-  const std::string wanted = FilePart(calibrationName);
   const int32_t n = CountDHRecords(t);
   for (int32_t i = 0; i < n; ++i) {
     DH_CALIBRATION_LOG_ROW r;
     if (!GetDHRecord(t, i, &r)) continue;
     r.path[sizeof r.path - 1] = 0;
-    if (r.sampleKey == sampleKey && SameText(FilePart(r.path), wanted)) *row = i;
+    if (r.sampleKey == sampleKey && quant::NamesTheRun(r.path, calibrationName)) *row = i;
   }
   FreeDHRecordSet(t);
   if (*row < 0) return FALSE;
@@ -162,6 +150,24 @@ uint16_t GetPointSecondMask(const STRUCT_DH_COMPOUND* record, int16_t level) {
 }
 
 namespace quant {
+
+namespace {
+
+// The file-name part of a path in the code page, either separator.
+std::string RunFileName(const char* path) {
+  std::string p = path ? path : "";
+  const size_t at = p.find_last_of("\\/");
+  if (at != std::string::npos) p.erase(0, at + 1);
+  const bool ascii = std::all_of(p.begin(), p.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return ascii || !win::paths::IsUtf8(p) ? p : win::paths::WorkstationText(p);
+}
+
+}  // namespace
+
+bool NamesTheRun(const char* storedPath, const char* name) {
+  const std::string stored = RunFileName(storedPath), wanted = RunFileName(name);
+  return !wanted.empty() && _stricmp(stored.c_str(), wanted.c_str()) == 0;
+}
 
 int16_t AppendCalPoint(STRUCT_DH_COMPOUND* c, int16_t level, double response, bool replaceLast, bool average) {
   if (!c || !LevelInRange(level) || !std::isfinite(response)) return -1;

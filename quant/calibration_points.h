@@ -66,4 +66,10 @@ bool UpdateManualCalibrationPoint(STRUCT_DH_COMPOUND* compound, int16_t level, b
 // of the point it went to, -1 when it could not be placed.
 int16_t AppendCalPoint(STRUCT_DH_COMPOUND* compound, int16_t level, double response, bool replaceLast, bool average);
 
+// Whether a calibration-log row's stored path names the run called name:
+// their file names, without case, in the workstation's code page. Rows
+// written before names were kept in the code page hold them in UTF-8 and
+// are read as such.
+bool NamesTheRun(const char* storedPath, const char* name);
+
 }  // namespace quant

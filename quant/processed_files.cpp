@@ -24,6 +24,7 @@
 #include "quorna/quorna.h"
 #include "win/win_crt.h"
 #include "win/win_kernel.h"
+#include "win/win_paths.h"
 #include "win/win_profile.h"
 #include "win/win_user.h"
 
@@ -584,7 +585,7 @@ BOOL ProcessedChromatogram(HWND window, const char* workingFile, const char* dat
   }
   // Peaks the user edited in the data file's own integration stay as
   // edited in an extract of it (the data file itself holds them already).
-  if (_stricmp(outPath, dataFile) != 0) PutDHUserIntegration(outPath, dataFile, id, address, "1", FALSE);
+  if (!win::paths::SameFile(outPath, dataFile)) PutDHUserIntegration(outPath, dataFile, id, address, "1", FALSE);
   const int32_t result = RunDataHandling(window, GetModuleHandleA("TESTDH.EXE"), method, outPath, runRecord, "1", 0,
                                          0, 0, inPlace.held ? 1 : extract, "TestDH", "TestDH", "TestDH", "TestDH");
   DeleteFileA(method);

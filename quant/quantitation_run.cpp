@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "quant/quantitation_run_steps.h"
+#include "quant/calibration_points.h"
 #include "common/result_codes.h"
 #include "quant/section_names.h"
 #include "win/win_crt.h"
@@ -77,20 +78,6 @@ double ResponseFactor(const STRUCT_DH_COMPOUND& c) {
   return f > 0 && std::isfinite(f) ? f : 1.0;
 }
 
-// The file-name part of a path, either separator.
-std::string FilePart(const char* path) {
-  std::string p = path ? path : "";
-  const size_t at = p.find_last_of("\\/");
-  return at == std::string::npos ? p : p.substr(at + 1);
-}
-
-bool SameText(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
 // The calibration-log row of a sample: the last row of the data file's copy
 // of the log with its key and file name; -1 without one.
 int32_t FindCalibrationRow(const char* dataFile, const char* name, uint16_t id, uint16_t address, int32_t key) {
@@ -98,12 +85,11 @@ int32_t FindCalibrationRow(const char* dataFile, const char* name, uint16_t id, 
   if (!t) return -1;
   int32_t found = -1;
   const int32_t n = CountDHRecords(t);
-  const std::string wanted = FilePart(name);
   for (int32_t i = 0; i < n; ++i) {
     DH_CALIBRATION_LOG_ROW row;
     if (!GetDHRecord(t, i, &row)) continue;
     row.path[sizeof row.path - 1] = 0;
-    if (row.sampleKey == key && SameText(FilePart(row.path), wanted)) found = i;
+    if (row.sampleKey == key && quant::NamesTheRun(row.path, name)) found = i;
   }
   FreeDHRecordSet(t);
   return found;

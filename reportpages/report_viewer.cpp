@@ -28,6 +28,7 @@
 #include "win/win_file_replace.h"
 #include "win/win_kernel.h"
 #include "win/win_menus.h"
+#include "win/win_paths.h"
 #include "win/win_resources.h"
 #include "win/win_stdio.h"
 #include "win/win_threads.h"
@@ -101,14 +102,6 @@ void EnsureResources() {
 }
 
 bool Exists(const char* path) { return path && path[0] && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
-
-// Whether two names lead to one file (full paths compared without case).
-bool SameFile(const char* a, const char* b) {
-  char fa[MAX_PATH] = {}, fb[MAX_PATH] = {};
-  if (!GetFullPathNameA(a, sizeof fa, fa, nullptr) || !GetFullPathNameA(b, sizeof fb, fb, nullptr))
-    return lstrcmpiA(a, b) == 0;
-  return lstrcmpiA(fa, fb) == 0;
-}
 
 DWORD ViewerPrintThreadProc(LPVOID parameter) {
   auto* job = static_cast<ViewerPrintJob*>(parameter);
@@ -654,7 +647,7 @@ void CViewReportsDlg::SaveAs() {
   if (!m_FilePath[0]) return;
   char name[MAX_PATH] = {};
   if (!Dlg_SelectSaveAsFile(m_hWnd, 11, name, 1, nullptr)) return;
-  if (SameFile(name, m_FilePath)) {
+  if (win::paths::SameFile(name, m_FilePath)) {
     KELT_ShowDoneStatus(0);
     return;
   }
@@ -673,7 +666,7 @@ void CViewReportsDlg::CopyFileCommand() {
   if (!m_FilePath[0] || m_Temporary) return;
   char name[MAX_PATH] = {};
   bool ok = false;
-  if (Dlg_SelectSaveAsFile(m_hWnd, 11, name, 1, nullptr) && !SameFile(name, m_FilePath))
+  if (Dlg_SelectSaveAsFile(m_hWnd, 11, name, 1, nullptr) && !win::paths::SameFile(name, m_FilePath))
     ok = CopyFileA(m_FilePath, name, FALSE) != FALSE;
   KELT_ShowDoneStatus(ok ? 1 : 0);
 }

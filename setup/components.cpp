@@ -62,6 +62,18 @@ HKEY HiveOf(const std::string& word) {
   return nullptr;
 }
 
+// The folder an ini line's destination word names; false for an unknown
+// word (the source folder is none of an ini file's).
+bool IniFolder(const std::string& word, std::string* folder) {
+  return !EqualsNoCase(word, "SOURCE") && PlaceholderFolder(word, folder);
+}
+
+// A shortcut's levels below the Programs folder as one sub-folder.
+std::string ShortcutLevels(const std::string& level1, const std::string& level2) {
+  if (level2.empty()) return level1;
+  return level1.empty() ? level2 : level1 + "\\" + level2;
+}
+
 // The file lines; false when the list ended with a failure.
 bool FileLines(HWND dlg, const std::string& section, const std::string& script, const std::string& base) {
   RunState& r = TheRun();
@@ -69,6 +81,11 @@ bool FileLines(HWND dlg, const std::string& section, const std::string& script, 
     std::string source;
     if (!GetField(line, 1, &source)) return false;
     const std::string sub = FolderOf(source);
+    if (!NamesAPlaceInside(base, sub, FileNameOf(source))) {
+      LogLine("Refused source outside " + base + ": " + line);
+      r.failed = 1;
+      return false;
+    }
     const std::string lineFolder = sub.empty() ? base : base + "\\" + sub;
     const std::string pattern = lineFolder + "\\" + FileNameOf(source);
     const bool wildcard = source.find_first_of("*?") != std::string::npos;
@@ -325,9 +342,13 @@ int ProcessComponentLines(HWND dlg, const std::string& section, const std::strin
     GetField(line, 2, &args);
     GetField(line, 3, &level1);
     GetField(line, 4, &level2);
-    std::string folder = r.programsFolder;
-    if (!level1.empty()) folder = JoinPath(folder, level1);
-    if (!level2.empty()) folder = JoinPath(folder, level2);
+    const std::string levels = ShortcutLevels(level1, level2);
+    if (!NamesAPlaceInside(r.programsFolder, levels, name + ".lnk")) {
+      r.failed = 1;
+      LogLine("Refused shortcut line outside " + r.programsFolder + ": " + line);
+      continue;
+    }
+    const std::string folder = levels.empty() ? r.programsFolder : JoinPath(r.programsFolder, levels);
     MakeFolderPath(folder);
     const std::string targetPath = JoinPath(r.destFolder, target);
     CreateShortcutLink(dlg, targetPath, folder, name, "\"" + args + "\"");
@@ -369,18 +390,17 @@ int ProcessComponentLines(HWND dlg, const std::string& section, const std::strin
     for (int i = 0; i < 6; ++i) complete = complete && GetField(line, i + 1, &f[i]);
     if (!complete) break;
     std::string path;
-    if (EqualsNoCase(f[1], "DEST")) path = r.destFolder;
-    else if (EqualsNoCase(f[1], "WINDOWS")) path = "";  // a bare name: the Windows folder
-    else if (EqualsNoCase(f[1], "SYSTEM")) {
-      char sys[MAX_PATH] = {};
-      GetSystemDirectoryA(sys, sizeof sys);
-      path = sys;
-    } else if (EqualsNoCase(f[1], "ALTERNATE1")) path = r.alternate1;
-    else if (EqualsNoCase(f[1], "ALTERNATE2")) path = r.alternate2;
-    else {
+    if (!IniFolder(f[1], &path)) {
       LogLine("Ini File Bad Destination: " + f[1]);
       break;
     }
+    if (!NamesAPlaceInside(path, f[2], f[0])) {
+      r.failed = 1;
+      LogLine("Refused ini line outside " + path + ": " + line);
+      continue;
+    }
+    // A bare name goes to the Windows folder as it is.
+    if (EqualsNoCase(f[1], "WINDOWS") && f[2].empty()) path.clear();
     if (!f[2].empty()) path += "\\" + f[2];
     if (!path.empty() && path.back() != '\\') path += "\\";
     path += f[0];
@@ -395,6 +415,48 @@ int ProcessComponentLines(HWND dlg, const std::string& section, const std::strin
     LogLine("Added Ini entry Section:" + f[3] + " Key:" + f[4] + " Value:" + f[5] + " Dst:" + path);
   }
   return r.failed ? 0 : 1;
+}
+
+bool ScriptStaysInsideItsFolders(const std::string& script, std::string* why) {
+  const RunState& r = TheRun();
+  auto refuse = [&](const std::string& section, const std::string& line, const std::string& folder) {
+    *why = "the line \"" + line + "\" of [" + section + "] names a place outside " + folder;
+    return false;
+  };
+  for (const std::string& entry : ReadScriptSection(script, "Components")) {
+    std::string section;
+    if (!ComponentSectionName(entry, &section) || section.empty() || section[0] == ';') continue;
+    for (const std::string& line : ReadNumberedValues(script, section, "")) {
+      std::string source, destName, keyword, subFolder;
+      if (!GetField(line, 1, &source) || !GetField(line, 2, &destName) || !GetField(line, 3, &keyword) ||
+          !GetField(line, 4, &subFolder))
+        continue;  // the run reports a short line
+      const int kw = ParseDestKeyword(keyword);
+      if (kw < 0 || kw == kBrowse) continue;  // an unknown keyword stops the run; a browsed folder is the user's
+      // The source too lies in the update's own folder (or its package's).
+      if (!NamesAPlaceInside(r.sourceFolder, "", source)) return refuse(section, line, r.sourceFolder);
+      const bool wildcard = source.find_first_of("*?") != std::string::npos;
+      const std::string name = destName.empty() || wildcard ? FileNameOf(source) : destName;
+      const std::string folder = KeywordFolder(kw);
+      if (!NamesAPlaceInside(folder, subFolder, name)) return refuse(section, line, folder);
+    }
+    for (const std::string& line : ReadNumberedValues(script, section, "M")) {
+      std::string level1, level2, name;
+      if (!GetField(line, 5, &name)) continue;
+      GetField(line, 3, &level1);
+      GetField(line, 4, &level2);
+      if (!NamesAPlaceInside(r.programsFolder, ShortcutLevels(level1, level2), name + ".lnk"))
+        return refuse(section, line, r.programsFolder);
+    }
+    for (const std::string& line : ReadNumberedValues(script, section, "I")) {
+      std::string name, word, subFolder, folder;
+      if (!GetField(line, 1, &name) || !GetField(line, 2, &word) || !GetField(line, 3, &subFolder) ||
+          !IniFolder(word, &folder))
+        continue;
+      if (!NamesAPlaceInside(folder, subFolder, name)) return refuse(section, line, folder);
+    }
+  }
+  return true;
 }
 
 int ProcessComponent(HWND dlg, const std::string& section, const std::string& script) {

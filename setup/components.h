@@ -36,5 +36,10 @@ int LaunchApps(const std::string& script, const std::string& section, const std:
 void RemoveHotFix(const std::string& list);
 // The Start menu's Programs folder (the common one on the NT family).
 std::string GetProgramsFolder();
+// Whether every file, ini and shortcut line of the script's components
+// names a place inside the folder its keyword names (the Programs folder
+// for shortcuts); false with the first line that does not. Asked before
+// anything is changed.
+bool ScriptStaysInsideItsFolders(const std::string& script, std::string* why);
 
 }  // namespace setup

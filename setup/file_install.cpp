@@ -12,6 +12,7 @@
 #include "workstation_services.h"
 #include "win/win_kernel.h"
 #include "win/win_lz.h"
+#include "win/win_paths.h"
 #include "win/win_registry.h"
 #include "win/win_user.h"
 
@@ -59,7 +60,7 @@ bool RecordBackup(const std::string& installedPath) {
 
 std::string BackupPathFor(const std::string& backupFolder, const std::string& installedPath) {
   std::string rel;
-  for (char c : installedPath)
+  for (char c : win::paths::FullPath(installedPath))
     if (c != ':') rel += c;
   while (!rel.empty() && rel[0] == '\\') rel.erase(0, 1);
   return JoinPath(backupFolder, rel);
@@ -145,17 +146,37 @@ std::string VersionText(const VS_FIXEDFILEINFO& f) {
 
 }  // namespace
 
+std::string KeywordFolder(int keyword) {
+  const RunState& r = TheRun();
+  switch (keyword) {
+    case kDest: return r.destFolder;
+    case kWindows: return r.windowsFolder;
+    case kSystem: return r.systemFolder;
+    case kAlternate1: return r.alternate1;
+    case kAlternate2: return r.alternate2;
+    case kAsIs: return r.sourceFolder;
+    default: return "";
+  }
+}
+
+bool NamesAPlaceInside(const std::string& folder, const std::string& subFolder, const std::string& name) {
+  if (folder.empty()) return false;
+  std::string path = subFolder.empty() ? folder : JoinPath(folder, subFolder);
+  if (!name.empty()) path = JoinPath(path, name);
+  return win::paths::LiesInside(path, folder);
+}
+
 int InstallFile(HWND dlg, const std::string& sourcePath, const std::string& destName, int keyword,
                 const std::string& subFolder, int mode, int keep, int selfRegister) {
   RunState& r = TheRun();
   std::string folder;
   switch (keyword) {
-    case kDest: folder = r.destFolder; break;
-    case kWindows: folder = r.windowsFolder; break;
-    case kSystem: folder = r.systemFolder; break;
-    case kAlternate1: folder = r.alternate1; break;
-    case kAlternate2: folder = r.alternate2; break;
-    case kAsIs: folder = r.sourceFolder; break;
+    case kDest:
+    case kWindows:
+    case kSystem:
+    case kAlternate1:
+    case kAlternate2:
+    case kAsIs: folder = KeywordFolder(keyword); break;
     case kBrowse: {
       std::string path = destName;
       if (!BrowseForFile(r.destFolder, &path)) {
@@ -169,6 +190,13 @@ int InstallFile(HWND dlg, const std::string& sourcePath, const std::string& dest
     }
     default: return 0;
   }
+  if (!NamesAPlaceInside(folder, subFolder, destName)) {
+    const std::string text = "Refused: " + JoinPath(JoinPath(folder, subFolder), destName) + " lies outside " + folder;
+    Message(text, "Setup", MB_OK | MB_ICONERROR);
+    LogLine(text);
+    r.failed = 1;
+    return 1;
+  }
   if (!subFolder.empty()) {
     folder = JoinPath(folder, subFolder);
     if (!FolderExists(folder) && !CreateDirectoryA(folder.c_str(), nullptr)) {
@@ -179,7 +207,8 @@ int InstallFile(HWND dlg, const std::string& sourcePath, const std::string& dest
     }
   }
   if (!folder.empty() && folder.back() != '\\') folder += '\\';
-  const std::string destPath = Upper(folder) + destName;
+  // Resolved: its records and backup name the file itself.
+  const std::string destPath = win::paths::FullPath(Upper(folder) + destName);
   RemoveLeftoverTemporariesIn(FolderOf(destPath));
   if (dlg) {
     SetDlgItemTextA(dlg, kSourceText, sourcePath.c_str());

@@ -9,8 +9,16 @@
 
 namespace setup {
 
+// The folder a file line's destination keyword names; empty for BROWSE
+// (the user picks it as the line is installed) and an unknown keyword.
+std::string KeywordFolder(int keyword);
+// Whether the place a script line names below folder (its sub-folder and
+// file name joined on) lies inside that folder once every ".." and other
+// spelling is resolved: a script writes and removes nowhere else.
+bool NamesAPlaceInside(const std::string& folder, const std::string& subFolder, const std::string& name);
 // 1 when the line was handled (also when a copy failed), 0 when it could
-// not start.
+// not start. A destination outside the keyword's folder fails the run
+// with nothing touched.
 int InstallFile(HWND dlg, const std::string& sourcePath, const std::string& destName, int keyword,
                 const std::string& subFolder, int mode, int keep, int selfRegister);
 // 1 when the file has a version (the fixed block filled), else 0 with the
@@ -21,8 +29,9 @@ int RemoveFromValidationData(const std::string& name);
 // 1 when every match was deleted (or none exists).
 int DeleteMatchingFiles(const std::string& pattern, int* count);
 // Where the backup of an installed file lives in the backup folder: its
-// full path with the drive's colon left out, so files of one name in
-// different folders keep backups of their own.
+// full path (resolved, so that no ".." leads out of the backup folder) with
+// the drive's colon left out, so files of one name in different folders
+// keep backups of their own.
 std::string BackupPathFor(const std::string& backupFolder, const std::string& installedPath);
 // Where a file the update added (there was none before) is marked in the
 // backup folder, so that the uninstaller removes it.

@@ -19,6 +19,7 @@
 #include "update_order.h"
 #include "workstation_services.h"
 #include "win/win_kernel.h"
+#include "win/win_paths.h"
 #include "win/win_profile.h"
 #include "win/win_registry.h"
 #include "win/win_shell.h"
@@ -83,18 +84,28 @@ void WriteProgramFolderKeys() {
 // installed updates: its last one when nothing was applied after it (a
 // rerun of a stopped or finished run goes on with that way back, which is
 // of the workstation before the update), else a new one at the end, whose
-// way back is taken from the files as they are now.
+// way back is taken from the files as they are now. An application made
+// before the list was kept (by an earlier release, under the update's own
+// key) is earlier than every listed one, and is listed first.
 bool TakeApplication() {
   RunState& r = TheRun();
   std::vector<std::string> order = InstalledUpdates();
   size_t last = order.size();
   for (size_t i = 0; i < order.size(); ++i)
     if (EqualsNoCase(order[i], r.title)) last = i;
+  bool listed = false;
+  std::string earlier;
+  if (last == order.size() && ReadHklm(PatchRegistryKey(r.title), "PatchDir", &earlier) && !earlier.empty()) {
+    order.insert(order.begin(), r.title);
+    last = 0;
+    listed = true;
+  }
   if (last == order.size() || last + 1 != order.size()) {
     order.push_back(r.title);
-    if (!WriteInstalledUpdates(order)) return false;
     last = order.size() - 1;
+    listed = true;
   }
+  if (listed && !WriteInstalledUpdates(order)) return false;
   r.patchKey = ApplicationKey(r.title, ApplicationNumber(order, last));
   return true;
 }
@@ -122,7 +133,7 @@ bool CreatePatchDir() {
       std::snprintf(name, sizeof name, "Patch%03d", n);
       const std::string candidate = JoinPath(r.destFolder, name);
       bool recorded = false;
-      for (const std::string& t : taken) recorded = recorded || EqualsNoCase(t, candidate);
+      for (const std::string& t : taken) recorded = recorded || win::paths::SameFile(t, candidate);
       if (!recorded && GetFileAttributesA(candidate.c_str()) == INVALID_FILE_ATTRIBUTES) folder = candidate;
     }
     if (folder.empty() || !WriteSetupRegValue("PatchDir", folder)) return false;
@@ -183,7 +194,7 @@ bool RegisterUninstaller() {
   InstallFile(nullptr, source, "uninstal.exe", kDest, "", kAlways, 0, 0);
   const std::string installed = JoinPath(r.destFolder, "uninstal.exe");
   if (r.failed != failedBefore || !FileExistsPlain(installed)) return false;
-  const std::string key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + r.title;
+  const std::string key = UninstallRegistryKey(r.title);
   // The program's path is quoted, so a folder with blanks cannot name
   // another program.
   return WriteHklm(key, "DisplayName", r.title) &&
@@ -400,6 +411,15 @@ int AskAndSearch(HINSTANCE instance) {
   return kGoOn;
 }
 
+// No line of the script leads out of its folders: refused before anything
+// is changed.
+int CheckScriptDestinations() {
+  std::string why;
+  if (ScriptStaysInsideItsFolders(TheRun().scriptPath, &why)) return kGoOn;
+  Message("The update is refused and nothing was changed: " + why + ".", "ERROR", MB_OK | MB_ICONERROR);
+  return kNotRunExitCode;
+}
+
 // The log, then whether the update applies to this workstation.
 int StartLogAndCheckWorkstation() {
   RunState& r = TheRun();
@@ -561,6 +581,7 @@ int Run(HINSTANCE instance, const std::string& programPath, const std::string& c
   int code = FindDestination(destDir);
   if (code == kGoOn) code = CheckScript();
   if (code == kGoOn) code = AskAndSearch(instance);
+  if (code == kGoOn) code = CheckScriptDestinations();
   if (code == kGoOn) code = StartLogAndCheckWorkstation();
   if (code == kGoOn) code = PrepareWorkstation();
   if (code == kGoOn) code = ProcessComponents(instance);
@@ -569,8 +590,26 @@ int Run(HINSTANCE instance, const std::string& programPath, const std::string& c
 
 }  // namespace
 
+std::string TitleKeyName(const std::string& title) {
+  std::string name;
+  for (char c : title) {
+    if (c == '[' || c == ']' || c == '\r' || c == '\n') {
+      char code[4];
+      std::snprintf(code, sizeof code, "%%%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+      name += code;
+    } else {
+      name += c;
+    }
+  }
+  return name;
+}
+
 std::string PatchRegistryKey(const std::string& title) {
-  return "Software\\Corvane, Inc.\\PatchInstaller\\" + title;
+  return "Software\\Corvane, Inc.\\PatchInstaller\\" + TitleKeyName(title);
+}
+
+std::string UninstallRegistryKey(const std::string& title) {
+  return "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + TitleKeyName(title);
 }
 
 int RunSetup(HINSTANCE instance, const std::string& programPath, const std::string& commandLine) {

@@ -19,8 +19,15 @@ inline constexpr int kNotRunExitCode = 1;
 // commandLine: the arguments. Returns the exit code.
 int RunSetup(HINSTANCE instance, const std::string& programPath, const std::string& commandLine);
 
+// A title as the name of a registry key: the characters a key's name
+// cannot hold ("[", "]", line ends) as "%" and two hexadecimal digits,
+// every other as it is, so that the keys of titles a hive always took stay
+// ("Fix [build 7]" -> "Fix %5Bbuild 7%5D").
+std::string TitleKeyName(const std::string& title);
 // The update's own registry key under HKEY_LOCAL_MACHINE: its backup
 // folder, its backup records, its install folder.
 std::string PatchRegistryKey(const std::string& title);
+// Its entry in the system's list of programs to uninstall.
+std::string UninstallRegistryKey(const std::string& title);
 
 }  // namespace setup

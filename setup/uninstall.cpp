@@ -10,6 +10,7 @@
 #include "system_routines.h"
 #include "update_order.h"
 #include "win/win_kernel.h"
+#include "win/win_paths.h"
 #include "win/win_registry.h"
 
 namespace setup {
@@ -56,17 +57,17 @@ bool BackupFolderName(const std::string& folder) {
 
 std::string ErrorText() { return SystemErrorText(GetLastError()); }
 
-// The later applications that recorded a file this one recorded too:
-// undoing this one first would put its backups over their files. Latest
-// first.
-std::vector<std::string> LaterOnTheSameFiles(const std::vector<std::string>& order, size_t index,
+// The applications from order[from] on that recorded a file this one
+// recorded too: undoing this one first would put its backups over their
+// files. Latest first.
+std::vector<std::string> LaterOnTheSameFiles(const std::vector<std::string>& order, size_t from,
                                              const ApplicationRecords& mine) {
   std::vector<std::string> later;
-  for (size_t j = order.size(); j-- > index + 1;) {
+  for (size_t j = order.size(); j-- > from;) {
     const ApplicationRecords theirs = ReadApplicationRecords(ApplicationKey(order[j], ApplicationNumber(order, j)));
     bool shared = false;
     for (const std::string& f : theirs.files)
-      for (const std::string& g : mine.files) shared = shared || strcasecmp(f.c_str(), g.c_str()) == 0;
+      for (const std::string& g : mine.files) shared = shared || win::paths::SameFile(f, g);
     bool named = false;
     for (const std::string& t : later) named = named || strcasecmp(t.c_str(), order[j].c_str()) == 0;
     if (shared && !named) later.push_back(order[j]);
@@ -102,8 +103,11 @@ UninstallReport UndoUpdate(const std::string& title) {
   }
   report.found = true;
   report.backupFolder = folder;
-  if (index < order.size()) {
-    report.refusedBy = LaterOnTheSameFiles(order, index, ReadApplicationRecords(patchKey));
+  {
+    // An update missing from the order was installed before it was
+    // recorded: every update in it came later.
+    const size_t from = index < order.size() ? index + 1 : 0;
+    report.refusedBy = LaterOnTheSameFiles(order, from, ReadApplicationRecords(patchKey));
     if (!report.refusedBy.empty()) {
       RegCloseKey(key);
       std::string names;
@@ -133,7 +137,7 @@ UninstallReport UndoUpdate(const std::string& title) {
   for (auto it = records.rbegin(); it != records.rend(); ++it) {
     const std::string& path = *it;
     bool seen = false;
-    for (const std::string& d : done) seen = seen || strcasecmp(d.c_str(), path.c_str()) == 0;
+    for (const std::string& d : done) seen = seen || win::paths::SameFile(d, path);
     if (seen) continue;
     done.push_back(path);
     // A run stopped while writing the file (or the shortcut) left its
@@ -184,11 +188,11 @@ UninstallReport UndoUpdate(const std::string& title) {
       WriteInstalledUpdates(order);
     }
     if (!earlierLeft)
-      RegDeleteKeyA(HKEY_LOCAL_MACHINE, ("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + title).c_str());
+      RegDeleteKeyA(HKEY_LOCAL_MACHINE, UninstallRegistryKey(title).c_str());
     // Only a folder this update made: one another update records is theirs.
     bool theirs = false;
     for (const std::string& f : RecordedBackupFolders(order))
-      theirs = theirs || strcasecmp(f.c_str(), folder.c_str()) == 0;
+      theirs = theirs || win::paths::SameFile(f, folder);
     if (BackupFolderName(folder) && !theirs) DeleteFolderTree(folder);
   } else {
     RegCloseKey(key);

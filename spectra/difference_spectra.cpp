@@ -10,6 +10,7 @@
 #include "common/library_state.h"
 #include "orvik32/orvik32.h"
 #include "win/win_crt.h"
+#include "win/win_paths.h"
 #include "spectra/other_spectra.h"
 #include "spectra/spectrum_pairs.h"
 #include "spectra/spectrum_titles.h"
@@ -121,7 +122,7 @@ KELT_API int32_t DIFF_OkToMakeSpectrum(const STRUCT_SPT_PLUS* a, const STRUCT_SP
   const bool pa = PlusSpt_IsProfileData(a), pb = PlusSpt_IsProfileData(b);
   if (!pa && !pb) return 1;
   if (pa != pb || !HasMs(a) || !HasMs(b)) return 0;
-  return _stricmp(a->tolSpt->dataFilePath, b->tolSpt->dataFilePath) == 0 ? 1 : 0;
+  return win::paths::SameFile(a->tolSpt->dataFilePath, b->tolSpt->dataFilePath) ? 1 : 0;
 }
 
 KELT_API STRUCT_DIFF_SPT* DIFF_AddToSpectrum(STRUCT_DIFF_SPT* diff, double mass, double intensity) {

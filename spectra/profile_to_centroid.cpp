@@ -21,6 +21,7 @@
 #include "quorna/quorna.h"
 #include "win/win_crt.h"
 #include "win/win_kernel.h"
+#include "win/win_paths.h"
 
 namespace kelt::spectra {
 
@@ -45,15 +46,6 @@ uint16_t Scaled(uint16_t field, double ratio, long lowest, long highest) {
 }
 
 long MakeOdd(long v) { return v % 2 == 0 ? v + 1 : v; }
-
-// Two spellings of one file: compared by full path, ignoring case as the
-// file system does.
-bool SameFile(const char* a, const char* b) {
-  char fa[MAX_PATH] = {}, fb[MAX_PATH] = {};
-  if (!GetFullPathNameA(a, MAX_PATH, fa, nullptr)) std::snprintf(fa, sizeof fa, "%s", a);
-  if (!GetFullPathNameA(b, MAX_PATH, fb, nullptr)) std::snprintf(fb, sizeof fb, "%s", b);
-  return _stricmp(fa, fb) == 0;
-}
 
 bool Above(uint64_t value, uint64_t max) { return int64_t(value) > int64_t(max); }
 
@@ -85,7 +77,7 @@ CProfileToCentroid::~CProfileToCentroid() { FreeWorkFileStruct(workFile_); }
 
 int32_t CProfileToCentroid::Convert() {
   if (!source_[0] || !target_[0]) return 0;
-  if (SameFile(source_, target_)) return 0;  // deleting the target would destroy the source
+  if (win::paths::SameFile(source_, target_)) return 0;  // deleting the target would destroy the source
   workFile_ = MakeWorkFileStruct(source_, 0);
   if (!workFile_ || !workFile_->profile || !workFile_->segmentBlocks) return 0;
   uint16_t format = 0;

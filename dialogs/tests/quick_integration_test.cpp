@@ -323,6 +323,31 @@ TEST_F(QuickIntegrationTest, TextExportsSeparateByExtensionAndNeverOverwriteTheR
   EXPECT_EQ(ReadHost(kRun), before);
 }
 
+// Every spelling of the plot's run is that run: exporting, appending or
+// listing spectra into it writes nothing and says so.
+TEST_F(QuickIntegrationTest, NoExportWritesIntoThePlotsRunUnderAnyName) {
+  CQuickIntegrationDlg* d = Open();
+  ASSERT_NE(d, nullptr);
+  ASSERT_GT(d->m_peakCount[0], 0);
+  const std::string before = ReadHost(kRun);
+  const std::string spellings[] = {"C:\\Runs\\water.kms",      "C:\\Runs\\water.kms ",
+                                   "C:\\Runs\\water.kms.",     "C:\\Runs\\.\\water.kms",
+                                   "C:\\Runs\\x\\..\\water.kms", "C:/Runs/water.kms",
+                                   "c:\\RUNS\\WATER.KMS",      root_ + "/c/Runs/water.kms",
+                                   root_ + "/c/runs/WATER.kms"};
+  for (const std::string& name : spellings) {
+    for (const bool create : {true, false}) {
+      SCOPED_TRACE(name + (create ? " (export)" : " (append)"));
+      EXPECT_EQ(d->WriteTextFile(name.c_str(), "csv", create), 0);
+      EXPECT_EQ(d->WriteSpectrumList(name.c_str(), create), 0);
+      EXPECT_EQ(ReadHost(kRun), before);
+    }
+  }
+  // A name beside the run is written.
+  EXPECT_EQ(d->WriteTextFile("C:\\Runs\\water.kms.csv", "csv", true), 1);
+  EXPECT_EQ(ReadHost(kRun), before);
+}
+
 // One averaged, background-corrected spectrum a peak, read back from the
 // list: the peak's text in its comment and behind its title, the run it
 // came from, its scans around the apex; appending adds them again in the

@@ -412,6 +412,15 @@ TEST_F(HostCommandLineTest, NoOutputReplacesAnInputOrAReadOnlyFile) {
       {{"make-sample", "C:\\Data\\X.MTH", "processed", "--overwrite"}, 2,
        "kelt_host: cannot write \"C:\\Data\\X.MTH\" as a processed run: its method beside it, \"C:\\Data\\X.mth\", "
        "would be the same file\n"},
+      {{"overlay-control", "C:\\Data\\water.kms", "C:\\Data\\.\\x\\..\\water.overlay.png. "}, 2,
+       "kelt_host: the picture C:\\Data\\water.overlay.png would replace the input "
+       "C:\\Data\\.\\x\\..\\water.overlay.png. ; rename the data file\n"},
+      {{"overlay-control", "C:\\Data\\water.kms", root_ + "/c/data/Water.Overlay.png"}, 2,
+       "kelt_host: the picture C:\\Data\\water.overlay.png would replace the input " + root_ +
+           "/c/data/Water.Overlay.png; rename the data file\n"},
+      {{"make-sample", "C:/Data/x.MTH ", "processed", "--overwrite"}, 2,
+       "kelt_host: cannot write \"C:/Data/x.MTH \" as a processed run: its method beside it, \"C:/Data/x.mth\", "
+       "would be the same file\n"},
       {{"overlay-control", "C:\\Data\\kept.kms"}, 1,
        "kelt_host: cannot write the picture C:\\Data\\kept.overlay.png: the file is read-only\n"},
       // 254 characters: a path short enough, a name too long for the folder.

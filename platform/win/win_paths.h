@@ -63,6 +63,19 @@ WIN_CLASS bool IsUsableHostPath(std::string_view hostPath);
 // "\\", trailing dots and spaces of names dropped. A trailing "\\" stays.
 // Usable Linux paths come back unchanged; an empty path gives "".
 WIN_CLASS std::string FullPath(std::string_view winPath);
+// Whether two names lead to one file: each is resolved as the file system
+// would take it (every spelling the mapping accepts: case, "/" and "\\",
+// ".", "..", trailing dots and blanks, a Linux path under the root for its
+// Windows path, links), then files that exist are compared by their
+// identity on their volume; names of which neither exists yet are the same
+// when they would make the same file. One existing, the other not: false.
+// Every guard that keeps a source or input from being written over or
+// removed asks this, never compares names as text.
+WIN_CLASS bool SameFile(std::string_view a, std::string_view b);
+// Whether a path, resolved as SameFile resolves it, names something
+// beneath folder (not the folder itself): a destination built by joining a
+// name to a folder lies inside it only when this says so.
+WIN_CLASS bool LiesInside(std::string_view path, std::string_view folder);
 // The Windows form of a Linux path under the root ("<root>/c/x" ->
 // "C:\\x"); other Linux paths come back unchanged.
 WIN_CLASS std::string FromHost(std::string_view hostPath);

@@ -27,6 +27,8 @@
 #include "quant_test_support.h"
 #include "spectra/pp_noise.h"
 #include "spectra/rms_noise.h"
+#include "win/win_crt.h"
+#include "win/win_kernel.h"
 #include "win/win_profile.h"
 #include "win/win_user.h"
 
@@ -1246,6 +1248,43 @@ TEST_F(ManualCalibrationTest, TheSamplesOwnPointIsReplacedAndMarked) {
   EXPECT_EQ(+MethodLogRow(own).recalcTime, +redone[1].calibrationTimeStamp);
   EXPECT_EQ(redone[1].peakFlag, 'U');
   EXPECT_TRUE(win::script::MessageBoxLog().empty());
+}
+
+// A run whose log rows hold its name in UTF-8 (as runs quantitated before
+// names were kept in the code page do) is the run of those rows: quantitated
+// again it replaces its own point, and it can be redone by hand.
+TEST_F(ManualCalibrationTest, ARunLoggedUnderItsUtf8NameKeepsItsOwnPoint) {
+  constexpr char kRun[] = "C:\\Data\\Pr\xFC" "fung-2.kms";     // code page
+  constexpr char kLogged[] = "C:\\Data\\Pr\xC3\xBC" "fung-2.kms";  // UTF-8
+  ASSERT_TRUE(MoveFileA(kCal2, kRun));
+  char name[128];
+  ASSERT_TRUE(BuildDHSectionName(name, "CalibrationLog", method_.moduleId, method_.moduleAddress, "1"));
+  int renamed = 0;
+  for (const char* file : {static_cast<const char*>(kRunMethod), static_cast<const char*>(kRun)}) {
+    HDHTABLE log = OpenDHTableSection(file, name, sizeof(DH_CALIBRATION_LOG_ROW), TRUE);
+    ASSERT_NE(log, nullptr) << file;
+    for (int32_t i = 0; i < CountDHRecords(log); ++i) {
+      DH_CALIBRATION_LOG_ROW row{};
+      ASSERT_TRUE(GetDHRecord(log, i, &row));
+      if (_stricmp(row.path, kCal2) != 0) continue;
+      std::snprintf(row.path, sizeof row.path, "%s", kLogged);
+      ASSERT_TRUE(PutDHRecord(log, i, &row));
+      ++renamed;
+    }
+    FreeDHRecordSet(log);
+  }
+  ASSERT_EQ(renamed, 2);
+  const STRUCT_DH_COMPOUND before = MethodCompound(1);
+  ASSERT_EQ(+before.levels[1].count, 1);
+  ASSERT_TRUE(Quantitate(window_, kRun, kRunMethod, SAMPLE_CALIBRATION, 1));
+  const STRUCT_DH_COMPOUND again = MethodCompound(1);
+  EXPECT_EQ(+again.levels[1].count, 1);
+  EXPECT_EQ(+again.levels[1].rows[0], +before.levels[1].rows[0]);
+  EXPECT_NEAR(again.levels[1].responses[0], before.levels[1].responses[0], 1e-4 * before.levels[1].responses[0]);
+  messages_.texts.clear();
+  EXPECT_TRUE(Manual(1, 1, SAMPLE_CALIBRATION, kRun, INTEGRATE_AUTOMATIC, 0, kRun, 1));
+  EXPECT_FALSE(Said(std::string("Calibration failed; ") + kRun + " not in Calibration Log"));
+  EXPECT_EQ(+MethodCompound(1).levels[1].count, 1);
 }
 
 // A compound no longer found takes the sample's point out of its level;

@@ -302,11 +302,18 @@ TEST_F(ReportViewer, TemporaryFilesAndSaveAs) {
   Run(temp, 1, [&](HWND dlg, CViewReportsDlg* v) {
     EXPECT_EQ(Caption(dlg), "Page 2 of 3 of Report: Report 2");
     EXPECT_FALSE(PickMenuCommand(dlg, ID_VR_DELETE_FILE));
-    // Saving onto the shown file itself is refused: the file stays.
-    AnswerFileDialog(temp);
-    EXPECT_TRUE(PickMenuCommand(dlg, ID_VR_SAVE_AS));
-    EXPECT_TRUE(FileExists(temp));
-    EXPECT_EQ(v->m_Temporary, 1);
+    // Saving onto the shown file itself, under any of its names, is
+    // refused: the file stays.
+    const std::string hostTemp = win::paths::ToHost(temp);
+    const std::string bytes = ReadHost(hostTemp);
+    for (const std::string& name : {std::string(temp), std::string("c:/temp/ccc1.msr "),
+                                    std::string("C:\\TEMP\\x\\..\\.\\CCC1.msr."), root_ + "/c/temp/CCC1.MSR"}) {
+      SCOPED_TRACE(name);
+      AnswerFileDialog(name.c_str());
+      EXPECT_TRUE(PickMenuCommand(dlg, ID_VR_SAVE_AS));
+      EXPECT_EQ(ReadHost(hostTemp), bytes);
+      EXPECT_EQ(v->m_Temporary, 1);
+    }
     EXPECT_EQ(win::script::Text(win::script::FindTopLevel("Not Done")), "Not Done");
     // Saved elsewhere, the viewer follows the moved file.
     AnswerFileDialog(saved);

@@ -3,10 +3,12 @@
 // component is read and split into fields as the installer does; fields
 // never hold a comma or lead with a blank, and placeholder expansion
 // either fails leaving the text alone or drops every quote; conditions
-// hold, fail or stop the program with exit code 1.
+// hold, fail or stop the program with exit code 1; a script whose lines
+// leave their folders is refused with the line named.
 #include <cstdint>
 #include <string>
 
+#include "components.h"
 #include "conditions.h"
 #include "run_state.h"
 #include "script_format.h"
@@ -64,6 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CheckFields(setup::ReadScriptValue(kScript, name, "InsertPostRunApp", setup::kPostRunLength));
   }
+  // Every line's destination is judged; a refusal names its line.
+  setup::TheRun().windowsFolder = "C:\\WINDOWS";
+  setup::TheRun().systemFolder = "C:\\WINDOWS\\SYSTEM32";
+  setup::TheRun().programsFolder = "C:\\Programs";
+  std::string why;
+  if (!setup::ScriptStaysInsideItsFolders(kScript, &why))
+    fuzz::Check(why.find(" names a place outside ") != std::string::npos, "a refusal without its line");
   return 0;
 }
 

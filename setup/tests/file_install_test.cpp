@@ -88,6 +88,50 @@ TEST_F(FileInstallTest, RemoveKeepsABackupAndItsRecord) {
   EXPECT_EQ(TheRun().failed, 0);
 }
 
+// A file line whose name or sub-folder leads out of its keyword's folder
+// writes and removes nothing and fails the run; one that climbs past the
+// drive's top and back into it names the file inside, whose backup lies in
+// the backup folder, and comes back from there.
+TEST_F(FileInstallTest, ADestinationOutsideItsFolderIsRefusedAndOneInsideKeepsItsBackup) {
+  WriteHostFile("c/data/victim.txt", "the lab's own file");
+  WriteHostFile("d/PATCH/f.dll", "patched");
+  const struct {
+    const char* name;
+    const char* sub;
+    int keyword;
+    int mode;
+  } outside[] = {
+      {"..\\..\\escape1.txt", "", kDest, kAlways},
+      {"escape2.txt", "..\\..", kDest, kAlways},
+      {"x.txt", "bin\\..\\..\\TEMP", kWindows, kAlways},
+      {"..\\..\\data\\victim.txt", "", kDest, kRemove},
+      {"victim.txt", "..\\data", kDest, kRemove},
+      {"/../data/victim.txt", "", kDest, kRemove},
+  };
+  for (const auto& c : outside) {
+    SCOPED_TRACE(std::string(c.sub) + " / " + c.name);
+    TheRun().failed = 0;
+    EXPECT_EQ(InstallFile(nullptr, "D:\\PATCH\\f.dll", c.name, c.keyword, c.sub, c.mode, 0, 0), 1);
+    EXPECT_EQ(TheRun().failed, 1);
+    EXPECT_EQ(ReadHostFile("c/data/victim.txt"), "the lab's own file");
+    EXPECT_FALSE(HostExists("c/escape1.txt") || HostExists("c/escape2.txt") || HostExists("c/TEMP/x.txt"));
+    EXPECT_EQ(Record(1), "");
+  }
+  TheRun().failed = 0;
+  ASSERT_TRUE(WriteSetupRegValue("PatchDir", TheRun().backupFolder));
+  WriteHostFile("c/Workstation/bin/quant.dll", "quantitation");
+  ASSERT_EQ(InstallFile(nullptr, "D:\\PATCH\\f.dll", "..\\..\\..\\..\\..\\Workstation\\bin\\quant.dll", kDest, "",
+                        kRemove, 0, 0),
+            1);
+  EXPECT_EQ(TheRun().failed, 0);
+  EXPECT_FALSE(HostExists("c/Workstation/bin/quant.dll"));
+  EXPECT_EQ(Record(1), "C:\\Workstation\\bin\\quant.dll");
+  EXPECT_EQ(BackupPathFor("C:\\Workstation\\Patch000", "C:\\WORKSTATION\\..\\..\\..\\Workstation\\bin\\quant.dll"),
+            "C:\\Workstation\\Patch000\\C\\Workstation\\bin\\quant.dll");
+  EXPECT_EQ(UninstallUpdate(TheRun().title), 0);
+  EXPECT_EQ(ReadHostFile("c/Workstation/bin/quant.dll"), "quantitation");
+}
+
 // Whichever write the disk fills at (the backup's copy, its record, the
 // temporary copy, the file itself), a file that was changed has its record
 // and its way back, and the uninstaller brings back the workstation.

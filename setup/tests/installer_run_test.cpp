@@ -468,5 +468,136 @@ TEST_F(InstallerRunTest, TheProceedDialogCanDeclineAndTheTokenCBuildsPackages) {
   EXPECT_EQ(win::script::MessageBoxLog().back().text, "Created 2 Packages and added 6 total files\n");
 }
 
+// An update of one component with the given line in D:\CLIMB, with the
+// sources its lines name.
+bool MakeOneLineUpdate(const std::string& line) {
+  const std::string p = "D:\\CLIMB\\";
+  return WriteSampleFile(p + "setup.ini",
+                         "[General]\r\nWSTitle=Climb\r\nSetupIniVersion=10\r\nWSType=zeph\r\nUninstallable=1\r\n"
+                         "[Components]\r\n1=Fix\r\n[Fix]\r\n" +
+                             line + "\r\n") &&
+         WriteSampleFile(p + "monitor.exe", "not the monitor\r\n") && WriteSampleFile(p + "help\\old.hlp", "") &&
+         WriteSampleFile(p + "uninstal.exe", "uninstaller of Climb");
+}
+
+// A line whose destination, sub-folder, ini file or shortcut folder leads
+// out of the folder its keyword names stops the update before anything is
+// written or removed, anywhere on the drive.
+TEST_F(InstallerRunTest, ScriptLinesThatLeaveTheirFoldersAreRefusedBeforeAnythingChanges) {
+  ASSERT_TRUE(WriteSampleFile("C:\\data\\victim.txt", "the lab's own file\r\n"));
+  StopMonitor();
+  const char* const lines[] = {
+      "1=monitor.exe,..\\..\\escape1.txt,DEST,,ALWAYS",
+      "1=monitor.exe,escape2.txt,DEST,..\\..,ALWAYS",
+      "1=monitor.exe,escape3.txt,WINDOWS,sub\\..\\..\\TEMP,ALWAYS",
+      "1=monitor.exe,/../escape4.txt,DEST,,ALWAYS",
+      "1=help\\old.hlp,..\\..\\data\\victim.txt,DEST,,REMOVE",
+      "1=help\\old.hlp,victim.txt,DEST,..\\data,REMOVE",
+      "1=help\\*.hlp,,DEST,..\\data,REMOVE",
+      "I1=..\\..\\escape.ini,DEST,,Section,Key,Value",
+      "I1=escape.ini,WINDOWS,..\\..,Section,Key,Value",
+      "M1=bin\\zeph.exe,,..\\..\\..\\..\\..,,Escape",
+      "M1=bin\\zeph.exe,,Corvane,..\\..\\..\\..\\..\\..,Escape",
+      "M1=bin\\zeph.exe,,Corvane,,..\\..\\..\\..\\..\\Escape",
+      "1=..\\..\\Workstation\\workstation.ini,copied.ini,DEST,,ALWAYS",  // a source from outside the update
+  };
+  const auto everything = Everything();
+  for (const char* line : lines) {
+    SCOPED_TRACE(line);
+    ASSERT_TRUE(MakeOneLineUpdate(line));
+    win::script::ResetLogs();
+    EXPECT_EQ(RunUpdate("D:\\CLIMB"), kNotRunExitCode);
+    const auto boxes = win::script::MessageBoxLog();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.back().text.find("The update is refused and nothing was changed: the line \""),
+              std::string::npos)
+        << boxes.back().text;
+    const auto now = Everything();
+    std::string changed;
+    for (const auto& [name, bytes] : now)
+      if (!everything.count(name) || everything.at(name) != bytes) changed += name + " ";
+    for (const auto& [name, bytes] : everything)
+      if (!now.count(name)) changed += name + "(gone) ";
+    EXPECT_EQ(changed, "");
+  }
+}
+
+// A destination that climbs past the drive's top and back names a file
+// inside the folder: it is removed with its backup, which lies in the
+// backup folder, and the uninstaller brings it back.
+TEST_F(InstallerRunTest, ADestinationPastTheDriveTopAndBackKeepsItsBackup) {
+  ASSERT_TRUE(MakeOneLineUpdate("1=help\\old.hlp,..\\..\\..\\..\\..\\Workstation\\bin\\quant.dll,DEST,,REMOVE"));
+  ASSERT_EQ(RunUpdate("D:\\CLIMB"), 0) << Log();
+  EXPECT_FALSE(HostExists("c/Workstation/bin/quant.dll"));
+  EXPECT_TRUE(ReadHostFile("c/Workstation/Patch000/C/Workstation/bin/quant.dll") == before_.at("bin/quant.dll"));
+  EXPECT_EQ(UninstallUpdate("Climb"), 0);
+  EXPECT_EQ(ChangedSinceBefore(), "");
+}
+
+// Service pack 2 installed by the previous release (which kept no order of
+// updates), hot fix 24 after the upgrade over the same files: the service
+// pack waits for the hot fix, and in order both come off.
+TEST_F(InstallerRunTest, AnUpdateFromBeforeTheOrderWaitsForALaterOneOnItsFiles) {
+  ASSERT_TRUE(MakeSamplePatch());
+  ASSERT_TRUE(MakeHotFix());
+  ASSERT_EQ(RunPatch(), 0) << Log();
+  StopMonitor();
+  ASSERT_TRUE(WriteInstalledUpdates({}));  // as the previous release left it
+  const auto withServicePack = Snapshot();
+  ASSERT_EQ(RunUpdate("D:\\HOTFIX"), 0) << Log();
+  const auto withHotFix = Everything();
+  const UninstallReport refused = UndoUpdate(kSampleTitle);
+  EXPECT_EQ(refused.refusedBy, std::vector<std::string>{kHotFixTitle});
+  EXPECT_TRUE(Everything() == withHotFix) << "a refused uninstall changes nothing";
+  EXPECT_EQ(UninstallUpdate(kHotFixTitle), 0);
+  EXPECT_TRUE(Snapshot() == withServicePack);
+  EXPECT_EQ(UninstallUpdate(kSampleTitle), 0);
+  EXPECT_EQ(ChangedSinceBefore(), "");
+  EXPECT_EQ(Version("C:\\Workstation\\bin\\quant.dll"), "6.2.10");
+}
+
+// A hot fix installed by the previous release, a service pack after the
+// upgrade, the hot fix again: its second application has a way back of its
+// own, and undone in order every update comes off to the files it found.
+TEST_F(InstallerRunTest, AHotFixFromBeforeTheOrderAppliedAgainGetsAWayBackOfItsOwn) {
+  ASSERT_TRUE(MakeHotFix());
+  ASSERT_TRUE(MakeLaterServicePack());
+  ASSERT_EQ(RunUpdate("D:\\HOTFIX"), 0) << Log();
+  ASSERT_TRUE(WriteInstalledUpdates({}));
+  const auto withHotFix = Snapshot();
+  ASSERT_EQ(RunUpdate("D:\\PATCH3"), 0) << Log();
+  StopMonitor();
+  const auto withB = Snapshot();
+  ASSERT_EQ(RunUpdate("D:\\HOTFIX"), 0) << Log();
+  EXPECT_EQ(InstalledUpdates(), (std::vector<std::string>{kHotFixTitle, kLaterTitle, kHotFixTitle}));
+  EXPECT_NE(Hklm(ApplicationKey(kHotFixTitle, 2), "PatchDir"), Hklm(ApplicationKey(kHotFixTitle, 1), "PatchDir"));
+  EXPECT_EQ(UninstallUpdate(kHotFixTitle), 0);
+  EXPECT_TRUE(Snapshot() == withB) << "quant.dll " << Version("C:\\Workstation\\bin\\quant.dll");
+  EXPECT_EQ(UndoUpdate(kHotFixTitle).refusedBy, std::vector<std::string>{kLaterTitle});
+  EXPECT_EQ(UninstallUpdate(kLaterTitle), 0);
+  EXPECT_TRUE(Snapshot() == withHotFix);
+  EXPECT_EQ(UninstallUpdate(kHotFixTitle), 0);
+  EXPECT_EQ(ChangedSinceBefore(), "");
+  EXPECT_EQ(Version("C:\\Workstation\\bin\\quant.dll"), "6.2.10");
+}
+
+// A title with brackets, which no hive key holds as it is, still gets its
+// patch key and backup folder: installed with its way back, undone whole.
+TEST_F(InstallerRunTest, ATitleWithBracketsInstallsWithItsWayBack) {
+  ASSERT_TRUE(MakeHotFix());
+  const std::string title = std::string(kHotFixTitle) + " [build 7]";
+  std::string script = ReadHostFile("d/HOTFIX/setup.ini");
+  script.replace(script.find(kHotFixTitle), std::string(kHotFixTitle).size(), title);
+  WriteHostFile("d/HOTFIX/setup.ini", script);
+  ASSERT_EQ(RunUpdate("D:\\HOTFIX"), 0) << Log();
+  EXPECT_EQ(Log().find("No backup folder could be made"), std::string::npos) << Log();
+  EXPECT_EQ(Hklm(PatchRegistryKey(title), "PatchDir"), "C:\\Workstation\\Patch000");
+  EXPECT_EQ(Hklm(UninstallRegistryKey(title), "DisplayName"), title);
+  EXPECT_EQ(InstalledUpdates(), std::vector<std::string>{title});
+  EXPECT_EQ(UninstallUpdate(title), 0);
+  EXPECT_EQ(ChangedSinceBefore(), "");
+  EXPECT_EQ(Hklm(UninstallRegistryKey(title), "DisplayName"), "<no key>");
+}
+
 }  // namespace
 }  // namespace setup

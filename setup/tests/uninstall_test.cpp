@@ -112,6 +112,25 @@ TEST_F(UninstallTest, ABackupFolderAnotherUpdateRecordsIsLeftToIt) {
   EXPECT_TRUE(InstalledUpdates().empty());
 }
 
+// A later update that recorded the same file under another spelling (as an
+// earlier release wrote its records) still holds the earlier one back.
+TEST_F(UninstallTest, ALaterUpdateOnTheSameFileUnderAnotherNameHoldsItBack) {
+  WriteHostFile("c/Workstation/bin/a.dll", "a old");
+  Replace("C:\\Workstation\\bin\\a.dll", "c/Workstation/bin/a.dll", "a of fix 7");
+  TheRun().patchKey = PatchRegistryKey("Fix 8");
+  TheRun().backupFolder = "C:\\Workstation\\Patch001";
+  TheRun().backupCounter = 1;
+  ASSERT_TRUE(WriteSetupRegValue("PatchDir", TheRun().backupFolder));
+  Replace("C:\\WORKSTATION\\BIN\\X\\..\\A.DLL ", "c/Workstation/bin/a.dll", "a of fix 8");
+  ASSERT_TRUE(WriteInstalledUpdates({"Fix 7", "Fix 8"}));
+  const UninstallReport r = UndoUpdate("Fix 7");
+  EXPECT_EQ(r.refusedBy, std::vector<std::string>{"Fix 8"});
+  EXPECT_EQ(ReadHostFile("c/Workstation/bin/a.dll"), "a of fix 8");
+  EXPECT_EQ(UninstallUpdate("Fix 8"), 0);
+  EXPECT_EQ(UninstallUpdate("Fix 7"), 0);
+  EXPECT_EQ(ReadHostFile("c/Workstation/bin/a.dll"), "a old");
+}
+
 // The stored list of installed updates, one title a line, whatever else the
 // value holds.
 TEST(InstalledUpdatesText, OneTitleALineBlankLinesAndLineEndsLeftOut) {

@@ -148,6 +148,7 @@ TEST(DifferenceSpectra, ProfileSpectraOnlyFromTheSameFile) {
     bool made;
   } cases[] = {
       {true, true, "C:\\DATA\\RUN1.KMS", "c:\\data\\run1.kms", 1, true},
+      {true, true, "C:\\DATA\\RUN1.KMS", "c:/data/x/../.\\run1.kms. ", 1, true},  // one file, another spelling
       {true, true, "C:\\DATA\\RUN1.KMS", "C:\\DATA\\RUN2.KMS", 0, true},
       {true, false, "C:\\DATA\\RUN1.KMS", "C:\\DATA\\RUN1.KMS", 0, false},
       {false, false, "C:\\DATA\\RUN1.KMS", "C:\\DATA\\RUN2.KMS", 1, true},

@@ -10,6 +10,7 @@
 #include "spectra/profile_to_centroid.h"
 #include "spectra/tests/ms_run_fixture.h"
 #include "testing/section_bytes.h"
+#include "win/win_paths.h"
 
 using namespace spttest;
 
@@ -205,6 +206,27 @@ TEST_F(ProfileToCentroid, RefusalsLeaveNoTargetAndTheSourceIntact) {
   EXPECT_EQ(KELT_ConvertProfileToCentroidDataFile(path_.c_str(), "C:\\Data\\half.kms", params.data(), 7, 0.6, 0, 0),
             0);
   EXPECT_FALSE(FileExists("C:\\Data\\half.kms"));
+}
+
+// The source under any other name is the source: the conversion refuses it
+// and the run is left byte for byte as it was.
+TEST_F(ProfileToCentroid, TheSourceUnderAnyNameIsRefusedAsTarget) {
+  const std::vector<uint8_t> params = CentroidParams(3, 3, 0);
+  const std::string host = win::paths::ToHost(path_);
+  const std::string before = ReadHostPath(host);
+  ASSERT_FALSE(before.empty());
+  const std::string targets[] = {"C:\\Data\\run.kms ",      "C:\\Data\\run.kms.",
+                                 "C:\\Data\\.\\run.kms",     "C:\\Data\\x\\..\\run.kms",
+                                 "C:/Data/run.kms",           "c:\\DATA\\RUN.KMS",
+                                 root_ + "/c/data/RUN.kms",   root_ + "/c/Data/../Data/run.kms"};
+  for (const std::string& target : targets) {
+    SCOPED_TRACE(target);
+    EXPECT_EQ(KELT_ConvertProfileToCentroidDataFile(path_.c_str(), target.c_str(), params.data(), 1, 0.6, 0, 0), 0);
+    EXPECT_EQ(ReadHostPath(host), before);
+    // And the other way round: the source named by its Linux path.
+    EXPECT_EQ(KELT_ConvertProfileToCentroidDataFile(host.c_str(), target.c_str(), params.data(), 1, 0.6, 0, 0), 0);
+    EXPECT_EQ(ReadHostPath(host), before);
+  }
 }
 
 // Scans are centroided on several threads a batch at a time: conversions of

@@ -473,6 +473,54 @@ std::string ToHost(std::string_view winPath, HostEntry* entry) {
   return JoinMatched(*joined, entry);
 }
 
+namespace {
+
+// A Linux path with the deepest part of it that exists replaced by its real
+// path (links followed); the names below it stay as they are.
+std::string RealHost(const std::string& host) {
+  std::string existing = host, rest;
+  while (!existing.empty() && existing != "/" && !Exists(existing)) {
+    const size_t slash = existing.rfind('/');
+    if (slash == std::string::npos) break;
+    rest.insert(0, existing.substr(slash));
+    existing.resize(slash);
+  }
+  if (existing.empty()) existing = "/";
+  std::unique_ptr<char, decltype(&std::free)> real(realpath(existing.c_str(), nullptr), &std::free);
+  std::string out = real ? std::string(real.get()) : existing;
+  if (out == "/" && !rest.empty()) out.clear();
+  return out + rest;
+}
+
+bool SameEntry(const HostEntry& e, const struct stat& st) {
+  return e.volume == static_cast<uint64_t>(st.st_dev) && e.id == static_cast<uint64_t>(st.st_ino);
+}
+
+}  // namespace
+
+bool SameFile(std::string_view a, std::string_view b) {
+  if (a.empty() || b.empty()) return false;
+  HostEntry ea, eb;
+  const std::string ha = ToHost(a, &ea), hb = ToHost(b, &eb);
+  if (ea.found || eb.found) return ea.found && eb.found && ea.volume == eb.volume && ea.id == eb.id;
+  // Neither is there: the names a creation would match without case.
+  return strcasecmp(RealHost(ha).c_str(), RealHost(hb).c_str()) == 0;
+}
+
+bool LiesInside(std::string_view path, std::string_view folder) {
+  if (path.empty() || folder.empty()) return false;
+  HostEntry fe;
+  const std::string folderHost = RealHost(ToHost(folder, &fe));
+  const std::string host = RealHost(ToHost(path));
+  for (size_t slash = host.rfind('/'); slash != std::string::npos && slash > 0; slash = host.rfind('/', slash - 1)) {
+    const std::string up = host.substr(0, slash);
+    struct stat st {};
+    if (fe.found ? stat(up.c_str(), &st) == 0 && SameEntry(fe, st) : strcasecmp(up.c_str(), folderHost.c_str()) == 0)
+      return true;
+  }
+  return false;
+}
+
 std::string FromHost(std::string_view hostPath) {
   const std::string root = Root();
   if (hostPath.size() < root.size() + 2 || hostPath.substr(0, root.size()) != root ||

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "kernel_test_root.h"
 #include "testing/whole_second_volume.h"
@@ -282,3 +283,63 @@ TEST_F(KernelPathsTest, FullPathNameGivesFilePartAndNeededSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// Spellings of C:\Workstation\Data\water.kms the file system accepts.
+std::vector<std::string> SpellingsOfWater(const std::string& root) {
+  return {"C:\\Workstation\\Data\\water.kms",
+          "C:\\Workstation\\Data\\water.kms ",
+          "C:\\Workstation\\Data\\water.kms.",
+          "C:\\Workstation\\Data\\.\\water.kms",
+          "C:\\Workstation\\Data\\x\\..\\water.kms",
+          "C:/Workstation/Data/water.kms",
+          "c:\\WORKSTATION\\data\\WATER.KMS",
+          "Data\\water.kms",
+          "..\\Workstation\\Data\\water.kms",
+          root + "/c/workstation/DATA/Water.kms",
+          root + "/c/Workstation/Data/../Data/water.kms"};
+}
+
+}  // namespace
+
+TEST_F(KernelPathsTest, EverySpellingOfAFileIsThatFile) {
+  WriteHostFile("c/Workstation/Data/water.kms", "run");
+  WriteHostFile("c/Workstation/Data/other.kms", "run");
+  std::filesystem::create_symlink(Host("c/Workstation/Data/water.kms"), Host("c/Workstation/linked.kms"));
+  for (const std::string& a : SpellingsOfWater(root_)) {
+    EXPECT_TRUE(win::paths::SameFile(a, "C:\\Workstation\\Data\\water.kms")) << a;
+    EXPECT_TRUE(win::paths::SameFile("C:\\Workstation\\linked.kms", a)) << a;
+    EXPECT_FALSE(win::paths::SameFile(a, "C:\\Workstation\\Data\\other.kms")) << a;
+    EXPECT_FALSE(win::paths::SameFile(a, "C:\\Workstation\\Data\\water.kms.bak")) << a;
+    EXPECT_TRUE(win::paths::LiesInside(a, "C:\\Workstation\\Data")) << a;
+    EXPECT_TRUE(win::paths::LiesInside(a, root_ + "/c/WORKSTATION/")) << a;
+    EXPECT_FALSE(win::paths::LiesInside(a, "C:\\Workstation\\Data\\water.kms")) << a;
+    EXPECT_FALSE(win::paths::LiesInside(a, "C:\\Workstation\\Dat")) << a;
+  }
+  // Names not there yet are one file when a creation would make one.
+  EXPECT_TRUE(win::paths::SameFile("C:\\Out\\new.csv ", "c:/out/x/../NEW.csv"));
+  EXPECT_FALSE(win::paths::SameFile("C:\\Out\\new.csv", "C:\\Out\\new.txt"));
+  EXPECT_FALSE(win::paths::SameFile("", ""));
+}
+
+TEST_F(KernelPathsTest, APathClimbingOutOfAFolderDoesNotLieInsideIt) {
+  WriteHostFile("c/Workstation/bin/quant.dll", "dll");
+  WriteHostFile("c/data/victim.txt", "victim");
+  std::filesystem::create_symlink(Host("c/data"), Host("c/Workstation/bin/out"));
+  const struct {
+    const char* path;
+    bool inside;
+  } cases[] = {
+      {"C:\\Workstation\\bin\\quant.dll", true},
+      {"C:\\Workstation\\bin\\new\\deeper.txt", true},
+      {"C:\\Workstation\\bin\\..\\..\\escape1.txt", false},
+      {"C:\\Workstation\\bin\\..\\bin2\\x.txt", false},
+      {"C:\\Workstation\\bin\\..\\..\\..\\..\\..\\Workstation\\bin\\quant.dll", true},
+      {"C:\\Workstation\\bin\\out\\victim.txt", false},  // a link that leads out
+      {"C:\\Workstation\\bin", false},
+      {"C:\\Workstation\\bin\\.", false},
+      {"D:\\Workstation\\bin\\quant.dll", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(win::paths::LiesInside(c.path, "C:\\Workstation\\bin"), c.inside) << c.path;
+}
