@@ -553,7 +553,7 @@ class Detector {
     auto above = [&](int i) { return s_[size_t(i)] - b.At(t_[size_t(i)]); };
     // Against the drift, not the line: fitted on a tail, the line follows it.
     auto falling = [&](int i) {
-      const int j = i + direction * 4 * Width(i);
+      const int j = i + direction * 8 * Width(i);
       if (j < 0 || j >= n_ || (direction < 0 ? j <= limit : j >= limit)) return false;
       return s_[size_t(i)] - s_[size_t(j)] + course_[size_t(j)] - course_[size_t(i)] > 2 * band;
     };

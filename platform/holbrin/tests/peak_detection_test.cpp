@@ -34,6 +34,12 @@ struct Shape {
     return amount * 0.5 / k * std::exp(0.5 * sigma * sigma / (k * k) - x / k) * std::erfc(z);
   }
   double Area() const { return amount * 60.0; }  // counts x seconds
+  double Apex() const {  // on a fine grid
+    double best = rt;
+    for (double t = rt - 3 * sigma - 3 * std::fabs(tau); t < rt + 3 * sigma + 3 * std::fabs(tau); t += sigma / 100)
+      if (At(t) > At(best)) best = t;
+    return best;
+  }
 };
 
 Shape Gauss(double rt, double height, double sigma) { return {rt, height * sigma * kSqrt2Pi, sigma, 0}; }
@@ -178,6 +184,32 @@ TEST(PeakDetection, AClippedTopIsOnePeakWithItsTrapezoidArea) {
       EXPECT_NEAR(peaks[0].area / expected, 1.0, 0.01) << peaks[0].area << " against " << expected;
       EXPECT_NEAR(peaks[0].apexTime, c.shape.rt, 0.02);
     }
+  }
+}
+
+// Peaks that the default width of 3 s does not describe: long tails and
+// fronts, a broad peak. Each is one peak with its analytic area.
+TEST(PeakDetection, LongTailsFrontsAndBroadPeaksAreMeasuredWhole) {
+  const double sigma3s = 3.0 / 2.3548 / 60;  // a width at half height of 3 s
+  struct Case {
+    const char* name;
+    Shape shape;
+  };
+  const Case cases[] = {
+      {"tail of 20 s", WithHeight({2.0, 1, sigma3s, 20.0 / 60}, 20000)},
+      {"tail of 25 s", WithHeight({2.0, 1, sigma3s, 25.0 / 60}, 20000)},
+      {"tail of 30 s", WithHeight({2.0, 1, sigma3s, 30.0 / 60}, 20000)},
+      {"front of 20 s", WithHeight({4.5, 1, sigma3s, -20.0 / 60}, 20000)},
+      {"25 s wide", Gauss(3.0, 20000, 25.0 / 2.3548 / 60)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Trace tr = MakeTrace(420, {c.shape});
+    const auto peaks = Detect(tr);
+    ASSERT_EQ(peaks.size(), 1u);
+    const double expected = c.shape.Area();
+    EXPECT_NEAR(peaks[0].area / expected, 1.0, 0.02) << peaks[0].area << " against " << expected;
+    EXPECT_NEAR(peaks[0].apexTime, c.shape.Apex(), kDt);
   }
 }
 
