@@ -756,22 +756,69 @@ class Detector {
     p.startValue = y_[size_t(start)], p.endValue = y_[size_t(end)];
   }
 
-  // The tangent that skims a small peak at the end of a cluster off its
-  // neighbour's tail: the line from the valley that touches the signal
-  // beyond the small peak's apex and lies under it everywhere between (the
-  // lowest slope from the valley to a point after the apex; before a peak
-  // at the start, the highest slope to the valley from a point before its
-  // apex). The small peak ends (or starts) where the line touches.
-  int TangentPoint(int valley, int apex, int far) const {
-    const double tv = t_[size_t(valley)], sv = ValleyValue(valley);
-    const int step = far > apex ? 1 : -1;
-    int best = far;
-    double bestSlope = 0;
-    for (int j = apex + step; step > 0 ? j <= far : j >= far; j += step) {
-      const double slope = (ValleyValue(j) - sv) / (t_[size_t(j)] - tv);
-      if (j == apex + step || (step > 0 ? slope < bestSlope : slope > bestSlope)) best = j, bestSlope = slope;
+  // What lies under a small peak skimmed off its neighbour: from the
+  // valley along the neighbour's tail to where the tangent from the valley
+  // touches the signal beyond the small peak's apex (the tangent stays
+  // under the signal: of the points beyond the apex, the one seen from the
+  // valley at the lowest slope; before a peak at the start of a cluster,
+  // at the highest). A tail decays exponentially over the cluster's line
+  // (t0, v0)-(t1, v1), so where the signal at both ends lies clearly above
+  // that line the skim is the exponential through them; else the tangent.
+  struct Skim {
+    double tv = 0, hv = 0, tt = 0, ht = 0;  // valley and touch: time, value over the line (or value)
+    double t0 = 0, v0 = 0, t1 = 0, v1 = 0;  // the cluster's line
+    bool exponential = false;
+    double Base(double t) const { return t1 > t0 ? v0 + (v1 - v0) * (t - t0) / (t1 - t0) : v0; }
+    double At(double t) const {
+      const double f = tt != tv ? (t - tv) / (tt - tv) : 0;
+      return exponential ? Base(t) + hv * std::pow(ht / hv, f) : hv + (ht - hv) * f;
     }
-    return best;
+  };
+  Skim SkimUnder(int valley, int apex, int far, int otherApex, double t0, double v0, double t1, double v1) const {
+    Skim k;
+    k.t0 = t0, k.v0 = v0, k.t1 = t1, k.v1 = v1;
+    const int step = far > apex ? 1 : -1;
+    auto touch = [&](auto key) {  // the point of lowest (highest) slope from the valley
+      int best = -1;
+      double bestSlope = 0;
+      const double kv = key(valley), tv = t_[size_t(valley)];
+      for (int j = apex + step; step > 0 ? j <= far : j >= far; j += step) {
+        const double kj = key(j);
+        if (!std::isfinite(kj)) continue;
+        const double slope = (kj - kv) / (t_[size_t(j)] - tv);
+        if (best < 0 || (step > 0 ? slope < bestSlope : slope > bestSlope)) best = j, bestSlope = slope;
+      }
+      return best;
+    };
+    const int j = std::max(0, touch([&](int i) { return ValleyValue(i); }));
+    auto over = [&](int i) { return ValleyValue(i) - k.Base(t_[size_t(i)]); };
+    k.tv = t_[size_t(valley)], k.hv = ValleyValue(valley), k.tt = t_[size_t(j)], k.ht = ValleyValue(j);
+    if (!(over(valley) > 2 * sigma_ && over(j) > 2 * sigma_)) return k;
+    // The exponential through the touch that stays under the tail on the
+    // neighbour's side of the valley as far out as the touch lies on the
+    // other (the valley itself is partly the small peak's).
+    const double lt = std::log(over(j)), tt = t_[size_t(j)];
+    const int span = std::abs(j - valley);
+    const int from = step > 0 ? std::max(otherApex + 1, valley - span) : valley;
+    const int to = step > 0 ? valley : std::min(otherApex - 1, valley + span);
+    int anchor = valley;
+    double bound = 0;
+    for (int i = from; i <= to; ++i) {
+      if (!(over(i) > 2 * sigma_)) continue;
+      const double slope = (std::log(over(i)) - lt) / (t_[size_t(i)] - tt);
+      if (anchor == valley || (step > 0 ? slope > bound : slope < bound)) anchor = i, bound = slope;
+    }
+    k.exponential = true;
+    k.tv = t_[size_t(anchor)], k.hv = over(anchor), k.ht = over(j);
+    return k;
+  }
+  // Trapezoid area of the signal over a skim from a to b, counts x seconds.
+  double Area(int a, int b, const Skim& k) const {
+    double area = 0;
+    for (int i = a; i < b; ++i)
+      area += (y_[size_t(i)] - k.At(t_[size_t(i)]) + y_[size_t(i + 1)] - k.At(t_[size_t(i + 1)])) / 2 *
+              (t_[size_t(i + 1)] - t_[size_t(i)]);
+    return area * 60.0;
   }
 
   void AddSegment(const std::vector<RawPeak>& raw, size_t from, size_t to, double t0, double v0, double t1,
@@ -801,20 +848,27 @@ class Detector {
         const double percent = PointValue(11, child.apexTime, p_.tangentPercent);
         if (!(percent > 0)) continue;
         const int valley = side == 0 ? child.end : child.start;
-        const int touch = TangentPoint(valley, child.apex, side == 0 ? child.start : child.end);
+        const Skim skim =
+            SkimUnder(valley, child.apex, side == 0 ? child.start : child.end, parent.apex, t0, v0, t1, v1);
+        const int touch = IndexAt(skim.tt);
         const int a = std::min(valley, touch), b = std::max(valley, touch);
-        const double ta = t_[size_t(a)], va = ValleyValue(a), tb = t_[size_t(b)], vb = ValleyValue(b);
-        // Small by its height over the tangent: on a tail, the height over
-        // the cluster's baseline is mostly its neighbour's.
-        if (child.apexValue - Line(ta, va, tb, vb, child.apexTime) >= percent / 100.0 * parent.height) continue;
-        const double skimmed = Area(a, b, ta, va, tb, vb);
+        if (!ApexInside(a, child.apex, b)) continue;
+        // Small by its height over the skim: on a tail, the height over the
+        // cluster's baseline is mostly its neighbour's.
+        if (child.apexValue - skim.At(child.apexTime) >= percent / 100.0 * parent.height) continue;
+        const double skimmed = Area(a, b, skim);
         if (!(skimmed > 0)) continue;  // a shoulder, not a rider: the drop line stands
         parent.area += child.area - skimmed;
         child.area = skimmed;
         SetBoundaries(child, a, b);
-        child.baseStartTime = ta, child.baseStartValue = va, child.baseEndTime = tb, child.baseEndValue = vb;
+        child.baseStartTime = t_[size_t(a)], child.baseStartValue = skim.At(t_[size_t(a)]);
+        child.baseEndTime = t_[size_t(b)], child.baseEndValue = skim.At(t_[size_t(b)]);
         child.baselineKind = kBaselineTangent;
         Measure(child);
+        // Its height over the skim itself, which may curve.
+        child.baselineAtApex = skim.At(child.apexTime);
+        child.height = child.apexValue - child.baselineAtApex;
+        child.signalToNoise = child.height / sigma_;
       }
     }
     // Horizontal baselines asked for by time events, for the peaks whose

@@ -213,6 +213,29 @@ TEST(PeakDetection, LongTailsFrontsAndBroadPeaksAreMeasuredWhole) {
   }
 }
 
+// A small peak on a long tail is skimmed by a line from the valley that
+// touches the tail beyond it: what lies above that line is its area, the
+// tail under it stays with its parent.
+TEST(PeakDetection, ARiderOnATailIsSkimmedUnderItsOwnArea) {
+  const double sigma3s = 3.0 / 2.3548 / 60;
+  for (double tau : {20.0, 30.0}) {
+    for (double after : {0.85, 1.0, 1.3}) {  // minutes after the parent
+      SCOPED_TRACE(testing::Message() << "tail of " << tau << " s, rider " << after << " min after");
+      const Shape parent = WithHeight({2.0, 1, sigma3s, tau / 60}, 50000);
+      const Shape rider = Gauss(2.0 + after, 2500, 1.5 * sigma3s);  // 5 % of the parent
+      const Trace tr = MakeTrace(480, {parent, rider});
+      const auto peaks = Detect(tr);
+      const DetectedPeak* p = Near(peaks, rider.rt, 0.03);
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(p->baselineKind, holbrin::kBaselineTangent);
+      EXPECT_NEAR(p->area / rider.Area(), 1.0, 0.1) << p->area << " against " << rider.Area();
+      double total = 0;
+      for (const DetectedPeak& q : peaks) total += q.area;
+      EXPECT_NEAR(total / (parent.Area() + rider.Area()), 1.0, 0.02);
+    }
+  }
+}
+
 // Over random runs (peaks of every shape and size, drifting baselines,
 // clipped tops, time events anywhere) every peak's apex lies inside it.
 TEST(PeakDetection, EveryApexLiesInsideItsPeak) {
