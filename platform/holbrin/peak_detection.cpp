@@ -213,7 +213,8 @@ class Detector {
     for (int i = 1; i + 1 < n_; ++i) d_[size_t(i)] -= drift_[size_t(i)];
     // The baseline's course by that drift, from the first point.
     course_.assign(size_t(n_), 0);
-    for (int i = 1; i < n_; ++i) course_[size_t(i)] = course_[size_t(i - 1)] + (drift_[size_t(i - 1)] + drift_[size_t(i)]) / 2;
+    for (int i = 1; i < n_; ++i)
+      course_[size_t(i)] = course_[size_t(i - 1)] + (drift_[size_t(i - 1)] + drift_[size_t(i)]) / 2;
     double sigmaD = RobustSigma(std::vector<double>(d_.begin() + 1, d_.end() - 1));
     // Smoothed before, the slope's noise is correlated over many points and
     // a short trace measures it poorly: it is at most what the noise of the
@@ -542,9 +543,9 @@ class Detector {
   // step: a step ruled by the noise would follow it and bias the area; a
   // longer one adds only noise to weak peaks); never to `limit`. Past
   // `reach` (how far the slope scan put the peak, and a width) only while
-  // the signal still comes down by more than twice the band
-  // within four widths: a long tail or front is followed to its end, a
-  // baseline the line does not fit is not.
+  // the signal still comes down, against the drift, by more than twice the
+  // band within eight widths: a long tail or front is followed to its end,
+  // a baseline the line does not fit is not.
   int WalkOut(int apex, int direction, const BaseLine& b, double band, int limit, int reach) const {
     auto blocked = [&](int i) {
       const int j = i + direction;

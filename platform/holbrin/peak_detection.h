@@ -44,11 +44,14 @@
 //     through the signal at them.
 //  5. A valley lying more than 3 sigma below the cluster's baseline splits
 //     the cluster (the baseline may not cross the signal). A first or last
-//     peak of a cluster smaller than the tangent percentage of its
-//     neighbour is skimmed by the tangent from the valley to the signal
-//     beyond its apex (the line from the valley that stays under the
-//     signal); it ends where the tangent touches, and the tail under the
-//     line stays with its neighbour.
+//     peak of a cluster whose height over its skim is less than the
+//     tangent percentage of its neighbour's is skimmed: from the valley to
+//     where the tangent from the valley touches the signal beyond its apex
+//     (the line from the valley that stays under the signal), along that
+//     tangent, or where the tail lies clearly above the cluster's baseline
+//     along the exponential through the touch that stays under the tail on
+//     the neighbour's side. It ends where the tangent touches; the tail
+//     under the skim stays with its neighbour.
 //  6. Areas: trapezoids of signal minus baseline between the boundaries,
 //     in counts x seconds; height and apex time from the parabola through
 //     the smoothed apex and its neighbours.

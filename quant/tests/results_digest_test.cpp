@@ -95,8 +95,8 @@ TEST_P(ResultsDigestTest, TheResultSectionsKeepTheirBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, ResultsDigestTest,
-                         ::testing::Values(DigestCase{"analysis", SAMPLE_ANALYSIS, 10, 0, 0x52ccc13b77871e56ull, 0x62d570117bf5e454ull, 0x47fe0d7eaf8e51e3ull},
-                                           DigestCase{"calibration", SAMPLE_CALIBRATION, 10, 0, 0x70f4aa9b46d73729ull, 0x62d570117bf5e454ull, 0x47fe0d7eaf8e51e3ull},
+                         ::testing::Values(DigestCase{"analysis", SAMPLE_ANALYSIS, 10, 0, 0x7977878f2abee749ull, 0x62d570117bf5e454ull, 0x47fe0d7eaf8e51e3ull},
+                                           DigestCase{"calibration", SAMPLE_CALIBRATION, 10, 0, 0x35c50a5506b08fc8ull, 0x62d570117bf5e454ull, 0x47fe0d7eaf8e51e3ull},
                                            DigestCase{"unknowns", SAMPLE_ANALYSIS, 12, 3, 0xc6616df149082570ull, 0x0c43342f8041fa3aull, 0x47fe0d7eaf8e51e3ull},
                                            DigestCase{"unknowns_files_kept", SAMPLE_ANALYSIS, 12, 3, 0xc6616df149082570ull, 0x0c43342f8041fa3aull, 0x47fe0d7eaf8e51e3ull, true}),
                          [](const auto& info) { return std::string(info.param.what); });
@@ -136,7 +136,7 @@ TEST_F(EngineTest, ACalibrationLeavesTheDataFilesCompoundRecordsAsTheyWere) {
   EXPECT_EQ(bytes.size(), 10 * sizeof(STRUCT_DH_COMPOUND));
   const uint64_t d = Digest(bytes);
   std::printf("compound records 0x%016" PRIx64 "\n", d);
-  EXPECT_EQ(d, 0x9a0c26d50e010265ull);
+  EXPECT_EQ(d, 0x3399149f2b3f81f2ull);
 }
 
 }  // namespace

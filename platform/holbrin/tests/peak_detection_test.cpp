@@ -105,7 +105,8 @@ std::vector<DetectedPeak> Detect(const Trace& tr, const std::vector<TimeEvent>& 
 const DetectedPeak* Near(const std::vector<DetectedPeak>& peaks, double time, double within = 0.05) {
   const DetectedPeak* best = nullptr;
   for (const DetectedPeak& p : peaks)
-    if (std::fabs(p.apexTime - time) <= within && (!best || std::fabs(p.apexTime - time) < std::fabs(best->apexTime - time)))
+    if (std::fabs(p.apexTime - time) <= within &&
+        (!best || std::fabs(p.apexTime - time) < std::fabs(best->apexTime - time)))
       best = &p;
   return best;
 }
