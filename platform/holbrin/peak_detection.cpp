@@ -195,16 +195,26 @@ class Detector {
     // Slope of the smoothed trace and its noise.
     d_.assign(size_t(n_), 0);
     for (int i = 1; i + 1 < n_; ++i) d_[size_t(i)] = (s_[size_t(i + 1)] - s_[size_t(i - 1)]) / 2;
-    // Baseline drift is no peak: the slope counts against the median slope
-    // of its neighbourhood (blocks of twenty peak widths).
-    const int block = int(std::clamp(20 * Median(width_), 50.0, std::max(50.0, double(n_))));
-    std::vector<double> drift(size_t(n_), 0);
-    for (int a = 0; a < n_; a += block) {
-      const int b = std::min(n_, a + block);
-      const double m = Median(std::vector<double>(d_.begin() + a, d_.begin() + b));
-      for (int i = a; i < b; ++i) drift[size_t(i)] = m;
+    // A running mean (for the drift, and for telling a valley from
+    // ringing: unlike the detection smoothing it never rises where the
+    // signal does not).
+    r_.assign(size_t(n_), 0);
+    for (int i = 0; i < n_; ++i) {
+      const int a = std::max(0, i - 2), b = std::min(n_ - 1, i + 2);
+      double sum = 0;
+      for (int k = a; k <= b; ++k) sum += y_[size_t(k)];
+      r_[size_t(i)] = sum / (b - a + 1);
     }
-    for (int i = 1; i + 1 < n_; ++i) d_[size_t(i)] -= drift[size_t(i)];
+    // Baseline drift is no peak: the slope counts against the drift of the
+    // baseline about it, over a stretch of a hundred peak widths and at
+    // least five minutes (a long tail, a front or a broad peak fills a
+    // stretch of a few widths).
+    drift_ = Drift(std::max(100 * Median(width_), 5.0 / dt_));
+    for (int i = 1; i + 1 < n_; ++i) d_[size_t(i)] -= drift_[size_t(i)];
+    // The baseline's course by that drift, from the first point.
+    course_.assign(size_t(n_), 0);
+    for (int i = 1; i < n_; ++i)
+      course_[size_t(i)] = course_[size_t(i - 1)] + (drift_[size_t(i - 1)] + drift_[size_t(i)]) / 2;
     double sigmaD = RobustSigma(std::vector<double>(d_.begin() + 1, d_.end() - 1));
     // Smoothed before, the slope's noise is correlated over many points and
     // a short trace measures it poorly: it is at most what the noise of the
@@ -224,6 +234,46 @@ class Detector {
         if (inhibits++ && e.time <= lastEnd) Error(kErrorInhibitJoined);
         lastEnd = std::max(lastEnd, e.end);
       }
+  }
+
+  // The drift of the baseline at each point, per point: across a stretch
+  // of `span` points about it, how far the low tenth of the signal (its
+  // running mean) lies higher on the right half than on the left. Peaks
+  // only add to the signal and may cover nine tenths of a half; a tail's
+  // slopes, which would pass for drift among the slopes, do not count.
+  // Measured at stretch centres a quarter of a half apart and linear
+  // between them.
+  std::vector<double> Drift(double span) const {
+    std::vector<double> out(size_t(n_), 0);
+    const int half = std::max(2, int(std::min(double(n_), std::max(50.0, span)) / 2));
+    const int step = std::max(1, half / 4);
+    std::vector<int> centres;
+    for (int c = std::min(half, n_ / 2);; c += step) {
+      centres.push_back(std::min(c, n_ - 1));
+      if (c + half >= n_ || c >= n_ - 1) break;
+    }
+    auto low = [&](int a, int b) {  // the low tenth of r_[a, b)
+      std::vector<double> v(r_.begin() + a, r_.begin() + b);
+      const size_t q = v.size() / 10;
+      std::nth_element(v.begin(), v.begin() + long(q), v.end());
+      return v[q];
+    };
+    std::vector<double> at;
+    for (int c : centres) {
+      const int a = std::max(0, c - half), b = std::min(n_, c + half);
+      at.push_back(c - a >= 2 && b - c >= 2 ? (low(c, b) - low(a, c)) / ((b - a) / 2.0) : 0.0);
+    }
+    size_t k = 0;
+    for (int i = 0; i < n_; ++i) {
+      while (k + 1 < centres.size() && centres[k + 1] <= i) ++k;
+      if (k + 1 >= centres.size() || i <= centres[k]) {
+        out[size_t(i)] = at[k];
+      } else {
+        const double f = double(i - centres[k]) / (centres[k + 1] - centres[k]);
+        out[size_t(i)] = at[k] + f * (at[k + 1] - at[k]);
+      }
+    }
+    return out;
   }
 
   double Smooth(int i, int h) const {
@@ -257,6 +307,32 @@ class Detector {
     return best;
   }
 
+  // A peak's apex lies strictly between its boundaries.
+  static bool ApexInside(int start, int apex, int end) { return start < apex && apex < end; }
+
+  bool Falling(int i) const { return i + 1 < n_ && d_[size_t(i)] < -threshold_ && d_[size_t(i + 1)] < -threshold_; }
+
+  // Whether v, the lowest point between the apex of `peak` and a rise the
+  // slope saw at `rise`, is a valley: the signal falls from the apex to it
+  // and rises again after it, both by more than twice the noise. The rise
+  // is looked for in a running mean, which does not ring on a top clipped
+  // flat as the detection smoothing does; the peak before the valley keeps
+  // its apex inside.
+  bool IsValley(const RawPeak& peak, int v, int rise) const {
+    if (!ApexInside(peak.start, peak.apex, v)) return false;
+    if (s_[size_t(peak.apex)] - s_[size_t(v)] < 2 * sigma_) return false;
+    const int to = std::min(n_ - 1, rise + Width(rise));
+    double top = r_[size_t(v)];
+    for (int k = v; k <= to; ++k) top = std::max(top, r_[size_t(k)]);
+    double low = r_[size_t(v)];
+    for (int k = std::max(peak.apex, v - 2); k <= std::min(to, v + 2); ++k) low = std::min(low, r_[size_t(k)]);
+    return top - low > 2 * sigma_;
+  }
+
+  // Where the signal would lie at i on the line that left the peak's start
+  // with the drift about it.
+  double DriftLevel(int start, int i) const { return m_[size_t(start)] + course_[size_t(i)] - course_[size_t(start)]; }
+
   std::vector<RawPeak> Scan() {
     std::vector<RawPeak> out;
     enum { kBase, kUp, kDown } state = kBase;
@@ -265,16 +341,23 @@ class Detector {
     auto close = [&](int end) {
       if (cur.apex < 0) cur.apex = ArgMax(cur.start, end);
       cur.end = end;
-      if (cur.end > cur.start && cur.apex > cur.start && cur.apex < cur.end) out.push_back(cur);
+      if (ApexInside(cur.start, cur.apex, cur.end)) out.push_back(cur);
       lastEnd = end;
       state = kBase;
     };
+    // A valley at v: the peak ends there, the next one of its cluster
+    // begins.
+    auto split = [&](int v) {
+      cur.end = v;
+      cur.valleyEnd = true;
+      out.push_back(cur);
+      const int c = cur.cluster;
+      cur = RawPeak{v, -1, -1};
+      cur.valleyStart = true;
+      cur.cluster = c;
+      state = kUp;
+    };
     for (int i = 1; i + 1 < n_; ++i) {
-      if (inhibited_[size_t(i)]) {
-        if (state != kBase) close(i - 1);
-        lastEnd = i;
-        continue;
-      }
       if (state == kBase) {
         if (Rising(i)) {
           cur = RawPeak{ArgMin(std::max(lastEnd, i - 2 * Width(i)), i), -1, -1};
@@ -289,34 +372,35 @@ class Detector {
         }
       } else if (Rising(i)) {
         const int v = ArgMin(cur.apex, i);
-        if (s_[size_t(cur.apex)] - s_[size_t(v)] < 2 * sigma_) {
+        if (!IsValley(cur, v, i)) {
           state = kUp;  // a wobble on the flank, not a valley
           cur.apex = -1;
           continue;
         }
-        cur.end = v;
-        cur.valleyEnd = true;
-        out.push_back(cur);
-        const int c = cur.cluster;
-        cur = RawPeak{v, -1, -1};
-        cur.valleyStart = true;
-        cur.cluster = c;
-        state = kUp;
+        split(v);
       } else if (d_[size_t(i)] > -threshold_ && d_[size_t(i + 1)] > -threshold_) {
+        // The peak ends where the slope stays above the threshold: not
+        // where it falls again within two widths, nor while the signal is
+        // still well above where it began (a top clipped flat, a shoulder).
         int j = i, limit = std::min(n_ - 2, i + 2 * Width(i));
-        while (j < limit && !Rising(j) && !inhibited_[size_t(j + 1)]) ++j;
+        while (j < limit && !Rising(j) && !Falling(j)) ++j;
+        if (Falling(j)) {
+          i = j;
+          continue;
+        }
         const int e = ArgMin(i, j);
+        const double height = s_[size_t(cur.apex)] - DriftLevel(cur.start, cur.apex);
+        const double above = m_[size_t(e)] - DriftLevel(cur.start, e);
         // A rise before the signal is back near the level the peak started
         // from: the flat stretch was a valley between two peaks.
-        if (Rising(j) && m_[size_t(e)] - m_[size_t(cur.start)] > 2 * sigma_) {
-          cur.end = e;
-          cur.valleyEnd = true;
-          out.push_back(cur);
-          const int c = cur.cluster;
-          cur = RawPeak{e, -1, -1};
-          cur.valleyStart = true;
-          cur.cluster = c;
-          state = kUp;
+        if (Rising(j) && m_[size_t(e)] - m_[size_t(cur.start)] > 2 * sigma_ && IsValley(cur, e, j)) {
+          split(e);
+          i = j;
+          continue;
+        }
+        // Still well above where it began, with no valley: a top or a
+        // shoulder, not the end.
+        if ((Rising(j) || j == limit) && above > std::max(0.1 * height, 3 * sigma_)) {
           i = j;
           continue;
         }
@@ -343,9 +427,7 @@ class Detector {
       if (e.type == 5) {
         const int a = IndexAt(e.time), b = IndexAt(e.end);
         if (b - a < 2) continue;
-        raw.erase(std::remove_if(raw.begin(), raw.end(),
-                                 [&](const RawPeak& r) { return r.apex >= a && r.apex <= b; }),
-                  raw.end());
+        // The peaks found about it give it its range after integration.
         RawPeak f{a, ArgMax(a + 1, b - 1), b};
         f.forced = true;
         f.cluster = nextCluster++;
@@ -381,10 +463,10 @@ class Detector {
   };
 
   // Points of a flank window: from `from` on in direction, count points,
-  // never reaching `limit` nor an inhibited point.
+  // never reaching `limit`.
   void Window(int from, int direction, int count, int limit, std::vector<int>* out) const {
     for (int k = 0, i = from; k < count; ++k, i += direction) {
-      if (i < 0 || i >= n_ || (direction < 0 ? i <= limit : i >= limit) || inhibited_[size_t(i)]) break;
+      if (i < 0 || i >= n_ || (direction < 0 ? i <= limit : i >= limit)) break;
       out->push_back(i);
     }
   }
@@ -459,17 +541,32 @@ class Detector {
   // From an apex outward: down to the noise band about the baseline, then
   // a quarter of a peak width further for the tail under the band (a fixed
   // step: a step ruled by the noise would follow it and bias the area; a
-  // longer one adds only noise to weak peaks); never to `limit` nor onto an
-  // inhibited point.
-  int WalkOut(int apex, int direction, const BaseLine& b, double band, int limit) const {
+  // longer one adds only noise to weak peaks); never to `limit`. Past
+  // `reach` (how far the slope scan put the peak, and a width) only while
+  // the signal still comes down, against the drift, by more than twice the
+  // band within eight widths: a long tail or front is followed to its end,
+  // a baseline the line does not fit is not.
+  int WalkOut(int apex, int direction, const BaseLine& b, double band, int limit, int reach) const {
     auto blocked = [&](int i) {
       const int j = i + direction;
-      return j < 0 || j >= n_ || (direction < 0 ? j <= limit : j >= limit) || inhibited_[size_t(j)];
+      return j < 0 || j >= n_ || (direction < 0 ? j <= limit : j >= limit);
     };
     auto above = [&](int i) { return s_[size_t(i)] - b.At(t_[size_t(i)]); };
+    // Against the drift, not the line: fitted on a tail, the line follows it.
+    auto falling = [&](int i) {
+      const int j = i + direction * 8 * Width(i);
+      if (j < 0 || j >= n_ || (direction < 0 ? j <= limit : j >= limit)) return false;
+      return s_[size_t(i)] - s_[size_t(j)] + course_[size_t(j)] - course_[size_t(i)] > 2 * band;
+    };
+    auto pastReach = [&](int i) {
+      const int j = i + direction;
+      return direction < 0 ? j <= reach : j >= reach;
+    };
     int i = apex;
-    while (!blocked(i) && above(i) > band) i += direction;
-    for (int k = int(std::lround(0.25 * Width(i))); k > 0 && !blocked(i); --k) i += direction;
+    while (!blocked(i) && (above(i) > band || falling(i)) && (!pastReach(i) || falling(i))) i += direction;
+    const bool beyond = direction < 0 ? i <= reach : i >= reach;
+    for (int k = int(std::lround(0.25 * Width(i))); k > 0 && !blocked(i) && (beyond || !pastReach(i)); --k)
+      i += direction;
     return i;
   }
 
@@ -495,7 +592,7 @@ class Detector {
     }
     for (int pass = 0; pass < 3; ++pass) {
       const double band = 2 * sigmaS_;
-      const int s = WalkOut(apexL, -1, b, band, outerL), e = WalkOut(apexR, +1, b, band, outerR);
+      const int s = WalkOut(apexL, -1, b, band, leftLimit, outerL), e = WalkOut(apexR, +1, b, band, rightLimit, outerR);
       // Valleys inside the cluster stay where they are.
       start = first < last ? std::min(s, raw[first].end - 1) : s;
       end = first < last ? std::max(e, raw[last].start + 1) : e;
@@ -529,13 +626,27 @@ class Detector {
   }
 
   void Measure(DetectedPeak& p) const {
-    int a = p.apex;
+    int a = std::clamp(p.apex, p.start + 1, std::max(p.start + 1, p.end - 1));
     for (int i = std::max(p.start + 1, a - 2); i <= std::min(p.end - 1, a + 2); ++i)
       if (m_[size_t(i)] > m_[size_t(a)]) a = i;
+    // A top clipped flat (three or more points at the peak's highest value)
+    // has its apex in the middle of the flat.
+    int lo = p.start + 1, hi = p.end - 1;
+    double top = y_[size_t(lo)];
+    for (int i = lo; i <= hi; ++i) top = std::max(top, y_[size_t(i)]);
+    while (lo <= hi && y_[size_t(lo)] < top) ++lo;
+    while (hi >= lo && y_[size_t(hi)] < top) --hi;
+    bool flat = hi - lo >= 2;
+    for (int i = lo; flat && i <= hi; ++i) flat = y_[size_t(i)] == top;
+    if (flat) a = (lo + hi) / 2;
     p.apex = a;
     double ta = t_[size_t(a)], va = m_[size_t(a)];
     // Parabola through the smoothed apex and its neighbours.
-    if (a > 0 && a + 1 < n_) ApexVertex(m_, t_, size_t(a), &ta, &va);
+    if (flat) {
+      ta = (t_[size_t(lo)] + t_[size_t(hi)]) / 2, va = top;
+    } else if (a > 0 && a + 1 < n_) {
+      ApexVertex(m_, t_, size_t(a), &ta, &va);
+    }
     p.apexTime = ta;
     p.apexValue = va;
     p.baselineAtApex = Line(p.baseStartTime, p.baseStartValue, p.baseEndTime, p.baseEndValue, ta);
@@ -559,11 +670,26 @@ class Detector {
     p.halfWidth = std::max(0.0, right - left);
   }
 
+  // Natural peaks are integrated as they would be without the range events
+  // (inhibit, forced peak) that then take their ranges from them; a forced
+  // peak has its baseline through the signal at its ends.
   void Integrate(std::vector<RawPeak>& raw) {
+    std::vector<RawPeak> natural, forced;
+    for (const RawPeak& r : raw) (r.forced ? forced : natural).push_back(r);
+    IntegrateClusters(natural);
+    for (size_t k = 0; k < forced.size(); ++k) {
+      const RawPeak& f = forced[k];
+      AddSegment(forced, k, k, t_[size_t(f.start)], y_[size_t(f.start)], t_[size_t(f.end)], y_[size_t(f.end)]);
+    }
+    TakeRanges();
+    std::stable_sort(result_.peaks.begin(), result_.peaks.end(),
+                     [](const DetectedPeak& a, const DetectedPeak& b) { return a.apexTime < b.apexTime; });
+  }
+
+  void IntegrateClusters(std::vector<RawPeak>& raw) {
     // Baseline segments: runs of peaks of one cluster, split where a valley
     // lies well below the line or a valley-baseline event asks for it.
     size_t i = 0;
-    int segment = 0;
     while (i < raw.size()) {
       size_t last = i;
       while (last + 1 < raw.size() && raw[last + 1].cluster == raw[i].cluster) ++last;
@@ -577,23 +703,17 @@ class Detector {
         nextStart = next.rise >= 0 ? std::max(next.start, next.rise - std::max(1, Width(next.rise) / 2)) : next.start;
       }
       double b0, b1;
-      if (raw[i].forced || raw[last].forced) {
-        b0 = y_[size_t(raw[i].start)], b1 = y_[size_t(raw[last].end)];
+      int leftLimit = prevEnd;
+      if (raw[i].start <= leftLimit) {
+        if (leftLimit + 1 < raw[i].apex) raw[i].start = leftLimit + 1;
+        else leftLimit = raw[i].start - 1;
+      }
+      const int rightLimit = std::max(nextStart, raw[last].end + 1);
+      const BaseLine base = Settle(raw, i, last, leftLimit, rightLimit);
+      if (base.ok) {
+        b0 = base.v0, b1 = base.v1;
       } else {
-        // Clusters stay apart; overlapping neighbours (a forced peak) keep
-        // the boundaries they have.
-        int leftLimit = prevEnd;
-        if (raw[i].start <= leftLimit) {
-          if (leftLimit + 1 < raw[i].apex) raw[i].start = leftLimit + 1;
-          else leftLimit = raw[i].start - 1;
-        }
-        const int rightLimit = std::max(nextStart, raw[last].end + 1);
-        const BaseLine base = Settle(raw, i, last, leftLimit, rightLimit);
-        if (base.ok) {
-          b0 = base.v0, b1 = base.v1;
-        } else {
-          b0 = ValleyValue(raw[i].start), b1 = ValleyValue(raw[last].end);
-        }
+        b0 = ValleyValue(raw[i].start), b1 = ValleyValue(raw[last].end);
       }
       // Split points: (index into raw of the peak that ends there).
       std::vector<size_t> cuts;
@@ -613,7 +733,7 @@ class Detector {
       for (size_t cut : cuts) {
         const bool final = cut == last;
         const double endT = t_[size_t(raw[cut].end)], endV = final ? b1 : ValleyValue(raw[cut].end);
-        AddSegment(raw, from, cut, startT, startV, endT, endV, ++segment);
+        AddSegment(raw, from, cut, startT, startV, endT, endV);
         from = cut + 1;
         startT = endT;
         startV = endV;
@@ -622,30 +742,98 @@ class Detector {
     }
   }
 
-  void AddSegment(const std::vector<RawPeak>& raw, size_t from, size_t to, double t0, double v0, double t1,
-                  double v1, int segment) {
-    // Horizontal baselines asked for by time events.
-    int horizontal = 0;
-    for (size_t k = from; k <= to; ++k) {
-      const double at = t_[size_t(raw[k].apex)];
-      if (InRange(7, at)) v1 = v0, horizontal = 7;
-      else if (InRange(8, at)) v0 = v1, horizontal = 8;
-      else if (InRange(9, at)) v0 = v1 = std::min(v0, v1), horizontal = 9;
+  // The latest-starting event of a horizontal kind (7, 8, 9) whose range
+  // holds the time, or null.
+  const TimeEvent* HorizontalAt(double time) const {
+    const TimeEvent* found = nullptr;
+    for (const TimeEvent& e : events_)
+      if (e.type >= 7 && e.type <= 9 && time >= e.time && time <= e.end) found = &e;
+    return found;
+  }
+
+  void SetBoundaries(DetectedPeak& p, int start, int end) const {
+    p.start = start, p.end = end;
+    p.startTime = t_[size_t(start)], p.endTime = t_[size_t(end)];
+    p.startValue = y_[size_t(start)], p.endValue = y_[size_t(end)];
+  }
+
+  // What lies under a small peak skimmed off its neighbour: from the
+  // valley along the neighbour's tail to where the tangent from the valley
+  // touches the signal beyond the small peak's apex (the tangent stays
+  // under the signal: of the points beyond the apex, the one seen from the
+  // valley at the lowest slope; before a peak at the start of a cluster,
+  // at the highest). A tail decays exponentially over the cluster's line
+  // (t0, v0)-(t1, v1), so where the signal at both ends lies clearly above
+  // that line the skim is the exponential through them; else the tangent.
+  struct Skim {
+    double tv = 0, hv = 0, tt = 0, ht = 0;  // valley and touch: time, value over the line (or value)
+    double t0 = 0, v0 = 0, t1 = 0, v1 = 0;  // the cluster's line
+    bool exponential = false;
+    double Base(double t) const { return t1 > t0 ? v0 + (v1 - v0) * (t - t0) / (t1 - t0) : v0; }
+    double At(double t) const {
+      const double f = tt != tv ? (t - tv) / (tt - tv) : 0;
+      return exponential ? Base(t) + hv * std::pow(ht / hv, f) : hv + (ht - hv) * f;
     }
+  };
+  Skim SkimUnder(int valley, int apex, int far, int otherApex, double t0, double v0, double t1, double v1) const {
+    Skim k;
+    k.t0 = t0, k.v0 = v0, k.t1 = t1, k.v1 = v1;
+    const int step = far > apex ? 1 : -1;
+    auto touch = [&](auto key) {  // the point of lowest (highest) slope from the valley
+      int best = -1;
+      double bestSlope = 0;
+      const double kv = key(valley), tv = t_[size_t(valley)];
+      for (int j = apex + step; step > 0 ? j <= far : j >= far; j += step) {
+        const double kj = key(j);
+        if (!std::isfinite(kj)) continue;
+        const double slope = (kj - kv) / (t_[size_t(j)] - tv);
+        if (best < 0 || (step > 0 ? slope < bestSlope : slope > bestSlope)) best = j, bestSlope = slope;
+      }
+      return best;
+    };
+    const int j = std::max(0, touch([&](int i) { return ValleyValue(i); }));
+    auto over = [&](int i) { return ValleyValue(i) - k.Base(t_[size_t(i)]); };
+    k.tv = t_[size_t(valley)], k.hv = ValleyValue(valley), k.tt = t_[size_t(j)], k.ht = ValleyValue(j);
+    if (!(over(valley) > 2 * sigma_ && over(j) > 2 * sigma_)) return k;
+    // The exponential through the touch that stays under the tail on the
+    // neighbour's side of the valley as far out as the touch lies on the
+    // other (the valley itself is partly the small peak's).
+    const double lt = std::log(over(j)), tt = t_[size_t(j)];
+    const int span = std::abs(j - valley);
+    const int from = step > 0 ? std::max(otherApex + 1, valley - span) : valley;
+    const int to = step > 0 ? valley : std::min(otherApex - 1, valley + span);
+    int anchor = valley;
+    double bound = 0;
+    for (int i = from; i <= to; ++i) {
+      if (!(over(i) > 2 * sigma_)) continue;
+      const double slope = (std::log(over(i)) - lt) / (t_[size_t(i)] - tt);
+      if (anchor == valley || (step > 0 ? slope > bound : slope < bound)) anchor = i, bound = slope;
+    }
+    k.exponential = true;
+    k.tv = t_[size_t(anchor)], k.hv = over(anchor), k.ht = over(j);
+    return k;
+  }
+  // Trapezoid area of the signal over a skim from a to b, counts x seconds.
+  double Area(int a, int b, const Skim& k) const {
+    double area = 0;
+    for (int i = a; i < b; ++i)
+      area += (y_[size_t(i)] - k.At(t_[size_t(i)]) + y_[size_t(i + 1)] - k.At(t_[size_t(i + 1)])) / 2 *
+              (t_[size_t(i + 1)] - t_[size_t(i)]);
+    return area * 60.0;
+  }
+
+  void AddSegment(const std::vector<RawPeak>& raw, size_t from, size_t to, double t0, double v0, double t1,
+                  double v1) {
+    const int segment = ++segment_;
     const size_t first = result_.peaks.size();
     for (size_t k = from; k <= to; ++k) {
       const RawPeak& r = raw[k];
       DetectedPeak p;
-      p.start = r.start, p.apex = r.apex, p.end = r.end;
-      p.startTime = t_[size_t(r.start)], p.endTime = t_[size_t(r.end)];
-      p.startValue = y_[size_t(r.start)], p.endValue = y_[size_t(r.end)];
+      p.apex = r.apex;
+      SetBoundaries(p, r.start, r.end);
       p.valleyStart = k > from, p.valleyEnd = k < to;
       p.baseStartTime = t0, p.baseStartValue = v0, p.baseEndTime = t1, p.baseEndValue = v1;
       p.baselineKind = r.forced ? kBaselineForced : to > from ? kBaselineValley : kBaselineNormal;
-      for (size_t e = from; e <= to; ++e)
-        if (InRange(7, t_[size_t(raw[e].apex)]) || InRange(8, t_[size_t(raw[e].apex)]) ||
-            InRange(9, t_[size_t(raw[e].apex)]))
-          p.baselineKind = kBaselineHorizontal, p.horizontalEvent = horizontal;
       p.segment = segment;
       p.forced = r.forced;
       p.area = Area(r.start, r.end, t0, v0, t1, v1);
@@ -659,24 +847,98 @@ class Detector {
         DetectedPeak& child = result_.peaks[side == 0 ? first : last];
         DetectedPeak& parent = result_.peaks[side == 0 ? first + 1 : last - 1];
         const double percent = PointValue(11, child.apexTime, p_.tangentPercent);
-        if (!(percent > 0) || child.height >= percent / 100.0 * parent.height) continue;
-        // Tangent from the child's far boundary on the baseline to the valley on the signal.
+        if (!(percent > 0)) continue;
         const int valley = side == 0 ? child.end : child.start;
-        const double tv = t_[size_t(valley)], sv = ValleyValue(valley);
-        double ta, va;
-        if (side == 0) ta = child.baseStartTime, va = Line(t0, v0, t1, v1, child.startTime);
-        else ta = child.endTime, va = Line(t0, v0, t1, v1, child.endTime);
-        const double tx0 = side == 0 ? ta : tv, vx0 = side == 0 ? va : sv;
-        const double tx1 = side == 0 ? tv : ta, vx1 = side == 0 ? sv : va;
-        const double skimmed = Area(child.start, child.end, tx0, vx0, tx1, vx1);
+        const Skim skim =
+            SkimUnder(valley, child.apex, side == 0 ? child.start : child.end, parent.apex, t0, v0, t1, v1);
+        const int touch = IndexAt(skim.tt);
+        const int a = std::min(valley, touch), b = std::max(valley, touch);
+        if (!ApexInside(a, child.apex, b)) continue;
+        // Small by its height over the skim: on a tail, the height over the
+        // cluster's baseline is mostly its neighbour's.
+        if (child.apexValue - skim.At(child.apexTime) >= percent / 100.0 * parent.height) continue;
+        const double skimmed = Area(a, b, skim);
         if (!(skimmed > 0)) continue;  // a shoulder, not a rider: the drop line stands
         parent.area += child.area - skimmed;
         child.area = skimmed;
-        child.baseStartTime = tx0, child.baseStartValue = vx0, child.baseEndTime = tx1, child.baseEndValue = vx1;
+        SetBoundaries(child, a, b);
+        child.baseStartTime = t_[size_t(a)], child.baseStartValue = skim.At(t_[size_t(a)]);
+        child.baseEndTime = t_[size_t(b)], child.baseEndValue = skim.At(t_[size_t(b)]);
         child.baselineKind = kBaselineTangent;
         Measure(child);
+        // Its height over the skim itself, which may curve.
+        child.baselineAtApex = skim.At(child.apexTime);
+        child.height = child.apexValue - child.baselineAtApex;
+        child.signalToNoise = child.height / sigma_;
       }
     }
+    // Horizontal baselines asked for by time events, for the peaks whose
+    // apex lies in an event's range; each run of peaks under one event (or
+    // none) becomes a segment of its own, those under none keep the line.
+    std::vector<std::pair<size_t, size_t>> runs;  // [from, to) in the results
+    for (size_t k = first; k < result_.peaks.size();) {
+      const TimeEvent* e = HorizontalAt(result_.peaks[k].apexTime);
+      size_t end = k + 1;
+      while (end < result_.peaks.size() && HorizontalAt(result_.peaks[end].apexTime) == e) ++end;
+      runs.push_back({k, end});
+      if (e) {
+        const double from = result_.peaks[k].startTime, till = result_.peaks[end - 1].endTime;
+        const double l0 = Line(t0, v0, t1, v1, from), l1 = Line(t0, v0, t1, v1, till);
+        const double level = e->type == 7 ? l0 : e->type == 8 ? l1 : std::min(l0, l1);
+        for (size_t q = k; q < end; ++q) {
+          DetectedPeak& p = result_.peaks[q];
+          if (p.baselineKind == kBaselineTangent) continue;
+          p.baseStartTime = from, p.baseEndTime = till, p.baseStartValue = p.baseEndValue = level;
+          p.baselineKind = kBaselineHorizontal;
+          p.horizontalEvent = e->type;
+          p.area = Area(p.start, p.end, from, level, till, level);
+          Measure(p);
+        }
+      }
+      k = end;
+    }
+    for (size_t run = 1; run < runs.size(); ++run) {
+      const int own = ++segment_;
+      for (size_t q = runs[run].first; q < runs[run].second; ++q) result_.peaks[q].segment = own;
+    }
+  }
+
+  // Inhibited points and the insides of forced peaks are taken from the
+  // peaks found about them: a peak whose apex lies there is dropped, one
+  // that reaches into them ends (or starts) at their edge, under the
+  // baseline it has without them.
+  void TakeRanges() {
+    std::vector<char> taken(inhibited_);
+    for (const DetectedPeak& f : result_.peaks)
+      if (f.forced)
+        for (int k = f.start + 1; k < f.end; ++k) taken[size_t(k)] = 1;
+    std::vector<DetectedPeak> kept;
+    for (DetectedPeak p : result_.peaks) {
+      if (!p.forced) {
+        if (taken[size_t(p.apex)]) continue;
+        int s = p.start, e = p.end;
+        for (int k = p.apex - 1; k >= p.start; --k)
+          if (taken[size_t(k)]) {
+            s = k + 1;
+            break;
+          }
+        for (int k = p.apex + 1; k <= p.end; ++k)
+          if (taken[size_t(k)]) {
+            e = k - 1;
+            break;
+          }
+        if (s != p.start || e != p.end) {
+          if (!ApexInside(s, p.apex, e)) continue;
+          if (s != p.start) p.valleyStart = false;
+          if (e != p.end) p.valleyEnd = false;
+          SetBoundaries(p, s, e);
+          p.area = Area(s, e, p.baseStartTime, p.baseStartValue, p.baseEndTime, p.baseEndValue);
+          Measure(p);
+        }
+      }
+      if (ApexInside(p.start, p.apex, p.end)) kept.push_back(p);
+    }
+    result_.peaks.swap(kept);
   }
 
   void ApplyGroupAndReject() {
@@ -730,7 +992,8 @@ class Detector {
   std::vector<TimeEvent> events_;
   DetectionResult result_;
   double dt_ = 0, sigma_ = 0, sigmaS_ = 0, threshold_ = 0;
-  std::vector<double> width_, s_, m_, d_;
+  int segment_ = 0;
+  std::vector<double> width_, s_, m_, d_, r_, drift_, course_;
   // Scratch space of the baseline fits.
   mutable std::vector<int> scratchPoints_;
   mutable std::vector<char> scratchUse_;

@@ -12,31 +12,46 @@
 //  2. Smoothing for detection only: quadratic Savitzky-Golay, half width
 //     about half the peak width in points (the width in force at each point,
 //     width time events included). Areas and heights use the signal itself.
-//  3. Slope: the central difference of the smoothed trace; its noise
-//     sigma_d is measured like the signal's; for values smoothed before, it
-//     is taken no larger than what the noise of the values before the
-//     smoothing makes of it (correlated over many points, the slope's noise
-//     is measured poorly on a short trace). A peak starts where two
-//     consecutive slopes exceed k x sigma_d (k = 15 / slope sensitivity,
-//     1..15), its apex is where the slope turns negative, it ends where the
-//     slope stays above -k x sigma_d; a rise before that end makes a valley
-//     (drop to valley) and the peaks share one baseline (a cluster).
+//  3. Slope: the central difference of the smoothed trace, less the drift
+//     about it (the middle of the densest half of the slopes over a hundred
+//     widths and at least five minutes, so that a long tail or a broad peak
+//     is no drift); its noise sigma_d is measured like the signal's; for
+//     values smoothed before, it is taken no larger than what the noise of
+//     the values before the smoothing makes of it (correlated over many
+//     points, the slope's noise is measured poorly on a short trace). A
+//     peak starts where two consecutive slopes exceed k x sigma_d (k = 15 /
+//     slope sensitivity, 1..15), its apex is where the slope turns negative,
+//     it ends where the slope stays above -k x sigma_d (it does not fall
+//     below again within two widths, and the signal is no longer well above
+//     where the peak began: a top clipped flat is no end); a rise before
+//     that end makes a valley (drop to valley) and the peaks share one
+//     baseline (a cluster). A rise is a valley only where the signal itself
+//     falls to it and rises after it by more than twice the noise; the
+//     apex of every peak lies strictly between its boundaries.
 //  4. Baseline and boundaries of each cluster: a line fitted by least
 //     squares to the signal on both sides (three peak widths a side, at
 //     least 20 points, starting half a width out, never past a neighbour;
-//     points beyond three robust sigmas dropped and the line fitted again).
-//     From the outer apexes the boundaries walk out until the smoothed
-//     signal is within twice the smoothed trace's noise about that line,
-//     then a quarter of a peak width further for the tail under the band (never
-//     more than one width beyond where the slope scan ended the peak). The
-//     line is fitted again outside the new boundaries and the walk repeated,
-//     up to three times, until the boundaries hold. Without room for a
-//     window outside the scan's boundaries, the first walk starts from the
-//     line through the signal at them.
+//     points beyond three robust sigmas dropped and the line fitted again;
+//     time events do not stop the windows). From the outer apexes the boundaries walk out until the
+//     smoothed signal is within twice the smoothed trace's noise about
+//     that line, then a quarter of a peak width further for the tail under
+//     the band; more than one width beyond where the slope scan ended the
+//     peak only while the signal still comes down toward the line by more
+//     than that band within four widths (a long tail or front). The line is
+//     fitted again outside the new boundaries and the walk repeated, up to
+//     three times, until the boundaries hold. Without room for a window
+//     outside the scan's boundaries, the first walk starts from the line
+//     through the signal at them.
 //  5. A valley lying more than 3 sigma below the cluster's baseline splits
 //     the cluster (the baseline may not cross the signal). A first or last
-//     peak of a cluster smaller than the tangent percentage of its
-//     neighbour is skimmed by a tangent from the valley to its far end.
+//     peak of a cluster whose height over its skim is less than the
+//     tangent percentage of its neighbour's is skimmed: from the valley to
+//     where the tangent from the valley touches the signal beyond its apex
+//     (the line from the valley that stays under the signal), along that
+//     tangent, or where the tail lies clearly above the cluster's baseline
+//     along the exponential through the touch that stays under the tail on
+//     the neighbour's side. It ends where the tangent touches; the tail
+//     under the skim stays with its neighbour.
 //  6. Areas: trapezoids of signal minus baseline between the boundaries,
 //     in counts x seconds; height and apex time from the parabola through
 //     the smoothed apex and its neighbours.
@@ -47,6 +62,10 @@
 #include <vector>
 
 #include "holbrin/dh_records.h"
+
+// The detector is reached by the engine inside this library and by its
+// tests from outside.
+#define HOLBRIN_DETECTOR_API __attribute__((visibility("default")))
 
 namespace holbrin {
 
@@ -72,6 +91,13 @@ struct DetectionParams {
 //  8 horizontal backward                          9 horizontal minimum
 // 10 signal-to-noise minimum (value)             11 tangent percentage (value)
 // 12 peak reject (value, area)
+// A range event acts on its range only. Peaks are found and their baselines
+// fitted as without inhibits and forced peaks; a peak whose apex lies in an
+// inhibited range or a forced peak is dropped, one reaching into them ends
+// (or starts) at their edge under the baseline it has. A horizontal event
+// levels the baseline under the peaks whose apex lies in its range (at the
+// line's value where the first of them starts, where the last ends, or the
+// lower of the two); the peaks beside them keep their line.
 struct TimeEvent {
   double time;
   int type;
@@ -124,7 +150,7 @@ std::vector<double> SmoothingWeights(int kind, int h);
 
 // times ascending (minutes), values the signal. Fewer than five points, or
 // non-finite values, give no peaks and an error.
-DetectionResult DetectPeaks(const std::vector<double>& times, const std::vector<double>& values,
+HOLBRIN_DETECTOR_API DetectionResult DetectPeaks(const std::vector<double>& times, const std::vector<double>& values,
                             const DetectionParams& params, std::vector<TimeEvent> events);
 
 }  // namespace holbrin
