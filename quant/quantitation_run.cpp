@@ -31,6 +31,16 @@ void CheckControlWord(HWND window) {
   }
 }
 
+// The MS data's column names into the results header's lists: every
+// character the name field holds, a full name without a terminator.
+template <size_t Count, size_t Width, size_t SourceCount>
+int16_t CopyNames(char (&to)[Count][Width], const char16_t (&from)[SourceCount][Width], int count) {
+  const int n = std::clamp<int>(count, 0, int(std::min(Count, SourceCount)));
+  for (int i = 0; i < n; ++i)
+    for (size_t k = 0; k < Width; ++k) to[i][k] = char(from[i][k] & 0x7F);
+  return int16_t(n);
+}
+
 std::string DateText(int32_t time, bool date) {
   if (time == 0) return date ? "(Date" : "Unknown)";
   const time_t t = time;
@@ -299,12 +309,8 @@ BOOL Run::Execute() {
     header_.processedTime = uint32_t(GetCurrentDateTime());
     header_.version = RESULTS_FORMAT_VERSION;
     header_.stepCoding = RESULTS_STEP_CODING;
-    header_.firstNameCount = int16_t(std::clamp<int>(info_.extraColumnCount, 0, 20));
-    for (int i = 0; i < header_.firstNameCount; ++i)
-      for (int k = 0; k < 13; ++k) header_.firstNames[i][k] = char(info_.extraColumnNames[i][k] & 0x7F);
-    header_.secondNameCount = int16_t(std::clamp<int>(info_.secondColumnCount, 0, 5));
-    for (int i = 0; i < header_.secondNameCount; ++i)
-      for (int k = 0; k < 13; ++k) header_.secondNames[i][k] = char(info_.secondColumnNames[i][k] & 0x7F);
+    header_.firstNameCount = CopyNames(header_.firstNames, info_.extraColumnNames, info_.extraColumnCount);
+    header_.secondNameCount = CopyNames(header_.secondNames, info_.secondColumnNames, info_.secondColumnCount);
     header_.global1062 = global_.headerValue2631;
     const bool ok = WriteTolResults(s, &header_) != FALSE;
     CloseSection(s);

@@ -8,7 +8,9 @@
 // peak its separation code, and the method records their fit settings,
 // and again when an amount past the calibrated range came to carry "C",
 // and when the header came to mark the steps' separation codes: with the
-// mark zeroed the digests were those before.)
+// mark zeroed the digests were those before; and when the header came to
+// keep a trace label's 14th character, which the runs' "Ion Time(uSec)"
+// fills: with 13 characters kept the digests were those before.)
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -95,10 +97,10 @@ TEST_P(ResultsDigestTest, TheResultSectionsKeepTheirBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, ResultsDigestTest,
-                         ::testing::Values(DigestCase{"analysis", SAMPLE_ANALYSIS, 10, 0, 0x52ccc13b77871e56ull, 0x62d570117bf5e454ull, 0x47fe0d7eaf8e51e3ull},
-                                           DigestCase{"calibration", SAMPLE_CALIBRATION, 10, 0, 0x70f4aa9b46d73729ull, 0x62d570117bf5e454ull, 0x47fe0d7eaf8e51e3ull},
-                                           DigestCase{"unknowns", SAMPLE_ANALYSIS, 12, 3, 0xc6616df149082570ull, 0x0c43342f8041fa3aull, 0x47fe0d7eaf8e51e3ull},
-                                           DigestCase{"unknowns_files_kept", SAMPLE_ANALYSIS, 12, 3, 0xc6616df149082570ull, 0x0c43342f8041fa3aull, 0x47fe0d7eaf8e51e3ull, true}),
+                         ::testing::Values(DigestCase{"analysis", SAMPLE_ANALYSIS, 10, 0, 0xe195491077bb57b9ull, 0x62d570117bf5e454ull, 0x47fe0d7eaf8e51e3ull},
+                                           DigestCase{"calibration", SAMPLE_CALIBRATION, 10, 0, 0xbc8c070087d800f6ull, 0x62d570117bf5e454ull, 0x47fe0d7eaf8e51e3ull},
+                                           DigestCase{"unknowns", SAMPLE_ANALYSIS, 12, 3, 0x0cc0da4036d83a87ull, 0x0c43342f8041fa3aull, 0x47fe0d7eaf8e51e3ull},
+                                           DigestCase{"unknowns_files_kept", SAMPLE_ANALYSIS, 12, 3, 0x0cc0da4036d83a87ull, 0x0c43342f8041fa3aull, 0x47fe0d7eaf8e51e3ull, true}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 // A calibration stores each compound's new point in the method and, with

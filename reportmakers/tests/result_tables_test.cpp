@@ -714,6 +714,63 @@ TEST_F(QuantitatedTables, NarrowFixedTablesOnPagesKeepEveryCellOnItsLine) {
   EXPECT_TRUE(shortType);
 }
 
+// The ion time is the run's first user trace: its label reaches the
+// results header whole, so both tables print it as the ion time column, 10
+// wide with whole microseconds, on pages and in the text file.
+TEST_F(QuantitatedTables, IonTimeColumnKeepsItsWholeLabelInBothTables) {
+  ASSERT_GE(section_.header.firstNameCount, 1);
+  EXPECT_EQ(std::string(section_.header.firstNames[0], sizeof section_.header.firstNames[0]), "Ion Time(uSec)");
+  const auto set = TableColumnSet({56, 34, 2});
+  auto whole = [](std::string v) {
+    v = report_text::Trim(v);
+    return !v.empty() && std::all_of(v.begin(), v.end(), [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)) != 0; });
+  };
+  for (int16_t targets : {1, 0}) {
+    SCOPED_TRACE(targets ? "target table" : "peak table");
+    // The text file: the label as the heading, whole numbers under it.
+    const auto lines = Text([&](CReportOutput* out) {
+      EXPECT_TRUE(RPTS_WriteColumnResultsTable(out, wf_, 0x3F, set.data(), targets, 0, 3, 0, 0, 400));
+    });
+    std::vector<std::string> h;
+    const auto rows = Rows(lines, 0, &h);
+    ASSERT_FALSE(rows.empty());
+    const size_t ion = Column(h, "Ion Time(uSec)");
+    for (const auto& f : rows) EXPECT_TRUE(whole(f[ion])) << f[ion];
+
+    // Pages: the heading's second line is "(uSec)", the column 10 wide, its cells whole numbers.
+    STRUCT_REPORT_PREFS prefs{};
+    KELT_ResetDefReportPrefs(&prefs);
+    char reports[MAX_PATH] = "C:\\Data\\IONTIME.MSR";
+    {
+      CRptsFileHandler maker(nullptr);
+      ASSERT_TRUE(maker.MakeThisNewFile(reports));
+    }
+    {
+      CReportOutput out(reports, &prefs, 80, 72, 2, REPORT_OUTPUT_PAGES);
+      EXPECT_TRUE(RPTS_WriteColumnResultsTable(&out, wf_, 0x3F, set.data(), targets, 0, 3, 0, 2, 78));
+      out.EndPage();
+    }
+    CRptsFileHandler file(reports, nullptr);
+    ASSERT_GE(file.GetCountOfPages(), 1);
+    const Played played = PlayStored(file, 0);
+    auto column = [](const ::Text& t) { return int(std::lround(double(t.x) * 80 / 32767.0)); };
+    int unitAt = -1, minutesAt = -1;
+    for (const ::Text& t : played.texts) {
+      if (t.text == "(uSec)") unitAt = column(t);
+      if (t.text == "(min)") minutesAt = column(t);
+    }
+    ASSERT_GE(unitAt, 0) << "no \"(uSec)\" heading";
+    EXPECT_EQ(minutesAt - unitAt, 10);
+    int cells = 0;
+    for (const ::Text& t : played.texts)
+      if (column(t) == unitAt && t.text != "Ion Time" && t.text != "(uSec)" && t.text.find('_') == std::string::npos) {
+        EXPECT_TRUE(whole(t.text)) << t.text;
+        ++cells;
+      }
+    EXPECT_EQ(cells, int(rows.size()));
+  }
+}
+
 // The narrow compound table writes each amount with its units in the 17
 // columns left on the line: units longer than four characters take the
 // place of the amount's padding, never cut, and an amount of a thousand or

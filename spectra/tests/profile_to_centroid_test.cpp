@@ -222,13 +222,14 @@ TEST_F(ProfileToCentroid, ConversionsOfOneRunAgreeByteForByte) {
 
 // The converted run pinned bit for bit under two settings: a change of the
 // centroid engine that moves any centroid, count or header changes the
-// digest.
+// digest. (Taken again when the run's first extra column came to hold its
+// name's 14 characters whole; the centroids were those before.)
 TEST_F(ProfileToCentroid, ConvertedRunKeepsItsDigest) {
   struct Case {
     uint16_t smooth, search, centroid;
     uint64_t digest;
   };
-  const Case cases[] = {{3, 3, 0, 0xc11176c0f27ea47bull}, {1, 5, 9, 0x2d61768e37afe9fcull}};
+  const Case cases[] = {{3, 3, 0, 0x138ef255aa4ef2ecull}, {1, 5, 9, 0x9e2b5389cb7fdd8dull}};
   for (const Case& c : cases) {
     const std::vector<uint8_t> params = CentroidParams(c.smooth, c.search, c.centroid);
     ASSERT_EQ(KELT_ConvertProfileToCentroidDataFile(path_.c_str(), target_, params.data(), 1, 0.6, 0, 0), 1);
