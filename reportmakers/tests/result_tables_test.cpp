@@ -311,6 +311,21 @@ size_t Column(const std::vector<std::string>& headings, const std::string& name,
   return 0;
 }
 
+// A new reports file at `reports` holding the 80-column page that write
+// fills (the report preferences reset); false when the file cannot be made.
+bool WritePage(char* reports, const std::function<void(CReportOutput*)>& write) {
+  STRUCT_REPORT_PREFS prefs{};
+  KELT_ResetDefReportPrefs(&prefs);
+  {
+    CRptsFileHandler maker(nullptr);
+    if (!maker.MakeThisNewFile(reports)) return false;
+  }
+  CReportOutput out(reports, &prefs, 80, 72, 2, REPORT_OUTPUT_PAGES);
+  write(&out);
+  out.EndPage();
+  return true;
+}
+
 class QuantitatedTables : public quant_test::EngineTest {
  protected:
   void SetUp() override {
@@ -682,20 +697,12 @@ TEST_F(QuantitatedTables, NarrowFixedTablesOnPagesKeepEveryCellOnItsLine) {
   std::memset(st + 6, 0, 41);
   std::memcpy(st + 6, longName, 40);
   PutSection(kTablesSample, RESULTS_SECTION, bytes);
-  STRUCT_REPORT_PREFS prefs{};
-  KELT_ResetDefReportPrefs(&prefs);
   char reports[MAX_PATH] = "C:\\Data\\NARROW.MSR";
-  {
-    CRptsFileHandler maker(nullptr);
-    ASSERT_TRUE(maker.MakeThisNewFile(reports));
-  }
-  {
-    CReportOutput out(reports, &prefs, 80, 72, 2, REPORT_OUTPUT_PAGES);
-    out.WriteHeaderLines();
-    EXPECT_TRUE(RPTS_WriteTargetCompoundTable(&out, wf_, 0x3F, 1, 2, 1, 0));
-    EXPECT_TRUE(RPTS_WriteUnidentifiedPeakTable(&out, wf_, 0x3F, 2, 1, 0));
-    out.EndPage();
-  }
+  ASSERT_TRUE(WritePage(reports, [&](CReportOutput* out) {
+    out->WriteHeaderLines();
+    EXPECT_TRUE(RPTS_WriteTargetCompoundTable(out, wf_, 0x3F, 1, 2, 1, 0));
+    EXPECT_TRUE(RPTS_WriteUnidentifiedPeakTable(out, wf_, 0x3F, 2, 1, 0));
+  }));
   CRptsFileHandler file(reports, nullptr);
   ASSERT_GE(file.GetCountOfPages(), 1);
   bool cut = false, shortType = false;
@@ -904,18 +911,10 @@ TEST_F(QuantitatedTables, IonTimeColumnKeepsItsWholeLabelInBothTables) {
     for (const auto& f : rows) EXPECT_TRUE(whole(f[ion])) << f[ion];
 
     // Pages: the heading's second line is "(uSec)", the column 10 wide, its cells whole numbers.
-    STRUCT_REPORT_PREFS prefs{};
-    KELT_ResetDefReportPrefs(&prefs);
     char reports[MAX_PATH] = "C:\\Data\\IONTIME.MSR";
-    {
-      CRptsFileHandler maker(nullptr);
-      ASSERT_TRUE(maker.MakeThisNewFile(reports));
-    }
-    {
-      CReportOutput out(reports, &prefs, 80, 72, 2, REPORT_OUTPUT_PAGES);
-      EXPECT_TRUE(RPTS_WriteColumnResultsTable(&out, wf_, 0x3F, set.data(), targets, 0, 3, 0, 2, 78));
-      out.EndPage();
-    }
+    ASSERT_TRUE(WritePage(reports, [&](CReportOutput* out) {
+      EXPECT_TRUE(RPTS_WriteColumnResultsTable(out, wf_, 0x3F, set.data(), targets, 0, 3, 0, 2, 78));
+    }));
     CRptsFileHandler file(reports, nullptr);
     ASSERT_GE(file.GetCountOfPages(), 1);
     const Played played = PlayStored(file, 0);
@@ -961,19 +960,11 @@ TEST_F(QuantitatedTables, NarrowTableAmountsKeepTheirFieldAndTheirUnitsWhole) {
     std::memcpy(st + offsetof(STRUCT_RESULT_STEP, amount), &c.amount, sizeof c.amount);
   }
   PutSection(kTablesSample, RESULTS_SECTION, bytes);
-  STRUCT_REPORT_PREFS prefs{};
-  KELT_ResetDefReportPrefs(&prefs);
   char reports[MAX_PATH] = "C:\\Data\\UNITS.MSR";
-  {
-    CRptsFileHandler maker(nullptr);
-    ASSERT_TRUE(maker.MakeThisNewFile(reports));
-  }
-  {
-    CReportOutput out(reports, &prefs, 80, 72, 2, REPORT_OUTPUT_PAGES);
-    out.WriteHeaderLines();
-    EXPECT_TRUE(RPTS_WriteTargetCompoundTable(&out, wf_, 0x3F, 0, 2, 0, 0));
-    out.EndPage();
-  }
+  ASSERT_TRUE(WritePage(reports, [&](CReportOutput* out) {
+    out->WriteHeaderLines();
+    EXPECT_TRUE(RPTS_WriteTargetCompoundTable(out, wf_, 0x3F, 0, 2, 0, 0));
+  }));
   CRptsFileHandler file(reports, nullptr);
   ASSERT_GE(file.GetCountOfPages(), 1);
   const locale_numbers::Form form = locale_numbers::Of("en-US");
