@@ -311,6 +311,17 @@ size_t Column(const std::vector<std::string>& headings, const std::string& name,
   return 0;
 }
 
+// The lines of a text file, their line ends taken off.
+std::vector<std::string> TextLines(const char* path) {
+  std::ifstream in(win::paths::ToHost(path), std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(l);
+  }
+  return lines;
+}
+
 // A new reports file at `reports` holding the 80-column page that write
 // fills (the report preferences reset); false when the file cannot be made.
 bool WritePage(char* reports, const std::function<void(CReportOutput*)>& write) {
@@ -578,12 +589,7 @@ TEST_F(QuantitatedTables, SampleReportPagesStayOnTheirLinesAndItsTextFileHoldsTh
   // both tables with one row per step.
   const char kText[] = "C:\\Data\\SAMPLE.TXT";
   ASSERT_TRUE(r::MakeSampleReportText(kTablesMethod, section, kTablesSample, kText, "\t", nullptr, 0, 0));
-  std::ifstream in(win::paths::ToHost(kText), std::ios::binary);
-  std::vector<std::string> lines;
-  for (std::string l; std::getline(in, l);) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    lines.push_back(l);
-  }
+  const std::vector<std::string> lines = TextLines(kText);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(report_text::Trim(lines[0]), "Recovery 100% check");
   EXPECT_EQ(report_text::Trim(lines[1]), "Sample Report for sample.kms");
@@ -786,12 +792,7 @@ class FactorTables : public quant_test::EngineTest {
     EXPECT_TRUE(DoTolmarQuantitation(nullptr, kTablesSample, kTablesMethod, options));
     const char kText[] = "C:\\Data\\FACTORS.TXT";
     EXPECT_TRUE(r::MakeSampleReportText(kTablesMethod, section_, kTablesSample, kText, "\t", nullptr, 0, 0));
-    std::ifstream in(win::paths::ToHost(kText), std::ios::binary);
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);) {
-      if (!l.empty() && l.back() == '\r') l.pop_back();
-      lines.push_back(l);
-    }
+    const std::vector<std::string> lines = TextLines(kText);
     rows->clear();
     std::vector<std::string> h;
     size_t next = 0;
