@@ -20,9 +20,10 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The locale's form of a plain number text ("-1234.50"); false when the
 // platform refuses it.
-bool FormatWithLocale(const std::string& number, UINT digits, std::string& out) {
+bool FormatWithLocale(const std::string& number, UINT digits, std::string& out, bool grouped = true) {
   NUMBERFMTA format = kelt::lib::NumberFormat();
   format.NumDigits = digits;
+  if (!grouped) format.Grouping = 0;
   char buffer[51] = {};
   if (GetNumberFormatA(LOCALE_USER_DEFAULT, 0, number.c_str(), &format, buffer, 50) <= 0) return false;
   out = buffer;
@@ -84,9 +85,7 @@ bool IsNumberFormat(const char* format) {
   return conversions == 1;
 }
 
-}  // namespace
-
-std::string LocalNumberText(const std::string& text) {
+std::string LocalText(const std::string& text, bool grouped) {
   if (text.size() < 2 || text.size() > 100) return text;
   size_t start = 0;
   while (start < text.size() && (text[start] == ' ' || text[start] == '+')) ++start;
@@ -100,7 +99,7 @@ std::string LocalNumberText(const std::string& text) {
     decimals = static_cast<UINT>(end - dot - 1);
   }
   std::string mantissa;
-  if (!FormatWithLocale(text.substr(start, end - start), decimals, mantissa)) return text;
+  if (!FormatWithLocale(text.substr(start, end - start), decimals, mantissa, grouped)) return text;
   std::string result = lead + mantissa;
   // An exponent: 'e' or 'E', a sign, exactly three digits.
   const bool exponent = end + 5 <= text.size() && (text[end] == 'e' || text[end] == 'E') &&
@@ -119,6 +118,12 @@ std::string LocalNumberText(const std::string& text) {
     result += raw;
   return result + text.substr(end + 5);
 }
+
+}  // namespace
+
+std::string LocalNumberText(const std::string& text) { return LocalText(text, true); }
+
+std::string LocalUngroupedNumberText(const std::string& text) { return LocalText(text, false); }
 
 double ExponentThreshold() {
   const int16_t index = kelt::prefs::DefaultGlobalPrefs().misc.exponentThreshold;

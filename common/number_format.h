@@ -53,6 +53,9 @@ KELT_API int16_t KELT_SetPlotReportOverrides(double factor, int16_t flag);
 namespace kelt::numbers {
 // The same rules on std::string, for the library's own code.
 KELT_CLASS std::string LocalNumberText(const std::string& text);
+// The same in the locale's decimal sign without grouping, for numbers
+// that stand in a list where a grouping mark would read as a separator.
+KELT_CLASS std::string LocalUngroupedNumberText(const std::string& text);
 // "%.3e" when the general preferences ask for exponents and value is not
 // below their threshold, else fixedFormat (one double).
 KELT_CLASS std::string ThresholdFormat(double value, const char* fixedFormat);

@@ -52,6 +52,11 @@ inline constexpr uint32_t kCountOfKind[6] = {offsetof(STRUCT_RESULTS_HEADER, cou
                                              offsetof(STRUCT_RESULTS_HEADER, countFailed),     offsetof(STRUCT_RESULTS_HEADER, countTIC),
                                              offsetof(STRUCT_RESULTS_HEADER, countUnknown),    offsetof(STRUCT_RESULTS_HEADER, countDuplicate)};
 inline constexpr uint32_t kVersion = offsetof(STRUCT_RESULTS_HEADER, version);
+// The user-trace labels: a count, then 14-byte texts, a full one unterminated.
+inline constexpr uint32_t kTraceCount = offsetof(STRUCT_RESULTS_HEADER, firstNameCount);  // i16
+inline constexpr uint32_t kTraceLabels = offsetof(STRUCT_RESULTS_HEADER, firstNames);
+inline constexpr uint32_t kTraceLabelSize = sizeof(STRUCT_RESULTS_HEADER::firstNames[0]);
+inline constexpr int kTraceLabelCount = int(sizeof(STRUCT_RESULTS_HEADER::firstNames) / kTraceLabelSize);
 }  // namespace header
 
 // One step (STRUCT_RESULT_STEP, 1,375 bytes).

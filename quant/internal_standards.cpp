@@ -11,6 +11,7 @@
 
 #include "fandor/library_search.h"
 #include "holbrin/holbrin.h"
+#include "quant/amount_factors.h"
 #include "quant/compound_fields.h"
 #include "quant/compound_integration.h"
 #include "quant/peak_flags.h"
@@ -275,10 +276,12 @@ BOOL QuantitateUnknownPeaks(const char* dataFile, const STRUCT_DH_GLOBAL_PARAMS*
     return FALSE;
   }
   const int32_t g1 = FirstGroupSize(h), total = CountTolResultSteps(s);
-  const double numerator = OptionField<float>(options, OPTIONS_SCALE_NUMERATOR);
-  const double denominator = OptionField<float>(options, OPTIONS_SCALE_DENOMINATOR);
-  // A scale without a denominator leaves the amounts unscaled.
-  const double scale = denominator != 0 && std::isfinite(numerator / denominator) ? numerator / denominator : 1.0;
+  // Every factor an amount takes must apply (quant/amount_factors.h);
+  // a peak whose amount cannot be computed is marked so, never left with
+  // its raw size as its amount.
+  double numerator = 0, denominator = 0;
+  const bool scaleApplies = quant::OptionsScaleApplies(options, &numerator, &denominator);
+  const double scale = numerator / denominator;
   const bool byStandard = global->unknownQuantKind == 0 || global->unknownQuantKind == 1;
   const float factor = float(global->unknownResponseFactor);
   for (int32_t i = g1; i < total && i <= 0xFFFF; ++i) {
@@ -286,18 +289,27 @@ BOOL QuantitateUnknownPeaks(const char* dataFile, const STRUCT_DH_GLOBAL_PARAMS*
     if (!ReadTolResultStep(s, uint16_t(i), &p)) continue;
     const double response = h.responseBasis == 1 ? p.area : p.height;
     if (!byStandard) {
-      if (factor == 0 || !std::isfinite(factor)) continue;
-      p.amount = float(scale * (response / factor));
-      if (factor == 1.0f) PutText(p.units, "Counts");
+      if (!scaleApplies || !quant::FactorApplies(factor)) {
+        quant::MarkAmountNotComputed(&p);
+      } else {
+        p.amount = float(scale * (response / factor));
+        if (factor == 1.0f) PutText(p.units, "Counts");
+      }
     } else {
       const int32_t k = FindNearestIS(p.retentionTime, table);
       if (k < 0) continue;
       const ACTIVE_IS_ENTRY& e = table->entries[k];
       const double standardResponse = h.responseBasis == 1 ? e.area : e.height;
-      if (!(e.amount != 0) || !(standardResponse != 0)) continue;
+      const bool standard = HasLetter(p, 'S');
+      if (!quant::FactorApplies(e.amount) || !quant::FactorApplies(standardResponse) || (!standard && !scaleApplies)) {
+        quant::MarkAmountNotComputed(&p);
+        RebuildLetters(&p);
+        WriteTolResultStep(s, uint16_t(i), &p);
+        continue;
+      }
       const double r = standardResponse / e.amount;
       double amount = response / r;
-      if (!HasLetter(p, 'S')) amount *= scale;
+      if (!standard) amount *= scale;
       p.amount = float(amount);
       p.standardNumber = int16_t(e.compoundNumber);
       p.standardAmount = e.amount;

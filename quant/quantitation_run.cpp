@@ -33,6 +33,16 @@ void CheckControlWord(HWND window) {
   }
 }
 
+// The MS data's column names into the results header's lists: every
+// character the name field holds, a full name without a terminator.
+template <size_t Count, size_t Width, size_t SourceCount>
+int16_t CopyNames(char (&to)[Count][Width], const char16_t (&from)[SourceCount][Width], int count) {
+  const int n = std::clamp<int>(count, 0, int(std::min(Count, SourceCount)));
+  for (int i = 0; i < n; ++i)
+    for (size_t k = 0; k < Width; ++k) to[i][k] = char(from[i][k] & 0x7F);
+  return int16_t(n);
+}
+
 std::string DateText(int32_t time, bool date) {
   // Local time, as every other stamp the workstation shows.
   std::tm parts{};
@@ -66,12 +76,6 @@ using namespace morvex_run;
 
 constexpr char kClaimOwner[] = "MS Data Handling";
 constexpr uint32_t kClaimWaitMs = 30000;
-
-// The amount scale of the options (numerator / denominator); 1 without one.
-double AmountScale(const void* options) {
-  const double n = Opt<float>(options, OPTIONS_SCALE_NUMERATOR), d = Opt<float>(options, OPTIONS_SCALE_DENOMINATOR);
-  return n != 0 && d != 0 && std::isfinite(n / d) ? n / d : 1.0;
-}
 
 double ResponseFactor(const STRUCT_DH_COMPOUND& c) {
   const float f = c.responseMultiplier;
@@ -230,6 +234,7 @@ bool Run::Checks(bool copyMethod) {
       Note(window_, copyMethod ? "Can't determine Air Flow Scaling Factor." : "Can't determine Air Flow Scaling Factor");
     }
   }
+  NoteFactorsNotApplied();
   // "DataMethod" in the method, and the method copied into the data file.
   if (!HoldsDataMethod(methodFile_, id_, address_, global_.quant))
     WriteDataMethod(methodFile_, id_, address_, "1", &global_.quant);
@@ -285,12 +290,8 @@ BOOL Run::Execute() {
     header_.processedTime = uint32_t(GetCurrentDateTime());
     header_.version = RESULTS_FORMAT_VERSION;
     header_.stepCoding = RESULTS_STEP_CODING;
-    header_.firstNameCount = int16_t(std::clamp<int>(info_.extraColumnCount, 0, 20));
-    for (int i = 0; i < header_.firstNameCount; ++i)
-      for (int k = 0; k < 13; ++k) header_.firstNames[i][k] = char(info_.extraColumnNames[i][k] & 0x7F);
-    header_.secondNameCount = int16_t(std::clamp<int>(info_.secondColumnCount, 0, 5));
-    for (int i = 0; i < header_.secondNameCount; ++i)
-      for (int k = 0; k < 13; ++k) header_.secondNames[i][k] = char(info_.secondColumnNames[i][k] & 0x7F);
+    header_.firstNameCount = CopyNames(header_.firstNames, info_.extraColumnNames, info_.extraColumnCount);
+    header_.secondNameCount = CopyNames(header_.secondNames, info_.secondColumnNames, info_.secondColumnCount);
     header_.global1062 = global_.headerValue2631;
     const bool ok = WriteTolResults(s, &header_) != FALSE;
     CloseSection(s);
@@ -844,27 +845,28 @@ void Run::UseResponse(HDHTABLE table, int32_t index, bool standardsPass, bool st
     dataRecords_.Put(dataFile_, id_, address_, "1", index, restored);
   } else if (found && step.rawResults == 0 && effectiveType_ != 1 && global_.quant.calculationType != 1 &&
              !(step.resultFlags & PF_FAILED_TESTS)) {
-    // Amounts from the compound's curve; a result kept with a failed test
-    // keeps the -1.0 its integration gave it.
+    // Amounts from the compound's curve, when the factors they take apply; a
+    // result kept with a failed test keeps the -1.0 its integration gave it.
     const char* units = c.units;
-    if (standardsPass) {
+    double scale = 1.0, multiplier = 1.0, divisor = 1.0;
+    if (!AmountFactorsApply(standardsPass, step, &scale, &multiplier, &divisor)) {
+      quant::MarkAmountNotComputed(&step);
+      MakeStepLetters(&step, c.flags, global_.quant.calculationType);
+    } else if (standardsPass) {
       step.amount = float(step.standardAmount * ResponseFactor(c));
       PutText(step.units, std::string(units, strnlen(units, 10)).c_str());
     } else {
       double y = response;
-      double scale = 1.0;
       bool usable = true;
       if (internal) {
         const double standardResponse = quant::ResponseOf(basis, step.standardArea, step.standardHeight);
         usable = standardFound && standardResponse > 0;
         y = usable ? response / standardResponse * standardScale : 0;
-      } else {
-        scale = Opt<float>(options_, OPTIONS_SAMPLE_AMOUNT) > 0 ? Opt<float>(options_, OPTIONS_SAMPLE_AMOUNT) : 1.0;
       }
       double x = 0;
       uint32_t curve = 0;
       if (usable && CalibratedAmount(&c, y, &x, &curve)) {
-        step.amount = float(x * scale * AmountScale(options_) * ResponseFactor(c));
+        step.amount = float(x * scale * (multiplier / divisor) * ResponseFactor(c));
         PutText(step.units, std::string(units, strnlen(units, 10)).c_str());
       } else {
         step.amount = -1.0f;
@@ -885,6 +887,39 @@ void Run::UseResponse(HDHTABLE table, int32_t index, bool standardsPass, bool st
         }
       }
     }
+  }
+}
+
+bool Run::AmountFactorsApply(bool standardsPass, const STRUCT_RESULT_STEP& step, double* sample, double* multiplier,
+                             double* divisor) const {
+  *sample = *multiplier = *divisor = 1.0;
+  // A standard's amount is its amount in this sample (its level amount
+  // times the sample amount); an analyte's is scaled by it through its
+  // standard, or, by external standards, directly.
+  if (standardsPass) return quant::FactorApplies(step.standardAmount);
+  const bool internal = global_.quant.calculationType == 3;
+  const double sampleAmount = Opt<float>(options_, OPTIONS_SAMPLE_AMOUNT);
+  if (internal ? !quant::FactorApplies(step.standardAmount) : !quant::FactorApplies(sampleAmount)) return false;
+  if (!internal) *sample = sampleAmount;
+  return quant::OptionsScaleApplies(options_, multiplier, divisor);
+}
+
+void Run::NoteFactorsNotApplied() const {
+  if (global_.quant.calculationType == 1 || Calibration()) return;
+  double multiplier = 0, divisor = 0;
+  quant::OptionsScaleApplies(options_, &multiplier, &divisor);
+  const bool byFactor = global_.reportUnknowns != 0 && global_.unknownQuantKind != 0 && global_.unknownQuantKind != 1;
+  const std::pair<const char*, double> factors[] = {{"sample amount", Opt<float>(options_, OPTIONS_SAMPLE_AMOUNT)},
+                                                    {"multiplier", multiplier},
+                                                    {"divisor", divisor},
+                                                    {"response factor of unknown peaks",
+                                                     byFactor ? double(float(global_.unknownResponseFactor)) : 1.0}};
+  for (const auto& [what, value] : factors) {
+    if (quant::FactorApplies(value)) continue;
+    char text[400];
+    std::snprintf(text, sizeof text, "The %s %g of %s cannot be applied. Amounts that take it are not computed.", what,
+                  value, dataFile_);
+    Note(window_, text);
   }
 }
 

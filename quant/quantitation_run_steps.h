@@ -16,6 +16,7 @@
 #include "holbrin/holbrin.h"
 #include "orvik32/orvik32_batches.h"
 #include "pomsel/pomsel.h"
+#include "quant/amount_factors.h"
 #include "quant/calibration_points.h"
 #include "quant/compound_fields.h"
 #include "quant/compound_integration.h"
@@ -142,6 +143,13 @@ class Run {
   void Compound(HDHTABLE compounds, int32_t index, bool standardsPass);
   void UseResponse(HDHTABLE table, int32_t index, bool standardsPass, bool standardFound, double standardScale,
                    const COMPOUND_CAL_SAVE& saved, STRUCT_DH_COMPOUND& c, STRUCT_RESULT_STEP& step);
+  // Whether the factors a found compound's amount takes apply
+  // (quant/amount_factors.h), and their values: the sample amount's scale
+  // (external standards; 1 otherwise), the options' multiplier and divisor.
+  bool AmountFactorsApply(bool standardsPass, const STRUCT_RESULT_STEP& step, double* sample, double* multiplier,
+                          double* divisor) const;
+  // A note for each factor of the options that cannot be applied.
+  void NoteFactorsNotApplied() const;
   // Calibration samples averaged into their level: the data file's own
   // earlier results, when they were averaged into this level before.
   void ReadEarlierShares();

@@ -219,7 +219,6 @@ constexpr uint32_t kStepStandardArea = offsetof(STRUCT_RESULT_STEP, standardArea
                    kStepStandardAmount = offsetof(STRUCT_RESULT_STEP, standardAmount);
 constexpr uint32_t kStepGroup = offsetof(STRUCT_RESULT_STEP, groupName),
                    kStepUserTraces = offsetof(STRUCT_RESULT_STEP, scanExtra), kStepSearchStatus = offsetof(STRUCT_RESULT_STEP, searchType);
-constexpr uint32_t kHeaderTraceCount = offsetof(STRUCT_RESULTS_HEADER, firstNameCount), kHeaderTraceLabels = offsetof(STRUCT_RESULTS_HEADER, firstNames);
 
 std::string DateText(int32_t stamp) {
   char date[64] = {}, time[64] = {};
@@ -243,9 +242,7 @@ struct Context {
   int traceCount = 0;
   bool ionTime = false;
   int targetSteps = 0;
-  std::string TraceLabel(int i) const {
-    return Text(header.data(), kHeaderTraceLabels + 14 * uint32_t(i), 14);
-  }
+  std::string TraceLabel(int i) const { return kelt::reports::cells::TraceLabel(header.data(), i); }
 };
 
 // The records of one row.
@@ -485,7 +482,7 @@ std::string TextTitle(const Context& c, uint16_t id, int width) {
   if (id == 36) return "Threshold";
   if (id == 34 || (id >= 63 && id <= 81)) {
     const int index = id == 34 ? 0 : id - 62;
-    if (c.traceCount > 0 && index < 20 && !c.TraceLabel(index).empty()) return c.TraceLabel(index).substr(0, 14);
+    if (c.traceCount > 0 && !c.TraceLabel(index).empty()) return c.TraceLabel(index);
   }
   if (t1.empty()) return t2;
   if (t2.empty()) return t1;
@@ -898,8 +895,8 @@ BOOL RPTS_WriteColumnResultsTable(CReportOutput* out, STRUCT_WORK_FILE* workFile
     t.rrtCheck = global.locateRrtReferenceFirst != 0;
     t.snCheck = global.signalToNoiseTest != 0;
     c.traceCount = std::clamp<int>(workFile->msInfo.extraColumnCount, 0, 20);
-    c.traceCount = std::min<int>(c.traceCount, std::max<int>(0, r::FieldAt<int16_t>(c.header.data(), kHeaderTraceCount)));
-    c.ionTime = c.traceCount > 0 && Lower(c.TraceLabel(0).substr(0, 14)) == "ion time(usec)";
+    c.traceCount = std::min<int>(c.traceCount, std::max<int>(0, r::FieldAt<int16_t>(c.header.data(), r::header::kTraceCount)));
+    c.ionTime = c.traceCount > 0 && IsIonTimeLabel(c.TraceLabel(0));
     STRUCT_GLOBAL_PREFS prefs{};
     KELT_GetCurrDefGlobalPrefs(&prefs);
     t.layout = r::MakeColumnLayout(columnSet, c.targets, librarySearch, prefs.misc.scientificNotation != 0, c.ionTime,

@@ -43,7 +43,6 @@ constexpr uint32_t kStepStandardArea = offsetof(STRUCT_RESULT_STEP, standardArea
                    kStepStandardAmount = offsetof(STRUCT_RESULT_STEP, standardAmount);
 constexpr uint32_t kStepGroup = offsetof(STRUCT_RESULT_STEP, groupName),
                    kStepUserTraces = offsetof(STRUCT_RESULT_STEP, scanExtra);
-constexpr uint32_t kHeaderTraceCount = offsetof(STRUCT_RESULTS_HEADER, firstNameCount), kHeaderTraceLabels = offsetof(STRUCT_RESULTS_HEADER, firstNames);
 // Compound report definition fields.
 constexpr uint32_t kTargetStyle = offsetof(RPT_COMPOUND_DEFINITION, pageStyle),
                    kTargetSet = offsetof(RPT_COMPOUND_DEFINITION, targetColumns),
@@ -74,10 +73,10 @@ void UserTraceRow(const STRUCT_WORK_FILE* wf, const void* header, const void* st
                   std::string* label, std::string* value) {
   // The traces the file holds and the results have labels for.
   int count = wf ? std::clamp<int>(wf->msInfo.extraColumnCount, 0, 20) : 0;
-  count = header ? std::min<int>(count, std::max<int>(0, r::FieldAt<int16_t>(header, kHeaderTraceCount))) : 0;
-  const std::string stored = header ? Text(header, kHeaderTraceLabels + 14 * uint32_t(k), 14) : "";
+  count = header ? std::min<int>(count, std::max<int>(0, r::FieldAt<int16_t>(header, r::header::kTraceCount))) : 0;
+  const std::string stored = header ? kelt::reports::cells::TraceLabel(header, k) : "";
   if (k < count && !stored.empty()) {
-    *label = stored.substr(0, std::min(stored.find('('), size_t(14)));
+    *label = stored.substr(0, stored.find('('));
   } else if (k == 0) {
     *label = "User Trace 1";
   } else {
@@ -88,16 +87,13 @@ void UserTraceRow(const STRUCT_WORK_FILE* wf, const void* header, const void* st
     *value = "N/A";
     return;
   }
-  // The unit between "(" and ")"; the results keep 13 characters of a
-  // label, so a unit cut short runs to the label's end.
+  // The unit between "(" and ")"; one without its ")" runs to the label's end.
   std::string unit;
   const size_t open = stored.find('(');
   if (open != std::string::npos) unit = stored.substr(open + 1, stored.find(')', open) - open - 1);
   const double v = r::FieldAt<double>(step, kStepUserTraces + 8 * uint32_t(k));
-  std::string lower = stored;
-  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
   // A damaged value that is no whole number of microseconds prints as it is.
-  if (lower.rfind("ion time(usec", 0) == 0 && std::isfinite(v) && std::fabs(v) < 1e15)
+  if (kelt::reports::cells::IsIonTimeLabel(stored) && std::isfinite(v) && std::fabs(v) < 1e15)
     *value = Fmt("%ld %s", long(v), unit.c_str());
   else
     *value = Fmt("%.4f %s", v, unit.c_str());

@@ -237,7 +237,11 @@ class CChartsOutput : public CReportOutput {
 
   // The numbers of a chart in the value's form, in the user's number
   // format as the summary beside them.
-  std::string Number(double v) const {
+  std::string Number(double v) const { return kelt::numbers::LocalNumberText(Plain(v)); }
+  // The same without grouping, for the labels under a chart: inside the
+  // limits pair a grouping mark would read as the pair's separator.
+  std::string LabelNumber(double v) const { return kelt::numbers::LocalUngroupedNumberText(Plain(v)); }
+  std::string Plain(double v) const {
     char t[64];
     if (value_ == r::kChartRetentionTime)
       std::snprintf(t, sizeof t, "%.3f", v);
@@ -245,7 +249,7 @@ class CChartsOutput : public CReportOutput {
       std::snprintf(t, sizeof t, "%.*f", int(decimals_), v);
     else
       std::snprintf(t, sizeof t, "%.0f", v);
-    return kelt::numbers::LocalNumberText(t);
+    return t;
   }
 
   r::ChartLimits Limits(const std::vector<const STRUCT_SUMMARY_ROW*>& group) const {
@@ -388,11 +392,12 @@ class CChartsOutput : public CReportOutput {
       KELT_GetTextSize(PageDC, text.c_str(), &s);
       Page->XYTextOut(int16_t(labelLeft + std::max(0, int(R - labelLeft - s.cx) / 2)), int16_t(at), text.c_str());
     };
-    centred(lowerY + 50, "Average (" + Number(l.average) + ")");
+    centred(lowerY + 50, "Average (" + LabelNumber(l.average) + ")");
     centred(lowerY + 375, l.label);
     // The locale's list separator: a decimal comma would run the two together.
     const char* separator = kelt::lib::ListSeparator();
-    centred(lowerY + 700, "(" + Number(l.lower) + (separator && *separator ? separator : ",") + Number(l.upper) + ")");
+    centred(lowerY + 700,
+            "(" + LabelNumber(l.lower) + (separator && *separator ? separator : ",") + LabelNumber(l.upper) + ")");
 
     // The points, joined in list order. A point outside the limits is
     // drawn on the limit it passed, filled red, so that it stays in view.

@@ -2,6 +2,7 @@
 // Cell writing shared by the results tables (internal to the report
 // makers): a cell on a page is cut at the line's last grid column so that
 // nothing runs off the page; in a text file it is a separated column.
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -62,6 +63,22 @@ std::string Fmt(const char* format, A... args) {
 inline std::string Text(const void* record, uint32_t offset, uint32_t size) {
   const char* p = TextAt(record, offset);
   return std::string(p, strnlen(p, size));
+}
+
+// User-trace label k of a results header, as long as its field; empty
+// past the labels the record has room for.
+inline std::string TraceLabel(const void* header, int k) {
+  if (k < 0 || k >= header::kTraceLabelCount) return {};
+  return Text(header, header::kTraceLabels + header::kTraceLabelSize * uint32_t(k), header::kTraceLabelSize);
+}
+
+// The label of the ion time, whose values are whole microseconds.
+inline bool IsIonTimeLabel(const std::string& label) {
+  static constexpr char kIonTime[] = "ion time(usec)";
+  if (label.size() != sizeof kIonTime - 1) return false;
+  for (size_t i = 0; i < label.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(label[i])) != kIonTime[i]) return false;
+  return true;
 }
 
 inline std::string Trimmed(const std::string& s) {

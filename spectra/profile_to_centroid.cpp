@@ -3,6 +3,7 @@
 #include "spectra/profile_to_centroid.h"
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_batches.h"
 #include "pomsel/pomsel.h"
+#include "quorna/peaks.h"
 #include "quorna/quorna.h"
 #include "win/win_crt.h"
 #include "win/win_kernel.h"
@@ -48,6 +50,26 @@ uint16_t Scaled(uint16_t field, double ratio, long lowest, long highest) {
 long MakeOdd(long v) { return v % 2 == 0 ? v + 1 : v; }
 
 bool Above(uint64_t value, uint64_t max) { return int64_t(value) > int64_t(max); }
+
+// The median spacing (m/z) of the points of a scan read into an exchange
+// buffer of `bytes`; 0 without two points a positive spacing apart.
+double MedianSpacing(const uint8_t* buffer, uint32_t bytes) {
+  if (bytes < 4) return 0;
+  const uint32_t n = std::min<uint32_t>(quorna::ExchangeCount(buffer), (bytes - 4) / MS_EXCHANGE_ENTRY_SIZE);
+  std::vector<double> steps;
+  steps.reserve(n);
+  double before = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    double mass;
+    std::memcpy(&mass, buffer + 4 + size_t(i) * MS_EXCHANGE_ENTRY_SIZE + 1, sizeof mass);
+    const double step = mass - before;
+    if (i > 0 && step > 0 && std::isfinite(step)) steps.push_back(step);
+    before = mass;
+  }
+  if (steps.empty()) return 0;
+  std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+  return steps[steps.size() / 2];
+}
 
 }  // namespace
 
@@ -339,8 +361,12 @@ bool CProfileToCentroid::ConvertScans() {
     uint8_t params[CENTROID_PARAMS_SIZE];
     std::memcpy(params, params_, sizeof params);
     const unsigned channel = slot.record.header.function == 255 ? 0 : slot.record.header.function;
-    if (wf.type61 && channel < segment.functionCount)
-      AdaptCentroidWidths(params, segment.functions[channel].massWidth, resolution_);
+    // The widths the adaptation takes are in points: the channel's peak
+    // width and the resolution (both m/z) over the scan's point spacing.
+    if (wf.type61 && channel < segment.functionCount) {
+      const double step = MedianSpacing(static_cast<const uint8_t*>(slot.peaks), bufferBytes);
+      if (step > 0) AdaptCentroidWidths(params, segment.functions[channel].massWidth / step, resolution_ / step);
+    }
     SetField(params, kScanKind, uint16_t(slot.record.header.scanKind));
     const uint16_t kind = MakeCentroidScanKind(wf.fileType, uint16_t(slot.record.header.scanKind), optionWord_,
                                                optionValue_, static_cast<int32_t>(slot.record.header.ionMass));

@@ -38,10 +38,25 @@ struct Work {
   return work;
 }
 
-// Runs of points without a gap. A step above 1.5 times the step before it
+// Whether the step before point i, above 1.5 times the last regular step,
+// is no gap but the spacing changing: the steps after it go on at its size
+// (the next few, at least three, each within 5 % of it), as where an
+// instrument samples a higher mass range more coarsely. Points left out
+// leave the steps after the gap at the old spacing.
+bool SpacingChangesAt(const Peak* p, size_t i, size_t n, double step) {
+  constexpr size_t kAfter = 8, kFewest = 3;
+  const size_t after = std::min(kAfter, n - 1 - i);
+  if (after < kFewest) return false;
+  for (size_t j = i + 1; j <= i + after; ++j)
+    if (!(std::fabs((p[j].mass - p[j - 1].mass) - step) <= 0.05 * step)) return false;
+  return true;
+}
+
+// Runs of points without a gap. A step above 1.5 times the local spacing
 // means points were left out (a zero-suppressed profile drops even a
-// single point between two peaks); the step may change slowly along the
-// scan, so each step is judged against the last regular one.
+// single point between two peaks). The local spacing is the last regular
+// step, as the step may change slowly along the scan, or, where the
+// spacing changes at once, the steps that follow (SpacingChangesAt).
 // `missing` (when given) receives, for each run, how many points the gap
 // before it stands for.
 Runs ContinuousRuns(const std::vector<Peak>& pts, std::vector<size_t>* missing = nullptr) {
@@ -85,7 +100,7 @@ Runs ContinuousRuns(const std::vector<Peak>& pts, std::vector<size_t>* missing =
     }
     for (const size_t end = std::min(n, i + 8); i < end; ++i) {
       const double step = p[i].mass - p[i - 1].mass;
-      if (step > 1.5 * typical) {
+      if (step > 1.5 * typical && !SpacingChangesAt(p, i, n, step)) {
         runs.emplace_back(start, i);
         start = i;
         if (missing) missing->push_back(typical > 0 ? static_cast<size_t>(std::min(std::round(step / typical) - 1.0, 1e6)) : 0);
@@ -676,6 +691,45 @@ CentroidSettings SettingsFrom(const MS_CENTROID_ENGINE_PARAMS& p) {
 
 namespace {
 
+// A profile narrower than the envelope's window (a narrow scan) may be
+// mostly peak: its points away from peaks are then too few for the
+// blocks' estimate, which takes a peak's flanks for baseline and noise.
+// There the baseline is estimated from the profile's own ends: the line
+// between the median counts of the points at each end (a quarter of the
+// profile, at most `reach`), the noise their spread about it (1.4826 times
+// the median absolute deviation). It takes the estimate's place where that
+// stands above it by more than three times this noise and a count.
+void BaselineFromEnds(const std::vector<Peak>& pts, size_t reach, LocalBaseline& lb) {
+  const size_t n = pts.size();
+  const size_t e = std::clamp<size_t>(n / 4, 1, std::max<size_t>(1, reach));
+  if (n < 2 * e + 1) return;
+  auto median = [](std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+  };
+  std::vector<double> left, right;
+  for (size_t i = 0; i < e; ++i) left.push_back(pts[i].intensity), right.push_back(pts[n - e + i].intensity);
+  const double atLeft = median(left), atRight = median(right);
+  const double xl = static_cast<double>(e - 1) / 2, xr = static_cast<double>(n - 1) - xl;
+  auto line = [&](size_t i) {
+    return std::max(0.0, atLeft + (atRight - atLeft) * (static_cast<double>(i) - xl) / (xr - xl));
+  };
+  std::vector<double> spread;
+  for (size_t i = 0; i < e; ++i) {
+    spread.push_back(std::fabs(pts[i].intensity - line(i)));
+    spread.push_back(std::fabs(pts[n - e + i].intensity - line(n - e + i)));
+  }
+  const double sd = 1.4826 * median(spread);
+  bool above = false;
+  for (size_t i = 0; i < e; ++i)
+    for (size_t j : {i, n - e + i}) above = above || lb.level[j] > line(j) + 3 * sd + 1;
+  if (!above) return;
+  for (size_t i = 0; i < n; ++i) {
+    lb.level[i] = line(i);
+    lb.noise[i] = sd;
+  }
+}
+
 void LocalBaselineOf(const std::vector<Peak>& pts, const Runs& runs, const std::vector<size_t>& missing,
                      const std::vector<double>& sm, unsigned smoothPoints, LocalBaseline& lb) {
   const size_t n = pts.size();
@@ -858,6 +912,7 @@ void LocalBaselineOf(const std::vector<Peak>& pts, const Runs& runs, const std::
     // The same points left out give the same estimate again.
     if (!changed) break;
   }
+  if (n < lb.window) BaselineFromEnds(pts, reach, lb);
 }
 
 // A peak of the smoothed profile: from its left minimum to its right

@@ -2,8 +2,10 @@
 // Smoothing and peak finding of profile scans (used by CMS_CentroidEngine).
 //
 // A profile is a list of points (mass, counts) in ascending mass. A step
-// more than 1.5 times the step before it is a gap: points were left out
-// there, and they count as zero.
+// more than 1.5 times the local spacing is a gap: points were left out
+// there, and they count as zero. The local spacing is the regular step
+// before it, or, where the spacing changes and the steps after the step go
+// on at its size, those steps.
 #include <cstddef>
 #include <vector>
 
@@ -37,7 +39,9 @@ struct LocalBaseline {
   // and raised baselines and passes under every peak narrower than the
   // window; within half a window of the ends it goes on straight from
   // further in. Where the noise's centre lies above the envelope, the
-  // baseline is that centre.
+  // baseline is that centre. A profile narrower than the window, which may
+  // be mostly peak, takes baseline and noise from its own ends where the
+  // estimate stands above them.
   std::vector<double> level;
   // Sd (counts) of one unsmoothed point's noise near each point, from the
   // spread of the points away from peaks. Where noise is clipped at zero,

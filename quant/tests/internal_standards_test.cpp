@@ -261,11 +261,13 @@ TEST_F(InternalStandardsTest, UnknownAmountsByTheNearestStandardOrAFixedFactor) 
   EXPECT_FLOAT_EQ(+steps[3].amount, 1.25f);
   EXPECT_FLOAT_EQ(+steps[3].standardAmount, 20.0f);
 
+  // A factor of 0 or below gives no amount: the peak is marked as not
+  // quantitated (D), its amount "not to be used".
   struct Case {
     double factor;
     float amount;
     const char* units;
-  } cases[] = {{1.0, 1000.0f, "Counts"}, {4.0, 250.0f, ""}, {0.0, 0.0f, ""}};
+  } cases[] = {{1.0, 1000.0f, "Counts"}, {4.0, 250.0f, ""}, {0.0, -1.0f, ""}, {-2.0, -1.0f, ""}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.factor);
     WriteResults({}, {PeakStep(4.5f, 2000, 200)});
@@ -273,21 +275,27 @@ TEST_F(InternalStandardsTest, UnknownAmountsByTheNearestStandardOrAFixedFactor) 
     g.unknownResponseFactor = k.factor;
     ASSERT_TRUE(QuantitateUnknownPeaks(kIstdSample, &g, &table, options_));
     steps = Steps();
-    EXPECT_FLOAT_EQ(+steps[0].amount, k.amount);  // a factor of 0 leaves the step alone
+    EXPECT_FLOAT_EQ(+steps[0].amount, k.amount);
     EXPECT_STREQ(steps[0].units, k.units);
+    EXPECT_EQ(steps[0].rawResults, k.amount < 0 ? 1 : 0);
+    EXPECT_EQ(std::string(steps[0].flagText).find('D') != std::string::npos, k.amount < 0);
   }
   EXPECT_FALSE(QuantitateUnknownPeaks("C:\\Data\\NONE.KMS", &g, &table, options_));
-  // A standard without an amount gives no amount; a zero denominator no scale.
+  // A standard without an amount gives no amount, nor does a divisor of 0,
+  // except to the standard's own peak ("S"), which takes no divisor.
   WriteResults({}, {PeakStep(4.5f, 2000, 200)});
   table.count = 1;
   table.entries[0].amount = 0;
   g.unknownQuantKind = 0;
   ASSERT_TRUE(QuantitateUnknownPeaks(kIstdSample, &g, &table, options_));
-  EXPECT_FLOAT_EQ(+Steps()[0].amount, 0.0f);
+  EXPECT_FLOAT_EQ(+Steps()[0].amount, -1.0f);
+  EXPECT_EQ(Steps()[0].rawResults, 1);
   table.entries[0].amount = 10.0f;
   Put<float>(OPTIONS_SCALE_DENOMINATOR, 0.0f);
+  WriteResults({}, {PeakStep(4.5f, 2000, 200), withS});
   ASSERT_TRUE(QuantitateUnknownPeaks(kIstdSample, &g, &table, options_));
-  EXPECT_FLOAT_EQ(+Steps()[0].amount, 20.0f);
+  EXPECT_FLOAT_EQ(+Steps()[0].amount, -1.0f);
+  EXPECT_FLOAT_EQ(+Steps()[1].amount, 30.0f);  // 3000 / (1000 / 10), unscaled
 }
 
 TEST_F(InternalStandardsTest, PercentsAndRelativeTimes) {

@@ -10,7 +10,11 @@
 // and when the header came to mark the steps' separation codes: with the
 // mark zeroed the digests were those before; and when the qualifier
 // traces came to be read over the steps' limits where these reach past
-// the compounds' windows.)
+// the compounds' windows; and when a small peak on a tail came to be
+// skimmed under the tangent that touches the signal; and when the header
+// came to keep a trace label's 14th character, which the runs'
+// "Ion Time(uSec)" fills: with 13 characters kept the digests were those
+// before.)
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>

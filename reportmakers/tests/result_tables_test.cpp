@@ -311,6 +311,32 @@ size_t Column(const std::vector<std::string>& headings, const std::string& name,
   return 0;
 }
 
+// The lines of a text file, their line ends taken off.
+std::vector<std::string> TextLines(const char* path) {
+  std::ifstream in(win::paths::ToHost(path), std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(l);
+  }
+  return lines;
+}
+
+// A new reports file at `reports` holding the 80-column page that write
+// fills (the report preferences reset); false when the file cannot be made.
+bool WritePage(char* reports, const std::function<void(CReportOutput*)>& write) {
+  STRUCT_REPORT_PREFS prefs{};
+  KELT_ResetDefReportPrefs(&prefs);
+  {
+    CRptsFileHandler maker(nullptr);
+    if (!maker.MakeThisNewFile(reports)) return false;
+  }
+  CReportOutput out(reports, &prefs, 80, 72, 2, REPORT_OUTPUT_PAGES);
+  write(&out);
+  out.EndPage();
+  return true;
+}
+
 class QuantitatedTables : public quant_test::EngineTest {
  protected:
   void SetUp() override {
@@ -563,12 +589,7 @@ TEST_F(QuantitatedTables, SampleReportPagesStayOnTheirLinesAndItsTextFileHoldsTh
   // both tables with one row per step.
   const char kText[] = "C:\\Data\\SAMPLE.TXT";
   ASSERT_TRUE(r::MakeSampleReportText(kTablesMethod, section, kTablesSample, kText, "\t", nullptr, 0, 0));
-  std::ifstream in(win::paths::ToHost(kText), std::ios::binary);
-  std::vector<std::string> lines;
-  for (std::string l; std::getline(in, l);) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    lines.push_back(l);
-  }
+  const std::vector<std::string> lines = TextLines(kText);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(report_text::Trim(lines[0]), "Recovery 100% check");
   EXPECT_EQ(report_text::Trim(lines[1]), "Sample Report for sample.kms");
@@ -682,20 +703,12 @@ TEST_F(QuantitatedTables, NarrowFixedTablesOnPagesKeepEveryCellOnItsLine) {
   std::memset(st + 6, 0, 41);
   std::memcpy(st + 6, longName, 40);
   PutSection(kTablesSample, RESULTS_SECTION, bytes);
-  STRUCT_REPORT_PREFS prefs{};
-  KELT_ResetDefReportPrefs(&prefs);
   char reports[MAX_PATH] = "C:\\Data\\NARROW.MSR";
-  {
-    CRptsFileHandler maker(nullptr);
-    ASSERT_TRUE(maker.MakeThisNewFile(reports));
-  }
-  {
-    CReportOutput out(reports, &prefs, 80, 72, 2, REPORT_OUTPUT_PAGES);
-    out.WriteHeaderLines();
-    EXPECT_TRUE(RPTS_WriteTargetCompoundTable(&out, wf_, 0x3F, 1, 2, 1, 0));
-    EXPECT_TRUE(RPTS_WriteUnidentifiedPeakTable(&out, wf_, 0x3F, 2, 1, 0));
-    out.EndPage();
-  }
+  ASSERT_TRUE(WritePage(reports, [&](CReportOutput* out) {
+    out->WriteHeaderLines();
+    EXPECT_TRUE(RPTS_WriteTargetCompoundTable(out, wf_, 0x3F, 1, 2, 1, 0));
+    EXPECT_TRUE(RPTS_WriteUnidentifiedPeakTable(out, wf_, 0x3F, 2, 1, 0));
+  }));
   CRptsFileHandler file(reports, nullptr);
   ASSERT_GE(file.GetCountOfPages(), 1);
   bool cut = false, shortType = false;
@@ -712,6 +725,216 @@ TEST_F(QuantitatedTables, NarrowFixedTablesOnPagesKeepEveryCellOnItsLine) {
   }
   EXPECT_TRUE(cut);
   EXPECT_TRUE(shortType);
+}
+
+// ---- Factors after the curve ------------------------------------------------
+
+// An internal-standard method whose unknown peaks are quantitated against
+// the nearest standard (or by a fixed factor), a sample with two peaks
+// outside the method, quantitated with the factors of each case. A factor
+// that cannot be applied leaves no amount: the step's amount is "not to
+// be used" and it carries D, in the stored results and in the sample
+// report file; positive factors scale the amounts of the run with every
+// factor 1, exactly where they are powers of two.
+class FactorTables : public quant_test::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    std::filesystem::create_directories(win::paths::ToHost("C:\\TEMP"));
+    plan_.reportUnknowns = 1;
+    plan_.removeIdentified = true;
+    plan_.unknownQuantKind = 0;
+    plan_.targetSpectrumMatch = false;
+    ASSERT_TRUE(quant_run::WriteUncalibratedMethod(kTablesMethod, design_, plan_, &method_));
+    ASSERT_TRUE(quant_run::Calibrate(nullptr, kTablesMethod, design_, method_, "C:\\Data", plan_.levels));
+    // The sample report file: one configurable table of index, status,
+    // area and amount for the compounds and one for the peaks.
+    std::vector<uint8_t> format(r::kReportFormatSize);
+    ASSERT_TRUE(BuildDHSectionName(section_, "MSReportFormat2", method_.moduleId, method_.moduleAddress, "1"));
+    ASSERT_TRUE(ReadReportFormat(kTablesMethod, section_, format.data()));
+    uint8_t* sample = format.data() + r::kSampleOffset;
+    const uint16_t style = 2, mask = 0x3F;
+    std::memcpy(sample + 173, &style, 2);
+    std::memcpy(sample + 978, &mask, 2);
+    const auto set = TableColumnSet({56, 4, 6, 8});
+    std::memcpy(sample + 175, set.data(), 386);
+    std::memcpy(sample + 561, set.data(), 386);
+    ASSERT_TRUE(WriteReportFormat(kTablesMethod, section_, format.data()));
+  }
+  struct Factors {
+    float sample = 1, multiplier = 1, divisor = 1;
+    int32_t unknownKind = 0;  // 0 by the nearest standard, 2 by the fixed factor
+    double unknownFactor = 1;
+  };
+  // The sample quantitated with the factors: its stored section, and the
+  // sample report file's rows by result index (index, status, area, amount).
+  Section Quantitate(const Factors& f, std::map<int, std::vector<std::string>>* rows) {
+    HDHTABLE g = OpenGlobalTableForUpdate(kTablesMethod, method_.moduleId, method_.moduleAddress, "1");
+    EXPECT_NE(g, nullptr);
+    STRUCT_DH_GLOBAL_PARAMS global;
+    EXPECT_TRUE(ReadGlobalTable(g, &global));
+    global.unknownQuantKind = f.unknownKind;
+    global.unknownResponseFactor = f.unknownFactor;
+    EXPECT_TRUE(WriteGlobalTable(g, &global));
+    FreeDHRecordSet(g);
+    quant_run::SampleSpec sample;
+    sample.amounts = {4, 9, 16, 25};
+    sample.drift = 0.02;
+    sample.noiseSeed = 11;
+    sample.otherPeaks = {7.0, 11.0};
+    msfix::RunTruth truth;
+    EXPECT_TRUE(quant_accuracy::WriteSample(kTablesSample, design_, sample, method_, &truth));
+    uint8_t options[QUANT_OPTIONS_SIZE];
+    quant_run::Options(options, SAMPLE_ANALYSIS, 0);
+    std::memcpy(options + OPTIONS_SAMPLE_AMOUNT, &f.sample, 4);
+    std::memcpy(options + OPTIONS_SCALE_NUMERATOR, &f.multiplier, 4);
+    std::memcpy(options + OPTIONS_SCALE_DENOMINATOR, &f.divisor, 4);
+    EXPECT_TRUE(DoTolmarQuantitation(nullptr, kTablesSample, kTablesMethod, options));
+    const char kText[] = "C:\\Data\\FACTORS.TXT";
+    EXPECT_TRUE(r::MakeSampleReportText(kTablesMethod, section_, kTablesSample, kText, "\t", nullptr, 0, 0));
+    const std::vector<std::string> lines = TextLines(kText);
+    rows->clear();
+    std::vector<std::string> h;
+    size_t next = 0;
+    for (int table = 0; table < 2; ++table)
+      for (const auto& row : Rows(lines, next, &h, &next)) (*rows)[std::atoi(row[0].c_str()) - 1] = row;
+    return ReadSection(kTablesSample);
+  }
+  quant_run::Design design_;
+  quant_run::MethodPlan plan_;
+  msfix::DHTruth method_;
+  char section_[80] = {};
+};
+
+TEST_F(FactorTables, AFactorThatCannotBeAppliedLeavesNoAmountAndPositiveOnesScaleIt) {
+  std::map<int, std::vector<std::string>> rows;
+  const Section base = Quantitate({}, &rows);
+  const Section byFactor = Quantitate({1, 1, 1, 2, 1.0}, &rows);
+  const int g1 = base.header.countIdentified + base.header.countMissing + base.header.countFailed;
+  ASSERT_GT(int(base.steps.size()), g1) << "no peaks outside the method";
+  struct Case {
+    const char* what;
+    Factors f;
+    bool sample, scale, unknownFactor;  // which factors apply
+  } cases[] = {
+      {"sample amount 2", {2, 1, 1}, true, true, true},
+      {"multiplier 2", {1, 2, 1}, true, true, true},
+      {"divisor 2", {1, 1, 2}, true, true, true},
+      {"multiplier 4 over divisor 8", {1, 4, 8}, true, true, true},
+      {"fixed response factor 0.5", {1, 1, 1, 2, 0.5}, true, true, true},
+      {"sample amount 0 (the unknowns' standard amount 0)", {0, 1, 1}, false, true, true},
+      {"sample amount -1", {-1, 1, 1}, false, true, true},
+      {"multiplier 0", {1, 0, 1}, true, false, true},
+      {"divisor 0", {1, 1, 0}, true, false, true},
+      {"fixed response factor 0", {1, 1, 1, 2, 0.0}, true, true, false},
+      {"fixed response factor -1", {1, 1, 1, 2, -1.0}, true, true, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const Section run = Quantitate(k.f, &rows);
+    const bool byStandard = k.f.unknownKind == 0;
+    const Section& reference = byStandard ? base : byFactor;
+    ASSERT_EQ(run.steps.size(), reference.steps.size());
+    const bool positive = k.sample && k.scale && k.unknownFactor;
+    const double scale = double(k.f.multiplier) / k.f.divisor;
+    int flagged = 0, scaled = 0;
+    for (size_t i = 0; i < run.steps.size(); ++i) {
+      const STRUCT_RESULT_STEP& st = run.steps[i];
+      const STRUCT_RESULT_STEP& was = reference.steps[i];
+      SCOPED_TRACE(Name(st));
+      ASSERT_EQ(Name(st), Name(was));
+      ASSERT_EQ(st.area, was.area);
+      if ((was.kind != RESULT_KIND_IDENTIFIED && was.kind < RESULT_KIND_TIC) || was.rawResults != 0 || was.amount < 0)
+        continue;
+      const bool peak = int(i) >= g1;
+      const bool standard = Letters(was).find('S') != std::string::npos;
+      // What the amount takes: a standard its amount in the sample, an
+      // analyte that and the multiplier and divisor; a peak its standard's
+      // amount in the sample and, unless it is the standard's own, the
+      // multiplier and divisor, or by the fixed factor that and them.
+      const bool applies = peak && !byStandard ? k.unknownFactor && k.scale : k.sample && (standard || k.scale);
+      ASSERT_TRUE(rows.count(int(i))) << "no row";
+      const std::vector<std::string>& row = rows[int(i)];
+      ASSERT_GE(row.size(), 4u);
+      if (!applies) {
+        ++flagged;
+        EXPECT_EQ(st.amount, -1.0f);
+        EXPECT_EQ(st.rawResults, 1);
+        EXPECT_NE(Letters(st).find('D'), std::string::npos) << Letters(st);
+        EXPECT_NE(row[1].find('D'), std::string::npos) << row[1];
+        EXPECT_EQ(row[3], "N/A");
+        continue;
+      }
+      EXPECT_EQ(st.rawResults, 0);
+      EXPECT_TRUE(Shows(row[3], st.amount));
+      // The exact ratio to the run with factors 1 (all powers of two); an
+      // analyte takes the sample amount through its curve, by no ratio,
+      // and may leave the curve's range for it ("C").
+      double ratio = k.f.sample;
+      if (peak && !byStandard) ratio = scale * (1.0 / k.f.unknownFactor);
+      else if (!standard) ratio *= scale;
+      if (!peak && !standard && k.f.sample != 1) {
+        EXPECT_GT(st.amount, 0.0f);
+        continue;
+      }
+      EXPECT_EQ(Letters(st), Letters(was));
+      EXPECT_EQ(st.amount, float(double(was.amount) * ratio)) << was.amount << " x " << ratio;
+      scaled += ratio != 1.0;
+    }
+    if (positive)
+      EXPECT_GT(scaled, 0);
+    else
+      EXPECT_GT(flagged, 0);
+  }
+}
+
+// The ion time is the run's first user trace: its label reaches the
+// results header whole, so both tables print it as the ion time column, 10
+// wide with whole microseconds, on pages and in the text file.
+TEST_F(QuantitatedTables, IonTimeColumnKeepsItsWholeLabelInBothTables) {
+  ASSERT_GE(section_.header.firstNameCount, 1);
+  EXPECT_EQ(std::string(section_.header.firstNames[0], sizeof section_.header.firstNames[0]), "Ion Time(uSec)");
+  const auto set = TableColumnSet({56, 34, 2});
+  auto whole = [](std::string v) {
+    v = report_text::Trim(v);
+    return !v.empty() && std::all_of(v.begin(), v.end(), [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)) != 0; });
+  };
+  for (int16_t targets : {1, 0}) {
+    SCOPED_TRACE(targets ? "target table" : "peak table");
+    // The text file: the label as the heading, whole numbers under it.
+    const auto lines = Text([&](CReportOutput* out) {
+      EXPECT_TRUE(RPTS_WriteColumnResultsTable(out, wf_, 0x3F, set.data(), targets, 0, 3, 0, 0, 400));
+    });
+    std::vector<std::string> h;
+    const auto rows = Rows(lines, 0, &h);
+    ASSERT_FALSE(rows.empty());
+    const size_t ion = Column(h, "Ion Time(uSec)");
+    for (const auto& f : rows) EXPECT_TRUE(whole(f[ion])) << f[ion];
+
+    // Pages: the heading's second line is "(uSec)", the column 10 wide, its cells whole numbers.
+    char reports[MAX_PATH] = "C:\\Data\\IONTIME.MSR";
+    ASSERT_TRUE(WritePage(reports, [&](CReportOutput* out) {
+      EXPECT_TRUE(RPTS_WriteColumnResultsTable(out, wf_, 0x3F, set.data(), targets, 0, 3, 0, 2, 78));
+    }));
+    CRptsFileHandler file(reports, nullptr);
+    ASSERT_GE(file.GetCountOfPages(), 1);
+    const Played played = PlayStored(file, 0);
+    auto column = [](const ::Text& t) { return int(std::lround(double(t.x) * 80 / 32767.0)); };
+    int unitAt = -1, minutesAt = -1;
+    for (const ::Text& t : played.texts) {
+      if (t.text == "(uSec)") unitAt = column(t);
+      if (t.text == "(min)") minutesAt = column(t);
+    }
+    ASSERT_GE(unitAt, 0) << "no \"(uSec)\" heading";
+    EXPECT_EQ(minutesAt - unitAt, 10);
+    int cells = 0;
+    for (const ::Text& t : played.texts)
+      if (column(t) == unitAt && t.text != "Ion Time" && t.text != "(uSec)" && t.text.find('_') == std::string::npos) {
+        EXPECT_TRUE(whole(t.text)) << t.text;
+        ++cells;
+      }
+    EXPECT_EQ(cells, int(rows.size()));
+  }
 }
 
 // The narrow compound table writes each amount with its units in the 17
@@ -738,19 +961,11 @@ TEST_F(QuantitatedTables, NarrowTableAmountsKeepTheirFieldAndTheirUnitsWhole) {
     std::memcpy(st + offsetof(STRUCT_RESULT_STEP, amount), &c.amount, sizeof c.amount);
   }
   PutSection(kTablesSample, RESULTS_SECTION, bytes);
-  STRUCT_REPORT_PREFS prefs{};
-  KELT_ResetDefReportPrefs(&prefs);
   char reports[MAX_PATH] = "C:\\Data\\UNITS.MSR";
-  {
-    CRptsFileHandler maker(nullptr);
-    ASSERT_TRUE(maker.MakeThisNewFile(reports));
-  }
-  {
-    CReportOutput out(reports, &prefs, 80, 72, 2, REPORT_OUTPUT_PAGES);
-    out.WriteHeaderLines();
-    EXPECT_TRUE(RPTS_WriteTargetCompoundTable(&out, wf_, 0x3F, 0, 2, 0, 0));
-    out.EndPage();
-  }
+  ASSERT_TRUE(WritePage(reports, [&](CReportOutput* out) {
+    out->WriteHeaderLines();
+    EXPECT_TRUE(RPTS_WriteTargetCompoundTable(out, wf_, 0x3F, 0, 2, 0, 0));
+  }));
   CRptsFileHandler file(reports, nullptr);
   ASSERT_GE(file.GetCountOfPages(), 1);
   const locale_numbers::Form form = locale_numbers::Of("en-US");

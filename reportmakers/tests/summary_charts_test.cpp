@@ -27,6 +27,7 @@
 #include "reportpages/msr_functions.h"
 #include "reportpages/reports_file.h"
 #include "reportpages/tests/page_records.h"
+#include "testing/locale_numbers.h"
 #include "testing/workstation_root.h"
 #include "win/win_faults.h"
 #include "win/win_profile.h"
@@ -608,6 +609,57 @@ TEST_F(Charts, ChartPagePicture) {
   EXPECT_GT(RedPixels("C:\\Data\\charts.png"), 10);
   testing_support::ExpectPngAsStored(ReadText("C:\\Data\\charts.png"), SUMMARY_GOLDEN_DIR, "control-charts-page");
 }
+
+// The labels under a chart of values in the thousands: the average one
+// number and the limits a pair of exactly two, in the locale's decimal
+// sign and without grouping marks, equal to limits computed apart.
+class ChartLabels : public locale_numbers::InLocale<Charts> {};
+
+TEST_P(ChartLabels, TheLimitsPairAndTheAverageReadAsTheirNumbers) {
+  rows_.clear();
+  view_.clear();
+  const float values[] = {9000.25f, 14000.5f, 11500.0f, 12500.75f, 10500.5f};
+  for (int i = 0; i < 5; ++i) rows_.push_back(Row(uint16_t(i + 1), "Anthracene", values[i], values[i], "C:\\Data\\RUN.KMS"));
+  for (auto& r : rows_) view_.push_back(&r);
+  const STRUCT_SUMMARY_ROW_LIST list = List();
+  const Stats st = Of(std::vector<double>(std::begin(values), std::end(values)));
+  const double lower = st.mean - 2 * st.sd, upper = st.mean + 2 * st.sd;
+  for (int16_t value : {r::kChartArea, r::kChartAmount}) {
+    SCOPED_TRACE(value);
+    const auto format = ChartFormat(value, 0, 0, 1);
+    char name[MAX_PATH] = "C:\\Data\\labels.msr";
+    DeleteFileA(name);
+    ASSERT_EQ(RPTS_MakeChartsReport(SUMMARY_REPORT_PAGES, name, nullptr, "C:\\Data\\BATCH.SEQ", &list, format.data()),
+              1);
+    CRptsFileHandler file(name, nullptr);
+    ASSERT_GE(file.GetCountOfPages(), 1);
+    // A label number: no grouping mark, read by the locale's rules.
+    auto reads = [&](const std::string& text, double want) -> ::testing::AssertionResult {
+      if (text.find(form_.group) != std::string::npos)
+        return ::testing::AssertionFailure() << "\"" << text << "\" is grouped";
+      return locale_numbers::Shows(text, want, form_);
+    };
+    int averages = 0, pairs = 0;
+    for (const Text& t : PlayStored(file, 0).texts) {
+      if (t.text.size() < 3 || t.text.back() != ')') continue;
+      const std::string prefix = "Average (";
+      if (t.text.rfind(prefix, 0) == 0) {
+        ++averages;
+        EXPECT_TRUE(reads(t.text.substr(prefix.size(), t.text.size() - prefix.size() - 1), st.mean));
+      } else if (t.text[0] == '(' && t.text.find(' ') == std::string::npos) {
+        ++pairs;
+        const std::vector<std::string> parts = locale_numbers::SplitFields(t.text.substr(1, t.text.size() - 2), form_.list);
+        ASSERT_EQ(parts.size(), 2u) << t.text;
+        EXPECT_TRUE(reads(parts[0], lower)) << t.text;
+        EXPECT_TRUE(reads(parts[1], upper)) << t.text;
+      }
+    }
+    EXPECT_EQ(averages, 1);
+    EXPECT_EQ(pairs, 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ChartLabels, ::testing::Values("en-US", "de-DE"));
 
 TEST_F(Charts, ChartsPerPageCutThePagesAndAnUndefinedCountTakesOne) {
   // Twelve groups: one a compound name.

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -180,6 +181,57 @@ TEST_F(ProfileToCentroid, CentroidsMatchTheRunsIonsAndOtherSectionsAreCopied) {
   FreeWorkFileStruct(out);
 }
 
+// Parameters made for a resolution of 0.5 applied to the run's channels of
+// width 0.6: the widths scale by 1.2 in points of the scans' spacing (0.1),
+// search and centroid points 3 -> 4, smoothing 3 -> 5, all within the
+// channel's 6 points. Every strong isolated ion is one centroid at its mass
+// holding the five points about its apex: more than the three there, no
+// more than the seven (not one point, as widths taken in m/z left them).
+TEST_F(ProfileToCentroid, WidthsAdaptedInPointsSumEachIonOverItsCentroidPoints) {
+  const std::vector<uint8_t> params = CentroidParams(3, 3, 3);
+  ASSERT_EQ(KELT_ConvertProfileToCentroidDataFile(path_.c_str(), target_, params.data(), 1, 0.5, 0, 0), 1);
+  const std::vector<StoredScan> src = AllScans(path_.c_str());
+  const std::vector<StoredScan> dst = AllScans(target_);
+  ASSERT_EQ(dst.size(), src.size());
+  std::vector<msfix::ScanData> truth;
+  msfix::MakeRun(plan_, nullptr, &truth);
+  ASSERT_EQ(truth.size(), dst.size());
+  size_t checked = 0;
+  for (size_t i = 0; i < dst.size(); ++i) {
+    const auto& ions = truth[i].ions;
+    const std::vector<Peak>& points = src[i].peaks;
+    for (size_t k = 0; k < ions.size(); ++k) {
+      const double m = ions[k].first;
+      if (ions[k].second < 3000 || m - 0.5 < points.front().mass || m + 0.5 > points.back().mass) continue;
+      bool isolated = true;
+      for (size_t j = 0; j < ions.size(); ++j)
+        if (j != k && std::fabs(ions[j].first - m) < 0.9 && ions[j].second > 0.01 * ions[k].second) isolated = false;
+      if (!isolated) continue;
+      size_t apex = SIZE_MAX;
+      for (size_t j = 0; j < points.size(); ++j)
+        if (std::fabs(points[j].mass - m) < 0.2 && (apex == SIZE_MAX || points[j].intensity > points[apex].intensity))
+          apex = j;
+      ASSERT_NE(apex, SIZE_MAX);
+      ASSERT_GE(apex, 3u);
+      ASSERT_LT(apex + 3, points.size());
+      auto sum = [&](size_t half) {
+        double s = 0;
+        for (size_t j = apex - half; j <= apex + half; ++j) s += points[j].intensity;
+        return s;
+      };
+      const Peak* best = nullptr;
+      for (const Peak& p : dst[i].peaks)
+        if (!best || std::fabs(p.mass - m) < std::fabs(best->mass - m)) best = &p;
+      ASSERT_NE(best, nullptr);
+      EXPECT_NEAR(best->mass, m, 0.05) << "scan " << i << " ion " << m;  // half a step, in the points' noise
+      EXPECT_GT(double(best->intensity), sum(1)) << "scan " << i << " ion " << m;
+      EXPECT_LE(double(best->intensity), sum(3)) << "scan " << i << " ion " << m;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 50u);
+}
+
 TEST_F(ProfileToCentroid, RefusalsLeaveNoTargetAndTheSourceIntact) {
   const std::vector<uint8_t> params = CentroidParams(3, 3, 0);
   const std::vector<uint8_t> sourceBytes = SectionBytes(path_.c_str(), "MSData");
@@ -244,13 +296,14 @@ TEST_F(ProfileToCentroid, ConversionsOfOneRunAgreeByteForByte) {
 
 // The converted run pinned bit for bit under two settings: a change of the
 // centroid engine that moves any centroid, count or header changes the
-// digest.
+// digest. (Taken again when the run's first extra column came to hold its
+// name's 14 characters whole; the centroids were those before.)
 TEST_F(ProfileToCentroid, ConvertedRunKeepsItsDigest) {
   struct Case {
     uint16_t smooth, search, centroid;
     uint64_t digest;
   };
-  const Case cases[] = {{3, 3, 0, 0xc11176c0f27ea47bull}, {1, 5, 9, 0x2d61768e37afe9fcull}};
+  const Case cases[] = {{3, 3, 0, 0x138ef255aa4ef2ecull}, {1, 5, 9, 0x9e2b5389cb7fdd8dull}};
   for (const Case& c : cases) {
     const std::vector<uint8_t> params = CentroidParams(c.smooth, c.search, c.centroid);
     ASSERT_EQ(KELT_ConvertProfileToCentroidDataFile(path_.c_str(), target_, params.data(), 1, 0.6, 0, 0), 1);

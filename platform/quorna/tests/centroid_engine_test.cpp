@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "fixtures/msfixtures.h"
@@ -227,6 +228,63 @@ TEST(CentroidEngine, PlateauApexIsItsMiddleAndThePeakRunsToItsMinima) {
   EXPECT_EQ(out[0].intensity, 170u);
   EXPECT_NEAR(out[1].mass, (33655.0 / 32) / (805.0 / 8), 1e-12);
   EXPECT_EQ(out[1].intensity, 170u);
+}
+
+// Profiles of Gaussian ions (counts rounded, no noise) on a mass grid
+// whose spacing may change at a mass: every ion is one centroid at its mass
+// (within 0.02 of a step) holding its points' counts (within 1 %), with
+// the automatic threshold and with a threshold of 50. A narrow scan, whose
+// one ion is most of it, and a grid sampled more coarsely above a mass,
+// where the points above it are no gaps.
+TEST(CentroidEngine, NarrowScansAndSpacingChangesKeepTheirIons) {
+  struct Ion {
+    double mass, height, sigma;
+  };
+  struct Case {
+    const char* what;
+    double low, high, step, change, stepAbove;  // spacing stepAbove from `change` on
+    std::vector<Ion> ions;
+  } cases[] = {
+      {"narrow scan", 90.0, 92.0, 0.1, 1e9, 0.1, {{91.0523, 10000, 0.2}}},
+      {"spacing change",
+       80.0,
+       200.0,
+       0.05,
+       110.0,
+       0.08,
+       {{91.0523, 9000, 0.1}, {105.0700, 4000, 0.1}, {131.0411, 9000, 0.12}, {171.0712, 7000, 0.12}}},
+  };
+  CMS_CentroidEngine e;
+  ASSERT_EQ(e.Init(), MS_OK);
+  for (const Case& c : cases) {
+    std::vector<EnginePt> pts;
+    for (double m = c.low; m <= c.high + 1e-9;) {
+      double y = 0;
+      for (const Ion& ion : c.ions) y += ion.height * std::exp(-0.5 * std::pow((m - ion.mass) / ion.sigma, 2));
+      pts.push_back({m, static_cast<uint32_t>(std::lround(y))});
+      m += m < c.change - 1e-9 ? c.step : c.stepAbove;
+    }
+    ASSERT_EQ(pts.front().intensity, 0u);
+    ASSERT_EQ(pts.back().intensity, 0u);
+    for (uint16_t threshold : {0, 50}) {
+      SCOPED_TRACE(std::string(c.what) + ", threshold " + std::to_string(threshold));
+      auto b = Buffer(pts);
+      auto p = Params(3, 3, 0, threshold);
+      ASSERT_EQ(e.CentroidSpec(nullptr, nullptr, kNoHead, b.data(), &p), MS_OK);
+      const auto out = Points(b);
+      EXPECT_EQ(out.size(), c.ions.size());
+      if (out.size() != c.ions.size()) continue;
+      for (size_t k = 0; k < c.ions.size(); ++k) {
+        const Ion& ion = c.ions[k];
+        const double step = ion.mass < c.change ? c.step : c.stepAbove;
+        double summed = 0;
+        for (const EnginePt& pt : pts)
+          if (std::fabs(pt.mass - ion.mass) < 6 * ion.sigma) summed += pt.intensity;
+        EXPECT_NEAR(out[k].mass, ion.mass, 0.02 * step) << ion.mass;
+        EXPECT_NEAR(double(out[k].intensity), summed, 0.01 * summed) << ion.mass;
+      }
+    }
+  }
 }
 
 // Centroids of realistic profile scans against the ions they were made
