@@ -387,7 +387,7 @@ TEST_F(PrefSheetsTest, SpectraSheetMergesTheDrawingBlockAndHidesOldTitles) {
   EXPECT_EQ(tabs.size(), 9u);
   EXPECT_EQ(+p.drawing.keepAbsolute, 1);  // from the Scales page
   EXPECT_EQ(+p.drawing.showDifference, difference ? 0 : 1);  // from the Labeling page
-  EXPECT_EQ(+p.drawing.value12, 33);
+  EXPECT_EQ(+p.drawing.labelThreshold, 33);
   // Mode 3 with the old titles: eight pages, and a remembered Plot Titles opens Features.
   ASSERT_EQ(kelt::lib::Settings().oldSptTitles, 1);
   prefsheets::Remembered().spectra = 8;
@@ -910,7 +910,7 @@ const StoringSheet kStoringSheets[] = {
      [](void* p) {
        auto& c = As<STRUCT_SPTS_PREFS>(p);
        c.features.transform = 123;
-       c.drawing.value12 = 33;
+       c.drawing.labelThreshold = 33;
        c.label.angle = 1805;
        c.profile.searchPoints = 9;
      }},
