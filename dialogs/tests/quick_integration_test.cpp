@@ -12,6 +12,7 @@
 
 #include "common/data_points.h"
 #include "common/library_state.h"
+#include "common/preference_records.h"
 #include "common/tests/kelt_test_root.h"
 #include "dialogs/quick_integration_params.h"
 #include "fandor/list_file_checks.h"
@@ -19,6 +20,8 @@
 #include "fixtures/msfixtures.h"
 #include "holbrin/dh_engine.h"
 #include "holbrin/holbrin.h"
+#include "host/printed_words.h"
+#include "orvik32/orvik32_printing.h"
 #include "orvik32/orvik32.h"
 #include "overlayctl/integration_dialogs.h"
 #include "plotengine/overlay.h"
@@ -494,6 +497,57 @@ TEST_F(QuickIntegrationTest, TheSummaryGoesOntoPagesOfATemporaryReportsFile) {
   reports.clear();
   EXPECT_EQ(d->MakeSummaryReport(&reports, true), 2);
   DeleteFileA(reports.c_str());
+}
+
+// Printed in either orientation, the summary's columns stand apart: the
+// page grid the words are placed on is the page they are printed on.
+TEST_F(QuickIntegrationTest, TheSummaryPrintsNoWordOverAnotherInEitherOrientation) {
+  CQuickIntegrationDlg* d = Open();
+  ASSERT_NE(d, nullptr);
+  // Peaks of the plot, with every column filled.
+  auto* peaks = static_cast<STRUCT_QUICK_INT_PEAK*>(AllocBlock(sizeof(STRUCT_QUICK_INT_PEAK) * 3));
+  ASSERT_NE(peaks, nullptr);
+  for (int k = 0; k < 3; ++k) {
+    STRUCT_QUICK_INT_PEAK& p = peaks[k];
+    p.peakNumber = static_cast<int16_t>(k + 1);
+    p.apexTime = 4.125 + 3.5 * k;
+    p.area = 123456789.0 / (k + 1);
+    p.snComputed = 1;
+    p.rmsNoise = 1;
+    std::snprintf(p.snText, sizeof p.snText, "%d", 1234 * (k + 1));
+    std::snprintf(p.scanDescription, sizeof p.scanDescription, "Scan %d (%.3f min) of Run 1", 300 + k, p.apexTime);
+  }
+  if (d->m_results[0]) FreeBlock(d->m_results[0]);
+  d->m_results[0] = peaks;
+  d->m_peakCount[0] = 3;
+  d->m_totalPeaks = 3;
+  d->m_totalArea[0] = peaks[0].area + peaks[1].area + peaks[2].area;
+  d->m_resultsPresent = 1;
+  STRUCT_REPORT_PREFS& defaults = kelt::prefs::DefaultReportPrefs();
+  const STRUCT_REPORT_PREFS kept = defaults;
+  for (int16_t orientation : {1, 2}) {
+    SCOPED_TRACE(orientation == 2 ? "landscape" : "portrait");
+    defaults.spooler.orientation = orientation;
+    std::string reports;
+    const int pages = d->MakeSummaryReport(&reports, true);
+    ASSERT_GE(pages, 1);
+    const std::string pdf = "C:\\Out\\summary-" + std::to_string(orientation) + ".pdf";
+    SetPrintJobOutput(pdf.c_str());
+    STRUCT_REPORT_PREFS prefs = defaults;
+    const int printed = MSR_PrintFile(nullptr, 0, 0, reports.c_str(), 0, pages - 1, &prefs);
+    SetPrintJobOutput(nullptr);
+    DeleteFileA(reports.c_str());
+    ASSERT_NE(printed, 0);
+    std::vector<printed_words::Page> words;
+    std::string why;
+    if (!printed_words::Read(pdf, &words, &why)) GTEST_SKIP() << why;
+    bool heads = false;
+    for (const auto& w : words[0].words) heads = heads || w.text == "Signal/Noise";
+    EXPECT_TRUE(heads);
+    for (const printed_words::Clash& c : printed_words::Clashes(words))
+      ADD_FAILURE() << "page " << c.page << ": \"" << c.a.text << "\" over \"" << c.b.text << "\"";
+  }
+  defaults = kept;
 }
 
 TEST_F(QuickIntegrationTest, AllPlotsTakeOnlyTheDetectorsRuns) {
