@@ -450,6 +450,32 @@ TEST_P(QuickIntegrationLocale, TextAndSpectrumExportsReadBackInTheLocale) {
   }
 }
 
+// The peak width is kept in tenths: its field shows them once it is left,
+// and a number with a decimal comma is refused, the width kept.
+TEST_P(QuickIntegrationLocale, ThePeakWidthFieldShowsTheTenthsItKeeps) {
+  CQuickIntegrationDlg* d = Open();
+  ASSERT_NE(d, nullptr);
+  struct Case {
+    const char* typed;
+    const char* shown;
+    uint16_t kept;
+    bool refused;
+  } cases[] = {
+      {"8", "8.0", 80, false},          {"12.34", "12.3", 123, false}, {"4.06", "4.0", 40, false},
+      {"1.234,5", "4.0", 40, true},     {"0,25", "4.0", 40, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const size_t boxes = ws::MessageBoxLog().size();
+    ::SetDlgItemTextA(d->m_hWnd, QI_WIDTH, c.typed);
+    ::SendMessageA(d->m_hWnd, WM_COMMAND, MAKEWPARAM(QI_WIDTH, EN_KILLFOCUS),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(d->m_hWnd, QI_WIDTH)));
+    EXPECT_EQ(ws::GetField(d->m_hWnd, QI_WIDTH), c.shown);
+    EXPECT_EQ(d->m_params.peakWidthTenths, c.kept);
+    EXPECT_EQ(ws::MessageBoxLog().size(), boxes + (c.refused ? 1 : 0));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, QuickIntegrationLocale, ::testing::Values("en-US", "de-DE"));
 
 // A peak whose scan window gives no scans still yields its apex spectrum;
