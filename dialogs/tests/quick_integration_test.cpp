@@ -29,6 +29,7 @@
 #include "quant/processed_files.h"
 #include "quorna/quorna.h"
 #include "reportpages/msr_functions.h"
+#include "reportpages/reports_file.h"
 #include "spectra/rms_noise.h"
 #include "spectra/spectrum_pairs.h"
 #include "spectra/spectrum_record.h"
@@ -557,6 +558,17 @@ TEST_F(QuickIntegrationTest, TheSummaryPrintsNoWordOverAnotherInEitherOrientatio
     std::string reports;
     const int pages = d->MakeSummaryReport(&reports, true);
     ASSERT_GE(pages, 1);
+    {
+      // The page is of the orientation its grid was laid out for.
+      CRptsFileHandler file(reports.c_str(), nullptr);
+      RptsPageRecord record{};
+      uint32_t size = 0;
+      void* bits = file.GetPage(0, &record, &size);
+      ASSERT_NE(bits, nullptr);
+      FreeBlock(bits);
+      EXPECT_EQ(record.columns, orientation == 2 ? 140 : 80);
+      EXPECT_EQ(record.orientation == 1, orientation == 2);
+    }
     const std::string pdf = "C:\\Out\\summary-" + std::to_string(orientation) + ".pdf";
     SetPrintJobOutput(pdf.c_str());
     STRUCT_REPORT_PREFS prefs = defaults;
