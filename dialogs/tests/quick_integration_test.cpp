@@ -30,6 +30,7 @@
 #include "quorna/quorna.h"
 #include "reportpages/msr_functions.h"
 #include "reportpages/reports_file.h"
+#include "reportpages/tests/page_records.h"
 #include "spectra/rms_noise.h"
 #include "spectra/spectrum_pairs.h"
 #include "spectra/spectrum_record.h"
@@ -562,10 +563,7 @@ TEST_F(QuickIntegrationTest, TheSummaryPrintsNoWordOverAnotherInEitherOrientatio
       // The page is of the orientation its grid was laid out for.
       CRptsFileHandler file(reports.c_str(), nullptr);
       RptsPageRecord record{};
-      uint32_t size = 0;
-      void* bits = file.GetPage(0, &record, &size);
-      ASSERT_NE(bits, nullptr);
-      FreeBlock(bits);
+      EXPECT_FALSE(PlayStored(file, 0, &record).texts.empty());
       EXPECT_EQ(record.columns, orientation == 2 ? 140 : 80);
       EXPECT_EQ(record.orientation == 1, orientation == 2);
     }

@@ -11,6 +11,7 @@
 #include "dialogs/reference_text_dialog.h"
 #include "orvik32/orvik32_dialogs.h"
 #include "reportpages/reports_file.h"
+#include "reportpages/tests/page_records.h"
 #include "uikit/dialog_frame.h"
 #include "win/win_script.h"
 
@@ -82,10 +83,7 @@ TEST_F(ReferenceTextTest, PrintedListsTakeThePageOfTheReportOrientation) {
     ASSERT_EQ(kelt::dlg::PrintLinesAsReportPages({"line 1", "line 2"}, "Information", &path), 1);
     CRptsFileHandler file(path.c_str(), nullptr);
     RptsPageRecord record{};
-    uint32_t size = 0;
-    void* bits = file.GetPage(0, &record, &size);
-    ASSERT_NE(bits, nullptr);
-    FreeBlock(bits);
+    EXPECT_TRUE(HasText(PlayStored(file, 0, &record), "line 2"));
     EXPECT_EQ(record.columns, orientation == 2 ? 140 : 80);
     EXPECT_EQ(record.orientation == 1, orientation == 2);
   }
