@@ -647,16 +647,17 @@ TEST_F(CalibrationReports, ARealNearlyFullVolumeFailsTheBlockReportExactlyWhenIt
       const std::string block(size_t(free - room), 'f');
       out << block;
     }
+    // Into a new reports file every other time.
+    if ((room / 4096) % 2) DeleteFileA(reports_);
     int32_t before = 0;
-    {
+    if (FileExists(reports_)) {
       CRptsFileHandler file(reports_, nullptr);
       before = file.GetCountOfPages();
     }
     const int32_t made = RPTS_MakeCalBlockReports(kFrameMethod, section_, kFrameMethod, reports_, 0);
     std::filesystem::remove(filler);
-    std::vector<RptsPageRecord> records;
-    const std::vector<Played> all = Pages(&records);
-    ASSERT_EQ(int32_t(all.size()), before + (made ? pages : 0)) << "made " << made;
+    const int32_t after = FileExists(reports_) ? CRptsFileHandler(reports_, nullptr).GetCountOfPages() : 0;
+    ASSERT_EQ(after, before + (made ? pages : 0)) << "made " << made;
     (made ? stored : refused) += 1;
   }
   EXPECT_GT(stored, 0);
