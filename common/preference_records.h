@@ -157,23 +157,23 @@ struct STRUCT_CHRO_NOISE {
 // ---- Spectra sub-records -------------------------------------------------------
 
 struct STRUCT_SPTS_DRAWING {
-  int16_t flag0;                // flag, 1
+  int16_t showStructures;       // flag, 1
   int16_t comparisonDisplay;    // flag, 1
   int16_t overlayAB;            // flag, 0
   int16_t showDifference;       // flag, 0
-  int16_t flag8;                // flag, 1
-  int16_t flag10;               // flag, 1
-  int16_t value12;              // 0..95
+  int16_t showIonLabels;        // flag, 1: labels give the m/z
+  int16_t showAmplitudes;       // flag, 1: labels give the intensity
+  int16_t labelThreshold;       // percent of the plot, 0..95
   int16_t smoothedToReports;    // flag, 1
   int16_t horizontalMode;       // 0 Learn, 1 Fixed, 2 AutoScale
   int16_t keepAbsolute;         // 0..1
   int16_t verticalMode;         // 0 AutoScale, 1 Fixed
-  int16_t flag22;               // flag, 0
+  int16_t showHalfHeights;      // flag, 0
   uint8_t reserved[18];
 };
 
 struct STRUCT_SPTS_FEATURES {
-  int16_t flag0;             // flag, 0
+  int16_t showGainControls;  // flag, 0
   int16_t transform;         // 0..999
   int16_t showToolbar;       // flag, 1
   int16_t clickDragMode;     // 0..1
@@ -409,7 +409,10 @@ static_assert(offsetof(STRUCT_CHRO_DRAWING, showBCMarkers) == 96);
 static_assert(offsetof(STRUCT_CHRO_DRAWING, showSystemEventMarks) == 98);
 static_assert(offsetof(STRUCT_CHRO_DRAWING, charactersPerLine) == 102);
 static_assert(offsetof(STRUCT_CHRO_TITLES, items) == 10);
-static_assert(offsetof(STRUCT_SPTS_DRAWING, flag22) == 22);
+static_assert(offsetof(STRUCT_SPTS_DRAWING, showIonLabels) == 8);
+static_assert(offsetof(STRUCT_SPTS_DRAWING, showAmplitudes) == 10);
+static_assert(offsetof(STRUCT_SPTS_DRAWING, labelThreshold) == 12);
+static_assert(offsetof(STRUCT_SPTS_DRAWING, showHalfHeights) == 22);
 static_assert(offsetof(STRUCT_SPTS_TITLES, lists) == 16);
 static_assert(offsetof(STRUCT_SPTS_PROFILE, spare) == 16);
 static_assert(offsetof(STRUCT_REPORT_FONTS, fixedFont) == 6);

@@ -7,22 +7,22 @@ namespace kelt::prefs {
 namespace {
 
 void RepairDrawing(STRUCT_SPTS_DRAWING& d, const STRUCT_SPTS_DRAWING& f, FieldRepair& r) {
-  d.flag0 = r.Flag(d.flag0, f.flag0);
+  d.showStructures = r.Flag(d.showStructures, f.showStructures);
   d.comparisonDisplay = r.Flag(d.comparisonDisplay, f.comparisonDisplay);
   d.overlayAB = r.Flag(d.overlayAB, f.overlayAB);
   d.showDifference = r.Flag(d.showDifference, f.showDifference);
-  d.flag8 = r.Flag(d.flag8, f.flag8);
-  d.flag10 = r.Flag(d.flag10, f.flag10);
-  d.value12 = r.Range(d.value12, kLabelThreshold.low, kLabelThreshold.high, f.value12);
+  d.showIonLabels = r.Flag(d.showIonLabels, f.showIonLabels);
+  d.showAmplitudes = r.Flag(d.showAmplitudes, f.showAmplitudes);
+  d.labelThreshold = r.Range(d.labelThreshold, kLabelThreshold.low, kLabelThreshold.high, f.labelThreshold);
   d.smoothedToReports = r.Flag(d.smoothedToReports, f.smoothedToReports);
   d.horizontalMode = r.Range(d.horizontalMode, 0, 2, f.horizontalMode);
   d.keepAbsolute = r.Range(d.keepAbsolute, 0, 1, f.keepAbsolute);
   d.verticalMode = r.Range(d.verticalMode, 0, 1, f.verticalMode);
-  d.flag22 = r.Flag(d.flag22, f.flag22);
+  d.showHalfHeights = r.Flag(d.showHalfHeights, f.showHalfHeights);
 }
 
 void RepairFeatures(STRUCT_SPTS_FEATURES& c, const STRUCT_SPTS_FEATURES& f, FieldRepair& r) {
-  c.flag0 = r.Flag(c.flag0, f.flag0);
+  c.showGainControls = r.Flag(c.showGainControls, f.showGainControls);
   c.transform = r.Range(c.transform, 0, 999, f.transform);
   c.showToolbar = r.Flag(c.showToolbar, f.showToolbar);
   c.clickDragMode = r.Range(c.clickDragMode, 0, 1, f.clickDragMode);
@@ -88,11 +88,11 @@ void KELT_ResetSptsRptsColorParams(STRUCT_SPTS_RPTS_COLORS* c) {
 void KELT_ResetSptsDrawingParams(STRUCT_SPTS_DRAWING* d) {
   if (!d) return;
   Zero(d);
-  d->flag0 = 1;
+  d->showStructures = 1;
   d->comparisonDisplay = 1;
-  d->flag8 = 1;
-  d->flag10 = 1;
-  d->value12 = 25;
+  d->showIonLabels = 1;
+  d->showAmplitudes = 1;
+  d->labelThreshold = 25;
   d->smoothedToReports = 1;
   d->horizontalMode = 2;
 }

@@ -415,8 +415,7 @@ void CDataFileInfoDlg::PrintLines(const std::vector<std::string>& lines, const c
   HCURSOR old = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
   STRUCT_REPORT_PREFS prefs{};
   KELT_GetCurrDefReportPrefs(&prefs);
-  const bool landscape = kelt::prefs::DefaultReportPrefs().spooler.orientation == 2;
-  CMPage* maker = MPM_InitMetaPageMaker(&prefs, landscape ? 140 : 80, landscape ? 60 : 72, landscape ? 1 : 0);
+  CMPage* maker = MakeOrientedPageMaker(&prefs);
   if (!maker) {
     ::SetCursor(old);
     return;

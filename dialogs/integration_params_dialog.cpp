@@ -119,6 +119,8 @@ void CIntegrationParamsDlg::KillField(int id) {
     double seconds = m_widthTenths / 10.0;
     if (HandleKillEditDouble(this, IP_WIDTH, "Peak Width (seconds)", "%.1f", 0.5, 256.0, &seconds))
       m_widthTenths = kelt::quickint::TenthsFromSeconds(seconds);
+    // The field shows the tenths kept, not the finer number typed.
+    SetDlgItemText(IP_WIDTH, FormatFieldDouble("%.1f", m_widthTenths / 10.0).c_str());
   } else if (id == IP_SLOPE || id == IP_TANGENT) {
     uint16_t& field = id == IP_SLOPE ? m_slope : m_tangent;
     int16_t v = static_cast<int16_t>(field);

@@ -295,8 +295,7 @@ int PrintLinesAsReportPages(const std::vector<std::string>& lines, const std::st
   HCURSOR old = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
   STRUCT_REPORT_PREFS prefs{};
   KELT_ReadDefReportPrefs(&prefs, nullptr);
-  const bool landscape = prefs.spooler.orientation == 2;
-  CMPage* page = MPM_InitMetaPageMaker(&prefs, landscape ? 140 : 80, landscape ? 60 : 72, 0);
+  CMPage* page = MakeOrientedPageMaker(&prefs);
   if (!page) {
     ::SetCursor(old);
     return 0;

@@ -876,6 +876,8 @@ void CQuickIntegrationDlg::OnKillField(int id) {
       changed = tenths != m_params.peakWidthTenths;
       m_params.peakWidthTenths = tenths;
     }
+    // The field shows the tenths kept, not the finer number typed.
+    ::SetDlgItemTextA(m_hWnd, QI_WIDTH, FormatFieldDouble("%.1f", m_params.peakWidthTenths / 10.0).c_str());
   } else if (id == QI_SLOPE || id == QI_TANGENT) {
     uint16_t& field = id == QI_SLOPE ? m_params.slopeSensitivity : m_params.tangentPercent;
     int16_t v = static_cast<int16_t>(field);

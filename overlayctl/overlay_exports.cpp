@@ -230,8 +230,7 @@ LRESULT CCtlOPlot::OnClickDragBitmapToClipboard(WPARAM, LPARAM) {
 HGLOBAL CCtlOPlot::MakePicturePage() {
   STRUCT_REPORT_PREFS prefs{};
   KELT_GetCurrDefReportPrefs(&prefs);
-  const bool landscape = prefs.spooler.orientation == 2;
-  CMPage* page = MPM_InitMetaPageMaker(&prefs, landscape ? 140 : 80, landscape ? 60 : 72, landscape ? 1 : 0);
+  CMPage* page = MakeOrientedPageMaker(&prefs);
   if (!page) return nullptr;
   if (!MPM_StartNewPage(page, 0)) {
     MPM_FreeMetaPageMaker(page);

@@ -356,8 +356,7 @@ class SummaryPages {
  public:
   SummaryPages(STRUCT_REPORT_PREFS* prefs, std::string title, std::string* reportsPath, bool temporary)
       : title_(std::move(title)), path_(reportsPath), temporary_(temporary) {
-    landscape_ = prefs->spooler.orientation == 2;
-    page_ = MPM_InitMetaPageMaker(prefs, landscape_ ? 140 : 80, landscape_ ? 60 : 72, 0);
+    page_ = MakeOrientedPageMaker(prefs, &landscape_);
     now_ = static_cast<uint32_t>(GetCurrentDateTime());
   }
   ~SummaryPages() {

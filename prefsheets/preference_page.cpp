@@ -300,6 +300,15 @@ void CPrefPage::RebuildSamples() {
   }
 }
 
+// Shown as the kill helpers show it, so that a field tabbed through
+// untouched stores nothing.
+std::string CPrefPage::NumberText(const Binding& b) const {
+  if (b.width == 8) return FormatFieldDouble(b.format ? b.format : "%g", Real(b.offset));
+  const long stored = b.width == 4 ? Long(b.offset) : Word(b.offset);
+  if (b.format) return FormatFieldDouble(b.format, double(stored) / b.scale);
+  return std::to_string(stored / b.scale);
+}
+
 void CPrefPage::UpdateControls() {
   if (!m_hWnd) return;
   m_filling = true;
@@ -308,19 +317,7 @@ void CPrefPage::UpdateControls() {
     switch (b.kind) {
       case Binding::Check: ShowCheck(b.id, Word(b.offset) != 0); break;
       case Binding::Radio: ShowCheck(b.id, Word(b.offset) == b.value); break;
-      case Binding::Number: {
-        // Shown as the kill helpers show it, so that a field tabbed
-        // through untouched stores nothing.
-        std::string text;
-        if (b.width == 8) text = FormatFieldDouble(b.format ? b.format : "%g", Real(b.offset));
-        else {
-          const long stored = b.width == 4 ? Long(b.offset) : Word(b.offset);
-          if (b.format) text = FormatFieldDouble(b.format, double(stored) / b.scale);
-          else text = std::to_string(stored / b.scale);
-        }
-        ::SetDlgItemTextA(m_hWnd, b.id, text.c_str());
-        break;
-      }
+      case Binding::Number: ::SetDlgItemTextA(m_hWnd, b.id, NumberText(b).c_str()); break;
       case Binding::Combo: {
         if (b.choices.empty()) break;
         int pick = 0;
@@ -488,11 +485,16 @@ BOOL CPrefPage::OnCommand(WPARAM wParam, LPARAM lParam) {
         changed = HandleKillEditDouble(this, static_cast<uint16_t>(id), b->name, b->format, b->low, b->high, &v);
         if (changed) SetReal(b->offset, v);
       } else if (b->format) {
-        double v = double(b->width == 4 ? Long(b->offset) : Word(b->offset)) / b->scale;
-        changed = HandleKillEditDouble(this, static_cast<uint16_t>(id), b->name, b->format, b->low, b->high, &v);
+        const long before = b->width == 4 ? Long(b->offset) : Word(b->offset);
+        double v = double(before) / b->scale;
+        HandleKillEditDouble(this, static_cast<uint16_t>(id), b->name, b->format, b->low, b->high, &v);
         const long stored = std::lround(v * b->scale);
+        changed = stored != before;
         if (changed && b->width == 4) SetLong(b->offset, static_cast<int32_t>(stored));
         else if (changed) SetWord(b->offset, static_cast<int16_t>(stored));
+        // A scaled field keeps whole units: it shows those, not the finer
+        // number typed.
+        ::SetDlgItemTextA(m_hWnd, id, NumberText(*b).c_str());
       } else {
         int32_t v = (b->width == 4 ? Long(b->offset) : Word(b->offset)) / b->scale;
         changed = HandleKillEditLong(this, static_cast<uint16_t>(id), b->name, static_cast<int32_t>(b->low),

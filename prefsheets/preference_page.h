@@ -157,6 +157,8 @@ class KELT_CLASS CPrefPage : public CPropertyPage {
   void BindFont(int buttonId, int sampleId, int offset);
   const Binding* Find(int id) const;
   Binding* FindMutable(int id);
+  // The text a number field shows for the value the slice keeps.
+  std::string NumberText(const Binding& b) const;
 
   // After any control changed a field: the page's rules, then the notice.
   virtual void AfterChange(int id);

@@ -35,9 +35,11 @@ T At(const void* p, uint32_t offset) {
   return v;
 }
 
+// A row's text fields are read by their length, so a text that fills its
+// field keeps its last character and needs no end.
 void CopyText(char* to, size_t size, const char* from, size_t fromSize) {
   const size_t n = strnlen(from, fromSize);
-  const size_t take = std::min(n, size - 1);
+  const size_t take = std::min(n, size);
   std::memcpy(to, from, take);
   std::memset(to + take, 0, size - take);
 }
@@ -167,7 +169,6 @@ void AddFileRows(RowList* list, const char* dataFile, uint16_t line, const void*
     r.height = step->height;
     r.amount = step->amount;
     CopyText(r.units, sizeof r.units, step->units, sizeof step->units);
-    // The letters field holds 20; the step's text may fill its 20 bytes.
     CopyText(r.letters, sizeof r.letters, step->flagText, sizeof step->flagText);
     r.mark = step->resultFlags || r.letters[0] ? 'X' : ' ';
     list->Add(r);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 
+#include "common/preference_records.h"
 #include "orvik32/orvik32.h"
 #include "reportpages/reports_file.h"
 #include "win/win_kernel.h"
@@ -36,6 +37,12 @@ CMPage* MPM_InitMetaPageMaker(STRUCT_REPORT_PREFS* prefs, int16_t columns, int16
   } catch (...) {
     return nullptr;
   }
+}
+
+CMPage* MakeOrientedPageMaker(STRUCT_REPORT_PREFS* prefs, bool* landscape) {
+  const bool wide = prefs && prefs->spooler.orientation == 2;
+  if (landscape) *landscape = wide;
+  return MPM_InitMetaPageMaker(prefs, wide ? 140 : 80, wide ? 60 : 72, wide ? 1 : 0);
 }
 
 void MPM_FreeMetaPageMaker(CMPage* page) { delete page; }

@@ -10,6 +10,11 @@ struct STRUCT_REPORT_PREFS;
 
 KELT_API CMPage* MPM_InitMetaPageMaker(STRUCT_REPORT_PREFS* prefs, int16_t columns, int16_t lines,
                                        int16_t orientation);
+// A maker on the page grid of the preferences' orientation: 140 columns by
+// 60 lines on a landscape page (orientation 2), else 80 by 72 on a portrait
+// one, so that the grid always lies on the page it was laid out for.
+// landscape, when given, tells which.
+KELT_CLASS CMPage* MakeOrientedPageMaker(STRUCT_REPORT_PREFS* prefs, bool* landscape = nullptr);
 KELT_API void MPM_FreeMetaPageMaker(CMPage* page);
 KELT_API int MPM_StartNewPage(CMPage* page, int16_t frame);
 KELT_API HGLOBAL MPM_EndPage(CMPage* page);

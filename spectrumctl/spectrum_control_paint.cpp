@@ -83,7 +83,7 @@ void CCtlSpt::InitSizes() {
   const int n = (m_shown[0] && m_display[0]) + (m_shown[2] && m_display[2]) +
                 (!m_prefs.drawing.overlayAB && m_shown[1] && m_display[1]);
   m_slidersVisible = 0;
-  if (m_pSliders[0] && m_prefs.drawing.flag10 && n > 0 && !m_infoInUse && m_pageMode == SPT_PAGE_PLOT &&
+  if (m_pSliders[0] && m_prefs.features.showGainControls && n > 0 && !m_infoInUse && m_pageMode == SPT_PAGE_PLOT &&
       m_plotWidth >= 8 * m_charWidth && m_plotHeight >= n * 2 * m_charHeight) {
     m_slidersVisible = 1;
     m_plotWidth = static_cast<int16_t>(m_plotWidth - m_thumbWidth2);
@@ -124,6 +124,12 @@ void CCtlSpt::InitDrawClass(void* drawer) {
   d->Maximized = m_maximised;
   d->MaximizedPlot = m_maximisedSlot;
   d->DifferenceMode = m_prefs.drawing.overlayAB;
+  d->SearchMatchMode = m_prefs.drawing.comparisonDisplay;
+  d->ShowStructure = m_prefs.drawing.showStructures;
+  d->LabelMasses = m_prefs.drawing.showIonLabels;
+  d->LabelIntensities = m_prefs.drawing.showAmplitudes;
+  d->LabelThreshold = m_prefs.drawing.labelThreshold;
+  d->LabelHalfHeights = m_prefs.drawing.showHalfHeights;
   for (int p = 0; p < SPT_SLOTS; ++p) {
     const bool diffAllowed = p < 2 || (m_showDifference && m_prefs.drawing.showDifference);
     d->Spectra[p] = m_shown[p] && m_display[p] && diffAllowed ? m_display[p] : nullptr;

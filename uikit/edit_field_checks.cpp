@@ -29,35 +29,46 @@ std::string FieldText(HWND field, int room) {
   return text;
 }
 
+// How a field's text reads as a number: none at its start, a number read
+// whole (what follows it is no part of it), or a number cut short, which a
+// decimal comma or a digit-group mark goes on ("0,25", "1.234,5", "1,000",
+// "1.2.3"): storing the part read would keep another number than the one
+// typed. A whole-number field reads "12.5" as 12, as "%d" does.
+enum class Reading { kNone, kWhole, kCut };
+
+Reading Ending(const char* end, bool decimal) {
+  return *end == ',' || (decimal && *end == '.') ? Reading::kCut : Reading::kWhole;
+}
+
 // The integer the text begins with (blanks and a sign allowed, as "%d"
-// reads it); false when it does not begin with one. Values beyond 64 bits
-// saturate, which keeps them outside any range asked for.
-bool LeadingInteger(const std::string& text, long long* out) {
+// reads it). Values beyond 64 bits saturate, which keeps them outside any
+// range asked for.
+Reading LeadingInteger(const std::string& text, long long* out) {
   const char* s = text.c_str();
   char* end = nullptr;
   errno = 0;
   const long long v = std::strtoll(s, &end, 10);
-  if (end == s) return false;
+  if (end == s) return Reading::kNone;
   *out = v;
-  return true;
+  return Ending(end, false);
 }
 
-bool LeadingDouble(const std::string& text, double* out) {
+Reading LeadingDouble(const std::string& text, double* out) {
   const char* s = text.c_str();
   while (*s == ' ' || *s == '\t') ++s;
   // Only decimal numbers: no "inf", "nan" or hexadecimal forms.
   const char* p = s;
   if (*p == '+' || *p == '-') ++p;
-  if (!((*p >= '0' && *p <= '9') || (*p == '.' && p[1] >= '0' && p[1] <= '9'))) return false;
+  if (!((*p >= '0' && *p <= '9') || (*p == '.' && p[1] >= '0' && p[1] <= '9'))) return Reading::kNone;
   if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
     *out = 0;
-    return true;
+    return Reading::kWhole;
   }
   char* end = nullptr;
   const double v = std::strtod(s, &end);
-  if (end == s || !std::isfinite(v)) return false;
+  if (end == s || !std::isfinite(v)) return Reading::kNone;
   *out = v;
-  return true;
+  return Ending(end, true);
 }
 
 // The digits of the text, in order, as an integer; false without digits.
@@ -77,6 +88,15 @@ bool AskBound(CWnd* dialog, const std::string& message, const std::string& title
   return ::MessageBoxA(dialog->GetSafeHwnd(), message.c_str(), title.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
+// A number cut short is refused as a value out of range is, with the field's
+// name and range, but with nothing to offer: the stored value stays.
+void Refuse(CWnd* dialog, const std::string& name, const std::string& low, const std::string& high,
+            const std::string& text) {
+  const std::string message = name + " must be between " + low + " and " + high + ".";
+  ::MessageBoxA(dialog->GetSafeHwnd(), message.c_str(), ("Invalid Value: " + text).c_str(),
+                MB_OK | MB_ICONEXCLAMATION);
+}
+
 template <typename T>
 int32_t KillInteger(CWnd* dialog, uint16_t id, const char* name, long long low, long long high, T* value,
                     const char* valueFormat, bool titleShowsNumber) {
@@ -85,7 +105,10 @@ int32_t KillInteger(CWnd* dialog, uint16_t id, const char* name, long long low, 
   const std::string text = FieldText(field, kShortRoom);
   int32_t changed = 0;
   long long v = 0;
-  if (LeadingInteger(text, &v)) {
+  const Reading reading = LeadingInteger(text, &v);
+  if (reading == Reading::kCut) {
+    Refuse(dialog, name ? name : "", std::to_string(low), std::to_string(high), text);
+  } else if (reading == Reading::kWhole) {
     if (v >= low && v <= high) {
       if (v != static_cast<long long>(*value)) {
         *value = static_cast<T>(v);
@@ -212,7 +235,10 @@ KELT_API int32_t HandleKillEditDouble(CWnd* dialog, uint16_t controlId, const ch
   if (text == FormatFieldDouble(f, *value)) return 0;
   int32_t changed = 0;
   double v = 0;
-  if (LeadingDouble(text, &v)) {
+  const Reading reading = LeadingDouble(text, &v);
+  if (reading == Reading::kCut) {
+    Refuse(dialog, name ? name : "", FormatDouble(f, low), FormatDouble(f, high), text);
+  } else if (reading == Reading::kWhole) {
     if (v >= low && v <= high) {
       if (v != *value) {
         *value = v;
@@ -272,19 +298,19 @@ KELT_API int32_t HandleChangeEditShort(CWnd* dialog, uint16_t controlId, int16_t
 KELT_API int32_t HandleChangeEditLong(CWnd* dialog, uint16_t controlId, int32_t low, int32_t high) {
   HWND field = Field(dialog, controlId);
   long long v = 0;
-  return field && LeadingInteger(FieldText(field, kShortRoom), &v) && v >= low && v <= high ? 1 : 0;
+  return field && LeadingInteger(FieldText(field, kShortRoom), &v) == Reading::kWhole && v >= low && v <= high ? 1 : 0;
 }
 
 KELT_API int32_t HandleChangeEditDWORD(CWnd* dialog, uint16_t controlId, uint32_t low, uint32_t high) {
   HWND field = Field(dialog, controlId);
   long long v = 0;
-  return field && LeadingInteger(FieldText(field, kShortRoom), &v) && v >= low && v <= high ? 1 : 0;
+  return field && LeadingInteger(FieldText(field, kShortRoom), &v) == Reading::kWhole && v >= low && v <= high ? 1 : 0;
 }
 
 KELT_API int32_t HandleChangeEditDouble(CWnd* dialog, uint16_t controlId, double low, double high) {
   HWND field = Field(dialog, controlId);
   double v = 0;
-  return field && LeadingDouble(FieldText(field, kShortRoom), &v) && v >= low && v <= high ? 1 : 0;
+  return field && LeadingDouble(FieldText(field, kShortRoom), &v) == Reading::kWhole && v >= low && v <= high ? 1 : 0;
 }
 
 KELT_API int32_t HandleChangeEditCASNo(CWnd* dialog, uint16_t controlId, int32_t low, int32_t high) {

@@ -121,6 +121,47 @@ TEST_F(EditFieldChecksTest, TextsThatAreNoNumbersKeepTheStoredValueQuietly) {
   EXPECT_EQ(Shown(), "30");
 }
 
+// A number the helpers cannot read whole, a decimal comma or a digit-group
+// mark going on after the part read, is refused with the field's range:
+// nothing of it is stored, and the field shows the stored value again.
+TEST_F(EditFieldChecksTest, NumbersNotReadWholeAreRefusedAndNeverCut) {
+  const char* typed[] = {"0,25", "2,5", "1.234,5", "12,5e3", "1.2.3", " 7,5 "};
+  for (const char* t : typed) {
+    SCOPED_TRACE(t);
+    double v = 62.5;
+    Type(t);
+    const size_t boxes = win::script::MessageBoxLog().size();
+    EXPECT_EQ(HandleKillEditDouble(&wnd, kField, "Ion", "%.1f", 0.0, 8000.0, &v), 0);
+    EXPECT_EQ(v, 62.5);
+    EXPECT_EQ(Shown(), "62.5");
+    ASSERT_EQ(win::script::MessageBoxLog().size(), boxes + 1);
+    std::string title;
+    EXPECT_EQ(Box(&title), "Ion must be between 0.0 and 8000.0.");
+    EXPECT_EQ(title, std::string("Invalid Value: ") + t);
+    Type(t);
+    EXPECT_EQ(HandleChangeEditDouble(&wnd, kField, 0.0, 8000.0), 0);
+  }
+  // The whole-number fields refuse them the same way.
+  for (const char* t : {"2,5", "1,000", " 7,5"}) {
+    SCOPED_TRACE(t);
+    int16_t count = 3;
+    Type(t);
+    EXPECT_EQ(HandleKillEditShort(&wnd, kField, "Count", 0, 5000, &count), 0);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(Shown(), "3");
+    std::string title;
+    EXPECT_EQ(Box(&title), "Count must be between 0 and 5000.");
+    EXPECT_EQ(title, std::string("Invalid Value: ") + t);
+    Type(t);
+    EXPECT_EQ(HandleChangeEditShort(&wnd, kField, 0, 5000), 0);
+  }
+  // A point where the number has none yet is its decimal point.
+  double v = 62.5;
+  Type("0.25");
+  EXPECT_EQ(HandleKillEditDouble(&wnd, kField, "Ion", "%.1f", 0.0, 8000.0, &v), 1);
+  EXPECT_EQ(v, 0.25);
+}
+
 // A double field shows its stored value as far as the value goes (up to
 // ten decimals), and a field left as shown keeps the value to the bit.
 TEST_F(EditFieldChecksTest, DoublesAreShownAsKeptAndAFieldLeftAsShownKeepsItsValue) {

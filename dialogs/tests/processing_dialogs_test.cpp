@@ -13,6 +13,7 @@
 #include "dialogs/integration_params_dialog.h"
 #include "dialogs/quick_integration_params.h"
 #include "framework/framework_wnd.h"
+#include "testing/locale_numbers.h"
 #include "win/win_profile.h"
 #include "win/win_script.h"
 #include "win/win_user.h"
@@ -216,5 +217,49 @@ TEST_F(IntegrationParamsTest, EnterMovesToTheNextFieldAndSelectsIt) {
   EXPECT_EQ(slope, 256);
   EXPECT_EQ(width, 40);
 }
+
+// The peak width is kept in tenths of a second: the field shows the tenths
+// kept once it is left, whatever was typed, in every locale; a number typed
+// with a decimal comma is refused, the width kept.
+using IntegrationParamsLocale = locale_numbers::InLocale<KeltRootTest>;
+
+TEST_P(IntegrationParamsLocale, ThePeakWidthShowsTheTenthsItKeeps) {
+  struct Case {
+    const char* typed;
+    const char* shown;
+    uint16_t kept;
+    bool refused;
+  } cases[] = {
+      {"12.34", "12.3", 123, false}, {"4.06", "4.0", 40, false}, {"12.3", "12.3", 123, false},
+      {"1.234,5", "8.0", 80, true},  {"0,25", "8.0", 80, true},   {"12,5e3", "8.0", 80, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    STRUCT_WORK_FILE wf{};
+    wf.fileType = 61;
+    std::string shown;
+    const size_t boxes = ws::MessageBoxLog().size();
+    ws::OnNextDialog([&](HWND d) {
+      ws::SetField(d, IP_WIDTH, c.typed);
+      SetFocus(GetDlgItem(d, IP_WIDTH));
+      SetFocus(GetDlgItem(d, IP_SLOPE));
+      ws::PumpUntilIdle();
+      shown = ws::GetField(d, IP_WIDTH);
+      ws::PressButton(d, IDOK);
+    });
+    uint16_t width = 0;
+    ASSERT_EQ(Dlg_EditIntegrationParams(&wf, &width, nullptr, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(width, c.kept);
+    const auto log = ws::MessageBoxLog();
+    ASSERT_EQ(log.size(), boxes + (c.refused ? 1 : 0));
+    // The field takes at most six characters.
+    if (c.refused) {
+      EXPECT_EQ(log.back().caption, "Invalid Value: " + std::string(c.typed).substr(0, 6));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, IntegrationParamsLocale, ::testing::Values("en-US", "de-DE"));
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "common/data_points.h"
 #include "common/library_state.h"
+#include "common/preference_records.h"
 #include "common/tests/kelt_test_root.h"
 #include "dialogs/quick_integration_params.h"
 #include "fandor/list_file_checks.h"
@@ -19,6 +20,8 @@
 #include "fixtures/msfixtures.h"
 #include "holbrin/dh_engine.h"
 #include "holbrin/holbrin.h"
+#include "host/printed_words.h"
+#include "orvik32/orvik32_printing.h"
 #include "orvik32/orvik32.h"
 #include "overlayctl/integration_dialogs.h"
 #include "plotengine/overlay.h"
@@ -26,6 +29,8 @@
 #include "quant/processed_files.h"
 #include "quorna/quorna.h"
 #include "reportpages/msr_functions.h"
+#include "reportpages/reports_file.h"
+#include "reportpages/tests/page_records.h"
 #include "spectra/rms_noise.h"
 #include "spectra/spectrum_pairs.h"
 #include "spectra/spectrum_record.h"
@@ -472,6 +477,32 @@ TEST_P(QuickIntegrationLocale, TextAndSpectrumExportsReadBackInTheLocale) {
   }
 }
 
+// The peak width is kept in tenths: its field shows them once it is left,
+// and a number with a decimal comma is refused, the width kept.
+TEST_P(QuickIntegrationLocale, ThePeakWidthFieldShowsTheTenthsItKeeps) {
+  CQuickIntegrationDlg* d = Open();
+  ASSERT_NE(d, nullptr);
+  struct Case {
+    const char* typed;
+    const char* shown;
+    uint16_t kept;
+    bool refused;
+  } cases[] = {
+      {"8", "8.0", 80, false},          {"12.34", "12.3", 123, false}, {"4.06", "4.0", 40, false},
+      {"1.234,5", "4.0", 40, true},     {"0,25", "4.0", 40, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const size_t boxes = ws::MessageBoxLog().size();
+    ::SetDlgItemTextA(d->m_hWnd, QI_WIDTH, c.typed);
+    ::SendMessageA(d->m_hWnd, WM_COMMAND, MAKEWPARAM(QI_WIDTH, EN_KILLFOCUS),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(d->m_hWnd, QI_WIDTH)));
+    EXPECT_EQ(ws::GetField(d->m_hWnd, QI_WIDTH), c.shown);
+    EXPECT_EQ(d->m_params.peakWidthTenths, c.kept);
+    EXPECT_EQ(ws::MessageBoxLog().size(), boxes + (c.refused ? 1 : 0));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, QuickIntegrationLocale, ::testing::Values("en-US", "de-DE"));
 
 // A peak whose scan window gives no scans still yields its apex spectrum;
@@ -519,6 +550,65 @@ TEST_F(QuickIntegrationTest, TheSummaryGoesOntoPagesOfATemporaryReportsFile) {
   reports.clear();
   EXPECT_EQ(d->MakeSummaryReport(&reports, true), 2);
   DeleteFileA(reports.c_str());
+}
+
+// Printed in either orientation, the summary's columns stand apart: the
+// page grid the words are placed on is the page they are printed on.
+TEST_F(QuickIntegrationTest, TheSummaryPrintsNoWordOverAnotherInEitherOrientation) {
+  CQuickIntegrationDlg* d = Open();
+  ASSERT_NE(d, nullptr);
+  // Peaks of the plot, with every column filled.
+  auto* peaks = static_cast<STRUCT_QUICK_INT_PEAK*>(AllocBlock(sizeof(STRUCT_QUICK_INT_PEAK) * 3));
+  ASSERT_NE(peaks, nullptr);
+  for (int k = 0; k < 3; ++k) {
+    STRUCT_QUICK_INT_PEAK& p = peaks[k];
+    p.peakNumber = static_cast<int16_t>(k + 1);
+    p.apexTime = 4.125 + 3.5 * k;
+    p.area = 123456789.0 / (k + 1);
+    p.snComputed = 1;
+    p.rmsNoise = 1;
+    std::snprintf(p.snText, sizeof p.snText, "%d", 1234 * (k + 1));
+    std::snprintf(p.scanDescription, sizeof p.scanDescription, "Scan %d (%.3f min) of Run 1", 300 + k, p.apexTime);
+  }
+  if (d->m_results[0]) FreeBlock(d->m_results[0]);
+  d->m_results[0] = peaks;
+  d->m_peakCount[0] = 3;
+  d->m_totalPeaks = 3;
+  d->m_totalArea[0] = peaks[0].area + peaks[1].area + peaks[2].area;
+  d->m_resultsPresent = 1;
+  STRUCT_REPORT_PREFS& defaults = kelt::prefs::DefaultReportPrefs();
+  const STRUCT_REPORT_PREFS kept = defaults;
+  for (int16_t orientation : {1, 2}) {
+    SCOPED_TRACE(orientation == 2 ? "landscape" : "portrait");
+    defaults.spooler.orientation = orientation;
+    std::string reports;
+    const int pages = d->MakeSummaryReport(&reports, true);
+    ASSERT_GE(pages, 1);
+    {
+      // The page is of the orientation its grid was laid out for.
+      CRptsFileHandler file(reports.c_str(), nullptr);
+      RptsPageRecord record{};
+      EXPECT_FALSE(PlayStored(file, 0, &record).texts.empty());
+      EXPECT_EQ(record.columns, orientation == 2 ? 140 : 80);
+      EXPECT_EQ(record.orientation == 1, orientation == 2);
+    }
+    const std::string pdf = "C:\\Out\\summary-" + std::to_string(orientation) + ".pdf";
+    SetPrintJobOutput(pdf.c_str());
+    STRUCT_REPORT_PREFS prefs = defaults;
+    const int printed = MSR_PrintFile(nullptr, 0, 0, reports.c_str(), 0, pages - 1, &prefs);
+    SetPrintJobOutput(nullptr);
+    DeleteFileA(reports.c_str());
+    ASSERT_NE(printed, 0);
+    std::vector<printed_words::Page> words;
+    std::string why;
+    if (!printed_words::Read(pdf, &words, &why)) GTEST_SKIP() << why;
+    bool heads = false;
+    for (const auto& w : words[0].words) heads = heads || w.text == "Signal/Noise";
+    EXPECT_TRUE(heads);
+    for (const printed_words::Clash& c : printed_words::Clashes(words))
+      ADD_FAILURE() << "page " << c.page << ": \"" << c.a.text << "\" over \"" << c.b.text << "\"";
+  }
+  defaults = kept;
 }
 
 TEST_F(QuickIntegrationTest, AllPlotsTakeOnlyTheDetectorsRuns) {

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "common/preference_records.h"
 #include "common/tests/kelt_test_root.h"
 #include "dialogs/reference_text_dialog.h"
 #include "orvik32/orvik32_dialogs.h"
 #include "reportpages/reports_file.h"
+#include "reportpages/tests/page_records.h"
 #include "uikit/dialog_frame.h"
 #include "win/win_script.h"
 
@@ -64,6 +66,26 @@ TEST_F(ReferenceTextTest, ListsPrintFiftyFiveLinesAPage) {
     if (c.pages) {
       EXPECT_EQ(Pages(path), c.pages) << c.lines;
     }
+  }
+}
+
+// The pages are laid out on the grid of the report orientation and stored
+// as pages of that orientation: a landscape grid is never squeezed onto a
+// portrait page.
+TEST_F(ReferenceTextTest, PrintedListsTakeThePageOfTheReportOrientation) {
+  for (int16_t orientation : {1, 2}) {
+    SCOPED_TRACE(orientation);
+    STRUCT_REPORT_PREFS prefs{};
+    KELT_ResetDefReportPrefs(&prefs);
+    prefs.spooler.orientation = orientation;
+    ASSERT_TRUE(KELT_WriteDefReportPrefs(&prefs, nullptr));
+    std::string path;
+    ASSERT_EQ(kelt::dlg::PrintLinesAsReportPages({"line 1", "line 2"}, "Information", &path), 1);
+    CRptsFileHandler file(path.c_str(), nullptr);
+    RptsPageRecord record{};
+    EXPECT_TRUE(HasText(PlayStored(file, 0, &record), "line 2"));
+    EXPECT_EQ(record.columns, orientation == 2 ? 140 : 80);
+    EXPECT_EQ(record.orientation == 1, orientation == 2);
   }
 }
 

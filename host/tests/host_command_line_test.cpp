@@ -19,6 +19,7 @@
 #include "host/tests/method_module.h"
 #include "orvik32/orvik32.h"
 #include "testing/section_bytes.h"
+#include "testing/small_volume.h"
 #include "testing/workstation_root.h"
 
 namespace {
@@ -168,6 +169,20 @@ TEST_F(HostCommandLineTest, MakeSampleKeepsAFileItWouldNotWrite) {
             std::string::npos)
       << forced.out;
   EXPECT_EQ(RunHost({"results", "C:\\Data\\notes.txt"}).code, 0) << "now a data file";
+}
+
+// A file written onto a real volume too small for it is named as written
+// onto a full disk, whatever the calls that clean up after the write set.
+TEST_F(HostCommandLineTest, ARunTooLargeForItsVolumeIsNamedAFullDisk) {
+  SmallVolume volume(Host("c/Small"), 256 * 1024);
+  if (!volume.mounted()) GTEST_SKIP() << volume.why();
+  for (const char* kind : {"centroid", "processed", "raw", "profile"}) {
+    SCOPED_TRACE(kind);
+    const Outcome r = RunHost({"make-sample", "C:\\Small\\water.kms", kind});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.err.find("kelt_host: could not write C:\\Small\\water.kms: the disk is full\n"), std::string::npos)
+        << r.err;
+  }
 }
 
 // A quantitated run and a method are a lab's work: make-sample keeps them

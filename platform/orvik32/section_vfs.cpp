@@ -1,6 +1,7 @@
 // The sectioned-file store's private SQLite VFS (see section_vfs.h).
 #include "section_vfs.h"
 
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -13,6 +14,7 @@
 #include "win/win_child.h"
 #include "win/win_faults.h"
 #include "win/win_file_facts.h"
+#include "win/win_file_replace.h"
 
 namespace orvik {
 
@@ -25,6 +27,17 @@ namespace {
 sqlite3_vfs g_vfs;
 
 sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<ShimFile*>(f)->real; }
+
+// A write the real file layer refused for lack of room (its SQLITE_FULL, or
+// an I/O error whose errno says so) is noted as every writer's is, so that
+// the store's clean-up and retries do not hide it.
+int Noted(int rc) {
+  if (rc == SQLITE_OK) return rc;
+  const int err = errno;
+  if (rc == SQLITE_FULL) win::files::RefusedWrite(ENOSPC);
+  else if (err == ENOSPC || err == EDQUOT) win::files::RefusedWrite(err);
+  return rc;
+}
 sqlite3_int64 Offset(sqlite3_file* f) { return reinterpret_cast<ShimFile*>(f)->offset; }
 
 void EndHold(ShimFile* s) {
@@ -47,8 +60,8 @@ constexpr size_t kGatherLimit = 120 * 1024;
 int FlushGathered(ShimFile* s) {
   if (t_gatheringWal == s) t_gatheringWal = nullptr;
   if (!s->gathered || s->gathered->empty()) return SQLITE_OK;
-  const int rc = s->real->pMethods->xWrite(s->real, s->gathered->data(), static_cast<int>(s->gathered->size()),
-                                           s->gatheredAt);
+  const int rc = Noted(s->real->pMethods->xWrite(s->real, s->gathered->data(),
+                                                 static_cast<int>(s->gathered->size()), s->gatheredAt));
   s->gathered->clear();
   return rc;
 }
@@ -98,6 +111,7 @@ bool TakeSpace(int amount) {
   while (left >= 0) {
     if (left < amount) {
       g_space = 0;
+      win::files::RefusedWrite(ENOSPC);
       return false;
     }
     if (g_space.compare_exchange_weak(left, left - amount)) return true;
@@ -160,13 +174,13 @@ int ShimWrite(sqlite3_file* f, const void* buf, int amount, sqlite3_int64 offset
     }
   }
   if (const int rc = FlushGathered(s); rc != SQLITE_OK) return rc;
-  return Real(f)->pMethods->xWrite(Real(f), buf, amount, offset + Offset(f));
+  return Noted(Real(f)->pMethods->xWrite(Real(f), buf, amount, offset + Offset(f)));
 }
 int ShimTruncate(sqlite3_file* f, sqlite3_int64 size) {
   ForgetSize(f);
   NoteWrite(f);
   if (const int rc = FlushGathered(reinterpret_cast<ShimFile*>(f)); rc != SQLITE_OK) return rc;
-  return Real(f)->pMethods->xTruncate(Real(f), size + Offset(f));
+  return Noted(Real(f)->pMethods->xTruncate(Real(f), size + Offset(f)));
 }
 // The header a commit's end zeroed need not wait for the disk: until it
 // gets there, a crash plays the journal back, which leaves the file as it
@@ -177,7 +191,7 @@ int ShimSync(sqlite3_file* f, int flags) {
   ForgetSize(f);
   if (s->journal && s->headZeroed) return SQLITE_OK;
   if (const int rc = FlushGathered(s); rc != SQLITE_OK) return rc;
-  return Real(f)->pMethods->xSync(Real(f), flags);
+  return Noted(Real(f)->pMethods->xSync(Real(f), flags));
 }
 int ShimFileSize(sqlite3_file* f, sqlite3_int64* size) {
   auto* s = reinterpret_cast<ShimFile*>(f);
@@ -235,7 +249,7 @@ int ShimFileControl(sqlite3_file* f, int op, void* arg) {
     if (Offset(f) > 0 && Real(f)->pMethods->xFileSize(Real(f), &size) == SQLITE_OK && size < hint) {
       if (g_space.load(std::memory_order_relaxed) >= 0 && !TakeSpace(static_cast<int>(hint - size))) return SQLITE_FULL;
       NoteWrite(f);
-      const int rc = Real(f)->pMethods->xTruncate(Real(f), hint);
+      const int rc = Noted(Real(f)->pMethods->xTruncate(Real(f), hint));
       if (rc != SQLITE_OK) return rc;
     }
     return Real(f)->pMethods->xFileControl(Real(f), op, &hint);
@@ -251,7 +265,7 @@ int ShimDeviceCharacteristics(sqlite3_file* f) {
 int ShimShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
   ForgetSize(f);
   if (const int rc = FlushThreadsGathered(); rc != SQLITE_OK) return rc;
-  return Real(f)->pMethods->xShmMap(Real(f), region, size, extend, out);
+  return Noted(Real(f)->pMethods->xShmMap(Real(f), region, size, extend, out));
 }
 int ShimShmLock(sqlite3_file* f, int offset, int n, int flags) {
   ForgetSize(f);

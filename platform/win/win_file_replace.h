@@ -67,5 +67,9 @@ WIN_CLASS DWORD PutInPlace(const std::string& hostTemp, const std::string& hostT
 // has failed. ERROR_SUCCESS when no write was refused.
 WIN_CLASS DWORD LastWriteError();
 WIN_CLASS void NoteWriteError(DWORD code);
+// The code of a write, flush, sync or size change the system refused, from
+// its errno: a full disk (ENOSPC, EDQUOT), noted as the last refused write,
+// else a write fault. Every writer that maps such an errno calls it.
+WIN_CLASS DWORD RefusedWrite(int err);
 
 }  // namespace win::files

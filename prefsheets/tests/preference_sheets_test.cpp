@@ -16,6 +16,7 @@
 #include "prefsheets/preference_sheet.h"
 #include "prefsheets/preference_sheets.h"
 #include "testing/golden_png.h"
+#include "testing/locale_numbers.h"
 #include "win/win_commdlg.h"
 #include "win/win_faults.h"
 #include "win/win_paths.h"
@@ -387,7 +388,7 @@ TEST_F(PrefSheetsTest, SpectraSheetMergesTheDrawingBlockAndHidesOldTitles) {
   EXPECT_EQ(tabs.size(), 9u);
   EXPECT_EQ(+p.drawing.keepAbsolute, 1);  // from the Scales page
   EXPECT_EQ(+p.drawing.showDifference, difference ? 0 : 1);  // from the Labeling page
-  EXPECT_EQ(+p.drawing.value12, 33);
+  EXPECT_EQ(+p.drawing.labelThreshold, 33);
   // Mode 3 with the old titles: eight pages, and a remembered Plot Titles opens Features.
   ASSERT_EQ(kelt::lib::Settings().oldSptTitles, 1);
   prefsheets::Remembered().spectra = 8;
@@ -910,7 +911,7 @@ const StoringSheet kStoringSheets[] = {
      [](void* p) {
        auto& c = As<STRUCT_SPTS_PREFS>(p);
        c.features.transform = 123;
-       c.drawing.value12 = 33;
+       c.drawing.labelThreshold = 33;
        c.label.angle = 1805;
        c.profile.searchPoints = 9;
      }},
@@ -1120,3 +1121,52 @@ TEST_F(PrefSheetsTest, MassOffsetTypedFinerThanItsFormatIsShownAndKeptAsTyped) {
   // typed value; with the rounded 0.2 it would be 58.
   EXPECT_EQ(std::lround(57.72 - g.features.massOffset), 57);
 }
+
+namespace {
+
+// The mass cut-off is kept in tenths of a percent: its field shows the
+// tenths kept once it is left, in every locale, and a number with a decimal
+// comma is refused with the field's range, the cut-off kept.
+using SpectraFeaturesLocale = locale_numbers::InLocale<PrefSheetsTest>;
+
+TEST_P(SpectraFeaturesLocale, TheCutOffShowsTheTenthsItKeeps) {
+  struct Case {
+    const char* typed;
+    const char* shown;
+    int16_t kept;
+    bool refused;
+  } cases[] = {
+      {"12.34", "12.3", 123, false}, {"0.25", "0.3", 3, false},  {"12.3", "12.3", 123, false},
+      {"1.234,5", "0.5", 5, true},   {"0,25", "0.5", 5, true},   {"2,5", "0.5", 5, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    STRUCT_SPTS_PREFS p = FactorySpts();
+    p.features.transform = 5;
+    std::string shown;
+    const size_t boxes = ws::MessageBoxLog().size();
+    ws::OnNextDialog([&](HWND sheet) {
+      HWND f = Page(sheet, "Features");
+      ws::SetField(f, PREFS_NUMBER, c.typed);
+      SetFocus(GetDlgItem(f, PREFS_NUMBER));
+      SetFocus(f);
+      ws::PumpUntilIdle();
+      shown = ws::GetField(f, PREFS_NUMBER);
+      ws::PressButton(sheet, IDOK);
+    });
+    ASSERT_EQ(Dlg_EditSpectraPreferences(nullptr, &p, 1, 0, nullptr, 2), 1);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(+p.features.transform, c.kept);
+    const auto log = ws::MessageBoxLog();
+    ASSERT_EQ(log.size(), boxes + (c.refused ? 1 : 0));
+    if (c.refused) {
+      // The field takes at most six characters.
+      EXPECT_EQ(log.back().caption, "Invalid Value: " + std::string(c.typed).substr(0, 6));
+      EXPECT_EQ(log.back().text, "Percent of Base Line below which Masses are NOT Shown must be between 0.0 and 99.0.");
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, SpectraFeaturesLocale, ::testing::Values("en-US", "de-DE"));
+
+}  // namespace

@@ -2,12 +2,14 @@
 // data-file information grid and the sample report of a quantitated run,
 // of a run without results and of a damaged file.
 #include <gtest/gtest.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "common/work_file.h"
 #include "holbrin/holbrin.h"
 #include "orvik32/orvik32.h"
+#include "orvik32/orvik32_faults.h"
 #include "pomsel/pomsel.h"
 #include "quant/tests/quant_run_support.h"
 #include "reportmakers/compound_makers.h"
@@ -30,7 +33,9 @@
 #include "reportpages/report_output.h"
 #include "reportpages/tests/page_records.h"
 #include "reportpages/view_page_control.h"
+#include "testing/small_volume.h"
 #include "testing/workstation_root.h"
+#include "win/win_faults.h"
 #include "win/win_kernel.h"
 #include "win/win_paths.h"
 #include "win/win_profile.h"
@@ -540,6 +545,123 @@ TEST_F(CalibrationReports, BlockAndCurvePagesGoIntoTheReportsFile) {
   size_t curves = 0;
   for (const RptsPageRecord& r : records) curves += std::strcmp(r.title, "Cal. Curves Report") == 0;
   EXPECT_EQ(curves, (method_.compounds.size() + 1) / 2);
+}
+
+// However little room the disk has left, the block report says it was
+// stored exactly when every one of its pages was: 1 with the whole new
+// report in the reports file, else 0 with the pages of before as they were
+// (a second try would add the report twice).
+TEST_F(CalibrationReports, ANearlyFullDiskFailsTheBlockReportExactlyWhenItIsNotStored) {
+  Calibrated();
+  ASSERT_EQ(RPTS_MakeCalBlockReports(kFrameMethod, section_, kFrameMethod, reports_, 0), 1);
+  const int32_t pages = [&] {
+    CRptsFileHandler file(reports_, nullptr);
+    return file.GetCountOfPages();
+  }();
+  ASSERT_GE(pages, 1);
+  int stored = 0, refused = 0;
+  for (int64_t room = 0; room <= 192 * 1024; room += 4096) {
+    SCOPED_TRACE(room);
+    int32_t before = 0;
+    {
+      CRptsFileHandler file(reports_, nullptr);
+      before = file.GetCountOfPages();
+    }
+    LimitSectionFileSpace(room);
+    const int32_t made = RPTS_MakeCalBlockReports(kFrameMethod, section_, kFrameMethod, reports_, 0);
+    LimitSectionFileSpace(-1);
+    std::vector<RptsPageRecord> records;
+    const std::vector<Played> all = Pages(&records);
+    ASSERT_EQ(int32_t(all.size()), before + (made ? pages : 0)) << "made " << made;
+    for (const RptsPageRecord& r : records) EXPECT_STREQ(r.title, "Cal. Block Report");
+    (made ? stored : refused) += 1;
+  }
+  EXPECT_GT(stored, 0);
+  EXPECT_GT(refused, 0);
+}
+
+// The same with the disk full from any one of the report's writes on.
+TEST_F(CalibrationReports, ADiskFullFromAnyWriteFailsTheBlockReportExactlyWhenItIsNotStored) {
+  Calibrated();
+  ASSERT_EQ(RPTS_MakeCalBlockReports(kFrameMethod, section_, kFrameMethod, reports_, 0), 1);
+  const int32_t pages = [&] {
+    CRptsFileHandler file(reports_, nullptr);
+    return file.GetCountOfPages();
+  }();
+  ASSERT_GE(pages, 1);
+  win::faults::Plan(0, 0);
+  ASSERT_EQ(RPTS_MakeCalBlockReports(kFrameMethod, section_, kFrameMethod, reports_, 0), 1);
+  const int64_t writes = win::faults::CountsSoFar().writes;
+  ASSERT_GT(writes, 0);
+  int stored = 0, refused = 0;
+  for (int64_t at = 1; at <= 2 * writes + 20; ++at) {
+    SCOPED_TRACE(at);
+    // Into a new reports file every other time.
+    if (at % 2) DeleteFileA(reports_);
+    int32_t before = 0;
+    if (FileExists(reports_)) {
+      CRptsFileHandler file(reports_, nullptr);
+      before = file.GetCountOfPages();
+    }
+    win::faults::Plan(0, at);
+    const int32_t made = RPTS_MakeCalBlockReports(kFrameMethod, section_, kFrameMethod, reports_, 0);
+    win::faults::Plan(0, 0);
+    const int32_t after = FileExists(reports_) ? CRptsFileHandler(reports_, nullptr).GetCountOfPages() : 0;
+    ASSERT_EQ(after, before + (made ? pages : 0)) << "made " << made;
+    (made ? stored : refused) += 1;
+  }
+  EXPECT_GT(stored, 0);
+  EXPECT_GT(refused, 0);
+}
+
+// The same on a real volume with little room left: the reports file lies on
+// a small memory volume that a filler leaves from nothing to 192 KB free.
+TEST_F(CalibrationReports, ARealNearlyFullVolumeFailsTheBlockReportExactlyWhenItIsNotStored) {
+  Calibrated();
+  const std::string folder = win::paths::ToHost("C:\\Small");
+  SmallVolume volume(folder, 4 << 20);
+  if (!volume.mounted()) GTEST_SKIP() << volume.why();
+  std::strcpy(reports_, "C:\\Small\\cal.msr");
+  // The temporary folder lies on the volume too, as on a workstation whose
+  // root is on it.
+  const std::string temp = win::paths::ToHost("C:\\TEMP");
+  std::filesystem::remove_all(temp);
+  std::filesystem::create_directories(folder + "/TEMP");
+  std::filesystem::create_directory_symlink(folder + "/TEMP", temp);
+  ASSERT_EQ(RPTS_MakeCalBlockReports(kFrameMethod, section_, kFrameMethod, reports_, 0), 1);
+  const int32_t pages = [&] {
+    CRptsFileHandler file(reports_, nullptr);
+    return file.GetCountOfPages();
+  }();
+  ASSERT_GE(pages, 1);
+  const std::string filler = folder + "/filler";
+  int stored = 0, refused = 0;
+  for (int64_t room = 0; room <= 512 * 1024; room += 4096) {
+    SCOPED_TRACE(room);
+    std::filesystem::remove(filler);
+    struct statvfs v {};
+    ASSERT_EQ(statvfs(folder.c_str(), &v), 0);
+    const int64_t free = int64_t(v.f_bavail) * int64_t(v.f_frsize);
+    if (free > room) {
+      std::ofstream out(filler, std::ios::binary);
+      const std::string block(size_t(free - room), 'f');
+      out << block;
+    }
+    // Into a new reports file every other time.
+    if ((room / 4096) % 2) DeleteFileA(reports_);
+    int32_t before = 0;
+    if (FileExists(reports_)) {
+      CRptsFileHandler file(reports_, nullptr);
+      before = file.GetCountOfPages();
+    }
+    const int32_t made = RPTS_MakeCalBlockReports(kFrameMethod, section_, kFrameMethod, reports_, 0);
+    std::filesystem::remove(filler);
+    const int32_t after = FileExists(reports_) ? CRptsFileHandler(reports_, nullptr).GetCountOfPages() : 0;
+    ASSERT_EQ(after, before + (made ? pages : 0)) << "made " << made;
+    (made ? stored : refused) += 1;
+  }
+  EXPECT_GT(stored, 0);
+  EXPECT_GT(refused, 0);
 }
 
 TEST_F(CalibrationReports, AnEmptyNameGetsATemporaryReportsFile) {

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -124,7 +126,7 @@ class BatchSummary : public quant_test::EngineTest {
   }
   // The method's report format: the summary and chart exports of every
   // run type, grouped by compound, statistics of all four values.
-  void Format() {
+  void Format(int16_t exportKind = 1) {
     char section[32] = {};
     ASSERT_TRUE(KELT_GetMSReportsMethodSectionFromKMSFile(files_.back().c_str(), section));
     std::vector<uint8_t> f(sizeof(STRUCT_REPORT_FORMAT), 0);
@@ -133,7 +135,7 @@ class BatchSummary : public quant_test::EngineTest {
     SetField<int16_t>(f, 18, 1);
     SetField<int16_t>(f, 20, 0);
     SetField<int16_t>(f, 22, 1);
-    SetField<int16_t>(f, 24, 1);  // tab-separated
+    SetField<int16_t>(f, 24, exportKind);  // 1 tab-separated
     SetField<int16_t>(f, 30, 3);
     for (uint32_t k = 0; k < 3; ++k) SetField<int16_t>(f, 2739 + 2 * k, 1);
     SetField<int16_t>(f, 2745, 0);
@@ -148,6 +150,17 @@ class BatchSummary : public quant_test::EngineTest {
     ASSERT_TRUE(WriteReportFormat(kMethod, section, f.data()));
     ASSERT_TRUE(msfix::WriteRecalcFile(kBatch, files_));
     ASSERT_TRUE(WriteReportFormat(kBatch, section, f.data()));
+  }
+  // Writes a sample ID into a quantitated run's results, all its bytes.
+  static void SetSampleId(const std::string& file, const char* id) {
+    HSECTION s = OpenTolResults(file.c_str());
+    ASSERT_NE(s, nullptr);
+    auto header = std::make_unique<STRUCT_RESULTS_HEADER>();
+    ASSERT_TRUE(ReadTolResults(s, header.get()));
+    std::memset(header->options + OPTIONS_SAMPLE_ID, 0, OPTIONS_SAMPLE_ID_SIZE);
+    std::memcpy(header->options + OPTIONS_SAMPLE_ID, id, std::min<size_t>(std::strlen(id), OPTIONS_SAMPLE_ID_SIZE));
+    ASSERT_TRUE(WriteTolResults(s, header.get()));
+    CloseSection(s);
   }
   quant_run::Design design_;
   quant_run::MethodPlan plan_;
@@ -186,6 +199,36 @@ TEST_F(BatchSummary, AnExportThatCannotBeReplacedFailsTheSummary) {
     std::filesystem::permissions(stale, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
     EXPECT_EQ(generate(), 1);
     EXPECT_NE(ReadHostPath(stale), "an export of another batch\r\n");
+  }
+}
+
+// A sample ID that fills its 20 characters is written whole into the text
+// and the comma-separated summary, so two IDs that differ only in their
+// last character stay two.
+TEST_F(BatchSummary, ATwentyCharacterSampleIdIsWrittenWhole) {
+  Sample("C:\\Data\\S1.KMS", {10, 10, 10, 10}, 21);
+  Sample("C:\\Data\\S2.KMS", {11, 9, 10.5, 9.5}, 22);
+  SetSampleId(files_[3], "River intake 2024-BX");
+  SetSampleId(files_[4], "River intake 2024-BY");
+  for (int16_t kind : {1, 0}) {
+    SCOPED_TRACE(kind == 1 ? "tab-separated" : "comma-separated");
+    Format(kind);
+    char out[MAX_PATH] = {};
+    ASSERT_EQ(MORVEX_Ex_GenerateSummaryReport(kBatch, 0, int32_t(files_.size()) - 1, kMethod, 0, out, nullptr, 0, 0,
+                                              0, 0),
+              1);
+    const std::string name = kind == 1 ? "C:\\Data\\BATCH-MSSum.txt" : "C:\\Data\\BATCH-MSSum.csv";
+    int x = 0, y = 0, cut = 0;
+    for (const std::string& line : Lines(ReadText(name.c_str()))) {
+      x += line.find("River intake 2024-BX") != std::string::npos;
+      y += line.find("River intake 2024-BY") != std::string::npos;
+      cut += line.find("River intake 2024-B\t") != std::string::npos ||
+             line.find("River intake 2024-B\"") != std::string::npos ||
+             line.find("River intake 2024-B,") != std::string::npos;
+    }
+    EXPECT_GT(x, 0);
+    EXPECT_EQ(x, y);  // one row each of the same compounds
+    EXPECT_EQ(cut, 0);
   }
 }
 

@@ -232,6 +232,10 @@ TEST_F(SptControlTest, TheScrollBarIsLeftAloneWhenTheShownRangeIsWiderThanTheExt
 
 TEST_F(SptControlTest, AGainSliderSetsItsPanesTop) {
   HWND w = MakeControl();
+  STRUCT_CCSPT_LOCAL_PREFS p{};
+  ASSERT_EQ(SendMessageA(w, SPTM_GETLOCALPREFERENCES, 0, reinterpret_cast<LPARAM>(&p)), 1);
+  p.prefs.features.showGainControls = 1;
+  SendMessageA(w, SPTM_SETLOCALPREFERENCES, 0, reinterpret_cast<LPARAM>(&p));
   sptfix::Spt a = Messy(31);
   SendPair(w, a.get(), nullptr);
   win::script::PumpUntilIdle();

@@ -10,6 +10,7 @@
 
 #include "file_object.h"
 #include "host_files.h"
+#include "win_file_replace.h"
 #include "win_faults.h"
 #include "win_file_facts.h"
 #include "win_lock_holds.h"
@@ -69,7 +70,7 @@ BOOL CopyContents(const std::string& src, const struct stat& srcSt, const std::s
       if (w < 0 && errno == EINTR) continue;
       if (w < 0) {
         ok = false;
-        error = (errno == ENOSPC || errno == EDQUOT) ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
+        error = win::files::RefusedWrite(errno);
         break;
       }
       done += w;

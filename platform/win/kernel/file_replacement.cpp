@@ -50,6 +50,12 @@ DWORD TargetRefusal(const std::string& target) {
 DWORD LastWriteError() { return g_lastWriteError.load(); }
 void NoteWriteError(DWORD code) { g_lastWriteError = code; }
 
+DWORD RefusedWrite(int err) {
+  if (err != ENOSPC && err != EDQUOT) return ERROR_WRITE_FAULT;
+  NoteWriteError(ERROR_DISK_FULL);
+  return ERROR_DISK_FULL;
+}
+
 DWORD PutInPlace(const std::string& hostTemp, const std::string& hostTarget) {
   win::faults::FileCall();
   std::lock_guard<std::mutex> lock(FileObject::OpenMutex());
@@ -125,8 +131,7 @@ bool Replacement::Write(const void* bytes, size_t size) {
   if (!stream_) return Fail(failed_ ? error_ : ERROR_INVALID_HANDLE);
   if (size == 0) return true;
   if (!win::faults::WriteAllowed()) return Fail(ERROR_DISK_FULL);
-  if (std::fwrite(bytes, 1, size, stream_) != size)
-    return Fail(errno == ENOSPC || errno == EDQUOT ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
+  if (std::fwrite(bytes, 1, size, stream_) != size) return Fail(RefusedWrite(errno));
   return true;
 }
 
@@ -139,9 +144,8 @@ bool Replacement::Commit() {
   }
   DWORD why = ERROR_SUCCESS;
   if (!win::faults::WriteAllowed()) why = ERROR_DISK_FULL;
-  if (!why && (std::fflush(stream_) != 0 || std::ferror(stream_)))
-    why = errno == ENOSPC || errno == EDQUOT ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
-  if (!why && fsync(fileno(stream_)) != 0) why = errno == ENOSPC || errno == EDQUOT ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
+  if (!why && (std::fflush(stream_) != 0 || std::ferror(stream_))) why = RefusedWrite(errno);
+  if (!why && fsync(fileno(stream_)) != 0) why = RefusedWrite(errno);
   const bool closed = std::fclose(stream_) == 0;
   stream_ = nullptr;
   if (!why && !closed) why = ERROR_WRITE_FAULT;

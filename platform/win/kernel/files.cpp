@@ -9,6 +9,7 @@
 
 #include "file_object.h"
 #include "host_files.h"
+#include "win_file_replace.h"
 #include "win_faults.h"
 
 using win::FileAccess;
@@ -140,7 +141,7 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOV
     if (n < 0) {
       if (errno == EINTR) continue;
       if (written) *written = done;
-      return host::Fail(errno == ENOSPC || errno == EDQUOT ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
+      return host::Fail(win::files::RefusedWrite(errno));
     }
     done += static_cast<DWORD>(n);
   }
@@ -235,7 +236,7 @@ BOOL SetEndOfFile(HANDLE file) {
   win::faults::FileCall();
   off_t at = lseek(f->fd(), 0, SEEK_CUR);
   if (at < 0 || ftruncate(f->fd(), at) != 0)
-    return host::Fail(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED);
+    return host::Fail(errno == ENOSPC || errno == EDQUOT ? win::files::RefusedWrite(errno) : ERROR_ACCESS_DENIED);
   return TRUE;
 }
 

@@ -37,8 +37,7 @@ DWORD ErrorFromErrno(int err, const std::string& hostPath) {
       return ERROR_INVALID_HANDLE;
     case ENOSPC:
     case EDQUOT:
-      win::files::NoteWriteError(ERROR_DISK_FULL);
-      return ERROR_DISK_FULL;
+      return win::files::RefusedWrite(err);
     case ENAMETOOLONG:
       return ERROR_FILENAME_EXCED_RANGE;
     case ENOMEM:
