@@ -113,12 +113,14 @@ KELT_API int32_t PlusSpt_PutSpectrumIntoThisTextFileEx(STRUCT_SPT_PLUS* spt, int
   write("");
   const Layout layout = LayoutOf(spt);
   const int32_t n = PlusSpt_GetPairCount(spt);
+  // A record with no high mass (a difference spectrum) has no range: every pair goes.
+  const bool ranged = spt->highMass > 0;
   for (int32_t i = 0; i < n && out.Ok; ++i) {
     double mass = 0, value = 0;
     uint32_t intensity = 0;
     PlusSpt_GetPairValues(spt, uint32_t(i), &mass, &intensity, &value);
-    if (mass > spt->highMass) break;
-    if (mass < spt->lowMass) continue;
+    if (ranged && mass > spt->highMass) break;
+    if (ranged && mass < spt->lowMass) continue;
     const std::string m = layout == Layout::Integer ? Format("%d", int(mass)) : Format("%f", mass);
     const std::string v = layout == Layout::Integer   ? Format("%ld", long(intensity))
                           : layout == Layout::Precise ? Format("%lu", static_cast<unsigned long>(intensity))
