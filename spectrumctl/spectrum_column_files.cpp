@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/text_format.h"
+#include "common/window_watch.h"
 #include "orvik32/orvik32.h"
 #include "reportpages/report_output.h"
 #include "spectra/library_entry_texts.h"
@@ -140,14 +141,22 @@ KELT_API int32_t PlusSpt_PutSpectrumIntoThisTextFileEx(STRUCT_SPT_PLUS* spt, int
   return 0;
 }
 
-KELT_API int32_t PlusSpt_PutSpectrumIntoTextFileEx(STRUCT_SPT_PLUS* spt, const char* dialogText) try {
+int32_t kelt::spectra::PutSpectrumIntoTextFileFor(const CWnd* owner, STRUCT_SPT_PLUS* spt,
+                                                  const char* dialogText) try {
   if (!spt) return 0;
   char path[MAX_PATH], place[MAX_PATH], extension[4] = {};
   kelt::spectra::DefaultTextFileName(spt, path, place);
-  if (!kelt::spectra::AskSaveAsTextFile(path, place, dialogText, extension)) return 0;
+  const kelt::ui::WindowWatch alive(owner);
+  const bool chosen = kelt::spectra::AskSaveAsTextFile(path, place, dialogText, extension);
+  if (!alive) return -1;
+  if (!chosen) return 0;
   return PlusSpt_PutSpectrumIntoThisTextFileEx(spt, 1, path, extension);
 } catch (...) {
   return 0;
+}
+
+KELT_API int32_t PlusSpt_PutSpectrumIntoTextFileEx(STRUCT_SPT_PLUS* spt, const char* dialogText) {
+  return kelt::spectra::PutSpectrumIntoTextFileFor(nullptr, spt, dialogText);
 }
 
 KELT_API int32_t PlusSpt_PutSpectrumIntoTextFile(STRUCT_SPT_PLUS* spt) {
