@@ -62,7 +62,8 @@ const char* KELT_CheckTransientFilter(const int16_t* f) {
   return nullptr;
 }
 
-CFilteringParamsDlg::CFilteringParamsDlg(int16_t* filter, CWnd* control) : m_filter(filter), m_control(control) {
+CFilteringParamsDlg::CFilteringParamsDlg(int16_t* filter, CWnd* control)
+    : m_filter(filter), m_control(control), m_controlWnd(control ? control->GetSafeHwnd() : nullptr) {
   if (filter) std::memcpy(m_working, filter, sizeof m_working);
 }
 
@@ -78,7 +79,7 @@ BOOL CFilteringParamsDlg::OnInitDialog() {
   std::memcpy(m_working, m_filter, sizeof m_working);
   SendDlgItemMessage(FP_THRESHOLD, EM_LIMITTEXT, 6, 0);
   Show();
-  PositionDialog(m_hWnd, m_control ? m_control->GetSafeHwnd() : nullptr);
+  PositionDialog(m_hWnd, m_controlWnd);
   return TRUE;
 }
 
@@ -108,8 +109,8 @@ void CFilteringParamsDlg::Show() {
 
 void CFilteringParamsDlg::Changed() {
   Show();
-  if (m_control && m_control->GetSafeHwnd())
-    ::SendMessageA(m_control->GetSafeHwnd(), FP_PREVIEW_MESSAGE, 0, reinterpret_cast<LPARAM>(m_working));
+  if (m_controlWnd && ::IsWindow(m_controlWnd))
+    ::SendMessageA(m_controlWnd, FP_PREVIEW_MESSAGE, 0, reinterpret_cast<LPARAM>(m_working));
 }
 
 BOOL CFilteringParamsDlg::OnCommand(WPARAM wParam, LPARAM lParam) {

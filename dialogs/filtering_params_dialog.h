@@ -46,4 +46,7 @@ class KELT_CLASS CFilteringParamsDlg : public CDialog {
   void Changed();
   int16_t* m_filter;
   CWnd* m_control;
+  // The control's window, taken at the start: the control may be destroyed
+  // while the dialog is open, and is then told nothing more.
+  HWND m_controlWnd;
 };

@@ -12,6 +12,7 @@
 
 #include "common/data_file_utils.h"
 #include "common/number_format.h"
+#include "common/window_watch.h"
 #include "dialogs/plot_range_dialogs.h"
 #include "overlayctl/overlay_plot_control.h"
 #include "spectra/segment_checks.h"
@@ -438,7 +439,10 @@ void CCtlOPlot::OnEditScales(UINT id) {
   const bool dual = o->head.displayMode == OVERLAY_MODE_TWO_SCALES;
   auto copy = std::make_unique<SVW_OVERLAY>(*o);
   CPlotRangesDlg dlg(this, dual ? PLOT_RANGES_DUAL_DIALOG_ID : PLOT_RANGES_DIALOG_ID, copy.get(), slot);
-  if (dlg.DoModal() != IDOK) {
+  const kelt::ui::WindowWatch alive(this);
+  const INT_PTR answer = dlg.DoModal();
+  if (!alive) return;
+  if (answer != IDOK) {
     RepaintUnlessSuspended();
     return;
   }

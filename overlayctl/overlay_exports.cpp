@@ -10,6 +10,7 @@
 #include "common/plot_descriptor_texts.h"
 #include "common/segment_plots.h"
 #include "common/value_scale.h"
+#include "common/window_watch.h"
 #include "common/work_file_facts.h"
 #include "overlayctl/overlay_plot_control.h"
 #include "reportpages/file_selection_dialogs.h"
@@ -169,7 +170,8 @@ void CCtlOPlot::OnPlotDataToTextFile(short slot) {
   const size_t shown = strnlen(s.displayFileName, sizeof s.displayFileName);
   if (shown) std::snprintf(path, sizeof path, "%.*s", int(shown), s.displayFileName);
   else std::snprintf(path, sizeof path, "%.*s", int(sizeof s.workFile->filePath), s.workFile->filePath);
-  if (!Dlg_SelectSaveAsFileExEx(m_hWnd, kChromatogramTextKind, path, 1, 0, "-CHROMATOGRAM", 0)) return;
+  const kelt::ui::WindowWatch alive(this);
+  if (!Dlg_SelectSaveAsFileExEx(m_hWnd, kChromatogramTextKind, path, 1, 0, "-CHROMATOGRAM", 0) || !alive) return;
   const std::string ext = ExtensionOf(path);
   const int written = WritePlotDataToTextFile(slot, path, ext.c_str());
   if (written >= 0) KELT_ShowDoneStatus(written ? 1 : 0);

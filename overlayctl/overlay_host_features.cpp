@@ -12,6 +12,7 @@
 #include "common/mass_lists.h"
 #include "common/plot_descriptors.h"
 #include "common/segment_plots.h"
+#include "common/window_watch.h"
 #include "common/work_file.h"
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_controls.h"
@@ -213,7 +214,9 @@ void CCtlOPlot::SaveSlotAsUserPD(short slot) {
   STRUCT_PLOT_DESCRIPTOR* pd = MakeSlotDescriptor(slot, &o->slots[slot].massList, PD_KIND_USER_PLOT, false);
   if (!pd) return;
   // The dialog takes the descriptor over, whether the user saves it or not.
+  const kelt::ui::WindowWatch alive(this);
   PD_Dlg_SaveUserPD(pd, o->slots[slot].workFile->filePath, m_slotFiles[slot].altPath);
+  if (!alive) return;
   PostNotification(kNoticeSavedPD, OPLOT_ROUTE_PARENT);
 }
 
@@ -384,10 +387,17 @@ LRESULT CCtlOPlot::OnEditFiltering(WPARAM, LPARAM) {
   bool filteredBefore[OPLOT_SLOTS] = {};
   for (int s = 0; o && s < OPLOT_SLOTS; ++s)
     filteredBefore[s] = before[0] != 0 && o->slots[s].trace && o->slots[s].trace->filtered;
-  CFilteringParamsDlg dlg(m_filtering, this);
-  if (dlg.DoModal() != IDOK) {
+  // The dialog edits a copy on the stack: the object may be gone when it returns.
+  int16_t edited[6];
+  std::memcpy(edited, m_filtering, sizeof edited);
+  CFilteringParamsDlg dlg(edited, this);
+  const kelt::ui::WindowWatch alive(this);
+  const INT_PTR answer = dlg.DoModal();
+  if (!alive) return 0;
+  if (answer != IDOK) {
     std::memcpy(m_filtering, before, sizeof before);
   } else {
+    std::memcpy(m_filtering, edited, sizeof edited);
     UpdateMinMaxInDataInfo();
     const bool changed = std::memcmp(before, m_filtering, sizeof before) != 0;
     // Noise labels measured on the other trace no longer hold.

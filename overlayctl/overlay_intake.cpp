@@ -11,6 +11,7 @@
 #include "common/plot_titles.h"
 #include "common/scan_fun_info.h"
 #include "common/segment_plots.h"
+#include "common/window_watch.h"
 #include "common/work_file.h"
 #include "holbrin/holbrin.h"
 #include "orvik32/orvik32.h"
@@ -401,7 +402,9 @@ void CCtlOPlot::UpdateOverlayPlotData(double start, double end, short plotType) 
                                      static_cast<int16_t>(s.plotSubKind), &s.chanList, &s.massList);
       }
       if (!fresh) {
+        const kelt::ui::WindowWatch alive(this);
         MessageBox("File may be missing.", wf->displayName, MB_OK | MB_ICONINFORMATION);
+        if (!alive) return;
         OPLOT_ClearPlotFromOverlayStructure(o, static_cast<int16_t>(i));
         // Other files still being acquired stay followed.
         bool followed = false;
@@ -409,7 +412,14 @@ void CCtlOPlot::UpdateOverlayPlotData(double start, double end, short plotType) 
         if (!followed) KillTimer(kLiveTimer);
         continue;
       }
-      if (fresh->timeReversals) TellUserTimeOutOfOrder(fresh);
+      if (fresh->timeReversals) {
+        const kelt::ui::WindowWatch alive(this);
+        TellUserTimeOutOfOrder(fresh);
+        if (!alive) {
+          FreeDataPointsStruct(fresh);
+          return;
+        }
+      }
       if (wf->live) AppendNewPoints(s.trace, fresh);
       if (s.dataPresent) FreeDataPointsStruct(s.trace);
       s.trace = fresh;

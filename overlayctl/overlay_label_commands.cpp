@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/window_watch.h"
 #include "overlayctl/overlay_plot_control.h"
 #include "plotengine/result_annotations.h"
 
@@ -48,7 +49,8 @@ void CCtlOPlot::OnDeleteLabel() {
 }
 
 void CCtlOPlot::OnEditLabel() {
-  if (m_pLabels && m_pLabels->EditLabel(m_rightClickedLabel, 0)) RepaintUnlessSuspended();
+  const kelt::ui::WindowWatch alive(this);
+  if (m_pLabels && m_pLabels->EditLabel(m_rightClickedLabel, 0) && alive) RepaintUnlessSuspended();
 }
 
 LRESULT CCtlOPlot::OnNewUserLabel(WPARAM, LPARAM) {
@@ -60,10 +62,12 @@ LRESULT CCtlOPlot::OnNewUserLabel(WPARAM, LPARAM) {
                  static_cast<short>(m_plotLeft + m_plotWidth), static_cast<short>(m_plotTop + m_Sizes.params.top),
                  &m_Sizes);
   const short index = m_pLabels->AddLabel(label, LABEL_AREA_GROUP_PLOT, plot, 1);
+  const kelt::ui::WindowWatch alive(this);
   if (index < 0)
     delete label;
   else
     m_pLabels->EditLabel(index, 1);
+  if (!alive) return 0;
   RepaintUnlessSuspended();
   return 0;
 }
@@ -77,8 +81,14 @@ void CCtlOPlot::OnNewLabelAtRightClick() {
   STRUCT_MARKER_PARAMS params{};
   short type = 0;
   bool accepted = false;
+  const kelt::ui::WindowWatch alive(this);
   if (label->GetTextLabelInfoForEdit(&text, &params, &type)) {
     accepted = LABS_EditLabelText(text, &params, nullptr, nullptr) == 1;
+    if (!alive) {
+      LABS_FreeLabelText(text);
+      delete label;
+      return;
+    }
     if (accepted)
       label->SetTextLabelInfoFromEdit(text, &params);  // the label takes the text
     else

@@ -15,6 +15,7 @@
 #include "common/mass_lists.h"
 #include "common/plot_titles.h"
 #include "common/preference_records.h"
+#include "common/window_watch.h"
 #include "common/work_file_facts.h"
 #include "dialogs/linearity_params_dialog.h"
 #include "dialogs/report_entry_points.h"
@@ -275,7 +276,8 @@ bool AskParameters(CCtlOPlot& c, const DragSource& src) {
   CLinearityParamsDlg dlg(src.wf, &c.m_LinVerticalIons, &c.m_LinHorizontalIons, c.m_bLinBaselineCorrection,
                           c.m_bLinTargetRatios, c.m_LinTargetRatio1, c.m_LinTargetRatio2, proposal.found,
                           proposal.vertical, proposal.horizontal, lin::kIonWindow, &c);
-  if (dlg.DoModal() == IDCANCEL) return false;
+  const kelt::ui::WindowWatch alive(&c);
+  if (dlg.DoModal() == IDCANCEL || !alive) return false;
   c.m_LinVerticalIons = dlg.m_VerticalIons;
   c.m_LinHorizontalIons = dlg.m_HorizontalIons;
   c.m_bLinBaselineCorrection = dlg.m_bBaselineCorrection;

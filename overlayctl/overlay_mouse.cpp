@@ -10,6 +10,7 @@
 #include "common/display_helpers.h"
 #include "common/library_state.h"
 #include "common/number_format.h"
+#include "common/window_watch.h"
 #include "common/work_file.h"
 #include "orvik32/orvik32_controls.h"
 #include "overlayctl/overlay_plot_control.h"
@@ -515,8 +516,9 @@ void CCtlOPlot::DisplayTimeRange() {
   char text[200];
   std::snprintf(text, sizeof text, "Start Time:  %.3f minutes\n\nEnd Time:  %.3f minutes\n\nWidth:  %.1f seconds",
                 m_lineStart, m_lineEnd, (m_lineEnd - m_lineStart) * 60.0);
+  const kelt::ui::WindowWatch alive(this);
   ::MessageBoxA(m_hWnd, text, "Time Range", MB_OK | MB_ICONINFORMATION);
-  RepaintUnlessSuspended();
+  if (alive) RepaintUnlessSuspended();
 }
 
 // ---- Window messages --------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "common/mass_lists.h"
 #include "common/scan_fun_info.h"
 #include "common/segment_plots.h"
+#include "common/window_watch.h"
 #include "common/work_file.h"
 #include "dialogs/noise_calc_dialog.h"
 #include "orvik32/orvik32.h"
@@ -328,8 +329,9 @@ void CCtlOPlot::GetSignalToNoiseFromZoom() {
   char title[OPLOT_IDENTITY_TITLE_SIZE] = {};
   OPLOT_MakeSlotPlotTitle(o, m_lineSlot, title);
   dlg.m_description = title;
+  const kelt::ui::WindowWatch alive(this);
   dlg.DoModal();
-  RepaintUnlessSuspended();
+  if (alive) RepaintUnlessSuspended();
 }
 
 void CCtlOPlot::GetAreaCountFromZoom() {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "common/library_state.h"
+#include "common/window_watch.h"
 #include "common/work_file.h"
 #include "overlayctl/overlay_plot_control.h"
 #include "plotengine/plot_drawing.h"
@@ -251,8 +252,9 @@ BOOL CCtlOPlot::OnSetCursor(CWnd*, UINT, UINT) {
 
 void CCtlOPlot::OnLButtonDblClk(UINT, CPoint point) {
   if (!m_bSizesValid || !m_pOverlay) return;
+  const kelt::ui::WindowWatch alive(this);
   if (m_pOverlay->head.displayMode != OVERLAY_MODE_NORMALISED && m_pLabels && m_pLabels->CanUseDBLCLK(point)) {
-    RepaintUnlessSuspended();
+    if (alive) RepaintUnlessSuspended();
     return;
   }
   HandleDBLCLK(static_cast<short>(point.x), static_cast<short>(point.y));
@@ -353,7 +355,8 @@ LRESULT CCtlOPlot::OnLetUserSetTimeRange(WPARAM, LPARAM) {
   dlg.m_end = o->tail.viewEnd;
   dlg.m_fullStart = fullStart;
   dlg.m_fullEnd = fullEnd;
-  if (dlg.DoModal() != IDOK) return 0;
+  const kelt::ui::WindowWatch alive(this);
+  if (dlg.DoModal() != IDOK || !alive) return 0;
   RequestTimeRange(dlg.m_start, dlg.m_end, 1);
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "common/data_points.h"
 #include "common/preference_records.h"
+#include "common/window_watch.h"
 #include "orvik32/orvik32.h"
 #include "overlayctl/overlay_plot_control.h"
 #include "plotengine/result_annotations.h"
@@ -233,8 +234,13 @@ void CCtlOPlot::OnTTEditChromatogramPrefs() {
   else if (m_toolbarLayout == 6) pageSet = m_subKind == 1 ? 2 : m_subKind == 2 ? 3 : 5;
 
   STRUCT_CHRO_PREFS edit = m_prefs;
-  auto* loaded = reinterpret_cast<unsigned short*>(&m_loadedFlag);
-  const int16_t accepted = Dlg_EditChroPlotPreferences(this, &edit, 0, m_keepFlag, loaded, pageSet);
+  // The sheet writes the loaded flag on the stack: the object may be gone when it returns.
+  unsigned short loaded = 0;
+  std::memcpy(&loaded, &m_loadedFlag, sizeof loaded);
+  const kelt::ui::WindowWatch alive(this);
+  const int16_t accepted = Dlg_EditChroPlotPreferences(this, &edit, 0, m_keepFlag, &loaded, pageSet);
+  if (!alive) return;
+  std::memcpy(&m_loadedFlag, &loaded, sizeof loaded);
   short sameIntegration = 0;
   if (!accepted) {
     m_prefs = savedPrefs;

@@ -11,6 +11,7 @@
 #include "common/display_helpers.h"
 #include "common/number_format.h"
 #include "common/preference_records.h"
+#include "common/window_watch.h"
 #include "dialogs/report_entry_points.h"
 #include "dialogs/reports_file_choice.h"
 #include "fandor/list_entries.h"
@@ -166,7 +167,8 @@ void CQuickIntegrationDlg::OnExportText() {
   const OVERLAY_SLOT* s = Slot(first);
   char path[MAX_PATH] = {};
   std::snprintf(path, sizeof path, "%s", s->displayFileName[0] ? s->displayFileName : s->workFile->filePath);
-  if (!Dlg_SelectSaveAsFileExEx(m_hWnd, 16, path, 1, 0, "-INT", 0)) return;
+  const kelt::ui::WindowWatch alive(this);
+  if (!Dlg_SelectSaveAsFileExEx(m_hWnd, 16, path, 1, 0, "-INT", 0) || !alive) return;
   KELT_ShowDoneStatus(WriteTextFile(path, Extension(path).c_str(), true) > 0 ? 1 : 0);
 }
 
@@ -174,7 +176,8 @@ void CQuickIntegrationDlg::OnAppendText() {
   const int first = FirstPlotWithPeaks(*this, m_overlay);
   if (first < 0) return;
   char path[MAX_PATH] = {};
-  if (!ChooseExistingTextFile(m_hWnd, Folder(Slot(first)->workFile->filePath), path)) return;
+  const kelt::ui::WindowWatch alive(this);
+  if (!ChooseExistingTextFile(m_hWnd, Folder(Slot(first)->workFile->filePath), path) || !alive) return;
   std::string ext = Extension(path);
   if (ext != "csv" && ext != "prn" && ext != "txt") ext = "txt";  // tabs for any other file
   KELT_ShowDoneStatus(WriteTextFile(path, ext.c_str(), false) > 0 ? 1 : 0);
@@ -310,7 +313,8 @@ void CQuickIntegrationDlg::OnExportSpectra() {
   char path[MAX_PATH] = {};
   std::snprintf(path, sizeof path, "%s", name.c_str());
   const std::string folder = Folder(data);
-  if (!Dlg_SelectSaveAsFileExEx(m_hWnd, 20, path, 1, folder.c_str(), nullptr, nullptr)) return;
+  const kelt::ui::WindowWatch alive(this);
+  if (!Dlg_SelectSaveAsFileExEx(m_hWnd, 20, path, 1, folder.c_str(), nullptr, nullptr) || !alive) return;
   const int written = WriteSpectrumList(path, true);
   KELT_ShowDoneStatus(written > 0 ? 1 : 0);
 }
@@ -321,7 +325,8 @@ void CQuickIntegrationDlg::OnAppendSpectra() {
   char path[MAX_PATH] = {};
   std::snprintf(path, sizeof path, "%s\\", Folder(Slot(first)->workFile->filePath).c_str());
   int16_t form = 0;
-  if (!SelectSpectrumListFile(nullptr, path, 0, 0, 1, 1, &form)) return;
+  const kelt::ui::WindowWatch alive(this);
+  if (!SelectSpectrumListFile(nullptr, path, 0, 0, 1, 1, &form) || !alive) return;
   KELT_ShowDoneStatus(WriteSpectrumList(path, false) > 0 ? 1 : 0);
 }
 

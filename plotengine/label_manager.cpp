@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/library_state.h"
+#include "common/window_watch.h"
 #include "orvik32/orvik32.h"
 #include "win/win_crt.h"
 #include "win/win_resources.h"
@@ -490,7 +491,8 @@ int CLabelManager::CanUseRBDown(CPoint point, short* slot, short* type) {
 }
 
 // 1 when the label could be edited (a text label of type 0); *changed when
-// it changed or was deleted.
+// it changed or was deleted. -1 when the window went while the editor was
+// open: the manager is gone too, and the caller touches nothing more.
 int CLabelManager::EditSlot(short slot, short deleteOnCancel, bool* changed) {
   *changed = false;
   CLabelInfo* l = Label(slot);
@@ -504,7 +506,14 @@ int CLabelManager::EditSlot(short slot, short deleteOnCancel, bool* changed) {
     return 0;
   }
   short del = 0, centre = 0;
+  // The manager belongs to its window's object: gone with it when the
+  // window is destroyed while the editor waits.
+  const kelt::ui::WindowWatch alive(m_window);
   const int r = text ? LABS_EditLabelText(text, &params, &del, &centre) : 2;
+  if (!alive) {
+    LABS_FreeLabelText(text);
+    return -1;
+  }
   if (r == 1 && !del) {
     l->SetTextLabelInfoFromEdit(text, &params);
     if (centre) l->SetCenterPosition(m_areas);

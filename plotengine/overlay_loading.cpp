@@ -171,8 +171,12 @@ Extended ExtendTrace(OVERLAY_SLOT& s, double ws, double we) {
   const STRUCT_WORK_FILE* wf = s.workFile;
   if (!TraceHasPoints(dp)) return Extended::Reread;
   // MS traces read by time hold a point a scan or a cycle: a piece read over
-  // the boundary point holds its cycle whole.
+  // the boundary point holds its cycle whole. The piece before the trace is
+  // read through its second point, where the first point's cycle has ended;
+  // a trace of one point has none, and its point may hold part of a cycle
+  // that no piece can be told to repair: such a trace is read anew.
   const bool whole = IsMSKind(wf) && !s.scanFunArray && !s.segPlots;
+  if (whole && dp->pointCount < 2) return Extended::Reread;
   bool changed = false;
   for (int pass = 0; pass < 2; ++pass) {
     const bool front = pass == 0;

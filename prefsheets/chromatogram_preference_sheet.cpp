@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "common/library_state.h"
+#include "common/window_watch.h"
 #include "orvik32/orvik32.h"
 #include "prefsheets/preference_pages.h"
 #include "prefsheets/preference_sheet.h"
@@ -191,8 +192,9 @@ int32_t Dlg_EditChroPlotPreferences(CWnd* parent, STRUCT_CHRO_PREFS* prefs, uint
 int32_t Dlg_EditGlobalChroPlotPreferences(CWnd* parent) {
   STRUCT_CHRO_PREFS record{};
   KELT_ReadDefChroPrefs(&record, kelt::prefs::kChroSection);
+  const kelt::ui::WindowWatch owner(parent);
   if (!Dlg_EditChroPlotPreferences(parent, &record, 1, 0, nullptr, 0)) return 0;
-  return prefsheets::WriteDefaultsOrSay(parent ? parent->m_hWnd : nullptr, "Default Chromatogram Plot Preferences",
+  return prefsheets::WriteDefaultsOrSay(owner.LiveHandle(), "Default Chromatogram Plot Preferences",
                                        &kelt::prefs::DefaultChroPrefs(), sizeof record, WriteChro, &record)
              ? 1
              : 0;

@@ -2,6 +2,7 @@
 #include "prefsheets/global_preference_sheet.h"
 
 #include "common/preference_records.h"
+#include "common/window_watch.h"
 #include "orvik32/orvik32.h"
 #include "prefsheets/preference_pages.h"
 #include "prefsheets/preference_sheet.h"
@@ -49,6 +50,7 @@ int32_t Run(CWnd* parent, bool fontsOnly) {
     sheet.AddPage(&sheet.notation);
   }
   sheet.AddPage(&sheet.fonts);
+  const kelt::ui::WindowWatch owner(parent);
   if (sheet.DoModal() != IDOK) return 0;
   record.timeStamp = GetCurrentDateTime();
   sheet.fonts.GiveSlice(&record, 4);
@@ -56,7 +58,7 @@ int32_t Run(CWnd* parent, bool fontsOnly) {
     sheet.misc.GiveSlice(&record, 184);
     sheet.notation.GiveSlice(&record, 200);
   }
-  return prefsheets::WriteDefaultsOrSay(parent ? parent->m_hWnd : nullptr, "General Preferences",
+  return prefsheets::WriteDefaultsOrSay(owner.LiveHandle(), "General Preferences",
                                         &kelt::prefs::DefaultGlobalPrefs(), sizeof record, WriteGlobal, &record)
              ? 1
              : 0;

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "common/library_state.h"
+#include "common/window_watch.h"
 #include "orvik32/orvik32.h"
 #include "prefsheets/preference_pages.h"
 #include "prefsheets/preference_sheet.h"
@@ -85,8 +86,9 @@ class CReportPrefsSheet : public CPrefSheet {
 
 // The sheet's stored record written at OK; the library keeps its copy
 // unless the write succeeded.
-int32_t Store(CWnd* parent, const STRUCT_REPORT_PREFS& record) {
-  return prefsheets::WriteDefaultsOrSay(parent ? parent->m_hWnd : nullptr, "Report Preferences",
+// The owner is watched from before the sheet: the parent may be gone when it returns.
+int32_t Store(const kelt::ui::WindowWatch& owner, const STRUCT_REPORT_PREFS& record) {
+  return prefsheets::WriteDefaultsOrSay(owner.LiveHandle(), "Report Preferences",
                                         &kelt::prefs::DefaultReportPrefs(), sizeof record, WriteReport, &record)
              ? 1
              : 0;
@@ -116,11 +118,12 @@ int32_t Dlg_EditReportPreferences(CWnd* parent, int32_t, int16_t spectraFirst) {
                        static_cast<CPrefPage*>(&sheet.spooler), static_cast<CPrefPage*>(&sheet.misc)})
     sheet.AddPage(p);
   remembered.report = *orderPage;
+  const kelt::ui::WindowWatch owner(parent);
   if (sheet.DoModal() != IDOK) return 0;
   *orderPage = remembered.report;
   record.timeStamp = GetCurrentDateTime();
   sheet.Give(&record);
-  return Store(parent, record);
+  return Store(owner, record);
 }
 
 int32_t Dlg_EditReportFontPreferences(CWnd* parent) {
@@ -133,8 +136,9 @@ int32_t Dlg_EditReportFontPreferences(CWnd* parent) {
   sheet.Take(record, false);
   sheet.Take(factory, true);
   sheet.AddPage(&sheet.fonts);
+  const kelt::ui::WindowWatch owner(parent);
   if (sheet.DoModal() != IDOK) return 0;
   record.timeStamp = GetCurrentDateTime();
   sheet.fonts.GiveSlice(&record, 306);
-  return Store(parent, record);
+  return Store(owner, record);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/library_state.h"
+#include "common/window_watch.h"
 #include "orvik32/orvik32.h"
 #include "prefsheets/preference_pages.h"
 #include "prefsheets/preference_sheet.h"
@@ -141,8 +142,9 @@ int32_t Dlg_EditSpectraPreferences(CWnd* parent, STRUCT_SPTS_PREFS* prefs, uint1
 int32_t Dlg_EditGlobalSpectraPreferences(CWnd* parent) {
   STRUCT_SPTS_PREFS record{};
   KELT_ReadDefSptsPrefs(&record, kelt::prefs::kSptsSection);
+  const kelt::ui::WindowWatch owner(parent);
   if (!Dlg_EditSpectraPreferences(parent, &record, 1, 0, nullptr, 0)) return 0;
-  return prefsheets::WriteDefaultsOrSay(parent ? parent->m_hWnd : nullptr, "Default Spectra Plot Preferences",
+  return prefsheets::WriteDefaultsOrSay(owner.LiveHandle(), "Default Spectra Plot Preferences",
                                        &kelt::prefs::DefaultSptsPrefs(), sizeof record, WriteSpts, &record)
              ? 1
              : 0;

@@ -4,10 +4,12 @@
 // never a part of the new one.
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "common/data_file_utils.h"
 #include "common/value_scale.h"
+#include "common/window_watch.h"
 #include "common/work_file.h"
 #include "holbrin/holbrin.h"
 #include "holbrin/time_event_review.h"
@@ -64,7 +66,9 @@ int CCtlOPlot2::SaveTimeEvents() {
   uint16_t id = 0, address = 0;
   char tag[OP2_SECTION_SIZE] = {};
   if (!KELT_FromSectionGetModuleIDAddressChannel(m_timeEventSection, &id, &address, tag)) return 0;
-  const char* path = m_timeEventFile;
+  // The file's name on the stack: the error dialogs below may outlive the control.
+  const std::string file = m_timeEventFile;
+  const char* path = file.c_str();
   bool ok = true, errorsFound = false, reread = false;
   {
     Batch batch(path);
@@ -102,10 +106,15 @@ int CCtlOPlot2::SaveTimeEvents() {
     }
     if (ok) {
       if (STRUCT_TIME_EVENT_ERRORS* errors = OPLOT_CheckForTimeEventErrors(path, id, address, tag)) {
+        const kelt::ui::WindowWatch alive(this);
         Dlg_ViewTimeEventErrors(errors);
         OPLOT_FreeTimeEventErrors(errors);
+        // A window gone meanwhile saves nothing: the batch is aborted.
+        if (!alive) return 0;
         // The user may keep the events as they stand; else the saved ones come back.
-        if (ReviewTimeEventErrors(m_hWnd, path, path, id, address, tag, 1)) {
+        const int32_t keep = ReviewTimeEventErrors(m_hWnd, path, path, id, address, tag, 1);
+        if (!alive) return 0;
+        if (keep) {
           reread = true;
         } else {
           errorsFound = true;

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "common/library_classes.h"
+#include "common/window_watch.h"
 #include "orvik32/orvik32.h"
 #include "overlayctl/gain_slider.h"
 #include "overlayctl/plot_control_window.h"
@@ -453,8 +454,9 @@ void CCtlOPlot3::OnPaint() {
 
 void CCtlOPlot3::OnLButtonDblClk(UINT flags, CPoint point) {
   if (!m_hasData) return;
+  const kelt::ui::WindowWatch alive(this);
   if (m_pLabels && m_pLabels->CanUseDBLCLK(point)) {
-    RepaintUnlessSuspended();
+    if (alive) RepaintUnlessSuspended();
     return;
   }
   CCtlOPlot::OnLButtonDblClk(flags, point);

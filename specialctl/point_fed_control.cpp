@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/library_classes.h"
+#include "common/window_watch.h"
 #include "orvik32/orvik32.h"
 #include "overlayctl/gain_slider.h"
 #include "overlayctl/plot_control_window.h"
@@ -628,8 +629,9 @@ LRESULT CCtlOPlot4::OnKeepPreferences(WPARAM wParam, LPARAM lParam) {
 
 void CCtlOPlot4::OnLButtonDblClk(UINT flags, CPoint point) {
   if (!m_hasData) return;
+  const kelt::ui::WindowWatch alive(this);
   if (m_pLabels && m_pLabels->CanUseDBLCLK(point)) {
-    RepaintUnlessSuspended();
+    if (alive) RepaintUnlessSuspended();
     return;
   }
   CCtlOPlot::OnLButtonDblClk(flags, point);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/text_format.h"
+#include "common/window_watch.h"
 #include "orvik32/orvik32.h"
 #include "reportpages/report_output.h"
 #include "spectra/library_entry_texts.h"
@@ -113,12 +114,14 @@ KELT_API int32_t PlusSpt_PutSpectrumIntoThisTextFileEx(STRUCT_SPT_PLUS* spt, int
   write("");
   const Layout layout = LayoutOf(spt);
   const int32_t n = PlusSpt_GetPairCount(spt);
+  // A record with no high mass (a difference spectrum) has no range: every pair goes.
+  const bool ranged = spt->highMass > 0;
   for (int32_t i = 0; i < n && out.Ok; ++i) {
     double mass = 0, value = 0;
     uint32_t intensity = 0;
     PlusSpt_GetPairValues(spt, uint32_t(i), &mass, &intensity, &value);
-    if (mass > spt->highMass) break;
-    if (mass < spt->lowMass) continue;
+    if (ranged && mass > spt->highMass) break;
+    if (ranged && mass < spt->lowMass) continue;
     const std::string m = layout == Layout::Integer ? Format("%d", int(mass)) : Format("%f", mass);
     const std::string v = layout == Layout::Integer   ? Format("%ld", long(intensity))
                           : layout == Layout::Precise ? Format("%lu", static_cast<unsigned long>(intensity))
@@ -138,14 +141,22 @@ KELT_API int32_t PlusSpt_PutSpectrumIntoThisTextFileEx(STRUCT_SPT_PLUS* spt, int
   return 0;
 }
 
-KELT_API int32_t PlusSpt_PutSpectrumIntoTextFileEx(STRUCT_SPT_PLUS* spt, const char* dialogText) try {
+int32_t kelt::spectra::PutSpectrumIntoTextFileFor(const CWnd* owner, STRUCT_SPT_PLUS* spt,
+                                                  const char* dialogText) try {
   if (!spt) return 0;
   char path[MAX_PATH], place[MAX_PATH], extension[4] = {};
   kelt::spectra::DefaultTextFileName(spt, path, place);
-  if (!kelt::spectra::AskSaveAsTextFile(path, place, dialogText, extension)) return 0;
+  const kelt::ui::WindowWatch alive(owner);
+  const bool chosen = kelt::spectra::AskSaveAsTextFile(path, place, dialogText, extension);
+  if (!alive) return -1;
+  if (!chosen) return 0;
   return PlusSpt_PutSpectrumIntoThisTextFileEx(spt, 1, path, extension);
 } catch (...) {
   return 0;
+}
+
+KELT_API int32_t PlusSpt_PutSpectrumIntoTextFileEx(STRUCT_SPT_PLUS* spt, const char* dialogText) {
+  return kelt::spectra::PutSpectrumIntoTextFileFor(nullptr, spt, dialogText);
 }
 
 KELT_API int32_t PlusSpt_PutSpectrumIntoTextFile(STRUCT_SPT_PLUS* spt) {

@@ -16,3 +16,11 @@ KELT_API int32_t PlusSpt_PutSpectrumIntoThisTextFileEx(STRUCT_SPT_PLUS* spt, int
 KELT_API int32_t PlusSpt_PutSpectrumIntoTextFileEx(STRUCT_SPT_PLUS* spt, const char* dialogText);
 // The same with the suffix "-SPECTRUM".
 KELT_API int32_t PlusSpt_PutSpectrumIntoTextFile(STRUCT_SPT_PLUS* spt);
+
+class CWnd;
+namespace kelt::spectra {
+// PlusSpt_PutSpectrumIntoTextFileEx for a spectrum a window holds: -1 when
+// the window was destroyed while the save-as dialog was open (the record
+// went with it; nothing is written).
+int32_t PutSpectrumIntoTextFileFor(const CWnd* owner, STRUCT_SPT_PLUS* spt, const char* dialogText);
+}  // namespace kelt::spectra

@@ -139,7 +139,8 @@ void CCtlSpt::OnExportDifferenceSpectrum(UINT id) {
   if (id == 8201 || id == 8202) {
     if (m_display[0] && m_display[1]) Notify(id == 8201 ? SPTN_LIBRARY_SEARCH_DIFF : SPTN_LIST_SEARCH_DIFF);
   } else if (id == 8203 && m_display[2]) {
-    KELT_ShowDoneStatus(static_cast<int16_t>(PlusSpt_PutSpectrumIntoTextFile(m_display[2]) ? 1 : 0));
+    const int32_t done = kelt::spectra::PutSpectrumIntoTextFileFor(this, m_display[2], "-SPECTRUM");
+    if (done >= 0) KELT_ShowDoneStatus(static_cast<int16_t>(done ? 1 : 0));
   }
 }
 
@@ -195,8 +196,9 @@ bool CCtlSpt::OnMoreCommand(UINT id) {
     case 8036: OnTTTellParentToAverageSpectra(); return true;
     case 8117: case 8118: case 8119: {
       const short slot = static_cast<short>(id - 8117);
-      KELT_ShowDoneStatus(static_cast<int16_t>(
-          m_display[slot] && PlusSpt_PutSpectrumIntoTextFile(m_display[slot]) ? 1 : 0));
+      const int32_t done =
+          m_display[slot] ? kelt::spectra::PutSpectrumIntoTextFileFor(this, m_display[slot], "-SPECTRUM") : 0;
+      if (done >= 0) KELT_ShowDoneStatus(static_cast<int16_t>(done ? 1 : 0));
       return true;
     }
     case 8134: case 8135:
@@ -221,8 +223,9 @@ bool CCtlSpt::OnMoreCommand(UINT id) {
       const bool smoothed = id < 8218;
       const short slot = static_cast<short>((id - 8216) % 2);
       STRUCT_SPT_PLUS* s = smoothed ? m_smoothed[slot] : m_centroid[slot];
-      const int32_t done = s ? PlusSpt_PutSpectrumIntoTextFileEx(s, smoothed ? "-SMOOTHED" : "-CENTROID") : 0;
-      KELT_ShowDoneStatus(static_cast<int16_t>(done ? 1 : 0));
+      const int32_t done =
+          s ? kelt::spectra::PutSpectrumIntoTextFileFor(this, s, smoothed ? "-SMOOTHED" : "-CENTROID") : 0;
+      if (done >= 0) KELT_ShowDoneStatus(static_cast<int16_t>(done ? 1 : 0));
       return true;
     }
     case 8320: case 8321:

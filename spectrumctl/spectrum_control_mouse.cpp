@@ -10,6 +10,7 @@
 #include "common/mass_lists.h"
 #include "common/plot_descriptors.h"
 #include "common/segment_plots.h"
+#include "common/window_watch.h"
 #include "common/work_file.h"
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_controls.h"
@@ -299,8 +300,9 @@ void CCtlSpt::OnMouseMove(UINT flags, CPoint point) {
 
 void CCtlSpt::OnLButtonDblClk(UINT, CPoint point) {
   if (!m_scalesValid) return;
+  const kelt::ui::WindowWatch alive(this);
   if (m_pLabels && m_pLabels->CanUseDBLCLK(point)) {
-    Invalidate(FALSE);
+    if (alive) Invalidate(FALSE);
     return;
   }
   HandleDBLCLK(static_cast<short>(point.x), static_cast<short>(point.y));

@@ -1,6 +1,7 @@
 // Editing spectrum A or B of the control in the Edit Spectrum dialog.
 #include <cstdio>
 
+#include "common/window_watch.h"
 #include "spectra/spectrum_managers.h"
 #include "spectra/spectrum_pairs.h"
 #include "spectrumctl/edit_spectrum_dialog.h"
@@ -47,7 +48,12 @@ void CCtlSpt::OnEditSpectrum(UINT id) {
   const STRUCT_SPT_PLUS* source = m_input[slot] ? m_input[slot] : shown;
   const MassFacts before = FactsOf(source);
   if (m_tracking) OnEscapeTracking(0, 0);
+  const kelt::ui::WindowWatch alive(this);
   STRUCT_SPT_PLUS* edited = Dlg_EditSpectrumEx(source, &m_prefs.titles);
+  if (!alive) {
+    PlusSpt_Free(edited);
+    return;
+  }
   if (!edited) return;
   const MassFacts after = FactsOf(edited);
   const bool oneShown = (m_display[0] && m_shown[0]) != (m_display[1] && m_shown[1]);

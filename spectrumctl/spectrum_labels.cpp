@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "common/window_watch.h"
 #include "plotengine/label_manager.h"
 #include "plotengine/plot_labels.h"
 #include "spectrumctl/spectrum_control.h"
@@ -112,7 +113,10 @@ LRESULT CCtlSpt::OnNewUserLabel(WPARAM, LPARAM) {
   }
   // A cancelled first edit removes the new label, and only it: a label
   // already at the default place would go with it as its twin.
-  if (!m_pLabels->EditLabel(index, 0) && m_pLabels->Label(index) == label) {
+  const kelt::ui::WindowWatch alive(this);
+  const int changed = m_pLabels->EditLabel(index, 0);
+  if (!alive) return 0;
+  if (!changed && m_pLabels->Label(index) == label) {
     label->m_labelX = label->m_labelY = std::nan("");
     m_pLabels->DeleteLabel(index, 0, 0);
   }
@@ -128,9 +132,10 @@ void CCtlSpt::OnNewLabelAtRightClick(short pane) {
   STRUCT_MARKER_PARAMS params{};
   short type = 0;
   short deleteRequested = 0, centreRequested = 0;
+  const kelt::ui::WindowWatch alive(this);
   if (!label->GetTextLabelInfoForEdit(&text, &params, &type) ||
-      LABS_EditLabelText(text, &params, &deleteRequested, &centreRequested) != 1) {
-    // Cancelled: nothing stays behind.
+      LABS_EditLabelText(text, &params, &deleteRequested, &centreRequested) != 1 || !alive) {
+    // Cancelled (or the window went meanwhile): nothing stays behind.
     LABS_FreeLabelText(text);
     delete label;
     return;
@@ -160,8 +165,9 @@ void CCtlSpt::OnNewLabelAtRightClick(short pane) {
 
 void CCtlSpt::OnEditOrDeleteLabel(bool edit) {
   if (!m_pLabels || m_labelHit < 0) return;
+  const kelt::ui::WindowWatch alive(this);
   const int changed = edit ? m_pLabels->EditLabel(m_labelHit, 0) : m_pLabels->DeleteLabel(m_labelHit, 0, 0);
-  if (changed) Invalidate(FALSE);
+  if (changed && alive) Invalidate(FALSE);
 }
 
 void CCtlSpt::OnDeleteLabelsForPlot(short pane) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/library_state.h"
+#include "common/window_watch.h"
 #include "prefsheets/preference_sheets.h"
 #include "prefsheets/spectra_preference_sheet.h"
 #include "spectra/spectrum_titles.h"
@@ -182,7 +183,9 @@ void CCtlSpt::OnTTEditSpectraPrefs() {
   STRUCT_SPTS_PREFS edit = m_prefs;
   const short mode = m_moduleWindow ? 3 : m_windowMode == SPT_WINDOW_DATA_REVIEW ? 1 : 2;
   unsigned short local = static_cast<unsigned short>(m_stored);
+  const kelt::ui::WindowWatch alive(this);
   const int16_t accepted = Dlg_EditSpectraPreferences(this, &edit, 0, m_keep, &local, mode);
+  if (!alive) return;
   if (!accepted) {
     // Cancel leaves everything as it was, the preferences too; what the
     // sheet's live preview changed is shown as it was again.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/window_watch.h"
 #include "dialogs/click_select_ions_dialog.h"
 #include "dialogs/report_entry_points.h"
 #include "dialogs/reports_file_choice.h"
@@ -117,8 +118,9 @@ void CCtlSpt::OnMSMSReport(short slot) {
 }
 
 void CCtlSpt::OnGlobalPrefs() {
+  const kelt::ui::WindowWatch alive(this);
   Dlg_EditGlobalPreferences(this);
-  Invalidate(FALSE);
+  if (alive) Invalidate(FALSE);
 }
 
 void CCtlSpt::OnTTSelectMassList() {

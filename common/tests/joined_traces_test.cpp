@@ -84,7 +84,10 @@ TEST_F(JoinedTraces, SegmentPlotJoinsEverySegment) {
   EXPECT_EQ(std::memcmp(NePointAt(joined->points, 0), want.data(), want.size() * sizeof(STRUCT_NE_POINT)), 0);
   EXPECT_EQ(+joined->points->firstScan, truth_.segments[0].firstScan);
   EXPECT_EQ(+joined->points->lastScan, lastScan);
-  EXPECT_GE(lastScan + 1, truth_.segments[2].lastScan);
+  // The last point is the last whole cycle's: a cycle the run stopped inside makes none.
+  const uint32_t functions = static_cast<uint32_t>(truth_.segments[2].functions);
+  EXPECT_LE(lastScan + functions - 1, truth_.segments[2].lastScan);
+  EXPECT_GT(lastScan + 2 * functions - 1, truth_.segments[2].lastScan);
   EXPECT_EQ(+joined->firstPoint, truth_.segments[0].firstScan - truth_.firstScan);
   EXPECT_EQ(+joined->lastPoint, lastPoint);
   EXPECT_EQ(+joined->pointsInRange, joined->lastPoint - joined->firstPoint + 1);

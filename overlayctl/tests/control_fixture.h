@@ -32,6 +32,14 @@ inline void Repaint(HWND w) {
   InvalidateRect(w, nullptr, FALSE);
   win::script::PumpUntilIdle();
 }
+// Pixels of a colour in a client rectangle of the window, once it has painted.
+inline int CountColour(HWND w, int left, int top, int right, int bottom, COLORREF colour) {
+  win::script::PumpUntilIdle();
+  int n = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) n += win::script::WindowPixel(w, x, y) == colour;
+  return n;
+}
 // Pixels of an arrow button drawn at 16 by 16: its left half, then its right.
 inline std::pair<COLORREF, COLORREF> ArrowHalves(HWND w, int id) {
   HDC dc = CreateCompatibleDC(nullptr);

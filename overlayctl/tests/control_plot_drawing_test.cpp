@@ -32,14 +32,6 @@ int CountDark(HWND w, int left, int top, int right, int bottom) {
   return n;
 }
 
-int CountColour(HWND w, int left, int top, int right, int bottom, COLORREF colour) {
-  win::script::PumpUntilIdle();
-  int n = 0;
-  for (int y = top; y < bottom; ++y)
-    for (int x = left; x < right; ++x) n += win::script::WindowPixel(w, x, y) == colour;
-  return n;
-}
-
 HWND Show(HWND w, SVW_OVERLAY* o) {
   SendMessageA(w, OPM_NEWPLOTDATA, 0, reinterpret_cast<LPARAM>(o));
   win::script::PumpUntilIdle();

@@ -15,15 +15,6 @@ using TileTextsTest = OPlotTest;
 
 const COLORREF kTextColour = RGB(0, 150, 60);
 
-// Pixels of a colour in a client rectangle of the window.
-int CountColour(HWND w, int left, int top, int right, int bottom, COLORREF colour) {
-  win::script::PumpUntilIdle();
-  int n = 0;
-  for (int y = top; y < bottom; ++y)
-    for (int x = left; x < right; ++x) n += win::script::WindowPixel(w, x, y) == colour;
-  return n;
-}
-
 // A sectioned MS file shows annotations only inside a segment with scans.
 void GiveOneSegment(STRUCT_WORK_FILE* wf) {
   wf->msInfo.segmentCount = 1;

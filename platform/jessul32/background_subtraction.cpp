@@ -271,8 +271,9 @@ JESSUL_API void* MakeBackgroundSpectrum(HMSDATA h, const STRUCT_CHAN_LIST* chann
     r.kind = MS_SCAN_BY_NUMBER;
     r.mode = MS_PICK_NEAREST;
     r.scan = scan;
-    const double t = FindMSScan(h, &r, channels, &header);
-    if (t == 0.0) return nullptr;
+    // A first scan may lie at 0.0 min: the look-up's failure is a value no time takes.
+    const double t = ReadMSScanHeader(h, &r, channels, &header, nullptr);
+    if (t == MS_SCAN_TIME_FAILED) return nullptr;
     return InterpolateBackgroundSpectrum(spectra[0].get(), spectra[1].get(), times[0], t, times[1], &info, &segment,
                                          &header);
   } catch (...) {

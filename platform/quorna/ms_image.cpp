@@ -631,13 +631,11 @@ uint32_t Image::FunctionOf(uint32_t i) const {
   return (firstScan_ + i - seg.firstScan) % seg.functionCount;
 }
 
-void Image::CycleOfSeveral(uint32_t i, uint32_t& first, uint32_t& last) const {
+bool Image::CycleOfSeveral(uint32_t i, uint32_t& first, uint32_t& last) const {
   const MS_SEGMENT_BLOCK& seg = segments_[segmentOfScan_[i]];
-  uint32_t scan = firstScan_ + i;
-  uint32_t start = scan - (scan - seg.firstScan) % seg.functionCount;
-  uint64_t end = std::min<uint64_t>(uint64_t{start} + seg.functionCount - 1, seg.lastScan);
-  first = start - firstScan_;
-  last = static_cast<uint32_t>(end - firstScan_);
+  const uint32_t scan = firstScan_ + i;
+  const uint32_t start = scan - (scan - seg.firstScan) % seg.functionCount;
+  return CycleWithin(start, seg.functionCount, seg.lastScan, firstScan_, first, last);
 }
 
 // ---- Writing ---------------------------------------------------------------

@@ -21,6 +21,7 @@
 //
 // Offsets count from the start of the image. The index is checked against
 // the image's size when it opens, so no scan read leaves its bytes.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -131,6 +132,18 @@ class ScanView {
 // A checked, read-only image. The header, information block, segment
 // blocks and scan index are read and checked when it opens; scans are read
 // when asked for, through a small cache of blocks, and checked then.
+// The cycle of `functions` scans that begins at scan number start, in a
+// segment whose last scan is segmentLast, as scan positions (the run's first
+// scan at position 0), cut at the segment's end. False when it was cut:
+// the cycle is unfinished, some of its functions never ran.
+inline bool CycleWithin(uint32_t start, uint32_t functions, uint32_t segmentLast, uint32_t runFirst,
+                        uint32_t& first, uint32_t& last) {
+  const uint64_t end = uint64_t{start} + functions - 1;
+  first = start - runFirst;
+  last = static_cast<uint32_t>(std::min<uint64_t>(end, segmentLast) - runFirst);
+  return end <= segmentLast;
+}
+
 class Image {
  public:
   // Null when the bytes there are not a whole, consistent image.
@@ -270,13 +283,15 @@ class Image {
   uint32_t FunctionOf(uint32_t i) const;
   // First and last scan positions of the cycle holding scan position i.
   // Every scan its own cycle in segments of one function: asked per scan.
-  void CycleOf(uint32_t i, uint32_t& first, uint32_t& last) const {
+  // False when the cycle is unfinished: its segment (a run stopped part way
+  // through its last cycle) ends before the cycle's last scan function ran.
+  bool CycleOf(uint32_t i, uint32_t& first, uint32_t& last) const {
     const int s = segmentOfScan_[i];
     if (s < 0 || segments_[s].functionCount == 1) {
       first = last = i;
-      return;
+      return true;
     }
-    CycleOfSeveral(i, first, last);
+    return CycleOfSeveral(i, first, last);
   }
 
  private:
@@ -328,7 +343,7 @@ class Image {
   // cannot be read. Called with the mutex held.
   std::shared_ptr<Bytes> BlockLocked(uint64_t number) const;
 
-  void CycleOfSeveral(uint32_t i, uint32_t& first, uint32_t& last) const;
+  bool CycleOfSeveral(uint32_t i, uint32_t& first, uint32_t& last) const;
 
   std::unique_ptr<ByteSource> source_;
   // Headers side by side: where they start, and (once HeaderRun needs them

@@ -180,7 +180,7 @@ class TraceWalk {
   // the extract's first scan in the segment that holds it.
   bool InOriginSegment(uint32_t i) const { return originSegment_ >= 0 && img_.SegmentOf(i) == originSegment_; }
   bool TakesScan(uint32_t i) const;
-  void CycleOf(uint32_t i, uint32_t& first, uint32_t& last) const;
+  bool CycleOf(uint32_t i, uint32_t& first, uint32_t& last) const;
   const MS_SCAN_HEADER* HeaderOf(uint32_t i);
   inline __attribute__((always_inline)) void HintAhead(uint32_t i, const MS_SCAN_HEADER* header, const uint8_t* at);
   inline __attribute__((always_inline)) bool PointsOf(uint32_t i, uint8_t& state, const uint8_t*& at);
@@ -272,13 +272,12 @@ bool TraceWalk::TakesScan(uint32_t i) const {
   return ChannelListed(*channels_, (i - origin_) % img_.Segment(uint32_t(originSegment_)).functionCount);
 }
 
-void TraceWalk::CycleOf(uint32_t i, uint32_t& first, uint32_t& last) const {
+bool TraceWalk::CycleOf(uint32_t i, uint32_t& first, uint32_t& last) const {
   if (!InOriginSegment(i)) return img_.CycleOf(i, first, last);
   const MS_SEGMENT_BLOCK& seg = img_.Segment(uint32_t(originSegment_));
   const uint32_t functions = seg.functionCount, segLast = seg.lastScan;
-  first = i - (i - origin_) % functions;
-  const uint64_t end = std::min<uint64_t>(uint64_t{img_.FirstScan()} + first + functions - 1, segLast);
-  last = static_cast<uint32_t>(end - img_.FirstScan());
+  const uint32_t start = img_.FirstScan() + (i - (i - origin_) % functions);
+  return CycleWithin(start, functions, segLast, img_.FirstScan(), first, last);
 }
 
 TraceWalk::Window TraceWalk::TakeWindow(const MS_TRACE_REQUEST& request, const double* extractFrom) {
@@ -506,10 +505,16 @@ bool TraceWalk::ScanByScan() {
 }
 
 // Merged and listed channels: one point per cycle, the cycle's scans added.
+// An unfinished cycle (a run stopped inside it) makes no point: its scans
+// are not a cycle's total, as they are no average's.
 bool TraceWalk::CycleByCycle() {
   for (uint32_t i = from_; i <= to_;) {
     uint32_t cf, cl;
-    CycleOf(i, cf, cl);
+    if (!CycleOf(i, cf, cl)) {
+      if (cl >= to_) break;
+      i = cl + 1;
+      continue;
+    }
     cl = std::min(cl, to_);
     bool have = false;
     TracePoint acc{};

@@ -65,7 +65,9 @@ ULBREC_API int32_t ScaleValuesToUnit(double* values, int32_t count, char* unit) 
     if (start == kNone && (prefix == 0 || prefix == 1)) out[n++] = ' ';
   }
   for (const char* s = rest; *s && n + 1 < sizeof out; ++s) out[n++] = *s;
-  std::memcpy(unit, out, sizeof out);
+  // The caller's field may be no longer than its text: write the text and
+  // its terminator only.
+  std::memcpy(unit, out, n + 1);
   return 1;
 }
 

@@ -13,9 +13,10 @@
 // the text keeps its length. Returns the text's length; 0 for null.
 ULBREC_API int32_t LocaliseNumberText(char* text);
 // [63] Rescales values by powers of 1000 to the unit prefix (G M k - m u n
-// p) that keeps them between 1 and 1000, and rewrites the unit text (a
-// buffer of ULBREC_UNIT_TEXT_SIZE bytes) with the new prefix. Nonzero when
-// the values and the text were changed.
+// p) that keeps them between 1 and 1000, and rewrites the unit text with
+// the new prefix: the new text and its NUL only, at most
+// ULBREC_UNIT_TEXT_SIZE bytes, two more than the old text at most (a prefix
+// and its space). Nonzero when the values and the text were changed.
 ULBREC_API int32_t ScaleValuesToUnit(double* values, int32_t count, char* unitText);
 
 // Steps of a time axis from `from` to `to`: a 1, 2 or 5 times a power of ten

@@ -118,6 +118,47 @@ TEST_F(LoadingTest, PannedTraceOfCyclesHoldsWhatOneReadOfItsSpanGives) {
   }
 }
 
+// A trace read for a window holding one scan of a cycle has one point, part
+// of its cycle. Widened by zooming out or panning it holds what one read of
+// its span gives, as a trace of many points does.
+TEST_F(LoadingTest, OnePointTraceOfCyclesWidenedHoldsWhatOneReadOfItsSpanGives) {
+  WriteMsRun();
+  const auto& seg = msTruth_.segments[1];  // two scan functions: cycles
+  ASSERT_EQ(seg.functions, 2);
+  const uint32_t cycleStart = seg.firstScan - msTruth_.firstScan + 40;
+  for (const uint32_t pos : {cycleStart, cycleStart + 1}) {  // the cycle's first scan, then its second
+    const double t = msTruth_.scanTimes[pos];
+    struct Widening {
+      std::vector<std::pair<double, double>> steps;
+    } widenings[] = {
+        {{{t - 0.3, t + 0.3}, {t - 1.0, t + 0.9}}},  // zoomed out
+        {{{t - 0.2, t + 0.001}, {t - 0.25, t + 0.4}}},  // panned left, then right
+        {{{t - 0.001, t + 0.3}}},                     // panned right
+    };
+    for (const Widening& w : widenings) {
+      auto o = NewOverlay();
+      ASSERT_EQ(AddTic(o.get(), 0, kMsPath, t - 0.002, t + 0.002), 1);
+      ASSERT_EQ(o->slots[0].trace->pointCount, 1u) << "scan " << pos;
+      for (const auto& [a, b] : w.steps) {
+        OPLOT_NewUpdateOverlayPlots(o.get(), a, b);
+        const STRUCT_NE_DATA_POINTS* dp = o->slots[0].trace;
+        const auto times = TraceTimes(dp);
+        ASSERT_GE(times.size(), 2u);
+        ExpectStrictlyRising(times);
+        STRUCT_NE_DATA_POINTS* one =
+            MakeDataPointsStruct(o->slots[0].workFile, times.front(), times.back(), 40000, 0, 0, nullptr, nullptr);
+        ASSERT_TRUE(one);
+        ASSERT_EQ(TraceTimes(one), times) << "scan " << pos << " window " << a << "-" << b;
+        // The last point may end with the window, part of its cycle.
+        for (uint32_t i = 0; i + 1 < one->pointCount; ++i)
+          ASSERT_EQ(NePointValue(dp->points, i), NePointValue(one->points, i))
+              << "scan " << pos << " window " << a << "-" << b << " at " << times[i];
+        FreeDataPointsStruct(one);
+      }
+    }
+  }
+}
+
 TEST_F(LoadingTest, PanOnADetectorTraceKeepsItWithinTheLimit) {
   WriteDetector();
   auto o = NewOverlay();

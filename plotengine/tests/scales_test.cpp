@@ -85,6 +85,49 @@ TEST(UnitValues, NegativeMillionsMoveOnlyTheStandardRule) {
   EXPECT_NEAR(standard[0], -2000.0, 1e-9);
 }
 
+// The unit text is rewritten within the caller's field: the bytes after the
+// new text's terminator are the caller's and stay as they were.
+TEST(UnitValues, RewriteStaysInsideTheCallersField) {
+  using Rule = int32_t (*)(double*, int32_t, char*);
+  struct Case {
+    Rule rule;
+    const char* from;
+    double value;
+    const char* to;
+  };
+  const Case cases[] = {
+      {KELT_AdjustUnitValues, "kV", 0.5, "V"},
+      {KELT_AdjustUnitValues, "mV", 2e6, "kV"},
+      {KELT_AdjustUnitValues, "Counts", 0.002, "mCounts"},
+      {KELT_AdjustUnitValuesUserTraceRules, "kV", 0.5, "V"},
+      {KELT_AdjustUnitValuesUserTraceRules, "Counts", 5e6, "M Counts"},
+  };
+  for (const Case& c : cases) {
+    struct {
+      char field[10];  // a host's field, room for its longest unit
+      unsigned char guard[24];
+    } host;
+    std::memset(&host, 0xAB, sizeof host);
+    std::snprintf(host.field, sizeof host.field, "%s", c.from);
+    double v = c.value;
+    ASSERT_EQ(c.rule(&v, 1, host.field), 1) << c.from;
+    EXPECT_STREQ(host.field, c.to) << c.from;
+    const size_t written = std::max(std::strlen(c.from), std::strlen(c.to)) + 1;
+    for (size_t i = written; i < sizeof host.field; ++i)
+      EXPECT_EQ(static_cast<unsigned char>(host.field[i]), 0xAB) << c.from << " byte " << i;
+    for (unsigned char g : host.guard) EXPECT_EQ(g, 0xAB) << c.from;
+  }
+  // The overlay slot's own units field lies just before its segment plots.
+  OVERLAY_SLOT slot{};
+  auto* const plots = reinterpret_cast<STRUCT_SEG_PLOTS*>(static_cast<uintptr_t>(0x1122334455667788ull));
+  slot.segPlots = plots;
+  std::snprintf(slot.units, sizeof slot.units, "kV");
+  double v = 0.5;
+  ASSERT_EQ(KELT_AdjustUnitValues(&v, 1, slot.units), 1);
+  EXPECT_STREQ(slot.units, "V");
+  EXPECT_EQ(slot.segPlots, plots);
+}
+
 STRUCT_AXIS_PARAMS Axis() {
   STRUCT_AXIS_PARAMS a{};
   a.shown = 1;

@@ -318,6 +318,35 @@ TEST_F(SpectrumTitles, ColumnTextFiles) {
   PlusSpt_Free(nist);
 }
 
+// A difference spectrum has no mass range of its own: its file lists every
+// pair of A - B, negative ones too.
+TEST_F(SpectrumTitles, DifferenceTextFileListsEveryPair) {
+  STRUCT_SPT_PLUS* a = MsSpectrum(false);
+  STRUCT_TOL_SPT* tolB = Tol({{50.04, 200}, {91.06, 99000}, {150.1, 40}});
+  STRUCT_SPT_PLUS* b = NewRecord();
+  PlusSpt_InitTolSpt(b, tolB, nullptr);
+  STRUCT_DIFF_SPT* d = DIFF_MakeSpectrum(a, b, 2);
+  ASSERT_NE(d, nullptr);
+  ASSERT_GE(d->pairCount, 3u);
+  STRUCT_SPT_PLUS* diff = NewRecord();
+  PlusSpt_InitDiffSpt(diff, d, a, b);
+  ASSERT_EQ(PlusSpt_PutSpectrumIntoThisTextFileEx(diff, 1, "C:\\Out\\diff.txt", "txt"), 1);
+  const std::string text = ReadFile(Host("C:\\Out\\diff.txt"));
+  EXPECT_NE(text.find("* Pair Count = " + std::to_string(d->pairCount) + "\r\n"), std::string::npos);
+  const size_t body = text.find("\r\n\r\n");
+  ASSERT_NE(body, std::string::npos);
+  std::string want;
+  for (uint32_t i = 0; i < d->pairCount; ++i) {
+    char line[80];
+    std::snprintf(line, sizeof line, "%f\t%f\t\r\n", d->pairs[i].mass, d->pairs[i].intensity);
+    want += line;
+  }
+  EXPECT_EQ(text.substr(body + 4), want);
+  PlusSpt_Free(diff);
+  PlusSpt_Free(a);
+  PlusSpt_Free(b);
+}
+
 TEST_F(SpectrumTitles, SaveAsOffersTheDefaultNameAndWritesTheChosenType) {
   ASSERT_TRUE(CreateDirectoryA("C:\\DATA", nullptr));
   ASSERT_TRUE(CreateDirectoryA("C:\\DATA\\TODAY", nullptr));

@@ -483,6 +483,8 @@ TEST_F(SptReportsTest, GeneralPreferencesFromTheControl) {
   EXPECT_EQ(stored.features.value2, 3);
   EXPECT_NE(stored.timeStamp, 0);
   DestroyWindow(w);
+  // The library keeps the general preferences for the process: the tests after this one see them as before.
+  kelt::prefs::DefaultGlobalPrefs() = before;
 }
 
 // Command 8031 opens the click-select-ions window once, sets the mouse modes

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "fixtures/msfixtures.h"
@@ -396,6 +397,40 @@ TEST_F(BackgroundOfRun, StoredCorrectionRoundTripsAndGivesTheBackgroundOfAScan) 
   EXPECT_EQ(MakeBackgroundSpectrum(h_, &merged, +truth_.segments[1].firstScan + 2, back, path_), nullptr);
   FreeBackCorr(back);
   FreeBackCorr(bc);
+}
+
+// Between two background ranges a scan's background is interpolated to its
+// time; a first scan at 0.0 min gets it as one 0.001 min later does.
+TEST_F(BackgroundOfRun, AFirstScanAtTimeZeroIsInterpolatedLikeAnyOther) {
+  Peaks got[2];
+  const double starts[2] = {0.0, 0.001};
+  for (int k = 0; k < 2; ++k) {
+    msfix::RunPlan plan;
+    plan.scans = 120;
+    plan.startTime = starts[k];
+    plan.endTime = 6.0 + starts[k];
+    plan.segments = {{1.0, 1, ""}};
+    const std::string path = "C:\\Data\\zero" + std::to_string(k) + ".kms";
+    msfix::RunTruth truth;
+    ASSERT_TRUE(msfix::WriteMsDataFile(path.c_str(), plan, &truth));
+    HMSDATA h = OpenMSData(path.c_str(), "MSData", 0);
+    ASSERT_NE(h, nullptr);
+    const uint32_t first = truth.segments[0].firstScan;
+    STRUCT_FILE_BC* bc = NewBackCorr(path.c_str());
+    bc = AddBackCorrRange(bc, first + 20, 1.0 + starts[k], first + 22, 1.1 + starts[k]);
+    bc = AddBackCorrRange(bc, first + 80, 4.0 + starts[k], first + 82, 4.1 + starts[k]);
+    ASSERT_NE(bc, nullptr);
+    STRUCT_CHAN_LIST merged{};
+    merged.kind = CHAN_LIST_MERGED;
+    void* b = MakeBackgroundSpectrum(h, &merged, first, bc, path.c_str());
+    EXPECT_NE(b, nullptr) << "first scan at " << starts[k];
+    got[k] = Read(b);
+    FreeSpectrumBuffer(b);
+    FreeBackCorr(bc);
+    CloseMSData(h);
+  }
+  EXPECT_FALSE(got[1].empty());
+  EXPECT_EQ(got[0], got[1]);
 }
 
 TEST_F(BackgroundOfRun, ADamagedStoredCorrectionIsRefused) {

@@ -214,6 +214,44 @@ TEST_F(MsDataTest, ChannelListsSelectAndAddScansPerCycle) {
   EXPECT_EQ(CloseMSData(h), 0);
 }
 
+// A run that stopped after scan 11 never ran the second function of its
+// last cycle (11+12): its traces end at the last whole cycle, 9+10, as the
+// complete run's do there; the unfinished cycle makes no point of a part.
+TEST_F(MsDataTest, ARunCutInsideItsLastCycleEndsItsTracesAtItsLastWholeCycle) {
+  const std::string cut = "C:\\Data\\cut.dat";
+  ASSERT_TRUE(mstest::WriteSmallDataSet(cut, false, false, 11));
+  HMSDATA whole = OpenMSData(path_.c_str(), "MSData", 0);
+  HMSDATA h = OpenMSData(cut.c_str(), "MSData", 0);
+  ASSERT_NE(whole, nullptr);
+  ASSERT_NE(h, nullptr);
+  struct Case {
+    const char* chan;
+    const char* mass;
+    size_t points;  // of the cut run
+    uint32_t last;  // the last point's scan: the first its channels take of the last whole cycle
+  } cases[] = {{"Merged", "RIC", 8, 9}, {"Merged", "50", 8, 9}, {"Merged", "200", 8, 9}, {"2", "200", 2, 10},
+               {"1", "RIC", 8, 9}};
+  for (const MS_TRACE_REQUEST& req : {Scans(1, 12), Times(0.5, 3.0)}) {
+    for (const Case& c : cases) {
+      const TraceResult got = Read(h, req, c.chan, c.mass);
+      const TraceResult all = Read(whole, req, c.chan, c.mass);
+      ASSERT_EQ(got.points.size(), c.points) << c.chan << " " << c.mass;
+      ASSERT_GT(all.points.size(), got.points.size()) << c.chan << " " << c.mass;
+      EXPECT_EQ(got.last, c.last) << c.chan << " " << c.mass;
+      for (size_t k = 0; k < got.points.size(); ++k) {
+        EXPECT_DOUBLE_EQ(got.points[k].time, all.points[k].time) << c.chan << " " << c.mass << " " << k;
+        EXPECT_EQ(got.points[k].i, all.points[k].i) << c.chan << " " << c.mass << " " << k;
+      }
+    }
+  }
+  // The last whole cycle's total: scans 9 and 10 added.
+  const TraceResult tic = Read(h, Scans(1, 12), "Merged", "RIC");
+  EXPECT_DOUBLE_EQ(tic.points.back().time, TimeOf(9));
+  EXPECT_EQ(tic.points.back().i, int64_t(TicOf(9) + TicOf(10)));
+  EXPECT_EQ(CloseMSData(h), 0);
+  EXPECT_EQ(CloseMSData(whole), 0);
+}
+
 // A merged base-peak-ion trace of a three-function cycle gives the ion of
 // the cycle's largest base peak, whichever scan of the cycle holds it.
 TEST_F(MsDataTest, MergedBasePeakIonIsThatOfTheLargestBasePeak) {
@@ -781,9 +819,12 @@ TEST_F(MsDataTest, TracesByTimeHoldTheScansEveryScanWalkedFinds) {
     for (const auto& [text, function] : channels) {
       for (const auto& [from, to] : windows) {
         // Expected: one point a scan ("All"), else one a cycle of two scans
-        // for the scans the channel takes, at the first one's time.
+        // for the scans the channel takes, at the first one's time. A run
+        // of an odd count stopped inside its last cycle: that cycle makes
+        // no point of a cycle.
         std::vector<std::pair<double, int64_t>> want;
         for (uint32_t c = 1; c <= n; c += 2) {
+          if (std::string(text) != "All" && c + 1 > n) continue;
           bool have = false;
           std::pair<double, int64_t> acc{};
           for (uint32_t s = c; s <= std::min(n, c + 1); ++s) {

@@ -46,11 +46,12 @@ inline void Wide(void* dst, const char* s) {
 }
 
 // raw: a raw MS file instead of a sectioned file's "MSData".
-inline bool WriteSmallDataSet(const std::string& path, bool live = false, bool raw = false) {
+// scans < 12: the run stopped after that scan (11: inside its last cycle).
+inline bool WriteSmallDataSet(const std::string& path, bool live = false, bool raw = false, uint32_t scans = 12) {
   if (!raw && !CreateSectionFileAtPath(path.c_str(), 1, 0, 3)) return false;
-  HMSDATA h = OpenMSDataSection(path.c_str(), raw ? nullptr : "MSData", 1, 12, 3, nullptr);
+  HMSDATA h = OpenMSDataSection(path.c_str(), raw ? nullptr : "MSData", 1, scans, 3, nullptr);
   if (!h) return false;
-  for (uint32_t s = 1; s <= 12; ++s) {
+  for (uint32_t s = 1; s <= scans; ++s) {
     MS_SCAN_RECORD rec{};
     rec.recordSize = sizeof rec;
     rec.header.scanNumber = s;
@@ -71,7 +72,7 @@ inline bool WriteSmallDataSet(const std::string& path, bool live = false, bool r
     seg->endTime = n == 1 ? 1.5 : 2.5;
     seg->functionCount = static_cast<uint8_t>(n);
     seg->firstScan = n == 1 ? 1 : 7;
-    seg->lastScan = n == 1 ? 6 : 12;
+    seg->lastScan = n == 1 ? 6 : scans;
     for (int f = 0; f < n; ++f) {
       seg->functions[f].number = static_cast<uint16_t>(f);
       seg->functions[f].kind = f == 1 ? MS_SCAN_KIND_PARENT : MS_SCAN_KIND_FULL;
