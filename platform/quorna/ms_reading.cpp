@@ -204,6 +204,9 @@ class TraceWalk {
   // Scan positions and times the request covers.
   uint32_t from_ = 0, to_ = 0;
   bool byTime_ = false;
+  // Read as an extract of the window would show it: the extract ends with
+  // the window, so a cycle the window's end cuts is unfinished there.
+  bool asExtract_ = false;
   double t0_ = 0, t1_ = 0;
   // The extract's first scan position and its segment, where that scan
   // does not start its segment; -1 otherwise.
@@ -307,6 +310,7 @@ TraceWalk::Window TraceWalk::TakeWindow(const MS_TRACE_REQUEST& request, const d
     return Window::kBad;
   }
   if (extractFrom && img_.TimesAscend()) {
+    asExtract_ = true;
     // Scans before the extract's first are not in it.
     const uint32_t first = FirstAtOrAfter(img_, *extractFrom);
     if (first >= img_.ScanCount()) return Window::kEmpty;
@@ -510,7 +514,8 @@ bool TraceWalk::ScanByScan() {
 bool TraceWalk::CycleByCycle() {
   for (uint32_t i = from_; i <= to_;) {
     uint32_t cf, cl;
-    if (!CycleOf(i, cf, cl)) {
+    const bool whole = CycleOf(i, cf, cl) && !(asExtract_ && cl > to_);
+    if (!whole) {
       if (cl >= to_) break;
       i = cl + 1;
       continue;
