@@ -138,7 +138,7 @@ TEST_F(LoadingTest, OnePointTraceOfCyclesWidenedHoldsWhatOneReadOfItsSpanGives) 
     for (const Widening& w : widenings) {
       auto o = NewOverlay();
       ASSERT_EQ(AddTic(o.get(), 0, kMsPath, t - 0.002, t + 0.002), 1);
-      ASSERT_EQ(o->slots[0].trace->pointCount, 1u) << "scan " << pos;
+      ASSERT_EQ(+o->slots[0].trace->pointCount, 1u) << "scan " << pos;
       for (const auto& [a, b] : w.steps) {
         OPLOT_NewUpdateOverlayPlots(o.get(), a, b);
         const STRUCT_NE_DATA_POINTS* dp = o->slots[0].trace;

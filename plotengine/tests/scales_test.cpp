@@ -125,7 +125,7 @@ TEST(UnitValues, RewriteStaysInsideTheCallersField) {
   double v = 0.5;
   ASSERT_EQ(KELT_AdjustUnitValues(&v, 1, slot.units), 1);
   EXPECT_STREQ(slot.units, "V");
-  EXPECT_EQ(slot.segPlots, plots);
+  EXPECT_EQ(+slot.segPlots, plots);
 }
 
 STRUCT_AXIS_PARAMS Axis() {

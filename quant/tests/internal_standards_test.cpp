@@ -277,7 +277,7 @@ TEST_F(InternalStandardsTest, UnknownAmountsByTheNearestStandardOrAFixedFactor) 
     steps = Steps();
     EXPECT_FLOAT_EQ(+steps[0].amount, k.amount);
     EXPECT_STREQ(steps[0].units, k.units);
-    EXPECT_EQ(steps[0].rawResults, k.amount < 0 ? 1 : 0);
+    EXPECT_EQ(+steps[0].rawResults, k.amount < 0 ? 1 : 0);
     EXPECT_EQ(std::string(steps[0].flagText).find('D') != std::string::npos, k.amount < 0);
   }
   EXPECT_FALSE(QuantitateUnknownPeaks("C:\\Data\\NONE.KMS", &g, &table, options_));
@@ -289,7 +289,7 @@ TEST_F(InternalStandardsTest, UnknownAmountsByTheNearestStandardOrAFixedFactor) 
   g.unknownQuantKind = 0;
   ASSERT_TRUE(QuantitateUnknownPeaks(kIstdSample, &g, &table, options_));
   EXPECT_FLOAT_EQ(+Steps()[0].amount, -1.0f);
-  EXPECT_EQ(Steps()[0].rawResults, 1);
+  EXPECT_EQ(+Steps()[0].rawResults, 1);
   table.entries[0].amount = 10.0f;
   Put<float>(OPTIONS_SCALE_DENOMINATOR, 0.0f);
   WriteResults({}, {PeakStep(4.5f, 2000, 200), withS});

@@ -519,7 +519,7 @@ TEST_F(QuantitationRunTest, UnknownPeaksAreNamedByTheirFirstLibraryHit) {
     ASSERT_NE(hit, nullptr);
     EXPECT_EQ(std::string(hit->compoundName), StepName(st));
     EXPECT_GT(+hit->ionCount, 0);
-    EXPECT_EQ(st.firstHitEntry, int32_t(hit->entryNumber));
+    EXPECT_EQ(+st.firstHitEntry, int32_t(hit->entryNumber));
     FreeTICHitRecord(hit);
     // Every hit's entry number is the entry's place in the library file,
     // counted from 1 as the library's printed index counts.

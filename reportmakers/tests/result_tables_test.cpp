@@ -843,7 +843,7 @@ TEST_F(FactorTables, AFactorThatCannotBeAppliedLeavesNoAmountAndPositiveOnesScal
       const STRUCT_RESULT_STEP& was = reference.steps[i];
       SCOPED_TRACE(Name(st));
       ASSERT_EQ(Name(st), Name(was));
-      ASSERT_EQ(st.area, was.area);
+      ASSERT_EQ(+st.area, +was.area);
       if ((was.kind != RESULT_KIND_IDENTIFIED && was.kind < RESULT_KIND_TIC) || was.rawResults != 0 || was.amount < 0)
         continue;
       const bool peak = int(i) >= g1;
@@ -858,14 +858,14 @@ TEST_F(FactorTables, AFactorThatCannotBeAppliedLeavesNoAmountAndPositiveOnesScal
       ASSERT_GE(row.size(), 4u);
       if (!applies) {
         ++flagged;
-        EXPECT_EQ(st.amount, -1.0f);
-        EXPECT_EQ(st.rawResults, 1);
+        EXPECT_EQ(+st.amount, -1.0f);
+        EXPECT_EQ(+st.rawResults, 1);
         EXPECT_NE(Letters(st).find('D'), std::string::npos) << Letters(st);
         EXPECT_NE(row[1].find('D'), std::string::npos) << row[1];
         EXPECT_EQ(row[3], "N/A");
         continue;
       }
-      EXPECT_EQ(st.rawResults, 0);
+      EXPECT_EQ(+st.rawResults, 0);
       EXPECT_TRUE(Shows(row[3], st.amount));
       // The exact ratio to the run with factors 1 (all powers of two); an
       // analyte takes the sample amount through its curve, by no ratio,
@@ -874,11 +874,11 @@ TEST_F(FactorTables, AFactorThatCannotBeAppliedLeavesNoAmountAndPositiveOnesScal
       if (peak && !byStandard) ratio = scale * (1.0 / k.f.unknownFactor);
       else if (!standard) ratio *= scale;
       if (!peak && !standard && k.f.sample != 1) {
-        EXPECT_GT(st.amount, 0.0f);
+        EXPECT_GT(+st.amount, 0.0f);
         continue;
       }
       EXPECT_EQ(Letters(st), Letters(was));
-      EXPECT_EQ(st.amount, float(double(was.amount) * ratio)) << was.amount << " x " << ratio;
+      EXPECT_EQ(+st.amount, float(double(was.amount) * ratio)) << was.amount << " x " << ratio;
       scaled += ratio != 1.0;
     }
     if (positive)
@@ -892,7 +892,7 @@ TEST_F(FactorTables, AFactorThatCannotBeAppliedLeavesNoAmountAndPositiveOnesScal
 // results header whole, so both tables print it as the ion time column, 10
 // wide with whole microseconds, on pages and in the text file.
 TEST_F(QuantitatedTables, IonTimeColumnKeepsItsWholeLabelInBothTables) {
-  ASSERT_GE(section_.header.firstNameCount, 1);
+  ASSERT_GE(+section_.header.firstNameCount, 1);
   EXPECT_EQ(std::string(section_.header.firstNames[0], sizeof section_.header.firstNames[0]), "Ion Time(uSec)");
   const auto set = TableColumnSet({56, 34, 2});
   auto whole = [](std::string v) {

@@ -261,8 +261,8 @@ TEST_F(ReportViewer, DeletePageDeletesThePageShown) {
   ASSERT_EQ(left.GetCountOfPages(), 2);
   RptsPageRecord* r = left.GetSlotRange(0, 1);
   ASSERT_NE(r, nullptr);
-  EXPECT_EQ(r[0].pageNumber, 2);
-  EXPECT_EQ(r[1].pageNumber, 5);
+  EXPECT_EQ(+r[0].pageNumber, 2);
+  EXPECT_EQ(+r[1].pageNumber, 5);
   FreeBlock(r);
 }
 

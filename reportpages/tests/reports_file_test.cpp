@@ -486,8 +486,8 @@ TEST_F(ReportsFile, APageIsReadWithItsOwnRecordAfterAnotherHandleDeletes) {
     ASSERT_NE(p, nullptr) << index;
     EXPECT_EQ(std::string(static_cast<char*>(p), size), Content(page)) << index;
     FreeBlock(p);
-    EXPECT_EQ(r.pageNumber, page) << index;
-    EXPECT_EQ(r.dateTime, uint32_t(1000 + page)) << index;
+    EXPECT_EQ(+r.pageNumber, page) << index;
+    EXPECT_EQ(+r.dateTime, uint32_t(1000 + page)) << index;
   }
   EXPECT_EQ(reader.GetPage(4, nullptr, nullptr), nullptr);  // the old last index
   EXPECT_EQ(reader.GetCountOfPages(), 4);

@@ -22,7 +22,7 @@ class LabelKeeping : public CDrawStackedSpectra {
   void DrawLabels(STRUCT_DSS_LAB* labels, long count, STRUCT_SPT_PLUS* spectrum, long colour) override {
     CDrawStackedSpectra::DrawLabels(labels, count, spectrum, colour);
     for (long i = 0; i < count; ++i)
-      if (labels[i].placed) placed.push_back(labels[i].mass);
+      if (labels[i].placed) placed.push_back(+labels[i].mass);
   }
   std::vector<double> placed;
 };
