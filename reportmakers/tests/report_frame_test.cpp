@@ -440,6 +440,12 @@ namespace {
 
 class CalibrationReports : public ReportFrame {
  protected:
+  // The pages a reports file holds; 0 when there is none.
+  static int32_t PagesOf(const char* path) {
+    if (!FileExists(path)) return 0;
+    CRptsFileHandler file(path, nullptr);
+    return file.GetCountOfPages();
+  }
   void Calibrated() {
     quant_run::Design d;
     quant_run::MethodPlan plan;
@@ -554,19 +560,12 @@ TEST_F(CalibrationReports, BlockAndCurvePagesGoIntoTheReportsFile) {
 TEST_F(CalibrationReports, ANearlyFullDiskFailsTheBlockReportExactlyWhenItIsNotStored) {
   Calibrated();
   ASSERT_EQ(RPTS_MakeCalBlockReports(kFrameMethod, section_, kFrameMethod, reports_, 0), 1);
-  const int32_t pages = [&] {
-    CRptsFileHandler file(reports_, nullptr);
-    return file.GetCountOfPages();
-  }();
+  const int32_t pages = PagesOf(reports_);
   ASSERT_GE(pages, 1);
   int stored = 0, refused = 0;
   for (int64_t room = 0; room <= 192 * 1024; room += 4096) {
     SCOPED_TRACE(room);
-    int32_t before = 0;
-    {
-      CRptsFileHandler file(reports_, nullptr);
-      before = file.GetCountOfPages();
-    }
+    const int32_t before = PagesOf(reports_);
     LimitSectionFileSpace(room);
     const int32_t made = RPTS_MakeCalBlockReports(kFrameMethod, section_, kFrameMethod, reports_, 0);
     LimitSectionFileSpace(-1);
@@ -584,10 +583,7 @@ TEST_F(CalibrationReports, ANearlyFullDiskFailsTheBlockReportExactlyWhenItIsNotS
 TEST_F(CalibrationReports, ADiskFullFromAnyWriteFailsTheBlockReportExactlyWhenItIsNotStored) {
   Calibrated();
   ASSERT_EQ(RPTS_MakeCalBlockReports(kFrameMethod, section_, kFrameMethod, reports_, 0), 1);
-  const int32_t pages = [&] {
-    CRptsFileHandler file(reports_, nullptr);
-    return file.GetCountOfPages();
-  }();
+  const int32_t pages = PagesOf(reports_);
   ASSERT_GE(pages, 1);
   win::faults::Plan(0, 0);
   ASSERT_EQ(RPTS_MakeCalBlockReports(kFrameMethod, section_, kFrameMethod, reports_, 0), 1);
@@ -598,16 +594,11 @@ TEST_F(CalibrationReports, ADiskFullFromAnyWriteFailsTheBlockReportExactlyWhenIt
     SCOPED_TRACE(at);
     // Into a new reports file every other time.
     if (at % 2) DeleteFileA(reports_);
-    int32_t before = 0;
-    if (FileExists(reports_)) {
-      CRptsFileHandler file(reports_, nullptr);
-      before = file.GetCountOfPages();
-    }
+    const int32_t before = PagesOf(reports_);
     win::faults::Plan(0, at);
     const int32_t made = RPTS_MakeCalBlockReports(kFrameMethod, section_, kFrameMethod, reports_, 0);
     win::faults::Plan(0, 0);
-    const int32_t after = FileExists(reports_) ? CRptsFileHandler(reports_, nullptr).GetCountOfPages() : 0;
-    ASSERT_EQ(after, before + (made ? pages : 0)) << "made " << made;
+    ASSERT_EQ(PagesOf(reports_), before + (made ? pages : 0)) << "made " << made;
     (made ? stored : refused) += 1;
   }
   EXPECT_GT(stored, 0);
@@ -629,10 +620,7 @@ TEST_F(CalibrationReports, ARealNearlyFullVolumeFailsTheBlockReportExactlyWhenIt
   std::filesystem::create_directories(folder + "/TEMP");
   std::filesystem::create_directory_symlink(folder + "/TEMP", temp);
   ASSERT_EQ(RPTS_MakeCalBlockReports(kFrameMethod, section_, kFrameMethod, reports_, 0), 1);
-  const int32_t pages = [&] {
-    CRptsFileHandler file(reports_, nullptr);
-    return file.GetCountOfPages();
-  }();
+  const int32_t pages = PagesOf(reports_);
   ASSERT_GE(pages, 1);
   const std::string filler = folder + "/filler";
   int stored = 0, refused = 0;
@@ -649,15 +637,10 @@ TEST_F(CalibrationReports, ARealNearlyFullVolumeFailsTheBlockReportExactlyWhenIt
     }
     // Into a new reports file every other time.
     if ((room / 4096) % 2) DeleteFileA(reports_);
-    int32_t before = 0;
-    if (FileExists(reports_)) {
-      CRptsFileHandler file(reports_, nullptr);
-      before = file.GetCountOfPages();
-    }
+    const int32_t before = PagesOf(reports_);
     const int32_t made = RPTS_MakeCalBlockReports(kFrameMethod, section_, kFrameMethod, reports_, 0);
     std::filesystem::remove(filler);
-    const int32_t after = FileExists(reports_) ? CRptsFileHandler(reports_, nullptr).GetCountOfPages() : 0;
-    ASSERT_EQ(after, before + (made ? pages : 0)) << "made " << made;
+    ASSERT_EQ(PagesOf(reports_), before + (made ? pages : 0)) << "made " << made;
     (made ? stored : refused) += 1;
   }
   EXPECT_GT(stored, 0);

@@ -90,6 +90,17 @@ class ReportViewer : public ViewerRootTest {
     n.erase(0, n.find_first_not_of(' '));
     return n;
   }
+  static std::string ClipboardText() {
+    std::string text;
+    if (OpenClipboard(nullptr)) {
+      if (HANDLE h = GetClipboardData(CF_TEXT)) {
+        text = static_cast<const char*>(GlobalLock(h));
+        GlobalUnlock(h);
+      }
+      CloseClipboard();
+    }
+    return text;
+  }
   static std::string ReadHost(const std::string& host) {
     std::ifstream in(host, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -282,14 +293,7 @@ TEST_F(ReportViewer, PagesShownAfterAnotherProgramDeletesKeepTheirOwnRecords) {
     EXPECT_STREQ(v->m_PageRecord.title, "Report 4");
     EXPECT_EQ(Caption(dlg), "Page 3 of 3 in C:\\Reports\\three.msr");
     EXPECT_TRUE(PickMenuCommand(dlg, ID_VR_CLIP_TEXT));
-    std::string text;
-    if (OpenClipboard(nullptr)) {
-      if (HANDLE h = GetClipboardData(CF_TEXT)) {
-        text = static_cast<const char*>(GlobalLock(h));
-        GlobalUnlock(h);
-      }
-      CloseClipboard();
-    }
+    const std::string text = ClipboardText();
     EXPECT_NE(text.find("Report 4 page 1"), std::string::npos) << text;
   });
 }
@@ -521,14 +525,7 @@ TEST_F(ReportViewer, CopiesPagesAndReportsIntoAnotherFileAndExportsToTheClipboar
     EXPECT_TRUE(PickMenuCommand(dlg, ID_VR_COPY_REPORT));
     EXPECT_EQ(MSR_GetPageCount(target), 5);
     EXPECT_TRUE(PickMenuCommand(dlg, ID_VR_CLIP_TEXT));
-    std::string text;
-    if (OpenClipboard(nullptr)) {
-      if (HANDLE h = GetClipboardData(CF_TEXT)) {
-        text = static_cast<const char*>(GlobalLock(h));
-        GlobalUnlock(h);
-      }
-      CloseClipboard();
-    }
+    const std::string text = ClipboardText();
     EXPECT_NE(text.find("Report 2 page 1"), std::string::npos) << text;
     EXPECT_TRUE(PickMenuCommand(dlg, ID_VR_CLIP_ALL));
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
