@@ -11,6 +11,7 @@
 #include "host_files.h"
 #include "win_file_replace.h"
 #include "win_faults.h"
+#include "win_lock_holds.h"
 
 using win::FileAccess;
 using win::FileIdentity;
@@ -73,14 +74,14 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
   if (!exists) oflags |= O_CREAT | O_EXCL;
   if (exists && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING)) oflags |= O_TRUNC;
   const mode_t mode = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
-  int fd = open(path.c_str(), oflags, mode);
+  int fd = win::holds::OpenDescriptor(path, oflags, mode);
   if (fd < 0 && errno == EACCES && !access.read && !access.write && exists) {
-    fd = open(path.c_str(), O_PATH | O_CLOEXEC);  // attribute-only open
+    fd = win::holds::OpenDescriptor(path, O_PATH | O_CLOEXEC, 0);  // attribute-only open
   }
   if (fd < 0) return FailOpen(errno == EEXIST ? ERROR_FILE_EXISTS : host::ErrorFromErrno(errno, path));
   struct stat now;
   if (fstat(fd, &now) != 0) {
-    close(fd);
+    win::holds::CloseDescriptor(fd);
     return FailOpen(ERROR_ACCESS_DENIED);
   }
   if (exists && disposition == CREATE_ALWAYS && (flags & FILE_ATTRIBUTE_READONLY))
