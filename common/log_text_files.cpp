@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/data_file_descriptions.h"
@@ -20,6 +21,7 @@
 #include "pomsel/pomsel.h"
 #include "tevrin32/tevrin32.h"
 #include "win/win_crt.h"
+#include "win/win_host_text.h"
 #include "win/win_kernel.h"
 #include "win/win_stdio.h"
 #include "win/win_user.h"
@@ -183,8 +185,9 @@ void WriteCalibrationLog(FILE* f, const STRUCT_WORK_FILE* wf) {
     std::memset(&row, 0, sizeof row);
     if (!GetDHTableRow(t, i, &row, 1)) break;
     row.path[sizeof row.path - 1] = 0;
+    const std::string path = win::paths::StoredPathText(row.path);
     char shortPath[81] = {};
-    KELT_TruncateFileString(row.path, 80, shortPath);
+    KELT_TruncateFileString(path.c_str(), 80, shortPath);
     Put(f, win::crt::FormatString("%-20.20s%-20.20s%s\n\r", DateTimeText(row.sampleKey).c_str(),
                                   DateTimeText(row.recalcTime).c_str(), shortPath));
   }
@@ -234,7 +237,7 @@ std::string InjectionMethodPath(const STRUCT_WORK_FILE* wf) {
   STRUCT_DH_INJECTION_RECORD r;
   std::memset(&r, 0, sizeof r);
   if (!RPTS_ReadDHRecord(PathOf(wf), &r)) return {};
-  return std::string(r.methodPath, strnlen(r.methodPath, sizeof r.methodPath));
+  return win::paths::StoredPathText(std::string_view(r.methodPath, strnlen(r.methodPath, sizeof r.methodPath)));
 }
 
 bool ReadRecalcEntry(const STRUCT_WORK_FILE* wf, STRUCT_RECALC_ENTRY& entry) {
@@ -245,7 +248,7 @@ bool ReadRecalcEntry(const STRUCT_WORK_FILE* wf, STRUCT_RECALC_ENTRY& entry) {
 std::string RecalcMethodPath(const STRUCT_WORK_FILE* wf) {
   STRUCT_RECALC_ENTRY e;
   if (!ReadRecalcEntry(wf, e)) return {};
-  return std::string(e.methodPath, strnlen(e.methodPath, sizeof e.methodPath));
+  return win::paths::StoredPathText(std::string_view(e.methodPath, strnlen(e.methodPath, sizeof e.methodPath)));
 }
 
 // Block 11.
