@@ -287,10 +287,12 @@ bool HasSamplePrep(const STRUCT_WORK_FILE* wf) {
 
 bool RunLogFromReader(const STRUCT_WORK_FILE* wf) { return wf->directHeader || (wf->fileType == 23 && wf->hasLog); }
 
-void WriteRunLogBlock(FILE* f, STRUCT_WORK_FILE* wf) {
-  if (RunLogFromReader(wf)) KELT_WriteRunLogText(f, wf);
-  else if (wf->sectioned && (wf->centroid || wf->profile) && !wf->hasLog) KELT_WriteModuleLogText(f, wf);
+// False when the run's log could not be read.
+bool WriteRunLogBlock(FILE* f, STRUCT_WORK_FILE* wf) {
+  if (RunLogFromReader(wf)) return KELT_WriteRunLogText(f, wf) != FALSE;
+  if (wf->sectioned && (wf->centroid || wf->profile) && !wf->hasLog) KELT_WriteModuleLogText(f, wf);
   else if (wf->hasLog) KELT_WriteTrelLogText(f, wf);
+  return true;
 }
 
 bool SameText(const char* a, const char* b) { return (!a && !b) || (a && b && std::strcmp(a, b) == 0); }
@@ -363,7 +365,8 @@ BOOL KELT_WriteRunLogText(FILE* stream, STRUCT_WORK_FILE* workFile) {
   bool lineStart = true;        // next line is the first of a block
   bool previousBlank = false;
   for (;;) {
-    if (!log.ReadNext()) break;
+    // A read that fails is no end of the log: the export fails.
+    if (!log.ReadNext()) return FALSE;
     if (log.GetCount() == 0) break;
     for (int i = 0; i < log.GetCount(); ++i) {
       const char* r = log.GetRecord(i);
@@ -473,7 +476,7 @@ BOOL KELT_GetDataFileLog(const char* outPath, STRUCT_WORK_FILE* workFile, const 
   }
   if (o.runLog) {
     Heading(f, h, "Run Log\n\r");
-    WriteRunLogBlock(f, wf);
+    if (!WriteRunLogBlock(f, wf)) return FALSE;  // no file rather than one without its log
     Put(f, kCrLf);
   }
   if (o.otherLogs) {
@@ -532,8 +535,11 @@ BOOL KELT_GetDataFileLog(const char* outPath, STRUCT_WORK_FILE* workFile, const 
   }
   if (o.runLog2) {
     if (wf->hasLog) Heading(f, h, "Run Log\n\r");
-    if (RunLogFromReader(wf)) KELT_WriteRunLogText(f, wf);
-    else if (wf->hasLog) KELT_WriteTrelLogText(f, wf);
+    if (RunLogFromReader(wf)) {
+      if (!KELT_WriteRunLogText(f, wf)) return FALSE;
+    } else if (wf->hasLog) {
+      KELT_WriteTrelLogText(f, wf);
+    }
   }
   if (o.moduleAttributes) {
     Heading(f, h, "MS Module Attributes\n\r");
