@@ -182,7 +182,13 @@ UninstallReport UndoUpdate(const std::string& title) {
     RegDeleteValueA(key, "PatchDir");
     RegCloseKey(key);
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, patchKey.c_str());
-    const bool earlierLeft = index < order.size() && ApplicationNumber(order, index) > 1;
+    // Only an earlier application with a way back of its own keeps the
+    // entry: a listing a stopped run left without records is no install.
+    bool earlierLeft = false;
+    for (size_t i = 0; i < index && i < order.size(); ++i)
+      if (strcasecmp(order[i].c_str(), title.c_str()) == 0)
+        earlierLeft = earlierLeft || !ReadApplicationRecords(ApplicationKey(title, ApplicationNumber(order, i)))
+                                           .backupFolder.empty();
     if (index < order.size()) {
       order.erase(order.begin() + static_cast<std::ptrdiff_t>(index));
       WriteInstalledUpdates(order);
