@@ -503,6 +503,7 @@ int PrepareWorkstation() {
   // apply: a run that stops leaves it (and the way back of an earlier run)
   // as it was.
   RemoveLeftoverTemporaries(r.destFolder);
+  StartRecordedServices();
   DeleteGidFiles();
   if (r.workstationKnown) {
     CloseMonitorWindows();

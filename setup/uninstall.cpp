@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "components.h"
 #include "file_install.h"
 #include "installer_run.h"
 #include "run_state.h"
@@ -228,6 +229,9 @@ UninstallReport UndoUpdate(const std::string& title) {
   RegCloseKey(key);
   RegDeleteKeyA(HKEY_LOCAL_MACHINE, patchKey.c_str());
   if (index < order.size()) WriteInstalledUpdates(others);
+  // Services a run stopped and never started again (it was killed) run
+  // again, now that their files are back.
+  StartRecordedServices();
   return report;
 }
 

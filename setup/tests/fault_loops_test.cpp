@@ -447,6 +447,27 @@ TEST_F(SetupFaultLoops, AnUninstallerKilledAtAnyFileCallIsFinishedByTheNextOne) 
   for (std::thread& t : workers) t.join();
 }
 
+// An update killed while the service it stopped is down (its program
+// replaced, not yet started again), then undone: the service runs again.
+TEST_F(SetupFaultLoops, AnUpdateKilledWhileItsServiceIsStoppedIsUndoneWithTheServiceRunning) {
+  const std::string monitorBefore = original_.at("monitor.exe");
+  const long replaced = FirstKillPoint("monitor", [&](const fs::path& root) {
+    return ReadText(root / "c" / "Workstation" / "monitor.exe") != monitorBefore;
+  });
+  int stopped = 0;
+  for (long point = std::max(1L, replaced - 4); point <= replaced + 2; ++point) {
+    const fs::path ws = Killed("service", point);
+    if (ServiceRunning(ws)) continue;
+    ++stopped;
+    SCOPED_TRACE("killed at " + std::to_string(point));
+    const Outcome undo = RunProgram(ws, ws / "d" / "PATCH" / "uninstal.exe", {kSampleTitle}, {});
+    EXPECT_EQ(undo.code, 0) << undo.output;
+    EXPECT_EQ(Differences(original_, Files(ws)), "") << undo.output;
+    EXPECT_TRUE(ServiceRunning(ws)) << undo.output;
+  }
+  EXPECT_GT(stopped, 0) << "no point found with the service stopped around " << replaced;
+}
+
 // Killed anywhere in the edit of the post-run list, a rerun leaves the
 // list a whole run makes: each entry once, the count right.
 TEST_F(SetupFaultLoops, AKillInThePostRunListEditLeavesTheRerunAWholeList) {
