@@ -913,23 +913,27 @@ void CViewReportsDlg::ExportToFile() {
     KELT_ShowDoneStatus(0);
     return;
   }
-  bool ok = true;
+  // A page that cannot be read is left out; an export that wrote none
+  // leaves the file as it was and says so.
+  bool ok = ShownFileStillThere();
+  int32_t written = 0;
   for (int32_t i = first; i <= last && ok; ++i) {
     RptsPageRecord r{};
     uint32_t size = 0;
     void* bits = m_pFile->GetPage(i, &r, &size);
-    if (!bits) continue;  // a page that cannot be read is left out
+    if (!bits) continue;
     void* text = nullptr;
     uint32_t length = 0;
     if (!PageToText(bits, int16_t(r.columns), int16_t(r.lines), "\r\n", 1, &text, &length) || !text) {
       ok = false;
     } else {
       if (!file.Write(text, length)) ok = false;
+      ++written;
       FreeBlock(text);
     }
     FreeBlock(bits);
   }
-  ok = ok && file.Commit();
+  ok = ok && written > 0 && file.Commit();
   KELT_ShowDoneStatus(ok ? 1 : 0);
 }
 

@@ -1,7 +1,8 @@
 // The report viewer held open on a reports file while another program
 // replaces it or takes it away: the file now at the path is read as
-// itself, the page shown is refused once its file is gone, and nothing of
-// the old file is written into the new one.
+// itself, the page shown is refused once its file is gone, nothing of the
+// old file is written into the new one, and an export that could read no
+// page leaves its target as it was.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -96,6 +97,58 @@ TEST_F(ReplacedReportsFile, AFileRenamedOntoTheShownOneIsReadAsItselfAndKeepsIts
   // Another program opening the file now finds the replacing file's pages.
   auto reader = win::child::Start([&](const std::function<void()>&) { return Titles(mine) == foreignTitles ? 0 : 1; });
   EXPECT_EQ(win::child::Wait(reader), 0);
+}
+
+// The export of a text report whose file has gone, whichever way it went,
+// writes nothing over the user's file and says "Not Done".
+TEST_F(ReplacedReportsFile, TheTextExportOfAGoneFileLeavesTheTargetAndSaysNotDone) {
+  const char* path = "C:\\Reports\\text.msr";
+  const char* out = "C:\\Reports\\kept.txt";
+  struct Gone {
+    const char* how;
+    std::function<void()> make;
+  };
+  const std::string host = win::paths::ToHost(path);
+  const Gone kWays[] = {
+      {"deleted", [&] { ASSERT_TRUE(DeleteFileA(path)); }},
+      {"a folder in its place",
+       [&] {
+         ASSERT_TRUE(DeleteFileA(path));
+         ASSERT_TRUE(CreateDirectoryA(path, nullptr));
+       }},
+      {"cut short", [&] { std::filesystem::resize_file(host, 5000); }},
+      {"renamed away", [&] { ASSERT_TRUE(MoveFileA(path, "C:\\Reports\\away.msr")); }},
+  };
+  for (const Gone& g : kWays) {
+    SCOPED_TRACE(g.how);
+    RemoveDirectoryA(path);
+    DeleteFileA(path);
+    {
+      CRptsFileHandler file(nullptr);
+      ASSERT_EQ(file.MakeThisNewFile(path), 1);
+      for (int p = 1; p <= 2; ++p) {
+        const std::string e = std::string{2, 0, 0} + "Text page " + std::to_string(p) + std::string(1, '\0');
+        ASSERT_EQ(file.AddPageToFile(e.data(), uint32_t(e.size()), 2, 40, 5, 0, 0, 2, 0, 0, uint16_t(p), 77, "Text"),
+                  1);
+      }
+    }
+    {
+      std::ofstream keep(win::paths::ToHost(out), std::ios::binary | std::ios::trunc);
+      keep << "the user's own lines\r\n";
+    }
+    View(path, [&](HWND dlg, CViewReportsDlg*) {
+      g.make();
+      win::script::AdvanceClock(3000);  // earlier status windows have gone
+      win::script::OnNextDialog([&](HWND save) {
+        win::script::SetField(save, edt1, out);
+        win::script::PressButton(save, IDOK);
+      });
+      EXPECT_TRUE(win::script::PickMenuCommand(dlg, ID_VR_EXPORT_FILE));
+      EXPECT_NE(win::script::FindTopLevel("Not Done"), nullptr);
+      EXPECT_EQ(win::script::FindTopLevel("Done"), nullptr);
+    });
+    EXPECT_EQ(HostText(out), "the user's own lines\r\n");
+  }
 }
 
 }  // namespace replaced_file
