@@ -120,14 +120,15 @@ class SearchReportsTest : public WorkstationRootTest {
     kelt::pages::DeleteCachedPrinterDCs();
     WorkstationRootTest::TearDown();
   }
-  // A search of the library as a spectrum list, its entries matched as given.
+  // A search of a spectrum list (the library by default), its entries
+  // matched as given.
   STRUCT_MSP_SEARCH ListSearch(int32_t count, int32_t* matched, int16_t* libraries, int32_t* forward, int32_t* reverse,
-                               int32_t* probability) {
+                               int32_t* probability, const char* listPath = kLibrary) {
     STRUCT_MSP_SEARCH m{};
     std::strcpy(m.name, "List Search");
     m.preSearch = 20;
     m.finalSearch = 1;
-    std::strcpy(m.listPath, kLibrary);
+    std::snprintf(m.listPath, sizeof m.listPath, "%s", listPath);
     m.count = count;
     m.matched = matched;
     m.libraries = libraries;
@@ -738,19 +739,7 @@ TEST_F(SearchReportsTest, ListSpectraCarryTheSynonymsOfTheirReplicateFile) {
   int32_t matched[2] = {1, 2};
   int16_t libraries[2] = {1, 1};
   int32_t forward[2] = {955, 900}, reverse[2] = {961, 910}, probability[2] = {9000, 8000};
-  STRUCT_MSP_SEARCH m{};
-  std::strcpy(m.name, "List Search");
-  m.preSearch = 20;
-  m.finalSearch = 1;
-  std::strcpy(m.listPath, kList);
-  m.count = 2;
-  m.matched = matched;
-  m.libraries = libraries;
-  m.forward = forward;
-  m.reverse = reverse;
-  m.probability = probability;
-  m.mode = SEARCH_MODE{'I', 0, 0, 35, 450, 1};
-  m.defs = &defs_;
+  STRUCT_MSP_SEARCH m = ListSearch(2, matched, libraries, forward, reverse, probability, kList);
   ASSERT_EQ(RPTS_MakeMSPHitListReport(name_, 0, &prefs_, &m, 0), 1);
   const std::vector<Text> texts = AllTexts();
   // The library hits say "Synonyms:  None" of their own; the list entries
