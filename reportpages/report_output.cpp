@@ -179,7 +179,25 @@ void CReportOutput::OpenStatusDialog(int32_t count) {
 }
 
 void CReportOutput::StepStatusDialog() {
-  if (StatusDialog && StatusDialog->m_hWnd) ::SendMessageA(StatusDialog->m_hWnd, REPORT_STATUS_STEP, 0, 0);
+  if (!StatusDialog || !StatusDialog->m_hWnd) return;
+  HWND dlg = StatusDialog->m_hWnd;
+  ::SendMessageA(dlg, REPORT_STATUS_STEP, 0, 0);
+  // The report runs on the window's own thread: its Cancel button and
+  // close box are heard only here, so the input waiting for the window
+  // goes through at each step and a click stops the report at its next
+  // write. Only this window's: the host's windows wait for the report.
+  for (int handled = 0; handled < 256 && ::IsWindow(dlg); ++handled) {
+    MSG m;
+    if (!::PeekMessageA(&m, dlg, 0, 0, PM_REMOVE)) break;
+    if (m.message == WM_QUIT) {
+      ::PostQuitMessage(int(m.wParam));  // the host's loop ends as it would have
+      break;
+    }
+    if (!::IsDialogMessageA(dlg, &m)) {
+      ::TranslateMessage(&m);
+      ::DispatchMessageA(&m);
+    }
+  }
 }
 
 void CReportOutput::CloseStatusDialog() {

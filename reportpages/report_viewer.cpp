@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
 #include <utility>
 #include <cstring>
 #include <new>
@@ -240,8 +241,24 @@ void CViewReportsDlg::Layout(int cx, int cy) {
 
 // ---- States --------------------------------------------------------------------
 
+namespace {
+// The identity of the file at a path (0, 0 when there is no regular file).
+std::pair<uint64_t, uint64_t> FileIdentity(const char* path) {
+  win::paths::HostEntry entry;
+  win::paths::ToHost(path, &entry);
+  if (!entry.found || !entry.regular) return {0, 0};
+  return {entry.volume, entry.id};
+}
+}  // namespace
+
+bool CViewReportsDlg::ShownFileStillThere() const {
+  const auto now = FileIdentity(m_FilePath);
+  return m_ShownFile != 0 && now.first == m_ShownVolume && now.second == m_ShownFile;
+}
+
 void CViewReportsDlg::ReleaseShownPage() {
   m_ShownPage = RptsPageId{};
+  m_ShownVolume = m_ShownFile = 0;
   if (!m_PageBits) return;
   if (HWND page = PageControl()) ::SendMessageA(page, WM_USER + 13, 0, 0);
   ReleaseBufferPage(m_PageBuffer, 0, 1);
@@ -369,6 +386,7 @@ void CViewReportsDlg::ShowCurrentPage() {
   ReleaseShownPage();
   RptsPageRecord record{};
   uint32_t size = 0;
+  std::tie(m_ShownVolume, m_ShownFile) = FileIdentity(m_FilePath);
   void* bits = m_pFile ? m_pFile->GetPage(m_CurrentPage, &record, &size, &m_ShownPage) : nullptr;
   if (m_pFile && m_pFile->IsOpen()) {
     // The count of the same reading: other programs add and delete pages
@@ -760,7 +778,7 @@ void CViewReportsDlg::WaitForWorker() {
 // page that another program deleted is refused with a message and the file
 // shown as it is now: -1.
 int32_t CViewReportsDlg::LocateShownPage() {
-  const int32_t at = m_pFile->IndexOfPage(m_ShownPage);
+  const int32_t at = ShownFileStillThere() ? m_pFile->IndexOfPage(m_ShownPage) : -1;
   if (at >= 0) {
     m_CurrentPage = at;
     m_PageCount = m_pFile->GetCountOfPages();
@@ -831,8 +849,10 @@ void CViewReportsDlg::CopyPage() {
   if (source->UseThisExistingFile(m_FilePath)) {
     RptsPageRecord r{};
     uint32_t size = 0;
-    // The page shown, wherever other programs have moved it meanwhile.
-    if (void* bits = source->GetPageOf(m_ShownPage, &r, &size)) {
+    // The page shown, wherever other programs have moved it meanwhile (in
+    // the file it was read from).
+    void* bits = ShownFileStillThere() ? source->GetPageOf(m_ShownPage, &r, &size) : nullptr;
+    if (bits) {
       CRptsFileHandler target(nullptr);
       if (target.LetUserSelectExistingFile()) {
         done = target.AddPageToFile(bits, size, r.kind, r.columns, r.lines, r.orientation, r.fontFlag, r.colorMode,
@@ -851,7 +871,8 @@ void CViewReportsDlg::CopyReport() {
   CRptsFileHandler target(nullptr);
   bool done = false;
   if (target.LetUserSelectExistingFile()) {
-    done = true;
+    // The report shown: another file put at the path holds other pages.
+    done = ShownFileStillThere();
     for (int32_t i = first; i <= last && done; ++i) {
       RptsPageRecord r{};
       uint32_t size = 0;
@@ -892,23 +913,27 @@ void CViewReportsDlg::ExportToFile() {
     KELT_ShowDoneStatus(0);
     return;
   }
-  bool ok = true;
+  // A page that cannot be read is left out; an export that wrote none
+  // leaves the file as it was and says so.
+  bool ok = ShownFileStillThere();
+  int32_t written = 0;
   for (int32_t i = first; i <= last && ok; ++i) {
     RptsPageRecord r{};
     uint32_t size = 0;
     void* bits = m_pFile->GetPage(i, &r, &size);
-    if (!bits) continue;  // a page that cannot be read is left out
+    if (!bits) continue;
     void* text = nullptr;
     uint32_t length = 0;
     if (!PageToText(bits, int16_t(r.columns), int16_t(r.lines), "\r\n", 1, &text, &length) || !text) {
       ok = false;
     } else {
       if (!file.Write(text, length)) ok = false;
+      ++written;
       FreeBlock(text);
     }
     FreeBlock(bits);
   }
-  ok = ok && file.Commit();
+  ok = ok && written > 0 && file.Commit();
   KELT_ShowDoneStatus(ok ? 1 : 0);
 }
 

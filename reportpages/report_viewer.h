@@ -101,6 +101,9 @@ class KELT_CLASS CViewReportsDlg : public CDialog {
   RptsPageRecord m_PageRecord{};
   // The page shown, by identity, as it was read; no slot when none was.
   RptsPageId m_ShownPage{};
+  // The file it was read from, by its identity on its volume (taken before
+  // the reading): a file another program put at the path is not it.
+  uint64_t m_ShownVolume = 0, m_ShownFile = 0;
   char m_DisplayName[257];
   ViewerPrintJob* m_pJob = nullptr;
   HANDLE m_DoneEvent = nullptr, m_AbortEvent = nullptr;
@@ -156,6 +159,8 @@ class KELT_CLASS CViewReportsDlg : public CDialog {
   void Orientation(uint16_t preference);
   bool DeleteShownFile();
   int32_t LocateShownPage();
+  // Whether the file at the path is still the one the page shown was read from.
+  bool ShownFileStillThere() const;
   int m_MinWidth = 0, m_MinHeight = 0;
 };
 

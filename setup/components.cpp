@@ -15,6 +15,7 @@
 #include "setup_dialogs.h"
 #include "setup_log.h"
 #include "system_routines.h"
+#include "update_order.h"
 #include "validation.h"
 #include "workstation_services.h"
 #include "win/win_kernel.h"
@@ -199,6 +200,21 @@ long CreateShortcutLink(HWND, const std::string& target, const std::string& fold
   return hr;
 }
 
+namespace {
+
+// Puts a service in the record of stopped ones, or takes it out; true when
+// the record says so afterwards.
+bool RecordStopped(const std::string& name, bool stopped) {
+  std::vector<std::string> names = StoppedServicesRecord();
+  auto it = std::find_if(names.begin(), names.end(), [&](const std::string& n) { return EqualsNoCase(n, name); });
+  if ((it != names.end()) == stopped) return true;
+  if (stopped) names.push_back(name);
+  else names.erase(it);
+  return WriteStoppedServicesRecord(names);
+}
+
+}  // namespace
+
 int ControlService(const std::string& name, int stop) {
   RunState& r = TheRun();
   SC_HANDLE scm = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
@@ -220,7 +236,12 @@ int ControlService(const std::string& name, int stop) {
     auto known = std::find(stopped.begin(), stopped.end(), name);
     if (stop) {
       const bool wasRunning = QueryServiceStatus(svc, &st) && st.dwCurrentState != SERVICE_STOPPED;
-      ok = ::ControlService(svc, SERVICE_CONTROL_STOP, &st) || GetLastError() == ERROR_SERVICE_NOT_ACTIVE;
+      // Recorded before it is asked to stop: a run killed while it is
+      // stopped leaves it to the undo or the next run to start.
+      const bool recorded = !wasRunning || RecordStopped(name, true);
+      if (!recorded) LogLine("Service " + name + " was not stopped: its stop could not be recorded");
+      ok = recorded &&
+           (::ControlService(svc, SERVICE_CONTROL_STOP, &st) || GetLastError() == ERROR_SERVICE_NOT_ACTIVE);
       // From the stop request on, the run owes the service its start.
       if (ok && wasRunning && known == stopped.end()) stopped.push_back(name);
       // Its files are replaced next: wait until it has let go of them.
@@ -234,6 +255,7 @@ int ControlService(const std::string& name, int stop) {
       // One whose stop could not be made at all is running still.
       ok = (QueryServiceStatus(svc, &st) && st.dwCurrentState == SERVICE_RUNNING) || StartServiceA(svc, 0, nullptr);
       if (ok && known != stopped.end()) stopped.erase(known);
+      if (ok) RecordStopped(name, false);
     }
     CloseServiceHandle(svc);
   }
@@ -254,6 +276,19 @@ bool RestartStoppedServices() {
     }
   }
   r.stoppedServices.clear();
+  return ok;
+}
+
+bool StartRecordedServices() {
+  bool ok = true;
+  for (const std::string& name : StoppedServicesRecord()) {
+    if (ControlService(name, 0)) {
+      LogLine("Service " + name + ", stopped by an earlier run, started again");
+    } else {
+      LogLine("Service " + name + ", stopped by an earlier run, could not be started again");
+      ok = false;
+    }
+  }
   return ok;
 }
 

@@ -32,6 +32,9 @@ int ControlService(const std::string& name, int stop);
 // Starts every service the run stopped and has not started yet; false when
 // one could not be started (each is logged).
 bool RestartStoppedServices();
+// Starts every service a run recorded as stopped and never started again
+// (a run that was killed); false when one could not be started.
+bool StartRecordedServices();
 int LaunchApps(const std::string& script, const std::string& section, const std::string& prefix);
 void RemoveHotFix(const std::string& list);
 // The Start menu's Programs folder (the common one on the NT family).

@@ -110,14 +110,39 @@ bool TakeApplication() {
   return true;
 }
 
+// What a start of the way back changed, so that a start that fails, or
+// whose update is then declined or goes on without a way back, is taken
+// out again: the folder first, its record next, the listing last (a run
+// killed between them leaves a listing without records, which the next
+// run or undo drops).
+struct WayBackStart {
+  std::vector<std::string> listBefore;
+  bool listed = false;
+  bool keyMade = false;
+  bool recorded = false;
+  std::string madeFolder;
+
+  void TakeBack() {
+    RunState& r = TheRun();
+    if (!madeFolder.empty()) DeleteFolderTree(madeFolder);
+    if (recorded) DeleteSetupRegValue("PatchDir");
+    if (keyMade) RegDeleteKeyA(HKEY_LOCAL_MACHINE, r.patchKey.c_str());
+    if (listed) WriteInstalledUpdates(listBefore);
+    r.backupFolder.clear();
+  }
+};
+
 // The backup folder: the one this application recorded (its records are
 // numbered on), else the first "Patch%03d" that is neither on the disk nor
 // recorded by another update (a run killed before making its folder still
 // owns it), recorded before it is made. Then the validation file as it
-// was, unless the folder has it.
-bool CreatePatchDir() {
+// was, unless the folder has it. A start that fails takes back what it
+// changed (see PrepareWorkstation for the rest).
+bool CreatePatchDir(WayBackStart* start) {
   RunState& r = TheRun();
+  start->listBefore = InstalledUpdates();
   if (!TakeApplication()) return false;
+  start->listed = InstalledUpdates() != start->listBefore;
   std::string folder;
   if (ReadHklm(r.patchKey, "PatchDir", &folder) && !folder.empty()) {
     if (!FolderExists(folder) && !MakeFolderPath(folder)) return false;
@@ -136,11 +161,16 @@ bool CreatePatchDir() {
       for (const std::string& t : taken) recorded = recorded || win::paths::SameFile(t, candidate);
       if (!recorded && GetFileAttributesA(candidate.c_str()) == INVALID_FILE_ATTRIBUTES) folder = candidate;
     }
-    if (folder.empty() || !WriteSetupRegValue("PatchDir", folder)) return false;
-    if (!CreateDirectoryA(folder.c_str(), nullptr)) {
-      DeleteSetupRegValue("PatchDir");
-      return false;
-    }
+    if (folder.empty()) return false;
+    HKEY existing;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, r.patchKey.c_str(), 0, KEY_READ, &existing) == ERROR_SUCCESS)
+      RegCloseKey(existing);
+    else
+      start->keyMade = true;
+    start->recorded = WriteSetupRegValue("PatchDir", folder);
+    if (!start->recorded) return false;
+    if (!CreateDirectoryA(folder.c_str(), nullptr)) return false;
+    start->madeFolder = folder;
   }
   r.backupFolder = folder;
   const std::string saved = JoinPath(folder, "zeph.val");
@@ -473,12 +503,18 @@ int PrepareWorkstation() {
   // apply: a run that stops leaves it (and the way back of an earlier run)
   // as it was.
   RemoveLeftoverTemporaries(r.destFolder);
+  StartRecordedServices();
   DeleteGidFiles();
   if (r.workstationKnown) {
     CloseMonitorWindows();
     WriteProgramFolderKeys();
   }
-  if (r.uninstallable && !CreatePatchDir()) {
+  WayBackStart start;
+  if (r.uninstallable && !CreatePatchDir(&start)) {
+    // Whatever the answer, this run leaves no way back: nothing of one
+    // stays recorded (an application listed without one would be taken
+    // for an earlier one by later runs and undos).
+    start.TakeBack();
     LogLine("No backup folder could be made");
     if (Message("This patch will not be uninstallable. Continue anyway?", "Cannot Uninstall",
                 MB_YESNO | MB_TOPMOST) != IDYES) {

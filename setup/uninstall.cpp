@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "components.h"
 #include "file_install.h"
 #include "installer_run.h"
 #include "run_state.h"
@@ -18,6 +19,9 @@ namespace setup {
 namespace {
 
 enum class Read { kValue, kAbsent, kDamaged };
+
+// Set under an application's key once its undo has put every file back.
+const char kUndoneMark[] = "Undone";
 
 // A record, whatever its length; kDamaged for a value that is there but is
 // no text. A path's room is asked first: a longer record is read again
@@ -75,57 +79,35 @@ std::vector<std::string> LaterOnTheSameFiles(const std::vector<std::string>& ord
   return later;
 }
 
-}  // namespace
-
-UninstallReport UndoUpdate(const std::string& title) {
-  UninstallReport report;
-  TheRun().clearedFolders.clear();
-  // The latest application of the update is the one undone; one that a
-  // stopped run listed but never recorded anything for is dropped first.
-  std::vector<std::string> order = InstalledUpdates();
-  size_t index = order.size();
-  std::string patchKey = PatchRegistryKey(title);
-  HKEY key;
-  std::string folder;
-  for (;;) {
-    index = order.size();
-    for (size_t i = 0; i < order.size(); ++i)
-      if (strcasecmp(order[i].c_str(), title.c_str()) == 0) index = i;
-    patchKey = ApplicationKey(title, index == order.size() ? 1 : ApplicationNumber(order, index));
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, patchKey.c_str(), 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
-      if (ReadRecord(key, "PatchDir", &folder) == Read::kValue && !folder.empty()) break;
-      RegCloseKey(key);
-      if (index < order.size()) RegDeleteKeyA(HKEY_LOCAL_MACHINE, patchKey.c_str());
-    }
-    if (index == order.size()) return report;
-    order.erase(order.begin() + static_cast<std::ptrdiff_t>(index));
-    WriteInstalledUpdates(order);
-  }
-  report.found = true;
-  report.backupFolder = folder;
+// The way back of one application played back: every recorded file put
+// back from its backup (or removed, when the update added it) and the
+// validation file restored. False, with the reasons in the report, when
+// anything is not back; count gets the number of records.
+bool RestoreFiles(const std::string& title, const std::vector<std::string>& order, size_t index,
+                  const std::string& patchKey, HKEY key, const std::string& folder, int* count,
+                  UninstallReport* out) {
+  UninstallReport& report = *out;
   {
     // An update missing from the order was installed before it was
     // recorded: every update in it came later.
     const size_t from = index < order.size() ? index + 1 : 0;
     report.refusedBy = LaterOnTheSameFiles(order, from, ReadApplicationRecords(patchKey));
     if (!report.refusedBy.empty()) {
-      RegCloseKey(key);
       std::string names;
       for (const std::string& t : report.refusedBy) names += (names.empty() ? "\"" : ", \"") + t + "\"";
       const bool one = report.refusedBy.size() == 1;
       report.problems.push_back("\"" + title + "\" cannot be uninstalled now: " + names + (one ? " was" : " were") +
                                 " installed after it and changed the same files; uninstall " + (one ? "it" : "them") +
                                 " first");
-      return report;
+      return false;
     }
   }
   std::vector<std::string> records;
-  int count = 0;
   for (int n = 1;; ++n) {
     std::string path;
     const Read got = ReadRecord(key, std::to_string(n), &path);
     if (got == Read::kAbsent) break;
-    count = n;
+    *count = n;
     if (got == Read::kDamaged || !FullWindowsPath(path))
       report.problems.push_back("record " + std::to_string(n) + " names no file: it cannot be undone");
     else
@@ -173,30 +155,83 @@ UninstallReport UndoUpdate(const std::string& title) {
   }
   // A run killed before the uninstaller may have left its temporaries.
   RemoveLeftoverTemporaries(FolderOf(folder));
-  if (report.problems.empty()) {
-    // Undone: the records go, so that a later install starts afresh. The
-    // records first, the backups they point to after them. The update
-    // stays listed while an earlier application of it is left.
-    for (int n = count; n >= 1; --n) RegDeleteValueA(key, std::to_string(n).c_str());
-    RegDeleteValueA(key, "Path");
-    RegDeleteValueA(key, "PatchDir");
-    RegCloseKey(key);
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, patchKey.c_str());
-    const bool earlierLeft = index < order.size() && ApplicationNumber(order, index) > 1;
-    if (index < order.size()) {
-      order.erase(order.begin() + static_cast<std::ptrdiff_t>(index));
-      WriteInstalledUpdates(order);
+  return report.problems.empty();
+}
+
+}  // namespace
+
+UninstallReport UndoUpdate(const std::string& title) {
+  UninstallReport report;
+  TheRun().clearedFolders.clear();
+  // The latest application of the update is the one undone; one that a
+  // stopped run listed but never recorded anything for is dropped first.
+  std::vector<std::string> order = InstalledUpdates();
+  size_t index = order.size();
+  std::string patchKey = PatchRegistryKey(title);
+  HKEY key;
+  std::string folder;
+  for (;;) {
+    index = order.size();
+    for (size_t i = 0; i < order.size(); ++i)
+      if (strcasecmp(order[i].c_str(), title.c_str()) == 0) index = i;
+    patchKey = ApplicationKey(title, index == order.size() ? 1 : ApplicationNumber(order, index));
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, patchKey.c_str(), 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+      if (ReadRecord(key, "PatchDir", &folder) == Read::kValue && !folder.empty()) break;
+      RegCloseKey(key);
+      if (index < order.size()) RegDeleteKeyA(HKEY_LOCAL_MACHINE, patchKey.c_str());
     }
-    if (!earlierLeft)
-      RegDeleteKeyA(HKEY_LOCAL_MACHINE, UninstallRegistryKey(title).c_str());
-    // Only a folder this update made: one another update records is theirs.
-    bool theirs = false;
-    for (const std::string& f : RecordedBackupFolders(order))
-      theirs = theirs || win::paths::SameFile(f, folder);
-    if (BackupFolderName(folder) && !theirs) DeleteFolderTree(folder);
-  } else {
-    RegCloseKey(key);
+    if (index == order.size()) return report;
+    order.erase(order.begin() + static_cast<std::ptrdiff_t>(index));
+    WriteInstalledUpdates(order);
   }
+  report.found = true;
+  report.backupFolder = folder;
+  // An undo whose files are all back marks it before its records go: a
+  // rerun after it stopped only ends what it began.
+  std::string mark;
+  const bool filesBack = ReadRecord(key, kUndoneMark, &mark) == Read::kValue;
+  int count = 0;
+  if (filesBack) {
+    for (std::string value; ReadRecord(key, std::to_string(count + 1), &value) != Read::kAbsent;) ++count;
+  } else if (!RestoreFiles(title, order, index, patchKey, key, folder, &count, &report)) {
+    RegCloseKey(key);
+    return report;
+  }
+  if (!filesBack) {
+    const LSTATUS s = RegSetValueExA(key, kUndoneMark, 0, REG_SZ, reinterpret_cast<const BYTE*>("1"), 2);
+    if (s != ERROR_SUCCESS) {
+      report.problems.push_back("the end of the undo could not be recorded: " + SystemErrorText(DWORD(s)));
+      RegCloseKey(key);
+      return report;
+    }
+  }
+  // Undone: what points at the update goes first (its uninstall entry,
+  // unless an earlier application of it is left), then the backups, then
+  // the records, the listing last. Only an earlier application with a way
+  // back of its own keeps the entry: a listing a stopped run left without
+  // records is no install.
+  std::vector<std::string> others = order;
+  if (index < others.size()) others.erase(others.begin() + static_cast<std::ptrdiff_t>(index));
+  bool earlierLeft = false;
+  for (size_t i = 0; i < index && i < order.size(); ++i)
+    if (strcasecmp(order[i].c_str(), title.c_str()) == 0)
+      earlierLeft = earlierLeft ||
+                    !ReadApplicationRecords(ApplicationKey(title, ApplicationNumber(order, i))).backupFolder.empty();
+  if (!earlierLeft) RegDeleteKeyA(HKEY_LOCAL_MACHINE, UninstallRegistryKey(title).c_str());
+  // Only a folder this update made: one another update records is theirs.
+  bool theirs = false;
+  for (const std::string& f : RecordedBackupFolders(others)) theirs = theirs || win::paths::SameFile(f, folder);
+  if (BackupFolderName(folder) && !theirs) DeleteFolderTree(folder);
+  for (int n = count; n >= 1; --n) RegDeleteValueA(key, std::to_string(n).c_str());
+  RegDeleteValueA(key, "Path");
+  RegDeleteValueA(key, "PatchDir");
+  RegDeleteValueA(key, kUndoneMark);
+  RegCloseKey(key);
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, patchKey.c_str());
+  if (index < order.size()) WriteInstalledUpdates(others);
+  // Services a run stopped and never started again (it was killed) run
+  // again, now that their files are back.
+  StartRecordedServices();
   return report;
 }
 

@@ -13,6 +13,7 @@ namespace {
 
 const char kInstallerKey[] = "Software\\Corvane, Inc.\\PatchInstaller";
 const char kOrderValue[] = "Installed";
+const char kStoppedServicesValue[] = "StoppedServices";
 // A list longer than this is damaged: no workstation gets that many.
 constexpr size_t kMostApplications = 4096;
 
@@ -32,27 +33,41 @@ std::vector<std::string> ParseInstalledUpdates(const std::string& text) {
   return titles;
 }
 
-std::vector<std::string> InstalledUpdates() {
+namespace {
+
+// A list of lines kept in one value of the installer's key (written in one
+// step; no value when empty).
+std::vector<std::string> ReadInstallerList(const char* value) {
   std::string text;
   DWORD type = 0;
-  if (!ReadRegistryText(kInstallerKey, kOrderValue, &text, &type) || (type != REG_SZ && type != REG_EXPAND_SZ))
-    return {};
+  if (!ReadRegistryText(kInstallerKey, value, &text, &type) || (type != REG_SZ && type != REG_EXPAND_SZ)) return {};
   return ParseInstalledUpdates(text);
 }
 
-bool WriteInstalledUpdates(const std::vector<std::string>& titles) {
+bool WriteInstallerList(const char* value, const std::vector<std::string>& lines) {
   std::string text;
-  for (const std::string& t : titles) text += t + "\n";
+  for (const std::string& t : lines) text += t + "\n";
   HKEY key;
   if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kInstallerKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
                       &key, nullptr) != ERROR_SUCCESS)
     return false;
-  const LSTATUS s = titles.empty() ? RegDeleteValueA(key, kOrderValue)
-                                   : RegSetValueExA(key, kOrderValue, 0, REG_SZ,
-                                                    reinterpret_cast<const BYTE*>(text.c_str()),
-                                                    static_cast<DWORD>(text.size() + 1));
+  const LSTATUS s = lines.empty() ? RegDeleteValueA(key, value)
+                                  : RegSetValueExA(key, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                                                   static_cast<DWORD>(text.size() + 1));
   RegCloseKey(key);
-  return s == ERROR_SUCCESS || (titles.empty() && s == ERROR_FILE_NOT_FOUND);
+  return s == ERROR_SUCCESS || (lines.empty() && s == ERROR_FILE_NOT_FOUND);
+}
+
+}  // namespace
+
+std::vector<std::string> InstalledUpdates() { return ReadInstallerList(kOrderValue); }
+
+bool WriteInstalledUpdates(const std::vector<std::string>& titles) { return WriteInstallerList(kOrderValue, titles); }
+
+std::vector<std::string> StoppedServicesRecord() { return ReadInstallerList(kStoppedServicesValue); }
+
+bool WriteStoppedServicesRecord(const std::vector<std::string>& names) {
+  return WriteInstallerList(kStoppedServicesValue, names);
 }
 
 std::string ApplicationKey(const std::string& title, int nth) {

@@ -12,6 +12,10 @@ namespace setup {
 // The list, as stored (one value, written in one step); empty when none.
 std::vector<std::string> InstalledUpdates();
 bool WriteInstalledUpdates(const std::vector<std::string>& titles);
+// The services runs stopped and have not started again, as stored beside
+// the list (a run killed while one was stopped leaves it named here).
+std::vector<std::string> StoppedServicesRecord();
+bool WriteStoppedServicesRecord(const std::vector<std::string>& names);
 // The list as read from the stored value's text; titles are one line each.
 std::vector<std::string> ParseInstalledUpdates(const std::string& text);
 

@@ -96,8 +96,8 @@ inline bool StoreSection(const char* path, const char* name, const void* data, s
 // file, not a new one of the name): for a target whose run writes sections
 // of its own, the file is put back whole before each input. The store sees
 // it rewritten (its times moved) and opens it afresh. Not for files that
-// commit through a write-ahead log (reports files outside the temporary
-// folder).
+// commit through a write-ahead log (none does since files left in that
+// mode by an earlier release leave it when opened).
 inline void Overwrite(const std::string& hostPath, const std::string& bytes) {
   if (FILE* f = std::fopen(hostPath.c_str(), "r+b")) {
     const bool whole = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();

@@ -455,8 +455,10 @@ bool RestampAfterWrites(Conn* c) {
 
 ConnPtr::~ConnPtr() {
   if (!c_) return;
-  if (!sqlite3_get_autocommit(c_->db())) {
-    Discard();  // a transaction left open: never pool it
+  // A transaction left open: never pool it. Nor one whose file still
+  // keeps its commits in a log: closing it folds them into the file.
+  if (!sqlite3_get_autocommit(c_->db()) || c_->wal) {
+    Discard();
     return;
   }
   const Conn::Stamp before = c_->stamp;
@@ -571,17 +573,17 @@ void GatherLogWrites(Conn* c) {
   if (s->wal) s->gathers = true;
 }
 
-// Switches a file to its write-ahead log, once; it stays in the file's
-// header. Commits then sync the log in full mode only.
-bool UseWal(Conn* c) {
-  if (JournalMode(c) != "wal") {
-    // A journal kept beside the file from before goes once it is empty.
-    Query q(c, "PRAGMA journal_mode = WAL");
-    if (!q.Row()) return false;
-    const unsigned char* t = sqlite3_column_text(q.get(), 0);
-    if (!t || std::strcmp(reinterpret_cast<const char*>(t), "wal") != 0) return false;
+// Takes a file out of write-ahead-log mode for good (its header says so):
+// the log is folded into the file and removed. False while another
+// connection holds the log; commits then sync the log in full mode.
+bool LeaveWal(Conn* c) {
+  {
+    Query q(c, "PRAGMA journal_mode = DELETE");
+    const unsigned char* t = q.Row() ? sqlite3_column_text(q.get(), 0) : nullptr;
+    if (t && std::strcmp(reinterpret_cast<const char*>(t), "delete") == 0) return true;
   }
-  return c->Exec("PRAGMA synchronous = FULL");
+  c->Exec("PRAGMA synchronous = FULL");
+  return false;
 }
 }  // namespace
 
@@ -652,19 +654,20 @@ ConnPtr Connect(std::string_view winPath, bool* writeProtected) {
   // stops at the first bad one, and no page of the file is written before
   // that one sync is done, so a header that got there without all its
   // pages only puts back pages the file still holds.
-  // A reports file takes a commit for every page: it commits through a
-  // write-ahead log, whose commit appends the pages and syncs the log once.
-  // The log is folded into the file and removed when its last connection
-  // closes (pooled connections close at exit).
+  // Every commit lies in the file itself once it returns: no file keeps
+  // committed pages in a write-ahead log beside it, where a file put in
+  // its place would find them. A file made with a log (reports files once
+  // were) leaves it here, its log folded in first; while another
+  // connection holds the log that cannot be, and this connection closes
+  // at the end of each call instead of being pooled, so its last closing
+  // folds the log in.
   const bool inTemp = InTempFolder(winPath);
   if (inTemp) c->Exec("PRAGMA synchronous = OFF");
   else c->Exec("PRAGMA synchronous = NORMAL");
   const bool scratch = IsScratch(host);
-  if (scratch) {
+  if (c->wal) c->wal = !LeaveWal(c.get());
+  if (scratch && !c->wal) {
     if (!c->Exec("PRAGMA journal_mode = MEMORY")) return ConnPtr();
-  } else if (!inTemp && (c->wal || TypeOf(c.get()) == SECTION_FILE_TYPE_REPORTS)) {
-    // Should the switch fail, journals come and go, as safely.
-    c->wal = UseWal(c.get());
   }
   if (!inTemp && !c->wal && !scratch && TypeOf(c.get()) != kConfigStoreType) {
     // While the connection lives its journal stays beside the file, its
@@ -677,11 +680,6 @@ ConnPtr Connect(std::string_view winPath, bool* writeProtected) {
     c->keptJournal = c->Exec("PRAGMA journal_mode = PERSIST; PRAGMA journal_size_limit = 1048576") &&
                      JournalMode(c.get()) == "persist";
   }
-  // A log folded into the file keeps the room of a full one (about 4 MB
-  // at a thousand 4 KB pages between checkpoints): the commits after a
-  // checkpoint overwrite it instead of growing it, so their syncs need not
-  // write the log's size too. It goes when the last connection closes.
-  if (c->wal) c->Exec("PRAGMA journal_size_limit = 8388608");
   if (c->wal && !inTemp) GatherLogWrites(c.get());
   if (!c->Stmt(kFindSectionSql)) return ConnPtr();
   return ConnPtr(c.release());
@@ -848,10 +846,6 @@ bool CreateSectionedFile(std::string_view winPath, int32_t typeCode, uint16_t fo
             (!smallPages || sqlite3_exec(db, "PRAGMA page_size = 4096", nullptr, nullptr, nullptr) == SQLITE_OK) &&
             sqlite3_exec(db, smallPages ? kCreateSchema + std::strlen(kCreatePageSize) : kCreateSchema, nullptr,
                          nullptr, nullptr) == SQLITE_OK;
-  // A reports file outside the temporary folder is born with its
-  // write-ahead log switched on (the log itself goes when this closes).
-  if (ok && typeCode == SECTION_FILE_TYPE_REPORTS && !InTempFolder(winPath))
-    ok = sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr) == SQLITE_OK;
   if (sqlite3_close_v2(db) != SQLITE_OK) ok = false;
   if (ok && !InTempFolder(winPath)) {
     const int fd = open(tempHost.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);

@@ -20,10 +20,11 @@
 //
 // A private SQLite VFS shifts the database behind the prefix, so SQLite's
 // journal keeps every commit whole. Connections are pooled per file.
-// Reports files outside the temporary folder commit through a write-ahead
-// log ("-wal", its index in "-shm") beside them: one sync a commit. The
-// log is folded into the file and removed when the last connection of a
-// process closes, before the file is copied, moved or deleted.
+// Every commit is in the file itself when its call returns: no file keeps
+// committed pages in a write-ahead log ("-wal") beside it, and a log found
+// beside a file whose header names none is never played into it. A file
+// made with a log (reports files once were) leaves that mode when next
+// opened, its log folded in first.
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -104,7 +105,8 @@ class Conn {
   };
   Stamp stamp;
   bool vouched = false;
-  // Its commits go through a write-ahead log.
+  // Its commits go through a write-ahead log (a file that could not yet
+  // leave that mode): it is closed, not pooled, after each call.
   bool wal = false;
   // Its rollback journal stays beside the file until it closes.
   bool keptJournal = false;

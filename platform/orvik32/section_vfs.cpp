@@ -581,7 +581,32 @@ int ShimDelete(sqlite3_vfs*, const char* name, int syncDir) {
   }
   return g_real->xDelete(g_real, name, syncDir);
 }
+bool IsWalName(const char* name) {
+  constexpr char kTail[] = "-wal";
+  const size_t n = name ? std::strlen(name) : 0;
+  return n >= sizeof kTail - 1 && std::strcmp(name + n - (sizeof kTail - 1), kTail) == 0;
+}
+
+// Whether a database file's header says it commits through a write-ahead
+// log (its read and write versions, bytes 18 and 19 of the image, are 2).
+bool HeaderNamesWal(sqlite3_file* db) {
+  unsigned char versions[2] = {};
+  return db->pMethods->xRead(db, versions, sizeof versions, 18) == SQLITE_OK && versions[0] == 2 && versions[1] == 2;
+}
+
 int ShimAccess(sqlite3_vfs*, const char* name, int flags, int* out) {
+  // SQLite looks for a log beside a file before each read, and plays one
+  // it finds into the file, whichever file left it. A file whose header
+  // does not name a log never had one: no store file leaves that mode
+  // before its log is folded in and removed. A log beside it is another
+  // file's, left at the path the file was put at: it is not there for it.
+  if (flags == SQLITE_ACCESS_EXISTS && IsWalName(name)) {
+    sqlite3_file* db = sqlite3_database_file_object(name);
+    if (db && db->pMethods == &g_methods && !HeaderNamesWal(db)) {
+      *out = 0;
+      return SQLITE_OK;
+    }
+  }
   if (flags != SQLITE_ACCESS_EXISTS || !IsJournalName(name) || std::strlen(name) >= sizeof t_journalSeen.name)
     return g_real->xAccess(g_real, name, flags, out);
   // As the real file layer answers, remembering which file was found.

@@ -21,6 +21,7 @@
 #include "fixtures/msfixtures.h"
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_printing.h"
+#include "reportpages/report_status_dialog.h"
 #include "reportmakers/library_index_printing.h"
 #include "reportmakers/library_search_blocks.h"
 #include "reportmakers/library_search_reports.h"
@@ -43,7 +44,10 @@
 #include "win/win_gdi.h"
 #include "win/win_kernel.h"
 #include "win/win_paths.h"
+#include "win/win_commctrl.h"
 #include "win/win_profile.h"
+#include "win/win_script.h"
+#include "win/win_user.h"
 
 namespace {
 
@@ -115,6 +119,25 @@ class SearchReportsTest : public WorkstationRootTest {
   void TearDown() override {
     kelt::pages::DeleteCachedPrinterDCs();
     WorkstationRootTest::TearDown();
+  }
+  // A search of a spectrum list (the library by default), its entries
+  // matched as given.
+  STRUCT_MSP_SEARCH ListSearch(int32_t count, int32_t* matched, int16_t* libraries, int32_t* forward, int32_t* reverse,
+                               int32_t* probability, const char* listPath = kLibrary) {
+    STRUCT_MSP_SEARCH m{};
+    std::strcpy(m.name, "List Search");
+    m.preSearch = 20;
+    m.finalSearch = 1;
+    std::snprintf(m.listPath, sizeof m.listPath, "%s", listPath);
+    m.count = count;
+    m.matched = matched;
+    m.libraries = libraries;
+    m.forward = forward;
+    m.reverse = reverse;
+    m.probability = probability;
+    m.mode = SEARCH_MODE{'I', 0, 0, 35, 450, 1};
+    m.defs = &defs_;
+    return m;
   }
   static int Pages() {
     CRptsFileHandler file(nullptr);
@@ -280,6 +303,135 @@ TEST_F(SearchReportsTest, BestHitsListAllNonEmptyHitsWhenNIsLarger) {
   }
   ASSERT_EQ(RPTS_MakeBestHitListReport(name_, 0, 1, &prefs_, &search_, 10, 0), 1);
   for (const Text& t : AllTexts()) EXPECT_NE(t.text.rfind("Hit ", 0), 0u) << t.text;
+}
+
+// Where the user clicks once the Report Status window's progress bar has
+// taken `step` steps: on Cancel or on the close box. The click is only
+// posted, as input is, and waits for the window to take it.
+struct PlannedClick {
+  int step = 0;
+  bool closeBox = false;
+  int steps = 0;
+  WNDPROC barProc = nullptr;
+  HHOOK hook = nullptr;
+};
+PlannedClick g_planned;
+
+LRESULT CALLBACK CountingBarProc(HWND bar, UINT msg, WPARAM wParam, LPARAM lParam) {
+  const LRESULT r = CallWindowProcA(g_planned.barProc, bar, msg, wParam, lParam);
+  if (msg == PBM_STEPIT && ++g_planned.steps == g_planned.step) {
+    HWND dlg = GetParent(bar);
+    if (g_planned.closeBox) {
+      PostMessageA(dlg, WM_SYSCOMMAND, SC_CLOSE, 0);
+    } else {
+      HWND cancel = GetDlgItem(dlg, IDCANCEL);
+      RECT rc{};
+      GetClientRect(cancel, &rc);
+      const LPARAM at = MAKELPARAM(rc.right / 2, rc.bottom / 2);
+      PostMessageA(cancel, WM_LBUTTONDOWN, MK_LBUTTON, at);
+      PostMessageA(cancel, WM_LBUTTONUP, 0, at);
+    }
+  }
+  return r;
+}
+
+LRESULT CALLBACK WatchCreation(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_CREATEWND) {
+    HWND created = reinterpret_cast<HWND>(wParam);
+    if (win::script::ClassName(created) == "msctls_progress32")
+      g_planned.barProc = reinterpret_cast<WNDPROC>(
+          SetWindowLongPtrA(created, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountingBarProc)));
+  }
+  return CallNextHookEx(g_planned.hook, code, wParam, lParam);
+}
+
+// Fourteen hits of a fourteen-entry library, each report made with its
+// status window shown, never clicked and then clicked at the middle step:
+// the page in progress is stored with "REPORT CANCELLED" and nothing after
+// it, and the cancel stays known after the maker returns.
+TEST_F(SearchReportsTest, ACancelClickInTheStatusWindowStopsTheReportAtTheNextWrite) {
+  constexpr int kEntries = 14;
+  std::vector<msfix::LibrarySpectrum> lib;
+  for (int i = 0; i < kEntries; ++i)
+    lib.push_back({"Compound " + std::to_string(i + 1), "C7H8", "", 92 + i,
+                   {{51 + i, 120}, {65 + i, 480}, {91 + i, 999}, {92 + i, 610}}});
+  ASSERT_TRUE(msfix::WriteMspLibrary(kLibrary, lib));
+  int32_t hits[kEntries], entries[kEntries], forward[kEntries], reverse[kEntries], probability[kEntries];
+  int16_t libraries[kEntries];
+  for (int i = 0; i < kEntries; ++i) {
+    hits[i] = 1;
+    entries[i] = i + 1;
+    forward[i] = 900 - i;
+    reverse[i] = 950 - i;
+    probability[i] = 5000 - 100 * i;
+    libraries[i] = 1;
+  }
+  table_ = STRUCT_NIST_HIT_TABLE{};
+  table_.hits = hits;
+  table_.count = kEntries;
+  table_.forward = forward;
+  table_.reverse = reverse;
+  table_.probability = probability;
+  search_.entries = entries;
+  search_.finalSearch = kEntries;
+  STRUCT_MSP_SEARCH list = ListSearch(kEntries, entries, libraries, forward, reverse, probability);
+
+  auto make = [&](int maker, int step, bool closeBox) {
+    DeleteFileA(kReports);
+    {
+      CRptsFileHandler file(nullptr);
+      EXPECT_EQ(file.MakeThisNewFile(kReports), 1);
+    }
+    g_planned = PlannedClick{};
+    g_planned.step = step;
+    g_planned.closeBox = closeBox;
+    g_planned.hook = SetWindowsHookExA(WH_CBT, WatchCreation, nullptr, 0);
+    int32_t made = 0;
+    if (maker == 0) made = RPTS_MakeHitListReport(name_, 1, &prefs_, &search_);
+    if (maker == 1) made = RPTS_MakeBestHitListReport(name_, 1, 0, &prefs_, &search_, kEntries, 0);
+    if (maker == 2) made = RPTS_MakeMSPHitListReport(name_, 1, &prefs_, &list, 0);
+    UnhookWindowsHookEx(g_planned.hook);
+    g_planned = PlannedClick{};
+    win::script::PumpUntilIdle();  // whatever the report left waiting
+    return made;
+  };
+  // Each page's texts.
+  auto pages = [] {
+    std::vector<std::vector<Text>> all;
+    for (int i = 0; i < Pages(); ++i) all.push_back(Page(i).texts);
+    return all;
+  };
+  auto anywhere = [](const std::vector<std::vector<Text>>& all, const std::string& part) {
+    return std::any_of(all.begin(), all.end(), [&](const std::vector<Text>& p) { return Has(p, part); });
+  };
+  struct Maker {
+    int id;
+    const char* name;
+    const char* lastItem;  // a text only the last hit or list spectrum prints
+  };
+  const Maker kMakers[] = {{0, "hit list", "Entry #: 14 of MAINLIB"},
+                           {1, "best hits", "Hit 14  "},
+                           {2, "list search", "14.  "}};
+  for (const Maker& m : kMakers) {
+    SCOPED_TRACE(m.name);
+    ASSERT_EQ(make(m.id, 0, false), 1);
+    const auto whole = pages();
+    ASSERT_GE(whole.size(), 2u);
+    EXPECT_TRUE(anywhere(whole, m.lastItem));
+    EXPECT_FALSE(anywhere(whole, "REPORT CANCELLED"));
+    EXPECT_EQ(g_bCancelReport, 0);
+    for (bool closeBox : {false, true}) {
+      SCOPED_TRACE(closeBox ? "close box" : "Cancel button");
+      EXPECT_EQ(make(m.id, kEntries / 2, closeBox), 1) << "the pages up to the click are stored";
+      EXPECT_EQ(g_bCancelReport, 1) << "the cancel is known after the report";
+      const auto cut = pages();
+      ASSERT_FALSE(cut.empty());
+      EXPECT_LT(cut.size(), whole.size());
+      EXPECT_TRUE(Has(cut.back(), "REPORT CANCELLED"));
+      EXPECT_FALSE(anywhere(cut, m.lastItem));
+      EXPECT_EQ(win::script::FindTopLevel("Report Status"), nullptr);
+    }
+  }
 }
 
 TEST_F(SearchReportsTest, TopTenTableListsMatchesOrFormulasByKind) {
@@ -547,19 +699,7 @@ TEST_F(SearchReportsTest, ListSearchReportsEachListSpectrumWithItsMatch) {
   int32_t matched[3] = {1, 0, -4};
   int16_t libraries[3] = {1, 1, 1};
   int32_t forward[3] = {955, 0, 0}, reverse[3] = {961, 0, 0}, probability[3] = {9000, 0, 0};
-  STRUCT_MSP_SEARCH m{};
-  std::strcpy(m.name, "List Search");
-  m.preSearch = 20;
-  m.finalSearch = 1;
-  std::strcpy(m.listPath, kLibrary);
-  m.count = 3;
-  m.matched = matched;
-  m.libraries = libraries;
-  m.forward = forward;
-  m.reverse = reverse;
-  m.probability = probability;
-  m.mode = SEARCH_MODE{'I', 0, 0, 35, 450, 1};
-  m.defs = &defs_;
+  STRUCT_MSP_SEARCH m = ListSearch(3, matched, libraries, forward, reverse, probability);
   ASSERT_EQ(RPTS_MakeMSPHitListReport(name_, 0, &prefs_, &m, 0), 1);
   const std::vector<Text> texts = AllTexts();
   EXPECT_TRUE(Has(texts, "Search NIST Libraries for spectra in Spectrum List File"));
@@ -599,19 +739,7 @@ TEST_F(SearchReportsTest, ListSpectraCarryTheSynonymsOfTheirReplicateFile) {
   int32_t matched[2] = {1, 2};
   int16_t libraries[2] = {1, 1};
   int32_t forward[2] = {955, 900}, reverse[2] = {961, 910}, probability[2] = {9000, 8000};
-  STRUCT_MSP_SEARCH m{};
-  std::strcpy(m.name, "List Search");
-  m.preSearch = 20;
-  m.finalSearch = 1;
-  std::strcpy(m.listPath, kList);
-  m.count = 2;
-  m.matched = matched;
-  m.libraries = libraries;
-  m.forward = forward;
-  m.reverse = reverse;
-  m.probability = probability;
-  m.mode = SEARCH_MODE{'I', 0, 0, 35, 450, 1};
-  m.defs = &defs_;
+  STRUCT_MSP_SEARCH m = ListSearch(2, matched, libraries, forward, reverse, probability, kList);
   ASSERT_EQ(RPTS_MakeMSPHitListReport(name_, 0, &prefs_, &m, 0), 1);
   const std::vector<Text> texts = AllTexts();
   // The library hits say "Synonyms:  None" of their own; the list entries

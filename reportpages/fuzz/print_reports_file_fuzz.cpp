@@ -22,8 +22,8 @@
 
 namespace {
 
-// In the temporary folder, where a reports file commits through a journal
-// rather than a write-ahead log, so that it can be put back in place.
+// In the temporary folder, where a reports file keeps no journal beside it
+// between calls, so that it can be put back in place.
 const char kFile[] = "C:\\TEMP\\print.msr";
 const char kPdf[] = "C:\\FUZZ\\print.pdf";
 

@@ -210,6 +210,15 @@ bool BackupFolderRecorded(const fs::path& root, const std::string& title) {
          std::string::npos;
 }
 
+// Whether the registry holds the system's uninstall entry of the update.
+bool UninstallEntryThere(const fs::path& root, const std::string& title) {
+  std::string hive = ReadText(root / "c" / "WINDOWS" / "REGISTRY" / "LOCAL_MACHINE.HIV");
+  std::string head = "[software\\microsoft\\windows\\currentversion\\uninstall\\" + title + "]";
+  for (std::string* t : {&hive, &head})
+    for (char& c : *t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return hive.find(head) != std::string::npos;
+}
+
 class SetupFaultLoops : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -394,6 +403,69 @@ TEST_F(SetupFaultLoops, AFolderRecordedByAKilledRunIsNotGivenToTheNextUpdate) {
   const Outcome undoLater = RunProgram(ws, ws / "d" / "PATCH3" / "uninstal.exe", {kLaterTitle}, {});
   EXPECT_EQ(+undoLater.code, 0) << undoLater.output;
   EXPECT_EQ(Differences(original_, Files(ws)), "") << undoLater.output;
+}
+
+// The uninstaller killed at any of its file calls, then run again: the
+// update comes off whole, and its backup folder and its uninstall entry go
+// with it.
+TEST_F(SetupFaultLoops, AnUninstallerKilledAtAnyFileCallIsFinishedByTheNextOne) {
+  const fs::path installed = base_ / "probe";
+  ASSERT_TRUE(UninstallEntryThere(installed, kSampleTitle));
+  const fs::path counted = base_ / "undo-counted";
+  CopyTree(installed, counted);
+  const fs::path counts = base_ / "undo-counts";
+  const Outcome whole = RunProgram(counted, counted / "d" / "PATCH" / "uninstal.exe", {kSampleTitle},
+                                   {"KELT_FILE_CALL_COUNTS=" + counts.string()});
+  ASSERT_EQ(whole.code, 0) << whole.output;
+  long calls = 0;
+  std::ifstream(counts) >> calls;
+  ASSERT_GT(calls, 5);
+  std::atomic<long> next{1};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < 3; ++w)
+    workers.emplace_back([&] {
+      for (long point = next++; point <= calls; point = next++) {
+        const std::string name = "undo-killed-" + std::to_string(point);
+        SCOPED_TRACE(name);
+        const fs::path ws = base_ / name;
+        CopyTree(installed, ws);
+        const Outcome killed = RunProgram(ws, ws / "d" / "PATCH" / "uninstal.exe", {kSampleTitle},
+                                          {"KELT_KILL_AT_FILE_CALL=" + std::to_string(point)});
+        EXPECT_TRUE(killed.killed) << killed.output;
+        const Outcome again = RunProgram(ws, ws / "d" / "PATCH" / "uninstal.exe", {kSampleTitle}, {});
+        EXPECT_TRUE(again.code == 0 ||
+                    (again.code == 1 && again.output.find("no uninstall information") != std::string::npos))
+            << again.code << "\n" << again.output;
+        EXPECT_FALSE(fs::exists(ws / "c" / "Workstation" / "Patch000")) << again.output;
+        EXPECT_FALSE(UninstallEntryThere(ws, kSampleTitle)) << again.output;
+        EXPECT_FALSE(BackupFolderRecorded(ws, kSampleTitle));
+        EXPECT_EQ(Differences(original_, Files(ws)), "") << again.output;
+        EXPECT_TRUE(ServiceRunning(ws));
+        if (!HasFailure()) fs::remove_all(ws);
+      }
+    });
+  for (std::thread& t : workers) t.join();
+}
+
+// An update killed while the service it stopped is down (its program
+// replaced, not yet started again), then undone: the service runs again.
+TEST_F(SetupFaultLoops, AnUpdateKilledWhileItsServiceIsStoppedIsUndoneWithTheServiceRunning) {
+  const std::string monitorBefore = original_.at("monitor.exe");
+  const long replaced = FirstKillPoint("monitor", [&](const fs::path& root) {
+    return ReadText(root / "c" / "Workstation" / "monitor.exe") != monitorBefore;
+  });
+  int stopped = 0;
+  for (long point = std::max(1L, replaced - 4); point <= replaced + 2; ++point) {
+    const fs::path ws = Killed("service", point);
+    if (ServiceRunning(ws)) continue;
+    ++stopped;
+    SCOPED_TRACE("killed at " + std::to_string(point));
+    const Outcome undo = RunProgram(ws, ws / "d" / "PATCH" / "uninstal.exe", {kSampleTitle}, {});
+    EXPECT_EQ(undo.code, 0) << undo.output;
+    EXPECT_EQ(Differences(original_, Files(ws)), "") << undo.output;
+    EXPECT_TRUE(ServiceRunning(ws)) << undo.output;
+  }
+  EXPECT_GT(stopped, 0) << "no point found with the service stopped around " << replaced;
 }
 
 // Killed anywhere in the edit of the post-run list, a rerun leaves the

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -597,6 +598,53 @@ TEST_F(InstallerRunTest, ATitleWithBracketsInstallsWithItsWayBack) {
   EXPECT_EQ(UninstallUpdate(title), 0);
   EXPECT_EQ(ChangedSinceBefore(), "");
   EXPECT_EQ(Hklm(UninstallRegistryKey(title), "DisplayName"), "<no key>");
+}
+
+// With every backup folder name taken the run asks whether to go on
+// without a way back. Declined, it changes nothing and lists nothing: a
+// later install of the update after a hot fix comes off in one undo, its
+// uninstall entry with it.
+TEST_F(InstallerRunTest, AnUpdateWithoutABackupFolderLeavesNoRecordOfAWayBack) {
+  ASSERT_TRUE(MakeSamplePatch());
+  ASSERT_TRUE(MakeHotFix());
+  for (int n = 0; n <= 999; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "c/Workstation/Patch%03d", n);
+    std::filesystem::create_directories(Host(name));
+  }
+  win::script::AnswerNextMessageBox(IDNO);
+  EXPECT_EQ(RunPatch(), kNotRunExitCode) << Log();
+  EXPECT_NE(Log().find("No backup folder could be made"), std::string::npos) << Log();
+  EXPECT_TRUE(InstalledUpdates().empty());
+  EXPECT_EQ(Hklm(PatchRegistryKey(kSampleTitle), "PatchDir"), "<no key>");
+  EXPECT_EQ(ChangedSinceBefore(), "");
+  for (int n = 0; n <= 999; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "c/Workstation/Patch%03d", n);
+    std::filesystem::remove(Host(name));
+  }
+  ASSERT_EQ(RunUpdate("D:\\HOTFIX"), 0) << Log();
+  ASSERT_EQ(RunPatch(), 0) << Log();
+  StopMonitor();
+  EXPECT_EQ(InstalledUpdates(), (std::vector<std::string>{kHotFixTitle, kSampleTitle}));
+  EXPECT_EQ(UninstallUpdate(kSampleTitle), 0);
+  EXPECT_EQ(UninstallEntry(kSampleTitle), "<no key>");
+  EXPECT_EQ(UninstallUpdate(kSampleTitle), -1);
+  EXPECT_EQ(InstalledUpdates(), std::vector<std::string>{kHotFixTitle});
+}
+
+// A listing a stopped run left without any record is no earlier install:
+// undoing the update's real application takes its uninstall entry away.
+TEST_F(InstallerRunTest, AListingWithoutRecordsKeepsNoUninstallEntry) {
+  ASSERT_TRUE(MakeSamplePatch());
+  ASSERT_TRUE(MakeHotFix());
+  ASSERT_TRUE(WriteInstalledUpdates({kSampleTitle}));
+  ASSERT_EQ(RunUpdate("D:\\HOTFIX"), 0) << Log();
+  ASSERT_EQ(RunPatch(), 0) << Log();
+  StopMonitor();
+  EXPECT_EQ(InstalledUpdates(), (std::vector<std::string>{kSampleTitle, kHotFixTitle, kSampleTitle}));
+  EXPECT_EQ(UninstallUpdate(kSampleTitle), 0);
+  EXPECT_EQ(UninstallEntry(kSampleTitle), "<no key>");
 }
 
 }  // namespace

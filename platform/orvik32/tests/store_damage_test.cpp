@@ -148,9 +148,8 @@ std::string HotJournalOf(const std::string& winPath) {
   return journal;
 }
 
-// Outside the temporary folder a reports file commits through a log kept
-// beside it while it is open; other files keep their journal, emptied,
-// while it is open.
+// Outside the temporary folder files keep their journal, emptied, while
+// they are open; none keeps a log beside it.
 // A file made anew over a journal or log of the old file, emptied, hot or
 // holding commits, never has the old file's pages played into it.
 TEST_F(StoreDamageTest, AFileMadeAnewOverAJournalStartsClean) {
@@ -171,24 +170,25 @@ TEST_F(StoreDamageTest, AFileMadeAnewOverAJournalStartsClean) {
     };
     ASSERT_TRUE(CreateSectionFileAtPath(const_cast<char*>(file.c_str()), k.type, 0, 0));
     ASSERT_TRUE(PutSection(file, "S", std::string(300000, 'o')));
-    EXPECT_STREQ(journalState(), k.type == 790 ? "none" : "zeroed");
-    EXPECT_EQ(win::facts::IsRegularFile(file + "-wal"), k.type == 790);
+    EXPECT_STREQ(journalState(), "zeroed");
+    EXPECT_FALSE(win::facts::IsRegularFile(file + "-wal"));
     for (const char* left : {"emptied journal", "hot journal", "log with commits"}) {
       SCOPED_TRACE(left);
       ASSERT_TRUE(PutSection(file, "S", std::string(300000, 'o')));
-      const std::string logged = ReadHostPath(log);
       if (std::string(left) == "hot journal") WriteHostPath(journal, HotJournalOf(file));
       if (std::string(left) == "emptied journal") WriteHostPath(journal, "");
-      if (std::string(left) == "log with commits" && k.type == 790) {
-        // As a writer killed in another process leaves it: this process's
-        // connections let go of the file (a copy of it is taken) first.
+      if (std::string(left) == "log with commits") {
+        // As a writer of the file, in the mode an earlier release left it
+        // in, leaves its log when killed.
+        const std::string legacy = file + ".legacy";
+        ASSERT_TRUE(CopyFileA(file.c_str(), legacy.c_str(), FALSE));
+        const std::string logged = LogOfAKilledWriter(legacy, "S", std::string(300000, 'l'));
         ASSERT_GT(logged.size(), 300000u);
-        ASSERT_TRUE(CopyFileA(file.c_str(), "C:\\Data\\copy.msr", FALSE));
-        EXPECT_FALSE(win::facts::IsRegularFile(file + "-wal"));
         WriteHostPath(log, logged);
       }
       ASSERT_TRUE(CreateSectionFileAtPath(const_cast<char*>(file.c_str()), k.type, 0, 0));
       EXPECT_STREQ(journalState(), "none");
+      EXPECT_FALSE(win::facts::IsRegularFile(file + "-wal"));
       EXPECT_FALSE(SectionExists(file.c_str(), "S"));
       ASSERT_TRUE(PutSection(file, "T", "new"));
       EXPECT_EQ(GetSection(file, "T"), "new");

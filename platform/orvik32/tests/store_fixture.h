@@ -17,6 +17,33 @@
 class StoreFixture : public WorkstationRootTest {
  protected:
   static std::string Path(const std::string& name) { return "C:\\TEMP\\" + name; }
+  // A file as an earlier release left it when its writer was killed: in
+  // write-ahead-log mode (its header says so), the section just written only
+  // in its log beside it. Returns the log's bytes (empty on failure).
+  static std::string LogOfAKilledWriter(const std::string& winPath, const char* name, const std::string& data) {
+    const std::string host = win::paths::ToHost(winPath);
+    sqlite3* db = nullptr;
+    std::string log, image;
+    if (sqlite3_open_v2(host.c_str(), &db, SQLITE_OPEN_READWRITE, "orvik-sections") == SQLITE_OK &&
+        sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0", nullptr, nullptr, nullptr) ==
+            SQLITE_OK) {
+      image = ReadHostPath(host);
+      sqlite3_stmt* st = nullptr;
+      if (sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO sections(name, data) VALUES(?1, ?2)", -1, &st, nullptr) ==
+          SQLITE_OK) {
+        sqlite3_bind_text(st, 1, name, -1, SQLITE_STATIC);
+        sqlite3_bind_blob(st, 2, data.data(), int(data.size()), SQLITE_STATIC);
+        if (sqlite3_step(st) == SQLITE_DONE) log = ReadHostPath(host + "-wal");
+      }
+      sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    if (image.empty() || log.empty()) return std::string();
+    WriteHostPath(host, image);
+    WriteHostPath(host + "-wal", log);
+    std::filesystem::remove(host + "-shm");
+    return log;
+  }
 };
 
 // Raw bytes of a file, by its workstation path.
@@ -88,3 +115,4 @@ inline std::string GetSection(const std::string& path, const std::string& name) 
   if (n != out.size()) return "<short>";
   return out;
 }
+
