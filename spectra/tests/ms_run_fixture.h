@@ -125,6 +125,18 @@ inline bool WriteFixtureScan(HMSDATA h, MS_SCAN_RECORD& rec, const std::vector<s
   return WriteMSScan(h, &rec, buf.data()) == 0;
 }
 
+// A hand-made run's information block written and the data closed.
+inline bool CloseFixtureRun(HMSDATA h, bool centroid, uint16_t segments) {
+  MS_INFO_BLOCK info{};
+  info.fileKind = MS_FILE_KIND_QUADRUPOLE;
+  info.fileType = 61;
+  info.module = 2;
+  info.centroid = centroid ? 1 : 0;
+  info.segmentCount = segments;
+  const bool written = WriteMSHeader(h, &info) == 0;
+  return CloseMSData(h) == 0 && written;
+}
+
 // A small hand-made MS data file: one segment of scans first..last at
 // 0.01-minute steps from 1.0, functions scan functions, mass decimals as
 // given. Scan s holds 50.0 (100 s) and 91.0 (1000 + s); function 1 scans
@@ -159,13 +171,7 @@ inline bool WriteSmallRun(const std::string& path, uint32_t first, uint32_t last
     seg->functions[f].massDecimals = decimals;
   }
   if (WriteMSSegment(h, seg.get()) != 0) return false;
-  MS_INFO_BLOCK info{};
-  info.fileKind = MS_FILE_KIND_QUADRUPOLE;
-  info.fileType = 61;
-  info.module = 2;
-  info.centroid = centroid ? 1 : 0;
-  if (WriteMSHeader(h, &info) != 0) return false;
-  return CloseMSData(h) == 0;
+  return CloseFixtureRun(h, centroid, 1);
 }
 
 // A hand-made run of segments whose scan functions report their masses with
@@ -214,14 +220,7 @@ inline bool WriteRunOfFunctions(const std::string& path, const std::vector<Segme
     }
     if (WriteMSSegment(h, seg.get()) != 0) return false;
   }
-  MS_INFO_BLOCK info{};
-  info.fileKind = MS_FILE_KIND_QUADRUPOLE;
-  info.fileType = 61;
-  info.module = 2;
-  info.centroid = 1;
-  info.segmentCount = number;
-  if (WriteMSHeader(h, &info) != 0) return false;
-  return CloseMSData(h) == 0;
+  return CloseFixtureRun(h, true, number);
 }
 
 }  // namespace spttest
