@@ -3,10 +3,12 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 
 #include "common/library_state.h"
 #include "orvik32/orvik32.h"
 #include "win/win_crt.h"
+#include "win/win_kernel.h"
 #include "win/win_profile.h"
 
 namespace {
@@ -17,6 +19,9 @@ constexpr int kListLength = 8;
 constexpr size_t kPathSize = 260;
 
 STRUCT_LAST_FILES g_lastFiles;
+// The stored record could not be read at load (the file was there but
+// could not be opened): what it holds is not this program's to overwrite.
+bool g_readFailed = false;
 
 using PathList = char[kListLength][kPathSize];
 
@@ -52,6 +57,28 @@ void AddToList(PathList& list, const char* path) {
   }
 }
 
+// The stored record; false when there is none to take. unreadable: the
+// file is there but could not be read (a folder at its path, no right to
+// read it), as against no file, no value or a value of another size.
+bool ReadStored(STRUCT_LAST_FILES* out, bool* unreadable) {
+  const char* ini = kelt::lib::LastFilesIniPath();
+  *unreadable = false;
+  if (GetPrivateProfileStructA(kSection, kKey, out, sizeof *out, ini)) return true;
+  const DWORD attributes = GetFileAttributesA(ini);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    HANDLE h = CreateFileA(ini, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      CloseHandle(h);
+      // Readable now: the first read may have met it in the moment it was not.
+      return GetPrivateProfileStructA(kSection, kKey, out, sizeof *out, ini) != FALSE;
+    }
+  }
+  *unreadable = true;
+  return false;
+}
+
 }  // namespace
 
 STRUCT_LAST_FILES* KELT_GetKeltLastFiles() { return &g_lastFiles; }
@@ -59,9 +86,9 @@ STRUCT_LAST_FILES* KELT_GetKeltLastFiles() { return &g_lastFiles; }
 void KELT_ReadLastFiles() {
   try {
     std::memset(&g_lastFiles, 0, sizeof g_lastFiles);
+    g_readFailed = false;
     auto* stored = new STRUCT_LAST_FILES{};
-    if (!GetPrivateProfileStructA(kSection, kKey, stored, sizeof *stored, kelt::lib::LastFilesIniPath()))
-      std::memset(stored, 0, sizeof *stored);
+    if (!ReadStored(stored, &g_readFailed)) std::memset(stored, 0, sizeof *stored);
     PathList* from[] = {&stored->reportsFiles, &stored->mspFiles, &stored->mslFiles, &stored->libraryFiles};
     PathList* to[] = {&g_lastFiles.reportsFiles, &g_lastFiles.mspFiles, &g_lastFiles.mslFiles,
                       &g_lastFiles.libraryFiles};
@@ -80,7 +107,35 @@ void KELT_ReadLastFiles() {
 }
 
 void KELT_WriteLastFiles() {
-  WritePrivateProfileStructA(kSection, kKey, &g_lastFiles, sizeof g_lastFiles, kelt::lib::LastFilesIniPath());
+  try {
+    if (!g_readFailed) {
+      WritePrivateProfileStructA(kSection, kKey, &g_lastFiles, sizeof g_lastFiles, kelt::lib::LastFilesIniPath());
+      return;
+    }
+    // Read at load it could not be: only the entries this program added
+    // go onto what is stored now, and nothing is written while it still
+    // cannot be read or when nothing was added.
+    static const STRUCT_LAST_FILES kNone{};
+    if (std::memcmp(&g_lastFiles, &kNone, sizeof kNone) == 0) return;
+    auto merged = std::make_unique<STRUCT_LAST_FILES>();
+    bool unreadable = false;
+    if (!ReadStored(merged.get(), &unreadable)) {
+      if (unreadable) return;
+      std::memset(merged.get(), 0, sizeof *merged);
+    }
+    PathList* added[] = {&g_lastFiles.reportsFiles, &g_lastFiles.mspFiles, &g_lastFiles.mslFiles,
+                         &g_lastFiles.libraryFiles};
+    PathList* into[] = {&merged->reportsFiles, &merged->mspFiles, &merged->mslFiles, &merged->libraryFiles};
+    for (int l = 0; l < 4; ++l)
+      for (int i = kListLength - 1; i >= 0; --i)
+        if ((*added[l])[i][0] && std::memchr((*added[l])[i], 0, kPathSize)) AddToList(*into[l], (*added[l])[i]);
+    const auto singleAdded = SinglePaths(g_lastFiles);
+    const auto singleInto = SinglePaths(*merged);
+    for (size_t i = 0; i < singleAdded.size(); ++i)
+      if (singleAdded[i][0]) CopyField(singleInto[i], singleAdded[i]);
+    WritePrivateProfileStructA(kSection, kKey, merged.get(), sizeof *merged, kelt::lib::LastFilesIniPath());
+  } catch (...) {
+  }
 }
 
 void KELT_AddLastFile(const char* path) { AddToList(g_lastFiles.reportsFiles, path); }

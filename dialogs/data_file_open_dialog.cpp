@@ -352,7 +352,10 @@ void SelectionChanged(STRUCT_SEL_DATA_FILE* s) {
     if (completes(candidate)) p += candidate + std::strlen(ext);
   }
   s->busy = 0;
-  CheckAndPreview(s, p.c_str(), true);
+  // A name being typed is left as typed: written into the box that has
+  // the focus, the previewed path would move the caret and take the keys
+  // that follow.
+  CheckAndPreview(s, p.c_str(), !s->nameBoxFocused);
 }
 
 void Layout(STRUCT_SEL_DATA_FILE* s) {

@@ -165,6 +165,11 @@ HGLOBAL MetafileTextToGrid(const void* bits, uint32_t size, int16_t firstColumn,
   const int64_t x1 = int64_t(firstColumn + columnCount) * pageWidth / totalColumns;
   const int64_t y0 = int64_t(firstLine) * pageHeight / totalLines;
   const int64_t y1 = int64_t(firstLine + lineCount) * pageHeight / totalLines;
+  struct Placed {
+    int64_t row, start;
+    std::string chars;
+  };
+  std::vector<Placed> placed;
   const auto* p = static_cast<const uint8_t*>(bits);
   uint32_t at = 0;
   while (size >= 8 && at <= size - 8) {
@@ -176,7 +181,7 @@ HGLOBAL MetafileTextToGrid(const void* bits, uint32_t size, int16_t firstColumn,
     if (type == EMR_EXTTEXTOUTA || type == EMR_EXTTEXTOUTW || type == EMR_POLYTEXTOUTA || type == EMR_POLYTEXTOUTW) {
       std::vector<TextString> strings;
       StringsOf(p + at, length, type, &strings);
-      for (const auto& s : strings) {
+      for (auto& s : strings) {
         // The string's reach: its start and one page column a character.
         const int64_t right = s.x + int64_t(s.chars.size()) * pageWidth / totalColumns;
         if (s.y < y0 || s.y >= y1 || right <= x0 || s.x >= x1) continue;
@@ -187,18 +192,51 @@ HGLOBAL MetafileTextToGrid(const void* bits, uint32_t size, int16_t firstColumn,
         const int64_t line = std::clamp<int64_t>(
             int64_t((double(s.y) - 600.0) * totalLines / 32000.0 + 0.5), 0, totalLines - 1);
         const int64_t row = line - firstLine;
-        // Strings outside the selection are left out, characters before
-        // its first column or past the row's end are cut.
+        // Strings outside the selection are left out.
         if (row < 0 || row >= lineCount) continue;
-        for (size_t k = 0; k < s.chars.size(); ++k) {
-          const int64_t c = column - firstColumn + int64_t(k);
-          if (c < 0) continue;
-          if (c >= int64_t(rowBytes) - 2) break;
-          grid[rowBytes * size_t(row) + size_t(c)] = s.chars[k];
-        }
+        placed.push_back({row, column - firstColumn, std::move(s.chars)});
       }
     }
     at += length;
+  }
+  // A text set in a proportional face reaches into the columns of the next
+  // one. Left to right along each row, a text that would write over a
+  // character of one already there (a blank on a blank loses nothing) moves
+  // right by what it needs, the grid being twice the page wide; characters
+  // before the selection's first column or past the row's end are cut. The
+  // same text written again in its place (a bold or shadowed face) is there
+  // already.
+  std::stable_sort(placed.begin(), placed.end(),
+                   [](const Placed& a, const Placed& b) { return a.row != b.row ? a.row < b.row : a.start < b.start; });
+  const int64_t width = int64_t(rowBytes) - 2;
+  std::vector<uint8_t> taken(size_t(width), 0);
+  for (size_t i = 0; i < placed.size(); ++i) {
+    Placed& s = placed[i];
+    if (i == 0 || placed[i - 1].row != s.row) std::fill(taken.begin(), taken.end(), 0);
+    bool again = false;
+    for (size_t j = i; j-- > 0 && placed[j].row == s.row && placed[j].start == s.start && !again;)
+      again = placed[j].chars == s.chars;
+    if (again) continue;
+    char* line = grid + rowBytes * size_t(s.row);
+    // The cells of the string's characters from a start, those in the row.
+    auto cells = [&](int64_t start, auto visit) {
+      for (size_t k = 0; k < s.chars.size(); ++k) {
+        const int64_t c = start + int64_t(k);
+        if (c >= width) return;
+        if (c >= 0 && !visit(c, s.chars[k])) return;
+      }
+    };
+    const int64_t from = s.start;
+    for (int64_t over = 0; over >= 0;) {
+      over = -1;
+      cells(s.start, [&](int64_t c, char ch) {
+        if (taken[size_t(c)] && (line[c] != ' ' || ch != ' ')) over = c;
+        return over < 0;
+      });
+      if (over >= 0) s.start = over + 1;
+    }
+    cells(s.start, [&](int64_t c, char ch) { return line[c] = ch, taken[size_t(c)] = 1, true; });
+    s.start = from;  // as placed, for the test of a text written again
   }
   GlobalUnlock(block);
   return block;

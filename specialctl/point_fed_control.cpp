@@ -469,14 +469,25 @@ LRESULT CCtlOPlot4::OnXNewRawPoints(WPARAM wParam, LPARAM lParam) {
     stored->time = r.x;
     stored->flags = 0;
     stored->value.d = r.y;
-    t.minInView[s] = Lesser(t.minInView[s], r.y);
-    t.maxInView[s] = Greater(t.maxInView[s], r.y);
   }
+  uint32_t from = count;
   count += n;
   // Out of order batches are put in order, and a time already present is
   // kept once (the earlier point wins), as single points are: the
   // smoothing and the duplicate test of single points rely on it.
-  if (!StrictlyIncreasing(dp->points, count)) count = SortedUnique(dp->points, count);
+  if (!StrictlyIncreasing(dp->points, count)) {
+    count = SortedUnique(dp->points, count);
+    // The range is then taken from the points kept, all of them (the view
+    // spans them all from here on): a dropped repeat's value would scale
+    // the plot for a point that is not there.
+    from = 0;
+    t.minInView[s] = t.maxInView[s] = NePointAt(dp->points, 0)->value.d;
+  }
+  for (uint32_t i = from; i < count; ++i) {
+    const double v = NePointAt(dp->points, i)->value.d;
+    t.minInView[s] = Lesser(t.minInView[s], v);
+    t.maxInView[s] = Greater(t.maxInView[s], v);
+  }
   dp->points->firstScan = 1;
   dp->points->lastScan = count;
   dp->pointCount = count;

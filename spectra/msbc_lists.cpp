@@ -67,6 +67,36 @@ bool ReadScan(HMSDATA h, uint32_t scan, const STRUCT_CHAN_LIST* channels, MS_SCA
   return ReadMSScanHeader(h, &r, channels, header, buffer) != MS_SCAN_TIME_FAILED;
 }
 
+// Whether a read through the channel list adds the cycle's scans (merged,
+// or more than one function listed) rather than reading one scan.
+bool AddsCycle(const STRUCT_CHAN_LIST* channels) {
+  if (!channels || channels->kind == CHAN_LIST_IGNORED) return false;
+  const uint16_t count = channels->count;
+  return !(channels->kind == CHAN_LIST_LISTED && count == 1 && channels->entries[0].low == channels->entries[0].high);
+}
+
+// The header of a read as an average judges its peaks: an added cycle
+// carries its first scan's header, but its peaks are any of the segment's
+// functions' (function word 255, none).
+MS_SCAN_HEADER Judged(const MS_SCAN_HEADER& header, const STRUCT_CHAN_LIST* channels) {
+  MS_SCAN_HEADER h = header;
+  if (AddsCycle(channels)) h.function = 255;
+  return h;
+}
+
+// AverageSpectra over reads, each judged as read with the channel list
+// its segment (1-based number) gives.
+template <class ChannelsOf>
+void* AverageReads(void* const* buffers, MS_SCAN_HEADER* const* headers, uint32_t n, const STRUCT_WORK_FILE* wf,
+                   const MS_SEGMENT_BLOCK* seg, ChannelsOf channelsOf) {
+  std::vector<MS_SCAN_HEADER> judged(n);
+  std::vector<const MS_SCAN_HEADER*> pointers(n);
+  for (uint32_t k = 0; k < n; ++k) {
+    judged[k] = Judged(*headers[k], channelsOf(headers[k]->segment));
+    pointers[k] = &judged[k];
+  }
+  return AverageSpectra(buffers, n, &wf->msInfo, seg, pointers.data(), wf);
+}
 
 size_t ExchangeBytes(uint32_t n) { return 4 + size_t(n) * MS_EXCHANGE_ENTRY_SIZE; }
 
@@ -120,7 +150,7 @@ void* WindowSpectrum(HMSDATA h, const STRUCT_WORK_FILE* wf, const MS_SEGMENT_BLO
     buffers[0] = nullptr;
   } else if (ok) {
     *time = (headers[0]->time + headers[m - 1]->time) / 2;
-    result = AverageSpectra(buffers, m, &wf->msInfo, seg, headers, wf);
+    result = AverageReads(buffers, headers, m, wf, seg, [&](uint16_t) { return channels; });
   }
   FreeSpectrumBufferArray(buffers, buffers ? m : 0);
   FreeScanHeaderArray(headers, headers ? m : 0);
@@ -302,7 +332,16 @@ KELT_API int32_t NEW_MSBC_GetAveragedSpectrum(HMSDATA h, const STRUCT_WORK_FILE*
     std::memcpy(header, list->headers[0], sizeof *header);
     result = list->buffers[0];
   } else {
-    averaged = AverageSpectra(list->buffers, list->count, &wf->msInfo, seg0, list->headers, wf);
+    // The channel list of each scan's segment, as the list was read.
+    STRUCT_CHAN_LIST own;
+    const STRUCT_CHAN_LIST* channels = nullptr;
+    int channelsOf = -1;
+    averaged = AverageReads(list->buffers, list->headers, list->count, wf, seg0, [&](uint16_t number) {
+      const int s = int(number) - 1;
+      if (s != channelsOf && (s < 0 || !ChannelsFor(funs, chan, s, info, infoCount, own, channels))) channels = chan;
+      channelsOf = s;
+      return channels;
+    });
     if (!averaged) {
       NEW_MSBC_FreeListOfSpectra(list);
       return 0;
@@ -359,9 +398,11 @@ KELT_API void* NEW_MSBC_GetBaseCorrSpectrumForScan(HMSDATA h, const STRUCT_WORK_
   void* result = nullptr;
   MS_SCAN_HEADER header;
   void* own_buffer = AllocBlock(GetMSScanBufferSize(h));
-  if (own_buffer && ReadScan(h, scan, channels, &header, own_buffer))
+  if (own_buffer && ReadScan(h, scan, channels, &header, own_buffer)) {
+    const MS_SCAN_HEADER judged = Judged(header, channels);
     result = InterpolateBackgroundSpectrum(spectra[0], spectra[1], times[0], header.time, times[1], &wf->msInfo, seg,
-                                           &header);
+                                           &judged);
+  }
   FreeBlock(own_buffer);
   FreeSpectrumBuffer(spectra[0]);
   FreeSpectrumBuffer(spectra[1]);

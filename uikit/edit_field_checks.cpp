@@ -30,14 +30,21 @@ std::string FieldText(HWND field, int room) {
 }
 
 // How a field's text reads as a number: none at its start, a number read
-// whole (what follows it is no part of it), or a number cut short, which a
-// decimal comma or a digit-group mark goes on ("0,25", "1.234,5", "1,000",
-// "1.2.3"): storing the part read would keep another number than the one
-// typed. A whole-number field reads "12.5" as 12, as "%d" does.
+// whole (what follows it is no part of it: "12x", "91.25 Da"), or a number
+// cut short, which a decimal comma or more digits go on after ("0,25",
+// "1.234,5", "1,000", "1.2.3", and the digit groups of any mark: "1 000",
+// "1'000", the no-break blank): storing the part read would keep another
+// number than the one typed. A whole-number field reads "12.5" as 12, as
+// "%d" does.
 enum class Reading { kNone, kWhole, kCut };
 
 Reading Ending(const char* end, bool decimal) {
-  return *end == ',' || (decimal && *end == '.') ? Reading::kCut : Reading::kWhole;
+  if (*end == ',' || (decimal && *end == '.')) return Reading::kCut;
+  if (!decimal && *end == '.')
+    for (++end; *end >= '0' && *end <= '9';) ++end;
+  for (; *end; ++end)
+    if (*end >= '0' && *end <= '9') return Reading::kCut;
+  return Reading::kWhole;
 }
 
 // The integer the text begins with (blanks and a sign allowed, as "%d"

@@ -1,6 +1,9 @@
 // The last-used-files record: read at load with vanished files dropped,
 // written at unload, recent-file lists.
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "common/last_files.h"
@@ -121,6 +124,53 @@ TEST_F(LastFilesTest, ListsSurviveAnUnloadAndTheNextLoad) {
   Attach();
   EXPECT_EQ(std::string(KELT_GetKeltLastFiles()->libraryFiles[0]), lib);
   EXPECT_EQ(std::string(KELT_GetKeltLastFiles()->mslFiles[0]), msl);
+}
+
+// A start-up that met the file unreadable (a folder in its place for the
+// moment) leaves it as it was at unload; entries added meanwhile go onto
+// what it holds then.
+TEST_F(LastFilesTest, AFileUnreadableAtLoadIsNotWipedAtUnload) {
+  STRUCT_LAST_FILES block{};
+  const std::string a = File("a.msr"), b = File("b.msr"), m = File("m.mth");
+  Put(block.reportsFiles[0], a);
+  Put(block.reportsFiles[1], b);
+  Put(block.methodFile, m);
+  ASSERT_TRUE(WritePrivateProfileStructA("TolLastFiles", "Params", &block, sizeof block, kIni));
+  const std::string host = Host(kIni), aside = host + ".aside";
+  auto bytes = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = bytes(host);
+  ASSERT_FALSE(before.empty());
+  auto attachUnreadable = [&] {
+    std::filesystem::rename(host, aside);
+    std::filesystem::create_directory(host);
+    Attach();
+    std::filesystem::remove(host);
+    std::filesystem::rename(aside, host);
+  };
+  attachUnreadable();
+  EXPECT_EQ(KELT_GetKeltLastFiles()->reportsFiles[0][0], 0);
+  kelt::lib::ProcessDetach();
+  EXPECT_EQ(bytes(host), before);
+  Attach();
+  EXPECT_EQ(std::string(KELT_GetKeltLastFiles()->reportsFiles[0]), a);
+  EXPECT_EQ(std::string(KELT_GetKeltLastFiles()->reportsFiles[1]), b);
+  kelt::lib::ProcessDetach();
+
+  attachUnreadable();
+  const std::string c = File("c.msr"), d = File("d.xms");
+  KELT_AddLastFile(c.c_str());
+  Put(KELT_GetKeltLastFiles()->dataFile, d);
+  kelt::lib::ProcessDetach();
+  Attach();
+  const STRUCT_LAST_FILES* f = KELT_GetKeltLastFiles();
+  EXPECT_EQ(std::string(f->reportsFiles[0]), c);
+  EXPECT_EQ(std::string(f->reportsFiles[1]), a);
+  EXPECT_EQ(std::string(f->reportsFiles[2]), b);
+  EXPECT_EQ(std::string(f->methodFile), m);
+  EXPECT_EQ(std::string(f->dataFile), d);
 }
 
 }  // namespace

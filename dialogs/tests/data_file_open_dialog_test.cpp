@@ -113,6 +113,36 @@ TEST_F(DataFileOpenTest, MovingThroughFilesChangesTheSummaryAndOpenTakesThePrevi
   EXPECT_STREQ(folder, "C:\\Runs\\");
 }
 
+// Names typed key by key into the name box: the preview that completes a
+// name on the way leaves the box as typed, and Enter opens the file named.
+TEST_F(DataFileOpenTest, NamesTypedKeyByKeyAreKeptAndEnterOpensThem) {
+  msfix::RunPlan plan;
+  plan.seed = 5;
+  plan.scans = 40;
+  for (const char* name : {"water.kms", "run1.kms", "run10.kms"})
+    ASSERT_TRUE(msfix::WriteMsDataFile(win::paths::ToHost(std::string("C:\\Runs\\") + name), plan, nullptr));
+  for (const std::string name : {"water.kms", "run10.kms"}) {
+    SCOPED_TRACE(name);
+    char path[260] = "";
+    std::string boxAfterTyping;
+    ws::OnNextDialog([&](HWND d) {
+      ws::PumpUntilIdle();
+      SetFocus(GetDlgItem(d, edt1));
+      SetDlgItemTextA(d, edt1, "");
+      ws::PumpUntilIdle();
+      ws::Type(name);
+      ws::PumpUntilIdle();
+      boxAfterTyping = ws::GetField(d, edt1);
+      ws::PressKey(VK_RETURN);
+      ws::PumpUntilIdle();
+      if (IsWindow(d)) ws::PressButton(d, IDCANCEL);
+    });
+    EXPECT_EQ(Dlg_SelectDataFile(nullptr, path, "C:\\Runs", 0, 0, 0, 0), 1);
+    EXPECT_EQ(boxAfterTyping, name);
+    EXPECT_STREQ(path, ("C:\\Runs\\" + name).c_str());
+  }
+}
+
 TEST_F(DataFileOpenTest, WrongKindsAreRefusedAndNeverReturned) {
   struct Case {
     const char* file;

@@ -2,6 +2,7 @@
 // they ask, what the field shows afterwards.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "common/tests/kelt_test_root.h"
@@ -155,6 +156,29 @@ TEST_F(EditFieldChecksTest, NumbersNotReadWholeAreRefusedAndNeverCut) {
     Type(t);
     EXPECT_EQ(HandleChangeEditShort(&wnd, kField, 0, 5000), 0);
   }
+  // Digit groups of any mark, under a locale whose mark is the no-break
+  // blank: refused with the message, the stored value kept.
+  WriteHostPath(Settings("locale.ini"), "[Locale]\r\nName=fr-FR\r\n");
+  for (const char* t : {"1\xA0" "000", "1 000", "1'000", "1\xA0" "234,5", "1 234,5", "12 5x"}) {
+    SCOPED_TRACE(t);
+    int32_t whole = 7;
+    Type(t);
+    EXPECT_EQ(HandleKillEditLong(&wnd, kField, "Count", 0, 100000, &whole), 0);
+    EXPECT_EQ(whole, 7);
+    EXPECT_EQ(Shown(), "7");
+    std::string title;
+    EXPECT_EQ(Box(&title), "Count must be between 0 and 100000.");
+    EXPECT_EQ(title, std::string("Invalid Value: ") + t);
+    Type(t);
+    EXPECT_EQ(HandleChangeEditLong(&wnd, kField, 0, 100000), 0);
+    double amount = 7.5;
+    Type(t);
+    EXPECT_EQ(HandleKillEditDouble(&wnd, kField, "Amount", "%.1f", 0.0, 100000.0, &amount), 0);
+    EXPECT_EQ(amount, 7.5);
+    EXPECT_EQ(Shown(), "7.5");
+    EXPECT_EQ(Box(&title), "Amount must be between 0.0 and 100000.0.");
+  }
+  std::filesystem::remove(Settings("locale.ini"));
   // A point where the number has none yet is its decimal point.
   double v = 62.5;
   Type("0.25");

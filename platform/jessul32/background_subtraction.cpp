@@ -12,6 +12,7 @@
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_batches.h"
 #include "jessul32/running_average.h"
+#include "quorna/mass_closeness.h"
 #include "quorna/ms_keep.h"
 #include "quorna/peaks.h"
 
@@ -30,25 +31,15 @@ using Block = std::unique_ptr<void, BlockDeleter>;
 
 constexpr uint32_t kMaxPeaks = 4 * MS_MAX_SCAN_POINTS;
 
-bool IsProfile(const void* infoBlock) {
-  if (!infoBlock) return false;
-  uint32_t centroid;
-  std::memcpy(&centroid, static_cast<const uint8_t*>(infoBlock) + offsetof(MS_INFO_BLOCK, centroid), 4);
-  return centroid == 0;
-}
+bool IsProfile(const void* infoBlock) { return quorna::IsProfileInfo(infoBlock); }
 
-// Half a mass step of a scan function's decimals (centroid data), or the
-// profile sampling tolerance.
-double Tolerance(const void* infoBlock, const void* segmentBlock, int function) {
-  if (IsProfile(infoBlock)) return 1e-4;
-  if (!segmentBlock) return 0.05;
-  if (function < 0 || function >= MS_MAX_FUNCTIONS) function = 0;
-  uint16_t decimals;
-  std::memcpy(&decimals,
-              static_cast<const uint8_t*>(segmentBlock) + offsetof(MS_SEGMENT_BLOCK, functions) +
-                  size_t(function) * MS_SCAN_FUNCTION_SIZE + offsetof(MS_SCAN_FUNCTION, massDecimals),
-              2);
-  return 0.5 * std::pow(10.0, -std::min<int>(decimals, 6));
+// The function a spectrum record's header names (the record begins with
+// the spectrum's scan header), or the segment's first without one.
+int FunctionOfRecord(const void* record) {
+  if (!record) return 0;
+  uint8_t function;
+  std::memcpy(&function, static_cast<const uint8_t*>(record) + offsetof(MS_SCAN_HEADER, function), 1);
+  return function;
 }
 
 bool Read(const void* buffer, std::vector<Peak>& out) {
@@ -144,9 +135,9 @@ void* AverageRange(HMSDATA h, const STRUCT_CHAN_LIST* channels, const MS_INFO_BL
   if (count == 0) return nullptr;
   Block b(AllocBlock(GetMSScanBufferSize(h)));
   if (!b) return nullptr;
-  // Centroid peaks join within half a step of the first scan function's
-  // mass decimals; profile points only on the same sampling grid.
-  jessul::RunningAverage average(Tolerance(&info, &segment, 0), IsProfile(&info), kMaxPeaks);
+  // Each scan's peaks are judged by the decimals of the function it was
+  // read as.
+  jessul::RunningAverage average(quorna::ScanCloseness(&info, &segment, 0), IsProfile(&info), kMaxPeaks);
   RangeHeaders headers;
   std::vector<Peak> peaks;
   for (uint32_t k = 0; k < count; ++k) {
@@ -160,7 +151,9 @@ void* AverageRange(HMSDATA h, const STRUCT_CHAN_LIST* channels, const MS_INFO_BL
     if (ReadMSScanHeader(h, &r, channels, &header, b.get()) == MS_SCAN_TIME_FAILED) return nullptr;
     headers.Take(k, count, header);
     if (count == 1) break;
-    if (!Read(b.get(), peaks) || !average.Add(peaks)) return nullptr;
+    const double closeness =
+        quorna::ScanCloseness(&info, &segment, quorna::ReadFunction(channels, header.function));
+    if (!Read(b.get(), peaks) || !average.Add(peaks, closeness)) return nullptr;
   }
   if (headersOut) *headersOut = headers;
   if (count == 1) {
@@ -274,6 +267,8 @@ JESSUL_API void* MakeBackgroundSpectrum(HMSDATA h, const STRUCT_CHAN_LIST* chann
     // A first scan may lie at 0.0 min: the look-up's failure is a value no time takes.
     const double t = ReadMSScanHeader(h, &r, channels, &header, nullptr);
     if (t == MS_SCAN_TIME_FAILED) return nullptr;
+    // The windows were read as the scan is: judged by the same function.
+    header.function = static_cast<uint8_t>(quorna::ReadFunction(channels, header.function));
     return InterpolateBackgroundSpectrum(spectra[0].get(), spectra[1].get(), times[0], t, times[1], &info, &segment,
                                          &header);
   } catch (...) {
@@ -324,12 +319,13 @@ JESSUL_API int32_t SaveBackCorr(const void* workFile, const STRUCT_FILE_BC* corr
 }
 
 JESSUL_API void* SubtractBackground(const void* spectrum, const void* background, const void* infoBlock,
-                                    const void* segmentBlock, const void*) {
+                                    const void* segmentBlock, const void* record) {
   try {
     std::vector<Peak> s, b, out;
     if (!Read(spectrum, s) || !Read(background, b)) return nullptr;
     const bool profile = IsProfile(infoBlock);
-    const double tol = Tolerance(infoBlock, segmentBlock, 0);
+    // The background is of the spectrum's own function: its decimals judge.
+    const double tol = quorna::ScanCloseness(infoBlock, segmentBlock, FunctionOfRecord(record));
     Merge(s, b, tol, [&](const Peak* x, const Peak* y) {
       if (!x) return;
       Peak p = *x;
@@ -348,9 +344,7 @@ JESSUL_API void* InterpolateBackgroundSpectrum(const void* first, const void* se
   try {
     std::vector<Peak> a, b, out;
     if (!Read(first, a) || !Read(second, b)) return nullptr;
-    int function = 0;
-    if (header && header->function != 255) function = header->function;
-    const double tol = Tolerance(infoBlock, segmentBlock, function);
+    const double tol = quorna::ScanCloseness(infoBlock, segmentBlock, header ? int(header->function) : 0);
     const double span = t2 - t1;
     Merge(a, b, tol, [&](const Peak* x, const Peak* y) {
       const double ia = x ? x->intensity : 0.0, ib = y ? y->intensity : 0.0;

@@ -6,8 +6,9 @@
 //
 // Spectra travel as exchange buffers (quorna.h) in blocks of the common
 // allocator; FreeSpectrumBuffer frees them. Peaks of two spectra are the
-// same peak when their masses lie within half a mass step of the scan
-// function's mass decimals (centroid data) or within 0.0001 (profile data).
+// same peak when their masses lie within half a mass step of their scan
+// function's mass decimals, the finer of two functions' (centroid data), or
+// within 0.0001 (profile data): quorna/mass_closeness.h.
 #include <cstdint>
 
 #include "jessul32/jessul32.h"
@@ -41,7 +42,9 @@ JESSUL_API STRUCT_FILE_BC* BuildBackCorrFromRefSpts(const void* workFile);
 // Stores the correction in the data file; nonzero on success.
 JESSUL_API int32_t SaveBackCorr(const void* workFile, const STRUCT_FILE_BC* correction);
 // spectrum - background at equal masses, floored at 0; for centroid data
-// peaks that reach 0 are dropped. A new buffer, or 0.
+// peaks that reach 0 are dropped. record: the spectrum's record, which
+// begins with its scan header (the function whose decimals say which masses
+// are equal), or 0 (the segment's first function). A new buffer, or 0.
 JESSUL_API void* SubtractBackground(const void* spectrum, const void* background, const void* infoBlock,
                                     const void* segmentBlock, const void* record);
 // The background at time t from the spectra at t1 and t2 (linear in time

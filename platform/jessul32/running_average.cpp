@@ -1,6 +1,8 @@
 // The mean spectrum of scans taken one at a time.
 #include "jessul32/running_average.h"
 
+#include "quorna/mass_closeness.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,7 +13,8 @@ using quorna::Peak;
 RunningAverage::RunningAverage(double tolerance, bool keepZeros, size_t maxGroups)
     : tolerance_(tolerance), keepZeros_(keepZeros), maxGroups_(maxGroups) {}
 
-void RunningAverage::Group::Join(const Peak& p) {
+void RunningAverage::Group::Join(const Peak& p, double by) {
+  closeness = n == 0 ? by : quorna::PairCloseness(closeness, by);
   sumI += p.intensity;
   sumMI += p.mass * p.intensity;
   sumM += p.mass;
@@ -20,7 +23,7 @@ void RunningAverage::Group::Join(const Peak& p) {
   mean = sumM / static_cast<double>(n);
 }
 
-bool RunningAverage::Add(const std::vector<Peak>& scan) {
+bool RunningAverage::Add(const std::vector<Peak>& scan, double closeness) {
   // Scans come sorted by mass as a rule; sorting one would only take a
   // buffer of its own each time.
   const auto byMass = [](const Peak& a, const Peak& b) { return a.mass < b.mass; };
@@ -33,17 +36,20 @@ bool RunningAverage::Add(const std::vector<Peak>& scan) {
   size_t i = 0;
   for (const Peak& p : sorted_) {
     // Groups wholly below this peak are done with for this scan.
-    while (i < groups_.size() && groups_[i].mean < p.mass - tolerance_) next_.push_back(groups_[i++]);
+    while (i < groups_.size() && groups_[i].mean < p.mass - closeness) next_.push_back(groups_[i++]);
+    const auto reach = [&](const Group& g) { return quorna::PairCloseness(g.closeness, closeness); };
     const double toLast = next_.empty() ? INFINITY : std::fabs(p.mass - next_.back().mean);
     const double toNext = i < groups_.size() ? std::fabs(groups_[i].mean - p.mass) : INFINITY;
-    if (toNext <= tolerance_ && toNext < toLast) {
+    const bool nextTakes = i < groups_.size() && toNext <= reach(groups_[i]);
+    const bool lastTakes = !next_.empty() && toLast <= reach(next_.back());
+    if (nextTakes && (!lastTakes || toNext < toLast)) {
       next_.push_back(groups_[i++]);
-      next_.back().Join(p);
-    } else if (toLast <= tolerance_) {
-      next_.back().Join(p);
+      next_.back().Join(p, closeness);
+    } else if (lastTakes) {
+      next_.back().Join(p, closeness);
     } else {
       next_.emplace_back();
-      next_.back().Join(p);
+      next_.back().Join(p, closeness);
     }
     if (next_.size() + (groups_.size() - i) > maxGroups_) return false;
   }

@@ -9,8 +9,9 @@
 
 namespace jessul {
 
-// Peaks within the tolerance (mass units) of a group's running mean mass
-// join it (the nearer group when two qualify); others start a group. The
+// Peaks within reach (mass units) of a group's running mean mass join it
+// (the nearer group when two qualify); others start a group. The reach is
+// the finer of the scan's closeness and the finest of the group's. The
 // mean of a group: intensity = sum / number of scans added (rounded),
 // mass = intensity-weighted mean (the plain mean when every intensity is 0).
 class RunningAverage {
@@ -18,8 +19,10 @@ class RunningAverage {
   // keepZeros keeps groups whose mean intensity rounds to 0 (profile data);
   // maxGroups bounds what the average may hold.
   RunningAverage(double tolerance, bool keepZeros, size_t maxGroups);
-  // False when the average would hold more than maxGroups entries.
-  bool Add(const std::vector<quorna::Peak>& scan);
+  // False when the average would hold more than maxGroups entries. The
+  // scan's peaks are one ion within closeness (the tolerance when not given).
+  bool Add(const std::vector<quorna::Peak>& scan) { return Add(scan, tolerance_); }
+  bool Add(const std::vector<quorna::Peak>& scan, double closeness);
   uint32_t Scans() const { return scans_; }
   // Ascending in mass.
   std::vector<quorna::Peak> Mean() const;
@@ -32,7 +35,8 @@ class RunningAverage {
     double sumM = 0;
     uint64_t n = 0;
     uint8_t flag = 0;
-    void Join(const quorna::Peak& p);
+    double closeness = 0;  // the finest of its peaks'
+    void Join(const quorna::Peak& p, double by);
   };
   double tolerance_;
   bool keepZeros_;

@@ -2,6 +2,7 @@
 // pages on their grid, and pages handed to the clipboard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -22,9 +23,9 @@ std::string BlockText(HGLOBAL block) {
 
 class PageExport : public ViewerRootTest {
  protected:
-  // A metafile page of 80 x 60 with the texts, as stored bits.
-  std::string MetaPage(const std::vector<PageText>& texts) {
-    CMPage* page = MPM_InitMetaPageMaker(&prefs_, 80, 60, 0);
+  // A metafile page of columns x lines with the texts, as stored bits.
+  std::string MetaPage(const std::vector<PageText>& texts, int16_t columns = 80, int16_t lines = 60) {
+    CMPage* page = MPM_InitMetaPageMaker(&prefs_, columns, lines, 0);
     EXPECT_NE(page, nullptr);
     if (!page) return {};
     MPM_StartNewPage(page, 0);
@@ -185,4 +186,45 @@ TEST_F(PageExport, PagesOfEachKindToTheClipboard) {
   EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
   EXPECT_EQ(ExportBufferPage(nullptr, EXPORT_TEXT, buffer, 7, 1, 1, 0, 20, 20, 0, 2, 2), 0);
   FreePageBuffer(buffer);
+}
+
+namespace {
+
+// Each text's characters stand together, in order, in the row of its line,
+// and the texts of a line follow one another as on the page.
+void ExpectEveryTextWhole(const std::string& grid, size_t rowBytes, const std::vector<PageText>& texts) {
+  std::vector<size_t> from(grid.size() / rowBytes + 1, 0);
+  std::vector<PageText> byPlace = texts;
+  std::stable_sort(byPlace.begin(), byPlace.end(),
+                   [](const PageText& a, const PageText& b) { return a.line != b.line ? a.line < b.line : a.column < b.column; });
+  for (const PageText& t : byPlace) {
+    const std::string row = grid.substr(size_t(t.line) * rowBytes, rowBytes - 2);
+    const size_t at = row.find(t.text, from[size_t(t.line)]);
+    ASSERT_NE(at, std::string::npos) << "line " << t.line << ": \"" << t.text << "\" in \"" << row << "\"";
+    from[size_t(t.line)] = at + t.text.size();
+  }
+}
+
+}  // namespace
+
+// Right-aligned texts whose leading blanks reach into the text before them
+// keep every character: the later text moves right instead.
+TEST_F(PageExport, TextsThatReachIntoTheNextKeepEveryCharacter) {
+  const std::vector<PageText> texts = {
+      {95, 3, "     151,509"}, {106, 3, "      38,716"}, {117, 3, "        1.77 ng"},
+      // A label run into by the next one, and one written before a text to
+      // its left that reaches over it.
+      {2, 5, "R.Match"}, {8, 5, "Group"}, {40, 6, "Identified Compounds"}, {30, 6, "   46.8% -  86.8%"}};
+  const std::string bits = MetaPage(texts, 140, 60);
+  ASSERT_FALSE(bits.empty());
+  HGLOBAL block = MetafileTextToGrid(bits.data(), uint32_t(bits.size()), 0, 140, 140, 0, 60, 60, 32767, 32767);
+  ASSERT_NE(block, nullptr);
+  const std::string grid = BlockText(block);
+  GlobalFree(block);
+  const size_t rowBytes = 2 * 140 + 2;
+  ASSERT_EQ(grid.size(), rowBytes * 60);
+  std::string row = grid.substr(3 * rowBytes, rowBytes - 2);
+  row.erase(row.find_last_not_of(' ') + 1);
+  EXPECT_EQ(row, std::string(100, ' ') + "151,509      38,716        1.77 ng");
+  ExpectEveryTextWhole(grid, rowBytes, texts);
 }

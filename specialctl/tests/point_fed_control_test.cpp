@@ -211,6 +211,37 @@ TEST_F(PointFedControlTest, DuplicatesAreIgnoredLatePointsSortedAndBlocksGrow) {
   EXPECT_EQ(+dp->filteredCount, 2001u);
 }
 
+// A batch's repeated time is dropped, and so is its value from the range
+// the vertical scale is set by: the kept points fill the plot.
+TEST_F(PointFedControlTest, ARepeatedTimeInABatchDoesNotSetTheScale) {
+  NewPlots(0, 10);
+  for (const bool earlierSingle : {false, true}) {
+    SCOPED_TRACE(earlierSingle ? "repeating a single point" : "repeated within the batch");
+    SendMessageA(w, OP4M_CLEARPLOT, 1, 0);
+    Title(1, "slot 1");
+    std::vector<STRUCT_OP4_POINT> batch = {{1, 0, 1.0, 5}, {1, 0, 1.0, 1000}, {1, 0, 2.0, 6}};
+    if (earlierSingle) {
+      Point(1, 1.0, 5);
+      batch.erase(batch.begin());
+    }
+    SendMessageA(w, OP4M_NEWRAWPOINTS, batch.size(), reinterpret_cast<LPARAM>(batch.data()));
+    STRUCT_NE_DATA_POINTS* dp = Trace(1);
+    ASSERT_EQ(+dp->pointCount, 2u);
+    EXPECT_EQ(+NePointAt(dp->points, 0)->value.d, 5.0);
+    EXPECT_EQ(+NePointAt(dp->points, 1)->value.d, 6.0);
+    const OVERLAY_TAIL& t = c->m_pOverlay->tail;
+    EXPECT_EQ(+t.minInView[1], 5.0);
+    EXPECT_EQ(+t.maxInView[1], 6.0);
+    const OVERLAY_SCALE_BLOCK& scales = c->m_pOverlay->tail.scales;
+    const bool stacked = c->m_pOverlay->head.displayMode == OVERLAY_MODE_STACKED;
+    const double low = stacked ? +scales.plotLow[1] : +scales.commonLow;
+    const double high = stacked ? +scales.plotHigh[1] : +scales.commonHigh;
+    EXPECT_LE(low, 5.0);
+    EXPECT_GE(high, 6.0);
+    EXPECT_LT(high - low, 10.0) << low << " .. " << high;
+  }
+}
+
 TEST_F(PointFedControlTest, RepaintsOnlyWhenAPointIsWorthIt) {
   NewPlots(0, 10);
   Title(0, "A");

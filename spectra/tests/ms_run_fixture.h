@@ -108,6 +108,35 @@ class MsRunTest : public KeltRootTest {
 
 namespace spttest {
 
+// One scan of a hand-made run written with its peaks (ascending mass),
+// its total ion and point count taken from them.
+inline bool WriteFixtureScan(HMSDATA h, MS_SCAN_RECORD& rec, const std::vector<std::pair<double, uint32_t>>& peaks) {
+  std::vector<uint8_t> buf(4 + 13 * peaks.size(), 0);
+  const uint32_t n = uint32_t(peaks.size());
+  std::memcpy(buf.data(), &n, 4);
+  uint64_t total = 0;
+  for (size_t k = 0; k < peaks.size(); ++k) {
+    std::memcpy(&buf[5 + 13 * k], &peaks[k].first, 8);
+    std::memcpy(&buf[13 + 13 * k], &peaks[k].second, 4);
+    total += peaks[k].second;
+  }
+  rec.header.totalIon = total;
+  rec.header.pointCount = n;
+  return WriteMSScan(h, &rec, buf.data()) == 0;
+}
+
+// A hand-made run's information block written and the data closed.
+inline bool CloseFixtureRun(HMSDATA h, bool centroid, uint16_t segments) {
+  MS_INFO_BLOCK info{};
+  info.fileKind = MS_FILE_KIND_QUADRUPOLE;
+  info.fileType = 61;
+  info.module = 2;
+  info.centroid = centroid ? 1 : 0;
+  info.segmentCount = segments;
+  const bool written = WriteMSHeader(h, &info) == 0;
+  return CloseMSData(h) == 0 && written;
+}
+
 // A small hand-made MS data file: one segment of scans first..last at
 // 0.01-minute steps from 1.0, functions scan functions, mass decimals as
 // given. Scan s holds 50.0 (100 s) and 91.0 (1000 + s); function 1 scans
@@ -126,18 +155,7 @@ inline bool WriteSmallRun(const std::string& path, uint32_t first, uint32_t last
     rec.header.function = static_cast<uint8_t>((s - first) % uint32_t(functions));
     std::vector<std::pair<double, uint32_t>> peaks = {{50.0, 100 * s}, {91.0, 1000 + s}};
     if (rec.header.function == 1) peaks.push_back({120.5, 7 * s});
-    std::vector<uint8_t> buf(4 + 13 * peaks.size(), 0);
-    uint32_t n = uint32_t(peaks.size());
-    std::memcpy(buf.data(), &n, 4);
-    uint64_t total = 0;
-    for (size_t k = 0; k < peaks.size(); ++k) {
-      std::memcpy(&buf[5 + 13 * k], &peaks[k].first, 8);
-      std::memcpy(&buf[13 + 13 * k], &peaks[k].second, 4);
-      total += peaks[k].second;
-    }
-    rec.header.totalIon = total;
-    rec.header.pointCount = n;
-    if (WriteMSScan(h, &rec, buf.data()) != 0) return false;
+    if (!WriteFixtureScan(h, rec, peaks)) return false;
   }
   auto seg = std::make_unique<MS_SEGMENT_BLOCK>();
   std::memset(seg.get(), 0, sizeof *seg);
@@ -153,13 +171,56 @@ inline bool WriteSmallRun(const std::string& path, uint32_t first, uint32_t last
     seg->functions[f].massDecimals = decimals;
   }
   if (WriteMSSegment(h, seg.get()) != 0) return false;
-  MS_INFO_BLOCK info{};
-  info.fileKind = MS_FILE_KIND_QUADRUPOLE;
-  info.fileType = 61;
-  info.module = 2;
-  info.centroid = centroid ? 1 : 0;
-  if (WriteMSHeader(h, &info) != 0) return false;
-  return CloseMSData(h) == 0;
+  return CloseFixtureRun(h, centroid, 1);
+}
+
+// A hand-made run of segments whose scan functions report their masses with
+// decimals of their own: segment k holds scans first..last, 0.01 minutes
+// apart from 1.0, function (scan - first) % functions; each function's
+// scans hold its peaks. Every function scans with the same peak width, so
+// averages may run on across segments.
+struct FunctionPlan {
+  uint16_t decimals;
+  std::vector<std::pair<double, uint32_t>> peaks;  // ascending mass
+};
+struct SegmentOfFunctions {
+  uint32_t first, last;
+  std::vector<FunctionPlan> functions;
+};
+inline bool WriteRunOfFunctions(const std::string& path, const std::vector<SegmentOfFunctions>& segments) {
+  if (segments.empty() || !CreateSectionFileAtPath(path.c_str(), 1, 0, 3)) return false;
+  const uint32_t first = segments.front().first, last = segments.back().last;
+  HMSDATA h = OpenMSDataSection(path.c_str(), "MSData", 1, last - first + 1, 3, nullptr);
+  if (!h) return false;
+  uint16_t number = 0;
+  for (const SegmentOfFunctions& plan : segments) {
+    ++number;
+    const uint32_t n = uint32_t(plan.functions.size());
+    for (uint32_t s = plan.first; s <= plan.last; ++s) {
+      MS_SCAN_RECORD rec{};
+      rec.recordSize = sizeof rec;
+      rec.header.scanNumber = s;
+      rec.header.time = 1.0 + 0.01 * (s - first);
+      rec.header.segment = number;
+      rec.header.function = static_cast<uint8_t>((s - plan.first) % n);
+      if (!WriteFixtureScan(h, rec, plan.functions[rec.header.function].peaks)) return false;
+    }
+    auto seg = std::make_unique<MS_SEGMENT_BLOCK>();
+    std::memset(seg.get(), 0, sizeof *seg);
+    seg->number = number;
+    seg->startTime = 1.0 + 0.01 * (plan.first - first);
+    seg->endTime = 1.0 + 0.01 * (plan.last - first);
+    seg->functionCount = static_cast<uint8_t>(n);
+    seg->firstScan = plan.first;
+    seg->lastScan = plan.last;
+    for (uint32_t f = 0; f < n; ++f) {
+      seg->functions[f].number = static_cast<uint16_t>(f);
+      seg->functions[f].massWidth = 1.0;
+      seg->functions[f].massDecimals = plan.functions[f].decimals;
+    }
+    if (WriteMSSegment(h, seg.get()) != 0) return false;
+  }
+  return CloseFixtureRun(h, true, number);
 }
 
 }  // namespace spttest

@@ -543,3 +543,94 @@ TEST(TolRecord, DifferencePairsBecomeNominalIntegerPairs) {
   TOL_FreeTolPairs(out);
   TOL_FreeXTolPairs(nullptr);
 }
+
+namespace {
+
+// A run whose segment 2 has a 0-decimal first function and a 2-decimal
+// second, whose scans hold two ions 0.3 apart; and one whose 0-decimal
+// segment runs on into a 2-decimal one.
+class RunOfFunctions : public KeltRootTest {
+ protected:
+  void Write(const std::vector<SegmentOfFunctions>& segments) {
+    ASSERT_TRUE(CreateDirectoryA("C:\\Data", nullptr));
+    ASSERT_TRUE(WriteRunOfFunctions(path_, segments));
+    wf_ = MakeWorkFileStruct(path_.c_str(), 0);
+    ASSERT_NE(wf_, nullptr);
+  }
+  void TearDown() override {
+    FreeWorkFileStruct(wf_);
+    KeltRootTest::TearDown();
+  }
+  static std::vector<std::pair<double, uint32_t>> Pairs(const STRUCT_TOL_SPT* tol) {
+    std::vector<std::pair<double, uint32_t>> out;
+    if (!tol) return out;
+    for (const Peak& p : PeaksOf(tol)) out.push_back({std::round(p.mass * 100) / 100, p.intensity});
+    return out;
+  }
+  static STRUCT_CHAN_LIST Listed(uint16_t function) {
+    STRUCT_CHAN_LIST c = Channels(CHAN_LIST_LISTED);
+    c.count = 1;
+    c.entries[0].low = c.entries[0].high = function;
+    return c;
+  }
+  const std::string path_ = "C:\\Data\\functions.kms";
+  STRUCT_WORK_FILE* wf_ = nullptr;
+};
+
+const FunctionPlan kCoarseFunction{0, {{60.0, 300}}};
+const FunctionPlan kFineFunction{2, {{100.0, 1000}, {100.3, 500}}};
+
+}  // namespace
+
+TEST_F(RunOfFunctions, AveragesKeepEachIonAtItsOwnFunctionsDecimals) {
+  Write({{1, 6, {{0, {{50.0, 200}}}}}, {7, 14, {kCoarseFunction, kFineFunction}}});
+  using Pairs_ = std::vector<std::pair<double, uint32_t>>;
+  const Pairs_ fine = {{100.0, 1000}, {100.3, 500}};
+  const Pairs_ cycle = {{60.0, 300}, {100.0, 1000}, {100.3, 500}};
+  const STRUCT_CHAN_LIST second = Listed(1), merged = Channels(CHAN_LIST_MERGED);
+  struct Case {
+    const char* form;
+    const STRUCT_CHAN_LIST* channels;
+    Pairs_ want;
+  } cases[] = {{"second function", &second, fine}, {"merged", &merged, cycle}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    STRUCT_TOL_SPT* plain = TOL_MakeAvgSptFromScanRangeEx(wf_, c.channels, nullptr, 7, 14);
+    EXPECT_EQ(Pairs(plain), c.want);
+    TOL_Free(plain);
+    STRUCT_TOL_SPT* extended = TOL_MakeAvgSptFromScanRangeExEx(wf_, c.channels, nullptr, 7, 14, nullptr, 0);
+    EXPECT_EQ(Pairs(extended), c.want);
+    TOL_Free(extended);
+  }
+  // Every scan: the coarse function's ion joins no fine one.
+  const STRUCT_CHAN_LIST all = Channels(CHAN_LIST_IGNORED);
+  STRUCT_TOL_SPT* every = TOL_MakeAvgSptFromScanRangeEx(wf_, &all, nullptr, 7, 14);
+  EXPECT_EQ(Pairs(every), (Pairs_{{60.0, 150}, {100.0, 500}, {100.3, 250}}));
+  TOL_Free(every);
+}
+
+TEST_F(RunOfFunctions, AnAverageAcrossASegmentBoundaryJudgesEachScanByItsOwnSegment) {
+  Write({{1, 4, {{0, {{50.0, 200}}}}}, {5, 8, {{2, {{100.0, 1000}, {100.3, 500}}}}}});
+  const STRUCT_CHAN_LIST all = Channels(CHAN_LIST_IGNORED);
+  STRUCT_TOL_SPT* avg = TOL_MakeAvgSptFromScanRangeExEx(wf_, &all, nullptr, 3, 5, nullptr, 0);
+  ASSERT_NE(avg, nullptr);
+  EXPECT_EQ(+avg->scansAveraged, 3);
+  EXPECT_EQ(Pairs(avg), (std::vector<std::pair<double, uint32_t>>{{50.0, 133}, {100.0, 333}, {100.3, 167}}));
+  TOL_Free(avg);
+}
+
+TEST_F(RunOfFunctions, SubtractionTakesTheBackgroundOfTheSameIonOnly) {
+  Write({{1, 6, {{0, {{50.0, 200}}}}}, {7, 14, {kCoarseFunction, {2, {{100.0, 1000}, {150.0, 300}}}}}});
+  const STRUCT_CHAN_LIST second = Listed(1);
+  STRUCT_TOL_SPT* spectrum = TOL_MakeAvgSptFromScanRangeEx(wf_, &second, nullptr, 8, 8);
+  STRUCT_TOL_SPT* background = TOL_CopySpectrum(spectrum);
+  ASSERT_TRUE(spectrum && background);
+  ASSERT_EQ(+background->pairCount, 2u);
+  background->pairs[0].mass = 100.3;
+  background->pairs[0].intensity = 400;
+  background->pairs[1].intensity = 100;
+  TOL_BaselineCorrectSpectrumEx(spectrum, background);
+  EXPECT_EQ(Pairs(spectrum), (std::vector<std::pair<double, uint32_t>>{{100.0, 1000}, {150.0, 200}}));
+  TOL_Free(spectrum);
+  TOL_Free(background);
+}

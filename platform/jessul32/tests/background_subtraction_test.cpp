@@ -116,6 +116,29 @@ TEST(BackgroundArithmetic, SubtractionIsFlooredAtZero) {
   EXPECT_EQ(SubtractBackground(nullptr, b, nullptr, nullptr, nullptr), nullptr);
 }
 
+// The spectrum's record names its scan function: a 2-decimal function's ion
+// takes no background from an ion 0.3 away, though the segment's first
+// function reports whole masses.
+TEST(BackgroundArithmetic, SubtractionJudgesByTheSpectrumsOwnFunction) {
+  auto seg = std::make_unique<MS_SEGMENT_BLOCK>();
+  seg->functionCount = 2;
+  seg->functions[0].massDecimals = 0;
+  seg->functions[1].massDecimals = 2;
+  const MS_INFO_BLOCK info = Info(true);
+  void* s = Buffer({{100.0, 1000}, {150.0, 300}});
+  void* b = Buffer({{100.3, 400}, {150.0, 100}});
+  MS_SCAN_HEADER record{};
+  for (uint8_t function : {uint8_t(1), uint8_t(0)}) {
+    record.function = function;
+    void* out = SubtractBackground(s, b, &info, seg.get(), &record);
+    if (function == 1) EXPECT_EQ(Read(out), (Peaks{{100.0, 1000}, {150.0, 200}}));
+    else EXPECT_EQ(Read(out), (Peaks{{100.0, 600}, {150.0, 200}}));
+    FreeSpectrumBuffer(out);
+  }
+  FreeSpectrumBuffer(s);
+  FreeSpectrumBuffer(b);
+}
+
 // A background ion is taken from the sample's ion at its own mass, not from
 // a neighbour below it that lies within half a mass step (0.05 here).
 TEST(BackgroundArithmetic, EachIonMeetsItsNearestCounterpart) {

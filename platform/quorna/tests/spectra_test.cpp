@@ -1,8 +1,10 @@
 // Averaging and nominal-mass spectra.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "orvik32/orvik32.h"
@@ -63,6 +65,49 @@ TEST(AverageSpectra, JoinsPeaksWithinTheMassDecimals) {
   EXPECT_EQ(AverageSpectra(bufs, 0, nullptr, nullptr, nullptr, nullptr), nullptr);
   void* none[] = {a.data(), nullptr};
   EXPECT_EQ(AverageSpectra(none, 2, nullptr, nullptr, nullptr, nullptr), nullptr);
+}
+
+// Each spectrum's peaks are judged by its own scan function's decimals, the
+// finer of two functions' between spectra: a 0-decimal first function does
+// not join the 2-decimal second function's ions 0.3 apart.
+TEST(AverageSpectra, JudgesEachScanByItsOwnFunctionsDecimals) {
+  auto seg = std::make_unique<MS_SEGMENT_BLOCK>();
+  std::memset(seg.get(), 0, sizeof *seg);
+  seg->number = 2;
+  seg->functionCount = 2;
+  seg->functions[0].massDecimals = 0;
+  seg->functions[1].massDecimals = 2;
+  MS_INFO_BLOCK info{};
+  info.centroid = 1;
+  auto coarse = mstest::Exchange({{100.0, 200}, {101.0, 40}});
+  auto fine = mstest::Exchange({{100.0, 1000}, {100.3, 500}});
+  MS_SCAN_HEADER h0{}, h1{}, added{};
+  h0.segment = h1.segment = added.segment = 2;
+  h0.function = 0;
+  h1.function = 1;
+  added.function = 255;  // a cycle's scans added: any of the segment's functions
+  struct Case {
+    const char* what;
+    std::vector<uint8_t>* spectra[2];
+    const MS_SCAN_HEADER* headers[2];
+    std::vector<std::pair<double, uint32_t>> want;
+  } cases[] = {
+      {"second function", {&fine, &fine}, {&h1, &h1}, {{100.0, 1000}, {100.3, 500}}},
+      {"both functions", {&coarse, &fine}, {&h0, &h1}, {{100.0, 600}, {100.3, 250}, {101.0, 20}}},
+      {"added cycles", {&fine, &fine}, {&added, &added}, {{100.0, 1000}, {100.3, 500}}},
+      // Without headers, the segment's first function judges.
+      {"no headers", {&fine, &fine}, {nullptr, nullptr}, {{100.1, 1500}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    void* bufs[] = {c.spectra[0]->data(), c.spectra[1]->data()};
+    void* avg = AverageSpectra(bufs, 2, &info, seg.get(), c.headers[0] ? c.headers : nullptr, nullptr);
+    ASSERT_NE(avg, nullptr);
+    std::vector<std::pair<double, uint32_t>> got;
+    for (const Pk& p : Entries(avg)) got.push_back({std::round(p.mass * 10) / 10, p.intensity});
+    FreeBlock(avg);
+    EXPECT_EQ(got, c.want);
+  }
 }
 
 TEST(NominalSpectrum, RoundsAndCombines) {
