@@ -12,6 +12,7 @@
 #include "common/preference_records.h"
 #include "reportmakers/spectrum_report_blocks.h"
 #include "reportmakers/spectrum_reports.h"
+#include "reportmakers/tests/report_text.h"
 #include "reportpages/report_output.h"
 #include "reportpages/reports_file.h"
 #include "reportpages/view_page_control.h"
@@ -134,13 +135,8 @@ int CALLBACK CollectDrawn(HDC, HANDLETABLE*, const ENHMETARECORD* r, int, LPARAM
 
 Drawn DrawnOnPage(const char* reports, int32_t page) {
   Drawn d;
-  CRptsFileHandler file(reports, nullptr);
-  RptsPageRecord record{};
-  uint32_t size = 0;
-  void* bits = file.GetPage(page, &record, &size);
-  if (!bits) return d;
-  HENHMETAFILE emf = SetEnhMetaFileBits(size, static_cast<const BYTE*>(bits));
-  FreeBlock(bits);
+  HENHMETAFILE emf = report_text::StoredPage(reports, page);
+  if (!emf) return d;
   d.inside = true;  // a whole page unless it marks its part
   EnumEnhMetaFile(nullptr, emf, CollectDrawn, &d, nullptr);
   DeleteEnhMetaFile(emf);

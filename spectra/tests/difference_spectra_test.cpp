@@ -302,16 +302,22 @@ TEST(KindCopies, ListCopyHasNoAttachedBlockAndNistCopyIsDeep) {
   REF_EX_Free(r2);
 }
 
-using TicSpectra = StartupRootTest;
+class TicSpectra : public StartupRootTest {
+ protected:
+  // A processed run with n peaks outside its method, found by library search.
+  void Processed(const char* data, const char* method, int unknowns, msfix::DHTruth* truth) {
+    Attach();
+    std::filesystem::create_directories(Host("C:\\Data"));
+    msfix::DHPlan plan;
+    plan.unknowns = unknowns;
+    ASSERT_TRUE(msfix::WriteProcessedDataFile(data, method, plan, truth));
+  }
+};
 
 TEST_F(TicSpectra, LibraryHitsOfAnUnknownPeak) {
-  Attach();
-  std::filesystem::create_directories(Host("C:\\Data"));
-  msfix::DHPlan plan;
-  plan.unknowns = 1;
   msfix::DHTruth truth;
   const char* data = "C:\\Data\\PROC01.KMS";
-  ASSERT_TRUE(msfix::WriteProcessedDataFile(data, "C:\\Data\\PROC01.MTH", plan, &truth));
+  ASSERT_NO_FATAL_FAILURE(Processed(data, "C:\\Data\\PROC01.MTH", 1, &truth));
   const uint16_t step = uint16_t(truth.compounds.size());
   for (int16_t hit = 0; hit < 3; ++hit) {
     STRUCT_SPT_PLUS* spt = TIC_ReadSpectrum(data, step, hit);
@@ -336,13 +342,9 @@ TEST_F(TicSpectra, LibraryHitsOfAnUnknownPeak) {
 // its first hit came from: with every hit from the method's first library
 // (index 0), each peak still reads its own records.
 TEST_F(TicSpectra, EachPeakReadsItsOwnHitRecords) {
-  Attach();
-  std::filesystem::create_directories(Host("C:\\Data"));
-  msfix::DHPlan plan;
-  plan.unknowns = 3;
   msfix::DHTruth truth;
   const char* data = "C:\\Data\\PROC03.KMS";
-  ASSERT_TRUE(msfix::WriteProcessedDataFile(data, "C:\\Data\\PROC03.MTH", plan, &truth));
+  ASSERT_NO_FATAL_FAILURE(Processed(data, "C:\\Data\\PROC03.MTH", 3, &truth));
   const uint16_t first = uint16_t(truth.compounds.size());
   {
     HSECTION results = OpenSection(data, RESULTS_SECTION, nullptr);
