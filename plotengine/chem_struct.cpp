@@ -1,6 +1,6 @@
 // Drawing a connection table: the bounding box of its points widened by 20
-// structure units, fitted into the rectangle with its aspect kept and
-// aligned; circles of aromatic rings; single, double and triple bonds;
+// structure units, fitted into the rectangle with its aspect kept on the
+// device and aligned; circles of aromatic rings; single, double and triple bonds;
 // atom labels placed away from the bond that ends on them. Also the
 // structure box in a band of the stacked spectra.
 #include "plotengine/chem_struct.h"
@@ -127,17 +127,28 @@ void CDrawChemStruct::DoJob() {
   MinY = held(minY - 20), MaxY = held(maxY + 20);
   const double spanX = double(MaxX - MinX), spanY = double(MaxY - MinY);
 
+  // A page may map its logical units unevenly onto the device (a square
+  // window on a page that is not): the fit is made in units that are as
+  // long down as across on the device, so that the picture keeps its shape.
+  double down = 1;  // device length of a logical unit down, per one across
+  {
+    POINT p[2] = {{0, 0}, {10000, 10000}};
+    if (LPtoDP(dc, p, 2)) {
+      const double across = std::fabs(double(p[1].x) - p[0].x), along = std::fabs(double(p[1].y) - p[0].y);
+      if (across > 0 && along > 0) down = along / across;
+    }
+  }
   const int W = Right - Left, H = Bottom - Top;
   const double aspect = spanX / spanY;
   XOffset = YOffset = 0;
-  if (H * aspect > W) {
+  if (H * down * aspect > W) {
     UsedWidth = static_cast<int16_t>(W);
-    UsedHeight = static_cast<int16_t>(std::trunc(W / aspect));
+    UsedHeight = static_cast<int16_t>(std::trunc(W / aspect / down));
     const int spare = H - UsedHeight;
     YOffset = static_cast<int16_t>(VertAlign == 0 ? spare : VertAlign == 1 ? spare / 2 : 0);
   } else {
     UsedHeight = static_cast<int16_t>(H);
-    UsedWidth = static_cast<int16_t>(std::trunc(H * aspect));
+    UsedWidth = static_cast<int16_t>(std::trunc(H * down * aspect));
     const int spare = W - UsedWidth;
     XOffset = static_cast<int16_t>(HorzAlign == 0 ? 0 : HorzAlign == 1 ? spare / 2 : spare);
   }
@@ -158,7 +169,9 @@ void CDrawChemStruct::DoJob() {
 
   if (t->circles) {
     HGDIOBJ old = SelectObject(dc, GetStockObject(NULL_BRUSH));
-    const int rx = ConvertX(10) - ConvertX(0), ry = ConvertY(0) - ConvertY(10);
+    // Ten structure units as lengths: the difference of two converted
+    // points would wrap when the structure lies away from 0.
+    const int rx = int(std::lround(10 * XScale)), ry = int(std::lround(10 * YScale));
     for (int i = 0; i < t->circles; ++i) {
       const int x = ConvertX(t->circleX[i]), y = ConvertY(t->circleY[i]);
       Ellipse(dc, x - rx, y + ry, x + rx, y - ry);
@@ -182,7 +195,7 @@ void CDrawChemStruct::DoJob() {
       DPtoLP(dc, p, 2);
       d = std::abs(p[1].x - p[0].x);
     } else {
-      d = vertical ? (ConvertX(10) - ConvertX(0)) / 8.0 : (ConvertY(0) - ConvertY(10)) / 8.0;
+      d = (vertical ? 10 * XScale : 10 * YScale) / 8.0;
     }
     const double k = d / std::sqrt(len2);
     for (double s : {k, -k}) {

@@ -66,13 +66,7 @@ int RowList::Compare(int16_t key, const STRUCT_SUMMARY_ROW& a, const STRUCT_SUMM
   switch (key) {
     case kCompound: return strncmp(a.name, b.name, sizeof a.name);
     case kRunType: return a.runType < b.runType ? -1 : a.runType > b.runType ? 1 : 0;
-    case kSampleId: {
-      // Over the shorter of the two, and at most the format's characters.
-      const size_t la = strnlen(a.sampleId, sizeof a.sampleId), lb = strnlen(b.sampleId, sizeof b.sampleId);
-      size_t n = std::min(la, lb);
-      if (keyChars_ > 0) n = std::min(n, size_t(keyChars_));
-      return strncmp(a.sampleId, b.sampleId, n);
-    }
+    case kSampleId: return CompareSummarySampleIds(a, b, keyChars_);
     case kLevel: return a.level < b.level ? -1 : a.level > b.level ? 1 : 0;
     default: return 0;
   }
@@ -299,7 +293,7 @@ int32_t ModuleReports(const char* recalcFile, int32_t first, int32_t last, const
   RowList rows(At<int16_t>(format.data(), offsetof(STRUCT_REPORT_FORMAT, groupKey)),
                At<int16_t>(format.data(), offsetof(STRUCT_REPORT_FORMAT, subgroupKey)),
                At<int16_t>(format.data(), offsetof(STRUCT_REPORT_FORMAT, orderKey)),
-               At<int16_t>(format.data(), offsetof(STRUCT_REPORT_FORMAT, keyLength)));
+               int16_t(SummaryKeyChars(At<uint16_t>(format.data(), offsetof(STRUCT_REPORT_FORMAT, keyLength)))));
   for (const Entry& e : ModuleFiles(recalcFile, first, last, id, address))
     AddFileRows(&rows, e.path.c_str(), e.line, format.data());
   const STRUCT_SUMMARY_ROW_LIST view = rows.View();

@@ -710,22 +710,26 @@ struct Table {
       Put(out, at + 17, type, Kind::Quoted);
       const bool entry = k == 1 ? r::FieldAt<int16_t>(s, r::step::kLibraryIndex) != -1 : true;
       if (entry) {
+        const int32_t number = k == 1 ? r::FieldAt<int32_t>(s, r::step::kFirstHitEntry)
+                                      : r::FieldAt<int32_t>(hits[k - 2], offsetof(STRUCT_TIC_HIT, entryNumber));
+        const std::string entryText = Fmt("%6d", number);
+        // On a page the name runs at most to the blank before the entry
+        // number's first digit; a shortened name shows where it was cut.
+        const size_t entryLead = std::min<size_t>(entryText.find_first_not_of(' '), 6);
+        const uint16_t libraryWidth = pages ? uint16_t(std::min<size_t>(20, 10 + entryLead - 1)) : 20;
         char library[kelt::reports::kCellTextSize] = {};
         std::string name;
-        int32_t number;
         if (k == 1) {
           std::snprintf(library, sizeof library, "%s",
-                        r::LibraryName(table, r::FieldAt<int16_t>(s, r::step::kLibraryIndex), 20).c_str());
-          number = r::FieldAt<int32_t>(s, r::step::kFirstHitEntry);
+                        r::LibraryName(table, r::FieldAt<int16_t>(s, r::step::kLibraryIndex), libraryWidth).c_str());
           name = Text(s, r::step::kName, r::step::kNameSize);
         } else {
-          RPTS_FmtHitLibraryName(hits[k - 2], library, 20);
-          number = r::FieldAt<int32_t>(hits[k - 2], offsetof(STRUCT_TIC_HIT, entryNumber));
-          name = Text(hits[k - 2], 40, 300);
+          RPTS_FmtHitLibraryName(hits[k - 2], library, libraryWidth);
+          name = Text(hits[k - 2], offsetof(STRUCT_TIC_HIT, compoundName), sizeof(STRUCT_TIC_HIT::compoundName));
         }
         const int room = pages ? std::max(0, right - (left + 42)) : 60;
         Put(out, at + 22, library, Kind::Quoted);
-        Put(out, at + 32, Fmt("%6d", number), Kind::Number);
+        Put(out, at + 32, entryText, Kind::Number);
         Put(out, at + 42, name.substr(0, size_t(room)), Kind::Quoted);
       } else if (!pages) {
         for (int e = 0; e < 3; ++e) Put(out, 0, "", Kind::Quoted);
@@ -736,6 +740,8 @@ struct Table {
   }
 
   // Sums of area, height and amount per group name, in the order the groups first appear.
+  // On a page a sum column that would pass the line's end goes to a further
+  // line of each group, so that no sum is cut.
   void WriteGroupSummary(const std::vector<GroupEntry>& groups) {
     const r::ColumnLayout& l = layout;
     std::vector<size_t> order;
@@ -744,35 +750,19 @@ struct Table {
       for (size_t o : order) seen = seen || groups[o].name == groups[g].name;
       if (!seen) order.push_back(g);
     }
-    bool page = false;
-    if (!Room(out, 1 + int(order.size()), &page)) return;
-    if (pages) out->SelectFixedFont();
     struct SumColumn {
       uint16_t id;
-      int at, width;
+      int at, width, line;
+      std::vector<std::string> cells;  // one per group, written 2 columns left of at
     };
     std::vector<SumColumn> columns;
-    int at = left + 44;
     for (uint16_t id : {uint16_t(6), uint16_t(7), uint16_t(8)})
       for (int i = 0; i < l.count; ++i)
         if (l.ids[i] == id) {
-          columns.push_back({id, at, l.widths[i]});
-          at += l.widths[i] + 5;
+          columns.push_back({id, 0, l.widths[i], 0, {}});
           break;
         }
-    Put(out, left, "Group", Kind::Quoted);
-    for (const SumColumn& sc : columns) {
-      std::string t1, t2;
-      Titles(c, sc.id, sc.width, &t1, &t2);
-      Put(out, sc.at, t2, Kind::Quoted);
-    }
-    if (pages) {
-      Put(out, left, "_____");
-      for (const SumColumn& sc : columns) Put(out, sc.at, std::string(size_t(std::max(sc.width - 1, 0)), '_'));
-    }
-    out->NextLine();
     for (size_t o : order) {
-      if (!out->Ok) break;
       double area = 0, height = 0, amount = 0;
       CommonUnits groupUnits;
       for (const GroupEntry& e : groups)
@@ -783,16 +773,50 @@ struct Table {
             groupUnits.Add(e.units);
           }
         }
-      Put(out, left, groups[o].name, Kind::Quoted);
+      for (SumColumn& sc : columns)
+        sc.cells.push_back(sc.id == 8 ? Amount(12, c.amountFormat, amount, groupUnits.text) +
+                                            (pages ? " " + groupUnits.text : "")
+                                      : AreaOrHeight(10, sc.id == 6 ? area : height));
+    }
+    const int first = left + 44;
+    const int end = pages ? LineEnd(out, right) : 0;
+    int at = first, lines = 1;
+    for (SumColumn& sc : columns) {
+      int room = sc.width;
+      for (const std::string& cell : sc.cells) room = std::max(room, int(cell.size()) - 2);
+      if (pages && at > first && at + room > end) {
+        at = first;
+        ++lines;
+      }
+      sc.at = at;
+      sc.line = lines - 1;
+      at += room + 5;
+    }
+    bool page = false;
+    if (!Room(out, lines * (1 + int(order.size())), &page)) return;
+    if (pages) out->SelectFixedFont();
+    for (int line = 0; line < lines && out->Ok; ++line) {
+      if (line == 0) Put(out, left, "Group", Kind::Quoted);
       for (const SumColumn& sc : columns) {
-        const int cellAt = std::max(0, sc.at - 2);
-        if (sc.id == 8)
-          Put(out, cellAt, Amount(12, c.amountFormat, amount, groupUnits.text) + (pages ? " " + groupUnits.text : ""),
-              Kind::Number);
-        else
-          Put(out, cellAt, AreaOrHeight(10, sc.id == 6 ? area : height), Kind::Number);
+        if (sc.line != line) continue;
+        std::string t1, t2;
+        Titles(c, sc.id, sc.width, &t1, &t2);
+        Put(out, sc.at, t2, Kind::Quoted);
+      }
+      if (pages) {
+        if (line == 0) Put(out, left, "_____");
+        for (const SumColumn& sc : columns)
+          if (sc.line == line) Put(out, sc.at, std::string(size_t(std::max(sc.width - 1, 0)), '_'));
       }
       out->NextLine();
+    }
+    for (size_t g = 0; g < order.size() && out->Ok; ++g) {
+      for (int line = 0; line < lines; ++line) {
+        if (line == 0) Put(out, left, groups[order[g]].name, Kind::Quoted);
+        for (const SumColumn& sc : columns)
+          if (sc.line == line) Put(out, std::max(0, sc.at - 2), sc.cells[g], Kind::Number);
+        out->NextLine();
+      }
     }
   }
 

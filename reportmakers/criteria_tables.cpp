@@ -511,7 +511,7 @@ void RPTS_RowMatchName(CReportOutput* out, const void* step, int16_t hit, const 
   if (status != 3 && status != 5) return;
   HitRecord h(step, hit, dataFile);
   if (!h.record) return;
-  std::string name = Text(h.record, 40, 300);
+  std::string name = Text(h.record, offsetof(STRUCT_TIC_HIT, compoundName), sizeof(STRUCT_TIC_HIT::compoundName));
   name = name.substr(0, NameWidth(column));
   const std::string label = std::string(Ordinal(hit)) + " Match Name";
   Row(out, column, label.c_str(), "", name, "");

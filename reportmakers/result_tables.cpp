@@ -338,7 +338,7 @@ BOOL RPTS_WriteTargetCompoundTable(CReportOutput* out, STRUCT_WORK_FILE* workFil
       if (!records.Step(index, step.data())) break;
       const void* s = step.data();
       if (!(r::MaskOfKind(Status(s)) & mask)) continue;
-      const std::string group = Text(s, 51, 41);
+      const std::string group = Text(s, offsetof(STRUCT_RESULT_STEP, groupName), sizeof(STRUCT_RESULT_STEP::groupName));
       const double size = r::FieldAt<float>(s, height ? r::step::kHeight : r::step::kArea);
       const double amount = r::FieldAt<float>(s, r::step::kAmount);
       const std::string units = Text(s, r::step::kUnits, r::step::kUnitsSize);

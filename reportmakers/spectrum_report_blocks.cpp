@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -222,11 +223,13 @@ std::string PairCell(const Pair& p, int decimals, double factor) {
   return cell;
 }
 
+// A structure is drawn when its table counts any bond end, ring circle or
+// label.
 bool Drawable(const uint8_t* structure) {
   if (!structure) return false;
-  int32_t counts[3];
-  std::memcpy(counts, structure, sizeof counts);
-  return counts[0] || counts[1] || counts[2];
+  auto table = std::make_unique<kelt::chem::Table>();
+  kelt::chem::ReadTable(structure, table.get());
+  return !table->Empty();
 }
 
 const uint8_t* StructureOf(const STRUCT_SPT_PLUS* spt) {

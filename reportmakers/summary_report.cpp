@@ -43,7 +43,7 @@ SummaryKeys SummaryKeysOf(const void* format) {
     k.keys[i] = FormatField<int16_t>(format, offsetof(STRUCT_REPORT_FORMAT, groupKey) + 2 * uint32_t(i));
     if (k.keys[i] < 0 || k.keys[i] > 4) k.keys[i] = 4;
   }
-  k.keyChars = std::clamp<int>(FormatField<uint16_t>(format, offsetof(STRUCT_REPORT_FORMAT, keyLength)), 1, 19);
+  k.keyChars = SummaryKeyChars(FormatField<uint16_t>(format, offsetof(STRUCT_REPORT_FORMAT, keyLength)));
   return k;
 }
 
@@ -86,7 +86,7 @@ bool SummarySameKey(const SummaryKeys& k, int level, const STRUCT_SUMMARY_ROW& a
   switch (k.keys[level]) {
     case 0: return SummaryText(a.name, sizeof a.name) == SummaryText(b.name, sizeof b.name);
     case 1: return a.runType == b.runType;
-    case 2: return std::strncmp(a.sampleId, b.sampleId, std::min<size_t>(size_t(k.keyChars), sizeof a.sampleId)) == 0;
+    case 2: return CompareSummarySampleIds(a, b, k.keyChars) == 0;
     case 3: return a.level == b.level;
     default: return true;
   }
@@ -210,6 +210,53 @@ enum Heading { kLine, kFile, kSample, kInj, kPeak, kRun, kName, kRes, kTime, kAr
 const char* RunName(uint32_t run) { return kelt::reports::SummaryRunName(run); }
 
 std::string Text(const char* field, size_t size) { return kelt::reports::SummaryText(field, size); }
+
+template <class... A>
+std::string Fmt(const char* format, A... args) {
+  char text[160];
+  std::snprintf(text, sizeof text, format, args...);
+  return text;
+}
+
+// The units of a group's amount statistics: those most of its rows with an
+// amount carry (the first met of equals), failed compounds, whose amount is
+// their raw response, not counted. Rows in other units and failed rows are
+// counted, to be named under the statistics.
+struct AmountUnits {
+  std::string units;
+  int otherUnits = 0, failed = 0;
+  bool Averaged(const STRUCT_SUMMARY_ROW& r) const {
+    return r.resultType != 2 && Text(r.units, sizeof r.units) == units;
+  }
+};
+
+AmountUnits AmountUnitsOf(const std::vector<const STRUCT_SUMMARY_ROW*>& group) {
+  std::vector<std::pair<std::string, int>> seen;
+  auto hasAmount = [](const STRUCT_SUMMARY_ROW& r) {
+    double v;
+    return SummaryRowValue(r, 1, &v) && std::isfinite(v);
+  };
+  for (const auto* r : group) {
+    if (r->resultType == 2 || !hasAmount(*r)) continue;
+    const std::string units = Text(r->units, sizeof r->units);
+    auto it = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.first == units; });
+    if (it == seen.end()) seen.push_back({units, 1});
+    else ++it->second;
+  }
+  AmountUnits a;
+  int most = 0;
+  for (const auto& [units, count] : seen)
+    if (count > most) {
+      most = count;
+      a.units = units;
+    }
+  for (const auto* r : group) {
+    if (!hasAmount(*r)) continue;
+    if (r->resultType == 2) ++a.failed;
+    else if (!a.Averaged(*r)) ++a.otherUnits;
+  }
+  return a;
+}
 
 class CSummaryReportOutput : public CReportOutput {
  public:
@@ -468,14 +515,21 @@ class CSummaryReportOutput : public CReportOutput {
       return;
     }
     inStatistics_ = true;
+    const AmountUnits amounts = AmountUnitsOf(group);
+    const std::string& units = amounts.units;
+    // A value read damaged (not a number, infinite) is shown in its row and
+    // left out of the group's statistics; so is an amount that is not in
+    // the group's units or is a failed compound's raw response.
+    auto value = [&](const STRUCT_SUMMARY_ROW& r, int k, double* v) {
+      if (!SummaryRowValue(r, k, v) || !std::isfinite(*v)) return false;
+      return k != 1 || amounts.Averaged(r);
+    };
     // rt, amount, area, height
     double sum[4] = {}, n[4] = {};
     for (const auto* r : group) {
       for (int k = 0; k < 4; ++k) {
-        // A value read damaged (not a number, infinite) is shown in its row
-        // and left out of the group's statistics.
         double v;
-        if (!SummaryRowValue(*r, k, &v) || !std::isfinite(v)) continue;
+        if (!value(*r, k, &v)) continue;
         sum[k] += v;
         n[k] += 1;
       }
@@ -486,12 +540,11 @@ class CSummaryReportOutput : public CReportOutput {
       double sq = 0;
       for (const auto* r : group) {
         double v;
-        if (!SummaryRowValue(*r, k, &v) || !std::isfinite(v)) continue;
+        if (!value(*r, k, &v)) continue;
         sq += (v - avg[k]) * (v - avg[k]);
       }
       sd[k] = n[k] >= 2 ? std::sqrt(sq / (n[k] - 1)) : 0;
     }
-    const std::string units = Text(group.front()->units, sizeof group.front()->units);
     static const char* labels[] = {"Average:", "Std. Deviation:", "Rel. Std. Deviation:"};
     static const int labelLeft[] = {5, 12, 16};
     for (int line = 0; line < 3; ++line) {
@@ -547,6 +600,20 @@ class CSummaryReportOutput : public CReportOutput {
         if (line == 2) rsd(1, "%10.4f%%");
         put(kResults, 2, line == 0);
         if (!Pages()) Cell(kUnits, line == 0 ? units.c_str() : "");
+      }
+      NextLine();
+    }
+    if (stats_[1] && (amounts.otherUnits || amounts.failed)) {
+      std::string note = "Amount statistics leave out";
+      if (amounts.otherUnits)
+        note += Fmt(" %d row%s in other units", amounts.otherUnits, amounts.otherUnits == 1 ? "" : "s");
+      if (amounts.otherUnits && amounts.failed) note += " and";
+      if (amounts.failed) note += Fmt(" %d failed row%s", amounts.failed, amounts.failed == 1 ? "" : "s");
+      if (Pages()) {
+        TextAtColumn(int16_t(col_[kRes] - 5), note.c_str());
+      } else {
+        for (int k = 0; k < 8; ++k) QuotedTextAtColumn(0, "");
+        QuotedTextAtColumn(0, note.c_str());
       }
       NextLine();
     }

@@ -3,8 +3,10 @@
 // data file of a recalculation list, cut into groups with their averages
 // and deviations, as report pages or as a text file of columns. The rows
 // are made and ordered by the quantitation engine.
+#include <algorithm>
 #include <cstdint>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,17 @@ inline bool SummaryRowValue(const STRUCT_SUMMARY_ROW& row, int which, double* va
     case 3: *value = row.height; return true;
     default: *value = row.retentionTime; return true;
   }
+}
+
+// The characters of a sample ID that its key compares, from the report
+// format's key length.
+inline int SummaryKeyChars(int keyLength) { return std::clamp(keyLength, 1, 19); }
+
+// Two rows' sample IDs over their first keyChars characters, an ID that
+// ends first ordering before the longer ("S1" before "S10"): the one
+// comparison by which the engine sorts the rows and the report groups them.
+inline int CompareSummarySampleIds(const STRUCT_SUMMARY_ROW& a, const STRUCT_SUMMARY_ROW& b, int keyChars) {
+  return std::strncmp(a.sampleId, b.sampleId, std::min(sizeof a.sampleId, size_t(SummaryKeyChars(keyChars))));
 }
 
 struct STRUCT_SUMMARY_ROW_LIST {

@@ -17,6 +17,7 @@
 #include "common/work_file.h"
 #include "holbrin/holbrin.h"
 #include "orvik32/orvik32.h"
+#include "reportmakers/compound_pages.h"
 #include "reportmakers/criteria_tables.h"
 #include "reportmakers/data_file_info.h"
 #include "reportmakers/report_format.h"
@@ -36,7 +37,10 @@ constexpr int16_t kColumns = 80, kLines = 72, kLeft = 2, kRight = 78;
 constexpr uint32_t kLayoutOption = offsetof(STRUCT_REPORT_FORMAT, amountFormat),
                    kTargetSelector = offsetof(STRUCT_REPORT_FORMAT, compound) + offsetof(RPT_COMPOUND_DEFINITION, pageStyle),
                    kUnknownSelector =
-                       offsetof(STRUCT_REPORT_FORMAT, compound) + offsetof(RPT_COMPOUND_DEFINITION, unknownPageStyle);
+                       offsetof(STRUCT_REPORT_FORMAT, compound) + offsetof(RPT_COMPOUND_DEFINITION, unknownPageStyle),
+                   kTargetDetails = offsetof(STRUCT_REPORT_FORMAT, compound) + offsetof(RPT_COMPOUND_DEFINITION, targetColumns),
+                   kUnknownDetails =
+                       offsetof(STRUCT_REPORT_FORMAT, compound) + offsetof(RPT_COMPOUND_DEFINITION, unknownColumns);
 
 enum class Kind { Target, Unidentified };
 
@@ -83,10 +87,23 @@ bool WriteCompound(CReportOutput& out, Kind kind, STRUCT_WORK_FILE* wf, const st
   const bool haveStandard = !isStandard && RPTS_ReadISResultStep(wf->filePath, step.data(), standard.data());
   const uint16_t decimals = uint16_t(std::clamp<int16_t>(r::FieldAt<int16_t>(format.data(), kLayoutOption), 0, 6));
   const void* s = haveStandard ? standard.data() : nullptr;
+  // The compound detail table, as the compound pages write it.
+  auto details = [&](uint32_t columnsAt, const void* method) {
+    RPTS_WriteCompoundDetailTable(&out, wf, format.data() + columnsAt, step.data(), s, header.data(), method,
+                                  table.data(), uint16_t(index), int16_t(decimals), kLeft);
+  };
   if (kind == Kind::Unidentified) {
-    if (r::FieldAt<int16_t>(format.data(), kUnknownSelector) == 0)
-      RPTS_WriteUnknownCriteria(&out, wf, header.data(), uint16_t(index), step.data(), table.data(), decimals,
-                                uint16_t(kLeft));
+    switch (r::FieldAt<int16_t>(format.data(), kUnknownSelector)) {
+      case 0:
+        RPTS_WriteUnknownCriteria(&out, wf, header.data(), uint16_t(index), step.data(), table.data(), decimals,
+                                  uint16_t(kLeft));
+        break;
+      case 1:
+        details(kUnknownDetails, nullptr);
+        break;
+      default:
+        break;
+    }
     return true;
   }
   switch (r::FieldAt<int16_t>(format.data(), kTargetSelector)) {
@@ -120,6 +137,9 @@ bool WriteCompound(CReportOutput& out, Kind kind, STRUCT_WORK_FILE* wf, const st
       block(step, compound.data(), "Analyte:  ");
       break;
     }
+    case 3:
+      details(kTargetDetails, compound.data());
+      break;
     default:
       break;
   }

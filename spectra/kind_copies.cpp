@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/results_access.h"
+#include "holbrin/dh_results_records.h"
 #include "orvik32/orvik32.h"
 #include "pomsel/pomsel.h"
 #include "spectra/other_spectra.h"
@@ -22,13 +23,7 @@ void* Dup(const void* src, uint32_t bytes, bool* failed) {
   return out;
 }
 
-// Where the hit record of a TIC peak keeps what the spectrum shows.
-constexpr size_t kHitName = 40, kHitFormula = 340, kHitComment = 381, kHitEntry = 427, kHitLibrary = 437,
-                 kHitIonCount = 717;
-constexpr size_t kHitNameSize = 300, kHitFormulaSize = 41, kHitCommentSize = 46, kHitLibrarySize = 280;
-// The results step's index of its TIC record (-1 none).
-constexpr size_t kStepTicIndex = 324;
-constexpr size_t kResultStepSize = 1375;
+static_assert(DF_TIC_HIT_HEAD == sizeof(STRUCT_TIC_HIT));
 
 template <typename T>
 T Get(const uint8_t* p) {
@@ -37,7 +32,7 @@ T Get(const uint8_t* p) {
   return v;
 }
 
-void Text(char* dst, size_t dstSize, const uint8_t* src, size_t srcSize) {
+void Text(char* dst, size_t dstSize, const char* src, size_t srcSize) {
   size_t n = 0;
   while (n < srcSize && n + 1 < dstSize && src[n]) ++n;
   std::memcpy(dst, src, n);
@@ -48,21 +43,23 @@ void Text(char* dst, size_t dstSize, const uint8_t* src, size_t srcSize) {
 // integer pairs (masses beyond 16 bits and negative abundances refused
 // as 0 rather than wrapped).
 STRUCT_TIC_SPT* TicFromHit(const uint8_t* hit, uint32_t hitBytes) {
-  if (hitBytes < DF_TIC_HIT_HEAD) return nullptr;
-  const int16_t ions = Get<int16_t>(hit + kHitIonCount);
+  if (hitBytes < sizeof(STRUCT_TIC_HIT)) return nullptr;
+  STRUCT_TIC_HIT head;
+  std::memcpy(&head, hit, sizeof head);
+  const int16_t ions = head.ionCount;
   // The record's own length is its head and its ions, as every reader of it
   // holds.
   if (ions < 0 || DF_TIC_HIT_HEAD + 6u * uint32_t(ions) > hitBytes ||
-      Get<uint32_t>(hit) != DF_TIC_HIT_HEAD + 6u * uint32_t(ions))
+      head.length != DF_TIC_HIT_HEAD + 6u * uint32_t(ions))
     return nullptr;
   const uint32_t bytes = uint32_t(sizeof(STRUCT_TIC_SPT) + size_t(std::max<int>(ions, 1) - 1) * sizeof(TOL_PAIR));
   auto* tic = static_cast<STRUCT_TIC_SPT*>(AllocBlock(bytes));
   if (!tic) return nullptr;
-  Text(tic->name, sizeof tic->name, hit + kHitName, kHitNameSize);
-  Text(tic->formula, sizeof tic->formula, hit + kHitFormula, kHitFormulaSize);
-  Text(tic->comment, sizeof tic->comment, hit + kHitComment, kHitCommentSize);
-  tic->entryNumber = int32_t(Get<uint32_t>(hit + kHitEntry));
-  Text(tic->dataFile, sizeof tic->dataFile, hit + kHitLibrary, kHitLibrarySize);
+  Text(tic->name, sizeof tic->name, head.compoundName, sizeof head.compoundName);
+  Text(tic->formula, sizeof tic->formula, head.text2, sizeof head.text2);
+  Text(tic->comment, sizeof tic->comment, head.text3, sizeof head.text3);
+  tic->entryNumber = int32_t(head.entryNumber);
+  Text(tic->dataFile, sizeof tic->dataFile, head.libraryName, sizeof head.libraryName);
   int16_t n = 0;
   for (int16_t i = 0; i < ions; ++i) {
     const uint8_t* ion = hit + DF_TIC_HIT_HEAD + 6 * size_t(i);
@@ -150,9 +147,11 @@ KELT_API void NIST_FreeAuxData(NIST_AUX_DATA* aux) {
 
 KELT_API STRUCT_SPT_PLUS* TIC_ReadSpectrum(const char* dataFile, uint16_t step, int16_t peak) {
   if (!dataFile) return nullptr;
-  uint8_t record[kResultStepSize] = {};
-  if (!RPTS_ReadResultStep(dataFile, step, record)) return nullptr;
-  const int16_t ticNumber = Get<int16_t>(record + kStepTicIndex);
+  STRUCT_RESULT_STEP record{};
+  if (!RPTS_ReadResultStep(dataFile, step, &record)) return nullptr;
+  // The hit records are numbered by the step's TIC number; the library
+  // index beside it names where the first hit came from.
+  const int16_t ticNumber = record.ticNumber;
   if (ticNumber == -1) return nullptr;
   HSECTION section = OpenTicSection(dataFile);
   if (!section) return nullptr;

@@ -15,10 +15,12 @@
 #include "dh_engine.h"
 #include "holbrin.h"
 #include "orvik32/orvik32.h"
+#include "ulbrec32/number_text.h"
 #include "ulbrec32/page_buffer.h"
 #include "win/win_file_replace.h"
 #include "win/win_gdi.h"
 #include "win/win_kernel.h"
+#include "win/win_locale.h"
 #include "win/win_metafile.h"
 
 namespace {
@@ -93,22 +95,24 @@ const char* FitName(const STRUCT_DH_COMPOUND& c) {
   }
 }
 
+// Every number of the pages and of the text file, in the form of the
+// user's locale as the other reports write theirs.
+std::string LocalNumber(const char* format, double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, v);
+  LocaliseNumberText(text);
+  return text;
+}
+
+std::string Number(double v) { return LocalNumber("%.4g", v); }
+
 // The terms of the fitted equation, "y = c0" first.
 std::vector<std::string> EquationTerms(const STRUCT_DH_COMPOUND& c) {
-  char text[64];
   std::vector<std::string> terms;
-  std::snprintf(text, sizeof text, "y = %.4g", double(c.coefficients[0]));
-  terms.push_back(text);
-  std::snprintf(text, sizeof text, "+ %.4g x", double(c.coefficients[1]));
-  terms.push_back(text);
-  if (c.coefficients[2] != 0) {
-    std::snprintf(text, sizeof text, "+ %.4g x^2", double(c.coefficients[2]));
-    terms.push_back(text);
-  }
-  if (c.coefficients[3] != 0) {
-    std::snprintf(text, sizeof text, "+ %.4g x^3", double(c.coefficients[3]));
-    terms.push_back(text);
-  }
+  terms.push_back("y = " + Number(c.coefficients[0]));
+  terms.push_back("+ " + Number(c.coefficients[1]) + " x");
+  if (c.coefficients[2] != 0) terms.push_back("+ " + Number(c.coefficients[2]) + " x^2");
+  if (c.coefficients[3] != 0) terms.push_back("+ " + Number(c.coefficients[3]) + " x^3");
   return terms;
 }
 
@@ -144,12 +148,6 @@ std::vector<std::pair<double, double>> Points(const STRUCT_DH_COMPOUND& c) {
 
 double Curve(const STRUCT_DH_COMPOUND& c, double x) {
   return c.coefficients[0] + c.coefficients[1] * x + c.coefficients[2] * x * x + c.coefficients[3] * x * x * x;
-}
-
-std::string Number(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.4g", v);
-  return text;
 }
 
 // What the curves are drawn against: the method's calculation and response basis.
@@ -219,35 +217,43 @@ std::string CurveLine(const STRUCT_DH_COMPOUND& c, const Basis& b) {
   std::string line = Equation(c);
   double r2 = 0;
   if (Determination(c, &r2)) {
-    char text[40];
-    std::snprintf(text, sizeof text, "   r\xb2 = %.5f", r2);
-    line += text;
+    line += "   r\xb2 = " + LocalNumber("%.5f", r2);
   }
   return line;
 }
 
-// Each calibrated level of a compound (numbered from 1) with its
-// responses as text.
+// A lead text followed by a level's responses, in lines of at most width
+// characters: responses that do not fit go on under the first, never cut.
+std::vector<std::string> LevelLines(const std::string& lead, const DH_CALIBRATION_LEVEL& l, size_t width) {
+  std::vector<std::string> lines{lead};
+  const std::string indent(std::min(lead.size(), width / 2), ' ');
+  for (int k = 0; k < std::clamp<int>(l.count, 0, 10); ++k) {
+    const std::string response = " " + Number(l.responses[k]);
+    if (lines.back().size() + response.size() > width && lines.back().size() > indent.size()) lines.push_back(indent);
+    lines.back() += response;
+  }
+  return lines;
+}
+
+// Each calibrated level of a compound (numbered from 1).
 template <class Visit>
 void ForEachLevel(const STRUCT_DH_COMPOUND& c, Visit visit) {
   int n = 0;
   for (const DH_CALIBRATION_LEVEL& l : c.levels) {
     ++n;
     if (!(l.count > 0 && l.amount > 0)) continue;
-    std::string responses;
-    for (int k = 0; k < std::clamp<int>(l.count, 0, 10); ++k) responses += " " + Number(l.responses[k]);
-    visit(n, l, responses);
+    visit(n, l);
   }
 }
 
 // The internal standard's levels: its amount and responses at each.
 void DrawStandard(const Page& p, const STRUCT_DH_COMPOUND& c, const Basis& b, int line) {
   const std::string units = Units(c);
-  ForEachLevel(c, [&](int n, const DH_CALIBRATION_LEVEL& l, const std::string& responses) {
-    char row[200];
-    std::snprintf(row, sizeof row, "Level %2d  %s %s, %s%.80s", n, Number(l.amount).c_str(), units.c_str(),
-                  b.area ? "area" : "height", responses.c_str());
-    Text(p, 6, line++, row);
+  ForEachLevel(c, [&](int n, const DH_CALIBRATION_LEVEL& l) {
+    char lead[120];
+    std::snprintf(lead, sizeof lead, "Level %2d  %s %.20s, %s", n, Number(l.amount).c_str(), units.c_str(),
+                  b.area ? "area" : "height");
+    for (const std::string& text : LevelLines(lead, l, 74)) Text(p, 6, line++, text);
   });
 }
 
@@ -377,9 +383,13 @@ HOLBRIN_API void* MakeCalibrationReportPages(const char* path, const char* tag, 
       const bool standard = IsStandard(c, basis);
       const std::vector<std::string> equation =
           standard ? std::vector<std::string>{} : EquationLines(c, kRowWidth - kEquationColumn);
-      int levels = 0;
-      for (const DH_CALIBRATION_LEVEL& l : c.levels) levels += l.count > 0 && l.amount > 0;
-      const int rows = std::max<int>(1, int(equation.size())) + levels;
+      std::vector<std::string> levels;
+      ForEachLevel(c, [&](int n, const DH_CALIBRATION_LEVEL& l) {
+        char lead[80];
+        std::snprintf(lead, sizeof lead, "     Level %2d  amount %-10s responses", n, Number(l.amount).c_str());
+        for (std::string& text : LevelLines(lead, l, kRowWidth)) levels.push_back(std::move(text));
+      });
+      const int rows = std::max<int>(1, int(equation.size())) + int(levels.size());
       if (line + 1 + rows >= kLines) {
         ok = EndPage(&p, buffer, pages++) && start();
         if (!ok) break;
@@ -389,11 +399,7 @@ HOLBRIN_API void* MakeCalibrationReportPages(const char* path, const char* tag, 
                     standard ? "Int. std." : FitName(c), equation.empty() ? "" : equation[0].c_str());
       Text(p, 2, line++, row);
       for (size_t k = 1; k < equation.size(); ++k) Text(p, 2, line++, std::string(kEquationColumn, ' ') + equation[k]);
-      ForEachLevel(c, [&](int n, const DH_CALIBRATION_LEVEL& l, const std::string& responses) {
-        std::snprintf(row, sizeof row, "     Level %2d  amount %-10s responses%.60s", n, Number(l.amount).c_str(),
-                      responses.c_str());
-        Text(p, 2, line++, row);
-      });
+      for (const std::string& text : levels) Text(p, 2, line++, text);
       ++line;
     }
     if (ok) ok = EndPage(&p, buffer, pages++);
@@ -450,9 +456,7 @@ std::string Quoted(const std::string& text) {
 
 std::string Value(double v) {
   if (!std::isfinite(v)) return "\"\"";
-  char text[40];
-  std::snprintf(text, sizeof text, "%.6g", v);
-  return text;
+  return LocalNumber("%.6g", v);
 }
 
 bool EqualNoCase(const char* a, const char* b) {
@@ -463,18 +467,26 @@ bool EqualNoCase(const char* a, const char* b) {
 
 // The separator: the extension chosen for the file decides, else the
 // report format's output format (0 comma, 1 tab, 2 blank).
+// The comma of a separated file is the locale's list separator, which
+// differs from its decimal sign.
+char ListSeparator() {
+  char list[8] = {};
+  if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SLIST, list, sizeof list) <= 1 || !list[0]) return ',';
+  return list[0];
+}
+
 char Separator(const char* extension, const char* formatFile, const char* formatSection) {
   if (extension && *extension == '.') ++extension;
-  if (extension && EqualNoCase(extension, "csv")) return ',';
+  if (extension && EqualNoCase(extension, "csv")) return ListSeparator();
   if (extension && EqualNoCase(extension, "txt")) return '\t';
   if (extension && EqualNoCase(extension, "prn")) return ' ';
   std::vector<uint8_t> format(sizeof(STRUCT_REPORT_FORMAT), 0);
   if (!(formatFile && formatSection && ReadReportFormat(formatFile, formatSection, format.data())) &&
       !ResetReportFormat(format.data()))
-    return ',';
+    return ListSeparator();
   int16_t kind = 0;
   std::memcpy(&kind, format.data() + 24, sizeof kind);
-  return kind == 1 ? '\t' : kind == 2 ? ' ' : ',';
+  return kind == 1 ? '\t' : kind == 2 ? ' ' : ListSeparator();
 }
 
 constexpr int kResponseColumns = 10;

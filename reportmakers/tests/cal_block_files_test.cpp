@@ -4,16 +4,22 @@
 // dialog's proposal, and the failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "holbrin/holbrin.h"
 #include "reportmakers/cal_block_report_files.h"
 #include "reportmakers/summary_report.h"
+#include "reportpages/tests/page_records.h"
+#include "testing/locale_numbers.h"
+#include "ulbrec32/page_buffer.h"
 #include "testing/workstation_root.h"
 #include "win/win_commdlg.h"
 #include "win/win_crt.h"
@@ -215,5 +221,128 @@ TEST_F(CalBlockFiles, TheInternalStandardHasNoCurveOfItsOwn) {
   EXPECT_NE(rows[4].find(",3,\"Simazine\",\"Internal standard\",\"\","), std::string::npos) << rows[4];
   EXPECT_NE(rows[1].find(",1,\"Atrazine\",\"Linear\",\"y = -12.5 + 4187 x\","), std::string::npos) << rows[1];
 }
+
+}  // namespace
+
+namespace {
+
+// The calibration block under each locale: a compound calibrated with eight
+// runs at each of three levels, on the block and curve pages and in the
+// text file.
+class CalBlockReplicates : public locale_numbers::InLocale<CalBlockFiles> {
+ protected:
+  void SetUp() override {
+    InLocale::SetUp();
+    HDHTABLE t = OpenDHRecordSetForUpdate(kMethod, kModule, kAddress, "1");
+    ASSERT_NE(t, nullptr);
+    STRUCT_DH_COMPOUND c{};
+    std::strcpy(c.name, "Compound 3");
+    c.coefficients[0] = 0.0007525f;
+    c.coefficients[1] = 0.07604f;
+    for (int l = 0; l < 3; ++l) {
+      c.levels[l].amount = float(l + 1) * 2.5f;
+      c.levels[l].count = 8;
+      c.levels[l].pointsInUse = 0xFF;
+      for (int k = 0; k < 8; ++k) {
+        c.levels[l].responses[k] = float(112900.0 * (l + 1) + 1000.0 * k);
+        responses_.push_back(c.levels[l].responses[k]);
+      }
+    }
+    ASSERT_TRUE(AppendDHRecord(t, &c));
+    FreeDHRecordSet(t);
+  }
+  // The texts of every page of a calibration page kind.
+  static std::vector<std::string> PageTexts(int16_t kind) {
+    std::vector<std::string> texts;
+    void* buffer = MakeCalibrationReportPages(kMethod, "1", kModule, kAddress, nullptr, kind, 0, 1, 0, 0, 0, 0, 0, 0);
+    EXPECT_NE(buffer, nullptr);
+    if (!buffer) return texts;
+    for (int32_t p = 0; p < CountBufferPages(buffer, 2); ++p) {
+      const void* bytes = nullptr;
+      uint32_t size = 0;
+      PAGE_BUFFER_PAGE_INFO info{};
+      int16_t colour = 0;
+      if (!ReadBufferPage(buffer, p, &bytes, &size, &info, &colour)) continue;
+      for (const ::Text& t : Play(bytes, size).texts) texts.push_back(t.text);
+    }
+    for (int32_t i = 0; i < CountBufferPages(buffer, 2); ++i) ReleaseBufferPage(buffer, i, 1);
+    FreePageBuffer(buffer);
+    return texts;
+  }
+  // A number as "%.4g" writes it, in the locale's form.
+  std::string Local(double v, const char* format = "%.4g") const {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, v);
+    std::string text = buffer;
+    for (char& c : text)
+      if (c == '.') c = form_.decimal;
+    return text;
+  }
+  std::vector<float> responses_;
+};
+
+std::vector<std::string> Words(const std::vector<std::string>& texts) {
+  std::vector<std::string> words;
+  for (const std::string& t : texts) {
+    std::istringstream in(t);
+    for (std::string w; in >> w;) words.push_back(w);
+  }
+  return words;
+}
+
+TEST_P(CalBlockReplicates, EveryResponseIsPrintedWholeInTheLocalesForm) {
+  const std::vector<std::string> texts = PageTexts(0);
+  const std::vector<std::string> words = Words(texts);
+  for (const std::string& t : texts) EXPECT_LE(t.size(), 78u) << t;
+  for (float response : responses_) {
+    const std::string whole = Local(response);
+    EXPECT_EQ(std::count(words.begin(), words.end(), whole), 1) << whole;
+  }
+  // The responses of a level line, and of the lines it goes on to, are
+  // every one a whole response: none cut short.
+  std::vector<std::string> wholes;
+  for (float response : responses_) wholes.push_back(Local(response));
+  int responseLines = 0;
+  const auto own = std::find_if(texts.begin(), texts.end(),
+                                [](const std::string& t) { return t.find("Compound 3") != std::string::npos; });
+  ASSERT_NE(own, texts.end());
+  for (auto it = own + 1; it != texts.end(); ++it) {
+    const std::string& t = *it;
+    const size_t at = t.find("responses");
+    const bool more = t.rfind("          ", 0) == 0;
+    if (at == std::string::npos && !more) continue;
+    ++responseLines;
+    for (const std::string& w : Words({at == std::string::npos ? t : t.substr(at + 9)}))
+      EXPECT_NE(std::find(wholes.begin(), wholes.end(), w), wholes.end()) << w << " in " << t;
+  }
+  EXPECT_GE(responseLines, 6);
+  const std::string equation = "y = " + Local(0.0007525f) + " + " + Local(0.07604f) + " x";
+  auto holds = [&](const std::vector<std::string>& all) {
+    for (const std::string& t : all)
+      if (t.find(equation) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(holds(texts)) << equation;
+  EXPECT_TRUE(holds(PageTexts(1))) << equation;
+
+  SetOutputFormat(0);
+  char out[MAX_PATH] = "C:\\Data\\block.csv";
+  ASSERT_EQ(RPTS_MakeCalBlockReportsASCIIFile(kMethod, section_, kMethod, out), 1);
+  const std::vector<std::string> rows = Rows(ReadHost(out));
+  ASSERT_EQ(rows.size(), 8u) << ReadHost(out);
+  size_t next = 0;
+  for (size_t i = 5; i < 8; ++i) {
+    const std::vector<std::string> f = locale_numbers::SplitFields(rows[i], form_.list);
+    ASSERT_EQ(f.size(), 22u) << rows[i];
+    EXPECT_TRUE(locale_numbers::EveryNumberReads(f, form_)) << rows[i];
+    EXPECT_TRUE(locale_numbers::Shows(f[5], 0.0007525f, form_)) << rows[i];
+    EXPECT_TRUE(locale_numbers::Shows(f[6], 0.07604f, form_)) << rows[i];
+    EXPECT_EQ(f[4], equation);
+    EXPECT_TRUE(locale_numbers::Shows(f[10], 2.5 * double(i - 4), form_)) << rows[i];
+    for (size_t k = 0; k < 8; ++k) EXPECT_TRUE(locale_numbers::Shows(f[12 + k], responses_[next++], form_)) << rows[i];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, CalBlockReplicates, ::testing::Values("en-US", "de-DE"));
 
 }  // namespace

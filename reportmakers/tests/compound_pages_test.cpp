@@ -24,6 +24,8 @@
 #include "reportmakers/compound_pages.h"
 #include "reportmakers/report_format.h"
 #include "reportmakers/report_format_section.h"
+#include "reportmakers/results_header.h"
+#include "reportmakers/text_only_pages.h"
 #include "reportmakers/tests/report_text.h"
 #include "reportpages/reports_file.h"
 #include "reportpages/tests/page_records.h"
@@ -446,3 +448,78 @@ TEST_F(CompoundPages, AReportsFileThatFillsUpEndsTheReportAsNotMade) {
 }
 
 }  // namespace
+
+namespace {
+
+// The data file's own report format with the detail style for both kinds:
+// target rows and unidentified rows of these identifiers.
+void DetailStyleInDataFile(const char* section, const std::vector<uint16_t>& targetRows,
+                           const std::vector<uint16_t>& unknownRows) {
+  std::vector<uint8_t> f(r::kReportFormatSize);
+  ASSERT_TRUE(ReadReportFormat(kPagesSample, section, f.data()));
+  const uint32_t d = r::kCompoundOffset;
+  SetField<uint16_t>(f, d + offsetof(RPT_COMPOUND_DEFINITION, pageStyle), 3);
+  SetField<uint16_t>(f, d + offsetof(RPT_COMPOUND_DEFINITION, unknownPageStyle), 1);
+  const std::vector<uint8_t> targets = ColumnSet(targetRows), unknowns = ColumnSet(unknownRows);
+  std::memcpy(f.data() + d + offsetof(RPT_COMPOUND_DEFINITION, targetColumns), targets.data(), targets.size());
+  std::memcpy(f.data() + d + offsetof(RPT_COMPOUND_DEFINITION, unknownColumns), unknowns.data(), unknowns.size());
+  ASSERT_TRUE(WriteReportFormat(kPagesSample, section, f.data()));
+}
+
+}  // namespace
+
+// The detail style puts the compound's detail rows on a text-only page and
+// on a report made from controls, as it does on the compound pages.
+TEST_F(CompoundPages, TextOnlyPagesAndControlsReportsHoldTheDetailRows) {
+  plan_.reportUnknowns = 1;
+  plan_.removeIdentified = false;
+  Quantitate(true);
+  DetailStyleInDataFile(section_, {3, 56, 19}, {3, 57, 19});
+  std::vector<uint8_t> header(r::kResultsHeaderSize);
+  ASSERT_TRUE(RPTS_ReadResults(kPagesSample, header.data()));
+  const int targets = r::CompoundStepCount(header.data());
+  const int unknowns = r::UnidentifiedStepCount(header.data());
+  ASSERT_GT(targets, 2);
+  struct Case {
+    bool target;
+    int16_t index;
+  };
+  std::vector<Case> cases = {{true, 2}};
+  if (unknowns > 0) cases.push_back({false, int16_t(targets)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    std::vector<uint8_t> step(r::kResultStepSize);
+    ASSERT_TRUE(RPTS_ReadResultStep(kPagesSample, uint16_t(c.index), step.data()));
+    const std::string name(r::TextAt(step.data(), r::step::kName), strnlen(r::TextAt(step.data(), r::step::kName), r::step::kNameSize));
+    const char* kind = c.target ? "Identified" : nullptr;
+    auto holdsRows = [&](const std::vector<::Text>& texts) {
+      EXPECT_TRUE(Has(texts, "Peak Name"));
+      EXPECT_TRUE(Has(texts, name)) << name;
+      EXPECT_TRUE(Has(texts, "Result Type"));
+      if (kind) {
+        EXPECT_TRUE(Has(texts, kind));
+      }
+      EXPECT_TRUE(Has(texts, c.target ? "Result Index" : "Peak Number"));
+    };
+    int16_t used = 0, lines = 0, columns = 0;
+    HGLOBAL page = c.target ? RPTS_MakeTargetTextOnlyPage(kPagesSample, &prefs_, c.index, &used, &lines, &columns,
+                                                          nullptr, 0, 0)
+                            : RPTS_MakeUNIDTextOnlyPage(kPagesSample, &prefs_, c.index, &used, &lines, &columns,
+                                                        nullptr, 0, 0);
+    ASSERT_NE(page, nullptr);
+    holdsRows(Play(page).texts);
+    GlobalFree(page);
+    DeleteFileA(kReports);
+    char reports[MAX_PATH] = {};
+    std::snprintf(reports, sizeof reports, "%s", kReports);
+    ASSERT_EQ(c.target ? RPTS_MakeTargetReportFromControls(reports, &prefs_, kPagesSample, c.index, nullptr, nullptr,
+                                                           nullptr, 0, 0)
+                       : RPTS_MakeUNIDReportFromControls(reports, &prefs_, kPagesSample, c.index, nullptr, nullptr,
+                                                         nullptr, 0, 0),
+              1);
+    const auto pages = Pages();
+    ASSERT_EQ(pages.size(), 1u);
+    holdsRows(pages[0]);
+  }
+  EXPECT_GT(unknowns, 0) << "no unidentified step to show";
+}

@@ -30,6 +30,7 @@
 #include "reportpages/msr_functions.h"
 #include "reportpages/reports_file.h"
 #include "reportpages/tests/page_records.h"
+#include "reportmakers/tests/summary_truth.h"
 #include "testing/locale_numbers.h"
 #include "win/win_kernel.h"
 #include "win/win_paths.h"
@@ -160,6 +161,16 @@ class LocaleExports : public locale_numbers::InLocale<quant_test::EngineTest> {
       }
     return values;
   }
+  // The amounts each compound's statistics take.
+  std::map<std::string, std::vector<double>> Averaged() const {
+    std::map<std::string, summary_truth::Amounts> amounts;
+    for (const std::string& file : files_)
+      for (const STRUCT_RESULT_STEP& s : quant_run::ReadSteps(file.c_str()))
+        if (s.kind >= 0 && s.kind <= 3) amounts[quant_run::StepName(s)].Add(s);
+    std::map<std::string, std::vector<double>> out;
+    for (const auto& [name, a] : amounts) out[name] = a.Averaged();
+    return out;
+  }
 
   quant_run::Design design_;
   quant_run::MethodPlan plan_;
@@ -179,6 +190,7 @@ class LocaleExports : public locale_numbers::InLocale<quant_test::EngineTest> {
 
 TEST_P(LocaleExports, SummaryExportsPagesAndChartDataReadBackInTheLocale) {
   const auto stored = Stored();
+  const auto averaged = Averaged();
   ASSERT_GE(stored.size(), 4u);
   for (const Export& e : kExports) {
     SCOPED_TRACE(e.extension);
@@ -218,7 +230,7 @@ TEST_P(LocaleExports, SummaryExportsPagesAndChartDataReadBackInTheLocale) {
         const auto& v = stored.at(group);
         for (int k = 0; k < 4; ++k) {
           SCOPED_TRACE(line);
-          const Spread s = SpreadOf(v[k]);
+          const Spread s = SpreadOf(k == 3 ? averaged.at(group) : v[k]);
           const double want = f[8] == "Average:" ? s.mean : f[8] == "Std. Deviation:" ? s.sd : s.rsd;
           EXPECT_TRUE(Shows(f[size_t(9 + k)], want, form_)) << k;
         }

@@ -22,6 +22,7 @@
 #include "common/report_records.h"
 #include "common/results_access.h"
 #include "common/work_file.h"
+#include "fixtures/msfixtures.h"
 #include "holbrin/holbrin.h"
 #include "holbrin/dh_results_records.h"
 #include "quorna/quorna.h"
@@ -987,6 +988,156 @@ TEST_F(QuantitatedTables, NarrowTableAmountsKeepTheirFieldAndTheirUnitsWhole) {
       }
     EXPECT_TRUE(found) << "no amount with its whole units";
   }
+}
+
+// The texts of every stored page of a reports file.
+std::vector<::Text> StoredTexts(const char* reports) {
+  std::vector<::Text> texts;
+  CRptsFileHandler file(reports, nullptr);
+  for (int32_t p = 0; p < file.GetCountOfPages(); ++p)
+    for (const ::Text& t : PlayStored(file, p).texts) texts.push_back(t);
+  return texts;
+}
+
+int ColumnOf(const ::Text& t, int columns) { return int(std::lround(double(t.x) * columns / 32767.0)); }
+
+// A group's sums are printed whole on a page of either width: a sum that
+// would pass the line's end goes on a further line of the group.
+TEST_F(QuantitatedTables, GroupSumsArePrintedWholeOnNarrowAndWidePages) {
+  std::vector<uint8_t> bytes = SectionBytes(kTablesSample, RESULTS_SECTION);
+  for (int index : {1, 2}) {
+    uint8_t* st = bytes.data() + RESULTS_HEADER_SIZE + size_t(index) * RESULT_STEP_SIZE;
+    std::memset(st + offsetof(STRUCT_RESULT_STEP, groupName), 0, sizeof(STRUCT_RESULT_STEP::groupName));
+    std::memcpy(st + offsetof(STRUCT_RESULT_STEP, groupName), "Aromatics", 9);
+  }
+  PutSection(kTablesSample, RESULTS_SECTION, bytes);
+  const Section sec = ReadSection(kTablesSample);
+  double amount = 0, area = 0;
+  for (int index : {1, 2}) {
+    area += sec.steps[size_t(index)].area;
+    if (sec.steps[size_t(index)].amount > 0) amount += sec.steps[size_t(index)].amount;
+  }
+  ASSERT_GT(amount, 10.0);  // two digits at least before the point
+  ASSERT_EQ(Units(sec.steps[1]), Units(sec.steps[2]));
+  const std::string units = " " + Units(sec.steps[1]);
+  const auto set = TableColumnSet({56, 3, 6, 7, 8, 21}, 0);
+  const int16_t notation = kelt::prefs::DefaultGlobalPrefs().misc.scientificNotation;
+  for (const bool scientific : {true, false}) {
+    kelt::prefs::DefaultGlobalPrefs().misc.scientificNotation = scientific ? 1 : 0;
+    for (const int columns : {80, 140}) {
+      SCOPED_TRACE(std::to_string(columns) + (scientific ? " scientific" : " fixed"));
+      char reports[MAX_PATH] = "C:\\Data\\GROUPS.MSR";
+      DeleteFileA(reports);
+      {
+        CRptsFileHandler maker(nullptr);
+        ASSERT_TRUE(maker.MakeThisNewFile(reports));
+      }
+      STRUCT_REPORT_PREFS reportPrefs{};
+      KELT_ResetDefReportPrefs(&reportPrefs);
+      {
+        CReportOutput out(reports, &reportPrefs, int16_t(columns), columns == 80 ? 72 : 60, columns == 80 ? 2 : 1,
+                          REPORT_OUTPUT_PAGES);
+        EXPECT_TRUE(RPTS_WriteColumnResultsTable(&out, wf_, 0x07, set.data(), 1, 0, 2, 1, 2, int16_t(columns - 2)));
+        out.EndPage();
+      }
+      int amounts = 0, areas = 0;
+      for (const ::Text& t : StoredTexts(reports)) {
+        const std::string trimmed = report_text::Trim(t.text);
+        if (trimmed.size() > units.size() &&
+            trimmed.compare(trimmed.size() - units.size(), units.size(), units) == 0) {
+          ++amounts;
+          EXPECT_TRUE(Shows(report_text::Trim(trimmed.substr(0, trimmed.size() - units.size())), amount)) << t.text;
+          EXPECT_LE(ColumnOf(t, columns) + int(t.text.size()), columns) << t.text;
+        } else if (!trimmed.empty() && Shows(trimmed, area)) {
+          ++areas;
+        }
+      }
+      EXPECT_EQ(amounts, 1);
+      EXPECT_EQ(areas, 1);
+    }
+  }
+  kelt::prefs::DefaultGlobalPrefs().misc.scientificNotation = notation;
+}
+
+// Match lines name long libraries cut to the room before the entry number,
+// the cut marked, and every entry number whole.
+using MatchLines = quant_test::EngineTest;
+
+TEST_F(MatchLines, LongLibraryNamesStopBeforeTheEntryNumber) {
+  const char* data = "C:\\Data\\MATCHES.KMS";
+  msfix::DHPlan plan;
+  plan.unknowns = 3;
+  msfix::DHTruth truth;
+  ASSERT_TRUE(msfix::WriteProcessedDataFile(data, "C:\\Data\\MATCHES.MTH", plan, &truth));
+  const std::string library = "C:\\LIBRARY\\reference-compounds.msp";
+  {
+    HDHTABLE g = OpenGlobalTableForUpdate(data, truth.moduleId, truth.moduleAddress, "1");
+    ASSERT_NE(g, nullptr);
+    STRUCT_DH_GLOBAL_PARAMS global;
+    ASSERT_TRUE(ReadGlobalTable(g, &global));
+    std::memset(global.libraryList, 0, sizeof global.libraryList);
+    std::memcpy(global.libraryList, library.c_str(), library.size());
+    ASSERT_TRUE(WriteGlobalTable(g, &global));
+    FreeDHRecordSet(g);
+  }
+  // Every hit from that library, the method's first.
+  std::vector<uint8_t> tics = SectionBytes(data, TICS_SECTION);
+  const std::string old = "C:\\LIBRARY\\MAINLIB.MSP";
+  int renamed = 0;
+  for (size_t at = 0; at + old.size() <= tics.size(); ++at)
+    if (std::memcmp(tics.data() + at, old.data(), old.size()) == 0) {
+      std::memcpy(tics.data() + at, library.c_str(), library.size() + 1);
+      ++renamed;
+    }
+  ASSERT_EQ(renamed, 9);
+  PutSection(data, TICS_SECTION, tics);
+  std::vector<uint8_t> results = SectionBytes(data, RESULTS_SECTION);
+  const size_t first = truth.compounds.size();
+  for (size_t u = 0; u < 3; ++u) {
+    const int16_t zero = 0;
+    std::memcpy(results.data() + RESULTS_HEADER_SIZE + (first + u) * RESULT_STEP_SIZE +
+                    offsetof(STRUCT_RESULT_STEP, ticIndex),
+                &zero, sizeof zero);
+  }
+  PutSection(data, RESULTS_SECTION, results);
+
+  STRUCT_WORK_FILE* wf = MakeWorkFileStruct(data, 0);
+  ASSERT_NE(wf, nullptr);
+  char reports[MAX_PATH] = "C:\\Data\\MATCHES.MSR";
+  {
+    CRptsFileHandler maker(nullptr);
+    ASSERT_TRUE(maker.MakeThisNewFile(reports));
+  }
+  STRUCT_REPORT_PREFS prefs{};
+  KELT_ResetDefReportPrefs(&prefs);
+  const auto set = TableColumnSet({56, 3, 22, 43, 6}, 0);
+  {
+    CReportOutput out(reports, &prefs, 80, 72, 2, REPORT_OUTPUT_PAGES);
+    EXPECT_TRUE(RPTS_WriteColumnResultsTable(&out, wf, 0x38, set.data(), 0, 0, 2, 0, 2, 78));
+    out.EndPage();
+  }
+  FreeWorkFileStruct(wf);
+  const std::vector<::Text> texts = StoredTexts(reports);
+  int lines = 0;
+  for (const ::Text& name : texts) {
+    if (name.text.find(".msp") == std::string::npos) continue;
+    ++lines;
+    SCOPED_TRACE(name.text);
+    EXPECT_TRUE(name.text == "reference-compounds.msp" || name.text.rfind("...", 0) == 0);
+    // The entry number on the same line, whole.
+    const ::Text* entry = nullptr;
+    for (const ::Text& t : texts)
+      if (t.y == name.y && ColumnOf(t, 80) > ColumnOf(name, 80) && !report_text::Trim(t.text).empty() &&
+          (!entry || t.x < entry->x))
+        entry = &t;
+    ASSERT_NE(entry, nullptr);
+    const std::string digits = report_text::Trim(entry->text);
+    const int number = std::atoi(digits.c_str());
+    EXPECT_TRUE(number >= 1000 && number < 1030 && number % 10 < 3) << digits;
+    const int digitColumn = ColumnOf(*entry, 80) + int(entry->text.find_first_not_of(' '));
+    EXPECT_LT(ColumnOf(name, 80) + int(name.text.size()), digitColumn);
+  }
+  EXPECT_EQ(lines, 9);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "reportmakers/control_charts.h"
 #include "reportmakers/report_format_section.h"
 #include "reportmakers/summary_report.h"
+#include "reportmakers/tests/summary_truth.h"
 #include "reportpages/msr_functions.h"
 #include "reportpages/reports_file.h"
 #include "reportpages/tests/page_records.h"
@@ -251,6 +252,7 @@ TEST_F(BatchSummary, EveryStatisticMatchesAnIndependentComputation) {
     int rows = 0;
     std::vector<double> v[4];  // retention time, area, height, amount
     int charted = 0;           // amounts of the rows found (a missing compound has none)
+    summary_truth::Amounts amounts;  // what the statistics take
   };
   std::map<std::string, Values> truth;
   int missing = 0;
@@ -268,6 +270,7 @@ TEST_F(BatchSummary, EveryStatisticMatchesAnIndependentComputation) {
       g.v[1].push_back(s.area);
       g.v[2].push_back(s.height);
       if (s.amount >= 0) g.v[3].push_back(s.amount);
+      g.amounts.Add(s);
     }
   }
   ASSERT_GE(truth.size(), 4u);
@@ -314,14 +317,15 @@ TEST_F(BatchSummary, EveryStatisticMatchesAnIndependentComputation) {
       SCOPED_TRACE(k);
       const Stats want = Of(t.v[k]);
       const Stats rows = Of(p.v[k]);
+      const Stats averaged = k == 3 ? Of(t.amounts.Averaged()) : want;
       EXPECT_EQ(rows.n, want.n);
       // Minimum and maximum of the printed rows are the results'.
       EXPECT_NEAR(rows.min, want.min, meanTol[k] + relTol[k] * std::fabs(want.min));
       EXPECT_NEAR(rows.max, want.max, meanTol[k] + relTol[k] * std::fabs(want.max));
       ASSERT_EQ(p.stats[0].size(), 4u);
-      EXPECT_NEAR(Number(p.stats[0][k]), want.mean, meanTol[k] + relTol[k] * std::fabs(want.mean));
-      EXPECT_NEAR(Number(p.stats[1][k]), want.sd, sdTol[k] + 1e-6 * want.sd);
-      EXPECT_NEAR(Number(p.stats[2][k]), want.rsd, 6e-5 + 1e-6 * want.rsd);
+      EXPECT_NEAR(Number(p.stats[0][k]), averaged.mean, meanTol[k] + relTol[k] * std::fabs(averaged.mean));
+      EXPECT_NEAR(Number(p.stats[1][k]), averaged.sd, sdTol[k] + 1e-6 * averaged.sd);
+      EXPECT_NEAR(Number(p.stats[2][k]), averaged.rsd, 6e-5 + 1e-6 * averaged.rsd);
     }
   }
 
@@ -903,6 +907,99 @@ TEST_F(Charts, ATabSeparatedSummaryWithQuotesInItsTextsKeepsEveryRowAsWide) {
     quoteSeen = quoteSeen || line.find("n\"g") != std::string::npos;
   }
   EXPECT_TRUE(quoteSeen);
+}
+
+}  // namespace
+
+namespace {
+
+// The statistics lines of a tab-separated summary: label -> the four cells
+// (time, area, height, amount) and the units cell.
+struct StatisticsLines {
+  std::vector<std::vector<std::string>> averages;
+  std::vector<std::string> notes;
+};
+
+StatisticsLines StatisticsOf(const char* path) {
+  StatisticsLines s;
+  for (const std::string& line : Lines(ReadText(path))) {
+    const auto f = Fields(line);
+    if (f.size() >= 14 && f[8] == "Average:") s.averages.push_back({f[9], f[10], f[11], f[12], f[13]});
+    if (f.size() >= 9 && f[8].rfind("Amount statistics", 0) == 0) s.notes.push_back(f[8]);
+  }
+  return s;
+}
+
+// Injections of one sample grouped by their whole sample IDs: "S1" and
+// "S10" are two samples, each with both its injections.
+TEST_F(Charts, ASampleIdSummaryKeepsEachSamplesInjectionsTogether) {
+  namespace ms = morvex::summary;
+  ms::RowList rows(ms::kSampleId, ms::kNone, ms::kNone, 19);
+  const struct {
+    const char* id;
+    float amount;
+  } batch[] = {{"S1", 10.0f}, {"S10", 20.0f}, {"S1", 12.0f}, {"S10", 22.0f}};
+  uint16_t line = 0;
+  for (const auto& b : batch) {
+    STRUCT_SUMMARY_ROW r = Row(++line, "Pyrene", b.amount, 1e5f * b.amount, "C:\\Data\\RUN.KMS");
+    std::snprintf(r.sampleId, sizeof r.sampleId, "%s", b.id);
+    rows.Add(r);
+  }
+  const STRUCT_SUMMARY_ROW_LIST list = rows.View();
+  ASSERT_EQ(list.count, 4);
+  auto format = ChartFormat(1, 0, 0, 1);
+  SetField<int16_t>(format, 2745, ms::kSampleId);
+  SetField<uint16_t>(format, 2751, 19);
+  for (uint32_t k = 0; k < 4; ++k) SetField<int16_t>(format, 2796 + 2 * k, 1);
+  // The engine orders the rows by whole IDs: each sample's injections together.
+  std::vector<std::string> order;
+  for (int32_t i = 0; i < list.count; ++i) order.push_back(list.rows[i]->sampleId);
+  EXPECT_EQ(order, (std::vector<std::string>{"S1", "S1", "S10", "S10"}));
+  char name[MAX_PATH] = "C:\\Data\\samples.txt";
+  EXPECT_EQ(RPTS_MakeSummaryReport(SUMMARY_REPORT_TEXT, name, nullptr, "C:\\Data\\BATCH.SEQ", &list, format.data()), 0);
+  const StatisticsLines s = StatisticsOf(name);
+  ASSERT_EQ(s.averages.size(), 2u);
+  EXPECT_NEAR(Number(s.averages[0][3]), 11.0, 0.006);
+  EXPECT_NEAR(Number(s.averages[1][3]), 21.0, 0.006);
+}
+
+// A group's amount statistics take the rows in the group's units only: a
+// blank reported in raw counts and a failed compound's raw response are
+// left out and named under the statistics, whichever row comes first.
+TEST_F(Charts, AGroupsAverageAmountTakesOnlyTheRowsInItsUnits) {
+  rows_.clear();
+  view_.clear();
+  rows_.push_back(Row(1, "Pyrene", 5000.0f, 5e5f, "C:\\Data\\BLANK.KMS"));
+  std::snprintf(rows_.back().units, sizeof rows_.back().units, "Counts");
+  rows_.push_back(Row(2, "Pyrene", 10.0f, 5e5f, "C:\\Data\\S1.KMS"));
+  rows_.push_back(Row(3, "Pyrene", 9999.0f, 5e5f, "C:\\Data\\S2.KMS"));
+  rows_.back().resultType = 2;  // failed: its amount is its raw response
+  rows_.push_back(Row(4, "Pyrene", 12.0f, 5e5f, "C:\\Data\\S3.KMS"));
+  for (auto& r : rows_) view_.push_back(&r);
+  auto format = ChartFormat(1, 0, 0, 1);
+  for (uint32_t k = 0; k < 4; ++k) SetField<int16_t>(format, 2796 + 2 * k, 1);
+  const STRUCT_SUMMARY_ROW_LIST list = List();
+  char name[MAX_PATH] = "C:\\Data\\units.txt";
+  EXPECT_EQ(RPTS_MakeSummaryReport(SUMMARY_REPORT_TEXT, name, nullptr, "C:\\Data\\BATCH.SEQ", &list, format.data()), 0);
+  const StatisticsLines s = StatisticsOf(name);
+  ASSERT_EQ(s.averages.size(), 1u);
+  EXPECT_NEAR(Number(s.averages[0][3]), 11.0, 0.006) << s.averages[0][3];
+  EXPECT_EQ(s.averages[0][4], "ng");
+  EXPECT_EQ(s.notes, std::vector<std::string>{"Amount statistics leave out 1 row in other units and 1 failed row"});
+  // On pages the average is headed by the same units.
+  char pages[MAX_PATH] = "C:\\Data\\units.msr";
+  ASSERT_EQ(RPTS_MakeSummaryReport(SUMMARY_REPORT_PAGES, pages, nullptr, "C:\\Data\\BATCH.SEQ", &list, format.data()),
+            1);
+  CRptsFileHandler file(pages, nullptr);
+  bool average = false, counts = false;
+  for (int p = 0; p < file.GetCountOfPages(); ++p)
+    for (const Text& t : PlayStored(file, p).texts) {
+      const std::string trimmed = t.text.substr(t.text.find_first_not_of(' ') == std::string::npos ? 0 : t.text.find_first_not_of(' '));
+      average = average || trimmed == "11.00 ng";
+      counts = counts || t.text.find("11 Counts") != std::string::npos;
+    }
+  EXPECT_TRUE(average);
+  EXPECT_FALSE(counts);
 }
 
 }  // namespace

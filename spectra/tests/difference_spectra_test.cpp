@@ -2,12 +2,15 @@
 // TIC spectra from processed results.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "common/tests/startup_root_fixture.h"
 #include "fixtures/msfixtures.h"
+#include "holbrin/dh_results_records.h"
+#include "orvik32/orvik32.h"
 #include "spectra/other_spectra.h"
 #include "spectra/tests/spectrum_test_records.h"
 
@@ -299,16 +302,22 @@ TEST(KindCopies, ListCopyHasNoAttachedBlockAndNistCopyIsDeep) {
   REF_EX_Free(r2);
 }
 
-using TicSpectra = StartupRootTest;
+class TicSpectra : public StartupRootTest {
+ protected:
+  // A processed run with n peaks outside its method, found by library search.
+  void Processed(const char* data, const char* method, int unknowns, msfix::DHTruth* truth) {
+    Attach();
+    std::filesystem::create_directories(Host("C:\\Data"));
+    msfix::DHPlan plan;
+    plan.unknowns = unknowns;
+    ASSERT_TRUE(msfix::WriteProcessedDataFile(data, method, plan, truth));
+  }
+};
 
 TEST_F(TicSpectra, LibraryHitsOfAnUnknownPeak) {
-  Attach();
-  std::filesystem::create_directories(Host("C:\\Data"));
-  msfix::DHPlan plan;
-  plan.unknowns = 1;
   msfix::DHTruth truth;
   const char* data = "C:\\Data\\PROC01.KMS";
-  ASSERT_TRUE(msfix::WriteProcessedDataFile(data, "C:\\Data\\PROC01.MTH", plan, &truth));
+  ASSERT_NO_FATAL_FAILURE(Processed(data, "C:\\Data\\PROC01.MTH", 1, &truth));
   const uint16_t step = uint16_t(truth.compounds.size());
   for (int16_t hit = 0; hit < 3; ++hit) {
     STRUCT_SPT_PLUS* spt = TIC_ReadSpectrum(data, step, hit);
@@ -327,4 +336,37 @@ TEST_F(TicSpectra, LibraryHitsOfAnUnknownPeak) {
   EXPECT_EQ(TIC_ReadSpectrum(data, step, 3), nullptr);  // three hits only
   EXPECT_EQ(TIC_ReadSpectrum(data, 0, 0), nullptr);     // an identified compound has none
   EXPECT_EQ(TIC_ReadSpectrum("C:\\Data\\NONE.KMS", step, 0), nullptr);
+}
+
+// The hit records of a step are found by its TIC number, not by the library
+// its first hit came from: with every hit from the method's first library
+// (index 0), each peak still reads its own records.
+TEST_F(TicSpectra, EachPeakReadsItsOwnHitRecords) {
+  msfix::DHTruth truth;
+  const char* data = "C:\\Data\\PROC03.KMS";
+  ASSERT_NO_FATAL_FAILURE(Processed(data, "C:\\Data\\PROC03.MTH", 3, &truth));
+  const uint16_t first = uint16_t(truth.compounds.size());
+  {
+    HSECTION results = OpenSection(data, RESULTS_SECTION, nullptr);
+    ASSERT_NE(results, nullptr);
+    const int16_t library = 0;
+    for (uint16_t u = 0; u < 3; ++u) {
+      const int32_t at = int32_t(RESULTS_HEADER_SIZE + (first + u) * RESULT_STEP_SIZE +
+                                 offsetof(STRUCT_RESULT_STEP, ticIndex));
+      SeekSection(results, at, 0);
+      ASSERT_EQ(WriteSection(results, &library, sizeof library), sizeof library);
+    }
+    ASSERT_TRUE(CloseSection(results));
+  }
+  for (uint16_t u = 0; u < 3; ++u) {
+    for (int16_t hit = 0; hit < 3; ++hit) {
+      STRUCT_SPT_PLUS* spt = TIC_ReadSpectrum(data, uint16_t(first + u), hit);
+      ASSERT_NE(spt, nullptr) << u << " " << hit;
+      EXPECT_EQ(+spt->ticSpt->entryNumber, int32_t(1000 + 10 * u + hit)) << u << " " << hit;
+      if (hit == 0) {
+        EXPECT_STREQ(spt->name, truth.unknowns[u].name.c_str()) << u;
+      }
+      PlusSpt_Free(spt);
+    }
+  }
 }
