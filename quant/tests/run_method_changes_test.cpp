@@ -270,6 +270,28 @@ TEST_F(RunMethodChangesTest, ACalibrationThatFailsLeavesTheMethodAsItWas) {
   EXPECT_GT(failed, 0);
 }
 
+// An inactive analyte's curve is fitted again by a calibration of its
+// standard; the analytes stored after it keep that fit in the method.
+TEST_F(RunMethodChangesTest, AnInactiveAnalytesNewFitStaysInTheMethod) {
+  const RunCase c{"", 3, false, {}, -1, SAMPLE_CALIBRATION, 0.0, 0};
+  ASSERT_NO_FATAL_FAILURE(WriteMethod(c));
+  ASSERT_TRUE(Calibrate(nullptr, kMethod, design_, method_, "C:\\Data", MethodPlan{}.levels));
+  std::vector<STRUCT_DH_COMPOUND> cs = Compounds();
+  ASSERT_EQ(cs.size(), size_t(kCompounds));
+  const STRUCT_DH_COMPOUND fitted = cs[1];
+  ASSERT_NE(fitted.coefficients[1], 0.0f);
+  // The analyte at 6 minutes is switched off with its curve cleared.
+  cs[1].usesInternalStandard = 0;
+  std::memset(cs[1].coefficients, 0, sizeof cs[1].coefficients);
+  ASSERT_NO_FATAL_FAILURE(PutCompounds(cs));
+  ASSERT_TRUE(WriteSample(kSample, 0.0, LevelAmounts(0)));
+  ASSERT_TRUE(Quantitate(nullptr, kSample, kMethod, SAMPLE_CALIBRATION, 0));
+  const std::vector<STRUCT_DH_COMPOUND> after = Compounds();
+  ASSERT_EQ(after.size(), size_t(kCompounds));
+  EXPECT_NEAR(after[1].coefficients[1], fitted.coefficients[1], 1e-6 * std::fabs(fitted.coefficients[1]));
+  EXPECT_EQ(+after[2].levels[0].count, 2);  // the analyte after it has the new point
+}
+
 // Redone by hand after the method was edited, a step is redone for the
 // compound it names, found by its number; a step whose compound the method
 // no longer holds is refused and the results stay as they were.
