@@ -3,7 +3,10 @@
 // The results are built in a temporary sectioned file (the results cache)
 // and reach the data file only at the end, all three sections in one
 // commit: a run that stops, fails or is killed leaves the data file's
-// earlier results as they were.
+// earlier results as they were. What the run changes in its method (moved
+// times, calibration points, log rows) is kept in a copy of the method's
+// tables and reaches the method right after the results, in one commit:
+// a run that returns 0 leaves the method as it was.
 #include "quant/quantitation_run.h"
 
 #include <cmath>

@@ -99,7 +99,7 @@ class RunMethodChangesTest : public EngineTest, public ::testing::WithParamInter
     std::vector<STRUCT_DH_COMPOUND> cs = Compounds();
     ASSERT_EQ(cs.size(), size_t(kCompounds));
     for (int i = 0; i < kCompounds; ++i) {
-      ASSERT_EQ(cs[size_t(i)].retentionTime, uint32_t(MethodTime(i) * 1000));
+      ASSERT_EQ(+cs[size_t(i)].retentionTime, uint32_t(MethodTime(i) * 1000));
       cs[size_t(i)].flags &= uint16_t(~(quant::kFlagReference | quant::kFlagMarker));
       if (std::find(c.references.begin(), c.references.end(), i) != c.references.end())
         cs[size_t(i)].flags |= quant::kFlagReference;
@@ -185,7 +185,7 @@ TEST_P(RunMethodChangesTest, TheRelativeTimeTestReadsTheTimesTheRunStartedWith) 
       const double rrtExpected = (expected[size_t(i)] - kDeadTime) / (expected[size_t(against)] - kDeadTime);
       EXPECT_NEAR(st.expectedRelativeTime, rrtExpected, 1e-3);
       if (i == against) {
-        EXPECT_EQ(st.expectedRelativeTime, 1.0f);
+        EXPECT_EQ(+st.expectedRelativeTime, 1.0f);
       }
       // No case sits on the tolerance's edge.
       const double off = std::fabs(rrt - rrtExpected);
@@ -279,7 +279,7 @@ TEST_F(RunMethodChangesTest, AnInactiveAnalytesNewFitStaysInTheMethod) {
   std::vector<STRUCT_DH_COMPOUND> cs = Compounds();
   ASSERT_EQ(cs.size(), size_t(kCompounds));
   const STRUCT_DH_COMPOUND fitted = cs[1];
-  ASSERT_NE(fitted.coefficients[1], 0.0f);
+  ASSERT_NE(+fitted.coefficients[1], 0.0f);
   // The analyte at 6 minutes is switched off with its curve cleared.
   cs[1].usesInternalStandard = 0;
   std::memset(cs[1].coefficients, 0, sizeof cs[1].coefficients);
@@ -323,7 +323,7 @@ TEST_F(RunMethodChangesTest, ARedoActsOnTheCompoundItsStepNames) {
                                                   INTEGRATE_AUTOMATIC, 0.0, 0);
     if (edit == kDeleteItself) {
       EXPECT_FALSE(ok);
-      EXPECT_EQ(Bytes(RESULTS_SECTION, kSample), results);
+      EXPECT_TRUE(Bytes(RESULTS_SECTION, kSample) == results) << "the results changed";
       continue;
     }
     ASSERT_TRUE(ok);
@@ -331,8 +331,8 @@ TEST_F(RunMethodChangesTest, ARedoActsOnTheCompoundItsStepNames) {
     ASSERT_GE(steps.size(), 5u);
     EXPECT_EQ(StepName(steps[2]), third);
     EXPECT_NEAR(steps[2].amount, 15.0, 0.3);
-    EXPECT_EQ(std::count_if(steps.begin(), steps.end(), [&](const STRUCT_RESULT_STEP& s) { return StepName(s) == fourth; }),
-              1);
+    const auto named = [&](const STRUCT_RESULT_STEP& s) { return StepName(s) == fourth; };
+    EXPECT_EQ(std::count_if(steps.begin(), steps.end(), named), 1);
   }
 }
 
