@@ -3,7 +3,10 @@
 // The results are built in a temporary sectioned file (the results cache)
 // and reach the data file only at the end, all three sections in one
 // commit: a run that stops, fails or is killed leaves the data file's
-// earlier results as they were.
+// earlier results as they were. What the run changes in its method (moved
+// times, calibration points, log rows) is kept in a copy of the method's
+// tables and reaches the method right after the results, in one commit:
+// a run that returns 0 leaves the method as it was.
 #include "quant/quantitation_run.h"
 
 #include <cmath>
@@ -13,6 +16,7 @@
 #include "quant/calibration_points.h"
 #include "common/result_codes.h"
 #include "quant/section_names.h"
+#include "orvik32/whole_sections.h"
 #include "win/win_crt.h"
 
 namespace morvex_run {
@@ -75,6 +79,8 @@ namespace {
 using namespace morvex_run;
 
 constexpr char kClaimOwner[] = "MS Data Handling";
+// The method's tables a run changes: its compounds and its calibration log.
+constexpr const char* kMethodTablesChanged[] = {"PeakTable", "CalibrationLog"};
 constexpr uint32_t kClaimWaitMs = 30000;
 
 double ResponseFactor(const STRUCT_DH_COMPOUND& c) {
@@ -320,6 +326,12 @@ BOOL Run::Execute() {
   const bool integrate = global_.quant.calculationType != 1;
   HDHTABLE table = integrate ? OpenDHRecordSetForUpdate(methodFile_, id_, address_, "1")
                              : OpenDHRecordSet(methodFile_, id_, address_, "1");
+  if (integrate && table) {
+    // The method may be written; the run works on its copy until the
+    // results are committed.
+    FreeDHRecordSet(table);
+    table = BeginMethodChanges() ? OpenDHRecordSetForUpdate(MethodTables(), id_, address_, "1") : nullptr;
+  }
   struct FreeTable {
     HDHTABLE t;
     ~FreeTable() {
@@ -351,10 +363,9 @@ BOOL Run::Execute() {
       dataRecords_.Write();
       // The calibration log's entry for this sample.
       if (Calibration()) {
-        if (HDHTABLE log = OpenCalibrationLog(methodFile_, id_, address_, true)) {
-          PutDHRecord(log, std::min<int32_t>(calibrationRow_, CountDHRecords(log)), &calibrationEntry_);
-          FreeDHRecordSet(log);
-        }
+        HDHTABLE log = OpenCalibrationLog(MethodTables(), id_, address_, true);
+        Stored(log && PutDHRecord(log, std::min<int32_t>(calibrationRow_, CountDHRecords(log)), &calibrationEntry_));
+        if (log) FreeDHRecordSet(log);
       }
       // Corrected expected times into the method.
       if (haveRefs_ && !(Calibration() && (global_.rtUpdateFlags & 0x1))) {
@@ -457,6 +468,12 @@ bool Run::GroupsInTable(HDHTABLE table, int32_t n) {
 }
 
 bool Run::FinishResults(const char* failure) {
+  // A change the run could not keep for the method stops it before the
+  // results land: it returns 0 and nothing has changed.
+  if (methodIncomplete_) {
+    MethodNotWritten();
+    return false;
+  }
   DH_QUANT_BLOCK block = global_.quant;
   if (Calibration()) block.integration356 = 0;
   CompoundRRTAndPercent(cache_.path, &block, rrtReference_);
@@ -465,8 +482,8 @@ bool Run::FinishResults(const char* failure) {
   const auto logs = [this] {
     if (Calibration()) {
       char name[128] = {};
-      if (BuildDHSectionName(name, "CalibrationLog", id_, address_, "1") && SectionExists(methodFile_, name))
-        CopySection(methodFile_, name, dataFile_, name);
+      if (BuildDHSectionName(name, "CalibrationLog", id_, address_, "1") && SectionExists(MethodTables(), name))
+        CopySection(MethodTables(), name, dataFile_, name);
     }
     WriteRecalcLog(dataFile_, methodFile_, options_, caller_, &header_, id_, address_, "1");
   };
@@ -479,6 +496,62 @@ bool Run::FinishResults(const char* failure) {
     return false;
   }
   cache_.Remove();
+  return CommitMethodChanges();
+}
+
+bool Run::BeginMethodChanges() {
+  if (methodWork_.path[0]) return true;
+  if (!MakeTempSectionFile("ccc", methodWork_.path)) return false;
+  for (const char* base : kMethodTablesChanged) {
+    char name[128] = {};
+    if (!BuildDHSectionName(name, base, id_, address_, "1") ||
+        (SectionExists(methodFile_, name) && !CopySection(methodFile_, name, methodWork_.path, name))) {
+      methodWork_.Remove();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Run::CommitMethodChanges() {
+  if (!methodWork_.path[0]) return true;
+  // Only the tables the run changed: a run quantitated again changes none.
+  std::vector<std::string> changed;
+  for (const char* base : kMethodTablesChanged) {
+    char name[128] = {};
+    std::vector<uint8_t> now, before;
+    if (!BuildDHSectionName(name, base, id_, address_, "1") || !SectionExists(methodWork_.path, name)) continue;
+    if (!orvik::ReadWholeSection(methodWork_.path, name, &now)) {
+      MethodNotWritten();
+      return false;
+    }
+    if (SectionExists(methodFile_, name) && orvik::ReadWholeSection(methodFile_, name, &before) && before == now)
+      continue;
+    changed.emplace_back(name);
+  }
+  if (changed.empty()) return true;
+  orvik::FileChange change(methodFile_);
+  bool ok = change.held();
+  for (const std::string& name : changed)
+    ok = ok && CopySection(methodWork_.path, name.c_str(), methodFile_, name.c_str()) != FALSE;
+  if (!ok || !change.Commit()) {
+    MethodNotWritten();
+    return false;
+  }
+  return true;
+}
+
+void Run::KeepStartedRecords(HDHTABLE table, int32_t n) {
+  started_.assign(size_t(std::max<int32_t>(n, 0)), std::nullopt);
+  for (int32_t i = 0; i < n; ++i) {
+    STRUCT_DH_COMPOUND c;
+    if (GetDHRecord(table, i, &c)) started_[size_t(i)] = c;
+  }
+}
+
+bool Run::StartedRecord(int32_t index, STRUCT_DH_COMPOUND* record) const {
+  if (index < 0 || size_t(index) >= started_.size() || !started_[size_t(index)]) return false;
+  *record = *started_[size_t(index)];
   return true;
 }
 
@@ -534,6 +607,12 @@ bool Run::PrepareCompounds(HDHTABLE table, int32_t n) {
       rrtReference_ = found;
       markerExpected_ = expected;
       markerFound_ = found;
+      // Which compound it was: the first marker of the expected time found.
+      for (int32_t i = 0; i < n && markerIndex_ < 0; ++i) {
+        STRUCT_DH_COMPOUND c;
+        if (GetDHRecord(table, i, &c) && (c.flags & quant::kFlagMarker) && float(c.retentionTime / 1000.0) == expected)
+          markerIndex_ = i;
+      }
     }
   }
   int16_t failed = 0;
@@ -547,6 +626,12 @@ bool Run::PrepareCompounds(HDHTABLE table, int32_t n) {
     MethodNotWritten();
     return false;
   }
+  // What the tests read from here on: every compound as the run starts,
+  // at its corrected time. The marker's expected time is one of them, as
+  // the compounds it is compared with hold theirs.
+  KeepStartedRecords(table, n);
+  STRUCT_DH_COMPOUND marker;
+  if (StartedRecord(markerIndex_, &marker)) markerExpected_ = float(marker.retentionTime * 0.001);
   if (failed) {
     rawFlag_ = 1;
     Note(window_, "No Reference Compounds found. Reporting raw results for all compounds.");
@@ -588,7 +673,7 @@ bool Run::PrepareCompounds(HDHTABLE table, int32_t n) {
       calibrationRow_ = FindCalibrationRow(dataFile_, name, id_, address_, calibrationEntry_.sampleKey);
       rowKnown_ = calibrationRow_ >= 0;
       if (!rowKnown_) {
-        HDHTABLE log = OpenCalibrationLog(methodFile_, id_, address_, true);
+        HDHTABLE log = OpenCalibrationLog(MethodTables(), id_, address_, true);
         calibrationRow_ = log ? std::max<int32_t>(CountDHRecords(log), 0) : 0;
         if (log) FreeDHRecordSet(log);
       }
@@ -630,8 +715,9 @@ void Run::Compound(HDHTABLE table, int32_t index, bool standardsPass) {
       const int16_t group = c.internalStandard;
       const bool haveStandard = GroupInTable(group) && groupCompound_[group] >= 0 &&
                                 GetDHRecord(table, groupCompound_[group], &standard);
-      RecalibrateInactiveAnalyte(methodFile_, id_, address_, "1", index, &c, haveStandard ? &standard : nullptr,
-                                 &global_.quant, options_, rawFlag_, rawFlag_);
+      if (RecalibrateInactiveAnalyte(MethodTables(), id_, address_, "1", index, &c, haveStandard ? &standard : nullptr,
+                                     &global_.quant, options_, rawFlag_, rawFlag_))
+        Stored(PutDHRecord(table, index, &c) != FALSE);  // the run's open table holds it too
     }
     Progress();
     return;
@@ -659,7 +745,9 @@ void Run::Compound(HDHTABLE table, int32_t index, bool standardsPass) {
     step.standardArea = standardStep.area;
     step.standardHeight = standardStep.height;
     step.standardRetentionTime = standardStep.retentionTime;
-    haveStandardRecord = groupCompound_[group] >= 0 && GetDHRecord(table, groupCompound_[group], &standardRecord);
+    // The standard as the run started: the first pass may have stored
+    // the time it found in the method's table.
+    haveStandardRecord = StartedRecord(groupCompound_[group], &standardRecord);
     if (standardStep.kind != RESULT_KIND_MISSING) {
       standardFound = true;
       descriptor.kind = 2;
@@ -840,7 +928,7 @@ void Run::UseResponse(HDHTABLE table, int32_t index, bool standardsPass, bool st
       quant::UpdateManualCalibrationPoint(&c, Level(), true, point, step.peakFlag, calibrationRow_, average,
                                           &global_.quant, EarlierShare(c, standardsPass, standardScale));
     }
-    PutDHRecord(table, index, &c);
+    Stored(PutDHRecord(table, index, &c) != FALSE);
     STRUCT_DH_COMPOUND restored = c;
     RestoreCompoundCalFields(&restored, &saved);
     dataRecords_.Put(dataFile_, id_, address_, "1", index, restored);

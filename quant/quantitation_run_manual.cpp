@@ -135,8 +135,9 @@ void Run::RedoAnalytesOf(HDHTABLE table, int32_t n, int32_t g1, int32_t standard
       STRUCT_DH_COMPOUND a;
       if (k == standardIndex || !GetDHRecord(table, k, &a) || int32_t(a.compoundNumber) != st.compoundNumber) continue;
       if (!a.usesInternalStandard) {
-        RecalibrateInactiveAnalyte(methodFile_, id_, address_, "1", k, &a, &standard, &global_.quant, options_,
-                                   rawFlag_, rawFlag_);
+        if (RecalibrateInactiveAnalyte(MethodTables(), id_, address_, "1", k, &a, &standard, &global_.quant,
+                                       options_, rawFlag_, rawFlag_))
+          Stored(PutDHRecord(table, k, &a) != FALSE);  // the run's open table holds it too
         break;
       }
       // The analyte's run as stored, when it was; the integration names
@@ -166,9 +167,18 @@ void Run::UpdateExpectedTimes(HDHTABLE table, int32_t n) {
     if (!GetDHRecord(table, i, &c) || !c.usesInternalStandard) continue;
     if (refTimes_[i + 1].found > 0) {
       c.retentionTime = CorrectedThousandths(refTimes_[i + 1].found);
-      PutDHRecord(table, i, &c);
+      Stored(PutDHRecord(table, i, &c) != FALSE);
     }
   }
+}
+
+int32_t Run::IndexOfCompound(HDHTABLE table, int32_t n, int32_t compoundNumber, int32_t hint) const {
+  STRUCT_DH_COMPOUND c;
+  if (hint >= 0 && hint < n && GetDHRecord(table, hint, &c) && int32_t(c.compoundNumber) == compoundNumber)
+    return hint;
+  for (int32_t i = 0; i < n; ++i)
+    if (GetDHRecord(table, i, &c) && int32_t(c.compoundNumber) == compoundNumber) return i;
+  return -1;
 }
 
 BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundIndex, int16_t stepIndex, int16_t mode,
@@ -286,6 +296,12 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
       return FALSE;
     }
     HDHTABLE table = OpenDHRecordSetForUpdate(methodFile_, id_, address_, "1");
+    if (table) {
+      // The method may be written; the run works on its copy until the
+      // results are committed.
+      FreeDHRecordSet(table);
+      table = BeginMethodChanges() ? OpenDHRecordSetForUpdate(MethodTables(), id_, address_, "1") : nullptr;
+    }
     if (!table) {
       Error(window_, "Can't open Compound Table");
       return FALSE;
@@ -302,9 +318,14 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
       return FALSE;
     }
     PrefillStandards(table, n, g1);
+    // The step names its compound by number: the method may have been
+    // edited since the results were made, its compounds deleted or moved.
+    const int32_t index = IndexOfCompound(table, n, changed.compoundNumber, compoundIndex);
     STRUCT_DH_COMPOUND c;
-    if (compoundIndex < 0 || compoundIndex >= n || !GetDHRecord(table, compoundIndex, &c)) {
-      Error(window_, "Can't open Compound Table");
+    if (index < 0 || !GetDHRecord(table, index, &c)) {
+      char text[160];
+      std::snprintf(text, sizeof text, "%s : Not in the method. The result was not changed.", changedName.c_str());
+      Error(window_, text);
       return FALSE;
     }
     if (!c.usesInternalStandard) {
@@ -315,17 +336,17 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
       return FALSE;
     }
     bool marked = false;
-    if (!RedoCompound(table, compoundIndex, stepIndex, &marked)) return FALSE;
+    if (!RedoCompound(table, index, stepIndex, &marked)) return FALSE;
     const int32_t changed106 = manual_.step.calibrationTimeStamp;
     standardChanged = global_.quant.calculationType == 3 && (c.flags & quant::kFlagStandard);
-    if (standardChanged) RedoAnalytesOf(table, n, g1, compoundIndex, stepIndex, &marked);
+    if (standardChanged) RedoAnalytesOf(table, n, g1, index, stepIndex, &marked);
     dataRecords_.Write();
     if (Calibration() && effectiveType_ != 1 && calibrationRow_ >= 0) {
-      if (HDHTABLE log = OpenCalibrationLog(methodFile_, id_, address_, true)) {
+      if (HDHTABLE log = OpenCalibrationLog(MethodTables(), id_, address_, true)) {
         DH_CALIBRATION_LOG_ROW row;
         if (GetDHRecord(log, calibrationRow_, &row)) {
           row.recalcTime = changed106;
-          PutDHRecord(log, calibrationRow_, &row);
+          Stored(PutDHRecord(log, calibrationRow_, &row) != FALSE);
         }
         FreeDHRecordSet(log);
       }

@@ -132,12 +132,33 @@ class Run {
   void RedoAnalytesOf(HDHTABLE table, int32_t n, int32_t g1, int32_t standardIndex, int32_t standardAt,
                       bool* marked);
   void UpdateExpectedTimes(HDHTABLE table, int32_t n);
+  // The method's record of the compound whose number a step names; its
+  // index in the table, or -1 when the method no longer holds it.
+  int32_t IndexOfCompound(HDHTABLE table, int32_t n, int32_t compoundNumber, int32_t hint) const;
   bool CountCompounds(int32_t* n, HDHTABLE open = nullptr);
   // False (with the message naming the compound) when a compound of an
   // internal-standard method names a group outside the run's tables.
   bool GroupsInTable(HDHTABLE table, int32_t n);
   // The error that the method could not take what the run found in it.
   void MethodNotWritten();
+  // The method's tables a run changes (compounds, calibration log), copied
+  // into a scratch file: the run works on the copy, and the method takes it
+  // only with the results (CommitMethodChanges). False with the message
+  // when the copy cannot be made.
+  bool BeginMethodChanges();
+  // Where the run reads and writes the method's compounds and log: the
+  // scratch copy once made, else the method itself.
+  const char* MethodTables() const { return methodWork_.path[0] ? methodWork_.path : methodFile_; }
+  // A write into the run's copy of the method: one that fails stops the
+  // run before anything is committed.
+  void Stored(bool written) { methodIncomplete_ = methodIncomplete_ || !written; }
+  // The copy's changed tables into the method in one commit; false (with
+  // the message) when the method would not take them.
+  bool CommitMethodChanges();
+  // The compound records as the run reads them for its tests: the method's
+  // as it started, with the times the references corrected.
+  void KeepStartedRecords(HDHTABLE table, int32_t n);
+  bool StartedRecord(int32_t index, STRUCT_DH_COMPOUND* record) const;
   bool PrepareCompounds(HDHTABLE compounds, int32_t n);
   void Pass(HDHTABLE compounds, int32_t n, bool standardsPass);
   void Compound(HDHTABLE compounds, int32_t index, bool standardsPass);
@@ -205,6 +226,10 @@ class Run {
   bool haveRefs_ = false;
   float rrtReference_ = -1.0f;
   float markerExpected_ = 0, markerFound_ = 0;
+  int32_t markerIndex_ = -1;
+  TempPath methodWork_;
+  bool methodIncomplete_ = false;
+  std::vector<std::optional<STRUCT_DH_COMPOUND>> started_;
   int32_t calibrationRow_ = -1;
   bool rowKnown_ = false;
   DH_CALIBRATION_LOG_ROW calibrationEntry_{};

@@ -1,0 +1,339 @@
+// What a run reads of its method and what it leaves in it: the relative
+// retention time test against the expected times the run started with (or
+// the references' corrected times, alike for every compound), the method
+// changed only with the results, and a redo by hand acting on the compound
+// its step names.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "holbrin/holbrin.h"
+#include "quant/compound_fields.h"
+#include "quant/peak_flags.h"
+#include "quant/quantitation_run.h"
+#include "quant_run_support.h"
+#include "quant_test_support.h"
+#include "win/win_faults.h"
+
+namespace run_method_changes {
+
+using namespace quant_test;
+using namespace quant_run;
+
+constexpr char kMethod[] = "C:\\Data\\RRT.MTH";
+constexpr char kSample[] = "C:\\Data\\RRT.KMS";
+constexpr double kDeadTime = 1.5;
+constexpr int kCompounds = 5;  // the standard at 4 minutes, analytes at 6, 8, 10 and 12
+constexpr int16_t kLevel = 1;  // calibration runs at the second level
+
+double MethodTime(int i) { return 4.0 + 2.0 * i; }
+
+struct RunCase {
+  const char* name;
+  int16_t calculation;           // 3 internal standard, 2 external standard
+  bool update;                   // calibrations move the compounds to the times found
+  std::vector<int> references;   // compounds flagged as references
+  int marker;                    // the relative-retention-time compound, -1 none
+  int16_t sampleType;
+  double drift;                  // minutes the whole sample runs late
+  int16_t tolerance;             // thousandths
+};
+
+std::ostream& operator<<(std::ostream& o, const RunCase& c) { return o << c.name; }
+
+// The expected times after the references' correction of a run drifting
+// evenly: a compound between two references moves with them, one outside
+// keeps the last line drawn (at first none: it stays).
+std::vector<double> CorrectedTimes(const RunCase& c) {
+  std::vector<double> out;
+  double offset = 0;
+  for (int i = 0; i < kCompounds; ++i) {
+    const double t = MethodTime(i);
+    if (std::find(c.references.begin(), c.references.end(), i) != c.references.end()) {
+      out.push_back(t + c.drift);  // where it was found
+      continue;
+    }
+    bool below = false, above = false;
+    for (int r : c.references) {
+      below = below || MethodTime(r) <= t;
+      above = above || MethodTime(r) > t;
+    }
+    if (below && above) offset = c.drift;
+    out.push_back(t + offset);
+  }
+  return out;
+}
+
+class RunMethodChangesTest : public EngineTest, public ::testing::WithParamInterface<RunCase> {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    std::filesystem::create_directories(win::paths::ToHost("C:\\TEMP"));
+  }
+  void TearDown() override {
+    win::faults::Plan(0, 0);
+    EngineTest::TearDown();
+  }
+  // The plain design's method, uncalibrated, with the relative-time test
+  // on, its references and marker flagged.
+  void WriteMethod(const RunCase& c) {
+    MethodPlan plan;
+    plan.calculationType = c.calculation;
+    plan.qualifiers = false;
+    plan.rtUpdateFlags = c.update ? 0x1 : 0;
+    ASSERT_TRUE(WriteUncalibratedMethod(kMethod, design_, plan, &method_));
+    HDHTABLE g = OpenGlobalTableForUpdate(kMethod, method_.moduleId, method_.moduleAddress, "1");
+    ASSERT_NE(g, nullptr);
+    STRUCT_DH_GLOBAL_PARAMS global;
+    ASSERT_TRUE(ReadGlobalTable(g, &global));
+    global.locateRrtReferenceFirst = 1;
+    global.rrtTolerance = c.tolerance;
+    global.deadTime = float(kDeadTime);
+    ASSERT_TRUE(WriteGlobalTable(g, &global));
+    FreeDHRecordSet(g);
+    std::vector<STRUCT_DH_COMPOUND> cs = Compounds();
+    ASSERT_EQ(cs.size(), size_t(kCompounds));
+    for (int i = 0; i < kCompounds; ++i) {
+      ASSERT_EQ(+cs[size_t(i)].retentionTime, uint32_t(MethodTime(i) * 1000));
+      cs[size_t(i)].flags &= uint16_t(~(quant::kFlagReference | quant::kFlagMarker));
+      if (std::find(c.references.begin(), c.references.end(), i) != c.references.end())
+        cs[size_t(i)].flags |= quant::kFlagReference;
+      if (i == c.marker) cs[size_t(i)].flags |= quant::kFlagMarker;
+    }
+    PutCompounds(cs);
+  }
+  bool WriteSample(const char* path, double drift, std::vector<double> amounts) {
+    SampleSpec s;
+    s.amounts = std::move(amounts);
+    s.drift = drift;
+    msfix::RunTruth truth;
+    return quant_accuracy::WriteSample(path, design_, s, method_, &truth);
+  }
+  std::vector<double> LevelAmounts(int16_t level) const {
+    return std::vector<double>(size_t(design_.analytes), MethodPlan{}.levels[size_t(level)]);
+  }
+  std::vector<STRUCT_DH_COMPOUND> Compounds() const {
+    std::vector<STRUCT_DH_COMPOUND> out;
+    HDHTABLE t = OpenCompoundTable(kMethod, method_.moduleId, method_.moduleAddress, "1");
+    if (!t) return out;
+    for (int32_t i = 0; i < CountDHRecords(t); ++i) {
+      STRUCT_DH_COMPOUND c;
+      if (GetDHRecord(t, i, &c)) out.push_back(c);
+    }
+    FreeDHRecordSet(t);
+    return out;
+  }
+  // The method's compound table replaced by these records, as a method
+  // editor saves it.
+  void PutCompounds(const std::vector<STRUCT_DH_COMPOUND>& cs) const {
+    char name[128] = {};
+    ASSERT_TRUE(BuildDHSectionName(name, "PeakTable", method_.moduleId, method_.moduleAddress, "1"));
+    ASSERT_TRUE(ReplaceDHTable(kMethod, name, sizeof(STRUCT_DH_COMPOUND), cs.data(), int32_t(cs.size())));
+  }
+  static std::vector<uint8_t> FileBytes(const char* path) {
+    std::ifstream in(win::paths::ToHost(path), std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }
+  // Files put back as they were: a new file in each place, nothing of a
+  // failed run's journals beside it.
+  static void Restore(const char* path, const std::string& copy) {
+    const std::string host = win::paths::ToHost(path);
+    for (const char* tail : {"", "-journal", "-wal", "-shm"}) std::filesystem::remove(host + tail);
+    std::filesystem::copy_file(copy, host);
+  }
+  Design design_;
+  msfix::DHTruth method_;
+};
+
+// Each step's relative retention time against what the run started with:
+// the marker's expected relative time is 1, a compound gets b exactly when
+// its relative time lies outside the tolerance of the one its corrected
+// expected times give; a calibration with the update on moves every
+// compound it keeps to the time found and gives it its point.
+TEST_P(RunMethodChangesTest, TheRelativeTimeTestReadsTheTimesTheRunStartedWith) {
+  const RunCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(WriteMethod(c));
+  const bool calibration = c.sampleType == SAMPLE_CALIBRATION;
+  ASSERT_TRUE(WriteSample(kSample, c.drift, LevelAmounts(kLevel)));
+  ASSERT_TRUE(Quantitate(nullptr, kSample, kMethod, c.sampleType, calibration ? kLevel : 0));
+  const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kSample);
+  ASSERT_GE(steps.size(), size_t(kCompounds));
+  const std::vector<double> expected = CorrectedTimes(c);
+  const bool internal = c.calculation == 3;
+  const double tolerance = c.tolerance / 1000.0;
+  const std::vector<STRUCT_DH_COMPOUND> after = Compounds();
+  ASSERT_EQ(after.size(), size_t(kCompounds));
+  for (int i = 0; i < kCompounds; ++i) {
+    const STRUCT_RESULT_STEP& st = steps[size_t(i)];
+    SCOPED_TRACE(StepName(st));
+    ASSERT_EQ(StepName(st), method_.compounds[size_t(i)].name);
+    EXPECT_NEAR(st.retentionTime, MethodTime(i) + c.drift, 0.01);
+    EXPECT_NEAR(st.expectedRetentionTime, expected[size_t(i)], 0.002);
+    // What the compound is tested against: its standard, or the marker.
+    const int against = internal && i != 0 ? 0 : c.marker;
+    const bool bFlag = (st.resultFlags & PF_RRT) != 0;
+    if (against < 0) {
+      EXPECT_FALSE(bFlag);
+    } else {
+      const double foundSpan = steps[size_t(against)].retentionTime - kDeadTime;
+      const double rrt = (st.retentionTime - kDeadTime) / foundSpan;
+      const double rrtExpected = (expected[size_t(i)] - kDeadTime) / (expected[size_t(against)] - kDeadTime);
+      EXPECT_NEAR(st.expectedRelativeTime, rrtExpected, 1e-3);
+      if (i == against) {
+        EXPECT_EQ(+st.expectedRelativeTime, 1.0f);
+      }
+      // No case sits on the tolerance's edge.
+      const double off = std::fabs(rrt - rrtExpected);
+      ASSERT_GT(std::fabs(off - tolerance), 1e-3) << off;
+      EXPECT_EQ(bFlag, off > tolerance) << "relative time " << rrt << " expected " << rrtExpected;
+    }
+    if (bFlag) continue;
+    EXPECT_EQ(+st.kind, RESULT_KIND_IDENTIFIED) << st.flagText;
+    // What the method holds after the run.
+    const STRUCT_DH_COMPOUND& m = after[size_t(i)];
+    EXPECT_EQ(+m.levels[kLevel].count, calibration ? 1 : 0);
+    const double held = m.retentionTime / 1000.0;
+    EXPECT_NEAR(held, calibration && c.update ? double(st.retentionTime) : expected[size_t(i)], 0.002);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, RunMethodChangesTest,
+    ::testing::Values(
+        // The standard drifts with its analytes: their relative times stay.
+        RunCase{"StandardCalibrationUpdateOn", 3, true, {}, -1, SAMPLE_CALIBRATION, 0.15, 50},
+        RunCase{"StandardCalibrationUpdateOff", 3, false, {}, -1, SAMPLE_CALIBRATION, 0.15, 50},
+        RunCase{"StandardAnalysisUpdateOn", 3, true, {}, -1, SAMPLE_ANALYSIS, 0.15, 50},
+        // The marker is its own reference; the compounds no reference
+        // brackets keep their times and are tested against its moved one.
+        RunCase{"MarkerIsItsOwnReference", 2, false, {2}, 2, SAMPLE_ANALYSIS, 0.10, 10},
+        // References at 6 and 10 move the marker at 8; the compound at 4
+        // lies below them and keeps its time.
+        RunCase{"MarkerBetweenReferences", 2, false, {1, 3}, 2, SAMPLE_ANALYSIS, 0.15, 20},
+        RunCase{"MarkerBetweenReferencesCalibration", 2, true, {1, 3}, 2, SAMPLE_CALIBRATION, 0.15, 20},
+        // References at 4 and 10 move every compound alike.
+        RunCase{"ExternalReferencesUpdateOn", 2, true, {0, 3}, 2, SAMPLE_CALIBRATION, 0.15, 20},
+        RunCase{"ExternalReferencesUpdateOff", 2, false, {0, 3}, 2, SAMPLE_CALIBRATION, 0.15, 20},
+        RunCase{"StandardReferencesUpdateOn", 3, true, {0, 3}, 2, SAMPLE_CALIBRATION, 0.15, 20},
+        RunCase{"StandardReferencesFarLate", 3, false, {0, 3}, -1, SAMPLE_ANALYSIS, 0.35, 20}),
+    [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+
+// A calibration that fails at any write leaves the method as it was, byte
+// for byte; one that succeeds has stored all of it. A second calibration of
+// the level after a failed one gives one point per compound.
+TEST_F(RunMethodChangesTest, ACalibrationThatFailsLeavesTheMethodAsItWas) {
+  const RunCase c{"", 3, true, {}, -1, SAMPLE_CALIBRATION, 0.05, 0};
+  ASSERT_NO_FATAL_FAILURE(WriteMethod(c));
+  constexpr char kOther[] = "C:\\Data\\OTHER.KMS";
+  ASSERT_TRUE(WriteSample(kSample, c.drift, LevelAmounts(0)));
+  ASSERT_TRUE(WriteSample(kOther, c.drift, LevelAmounts(0)));
+  // The method as a method in use holds it: quantitated once.
+  ASSERT_TRUE(Quantitate(nullptr, kSample, kMethod, SAMPLE_ANALYSIS));
+  const std::string keptMethod = win::paths::ToHost("C:\\Data\\KEPT.MTH");
+  const std::string keptSample = win::paths::ToHost("C:\\Data\\KEPT.KMS");
+  std::filesystem::copy_file(win::paths::ToHost(kMethod), keptMethod);
+  std::filesystem::copy_file(win::paths::ToHost(kSample), keptSample);
+  const std::vector<uint8_t> before = FileBytes(kMethod);
+  // How many writes a calibration makes.
+  win::faults::Plan(0, 0);
+  ASSERT_TRUE(Quantitate(nullptr, kSample, kMethod, SAMPLE_CALIBRATION, 0));
+  const int64_t writes = win::faults::CountsSoFar().writes;
+  ASSERT_GT(writes, 10);
+  int failed = 0;
+  for (int64_t n = 1; n <= writes + 1; n += 2) {
+    SCOPED_TRACE("disk full from write " + std::to_string(n));
+    Restore(kMethod, keptMethod);
+    Restore(kSample, keptSample);
+    win::faults::Plan(0, n);
+    const BOOL ok = Quantitate(nullptr, kSample, kMethod, SAMPLE_CALIBRATION, 0);
+    win::faults::Plan(0, 0);
+    const std::vector<STRUCT_DH_COMPOUND> cs = Compounds();
+    ASSERT_EQ(cs.size(), size_t(kCompounds));
+    if (ok) {
+      // Everything it reports is in the method.
+      for (const STRUCT_DH_COMPOUND& m : cs) EXPECT_EQ(+m.levels[0].count, 1) << m.name;
+      continue;
+    }
+    ++failed;
+    EXPECT_TRUE(FileBytes(kMethod) == before) << "the method file changed";
+    for (const STRUCT_DH_COMPOUND& m : cs) EXPECT_EQ(+m.levels[0].count, 0) << m.name;
+    if (failed % 8 == 1) {
+      ASSERT_TRUE(Quantitate(nullptr, kOther, kMethod, SAMPLE_CALIBRATION, 0));
+      for (const STRUCT_DH_COMPOUND& m : Compounds()) EXPECT_EQ(+m.levels[0].count, 1) << m.name;
+    }
+  }
+  EXPECT_GT(failed, 0);
+}
+
+// An inactive analyte's curve is fitted again by a calibration of its
+// standard; the analytes stored after it keep that fit in the method.
+TEST_F(RunMethodChangesTest, AnInactiveAnalytesNewFitStaysInTheMethod) {
+  const RunCase c{"", 3, false, {}, -1, SAMPLE_CALIBRATION, 0.0, 0};
+  ASSERT_NO_FATAL_FAILURE(WriteMethod(c));
+  ASSERT_TRUE(Calibrate(nullptr, kMethod, design_, method_, "C:\\Data", MethodPlan{}.levels));
+  std::vector<STRUCT_DH_COMPOUND> cs = Compounds();
+  ASSERT_EQ(cs.size(), size_t(kCompounds));
+  const STRUCT_DH_COMPOUND fitted = cs[1];
+  ASSERT_NE(+fitted.coefficients[1], 0.0f);
+  // The analyte at 6 minutes is switched off with its curve cleared.
+  cs[1].usesInternalStandard = 0;
+  std::memset(cs[1].coefficients, 0, sizeof cs[1].coefficients);
+  ASSERT_NO_FATAL_FAILURE(PutCompounds(cs));
+  ASSERT_TRUE(WriteSample(kSample, 0.0, LevelAmounts(0)));
+  ASSERT_TRUE(Quantitate(nullptr, kSample, kMethod, SAMPLE_CALIBRATION, 0));
+  const std::vector<STRUCT_DH_COMPOUND> after = Compounds();
+  ASSERT_EQ(after.size(), size_t(kCompounds));
+  EXPECT_NEAR(after[1].coefficients[1], fitted.coefficients[1], 1e-6 * std::fabs(fitted.coefficients[1]));
+  EXPECT_EQ(+after[2].levels[0].count, 2);  // the analyte after it has the new point
+}
+
+// Redone by hand after the method was edited, a step is redone for the
+// compound it names, found by its number; a step whose compound the method
+// no longer holds is refused and the results stay as they were.
+TEST_F(RunMethodChangesTest, ARedoActsOnTheCompoundItsStepNames) {
+  enum Edit { kDeleteAnother, kSwap, kDeleteItself };
+  for (Edit edit : {kDeleteAnother, kSwap, kDeleteItself}) {
+    SCOPED_TRACE(int(edit));
+    const RunCase c{"", 3, false, {}, -1, SAMPLE_ANALYSIS, 0.0, 0};
+    ASSERT_NO_FATAL_FAILURE(WriteMethod(c));
+    ASSERT_TRUE(Calibrate(nullptr, kMethod, design_, method_, "C:\\Data", MethodPlan{}.levels));
+    ASSERT_TRUE(WriteSample(kSample, 0.0, {5, 15, 25, 35}));
+    ASSERT_TRUE(Quantitate(nullptr, kSample, kMethod, SAMPLE_ANALYSIS));
+    const std::string third = method_.compounds[2].name, fourth = method_.compounds[3].name;
+    std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kSample);
+    ASSERT_GE(steps.size(), 5u);
+    ASSERT_EQ(StepName(steps[2]), third);
+    ASSERT_NEAR(steps[2].amount, 15.0, 0.3);
+    const int16_t storedIndex = steps[2].compoundIndex;
+    ASSERT_EQ(storedIndex, 2);
+    std::vector<STRUCT_DH_COMPOUND> cs = Compounds();
+    if (edit == kDeleteAnother) cs.erase(cs.begin() + 1);
+    if (edit == kSwap) std::swap(cs[2], cs[3]);
+    if (edit == kDeleteItself) cs.erase(cs.begin() + 2);
+    ASSERT_NO_FATAL_FAILURE(PutCompounds(cs));
+    const std::vector<uint8_t> results = Bytes(RESULTS_SECTION, kSample);
+    uint8_t options[QUANT_OPTIONS_SIZE];
+    Options(options, SAMPLE_ANALYSIS, 0);
+    const BOOL ok = DoTolmarManualQuantitationEx1(nullptr, nullptr, kSample, kSample, kMethod, options, storedIndex, 2,
+                                                  INTEGRATE_AUTOMATIC, 0.0, 0);
+    if (edit == kDeleteItself) {
+      EXPECT_FALSE(ok);
+      EXPECT_TRUE(Bytes(RESULTS_SECTION, kSample) == results) << "the results changed";
+      continue;
+    }
+    ASSERT_TRUE(ok);
+    steps = ReadSteps(kSample);
+    ASSERT_GE(steps.size(), 5u);
+    EXPECT_EQ(StepName(steps[2]), third);
+    EXPECT_NEAR(steps[2].amount, 15.0, 0.3);
+    const auto named = [&](const STRUCT_RESULT_STEP& s) { return StepName(s) == fourth; };
+    EXPECT_EQ(std::count_if(steps.begin(), steps.end(), named), 1);
+  }
+}
+
+}  // namespace run_method_changes
