@@ -20,6 +20,7 @@
 #include "win/win_gdi.h"
 #include "win/win_kernel.h"
 #include "win/win_metafile.h"
+#include "win/win_numbers.h"
 
 namespace {
 
@@ -93,22 +94,15 @@ const char* FitName(const STRUCT_DH_COMPOUND& c) {
   }
 }
 
+std::string Number(double v);
+
 // The terms of the fitted equation, "y = c0" first.
 std::vector<std::string> EquationTerms(const STRUCT_DH_COMPOUND& c) {
-  char text[64];
   std::vector<std::string> terms;
-  std::snprintf(text, sizeof text, "y = %.4g", double(c.coefficients[0]));
-  terms.push_back(text);
-  std::snprintf(text, sizeof text, "+ %.4g x", double(c.coefficients[1]));
-  terms.push_back(text);
-  if (c.coefficients[2] != 0) {
-    std::snprintf(text, sizeof text, "+ %.4g x^2", double(c.coefficients[2]));
-    terms.push_back(text);
-  }
-  if (c.coefficients[3] != 0) {
-    std::snprintf(text, sizeof text, "+ %.4g x^3", double(c.coefficients[3]));
-    terms.push_back(text);
-  }
+  terms.push_back("y = " + Number(c.coefficients[0]));
+  terms.push_back("+ " + Number(c.coefficients[1]) + " x");
+  if (c.coefficients[2] != 0) terms.push_back("+ " + Number(c.coefficients[2]) + " x^2");
+  if (c.coefficients[3] != 0) terms.push_back("+ " + Number(c.coefficients[3]) + " x^3");
   return terms;
 }
 
@@ -146,7 +140,9 @@ double Curve(const STRUCT_DH_COMPOUND& c, double x) {
   return c.coefficients[0] + c.coefficients[1] * x + c.coefficients[2] * x * x + c.coefficients[3] * x * x * x;
 }
 
+// "N/A" for a stored value that is not a number, as the text file leaves it blank.
 std::string Number(double v) {
+  if (!win::numbers::Usable(v)) return "N/A";
   char text[32];
   std::snprintf(text, sizeof text, "%.4g", v);
   return text;

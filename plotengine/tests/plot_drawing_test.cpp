@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "holbrin/holbrin.h"
@@ -474,3 +475,52 @@ TEST_F(PipelineTest, RasterPixelsOfAGradientBackgroundAndATrace) {
 }
 
 }  // namespace
+
+// One point that is not a number, first or among the others, of an MS or a
+// detector trace: the extremes leave it out, so the value scale is the one
+// without it, and the line has a gap there instead of a jump to the top.
+TEST_F(PlotLinesTest, APointThatIsNotANumberIsAGap) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  struct Case {
+    const char* what;
+    double bad;
+    size_t at;
+  } cases[] = {{"NaN first", nan, 0}, {"NaN at the baseline", nan, 4}, {"+inf", inf, 5}, {"-inf", -inf, 3}};
+  for (bool detector : {false, true}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(k.what) + (detector ? " detector" : " MS"));
+      o_ = NewOverlay();
+      o_->head.displayMode = OVERLAY_MODE_OVERLAID;
+      SyntheticTrace tr;
+      tr.detector = detector;
+      for (int i = 0; i < 10; ++i) {
+        tr.times.push_back(1.0 + i);
+        tr.values.push_back(i == 6 ? 900.0 : 100.0 + 10 * i);
+      }
+      tr.values[k.at] = k.bad;
+      FillSyntheticSlot(o_.get(), 0, tr, 0, 1000);
+      OPLOT_SetOverlayData(o_.get(), 0.0, 0.0);
+      EXPECT_EQ(o_->tail.minInView[0], k.at == 0 ? 110.0 : 100.0);
+      EXPECT_EQ(o_->tail.maxInView[0], 900.0);
+      OPLOT_SetOverlayData(o_.get(), 1.5, 9.5);  // a window: the first point is the last before it
+      EXPECT_EQ(o_->tail.maxInView[0], 900.0);
+      EXPECT_TRUE(std::isfinite(o_->tail.minInView[0]));
+      OPLOT_SetOverlayData(o_.get(), 0.0, 0.0);
+      o_->tail.scales.plotLow[0] = o_->tail.scales.commonLow = 0;
+      o_->tail.scales.plotHigh[0] = o_->tail.scales.commonHigh = 1000;
+      const CallLog log = Draw();
+      ASSERT_EQ(result_, 1);
+      const auto runs = Trace(log, 0);
+      size_t points = 0;
+      for (const auto& r : runs) {
+        points += r.points.size();
+        for (const POINT& p : r.points) {
+          EXPECT_GE(p.y, Y(900) - 1);  // nothing rises to the top: the 900 point is the highest
+          EXPECT_LE(p.y, 560);
+        }
+      }
+      EXPECT_EQ(points, tr.values.size() - 1);
+      EXPECT_EQ(runs.size(), k.at == 0 ? 1u : 2u);  // broken where the point was
+    }
+  }
+}
