@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,6 @@
 #include "quant/quantitation_run.h"
 #include "quant_run_support.h"
 #include "quant_test_support.h"
-#include "win/win_user.h"
 
 namespace {
 
@@ -26,17 +26,6 @@ using namespace quant_run;
 constexpr char kMethod[] = "C:\\Data\\EDGE.MTH";
 constexpr char kSample[] = "C:\\Data\\EDGE.KMS";
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-std::vector<std::string>* g_notes = nullptr;
-
-LRESULT CALLBACK CollectNotes(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
-  static UINT error = RegisterWindowMessageA("WM_MORVEX_ERROR");
-  if (g_notes && msg == error) {
-    g_notes->push_back(reinterpret_cast<const char*>(l));
-    return 0;
-  }
-  return DefWindowProcA(hwnd, msg, w, l);
-}
 
 // What a case finds: the sample's steps, the calibrated method's compounds
 // and every note of the runs.
@@ -70,16 +59,11 @@ class UnusableNumbersTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     std::filesystem::create_directories(win::paths::ToHost("C:\\TEMP"));
-    g_notes = &notes_;
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = CollectNotes;
-    wc.lpszClassName = "MorvexEdgeProbe";
-    RegisterClassA(&wc);
-    window_ = CreateWindowExA(0, "MorvexEdgeProbe", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    notes_ = std::make_unique<EngineNotes>();
+    window_ = notes_->window();
   }
   void TearDown() override {
-    if (window_) DestroyWindow(window_);
-    g_notes = nullptr;
+    notes_.reset();
     EngineTest::TearDown();
   }
 
@@ -97,7 +81,7 @@ class UnusableNumbersTest : public EngineTest {
   }
 
   Outcome Run(const Case& k) {
-    notes_.clear();
+    notes_->texts.clear();
     Outcome out;
     MethodPlan plan;
     plan.reportUnknowns = 1;
@@ -128,13 +112,13 @@ class UnusableNumbersTest : public EngineTest {
       if (GetDHRecord(t, i, &c)) out.compounds.push_back(c);
     }
     if (t) FreeDHRecordSet(t);
-    out.notes = notes_;
+    out.notes = notes_->texts;
     return out;
   }
 
   Design design_;
   msfix::DHTruth method_;
-  std::vector<std::string> notes_;
+  std::unique_ptr<EngineNotes> notes_;
   HWND window_ = nullptr;
 };
 
