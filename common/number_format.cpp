@@ -10,6 +10,7 @@
 #include "common/preference_records.h"
 #include "win/win_kernel.h"
 #include "win/win_locale.h"
+#include "win/win_numbers.h"
 
 namespace kelt::numbers {
 namespace {
@@ -180,7 +181,7 @@ char* KELT_FormatResultAmount(int16_t width, int16_t decimals, double value, con
   if (!buffer) return buffer;
   try {
     const int w = ClampWidth(width);
-    if (std::isnan(value) || value < 0.0) return Put(buffer, PadLeft("N/A", w > 3 ? w : 0));
+    if (!win::numbers::Usable(value) || value < 0.0) return Put(buffer, PadLeft("N/A", w > 3 ? w : 0));
     std::string text;
     if (std::fabs(value) < 1e-8 && (!units || !*units))
       text = "0";
@@ -199,7 +200,7 @@ char* KELT_FormatDecimalNumber(int16_t width, int16_t decimals, double value, ch
   using namespace kelt::numbers;
   if (!buffer) return buffer;
   try {
-    if (std::isnan(value) || value < 0.0) return Put(buffer, "N/A");
+    if (!win::numbers::Usable(value) || value < 0.0) return Put(buffer, "N/A");
     const int w = ClampWidth(width);
     const std::string text = ThresholdFormat(value, FixedFormat(w, ClampDecimals(decimals)).c_str());
     return Put(buffer, LocalInField(text, w));
@@ -214,6 +215,7 @@ char* KELT_FormatAreaOrHeight(int16_t width, double value, char* buffer) {
   if (!buffer) return buffer;
   try {
     const int w = ClampWidth(width);
+    if (!win::numbers::Usable(value)) return Put(buffer, PadLeft("N/A", w > 3 ? w : 0));
     const std::string text = ThresholdFormat(value, FixedFormat(w, 0).c_str());
     return Put(buffer, LocalInField(text, w));
   } catch (...) {

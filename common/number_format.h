@@ -23,8 +23,10 @@ KELT_API char* KELT_GetLocalNumberString(char* text);
 KELT_API char* KELT_FormatIntensity(uint32_t value, char* buffer);
 KELT_API char* KELT_FormatIntensityD(double value, char* buffer);
 KELT_API char* KELT_FormatIntensityI64(int64_t value, char* buffer);
-// "N/A" for negative values (padded to the width), "0" for zero without
-// units, no decimals for units beginning with "Count".
+// "N/A" for negative values and values that are not numbers (padded to
+// the width), "0" for zero without units, no decimals for units beginning
+// with "Count". The decimal and area forms print "N/A" for values that are
+// not numbers too.
 KELT_API char* KELT_FormatResultAmount(int16_t width, int16_t decimals, double value, const char* units,
                                        char* buffer);
 KELT_API char* KELT_FormatDecimalNumber(int16_t width, int16_t decimals, double value, char* buffer);

@@ -27,6 +27,7 @@
 #include "quorna/quorna.h"
 #include "win/win_gdi.h"
 #include "win/win_kernel.h"
+#include "win/win_numbers.h"
 #include "win/win_paths.h"
 #include "win/win_user.h"
 
@@ -163,10 +164,18 @@ void PrintResults(const char* dataFile) {
   const std::vector<STRUCT_RESULT_STEP> steps = quant_run::ReadSteps(dataFile, &h);
   std::printf("  %-24s %-9s %8s %12s %10s %-6s %s\n", "compound", "result", "RT min", "response", "amount", "units",
               "flags");
+  // A stored value that is not a number is printed "N/A" in its column.
+  auto number = [](const char* format, double v) {
+    if (!win::numbers::Usable(v)) return std::string("N/A");
+    char text[64];
+    std::snprintf(text, sizeof text, format, v);
+    return std::string(text);
+  };
   for (const STRUCT_RESULT_STEP& s : steps) {
     const double response = h.responseBasis == 1 ? s.area : s.height;
-    std::printf("  %-24.24s %-9s %8.3f %12.0f %10.3f %-6.6s %s\n", quant_run::StepName(s).c_str(), KindText(s.kind),
-                double(s.retentionTime), response, double(s.amount), s.units, s.flagText);
+    std::printf("  %-24.24s %-9s %8s %12s %10s %-6.6s %s\n", quant_run::StepName(s).c_str(), KindText(s.kind),
+                number("%.3f", s.retentionTime).c_str(), number("%.0f", response).c_str(),
+                number("%.3f", s.amount).c_str(), s.units, s.flagText);
   }
   std::printf("  %s\n", CountsLine(steps).c_str());
 }

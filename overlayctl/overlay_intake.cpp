@@ -23,6 +23,7 @@
 #include "plotengine/result_annotations.h"
 #include "spectra/spectrum_managers.h"
 #include "win/win_crt.h"
+#include "win/win_numbers.h"
 
 namespace {
 constexpr double kKeepTolerance = 0.0001;  // minutes
@@ -566,6 +567,7 @@ void CCtlOPlot::UpdateMinMaxInDataInfo() {
       const int32_t last = std::min(int32_t{t.lastShownIndex[i]}, static_cast<int32_t>(counts[b]) - 1);
       for (int32_t k = first; k <= last; ++k) {
         const double v = NePointValue(blocks[b], static_cast<uint32_t>(k)) * factor;
+        if (!win::numbers::Usable(v)) continue;  // a gap in the trace, no part of its range
         if (!seen || v < lo) lo = v;
         if (!seen || v > hi) hi = v;
         seen = true;

@@ -2,10 +2,12 @@
 #include "plotengine/one_chro_overlay.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "orvik32/orvik32.h"
 #include "spectra/segment_checks.h"
+#include "win/win_numbers.h"
 
 namespace {
 
@@ -123,12 +125,15 @@ void OPLOT_OneChro_SetData(SVW_OVERLAY* overlay, double start, double end) {
   }
   t.firstShownIndex[0] = static_cast<int32_t>(lo);
   t.lastShownIndex[0] = static_cast<int32_t>(hi);
-  double mn = NePointValue(b, lo), mx = mn;
+  // Points that are not numbers are gaps: no part of the range.
+  double mn = HUGE_VAL, mx = -HUGE_VAL;
   for (uint32_t i = lo; i <= hi; ++i) {
     const double v = NePointValue(b, i);
+    if (!win::numbers::Usable(v)) continue;
     mn = std::min(mn, v);
     mx = std::max(mx, v);
   }
+  if (mn > mx) mn = mx = 0;
   t.minInView[0] = mn;
   t.maxInView[0] = mx;
   const double floor = IsMSKind(s.workFile) ? 2.5 : 5e-8;

@@ -32,12 +32,13 @@ bool TraceHasPoints(const STRUCT_NE_DATA_POINTS* dp);
 struct ValueRange {
   double low, high;
 };
-// Smallest and largest value of points first..last (first <= last).
+// Smallest and largest value of points first..last (first <= last); points
+// that are not numbers take no part (0, 0 when no point is one).
 ValueRange TraceExtremes(const STRUCT_NE_POINT_BLOCK* block, uint32_t first, uint32_t last);
 // The points of a trace of n (> 0) points shown in a window: from the last
 // point before start (the first point when none is) to the last before end
 // (that first shown point at least; the trace's last when cutAtEnd is
-// false), with their extremes.
+// false), with their extremes as TraceExtremes takes them.
 struct ShownSpan {
   uint32_t first, last;
   ValueRange range;

@@ -1,10 +1,12 @@
 // Attaching plots to the overlay's slots and emptying them.
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 
 #include "orvik32/orvik32.h"
 #include "plotengine/overlay.h"
 #include "plotengine/overlay_internal.h"
+#include "win/win_numbers.h"
 
 namespace kelt::plot {
 
@@ -37,6 +39,9 @@ void SetInView(SVW_OVERLAY* o, int slot, bool on) {
 bool TraceHasPoints(const STRUCT_NE_DATA_POINTS* dp) { return dp && dp->points && dp->pointCount > 0; }
 
 namespace {
+// Extremes of points none of which is a number: a flat range at 0.
+ValueRange Extremes(double lo, double hi) { return lo <= hi ? ValueRange{lo, hi} : ValueRange{0.0, 0.0}; }
+
 // The value kind is the block's, not the point's: asked once, and the
 // comparisons without branches (the same picks as "if (v < lo) lo = v").
 template <class Value>
@@ -46,13 +51,15 @@ ValueRange ExtremesOf(const STRUCT_NE_POINT_BLOCK* block, uint32_t first, uint32
     std::memcpy(&v, reinterpret_cast<const uint8_t*>(NePointAt(block, i)) + offsetof(STRUCT_NE_POINT, value), sizeof v);
     return static_cast<double>(v);
   };
-  double lo = valueAt(first), hi = lo;
-  for (uint32_t i = first + 1; i <= last; ++i) {
+  double lo = HUGE_VAL, hi = -HUGE_VAL;
+  for (uint32_t i = first; i <= last; ++i) {
     const double v = valueAt(i);
-    lo = v < lo ? v : lo;
-    hi = v > hi ? v : hi;
+    // A point that is not a number is a gap: no part of the extremes.
+    const bool usable = win::numbers::Usable(v);
+    lo = usable && v < lo ? v : lo;
+    hi = usable && v > hi ? v : hi;
   }
-  return {lo, hi};
+  return Extremes(lo, hi);
 }
 }  // namespace
 
@@ -79,16 +86,18 @@ ShownSpan ShownPointsOf(const STRUCT_NE_POINT_BLOCK* block, uint32_t n, double s
   };
   uint32_t first = 0;
   for (uint32_t k = 0; k < n && timeAt(k) < start; ++k) first = k;
-  double lo = valueAt(first), hi = lo;
+  const double v0 = valueAt(first);
+  double lo = win::numbers::Usable(v0) ? v0 : HUGE_VAL, hi = win::numbers::Usable(v0) ? v0 : -HUGE_VAL;
   uint32_t last = first;
   const bool endsAtFirst = cutAtEnd && !(timeAt(first) < end);
   for (uint32_t k = first + 1; k < n && !endsAtFirst && (!cutAtEnd || timeAt(k) < end); ++k) {
     const double v = valueAt(k);
-    lo = v < lo ? v : lo;
-    hi = v > hi ? v : hi;
+    const bool usable = win::numbers::Usable(v);
+    lo = usable && v < lo ? v : lo;
+    hi = usable && v > hi ? v : hi;
     last = k;
   }
-  return {first, last, {lo, hi}};
+  return {first, last, Extremes(lo, hi)};
 }
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "plotengine/titles_and_buttons.h"
 #include "ulbrec32/plot_marks.h"
 #include "win/win_locale_hold.h"
+#include "win/win_numbers.h"
 
 namespace {
 
@@ -42,12 +44,19 @@ class Block {
 
 // Where one trace of a slot goes and how its points map to pixels.
 struct TraceFrame {
+  // The y of a point that is not a number (Saturate never gives it): the
+  // line has a gap there.
+  static constexpr int32_t kGap = INT32_MIN;
   int32_t left = 0, bottom = 0, right = 0, top = 0;
   double viewStart = 0, viewEnd = 0, xFactor = 0, low = 0, yMult = 0, timeOffset = 0, valueOffset = 0;
   int32_t X(double t) const { return Saturate(left + std::trunc((t + timeOffset - viewStart) * xFactor)); }
-  int32_t Y(double v) const { return Saturate(bottom - std::trunc((v + valueOffset - low) * yMult)); }
+  int32_t Y(double v) const {
+    return win::numbers::Usable(v) ? Saturate(bottom - std::trunc((v + valueOffset - low) * yMult)) : kGap;
+  }
   // Detector values are truncated after the subtraction, MS counts before it.
-  int32_t DetectorY(double v) const { return Saturate(bottom - (v + valueOffset - low) * yMult); }
+  int32_t DetectorY(double v) const {
+    return win::numbers::Usable(v) ? Saturate(bottom - (v + valueOffset - low) * yMult) : kGap;
+  }
   // A marker of half width hw at p can show: strictly between the limit
   // lines, and in x near enough for some of it to reach the frame. Points
   // far outside the view (their pixels saturated) get none.
@@ -137,6 +146,16 @@ bool MarkersWanted(HDC dc, const STRUCT_OVER_SIZES* sz, int64_t n, int32_t xFirs
 void Line(HDC dc, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   MoveToEx(dc, x0, y0, nullptr);
   LineTo(dc, x1, y1);
+}
+
+// The line through n points, broken at each gap (TraceFrame::kGap).
+void GapPolyline(HDC dc, const POINT* pts, int64_t n, int32_t bottom, int32_t top) {
+  int64_t start = 0;
+  for (int64_t k = 0; k <= n; ++k) {
+    if (k < n && pts[k].y != TraceFrame::kGap) continue;
+    if (k - start >= 2) KELT_YCutPolyline(dc, pts + start, static_cast<int32_t>(k - start), bottom, top);
+    start = k + 1;
+  }
 }
 
 HPEN TracePen(const STRUCT_OVER_SIZES* sz, int slot, bool solid) {
@@ -305,7 +324,7 @@ KELT_API int32_t OPLOT_DrawWSPlotLine(HDC dc, const SVW_OVERLAY* o, const STRUCT
     if (scaled) v = static_cast<float>(v) * factor;
     pts[k] = {f.X(TimeAt(blk, first + k)), f.DetectorY(v)};
   }
-  KELT_YCutPolyline(dc, pts, static_cast<int32_t>(n), f.bottom, f.top);
+  GapPolyline(dc, pts, n, f.bottom, f.top);
   if (showMarkers && n >= 1) {
     if (MarkersWanted(dc, sz, n, pts[0].x, pts[n - 1].x, maxMarkerDensity)) {
       const int32_t mw = sz->charWidth / 4;
@@ -317,7 +336,7 @@ KELT_API int32_t OPLOT_DrawWSPlotLine(HDC dc, const SVW_OVERLAY* o, const STRUCT
       double v = ValueBetween(blk, last, last + 1, endFile);
       if (scaled) v = static_cast<float>(v) * factor;
       POINT edge[2] = {pts[n - 1], {f.right, f.DetectorY(v)}};
-      KELT_YCutPolyline(dc, edge, 2, f.bottom, f.top);
+      GapPolyline(dc, edge, 2, f.bottom, f.top);
     }
   }
   if (print) {
@@ -415,7 +434,8 @@ int32_t DrawTolLine(HDC dc, const SVW_OVERLAY* o, const STRUCT_OVER_SIZES* sz, i
     if (centroid) {
       int32_t zero = Saturate(f.bottom - std::trunc((0.0 - f.low) * f.yMult));
       if (zero < 0) zero = f.bottom;
-      for (int64_t k = 0; k < m; ++k) Line(dc, pts[k].x, pts[k].y, pts[k].x, zero);
+      for (int64_t k = 0; k < m; ++k)
+        if (pts[k].y != TraceFrame::kGap) Line(dc, pts[k].x, pts[k].y, pts[k].x, zero);
       Line(dc, f.left, zero, f.right, zero);
       return;
     }
@@ -424,10 +444,10 @@ int32_t DrawTolLine(HDC dc, const SVW_OVERLAY* o, const STRUCT_OVER_SIZES* sz, i
         if (f.ShowsMarker(pts[k], mw)) DrawPointMarker(dc, pts[k].x, pts[k].y, mw, mh, 0);
       return;
     }
-    if (m == 1)
+    if (m == 1 && pts[0].y != TraceFrame::kGap)
       Line(dc, pts[0].x, pts[0].y, pts[0].x, pts[0].y - (print ? 50 : 1));
     else
-      KELT_YCutPolyline(dc, pts, static_cast<int32_t>(m), f.bottom, f.top);
+      GapPolyline(dc, pts, m, f.bottom, f.top);
     if (!showMarkers || !MarkersWanted(dc, sz, m, pts[0].x, pts[m - 1].x, maxMarkerDensity)) return;
     for (int64_t k = 0; k < m; ++k) {
       if (!f.ShowsMarker(pts[k], mw)) continue;
@@ -492,7 +512,8 @@ int32_t DrawTolLine(HDC dc, const SVW_OVERLAY* o, const STRUCT_OVER_SIZES* sz, i
           if (flagged) flags[m] = fl ? 1 : 0;
           pts[m++] = {f.X(TimeAt(blk, i)), y};
         } else {
-          if (y < pts[m - 1].y) pts[m - 1].y = y;
+          // A bin is a gap only when none of its points is a number.
+          if (y != TraceFrame::kGap && (pts[m - 1].y == TraceFrame::kGap || y < pts[m - 1].y)) pts[m - 1].y = y;
           if (flagged && fl) flags[m - 1] = 1;
         }
       }
@@ -504,7 +525,7 @@ int32_t DrawTolLine(HDC dc, const SVW_OVERLAY* o, const STRUCT_OVER_SIZES* sz, i
       if (t > TimeAt(blk, runStart - 1) && t < TimeAt(blk, runStart)) {
         const POINT start = pts[prevSeg == seg.index - 1 && inSeg <= OPLOT_MOST_SEGMENT_POINTS ? 1 : 0];
         POINT edge[2] = {{f.left, f.Y(ValueBetween(blk, runStart - 1, runStart, t))}, start};
-        KELT_YCutPolyline(dc, edge, 2, f.bottom, f.top);
+        GapPolyline(dc, edge, 2, f.bottom, f.top);
       }
     }
     firstDrawn = true;
@@ -518,7 +539,7 @@ int32_t DrawTolLine(HDC dc, const SVW_OVERLAY* o, const STRUCT_OVER_SIZES* sz, i
     const double t = f.viewEnd - f.timeOffset;
     if (t > TimeAt(blk, last) && t < TimeAt(blk, last + 1)) {
       POINT edge[2] = {lastPt, {f.right, f.Y(ValueBetween(blk, last, last + 1, t))}};
-      KELT_YCutPolyline(dc, edge, 2, f.bottom, f.top);
+      GapPolyline(dc, edge, 2, f.bottom, f.top);
     }
   }
   return 1;

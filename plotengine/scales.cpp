@@ -12,7 +12,9 @@
 #include "plotengine/overlay_internal.h"
 #include "plotengine/plot_coordinates.h"
 #include "ulbrec32/number_text.h"
+#include "win/win_crt.h"
 #include "win/win_locale_hold.h"
+#include "win/win_numbers.h"
 
 namespace {
 
@@ -23,6 +25,16 @@ constexpr int kMostTicks = 10000;
 constexpr int kMostDoublings = 64;
 
 bool Whole(double x) { return std::fabs(x - std::round(x)) < 1e-9 * std::max(1.0, std::fabs(x)); }
+
+// A fixed step is usable when it is a number no larger than the span it
+// divides; otherwise it counts as not set and the step is automatic.
+double FixedStep(double step, double from, double to) {
+  const double span = std::fabs(to - from);
+  return win::numbers::Usable(step) && win::numbers::Usable(span) && std::fabs(step) <= span ? step : 0.0;
+}
+
+// Labels of this size or more print more digits than a double holds.
+constexpr double kLargestFixedLabel = 1e15;
 
 // Smallest multiple of step at or above v (step > 0), kept clear of rounding noise.
 double MultipleAtOrAbove(double v, double step) { return std::ceil(v / step - 1e-9) * step; }
@@ -116,7 +128,10 @@ struct ScaleFrame {
   Ticks ticks;
   ScaleFrame(const STRUCT_AXIS_PARAMS& axis, double from, double to, const char* unitText, bool keepUnits,
              bool userTraceRules, const char* suffix)
-      : low(from), high(to), fixedMajor(axis.fixedMajorStep), fixedMinor(axis.fixedMinorStep) {
+      : low(from),
+        high(to),
+        fixedMajor(FixedStep(axis.fixedMajorStep, from, to)),
+        fixedMinor(FixedStep(axis.fixedMinorStep, from, to)) {
     std::memcpy(unit, unitText, SCALE_TEXT_SIZE - 1);
     if (!keepUnits) {
       double v[4] = {low, high, fixedMajor, fixedMinor};
@@ -138,7 +153,14 @@ struct ScaleFrame {
 std::string Label(const Ticks& t, double v) {
   if (std::fabs(v) < std::fabs(t.step) * 1e-6) v = 0.0;  // no "-0"
   char text[64];
-  std::snprintf(text, sizeof text, t.format, v);
+  if (std::fabs(v) < kLargestFixedLabel) {
+    std::snprintf(text, sizeof text, t.format, v);
+  } else {
+    // Too long for its room in fixed form: the exponent form, any suffix kept.
+    const char* conversion = std::strchr(t.format, 'f');
+    const std::string format = std::string("%.3e") + (conversion ? conversion + 1 : "");
+    win::crt::Format(text, sizeof text, format.c_str(), v);
+  }
   LocaliseNumberText(text);
   return text;
 }

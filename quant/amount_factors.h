@@ -14,12 +14,13 @@
 
 #include "holbrin/dh_results_records.h"
 #include "quant/peak_flags.h"
+#include "win/win_numbers.h"
 
 namespace quant {
 
 inline constexpr float kAmountNotComputed = -1.0f;
 
-inline bool FactorApplies(double factor) { return factor > 0 && std::isfinite(factor); }
+inline bool FactorApplies(double factor) { return factor > 0 && win::numbers::Usable(factor); }
 
 // The options' multiplier and divisor (fields 56 and 60), each as it is
 // stored; false when either cannot be applied.
@@ -39,6 +40,19 @@ inline void MarkAmountNotComputed(STRUCT_RESULT_STEP* step) {
   step->amount = kAmountNotComputed;
   step->rawResults = 1;
   step->resultFlags |= PF_RAW;
+}
+
+// A computed amount into the step's float field. One the field cannot hold
+// (not finite, or beyond the largest float) is not computed, as for a
+// factor that cannot be applied; false then, and the caller makes the
+// step's letters again and says why.
+inline bool PutAmount(STRUCT_RESULT_STEP* step, double amount) {
+  if (win::numbers::UsableAs<float>(amount)) {
+    step->amount = float(amount);
+    return true;
+  }
+  MarkAmountNotComputed(step);
+  return false;
 }
 
 }  // namespace quant

@@ -14,6 +14,7 @@
 #include "quant/quantitation_run.h"
 #include "win/win_crt.h"
 #include "win/win_host_text.h"
+#include "win/win_numbers.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ bool NamesTheRun(const char* storedPath, const char* name) {
 }
 
 int16_t AppendCalPoint(STRUCT_DH_COMPOUND* c, int16_t level, double response, bool replaceLast, bool average) {
-  if (!c || !LevelInRange(level) || !std::isfinite(response)) return -1;
+  if (!c || !LevelInRange(level) || !win::numbers::UsableAs<float>(response)) return -1;
   DH_CALIBRATION_LEVEL& l = c->levels[level];
   int16_t n = LiveCount(l);
   int16_t at;
@@ -180,7 +181,9 @@ int16_t AppendCalPoint(STRUCT_DH_COMPOUND* c, int16_t level, double response, bo
     double replicates = std::max<uint16_t>(Mask(*c, level, kReplicates), 1);
     double sum = double(l.responses[0]) * replicates;
     for (int i = 1; i < n; ++i) sum += l.responses[i], replicates += 1;
-    l.responses[0] = float((sum + response) / (replicates + 1));
+    const double mean = (sum + response) / (replicates + 1);
+    if (!win::numbers::UsableAs<float>(mean)) return -1;
+    l.responses[0] = float(mean);
     SetMask(c, level, kReplicates, uint16_t(std::min(replicates + 1, 65535.0)));
     if (n > 1) {
       Masks k = GetMasks(*c, level);
@@ -217,15 +220,16 @@ bool UpdateManualCalibrationPoint(STRUCT_DH_COMPOUND* c, int16_t level, bool fou
                                   int32_t row, bool average, const DH_QUANT_BLOCK* block, double earlierShare) {
   if (!c || !block || !LevelInRange(level) || Locked(*c)) return false;
   DH_CALIBRATION_LEVEL& l = c->levels[level];
-  if (found && response > 0 && std::isfinite(response) && average && earlierShare > 0 &&
+  const bool usable = response > 0 && win::numbers::UsableAs<float>(response);
+  if (found && usable && average && earlierShare > 0 &&
       std::isfinite(earlierShare) && LiveCount(l) == 1) {
     // The sample's earlier share of the mean gives way to its new one; the
     // number of replicates stays.
     const double replicates = std::max<uint16_t>(Mask(*c, level, kReplicates), 1);
     const double mean = (double(l.responses[0]) * replicates - earlierShare + response) / replicates;
-    l.responses[0] = float(mean > 0 && std::isfinite(mean) ? mean : response);
+    l.responses[0] = float(mean > 0 && win::numbers::UsableAs<float>(mean) ? mean : response);
     SetPointUFlag(c, level, 0, flag);
-  } else if (found && response > 0 && std::isfinite(response)) {
+  } else if (found && usable) {
     const int16_t at = AppendCalPoint(c, level, response, false, average);
     if (at >= 0) {
       SetPointUFlag(c, level, at, flag);

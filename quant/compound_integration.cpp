@@ -15,6 +15,7 @@
 #include "holbrin/holbrin.h"
 #include "nabrit/nabrit.h"
 #include "orvik32/orvik32_batches.h"
+#include "quant/amount_factors.h"
 #include "quant/compound_fields.h"
 #include "quant/compound_method.h"
 #include "quant/peak_flags.h"
@@ -29,6 +30,7 @@
 #include "spectra/tol_spectra.h"
 #include "win/win_crt.h"
 #include "win/win_kernel.h"
+#include "win/win_numbers.h"
 
 namespace {
 
@@ -816,14 +818,17 @@ bool PassesNoiseAndRetention(const STRUCT_DH_GLOBAL_PARAMS& g, const STRUCT_DH_C
     passed = false;
   }
   if (global->locateRrtReferenceFirst != 0 && global->rrtTolerance > 0) {
+    // A dead time that is not usable is not set: no relative time can be
+    // taken, and the test fails as it does for a zero span.
     const double t0 = global->deadTime;
     const double foundSpan = standardFound - t0, expectedSpan = standardExpected - t0;
-    if (standardFound <= 0 || standardExpected <= 0 || foundSpan == 0 || expectedSpan == 0) {
+    const double rrt = (step->retentionTime - t0) / foundSpan;
+    const double expected = (step->expectedRetentionTime - t0) / expectedSpan;
+    if (!win::numbers::Usable(t0) || standardFound <= 0 || standardExpected <= 0 || foundSpan == 0 ||
+        expectedSpan == 0 || !win::numbers::UsableAs<float>(rrt) || !win::numbers::UsableAs<float>(expected)) {
       step->resultFlags |= PF_RRT;
       passed = false;
     } else {
-      const double rrt = (step->retentionTime - t0) / foundSpan;
-      const double expected = (step->expectedRetentionTime - t0) / expectedSpan;
       step->relativeRetentionTime = float(rrt);
       step->expectedRelativeTime = float(expected);
       const double tol = global->rrtTolerance / 1000.0;
@@ -1067,7 +1072,9 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
   step->resultFlags &= ~PF_MISSING;
   step->kind = 0;
   if (calibration && response > 0) {
-    step->amount = float(1.0 / response);
+    // A response factor beyond a float is none.
+    const double factor = 1.0 / response;
+    step->amount = win::numbers::UsableAs<float>(factor) ? float(factor) : quant::kAmountNotComputed;
     PutText(step->units, calcKind == 3 ? "RRF" : calcKind == 4 ? "RF" : "");
   } else {
     step->amount = float(response);

@@ -19,6 +19,7 @@
 #include "quorna/quorna.h"
 #include "reportmakers/spectra_of_compounds.h"
 #include "spectra/spectrum_kinds.h"
+#include "win/win_numbers.h"
 
 namespace {
 
@@ -291,8 +292,7 @@ BOOL QuantitateUnknownPeaks(const char* dataFile, const STRUCT_DH_GLOBAL_PARAMS*
     if (!byStandard) {
       if (!scaleApplies || !quant::FactorApplies(factor)) {
         quant::MarkAmountNotComputed(&p);
-      } else {
-        p.amount = float(scale * (response / factor));
+      } else if (quant::PutAmount(&p, scale * (response / factor))) {
         if (factor == 1.0f) PutText(p.units, "Counts");
       }
     } else {
@@ -310,7 +310,11 @@ BOOL QuantitateUnknownPeaks(const char* dataFile, const STRUCT_DH_GLOBAL_PARAMS*
       const double r = standardResponse / e.amount;
       double amount = response / r;
       if (!standard) amount *= scale;
-      p.amount = float(amount);
+      if (!quant::PutAmount(&p, amount)) {
+        RebuildLetters(&p);
+        WriteTolResultStep(s, uint16_t(i), &p);
+        continue;
+      }
       p.standardNumber = int16_t(e.compoundNumber);
       p.standardAmount = e.amount;
       p.standardArea = e.area;
@@ -380,8 +384,9 @@ BOOL CompoundRRTAndPercent(const char* dataFile, const DH_QUANT_BLOCK* block, fl
     if (!ReadTolResultStep(s, uint16_t(i), &p)) continue;
     bool changed = false;
     // A reference at the dead time gives no relative time.
-    if (referenceTime >= 0 && p.kind != 1 && referenceTime != t0) {
-      p.relativeRetentionTime = float((p.retentionTime - t0) / (referenceTime - t0));
+    const double rrt = (p.retentionTime - t0) / (referenceTime - t0);
+    if (referenceTime >= 0 && p.kind != 1 && referenceTime != t0 && win::numbers::UsableAs<float>(rrt)) {
+      p.relativeRetentionTime = float(rrt);
       changed = true;
     } else if (p.relativeRetentionTime < 0) {
       p.relativeRetentionTime = 0;

@@ -18,6 +18,7 @@
 #include "quant/section_names.h"
 #include "orvik32/whole_sections.h"
 #include "win/win_crt.h"
+#include "win/win_numbers.h"
 
 namespace morvex_run {
 
@@ -904,6 +905,15 @@ void Run::UseResponse(HDHTABLE table, int32_t index, bool standardsPass, bool st
       const double standardResponse = quant::ResponseOf(basis, step.standardArea, step.standardHeight);
       point = standardFound && standardResponse > 0 ? response / standardResponse * standardScale : -1.0;
     }
+    if (point > 0 && !win::numbers::UsableAs<float>(point)) {
+      // Beyond what the method's float responses hold: no point is stored.
+      char text[400];
+      std::snprintf(text, sizeof text,
+                    "The calibration response of %s in %s is beyond what the method can hold. It is not stored.",
+                    Name(c).c_str(), dataFile_);
+      Note(window_, text);
+      point = -1.0;
+    }
     const bool average = global_.quant.averageReplicates != 0;
     if (manual_.on && effectiveType_ != 1 && rawFlag_ == 0 && locked) {
       char text[300];
@@ -942,8 +952,10 @@ void Run::UseResponse(HDHTABLE table, int32_t index, bool standardsPass, bool st
       quant::MarkAmountNotComputed(&step);
       MakeStepLetters(&step, c.flags, global_.quant.calculationType);
     } else if (standardsPass) {
-      step.amount = float(step.standardAmount * ResponseFactor(c));
-      PutText(step.units, std::string(units, strnlen(units, 10)).c_str());
+      if (quant::PutAmount(&step, step.standardAmount * ResponseFactor(c)))
+        PutText(step.units, std::string(units, strnlen(units, 10)).c_str());
+      else
+        AmountNotStored(c, &step);
     } else {
       double y = response;
       bool usable = true;
@@ -955,8 +967,10 @@ void Run::UseResponse(HDHTABLE table, int32_t index, bool standardsPass, bool st
       double x = 0;
       uint32_t curve = 0;
       if (usable && CalibratedAmount(&c, y, &x, &curve)) {
-        step.amount = float(x * scale * (multiplier / divisor) * ResponseFactor(c));
-        PutText(step.units, std::string(units, strnlen(units, 10)).c_str());
+        if (quant::PutAmount(&step, x * scale * (multiplier / divisor) * ResponseFactor(c)))
+          PutText(step.units, std::string(units, strnlen(units, 10)).c_str());
+        else
+          AmountNotStored(c, &step);
       } else {
         step.amount = -1.0f;
       }
@@ -977,6 +991,16 @@ void Run::UseResponse(HDHTABLE table, int32_t index, bool standardsPass, bool st
       }
     }
   }
+}
+
+// An amount too large for the results' float field: flagged and noted as
+// one whose factors cannot be applied.
+void Run::AmountNotStored(const STRUCT_DH_COMPOUND& c, STRUCT_RESULT_STEP* step) const {
+  MakeStepLetters(step, c.flags, global_.quant.calculationType);
+  char text[400];
+  std::snprintf(text, sizeof text, "The amount of %s in %s is beyond what a result can hold. It is not computed.",
+                Name(c).c_str(), dataFile_);
+  Note(window_, text);
 }
 
 bool Run::AmountFactorsApply(bool standardsPass, const STRUCT_RESULT_STEP& step, double* sample, double* multiplier,

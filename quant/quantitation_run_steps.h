@@ -171,6 +171,8 @@ class Run {
                           double* divisor) const;
   // A note for each factor of the options that cannot be applied.
   void NoteFactorsNotApplied() const;
+  // A computed amount the results cannot hold: letters made again, a note.
+  void AmountNotStored(const STRUCT_DH_COMPOUND& c, STRUCT_RESULT_STEP* step) const;
   // Calibration samples averaged into their level: the data file's own
   // earlier results, when they were averaged into this level before.
   void ReadEarlierShares();

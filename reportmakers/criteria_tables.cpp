@@ -18,6 +18,7 @@
 #include "reportpages/report_output.h"
 #include "spectra/library_entry_texts.h"
 #include "win/win_crt.h"
+#include "win/win_numbers.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ uint32_t Codes(const void* step) { return r::FieldAt<uint32_t>(step, r::step::kR
 int16_t Col(uint16_t column, int add) { return int16_t(int(column) + add); }
 
 std::string Local(const std::string& text) { return kelt::numbers::LocalNumberText(text); }
-std::string Fixed3(double v) { return Local(FormatString("%.3f", v)); }
+std::string Fixed3(double v) { return win::numbers::Usable(v) ? Local(FormatString("%.3f", v)) : "N/A"; }
 
 // A bounded text field of a record.
 std::string Text(const void* record, uint32_t offset, uint32_t size) {
@@ -394,8 +395,8 @@ void RPTS_RowAmount(CReportOutput* out, const void* header, const void* step, co
   const int16_t sampleType = r::FieldAt<int16_t>(header, r::header::kSampleType);
   const int16_t calculation = r::FieldAt<int16_t>(header, r::header::kCalculationType);
   const int32_t status = Status(step);
-  const bool usable = !(Codes(step) & kNegativeResult);
   const double amount = r::FieldAt<float>(step, r::step::kAmount);
+  const bool usable = !(Codes(step) & kNegativeResult) && win::numbers::Usable(amount);
   const std::string units = Text(step, r::step::kUnits, r::step::kUnitsSize);
   char text[r::kCellTextSize];
   const int16_t decimals = int16_t(amountDecimals > 10 ? 10 : amountDecimals);

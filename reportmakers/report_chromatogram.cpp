@@ -31,6 +31,7 @@
 #include "reportpages/report_output.h"
 #include "win/win_gdi.h"
 #include "win/win_kernel.h"
+#include "win/win_numbers.h"
 
 namespace kelt::reports {
 
@@ -65,7 +66,11 @@ void IntensityScale(bool autoscale, double divisor, double fixedTop, double bott
   double t = fixedTop;
   if (autoscale) {
     t = largest;
-    if (divisor != 0 && divisor != 1 && std::isfinite(divisor)) t = largest / divisor;
+    // A divisor that lifts the top beyond the largest float (one that is 0
+    // in all but its last bits) is no divisor, as 0 is.
+    const double divided = largest / divisor;
+    if (divisor != 0 && divisor != 1 && win::numbers::Usable(divisor) && win::numbers::UsableAs<float>(divided))
+      t = divided;
   }
   double b = bottomPercent != 0 ? t * bottomPercent / 100 : 0;
   if (b == t) {

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "common/engine_binding.h"
@@ -16,6 +17,7 @@
 #include "holbrin/holbrin.h"
 #include "reportpages/report_output.h"
 #include "win/win_crt.h"
+#include "win/win_numbers.h"
 
 namespace kelt::reports::cells {
 
@@ -54,8 +56,17 @@ inline void Put(CReportOutput* out, int column, const std::string& text, Kind ki
 
 inline std::string Local(const std::string& text) { return kelt::numbers::LocalNumberText(text); }
 
+template <class T>
+bool NotANumber(T v) {
+  if constexpr (std::is_floating_point_v<T>) return !win::numbers::Usable(double(v));
+  else return false;
+}
+
+// A cell's text; "N/A" when a number it prints is not one (a stored value
+// that is infinite or NaN), never "inf" or "nan".
 template <class... A>
 std::string Fmt(const char* format, A... args) {
+  if ((NotANumber(args) || ...)) return "N/A";
   return win::crt::FormatString(format, args...);
 }
 

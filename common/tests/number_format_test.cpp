@@ -92,6 +92,19 @@ TEST_P(NumberFormatTest, ResultAmounts) {
   EXPECT_EQ(std::strlen(KELT_FormatResultAmount(30000, 2, 1.0, "ng", b)), static_cast<size_t>(kMaxFieldWidth));
 }
 
+// A stored value that is not a number prints "N/A" wherever a number
+// belongs, never "inf" or "nan".
+TEST_P(NumberFormatTest, ValuesThatAreNotNumbersPrintNA) {
+  char b[kNumberTextSize];
+  for (double v : {HUGE_VAL, -HUGE_VAL, std::numeric_limits<double>::quiet_NaN()}) {
+    SCOPED_TRACE(v);
+    EXPECT_STREQ(KELT_FormatResultAmount(8, 2, v, "ng", b), "     N/A");
+    EXPECT_STREQ(KELT_FormatResultAmount(0, 2, v, "Counts", b), "N/A");
+    EXPECT_STREQ(KELT_FormatDecimalNumber(6, 2, v, b), "N/A");
+    EXPECT_STREQ(KELT_FormatAreaOrHeight(8, v, b), "     N/A");
+  }
+}
+
 // A number in a field of a width stays in it however many separators the
 // locale adds, as long as there is padding to give, and reads back by the
 // locale's rules as the value.

@@ -22,6 +22,7 @@
 #include "win/win_kernel.h"
 #include "win/win_locale.h"
 #include "win/win_metafile.h"
+#include "win/win_numbers.h"
 
 namespace {
 
@@ -96,8 +97,10 @@ const char* FitName(const STRUCT_DH_COMPOUND& c) {
 }
 
 // Every number of the pages and of the text file, in the form of the
-// user's locale as the other reports write theirs.
+// user's locale as the other reports write theirs; "N/A" for a stored value
+// that is not a usable number.
 std::string LocalNumber(const char* format, double v) {
+  if (!win::numbers::Usable(v)) return "N/A";
   char text[64];
   std::snprintf(text, sizeof text, format, v);
   LocaliseNumberText(text);
@@ -455,7 +458,7 @@ std::string Quoted(const std::string& text) {
 }
 
 std::string Value(double v) {
-  if (!std::isfinite(v)) return "\"\"";
+  if (!win::numbers::Usable(v)) return "\"\"";
   return LocalNumber("%.6g", v);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "holbrin/holbrin.h"
@@ -473,4 +474,107 @@ TEST_F(PipelineTest, RasterPixelsOfAGradientBackgroundAndATrace) {
   DeleteDC(dc);
 }
 
+// A detector run of 2,000 points with one point infinite and one NaN on the
+// baseline, autoscaled and drawn as on screen: the same value scale as
+// without them, the trace whole but for its gaps, nothing at the top.
+TEST_F(PipelineTest, ADetectorRunWithPointsThatAreNotNumbersIsDrawnWhole) {
+  ASSERT_TRUE(msfix::WriteDetectorFile(kDetPath, msfix::DetectorPlan{}, &detTruth_));
+  auto draw = [&](bool spoil, const char* png, double* low, double* high) {
+    auto o = NewOverlay();
+    o->head.displayMode = OVERLAY_MODE_OVERLAID;
+    EXPECT_EQ(AddDetector(o.get(), 0, kDetPath), 1);
+    STRUCT_NE_POINT_BLOCK* b = o->slots[0].trace->points;
+    if (spoil) {
+      NePointAt(b, 3)->value.d = std::nan("");
+      NePointAt(b, 1200)->value.d = HUGE_VAL;
+      NePointAt(b, 1500)->value.d = std::nan("");
+      if (b->isDouble != 1) ADD_FAILURE() << "a detector run of doubles was expected";
+    }
+    OPLOT_SetOverlayData(o.get(), 0, 0);
+    OPLOT_SetVerticalFullScale(o.get(), 1, 0);
+    *low = o->tail.scales.commonLow;
+    *high = o->tail.scales.commonHigh;
+    uint32_t format[26] = {};
+    STRUCT_OPLOT_DRAW_CHRO d;
+    OPLOT_InitDrawChro(&d, format);
+    STRUCT_OPLOT_PLOT_PARAMS p;
+    OPLOT_InitPlotParams(&p, 0, 0, 600, 1000, 0, 10, 20);
+    p.colors[CHRO_COLOR_PLOT0] = RGB(255, 0, 0);
+    STRUCT_OVER_SIZES sz;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateCompatibleBitmap(dc, 1000, 600);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    const RECT all{0, 0, 1000, 600};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    EXPECT_EQ(OPLOT_DrawPlots(dc, &d, &p, o.get(), &sz), 1);
+    EXPECT_TRUE(win::gdi::SaveBitmapPng(dc, png));
+    int red = 0, topRed = 0;
+    for (int y = 0; y < 600; ++y)
+      for (int x = 0; x < 1000; ++x)
+        if (GetPixel(dc, x, y) == RGB(255, 0, 0)) ++red, topRed += y < 5;
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+    EXPECT_EQ(topRed, 0);
+    return red;
+  };
+  double low = 0, high = 0, spoiledLow = 0, spoiledHigh = 0;
+  const int whole = draw(false, "C:\\TEMP\\detector-whole.png", &low, &high);
+  const int spoiled = draw(true, "C:\\TEMP\\detector-gaps.png", &spoiledLow, &spoiledHigh);
+  EXPECT_TRUE(std::isfinite(spoiledHigh));
+  EXPECT_NEAR(spoiledLow, low, (high - low) * 0.01);
+  EXPECT_NEAR(spoiledHigh, high, (high - low) * 0.01);
+  EXPECT_GT(whole, 1000);
+  EXPECT_GT(spoiled, whole * 9 / 10);  // the trace, all but its gaps
+}
+
 }  // namespace
+
+// One point that is not a number, first or among the others, of an MS or a
+// detector trace: the extremes leave it out, so the value scale is the one
+// without it, and the line has a gap there instead of a jump to the top.
+TEST_F(PlotLinesTest, APointThatIsNotANumberIsAGap) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  struct Case {
+    const char* what;
+    double bad;
+    size_t at;
+  } cases[] = {{"NaN first", nan, 0}, {"NaN at the baseline", nan, 4}, {"+inf", inf, 5}, {"-inf", -inf, 3}};
+  for (bool detector : {false, true}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(k.what) + (detector ? " detector" : " MS"));
+      o_ = NewOverlay();
+      o_->head.displayMode = OVERLAY_MODE_OVERLAID;
+      SyntheticTrace tr;
+      tr.detector = detector;
+      for (int i = 0; i < 10; ++i) {
+        tr.times.push_back(1.0 + i);
+        tr.values.push_back(i == 6 ? 900.0 : 100.0 + 10 * i);
+      }
+      tr.values[k.at] = k.bad;
+      FillSyntheticSlot(o_.get(), 0, tr, 0, 1000);
+      OPLOT_SetOverlayData(o_.get(), 0.0, 0.0);
+      EXPECT_EQ(o_->tail.minInView[0], k.at == 0 ? 110.0 : 100.0);
+      EXPECT_EQ(o_->tail.maxInView[0], 900.0);
+      OPLOT_SetOverlayData(o_.get(), 1.5, 9.5);  // a window: the first point is the last before it
+      EXPECT_EQ(o_->tail.maxInView[0], 900.0);
+      EXPECT_TRUE(std::isfinite(o_->tail.minInView[0]));
+      OPLOT_SetOverlayData(o_.get(), 0.0, 0.0);
+      o_->tail.scales.plotLow[0] = o_->tail.scales.commonLow = 0;
+      o_->tail.scales.plotHigh[0] = o_->tail.scales.commonHigh = 1000;
+      const CallLog log = Draw();
+      ASSERT_EQ(result_, 1);
+      const auto runs = Trace(log, 0);
+      size_t points = 0;
+      for (const auto& r : runs) {
+        points += r.points.size();
+        for (const POINT& p : r.points) {
+          EXPECT_GE(p.y, Y(900) - 1);  // nothing rises to the top: the 900 point is the highest
+          EXPECT_LE(p.y, 560);
+        }
+      }
+      EXPECT_EQ(points, tr.values.size() - 1);
+      EXPECT_EQ(runs.size(), k.at == 0 ? 1u : 2u);  // broken where the point was
+    }
+  }
+}

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -547,3 +548,40 @@ TEST_F(OverlayScalesTest, EmptyRangesAreWidenedWithoutTouchingTheOverlay) {
 
 }  // namespace
 
+
+namespace {
+
+// A fixed step that is not a usable number for its axis (not finite, or
+// beyond the axis's whole span) counts as not set: the axis keeps its
+// automatic labels. A range too large for fixed digits is labelled in
+// exponent form, never cut off in the middle of its digits.
+TEST(Scales, UnusableSettingsAndHugeRangesKeepReadableLabels) {
+  const double inf = HUGE_VAL, nan = std::nan("");
+  auto horizontal = [](double low, double high, double step) {
+    STRUCT_HORZ_SCALE h = Horizontal(low, high, 0, 1000);
+    h.axis.fixedMajorStep = step;
+    return Record([&](HDC dc) { KELT_DrawHorizontalScale(dc, &h); }).Texts();
+  };
+  auto vertical = [](double low, double high, double step) {
+    STRUCT_VERT_SCALE v = Vertical(low, high);
+    v.axis.fixedMajorStep = step;
+    return Record([&](HDC dc) { KELT_DrawVerticalScale(dc, &v); }).Texts();
+  };
+  for (double step : {inf, -inf, nan, 1e10, 1e300}) {
+    SCOPED_TRACE(step);
+    EXPECT_EQ(horizontal(2, 12, step), horizontal(2, 12, 0));
+    EXPECT_EQ(vertical(0, 5000, step), vertical(0, 5000, 0));
+  }
+  for (const Strings& labels : {horizontal(0, 1e300, 0), vertical(0, 1e300, 0), horizontal(2, 12, inf)}) {
+    ASSERT_FALSE(labels.empty());
+    for (const std::string& l : labels) {
+      EXPECT_LE(l.size(), 12u) << l;
+      EXPECT_EQ(l.find("nan"), std::string::npos) << l;
+      EXPECT_EQ(l.find("inf"), std::string::npos) << l;
+    }
+  }
+  const Strings huge = vertical(0, 1e300, 0);
+  EXPECT_NE(std::find(huge.begin(), huge.end(), "5.000e+299"), huge.end()) << huge.front();
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include "testing/workstation_root.h"
 #include "win/win_paths.h"
 #include "win/win_script.h"
+#include "win/win_user.h"
 
 namespace quant_test {
 
@@ -34,6 +35,43 @@ class EngineTest : public WorkstationRootTest {
   static void Put(const char* name, const std::vector<uint8_t>& bytes, const char* path = kData) {
     PutSection(path, name, bytes);
   }
+};
+
+// A window that keeps the texts of the engine's notes ("WM_MORVEX_ERROR")
+// while it lives; hand window() to the runs.
+class EngineNotes {
+ public:
+  EngineNotes() {
+    Current() = this;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = Proc;
+    wc.lpszClassName = "MorvexEngineNotes";
+    RegisterClassA(&wc);
+    window_ = CreateWindowExA(0, "MorvexEngineNotes", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  }
+  ~EngineNotes() {
+    if (window_) DestroyWindow(window_);
+    Current() = nullptr;
+  }
+  EngineNotes(const EngineNotes&) = delete;
+  EngineNotes& operator=(const EngineNotes&) = delete;
+  HWND window() const { return window_; }
+  std::vector<std::string> texts;
+
+ private:
+  static EngineNotes*& Current() {
+    static EngineNotes* current = nullptr;
+    return current;
+  }
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+    static const UINT error = RegisterWindowMessageA("WM_MORVEX_ERROR");
+    if (Current() && msg == error) {
+      Current()->texts.push_back(reinterpret_cast<const char*>(l));
+      return 0;
+    }
+    return DefWindowProcA(hwnd, msg, w, l);
+  }
+  HWND window_ = nullptr;
 };
 
 struct HitPlan {

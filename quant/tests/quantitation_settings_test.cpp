@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,17 +25,6 @@ namespace quant_settings {
 
 using namespace quant_test;
 using namespace quant_run;
-
-std::vector<std::string>* g_notes = nullptr;
-
-LRESULT CALLBACK CollectNotes(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
-  static UINT error = RegisterWindowMessageA("WM_MORVEX_ERROR");
-  if (g_notes && msg == error) {
-    g_notes->push_back(reinterpret_cast<const char*>(l));
-    return 0;
-  }
-  return DefWindowProcA(hwnd, msg, w, l);
-}
 
 // One calibration injection: a file, the level it calibrates, the amount
 // of every analyte it really holds, and its standard against level 1's.
@@ -151,20 +141,15 @@ class QuantitationSettingsTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     std::filesystem::create_directories(win::paths::ToHost("C:\\TEMP"));
-    g_notes = &notes_;
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = CollectNotes;
-    wc.lpszClassName = "MorvexSettingsProbe";
-    RegisterClassA(&wc);
-    window_ = CreateWindowExA(0, "MorvexSettingsProbe", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    notes_ = std::make_unique<EngineNotes>();
+    window_ = notes_->window();
   }
   void TearDown() override {
-    if (window_) DestroyWindow(window_);
-    g_notes = nullptr;
+    notes_.reset();
     EngineTest::TearDown();
   }
   bool Noted(const std::string& text) const {
-    return std::find(notes_.begin(), notes_.end(), "   " + text) != notes_.end();
+    return std::find(notes_->texts.begin(), notes_->texts.end(), "   " + text) != notes_->texts.end();
   }
   // The method of the setting, uncalibrated.
   void WriteSettingMethod(const std::string& path, const Setting& k) {
@@ -202,7 +187,7 @@ class QuantitationSettingsTest : public EngineTest {
     s.noiseSeed = seed;
     ASSERT_TRUE(quant_accuracy::WriteSample(path.c_str(), d, s, method_, nullptr));
   }
-  std::vector<std::string> notes_;
+  std::unique_ptr<EngineNotes> notes_;
   HWND window_ = nullptr;
   Design design_;
   msfix::DHTruth method_;
@@ -300,7 +285,7 @@ TEST_F(QuantitationSettingsTest, AmountsMeetAnIndependentFitOfTheStoredResponses
         const std::string file = folder + "\\SAMPLE" + std::to_string(n + 1) + ".KMS";
         if (a == 1) {
           WriteRun(file, k.samples[n], 1.0, uint32_t(7 + n));
-          notes_.clear();
+          notes_->texts.clear();
           ASSERT_TRUE(Quantitate(window_, file.c_str(), methodFile.c_str(), SAMPLE_ANALYSIS));
         }
         const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(file.c_str());

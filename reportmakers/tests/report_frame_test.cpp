@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,18 @@ TEST(ChromatogramStrips, IntensityScale) {
   r::IntensityScale(false, 1, 5000, 0, 8000, 100, &bottom, &top);
   EXPECT_EQ(top, 5000);
   EXPECT_EQ(bottom, 0);
+}
+
+// A divisor that is 0 in all but its last bits, or not a number, is no
+// divisor, as 0 is: the top stays the largest intensity.
+TEST(ChromatogramStrips, AnUnusableDivisorIsNone) {
+  for (double divisor : {0.0, 4.9e-324, 1e-300, 1e-40, std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    SCOPED_TRACE(divisor);
+    double bottom = -1, top = -1;
+    r::IntensityScale(true, divisor, 0, 10, 8000, 100, &bottom, &top);
+    EXPECT_EQ(top, 8000);
+    EXPECT_EQ(bottom, 800);
+  }
 }
 
 constexpr char kFrameMethod[] = "C:\\Data\\method.mth";
@@ -534,6 +547,26 @@ TEST_F(CalibrationReports, ACubicEquationIsWrittenWholeOnTheBlockPage) {
       return n;
     }()) << term << "\n" << all;
   }
+}
+
+// Stored responses and coefficients that are not numbers print "N/A" on
+// the block and curve pages, where the text export leaves them blank.
+TEST_F(CalibrationReports, ValuesThatAreNotNumbersPrintNA) {
+  Calibrated();
+  EditAnalytes([](STRUCT_DH_COMPOUND& c) {
+    c.levels[1].responses[0] = HUGE_VALF;
+    c.coefficients[1] = std::nanf("");
+    c.levels[2].responses[0] = -HUGE_VALF;
+  });
+  ASSERT_EQ(RPTS_MakeCalBlockReports(kFrameMethod, section_, kFrameMethod, reports_, 0), 1);
+  ASSERT_EQ(RPTS_MakeCalCurveReports(kFrameMethod, section_, kFrameMethod, reports_, 0), 1);
+  int na = 0;
+  const std::regex notANumber("(^|[^A-Za-z])-?(inf|nan|INF|NAN)([^A-Za-z]|$)");
+  for (const std::string& t : Texts(Pages())) {
+    EXPECT_FALSE(std::regex_search(t, notANumber)) << t;
+    na += t.find("N/A") != std::string::npos;
+  }
+  EXPECT_GE(na, 3 * (int(method_.compounds.size()) - 1));
 }
 
 TEST_F(CalibrationReports, BlockAndCurvePagesGoIntoTheReportsFile) {
