@@ -326,7 +326,18 @@ class Detector {
     for (int k = v; k <= to; ++k) top = std::max(top, r_[size_t(k)]);
     double low = r_[size_t(v)];
     for (int k = std::max(peak.apex, v - 2); k <= std::min(to, v + 2); ++k) low = std::min(low, r_[size_t(k)]);
-    return top - low > 2 * sigma_;
+    if (!(top - low > 2 * sigma_)) return false;
+    // The signal itself must dip: a smoothing of any kind rings beside the
+    // sharp edges of a top clipped flat although the signal never rises.
+    // The least it must fall and rise by is twice the noise (at least a
+    // count on a trace without noise, whose values are whole counts).
+    double bottom = y_[size_t(v)];
+    for (int k = std::max(peak.apex, v - 2); k <= std::min(to, v + 2); ++k) bottom = std::min(bottom, y_[size_t(k)]);
+    double before = bottom, after = bottom;
+    for (int k = peak.start; k <= v; ++k) before = std::max(before, y_[size_t(k)]);
+    for (int k = v; k <= to; ++k) after = std::max(after, y_[size_t(k)]);
+    const double least = std::max(2 * sigma_, 1.0);
+    return before - bottom > least && after - bottom > least;
   }
 
   // Where the signal would lie at i on the line that left the peak's start

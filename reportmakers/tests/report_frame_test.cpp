@@ -30,6 +30,7 @@
 #include "reportmakers/report_format.h"
 #include "reportmakers/report_makers.h"
 #include "reportmakers/results_header.h"
+#include "reportpages/msr_functions.h"
 #include "reportpages/report_output.h"
 #include "reportpages/tests/page_records.h"
 #include "reportpages/view_page_control.h"
@@ -446,8 +447,9 @@ class CalibrationReports : public ReportFrame {
     CRptsFileHandler file(path, nullptr);
     return file.GetCountOfPages();
   }
-  void Calibrated() {
+  void Calibrated(int analytes = 4) {
     quant_run::Design d;
+    d.analytes = analytes;
     quant_run::MethodPlan plan;
     ASSERT_TRUE(quant_run::WriteUncalibratedMethod(kFrameMethod, d, plan, &method_));
     ASSERT_TRUE(quant_run::Calibrate(nullptr, kFrameMethod, d, method_, "C:\\Data", plan.levels));
@@ -605,6 +607,46 @@ TEST_F(CalibrationReports, ADiskFullFromAnyWriteFailsTheBlockReportExactlyWhenIt
   EXPECT_GT(refused, 0);
 }
 
+// The same with the disk full for one write only, the writes after it
+// succeeding, for the block report and the curves (several pages): 1
+// exactly when the whole report went in, else the pages of before alone.
+TEST_F(CalibrationReports, ADiskFullForOneWriteFailsACalibrationReportExactlyWhenItIsNotStored) {
+  Calibrated(7);
+  using Maker = int32_t (*)(const char*, const char*, const char*, char*, int32_t);
+  const struct {
+    const char* title;
+    Maker make;
+  } makers[] = {{"Cal. Block Report", RPTS_MakeCalBlockReports}, {"Cal. Curves Report", RPTS_MakeCalCurveReports}};
+  for (const auto& m : makers) {
+    SCOPED_TRACE(m.title);
+    DeleteFileA(reports_);
+    ASSERT_EQ(m.make(kFrameMethod, section_, kFrameMethod, reports_, 0), 1);
+    const int32_t pages = PagesOf(reports_);
+    ASSERT_GE(pages, 1);
+    win::faults::Plan(0, 0);
+    ASSERT_EQ(m.make(kFrameMethod, section_, kFrameMethod, reports_, 0), 1);
+    const int64_t writes = win::faults::CountsSoFar().writes;
+    ASSERT_GT(writes, 0);
+    int stored = 0, refused = 0;
+    for (int64_t at = 1; at <= 2 * writes + 20; ++at) {
+      SCOPED_TRACE(at);
+      // Into a new reports file every other time.
+      if (at % 2) DeleteFileA(reports_);
+      const int32_t before = PagesOf(reports_);
+      win::faults::PlanFullOnce(at);
+      const int32_t made = m.make(kFrameMethod, section_, kFrameMethod, reports_, 0);
+      win::faults::PlanFullOnce(0);
+      ASSERT_EQ(PagesOf(reports_), before + (made ? pages : 0)) << "made " << made;
+      std::vector<RptsPageRecord> records;
+      Pages(&records);
+      for (const RptsPageRecord& r : records) EXPECT_STREQ(r.title, m.title);
+      (made ? stored : refused) += 1;
+    }
+    EXPECT_GT(stored, 0);
+    EXPECT_GT(refused, 0);
+  }
+}
+
 // The same on a real volume with little room left: the reports file lies on
 // a small memory volume that a filler leaves from nothing to 192 KB free.
 TEST_F(CalibrationReports, ARealNearlyFullVolumeFailsTheBlockReportExactlyWhenItIsNotStored) {
@@ -645,6 +687,52 @@ TEST_F(CalibrationReports, ARealNearlyFullVolumeFailsTheBlockReportExactlyWhenIt
   }
   EXPECT_GT(stored, 0);
   EXPECT_GT(refused, 0);
+}
+
+// A workstation whose volume another program fills to 64 KB free: the
+// block report of an eight-compound method into a reports file of three
+// pages either goes in whole and says so, or leaves the three pages alone
+// and says it failed.
+TEST_F(CalibrationReports, AVolumeFilledToSixtyFourKilobytesFailsTheBlockReportExactlyWhenItIsNotStored) {
+  Calibrated(7);
+  const std::string folder = win::paths::ToHost("C:\\Small");
+  SmallVolume volume(folder, 48 << 20);
+  if (!volume.mounted()) GTEST_SKIP() << volume.why();
+  std::strcpy(reports_, "C:\\Small\\cal.msr");
+  const std::string temp = win::paths::ToHost("C:\\TEMP");
+  std::filesystem::remove_all(temp);
+  std::filesystem::create_directories(folder + "/TEMP");
+  std::filesystem::create_directory_symlink(folder + "/TEMP", temp);
+  ASSERT_EQ(RPTS_MakeCalBlockReports(kFrameMethod, section_, kFrameMethod, reports_, 0), 1);
+  const int32_t pages = PagesOf(reports_);
+  ASSERT_GE(pages, 1);
+  DeleteFileA(reports_);
+  {
+    CRptsFileHandler file(nullptr);
+    ASSERT_TRUE(MSR_MakeThisNewFile(&file, reports_));
+    for (uint32_t size : {2000u, 2100u, 2200u}) {
+      const std::string page(size, 'p');
+      ASSERT_TRUE(file.AddPageToFile(page.data(), size, 0, 80, 72, 0, 0, 0, 0, 0, 1, 0, "Old page"));
+    }
+  }
+  ASSERT_EQ(PagesOf(reports_), 3);
+  const std::string filler = folder + "/filler";
+  struct statvfs v {};
+  ASSERT_EQ(statvfs(folder.c_str(), &v), 0);
+  const int64_t free = int64_t(v.f_bavail) * int64_t(v.f_frsize);
+  ASSERT_GT(free, 65536);
+  {
+    std::ofstream out(filler, std::ios::binary);
+    const std::string zeros(size_t(free - 65536), '\0');
+    out << zeros;
+  }
+  const int32_t made = RPTS_MakeCalBlockReports(kFrameMethod, section_, kFrameMethod, reports_, 0);
+  std::filesystem::remove(filler);
+  std::vector<RptsPageRecord> records;
+  Pages(&records);
+  ASSERT_EQ(int32_t(records.size()), 3 + (made ? pages : 0)) << "made " << made;
+  for (size_t i = 0; i < records.size(); ++i)
+    EXPECT_STREQ(records[i].title, i < 3 ? "Old page" : "Cal. Block Report") << i;
 }
 
 TEST_F(CalibrationReports, AnEmptyNameGetsATemporaryReportsFile) {
