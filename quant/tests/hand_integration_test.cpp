@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "holbrin/holbrin.h"
@@ -111,6 +112,30 @@ Trace IonTraceOf(const char* sample, const char* methodFile, uint16_t id, uint16
              tr.v[size_t(int(i) + j)];
     out.v[i] = std::max(0.0, std::floor(sum + 0.5));
   }
+  return out;
+}
+
+// A file's stored integration: its events, and its baseline segments
+// (skims left out) as the indexes of their first and last events.
+struct StoredIntegration {
+  std::vector<DH_PEAK_EVENT> events;
+  std::vector<std::pair<int, int>> segments;
+};
+StoredIntegration ReadIntegration(const char* file, uint16_t id, uint16_t address) {
+  StoredIntegration out;
+  if (HDHTABLE h = OpenDHEventListReadOnly(file, id, address, "1")) {
+    out.events.resize(size_t(std::max<int16_t>(CountDHEvents(h), 0)));
+    for (size_t i = 0; i < out.events.size(); ++i) ReadDHEvent(h, int16_t(i), &out.events[i], 1, 1.0f);
+    FreeDHRecordSet(h);
+  }
+  HDHTABLE h = OpenDHBaselineList(file, id, address, "1");
+  for (int16_t i = 0; h && i < CountDHBaselines(h); ++i) {
+    DH_BASELINE b;
+    if (!ReadDHBaseline(h, i, &b, 1) || b.code == 2) continue;
+    const int s = b.startEvent - 1, e = b.endEvent - 1;
+    if (s >= 0 && e >= s && e < int(out.events.size())) out.segments.push_back({s, e});
+  }
+  if (h) FreeDHRecordSet(h);
   return out;
 }
 
@@ -226,18 +251,9 @@ class HandIntegrationTest : public EngineTest {
   // The edited segment around time as the file holds it.
   Segment SavedSegment(const char* file, double time) const {
     Segment out;
-    std::vector<DH_PEAK_EVENT> events;
-    if (HDHTABLE h = OpenDHEventListReadOnly(file, method_.moduleId, method_.moduleAddress, "1")) {
-      events.resize(size_t(std::max<int16_t>(CountDHEvents(h), 0)));
-      for (size_t i = 0; i < events.size(); ++i) ReadDHEvent(h, int16_t(i), &events[i], 1, 1.0f);
-      FreeDHRecordSet(h);
-    }
-    HDHTABLE h = OpenDHBaselineList(file, method_.moduleId, method_.moduleAddress, "1");
-    for (int16_t i = 0; h && i < CountDHBaselines(h); ++i) {
-      DH_BASELINE b;
-      if (!ReadDHBaseline(h, i, &b, 1) || b.code == 2) continue;
-      const int s = b.startEvent - 1, e = b.endEvent - 1;
-      if (s < 0 || e < s || e >= int(events.size())) continue;
+    const StoredIntegration stored = ReadIntegration(file, method_.moduleId, method_.moduleAddress);
+    const std::vector<DH_PEAK_EVENT>& events = stored.events;
+    for (const auto& [s, e] : stored.segments) {
       const double ts = DHRawToMinutes(events[size_t(s)].rawTime), te = DHRawToMinutes(events[size_t(e)].rawTime);
       bool edited = false;
       for (int k = s; k <= e; ++k) edited = edited || events[size_t(k)].edited;
@@ -250,7 +266,6 @@ class HandIntegrationTest : public EngineTest {
         else out.to = std::min(out.to, tv);
       }
     }
-    if (h) FreeDHRecordSet(h);
     return out;
   }
   // The three result sections hold together (as the host's results check).
@@ -456,13 +471,7 @@ class SavedValleyEditsTest : public EngineTest {
     EngineTest::TearDown();
   }
   std::vector<DH_PEAK_EVENT> Events() const {
-    std::vector<DH_PEAK_EVENT> events;
-    if (HDHTABLE h = OpenDHEventListReadOnly(kWater, truth_.moduleId, truth_.moduleAddress, "1")) {
-      events.resize(size_t(std::max<int16_t>(CountDHEvents(h), 0)));
-      for (size_t i = 0; i < events.size(); ++i) ReadDHEvent(h, int16_t(i), &events[i], 1, 1.0f);
-      FreeDHRecordSet(h);
-    }
-    return events;
+    return ReadIntegration(kWater, truth_.moduleId, truth_.moduleAddress).events;
   }
   // The stored valley event nearest a time.
   int ValleyNear(double time) const {
@@ -477,18 +486,13 @@ class SavedValleyEditsTest : public EngineTest {
   }
   // The stored baseline segment holding a time: its start and end.
   bool SegmentAt(double time, double* start, double* end) const {
-    const std::vector<DH_PEAK_EVENT> events = Events();
+    const StoredIntegration stored = ReadIntegration(kWater, truth_.moduleId, truth_.moduleAddress);
     bool found = false;
-    HDHTABLE h = OpenDHBaselineList(kWater, truth_.moduleId, truth_.moduleAddress, "1");
-    for (int16_t i = 0; h && i < CountDHBaselines(h); ++i) {
-      DH_BASELINE b;
-      if (!ReadDHBaseline(h, i, &b, 1) || b.code == 2) continue;
-      const int s = b.startEvent - 1, e = b.endEvent - 1;
-      if (s < 0 || e < s || e >= int(events.size())) continue;
-      const double ts = DHRawToMinutes(events[size_t(s)].rawTime), te = DHRawToMinutes(events[size_t(e)].rawTime);
+    for (const auto& [s, e] : stored.segments) {
+      const double ts = DHRawToMinutes(stored.events[size_t(s)].rawTime);
+      const double te = DHRawToMinutes(stored.events[size_t(e)].rawTime);
       if (ts <= time && time <= te) *start = ts, *end = te, found = true;
     }
-    if (h) FreeDHRecordSet(h);
     return found;
   }
   // The valley event deleted in the editing control, then saved.

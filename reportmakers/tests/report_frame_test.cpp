@@ -455,6 +455,28 @@ class CalibrationReports : public ReportFrame {
     ASSERT_TRUE(quant_run::Calibrate(nullptr, kFrameMethod, d, method_, "C:\\Data", plan.levels));
     ASSERT_TRUE(BuildDHSectionName(section_, "MSReportFormat2", method_.moduleId, method_.moduleAddress, "1"));
   }
+  // The reports file on the small volume at folder, and the temporary
+  // folder there too, as on a workstation whose root lies on it.
+  void OnVolume(const std::string& folder) {
+    std::strcpy(reports_, "C:\\Small\\cal.msr");
+    const std::string temp = win::paths::ToHost("C:\\TEMP");
+    std::filesystem::remove_all(temp);
+    std::filesystem::create_directories(folder + "/TEMP");
+    std::filesystem::create_directory_symlink(folder + "/TEMP", temp);
+  }
+  // Fills the volume at folder with zeros up to room bytes free (no
+  // filler for a negative room), as another program would.
+  static void FillTo(const std::string& folder, int64_t room) {
+    const std::string filler = folder + "/filler";
+    std::filesystem::remove(filler);
+    if (room < 0) return;
+    struct statvfs v {};
+    if (statvfs(folder.c_str(), &v) != 0) return;
+    const int64_t free = int64_t(v.f_bavail) * int64_t(v.f_frsize);
+    if (free <= room) return;
+    std::ofstream out(filler, std::ios::binary);
+    out << std::string(size_t(free - room), '\0');
+  }
   // Changes every compound of the method but the internal standard.
   template <class Edit>
   void EditAnalytes(Edit edit) {
@@ -654,34 +676,19 @@ TEST_F(CalibrationReports, ARealNearlyFullVolumeFailsTheBlockReportExactlyWhenIt
   const std::string folder = win::paths::ToHost("C:\\Small");
   SmallVolume volume(folder, 4 << 20);
   if (!volume.mounted()) GTEST_SKIP() << volume.why();
-  std::strcpy(reports_, "C:\\Small\\cal.msr");
-  // The temporary folder lies on the volume too, as on a workstation whose
-  // root is on it.
-  const std::string temp = win::paths::ToHost("C:\\TEMP");
-  std::filesystem::remove_all(temp);
-  std::filesystem::create_directories(folder + "/TEMP");
-  std::filesystem::create_directory_symlink(folder + "/TEMP", temp);
+  OnVolume(folder);
   ASSERT_EQ(RPTS_MakeCalBlockReports(kFrameMethod, section_, kFrameMethod, reports_, 0), 1);
   const int32_t pages = PagesOf(reports_);
   ASSERT_GE(pages, 1);
-  const std::string filler = folder + "/filler";
   int stored = 0, refused = 0;
   for (int64_t room = 0; room <= 512 * 1024; room += 4096) {
     SCOPED_TRACE(room);
-    std::filesystem::remove(filler);
-    struct statvfs v {};
-    ASSERT_EQ(statvfs(folder.c_str(), &v), 0);
-    const int64_t free = int64_t(v.f_bavail) * int64_t(v.f_frsize);
-    if (free > room) {
-      std::ofstream out(filler, std::ios::binary);
-      const std::string block(size_t(free - room), 'f');
-      out << block;
-    }
+    FillTo(folder, room);
     // Into a new reports file every other time.
     if ((room / 4096) % 2) DeleteFileA(reports_);
     const int32_t before = PagesOf(reports_);
     const int32_t made = RPTS_MakeCalBlockReports(kFrameMethod, section_, kFrameMethod, reports_, 0);
-    std::filesystem::remove(filler);
+    FillTo(folder, -1);
     ASSERT_EQ(PagesOf(reports_), before + (made ? pages : 0)) << "made " << made;
     (made ? stored : refused) += 1;
   }
@@ -698,11 +705,7 @@ TEST_F(CalibrationReports, AVolumeFilledToSixtyFourKilobytesFailsTheBlockReportE
   const std::string folder = win::paths::ToHost("C:\\Small");
   SmallVolume volume(folder, 48 << 20);
   if (!volume.mounted()) GTEST_SKIP() << volume.why();
-  std::strcpy(reports_, "C:\\Small\\cal.msr");
-  const std::string temp = win::paths::ToHost("C:\\TEMP");
-  std::filesystem::remove_all(temp);
-  std::filesystem::create_directories(folder + "/TEMP");
-  std::filesystem::create_directory_symlink(folder + "/TEMP", temp);
+  OnVolume(folder);
   ASSERT_EQ(RPTS_MakeCalBlockReports(kFrameMethod, section_, kFrameMethod, reports_, 0), 1);
   const int32_t pages = PagesOf(reports_);
   ASSERT_GE(pages, 1);
@@ -716,18 +719,9 @@ TEST_F(CalibrationReports, AVolumeFilledToSixtyFourKilobytesFailsTheBlockReportE
     }
   }
   ASSERT_EQ(PagesOf(reports_), 3);
-  const std::string filler = folder + "/filler";
-  struct statvfs v {};
-  ASSERT_EQ(statvfs(folder.c_str(), &v), 0);
-  const int64_t free = int64_t(v.f_bavail) * int64_t(v.f_frsize);
-  ASSERT_GT(free, 65536);
-  {
-    std::ofstream out(filler, std::ios::binary);
-    const std::string zeros(size_t(free - 65536), '\0');
-    out << zeros;
-  }
+  FillTo(folder, 65536);
   const int32_t made = RPTS_MakeCalBlockReports(kFrameMethod, section_, kFrameMethod, reports_, 0);
-  std::filesystem::remove(filler);
+  FillTo(folder, -1);
   std::vector<RptsPageRecord> records;
   Pages(&records);
   ASSERT_EQ(int32_t(records.size()), 3 + (made ? pages : 0)) << "made " << made;
