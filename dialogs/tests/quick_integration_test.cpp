@@ -810,6 +810,7 @@ class QuickIntegrationShapes : public KeltRootTest {
     plan.bleed = bleed;
     plan.compounds = int(peaks.size());
     plan.segments = {{1.0, 1, ""}};
+    if (span_[1] > span_[0]) plan.startTime = span_[0], plan.endTime = span_[1];
     plan.adjustCompounds = [peaks](std::vector<msfix::CompoundTruth>& cs) {
       cs.resize(peaks.size());
       for (size_t i = 0; i < peaks.size(); ++i) {
@@ -852,6 +853,7 @@ class QuickIntegrationShapes : public KeltRootTest {
     return area * 60.0;
   }
   static constexpr char kShapes[] = "C:\\Runs\\shapes.kms";
+  double span_[2] = {0, 0};  // the run's start and end, minutes; none: the plan's
   SVW_OVERLAY* overlay_ = nullptr;
   CQuickIntegrationDlg* dlg_ = nullptr;
 };
@@ -891,6 +893,46 @@ TEST_F(QuickIntegrationShapes, EachPeakOfAFusedPairShadesAndSamplesOnlyItself) {
     }
     FreeBlock(e->attached);
     FreeBlock(e);
+  }
+}
+
+// Peaks on a background that rises a hundredfold over the run (0 to 10
+// min), each on its own: each is measured above the baseline under it,
+// the drift, also the last, whose baseline can be fitted on one side only;
+// its label shades what its text and the export say. With the run's
+// parameters and the window's own at widths about the peaks'.
+TEST_F(QuickIntegrationShapes, PeaksOnASteepDriftGetTheAreaTheyShade) {
+  const std::vector<Peak> peaks = {{3.0, 200000, 0.03}, {5.0, 200000, 0.03}, {7.0, 200000, 0.03}};
+  span_[0] = 0, span_[1] = 10;
+  CQuickIntegrationDlg* d = Open(peaks, 2000, 200000, 500);
+  ASSERT_NE(d, nullptr);
+  for (const uint16_t width : {0, 20, 30, 40, 60}) {
+    SCOPED_TRACE(testing::Message() << "width " << width / 10.0 << " s");
+    if (width) {
+      d->m_params.useLocal = 1;
+      d->m_params.peakWidthTenths = width;
+      d->Integrate();
+    }
+    ASSERT_EQ(d->WriteTextFile("C:\\Out\\drift.txt", nullptr, true), 1);
+    const std::string text = ReadHost("C:\\Out\\drift.txt");
+    for (const Peak& truth : peaks) {
+      SCOPED_TRACE(truth.time);
+      const STRUCT_QUICK_INT_PEAK* p = nullptr;
+      for (int16_t k = 0; k < d->m_peakCount[0]; ++k)
+        if (std::fabs(d->m_results[0][k].apexTime - truth.time) < 0.02) p = &d->m_results[0][k];
+      ASSERT_NE(p, nullptr);
+      EXPECT_NEAR(p->area / truth.Area(), 1.0, 0.02) << p->area;
+      EXPECT_NEAR(Shaded(*p) / p->area, 1.0, 0.005) << Shaded(*p) << " shaded";
+      // The export's line of the peak: its apex, then its area.
+      char apex[32];
+      std::snprintf(apex, sizeof apex, "\t%.3f\t", p->apexTime);
+      const size_t at = text.find(apex);
+      ASSERT_NE(at, std::string::npos) << text;
+      const size_t from = at + std::strlen(apex);
+      std::string field = text.substr(from, text.find('\t', from) - from);
+      field.erase(std::remove(field.begin(), field.end(), ','), field.end());
+      EXPECT_NEAR(std::stod(field) / truth.Area(), 1.0, 0.02) << field;
+    }
   }
 }
 

@@ -466,7 +466,7 @@ class Detector {
   // The baseline under a cluster: a line through the signal on both sides,
   // fitted by least squares with points further than three robust sigmas
   // from it left out (a neighbour's tail, a spike), twice. One side alone
-  // gives a level line; none, ok stays false.
+  // gives a line along the drift there; none, ok stays false.
   struct BaseLine {
     double t0 = 0, v0 = 0, t1 = 0, v1 = 0;
     bool ok = false;
@@ -503,6 +503,13 @@ class Detector {
     // Times relative to the first point keep the sums well conditioned.
     const double tRef = t_[size_t(pts.front())];
     double c0 = 0, c1 = 0;  // value = c0 + c1 (t - tRef)
+    // One side alone: the line follows the baseline's drift there rather
+    // than lying level (a peak near the end of a rising run).
+    double course = 0;
+    if (!sloped) {
+      const int a = *std::min_element(pts.begin(), pts.end()), b = *std::max_element(pts.begin(), pts.end());
+      if (t_[size_t(b)] > t_[size_t(a)]) course = (course_[size_t(b)] - course_[size_t(a)]) / (t_[size_t(b)] - t_[size_t(a)]);
+    }
     std::vector<char>& use = scratchUse_;
     use.assign(pts.size(), 1);
     std::vector<double>& res = scratchResiduals_;
@@ -520,8 +527,8 @@ class Detector {
         c1 = (sw * stv - st * sv) / det;
         c0 = (sv - c1 * st) / sw;
       } else {
-        c1 = 0;
-        c0 = sv / sw;
+        c1 = course;
+        c0 = (sv - c1 * st) / sw;
       }
       if (round == 2) break;
       res.clear();

@@ -15,7 +15,8 @@
 // came to keep a trace label's 14th character, which the runs'
 // "Ion Time(uSec)" fills: with 13 characters kept the digests were those
 // before; and when a peak cut at a valley came to carry its segment's
-// baseline, over which its qualifier ions are measured.)
+// baseline, over which its qualifier ions are measured; and when a
+// baseline fitted on one side only came to follow the drift there.)
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -104,8 +105,8 @@ TEST_P(ResultsDigestTest, TheResultSectionsKeepTheirBytes) {
 INSTANTIATE_TEST_SUITE_P(Runs, ResultsDigestTest,
                          ::testing::Values(DigestCase{"analysis", SAMPLE_ANALYSIS, 10, 0, 0x905360739cd4da9dull, 0x49e3099ceeaf6864ull, 0x47fe0d7eaf8e51e3ull},
                                            DigestCase{"calibration", SAMPLE_CALIBRATION, 10, 0, 0x1c948b14e6e10bbcull, 0x49e3099ceeaf6864ull, 0x47fe0d7eaf8e51e3ull},
-                                           DigestCase{"unknowns", SAMPLE_ANALYSIS, 12, 3, 0x6cdfc62e0b6d7d7eull, 0xbd4ce1aaee5d0b55ull, 0x47fe0d7eaf8e51e3ull},
-                                           DigestCase{"unknowns_files_kept", SAMPLE_ANALYSIS, 12, 3, 0x6cdfc62e0b6d7d7eull, 0xbd4ce1aaee5d0b55ull, 0x47fe0d7eaf8e51e3ull, true}),
+                                           DigestCase{"unknowns", SAMPLE_ANALYSIS, 12, 3, 0x7fa7ab33980b00aeull, 0xbd4ce1aaee5d0b55ull, 0x47fe0d7eaf8e51e3ull},
+                                           DigestCase{"unknowns_files_kept", SAMPLE_ANALYSIS, 12, 3, 0x7fa7ab33980b00aeull, 0xbd4ce1aaee5d0b55ull, 0x47fe0d7eaf8e51e3ull, true}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 // A calibration stores each compound's new point in the method and, with
