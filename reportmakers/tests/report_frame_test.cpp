@@ -455,6 +455,38 @@ class CalibrationReports : public ReportFrame {
     ASSERT_TRUE(quant_run::Calibrate(nullptr, kFrameMethod, d, method_, "C:\\Data", plan.levels));
     ASSERT_TRUE(BuildDHSectionName(section_, "MSReportFormat2", method_.moduleId, method_.moduleAddress, "1"));
   }
+  using Maker = int32_t (*)(const char*, const char*, const char*, char*, int32_t);
+  // The report made with a write fault planned at each of its writes in
+  // turn (plan(at), lifted by plan(0)), into a new reports file every other
+  // time: 1 exactly when the whole report went in, else the pages of before
+  // as they were (a second try would add the report twice).
+  void AtEveryWrite(Maker make, const char* title, void (*plan)(int64_t)) {
+    SCOPED_TRACE(title);
+    DeleteFileA(reports_);
+    ASSERT_EQ(make(kFrameMethod, section_, kFrameMethod, reports_, 0), 1);
+    const int32_t pages = PagesOf(reports_);
+    ASSERT_GE(pages, 1);
+    win::faults::Plan(0, 0);
+    ASSERT_EQ(make(kFrameMethod, section_, kFrameMethod, reports_, 0), 1);
+    const int64_t writes = win::faults::CountsSoFar().writes;
+    ASSERT_GT(writes, 0);
+    int stored = 0, refused = 0;
+    for (int64_t at = 1; at <= 2 * writes + 20; ++at) {
+      SCOPED_TRACE(at);
+      if (at % 2) DeleteFileA(reports_);
+      const int32_t before = PagesOf(reports_);
+      plan(at);
+      const int32_t made = make(kFrameMethod, section_, kFrameMethod, reports_, 0);
+      plan(0);
+      ASSERT_EQ(PagesOf(reports_), before + (made ? pages : 0)) << "made " << made;
+      std::vector<RptsPageRecord> records;
+      Pages(&records);
+      for (const RptsPageRecord& r : records) EXPECT_STREQ(r.title, title);
+      (made ? stored : refused) += 1;
+    }
+    EXPECT_GT(stored, 0);
+    EXPECT_GT(refused, 0);
+  }
   // The reports file on the small volume at folder, and the temporary
   // folder there too, as on a workstation whose root lies on it.
   void OnVolume(const std::string& folder) {
@@ -606,67 +638,15 @@ TEST_F(CalibrationReports, ANearlyFullDiskFailsTheBlockReportExactlyWhenItIsNotS
 // The same with the disk full from any one of the report's writes on.
 TEST_F(CalibrationReports, ADiskFullFromAnyWriteFailsTheBlockReportExactlyWhenItIsNotStored) {
   Calibrated();
-  ASSERT_EQ(RPTS_MakeCalBlockReports(kFrameMethod, section_, kFrameMethod, reports_, 0), 1);
-  const int32_t pages = PagesOf(reports_);
-  ASSERT_GE(pages, 1);
-  win::faults::Plan(0, 0);
-  ASSERT_EQ(RPTS_MakeCalBlockReports(kFrameMethod, section_, kFrameMethod, reports_, 0), 1);
-  const int64_t writes = win::faults::CountsSoFar().writes;
-  ASSERT_GT(writes, 0);
-  int stored = 0, refused = 0;
-  for (int64_t at = 1; at <= 2 * writes + 20; ++at) {
-    SCOPED_TRACE(at);
-    // Into a new reports file every other time.
-    if (at % 2) DeleteFileA(reports_);
-    const int32_t before = PagesOf(reports_);
-    win::faults::Plan(0, at);
-    const int32_t made = RPTS_MakeCalBlockReports(kFrameMethod, section_, kFrameMethod, reports_, 0);
-    win::faults::Plan(0, 0);
-    ASSERT_EQ(PagesOf(reports_), before + (made ? pages : 0)) << "made " << made;
-    (made ? stored : refused) += 1;
-  }
-  EXPECT_GT(stored, 0);
-  EXPECT_GT(refused, 0);
+  AtEveryWrite(RPTS_MakeCalBlockReports, "Cal. Block Report", [](int64_t at) { win::faults::Plan(0, at); });
 }
 
 // The same with the disk full for one write only, the writes after it
-// succeeding, for the block report and the curves (several pages): 1
-// exactly when the whole report went in, else the pages of before alone.
+// succeeding, for the block report and the curves (several pages).
 TEST_F(CalibrationReports, ADiskFullForOneWriteFailsACalibrationReportExactlyWhenItIsNotStored) {
   Calibrated(7);
-  using Maker = int32_t (*)(const char*, const char*, const char*, char*, int32_t);
-  const struct {
-    const char* title;
-    Maker make;
-  } makers[] = {{"Cal. Block Report", RPTS_MakeCalBlockReports}, {"Cal. Curves Report", RPTS_MakeCalCurveReports}};
-  for (const auto& m : makers) {
-    SCOPED_TRACE(m.title);
-    DeleteFileA(reports_);
-    ASSERT_EQ(m.make(kFrameMethod, section_, kFrameMethod, reports_, 0), 1);
-    const int32_t pages = PagesOf(reports_);
-    ASSERT_GE(pages, 1);
-    win::faults::Plan(0, 0);
-    ASSERT_EQ(m.make(kFrameMethod, section_, kFrameMethod, reports_, 0), 1);
-    const int64_t writes = win::faults::CountsSoFar().writes;
-    ASSERT_GT(writes, 0);
-    int stored = 0, refused = 0;
-    for (int64_t at = 1; at <= 2 * writes + 20; ++at) {
-      SCOPED_TRACE(at);
-      // Into a new reports file every other time.
-      if (at % 2) DeleteFileA(reports_);
-      const int32_t before = PagesOf(reports_);
-      win::faults::PlanFullOnce(at);
-      const int32_t made = m.make(kFrameMethod, section_, kFrameMethod, reports_, 0);
-      win::faults::PlanFullOnce(0);
-      ASSERT_EQ(PagesOf(reports_), before + (made ? pages : 0)) << "made " << made;
-      std::vector<RptsPageRecord> records;
-      Pages(&records);
-      for (const RptsPageRecord& r : records) EXPECT_STREQ(r.title, m.title);
-      (made ? stored : refused) += 1;
-    }
-    EXPECT_GT(stored, 0);
-    EXPECT_GT(refused, 0);
-  }
+  AtEveryWrite(RPTS_MakeCalBlockReports, "Cal. Block Report", win::faults::PlanFullOnce);
+  AtEveryWrite(RPTS_MakeCalCurveReports, "Cal. Curves Report", win::faults::PlanFullOnce);
 }
 
 // The same on a real volume with little room left: the reports file lies on
