@@ -14,9 +14,7 @@
 // skimmed under the tangent that touches the signal; and when the header
 // came to keep a trace label's 14th character, which the runs'
 // "Ion Time(uSec)" fills: with 13 characters kept the digests were those
-// before; and when a peak cut at a valley came to carry its segment's
-// baseline, over which its qualifier ions are measured; and when a
-// baseline fitted on one side only came to follow the drift there.)
+// before.)
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -102,6 +100,9 @@ TEST_P(ResultsDigestTest, TheResultSectionsKeepTheirBytes) {
   EXPECT_EQ(t, c.tics);
 }
 
+// (Taken again when a peak cut at a valley came to carry its segment's
+// baseline, over which its qualifier ions are measured, and a baseline
+// fitted on one side only came to follow the drift there.)
 INSTANTIATE_TEST_SUITE_P(Runs, ResultsDigestTest,
                          ::testing::Values(DigestCase{"analysis", SAMPLE_ANALYSIS, 10, 0, 0x905360739cd4da9dull, 0x49e3099ceeaf6864ull, 0x47fe0d7eaf8e51e3ull},
                                            DigestCase{"calibration", SAMPLE_CALIBRATION, 10, 0, 0x1c948b14e6e10bbcull, 0x49e3099ceeaf6864ull, 0x47fe0d7eaf8e51e3ull},
