@@ -330,35 +330,33 @@ void CQuickIntegrator::FinishPeak(STRUCT_QUICK_INT_PEAK* pk, const QUICK_INT_RUN
   }
   std::snprintf(pk->scanDescription, sizeof pk->scanDescription, "%s", d.c_str());
 
-  // Bounds from the processed file's drawing record: the baseline under the apex.
+  // The peak keeps its own start and end (a peak split at a valley ends
+  // there); its baseline is the segment's under the apex, as the drawing
+  // record has it, taken at those ends.
+  // (A skimmed peak's own tangent is the shortest line under it.)
   if (const auto* draw = static_cast<const STRUCT_OPLOT_DRAW_EVENTS*>(drawEvents)) {
+    const STRUCT_OPLOT_BASELINE* under = nullptr;
     for (int16_t b = 0; b < draw->baselineCount; ++b) {
       const STRUCT_OPLOT_BASELINE& base = draw->baselines[b];
       if (!(base.startTime < pk->apexTime && base.endTime >= pk->apexTime)) continue;
-      pk->startTime = base.startTime;
-      pk->startValue = base.startValue;
-      pk->endTime = base.endTime;
-      pk->endValue = base.endValue;
-      for (int16_t e = 0; e < draw->eventCount; ++e) {
-        const STRUCT_OPLOT_PEAK_EVENT& ev = draw->events[e];
-        if (!(ev.code & OPLOT_EVENT_BOUNDARY_BITS) || ev.time < base.startTime || ev.time > base.endTime) continue;
-        if (ev.time < pk->apexTime && (!pk->baseBeforeFound || ev.time > pk->baseBeforeTime)) {
-          pk->baseBeforeFound = 1;
-          pk->baseBeforeTime = ev.time;
-          pk->baseBeforeValue = ev.value;
-        } else if (ev.time > pk->apexTime && (!pk->baseAfterFound || ev.time < pk->baseAfterTime)) {
-          pk->baseAfterFound = 1;
-          pk->baseAfterTime = ev.time;
-          pk->baseAfterValue = ev.value;
-        }
-      }
-      break;
+      if (!under || base.endTime - base.startTime < under->endTime - under->startTime) under = &base;
+    }
+    if (under) {
+      const STRUCT_OPLOT_BASELINE& base = *under;
+      auto line = [&](double t) {
+        return base.endTime > base.startTime
+                   ? base.startValue + (base.endValue - base.startValue) * (t - base.startTime) /
+                                           (base.endTime - base.startTime)
+                   : base.startValue;
+      };
+      pk->startTime = std::clamp(pk->startTime, base.startTime, base.endTime);
+      pk->endTime = std::clamp(pk->endTime, base.startTime, base.endTime);
+      pk->startValue = line(pk->startTime);
+      pk->endValue = line(pk->endTime);
     }
   }
   pk->scanWindowStart = pk->startTime;
   pk->scanWindowEnd = pk->endTime;
-  if (pk->baseBeforeFound && pk->baseBeforeTime > pk->scanWindowStart) pk->scanWindowStart = pk->baseBeforeTime;
-  if (pk->baseAfterFound && pk->baseAfterTime < pk->scanWindowEnd) pk->scanWindowEnd = pk->baseAfterTime;
   uint32_t count = 0;
   const STRUCT_NE_POINT_BLOCK* block = PlottedBlock(m_points, m_filterFlag, &count);
   pk->firstPoint = pk->lastPoint = -1;

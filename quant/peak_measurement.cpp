@@ -86,8 +86,27 @@ Measured MeasureAt(double time, const char* workingFile, uint16_t id, uint16_t a
       ++merged;
     }
   }
-  const DH_POINT& s = points[taken->startPoint];
-  const DH_POINT& e = points[taken->endPoint];
+  // The peak's baseline is its segment's: peaks cut at valleys share their
+  // valley points, so the segment runs along that chain to the points
+  // where the baseline starts and ends. Every ion of the peak is measured
+  // above that one line.
+  uint32_t first = taken->startPoint, last = taken->endPoint;
+  for (size_t guard = 0; guard < bounds.size() && !(points[first].flags2 & DH_POINT2_BASELINE); ++guard) {
+    const auto before = std::find_if(bounds.begin(), bounds.end(), [&](const DH_BOUNDARY& b) {
+      return b.endPoint == first && b.startPoint < points.size() && b.startPoint != first;
+    });
+    if (before == bounds.end()) break;
+    first = before->startPoint;
+  }
+  for (size_t guard = 0; guard < bounds.size() && !(points[last].flags2 & DH_POINT2_BASELINE); ++guard) {
+    const auto after = std::find_if(bounds.begin(), bounds.end(), [&](const DH_BOUNDARY& b) {
+      return b.startPoint == last && b.endPoint < points.size() && b.endPoint != last;
+    });
+    if (after == bounds.end()) break;
+    last = after->endPoint;
+  }
+  const DH_POINT& s = points[first];
+  const DH_POINT& e = points[last];
   step->peakStartTime = float(PointTime(s));
   step->peakStartIntensity = s.value * scale;
   step->peakEndTime = float(PointTime(e));

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "common/data_file_utils.h"
 #include "common/engine_binding.h"
@@ -27,9 +28,11 @@
 #include "reportpages/report_output.h"
 #include "reportpages/msr_functions.h"
 #include "reportpages/report_viewer.h"
+#include "reportpages/reports_file.h"
 #include "ulbrec32/page_buffer.h"
 #include "ulbrec32/page_pictures.h"
 #include "orvik32/orvik32.h"
+#include "orvik32/orvik32_batches.h"
 #include "win/win_kernel.h"
 #include "win/win_user.h"
 
@@ -389,6 +392,50 @@ int32_t StoredPages(const char* path) {
   return file.IsOpen() ? file.GetCountOfPages() : -1;
 }
 
+// The report's pages added to a reports file as one change under the
+// file's claim: all of them or none. A commit said to have failed may
+// still have reached the file (a write after it, such as folding the log
+// into the file, failed): what the file holds then decides. A report cut
+// short by a full reports file is told, and none of it stays.
+bool StoreWholeReport(void* buffer, char* reportsFile, uint32_t now, const char* title, int32_t wanted) {
+  CRptsFileClaim claim(reportsFile);
+  if (!claim.held()) return false;
+  const int32_t before = StoredPages(reportsFile);
+  if (before < 0) return false;
+  // Whether the file holds the pages of before and then this report's.
+  auto ours = [&](CRptsFileHandler& file) {
+    const int32_t count = file.GetCountOfPages();
+    if (count != before + wanted) return false;
+    RptsPageRecord* records = count > 0 ? file.GetSlotRange(0, count - 1) : nullptr;
+    if (!records) return count == 0;
+    bool whole = true;
+    for (int32_t i = before; i < count; ++i)
+      whole = whole && records[i].dateTime == now && std::strncmp(records[i].title, title, 79) == 0;
+    FreeBlock(records);
+    return whole;
+  };
+  const bool batched = BeginSectionBatch(reportsFile) != FALSE;
+  if (!batched) return false;
+  const int added = MSR_AddBufferToFile(buffer, reportsFile, now, title, 0, int16_t(wanted - 1));
+  bool whole = false;
+  int32_t staged = 0;
+  bool full = false;
+  if (added) {
+    CRptsFileHandler file(reportsFile, nullptr);
+    staged = file.GetCountOfPages() - before;
+    full = file.GetFreeSlotCount() <= 0;
+    whole = staged == wanted && ours(file);
+  }
+  if (!whole) {
+    AbortSectionBatch(reportsFile);
+    if (added && staged < wanted) TellReportCut(0, reportsFile, full);
+    return false;
+  }
+  if (CommitSectionBatch(reportsFile)) return true;
+  CRptsFileHandler file(reportsFile, nullptr);
+  return file.IsOpen() && ours(file);
+}
+
 int32_t CalibrationReport(const char* formatFile, const char* formatSection, const char* dataFile,
                           char* reportsFile, int32_t pass, int16_t pageKind, const char* title) {
   if (!dataFile || !reportsFile || !formatSection) return 0;
@@ -415,22 +462,18 @@ int32_t CalibrationReport(const char* formatFile, const char* formatSection, con
         ready = maker.MakeThisNewFile(reportsFile) != 0;
       }
     }
-    // The copy counts a report as stored when any page went in: one cut
-    // short by a full reports file is told and is not made.
-    const int32_t wanted = std::min(pages, 32767), before = made ? 0 : StoredPages(reportsFile);
-    if (ready) result = MSR_AddBufferToFile(buffer, reportsFile, now, title, 0, int16_t(wanted - 1));
-    if (result && before >= 0) {
-      CRptsFileHandler file(reportsFile, nullptr);
-      const int32_t added = file.GetCountOfPages() - before;
-      if (added < wanted) {
-        TellReportCut(unsigned(std::max(added, 0)), reportsFile, file.GetFreeSlotCount() <= 0);
-        result = 0;
-      }
+    // A reports file named but not there yet is made first: the report's
+    // pages go into a file that exists, as one change.
+    bool madeNamed = false;
+    if (ready && !made && !FileExists(reportsFile)) {
+      CRptsFileHandler maker(nullptr);
+      ready = maker.MakeThisNewFile(reportsFile) != 0;
+      madeNamed = true;
     }
-    if (!result && made) {
-      if (FileExists(reportsFile)) DeleteFileA(reportsFile);
-      reportsFile[0] = 0;
-    }
+    const int32_t wanted = std::min(pages, 32767);
+    if (ready) result = StoreWholeReport(buffer, reportsFile, now, title, wanted) ? 1 : 0;
+    if (!result && (made || madeNamed) && FileExists(reportsFile)) DeleteFileA(reportsFile);
+    if (!result && made) reportsFile[0] = 0;
   }
   RPTS_MarkAllBufferPages(buffer);
   FreePageBuffer(buffer);

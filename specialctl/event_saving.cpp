@@ -228,6 +228,24 @@ int CCtlOPlot2::SavePeakEvents(short slot) {
         out.push_back(items[i]);
       }
       insertNew(nullptr);
+      // A deleted event leaves nothing behind to carry the edit: the
+      // boundary that now closes its peak (else the one that opens it) is
+      // marked as the user's in its place, so that integration keeps it.
+      for (size_t i = 0; i < items.size() && i < size_t(r->eventCount); ++i) {
+        if (!r->events[i].hidden || r->events[i].controlFlag) continue;
+        const size_t at = size_t(newIndex[i]);
+        auto boundary = [](const DH_PEAK_EVENT& e) { return (e.code & OPLOT_EVENT_APEX_BITS) == 0; };
+        size_t mark = out.size();
+        for (size_t k = at; k < out.size() && mark == out.size(); ++k)
+          if (boundary(out[k])) mark = k;
+        for (size_t k = std::min(at, out.size()); k-- > 0 && mark == out.size();)
+          if (boundary(out[k])) mark = k;
+        if (mark < out.size() && !out[mark].edited) {
+          out[mark].edited = 1;
+          out[mark].originalRawTime = out[mark].rawTime;
+          out[mark].originalValue = out[mark].value;
+        }
+      }
       ok = out.size() < size_t(INT16_MAX);
     }
     if (ok) {

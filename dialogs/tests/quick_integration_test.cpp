@@ -3,6 +3,7 @@
 // parameter record, the text export and the printed summary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -71,6 +72,19 @@ std::vector<std::string> Lines(const std::string& text) {
   return out;
 }
 
+// The quick integration window over an overlay's plot (or all plots), its
+// first integration done; null when it could not be made.
+CQuickIntegrationDlg* OpenWindow(SVW_OVERLAY* overlay, short plot) {
+  auto* d = new CQuickIntegrationDlg(nullptr, plot, nullptr, overlay->slots[0].workFile->fileType, overlay, 0,
+                                     nullptr, nullptr, 0, 0);
+  if (!d->CreateWindowed()) {
+    delete d;
+    return nullptr;
+  }
+  ws::PumpUntilIdle();
+  return d;
+}
+
 class QuickIntegrationTest : public KeltRootTest {
  protected:
   void SetUp() override {
@@ -95,17 +109,7 @@ class QuickIntegrationTest : public KeltRootTest {
     KeltRootTest::TearDown();
   }
   // The window for plot 0 (or all plots), its first integration done.
-  CQuickIntegrationDlg* Open(short plot = 0) {
-    auto* d = new CQuickIntegrationDlg(nullptr, plot, nullptr, overlay_->slots[0].workFile->fileType, overlay_, 0,
-                                       nullptr, nullptr, 0, 0);
-    if (!d->CreateWindowed()) {
-      delete d;
-      return nullptr;
-    }
-    dlg_ = d;
-    ws::PumpUntilIdle();
-    return d;
-  }
+  CQuickIntegrationDlg* Open(short plot = 0) { return dlg_ = OpenWindow(overlay_, plot); }
 
   msfix::DHTruth truth_;
   SVW_OVERLAY* overlay_ = nullptr;
@@ -768,6 +772,168 @@ TEST_F(QuickIntParams, DefaultsWidthsLockEventsAndSignalToNoise) {
   EXPECT_STREQ(text, "125");
   kelt::quickint::SignalToNoiseText(2.5e6, text, sizeof text);
   EXPECT_STREQ(text, "2.5e+06");
+}
+
+}  // namespace
+
+namespace {
+
+// Runs written point by point: peaks of known shape on a known background,
+// no noise, their total ion read as the plot.
+class QuickIntegrationShapes : public KeltRootTest {
+ protected:
+  void SetUp() override {
+    KeltRootTest::SetUp();
+    CreateDirectoryA("C:\\Runs", nullptr);
+    CreateDirectoryA("C:\\Out", nullptr);
+  }
+  void TearDown() override {
+    if (dlg_ && IsWindow(dlg_->m_hWnd)) dlg_->DestroyWindow();
+    ws::PumpUntilIdle();
+    if (overlay_) {
+      OPLOT_ClearOverlayStructure(overlay_);
+      FreeBlock(overlay_);
+    }
+    KeltRootTest::TearDown();
+  }
+  struct Peak {
+    double time, height, sigma;  // minutes, counts, minutes
+    double Area() const { return height * sigma * 2.5066282746310002 * 60.0; }  // counts x s
+  };
+  // The run, its background rising linearly from first to last with the
+  // given column bleed, opened in the window.
+  CQuickIntegrationDlg* Open(const std::vector<Peak>& peaks, double first, double last, double bleed) {
+    msfix::RunPlan plan;
+    plan.noise = 0;
+    plan.baselineStart = first;
+    plan.baselineEnd = last;
+    plan.bleed = bleed;
+    plan.compounds = int(peaks.size());
+    plan.segments = {{1.0, 1, ""}};
+    if (span_[1] > span_[0]) plan.startTime = span_[0], plan.endTime = span_[1];
+    plan.adjustCompounds = [peaks](std::vector<msfix::CompoundTruth>& cs) {
+      cs.resize(peaks.size());
+      for (size_t i = 0; i < peaks.size(); ++i) {
+        cs[i].retentionTime = peaks[i].time;
+        cs[i].height = peaks[i].height;
+        cs[i].sigma = peaks[i].sigma;
+        cs[i].tau = 0;
+      }
+    };
+    // Processed, so that the run holds the engine's parameters.
+    msfix::DHPlan processed;
+    processed.run = plan;
+    msfix::DHTruth truth;
+    if (!msfix::WriteProcessedDataFile(kShapes, "C:\\Runs\\shapes.mth", processed, &truth)) return nullptr;
+    overlay_ = static_cast<SVW_OVERLAY*>(AllocBlock(sizeof(SVW_OVERLAY)));
+    if (!overlay_ || !OPLOT_AddAnyPlotToOverlayStructure(overlay_, 0, kShapes, DATA_TYPE_TIC, 0, nullptr, nullptr,
+                                                         nullptr, nullptr, "Counts", "", 0, 0))
+      return nullptr;
+    OPLOT_UpdateOverlayPlots(overlay_, overlay_->tail.homeStart, overlay_->tail.homeEnd);
+    return dlg_ = OpenWindow(overlay_, 0);
+  }
+  // What the peak's area label shades: the plotted trace over the peak's
+  // points above the straight line from its first corner to its last.
+  double Shaded(const STRUCT_QUICK_INT_PEAK& p) const {
+    const STRUCT_NE_DATA_POINTS* tr = overlay_->slots[0].trace;
+    const double factor = 1.0;  // an MS run's counts are shown as they are
+    std::vector<std::pair<double, double>> poly;
+    const double t0 = p.baseBeforeFound ? p.baseBeforeTime : p.startTime;
+    const double v0 = p.baseBeforeFound ? p.baseBeforeValue : p.startValue;
+    const double t1 = p.baseAfterFound ? p.baseAfterTime : p.endTime;
+    const double v1 = p.baseAfterFound ? p.baseAfterValue : p.endValue;
+    poly.push_back({t0, v0});
+    for (int32_t i = p.firstPoint; i >= 0 && i <= p.lastPoint; ++i)
+      poly.push_back({NePointAt(tr->points, uint32_t(i))->time, NePointValue(tr->points, uint32_t(i)) * factor});
+    poly.push_back({t1, v1});
+    double area = 0;
+    for (size_t k = 1; k < poly.size(); ++k)
+      area += (poly[k].first - poly[k - 1].first) * (poly[k].second + poly[k - 1].second) / 2;
+    area -= (t1 - t0) * (v0 + v1) / 2;
+    return area * 60.0;
+  }
+  static constexpr char kShapes[] = "C:\\Runs\\shapes.kms";
+  double span_[2] = {0, 0};  // the run's start and end, minutes; none: the plan's
+  SVW_OVERLAY* overlay_ = nullptr;
+  CQuickIntegrationDlg* dlg_ = nullptr;
+};
+
+// Two peaks split at their valley: each is bounded, shaded and sampled by
+// its own start and end, the valley between them.
+TEST_F(QuickIntegrationShapes, EachPeakOfAFusedPairShadesAndSamplesOnlyItself) {
+  const std::vector<Peak> pair = {{6.00, 300000, 0.04}, {6.25, 300000, 0.04}};
+  CQuickIntegrationDlg* d = Open(pair, 1000, 1000, 0);
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(d->m_peakCount[0], 2);
+  const STRUCT_QUICK_INT_PEAK* p = d->m_results[0];
+  const double valley = p[0].endTime;
+  EXPECT_NEAR(valley, 6.125, 0.02);
+  EXPECT_NEAR(p[1].startTime, valley, 1e-9);
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_NEAR(p[k].area / pair[size_t(k)].Area(), 1.0, 0.01) << p[k].area;
+    EXPECT_NEAR(Shaded(p[k]) / p[k].area, 1.0, 0.01) << Shaded(p[k]) << " shaded";
+    // Its scans lie on its own side of the valley.
+    EXPECT_TRUE(k == 0 ? p[k].scanWindowEnd <= valley + 1e-9 : p[k].scanWindowStart >= valley - 1e-9)
+        << p[k].scanWindowStart << "-" << p[k].scanWindowEnd;
+  }
+  // The spectrum list averages each peak's own scans.
+  ASSERT_EQ(d->WriteSpectrumList("C:\\Out\\pair.msp", true), 2);
+  CAccessMSPFile read(0);
+  ASSERT_TRUE(read.Open("C:\\Out\\pair.msp"));
+  ASSERT_EQ(+read.CountSpectra(), 2);
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    STRUCT_LIST_SPT* e = read.ReadSpectrum(k);
+    ASSERT_NE(e, nullptr);
+    if (k == 0) {
+      EXPECT_LE(+e->details.lastTime, valley + 1e-3);
+    } else {
+      EXPECT_GE(+e->details.firstTime, valley - 1e-3);
+    }
+    FreeBlock(e->attached);
+    FreeBlock(e);
+  }
+}
+
+// Peaks on a background that rises a hundredfold over the run (0 to 10
+// min), each on its own: each is measured above the baseline under it,
+// the drift, also the last, whose baseline can be fitted on one side only;
+// its label shades what its text and the export say. With the run's
+// parameters and the window's own at widths about the peaks'.
+TEST_F(QuickIntegrationShapes, PeaksOnASteepDriftGetTheAreaTheyShade) {
+  const std::vector<Peak> peaks = {{3.0, 200000, 0.03}, {5.0, 200000, 0.03}, {7.0, 200000, 0.03}};
+  span_[0] = 0, span_[1] = 10;
+  CQuickIntegrationDlg* d = Open(peaks, 2000, 200000, 500);
+  ASSERT_NE(d, nullptr);
+  for (const uint16_t width : {0, 20, 30, 40, 60}) {
+    SCOPED_TRACE(testing::Message() << "width " << width / 10.0 << " s");
+    if (width) {
+      d->m_params.useLocal = 1;
+      d->m_params.peakWidthTenths = width;
+      d->Integrate();
+    }
+    ASSERT_EQ(d->WriteTextFile("C:\\Out\\drift.txt", nullptr, true), 1);
+    const std::string text = ReadHost("C:\\Out\\drift.txt");
+    for (const Peak& truth : peaks) {
+      SCOPED_TRACE(truth.time);
+      const STRUCT_QUICK_INT_PEAK* p = nullptr;
+      for (int16_t k = 0; k < d->m_peakCount[0]; ++k)
+        if (std::fabs(d->m_results[0][k].apexTime - truth.time) < 0.02) p = &d->m_results[0][k];
+      ASSERT_NE(p, nullptr);
+      EXPECT_NEAR(p->area / truth.Area(), 1.0, 0.02) << p->area;
+      EXPECT_NEAR(Shaded(*p) / p->area, 1.0, 0.005) << Shaded(*p) << " shaded";
+      // The export's line of the peak: its apex, then its area.
+      char apex[32];
+      std::snprintf(apex, sizeof apex, "\t%.3f\t", p->apexTime);
+      const size_t at = text.find(apex);
+      ASSERT_NE(at, std::string::npos) << text;
+      const size_t from = at + std::strlen(apex);
+      std::string field = text.substr(from, text.find('\t', from) - from);
+      field.erase(std::remove(field.begin(), field.end(), ','), field.end());
+      EXPECT_NEAR(std::stod(field) / truth.Area(), 1.0, 0.02) << field;
+    }
+  }
 }
 
 }  // namespace

@@ -326,7 +326,18 @@ class Detector {
     for (int k = v; k <= to; ++k) top = std::max(top, r_[size_t(k)]);
     double low = r_[size_t(v)];
     for (int k = std::max(peak.apex, v - 2); k <= std::min(to, v + 2); ++k) low = std::min(low, r_[size_t(k)]);
-    return top - low > 2 * sigma_;
+    if (!(top - low > 2 * sigma_)) return false;
+    // The signal itself must dip: a smoothing of any kind rings beside the
+    // sharp edges of a top clipped flat although the signal never rises.
+    // The least it must fall and rise by is twice the noise (at least a
+    // count on a trace without noise, whose values are whole counts).
+    double bottom = y_[size_t(v)];
+    for (int k = std::max(peak.apex, v - 2); k <= std::min(to, v + 2); ++k) bottom = std::min(bottom, y_[size_t(k)]);
+    double before = bottom, after = bottom;
+    for (int k = peak.start; k <= v; ++k) before = std::max(before, y_[size_t(k)]);
+    for (int k = v; k <= to; ++k) after = std::max(after, y_[size_t(k)]);
+    const double least = std::max(2 * sigma_, 1.0);
+    return before - bottom > least && after - bottom > least;
   }
 
   // Where the signal would lie at i on the line that left the peak's start
@@ -455,7 +466,7 @@ class Detector {
   // The baseline under a cluster: a line through the signal on both sides,
   // fitted by least squares with points further than three robust sigmas
   // from it left out (a neighbour's tail, a spike), twice. One side alone
-  // gives a level line; none, ok stays false.
+  // gives a line along the drift there; none, ok stays false.
   struct BaseLine {
     double t0 = 0, v0 = 0, t1 = 0, v1 = 0;
     bool ok = false;
@@ -492,6 +503,13 @@ class Detector {
     // Times relative to the first point keep the sums well conditioned.
     const double tRef = t_[size_t(pts.front())];
     double c0 = 0, c1 = 0;  // value = c0 + c1 (t - tRef)
+    // One side alone: the line follows the baseline's drift there rather
+    // than lying level (a peak near the end of a rising run).
+    double course = 0;
+    if (!sloped) {
+      const int a = *std::min_element(pts.begin(), pts.end()), b = *std::max_element(pts.begin(), pts.end());
+      if (t_[size_t(b)] > t_[size_t(a)]) course = (course_[size_t(b)] - course_[size_t(a)]) / (t_[size_t(b)] - t_[size_t(a)]);
+    }
     std::vector<char>& use = scratchUse_;
     use.assign(pts.size(), 1);
     std::vector<double>& res = scratchResiduals_;
@@ -509,8 +527,8 @@ class Detector {
         c1 = (sw * stv - st * sv) / det;
         c0 = (sv - c1 * st) / sw;
       } else {
-        c1 = 0;
-        c0 = sv / sw;
+        c1 = course;
+        c0 = (sv - c1 * st) / sw;
       }
       if (round == 2) break;
       res.clear();

@@ -32,7 +32,8 @@
 //     squares to the signal on both sides (three peak widths a side, at
 //     least 20 points, starting half a width out, never past a neighbour;
 //     points beyond three robust sigmas dropped and the line fitted again;
-//     time events do not stop the windows). From the outer apexes the boundaries walk out until the
+//     time events do not stop the windows; with room on one side only,
+//     the line there runs along the drift). From the outer apexes the boundaries walk out until the
 //     smoothed signal is within twice the smoothed trace's noise about
 //     that line, then a quarter of a peak width further for the tail under
 //     the band; more than one width beyond where the slope scan ended the

@@ -1,6 +1,7 @@
 // The sectioned-file store's private SQLite VFS (see section_vfs.h).
 #include "section_vfs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -147,7 +148,12 @@ int ShimWrite(sqlite3_file* f, const void* buf, int amount, sqlite3_int64 offset
   ForgetSize(f);
   NoteWrite(f);
   win::faults::FileCall();
-  if (!win::faults::WriteAllowed()) return SQLITE_FULL;
+  if (const size_t allowed = win::faults::WritableBytes(size_t(std::max(amount, 0))); allowed < size_t(amount)) {
+    // A volume filling up mid-write stores the first part and then fails.
+    if (allowed > 0 && FlushGathered(reinterpret_cast<ShimFile*>(f)) == SQLITE_OK)
+      Real(f)->pMethods->xWrite(Real(f), buf, int(allowed), offset + Offset(f));
+    return SQLITE_FULL;
+  }
   if (g_space.load(std::memory_order_relaxed) >= 0) {
     // Only what grows a file takes room on the disk.
     sqlite3_int64 size = 0;

@@ -7,8 +7,13 @@
 //                              start of its Nth file call
 //   KELT_DISK_FULL_AT_WRITE=N  the Nth and every later write fails as on a
 //                              full disk
+//   KELT_DISK_FULL_ONCE_AT_WRITE=N  the Nth write is cut short and fails as
+//                              on a full disk; the writes after it succeed
+//                              (a volume that another program fills and
+//                              frees again)
 //   KELT_FILE_CALL_COUNTS=P    at exit, "<file calls> <writes>" is written
 //                              to the Linux file P (to size a loop)
+#include <cstddef>
 #include <cstdint>
 
 #include "win_export.h"
@@ -22,10 +27,17 @@ struct Counts {
 WIN_CLASS Counts CountsSoFar();
 // The same plan set from code (0 lifts it); the counts start again.
 WIN_CLASS void Plan(int64_t killAtFileCall, int64_t diskFullAtWrite);
+// A disk full for one write only, the Nth from now (0 lifts it); the
+// counts start again. The other faults planned stay as they are.
+WIN_CLASS void PlanFullOnce(int64_t atWrite);
 
 // For the file layer: counts a file call (and dies when it is the planned
 // one); WriteAllowed counts a write and is false once the disk is "full".
 WIN_CLASS void FileCall();
 WIN_CLASS bool WriteAllowed();
+// For a writer that can store part of a write: counts a write and says how
+// many of its bytes get to the disk; fewer than asked for, and the write
+// fails as on a full disk after storing them.
+WIN_CLASS size_t WritableBytes(size_t size);
 
 }  // namespace win::faults

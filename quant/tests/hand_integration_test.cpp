@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "holbrin/holbrin.h"
@@ -59,6 +60,83 @@ struct Trace {
 double AreaAboveBaseline(const Trace& tr, double a, double b, double s, double e) {
   return testing_support::AreaAboveLine(tr.t, tr.v, a, b, s, testing_support::TraceAt(tr.t, tr.v, s), e,
                                         testing_support::TraceAt(tr.t, tr.v, e));
+}
+
+// The compound's quantitation-ion trace over its window, as the method
+// has the engine read it.
+Trace IonTraceOf(const char* sample, const char* methodFile, uint16_t id, uint16_t address,
+                 const STRUCT_DH_COMPOUND& c) {
+  Trace tr;
+  CMPD_WINDOW_LIMITS limits;
+  MORVEX_GetCmpdWindowLimits(&c, &limits);
+  HMSDATA ms = OpenMSData(sample, "MSData", 0);
+  EXPECT_NE(ms, nullptr);
+  if (!ms) return tr;
+  MS_TRACE_REQUEST request{};
+  request.kind = MS_TRACE_BY_TIMES;
+  request.times.from = std::min(limits.low, limits.secondLow) - 0.5;
+  request.times.to = std::max(limits.high, limits.secondHigh) + 0.5;
+  STRUCT_MASS_LIST masses;
+  STRUCT_CHAN_LIST channels;
+  std::memcpy(&masses, &c.massList, sizeof masses);
+  std::memcpy(&channels, &c.chanList, sizeof channels);
+  void* block = nullptr;
+  const uint32_t n = ReadMSTrace(ms, &request, &channels, &masses, &block);
+  CloseMSData(ms);
+  for (uint32_t i = 0; block && i < n; ++i) {
+    double t, v;
+    MSTracePointAt(block, i, &t, &v);
+    if (!tr.t.empty() && t <= tr.t.back()) {
+      if (t == tr.t.back()) tr.v.back() += v;
+      continue;
+    }
+    tr.t.push_back(t);
+    tr.v.push_back(v);
+  }
+  if (block) FreeMSTrace(block);
+  // The method smooths what it integrates: quadratic Savitzky-Golay over
+  // 2h + 1 points, weights (3(3h^2 + 3h - 1) - 15 j^2) / ((2h - 1)(2h + 1)(2h + 3)),
+  // kept as whole counts, none below 0.
+  STRUCT_DH_GLOBAL_PARAMS g{};
+  HDHTABLE t = OpenGlobalTable(methodFile, id, address, "1");
+  EXPECT_TRUE(t && ReadGlobalTable(t, &g));
+  if (t) CloseSection(t);
+  EXPECT_TRUE(g.smoothingKind == 0 || g.smoothingKind == 2);
+  const int h = g.smoothingKind == 2 ? g.smoothingHalfWidth : 0;
+  if (h <= 0) return tr;
+  Trace out = tr;
+  for (size_t i = size_t(h); i + size_t(h) < tr.v.size(); ++i) {
+    double sum = 0;
+    for (int j = -h; j <= h; ++j)
+      sum += (3.0 * (3 * h * h + 3 * h - 1) - 15.0 * j * j) / ((2 * h - 1) * (2 * h + 1) * (2 * h + 3)) *
+             tr.v[size_t(int(i) + j)];
+    out.v[i] = std::max(0.0, std::floor(sum + 0.5));
+  }
+  return out;
+}
+
+// A file's stored integration: its events, and its baseline segments
+// (skims left out) as the indexes of their first and last events.
+struct StoredIntegration {
+  std::vector<DH_PEAK_EVENT> events;
+  std::vector<std::pair<int, int>> segments;
+};
+StoredIntegration ReadIntegration(const char* file, uint16_t id, uint16_t address) {
+  StoredIntegration out;
+  if (HDHTABLE h = OpenDHEventListReadOnly(file, id, address, "1")) {
+    out.events.resize(size_t(std::max<int16_t>(CountDHEvents(h), 0)));
+    for (size_t i = 0; i < out.events.size(); ++i) ReadDHEvent(h, int16_t(i), &out.events[i], 1, 1.0f);
+    FreeDHRecordSet(h);
+  }
+  HDHTABLE h = OpenDHBaselineList(file, id, address, "1");
+  for (int16_t i = 0; h && i < CountDHBaselines(h); ++i) {
+    DH_BASELINE b;
+    if (!ReadDHBaseline(h, i, &b, 1) || b.code == 2) continue;
+    const int s = b.startEvent - 1, e = b.endEvent - 1;
+    if (s >= 0 && e >= s && e < int(out.events.size())) out.segments.push_back({s, e});
+  }
+  if (h) FreeDHRecordSet(h);
+  return out;
 }
 
 // An edited integration as the control saved it: the segment around a
@@ -122,57 +200,8 @@ class HandIntegrationTest : public EngineTest {
                                          mode, 0.0, 0);
   }
   // The compound's quantitation-ion trace over its window.
-  Trace IonTrace(const STRUCT_DH_COMPOUND& c) {
-    Trace tr;
-    CMPD_WINDOW_LIMITS limits;
-    MORVEX_GetCmpdWindowLimits(&c, &limits);
-    HMSDATA ms = OpenMSData(kHandSample, "MSData", 0);
-    EXPECT_NE(ms, nullptr);
-    if (!ms) return tr;
-    MS_TRACE_REQUEST request{};
-    request.kind = MS_TRACE_BY_TIMES;
-    request.times.from = std::min(limits.low, limits.secondLow) - 0.5;
-    request.times.to = std::max(limits.high, limits.secondHigh) + 0.5;
-    STRUCT_MASS_LIST masses;
-    STRUCT_CHAN_LIST channels;
-    std::memcpy(&masses, &c.massList, sizeof masses);
-    std::memcpy(&channels, &c.chanList, sizeof channels);
-    void* block = nullptr;
-    const uint32_t n = ReadMSTrace(ms, &request, &channels, &masses, &block);
-    CloseMSData(ms);
-    for (uint32_t i = 0; block && i < n; ++i) {
-      double t, v;
-      MSTracePointAt(block, i, &t, &v);
-      if (!tr.t.empty() && t <= tr.t.back()) {
-        if (t == tr.t.back()) tr.v.back() += v;
-        continue;
-      }
-      tr.t.push_back(t);
-      tr.v.push_back(v);
-    }
-    if (block) FreeMSTrace(block);
-    return Smoothed(tr);
-  }
-  // The method smooths what it integrates: quadratic Savitzky-Golay over
-  // 2h + 1 points, weights (3(3h^2 + 3h - 1) - 15 j^2) / ((2h - 1)(2h + 1)(2h + 3)),
-  // kept as whole counts, none below 0.
-  Trace Smoothed(const Trace& tr) const {
-    STRUCT_DH_GLOBAL_PARAMS g{};
-    HDHTABLE t = OpenGlobalTable(kHandMethod, method_.moduleId, method_.moduleAddress, "1");
-    EXPECT_TRUE(t && ReadGlobalTable(t, &g));
-    if (t) CloseSection(t);
-    EXPECT_TRUE(g.smoothingKind == 0 || g.smoothingKind == 2);
-    const int h = g.smoothingKind == 2 ? g.smoothingHalfWidth : 0;
-    if (h <= 0) return tr;
-    Trace out = tr;
-    for (size_t i = size_t(h); i + size_t(h) < tr.v.size(); ++i) {
-      double sum = 0;
-      for (int j = -h; j <= h; ++j)
-        sum += (3.0 * (3 * h * h + 3 * h - 1) - 15.0 * j * j) / ((2 * h - 1) * (2 * h + 1) * (2 * h + 3)) *
-               tr.v[size_t(int(i) + j)];
-      out.v[i] = std::max(0.0, std::floor(sum + 0.5));
-    }
-    return out;
+  Trace IonTrace(const STRUCT_DH_COMPOUND& c) const {
+    return IonTraceOf(kHandSample, kHandMethod, method_.moduleId, method_.moduleAddress, c);
   }
   // A user's edit in the editing control over file, shown between from
   // and to: the start mark of the integrated peak under time dragged dx
@@ -222,18 +251,9 @@ class HandIntegrationTest : public EngineTest {
   // The edited segment around time as the file holds it.
   Segment SavedSegment(const char* file, double time) const {
     Segment out;
-    std::vector<DH_PEAK_EVENT> events;
-    if (HDHTABLE h = OpenDHEventListReadOnly(file, method_.moduleId, method_.moduleAddress, "1")) {
-      events.resize(size_t(std::max<int16_t>(CountDHEvents(h), 0)));
-      for (size_t i = 0; i < events.size(); ++i) ReadDHEvent(h, int16_t(i), &events[i], 1, 1.0f);
-      FreeDHRecordSet(h);
-    }
-    HDHTABLE h = OpenDHBaselineList(file, method_.moduleId, method_.moduleAddress, "1");
-    for (int16_t i = 0; h && i < CountDHBaselines(h); ++i) {
-      DH_BASELINE b;
-      if (!ReadDHBaseline(h, i, &b, 1) || b.code == 2) continue;
-      const int s = b.startEvent - 1, e = b.endEvent - 1;
-      if (s < 0 || e < s || e >= int(events.size())) continue;
+    const StoredIntegration stored = ReadIntegration(file, method_.moduleId, method_.moduleAddress);
+    const std::vector<DH_PEAK_EVENT>& events = stored.events;
+    for (const auto& [s, e] : stored.segments) {
       const double ts = DHRawToMinutes(events[size_t(s)].rawTime), te = DHRawToMinutes(events[size_t(e)].rawTime);
       bool edited = false;
       for (int k = s; k <= e; ++k) edited = edited || events[size_t(k)].edited;
@@ -246,7 +266,6 @@ class HandIntegrationTest : public EngineTest {
         else out.to = std::min(out.to, tv);
       }
     }
-    if (h) FreeDHRecordSet(h);
     return out;
   }
   // The three result sections hold together (as the host's results check).
@@ -418,6 +437,168 @@ TEST_F(HandIntegrationTest, AStepRedoneInResultsOfTheOldCodingBringsEveryStepToT
     EXPECT_EQ(+after[i].engineBaselineCode, StepSeparationCode(0, old)) << i;
   }
   EXPECT_TRUE(Consistent());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace quant_test;
+using namespace quant_run;
+
+constexpr char kWater[] = "C:\\Data\\WATER.KMS";
+constexpr char kWaterMethod[] = "C:\\Data\\WATER.MTH";
+
+// The processed water run, its integration edited where two compounds
+// share a valley and quantitated again.
+class SavedValleyEditsTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    std::filesystem::create_directories(win::paths::ToHost("C:\\TEMP"));
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "SavedValleyEditsProbe";
+    RegisterClassA(&wc);
+    window_ = CreateWindowExA(0, "SavedValleyEditsProbe", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300,
+                              nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(msfix::WriteProcessedDataFile(kWater, kWaterMethod, msfix::DHPlan{}, &truth_));
+    ASSERT_TRUE(Quantitate(window_, kWater, kWaterMethod, SAMPLE_ANALYSIS));
+  }
+  void TearDown() override {
+    if (window_) DestroyWindow(window_);
+    win::script::PumpUntilIdle();
+    EngineTest::TearDown();
+  }
+  std::vector<DH_PEAK_EVENT> Events() const {
+    return ReadIntegration(kWater, truth_.moduleId, truth_.moduleAddress).events;
+  }
+  // The stored valley event nearest a time.
+  int ValleyNear(double time) const {
+    const std::vector<DH_PEAK_EVENT> events = Events();
+    int best = -1;
+    for (size_t i = 0; i < events.size(); ++i) {
+      if (!(events[i].code & DH_POINT_VALLEY)) continue;
+      const double d = std::fabs(DHRawToMinutes(events[i].rawTime) - time);
+      if (best < 0 || d < std::fabs(DHRawToMinutes(events[size_t(best)].rawTime) - time)) best = int(i);
+    }
+    return best;
+  }
+  // The stored baseline segment holding a time: its start and end.
+  bool SegmentAt(double time, double* start, double* end) const {
+    const StoredIntegration stored = ReadIntegration(kWater, truth_.moduleId, truth_.moduleAddress);
+    bool found = false;
+    for (const auto& [s, e] : stored.segments) {
+      const double ts = DHRawToMinutes(stored.events[size_t(s)].rawTime);
+      const double te = DHRawToMinutes(stored.events[size_t(e)].rawTime);
+      if (ts <= time && time <= te) *start = ts, *end = te, found = true;
+    }
+    return found;
+  }
+  // The valley event deleted in the editing control, then saved.
+  void DeleteValley(int event) {
+    HWND w = CreateWindowExA(0, "KELT_OP2", "", WS_CHILD | WS_VISIBLE, 0, 0, 900, 520, window_,
+                             reinterpret_cast<HMENU>(static_cast<intptr_t>(7)), nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    auto* c = static_cast<CCtlOPlot2*>(static_cast<CCtlOPlot*>(GetPropA(w, "X")));
+    STRUCT_OPLOT_DISPLAY_FILE display{};
+    std::snprintf(display.path, sizeof display.path, "%s", kWater);
+    EXPECT_EQ(SendMessageA(w, OP1M_DISPLAYSETFILE, 0, reinterpret_cast<LPARAM>(&display)), 1);
+    STRUCT_OP2_READ_REQUEST q{};
+    std::snprintf(q.path, sizeof q.path, "%s", kWater);
+    EXPECT_EQ(SendMessageA(w, OP2M_LOADPEAKEVENTS, 0, reinterpret_cast<LPARAM>(&q)), 1);
+    SendMessageA(w, OP2M_SETEDITMODE, 0, 2);
+    c->m_menuValleyEvent = int16_t(event);
+    SendMessageA(w, WM_COMMAND, OP2_CMD_DELETE_VALLEY, 0);
+    EXPECT_TRUE(+c->SlotEvents(0)->events[event].hidden);
+    EXPECT_EQ(SendMessageA(w, OP2M_SAVEPEAKEVENTS, 0, 0), 1);
+    DestroyWindow(w);
+    win::script::PumpUntilIdle();
+  }
+  STRUCT_DH_COMPOUND Compound(size_t i) const {
+    STRUCT_DH_COMPOUND c{};
+    HDHTABLE t = OpenDHRecordSet(kWaterMethod, truth_.moduleId, truth_.moduleAddress, "1");
+    EXPECT_NE(t, nullptr);
+    if (t) {
+      EXPECT_TRUE(GetDHRecord(t, int32_t(i), &c));
+      FreeDHRecordSet(t);
+    }
+    return c;
+  }
+
+  HWND window_ = nullptr;
+  msfix::DHTruth truth_;
+};
+
+// A valley saved further from the later compound cuts the standard's peak
+// short; its qualifier ions are measured above the same baseline as its
+// quantitation ion, so their ratios stay those of the compound and the
+// standard is found, flagged as the user's, with its own amount.
+TEST_F(SavedValleyEditsTest, AMovedValleyLeavesTheQualifierRatiosOfThePeakItCuts) {
+  ASSERT_EQ(truth_.compounds.size(), 8u);
+  const msfix::DHCompoundTruth& standard = truth_.compounds[0];
+  ASSERT_TRUE(standard.internalStandard);
+  const int v = ValleyNear(standard.retentionTime + 0.2);
+  ASSERT_GE(v, 0);
+  std::vector<DH_PEAK_EVENT> events = Events();
+  DH_PEAK_EVENT& e = events[size_t(v)];
+  const double was = DHRawToMinutes(e.rawTime);
+  ASSERT_GT(was, standard.retentionTime + 0.1);
+  // Moved, as the control saves a dragged valley, to a third of the way
+  // from the standard's apex.
+  e.edited = 1;
+  e.originalRawTime = e.rawTime;
+  e.originalValue = e.value;
+  e.rawTime = DHMinutesToRaw(standard.retentionTime + (was - standard.retentionTime) / 5);
+  HDHTABLE list = CreateDHEventList(kWater, truth_.moduleId, truth_.moduleAddress, "1");
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(WriteDHEvent(list, 0, events.data(), int16_t(events.size()), 1.0f));
+  CloseSection(list);
+
+  ASSERT_TRUE(Quantitate(window_, kWater, kWaterMethod, SAMPLE_ANALYSIS));
+  const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kWater);
+  ASSERT_GE(steps.size(), truth_.compounds.size());
+  const STRUCT_RESULT_STEP& st = steps[0];
+  const STRUCT_DH_COMPOUND record = Compound(0);
+  EXPECT_EQ(+st.kind, RESULT_KIND_IDENTIFIED);
+  EXPECT_EQ(+st.peakFlag, 'U');
+  EXPECT_EQ(st.resultFlags & PF_QUALIFIER_FAILED, 0u) << st.flagText;
+  for (int q = 0; q < 2; ++q) {
+    const double expected = record.qualifiers[q].expectedRatio / 1000.0;
+    EXPECT_NEAR(+st.qualifierRatios[q] / expected, 1.0, 0.01) << q;
+  }
+  EXPECT_NEAR(+st.amount, standard.amount, 1e-3);
+}
+
+// A valley deleted in the editing control and saved makes one peak of the
+// two: quantitated again, each compound's ion is measured over the merged
+// peak above its segment's baseline, flagged as the user's.
+TEST_F(SavedValleyEditsTest, ADeletedValleyMergesThePeaksWhenQuantitatedAgain) {
+  ASSERT_EQ(truth_.compounds.size(), 8u);
+  // The valley after the standard, and the one between the last two compounds.
+  const size_t pairs[][2] = {{0, 1}, {6, 7}};
+  for (const auto& pair : pairs) {
+    const msfix::DHCompoundTruth& a = truth_.compounds[pair[0]];
+    const msfix::DHCompoundTruth& b = truth_.compounds[pair[1]];
+    SCOPED_TRACE(testing::Message() << a.name << " and " << b.name);
+    const int v = ValleyNear((a.retentionTime + b.retentionTime) / 2);
+    ASSERT_GE(v, 0);
+    const double valley = DHRawToMinutes(Events()[size_t(v)].rawTime);
+    ASSERT_TRUE(a.retentionTime < valley && valley < b.retentionTime);
+    DeleteValley(v);
+    double start = 0, end = 0;
+    ASSERT_TRUE(SegmentAt(valley, &start, &end));
+    ASSERT_TRUE(Quantitate(window_, kWater, kWaterMethod, SAMPLE_ANALYSIS));
+    const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kWater);
+    for (size_t k : {pair[0], pair[1]}) {
+      SCOPED_TRACE(k);
+      ASSERT_LT(k, steps.size());
+      const Trace tr = IonTraceOf(kWater, kWaterMethod, truth_.moduleId, truth_.moduleAddress, Compound(k));
+      const double expected = AreaAboveBaseline(tr, start, end, start, end);
+      EXPECT_NEAR(+steps[k].area / expected, 1.0, 0.005) << steps[k].area << " against " << expected;
+      EXPECT_EQ(+steps[k].peakFlag, 'U');
+    }
+  }
 }
 
 }  // namespace

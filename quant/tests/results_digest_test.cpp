@@ -105,11 +105,14 @@ TEST_P(ResultsDigestTest, TheResultSectionsKeepTheirBytes) {
   EXPECT_EQ(t, c.tics);
 }
 
+// (Taken again when a peak cut at a valley came to carry its segment's
+// baseline, over which its qualifier ions are measured, and a baseline
+// fitted on one side only came to follow the drift there.)
 INSTANTIATE_TEST_SUITE_P(Runs, ResultsDigestTest,
-                         ::testing::Values(DigestCase{"analysis", SAMPLE_ANALYSIS, 10, 0, 0x278ae700c21f7be6ull, 0x418a26c5d973ac85ull, 0x47fe0d7eaf8e51e3ull},
-                                           DigestCase{"calibration", SAMPLE_CALIBRATION, 10, 0, 0xc81159f85b67a63full, 0x418a26c5d973ac85ull, 0x47fe0d7eaf8e51e3ull},
-                                           DigestCase{"unknowns", SAMPLE_ANALYSIS, 12, 3, 0xa25ee5a6b25fd90cull, 0xbd4ce1aaee5d0b55ull, 0x47fe0d7eaf8e51e3ull},
-                                           DigestCase{"unknowns_files_kept", SAMPLE_ANALYSIS, 12, 3, 0xa25ee5a6b25fd90cull, 0xbd4ce1aaee5d0b55ull, 0x47fe0d7eaf8e51e3ull, true}),
+                         ::testing::Values(DigestCase{"analysis", SAMPLE_ANALYSIS, 10, 0, 0x905360739cd4da9dull, 0x49e3099ceeaf6864ull, 0x47fe0d7eaf8e51e3ull},
+                                           DigestCase{"calibration", SAMPLE_CALIBRATION, 10, 0, 0x1c948b14e6e10bbcull, 0x49e3099ceeaf6864ull, 0x47fe0d7eaf8e51e3ull},
+                                           DigestCase{"unknowns", SAMPLE_ANALYSIS, 12, 3, 0x7fa7ab33980b00aeull, 0xbd4ce1aaee5d0b55ull, 0x47fe0d7eaf8e51e3ull},
+                                           DigestCase{"unknowns_files_kept", SAMPLE_ANALYSIS, 12, 3, 0x7fa7ab33980b00aeull, 0xbd4ce1aaee5d0b55ull, 0x47fe0d7eaf8e51e3ull, true}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 // A calibration stores each compound's new point in the method and, with
@@ -147,7 +150,7 @@ TEST_F(EngineTest, ACalibrationLeavesTheDataFilesCompoundRecordsAsTheyWere) {
   EXPECT_EQ(bytes.size(), 10 * sizeof(STRUCT_DH_COMPOUND));
   const uint64_t d = Digest(bytes);
   std::printf("compound records 0x%016" PRIx64 "\n", d);
-  EXPECT_EQ(d, 0x3399149f2b3f81f2ull);
+  EXPECT_EQ(d, 0xc842fec408c15859ull);
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "reportmakers/report_format.h"
 #include "reportmakers/report_makers.h"
 #include "reportmakers/results_header.h"
+#include "reportpages/msr_functions.h"
 #include "reportpages/report_output.h"
 #include "reportpages/tests/page_records.h"
 #include "reportpages/view_page_control.h"
@@ -459,12 +460,67 @@ class CalibrationReports : public ReportFrame {
     CRptsFileHandler file(path, nullptr);
     return file.GetCountOfPages();
   }
-  void Calibrated() {
+  void Calibrated(int analytes = 4) {
     quant_run::Design d;
+    d.analytes = analytes;
     quant_run::MethodPlan plan;
     ASSERT_TRUE(quant_run::WriteUncalibratedMethod(kFrameMethod, d, plan, &method_));
     ASSERT_TRUE(quant_run::Calibrate(nullptr, kFrameMethod, d, method_, "C:\\Data", plan.levels));
     ASSERT_TRUE(BuildDHSectionName(section_, "MSReportFormat2", method_.moduleId, method_.moduleAddress, "1"));
+  }
+  using Maker = int32_t (*)(const char*, const char*, const char*, char*, int32_t);
+  // The report made with a write fault planned at each of its writes in
+  // turn (plan(at), lifted by plan(0)), into a new reports file every other
+  // time: 1 exactly when the whole report went in, else the pages of before
+  // as they were (a second try would add the report twice).
+  void AtEveryWrite(Maker make, const char* title, void (*plan)(int64_t)) {
+    SCOPED_TRACE(title);
+    DeleteFileA(reports_);
+    ASSERT_EQ(make(kFrameMethod, section_, kFrameMethod, reports_, 0), 1);
+    const int32_t pages = PagesOf(reports_);
+    ASSERT_GE(pages, 1);
+    win::faults::Plan(0, 0);
+    ASSERT_EQ(make(kFrameMethod, section_, kFrameMethod, reports_, 0), 1);
+    const int64_t writes = win::faults::CountsSoFar().writes;
+    ASSERT_GT(writes, 0);
+    int stored = 0, refused = 0;
+    for (int64_t at = 1; at <= 2 * writes + 20; ++at) {
+      SCOPED_TRACE(at);
+      if (at % 2) DeleteFileA(reports_);
+      const int32_t before = PagesOf(reports_);
+      plan(at);
+      const int32_t made = make(kFrameMethod, section_, kFrameMethod, reports_, 0);
+      plan(0);
+      ASSERT_EQ(PagesOf(reports_), before + (made ? pages : 0)) << "made " << made;
+      std::vector<RptsPageRecord> records;
+      Pages(&records);
+      for (const RptsPageRecord& r : records) EXPECT_STREQ(r.title, title);
+      (made ? stored : refused) += 1;
+    }
+    EXPECT_GT(stored, 0);
+    EXPECT_GT(refused, 0);
+  }
+  // The reports file on the small volume at folder, and the temporary
+  // folder there too, as on a workstation whose root lies on it.
+  void OnVolume(const std::string& folder) {
+    std::strcpy(reports_, "C:\\Small\\cal.msr");
+    const std::string temp = win::paths::ToHost("C:\\TEMP");
+    std::filesystem::remove_all(temp);
+    std::filesystem::create_directories(folder + "/TEMP");
+    std::filesystem::create_directory_symlink(folder + "/TEMP", temp);
+  }
+  // Fills the volume at folder with zeros up to room bytes free (no
+  // filler for a negative room), as another program would.
+  static void FillTo(const std::string& folder, int64_t room) {
+    const std::string filler = folder + "/filler";
+    std::filesystem::remove(filler);
+    if (room < 0) return;
+    struct statvfs v {};
+    if (statvfs(folder.c_str(), &v) != 0) return;
+    const int64_t free = int64_t(v.f_bavail) * int64_t(v.f_frsize);
+    if (free <= room) return;
+    std::ofstream out(filler, std::ios::binary);
+    out << std::string(size_t(free - room), '\0');
   }
   // Changes every compound of the method but the internal standard.
   template <class Edit>
@@ -615,27 +671,15 @@ TEST_F(CalibrationReports, ANearlyFullDiskFailsTheBlockReportExactlyWhenItIsNotS
 // The same with the disk full from any one of the report's writes on.
 TEST_F(CalibrationReports, ADiskFullFromAnyWriteFailsTheBlockReportExactlyWhenItIsNotStored) {
   Calibrated();
-  ASSERT_EQ(RPTS_MakeCalBlockReports(kFrameMethod, section_, kFrameMethod, reports_, 0), 1);
-  const int32_t pages = PagesOf(reports_);
-  ASSERT_GE(pages, 1);
-  win::faults::Plan(0, 0);
-  ASSERT_EQ(RPTS_MakeCalBlockReports(kFrameMethod, section_, kFrameMethod, reports_, 0), 1);
-  const int64_t writes = win::faults::CountsSoFar().writes;
-  ASSERT_GT(writes, 0);
-  int stored = 0, refused = 0;
-  for (int64_t at = 1; at <= 2 * writes + 20; ++at) {
-    SCOPED_TRACE(at);
-    // Into a new reports file every other time.
-    if (at % 2) DeleteFileA(reports_);
-    const int32_t before = PagesOf(reports_);
-    win::faults::Plan(0, at);
-    const int32_t made = RPTS_MakeCalBlockReports(kFrameMethod, section_, kFrameMethod, reports_, 0);
-    win::faults::Plan(0, 0);
-    ASSERT_EQ(PagesOf(reports_), before + (made ? pages : 0)) << "made " << made;
-    (made ? stored : refused) += 1;
-  }
-  EXPECT_GT(stored, 0);
-  EXPECT_GT(refused, 0);
+  AtEveryWrite(RPTS_MakeCalBlockReports, "Cal. Block Report", [](int64_t at) { win::faults::Plan(0, at); });
+}
+
+// The same with the disk full for one write only, the writes after it
+// succeeding, for the block report and the curves (several pages).
+TEST_F(CalibrationReports, ADiskFullForOneWriteFailsACalibrationReportExactlyWhenItIsNotStored) {
+  Calibrated(7);
+  AtEveryWrite(RPTS_MakeCalBlockReports, "Cal. Block Report", win::faults::PlanFullOnce);
+  AtEveryWrite(RPTS_MakeCalCurveReports, "Cal. Curves Report", win::faults::PlanFullOnce);
 }
 
 // The same on a real volume with little room left: the reports file lies on
@@ -645,39 +689,57 @@ TEST_F(CalibrationReports, ARealNearlyFullVolumeFailsTheBlockReportExactlyWhenIt
   const std::string folder = win::paths::ToHost("C:\\Small");
   SmallVolume volume(folder, 4 << 20);
   if (!volume.mounted()) GTEST_SKIP() << volume.why();
-  std::strcpy(reports_, "C:\\Small\\cal.msr");
-  // The temporary folder lies on the volume too, as on a workstation whose
-  // root is on it.
-  const std::string temp = win::paths::ToHost("C:\\TEMP");
-  std::filesystem::remove_all(temp);
-  std::filesystem::create_directories(folder + "/TEMP");
-  std::filesystem::create_directory_symlink(folder + "/TEMP", temp);
+  OnVolume(folder);
   ASSERT_EQ(RPTS_MakeCalBlockReports(kFrameMethod, section_, kFrameMethod, reports_, 0), 1);
   const int32_t pages = PagesOf(reports_);
   ASSERT_GE(pages, 1);
-  const std::string filler = folder + "/filler";
   int stored = 0, refused = 0;
   for (int64_t room = 0; room <= 512 * 1024; room += 4096) {
     SCOPED_TRACE(room);
-    std::filesystem::remove(filler);
-    struct statvfs v {};
-    ASSERT_EQ(statvfs(folder.c_str(), &v), 0);
-    const int64_t free = int64_t(v.f_bavail) * int64_t(v.f_frsize);
-    if (free > room) {
-      std::ofstream out(filler, std::ios::binary);
-      const std::string block(size_t(free - room), 'f');
-      out << block;
-    }
+    FillTo(folder, room);
     // Into a new reports file every other time.
     if ((room / 4096) % 2) DeleteFileA(reports_);
     const int32_t before = PagesOf(reports_);
     const int32_t made = RPTS_MakeCalBlockReports(kFrameMethod, section_, kFrameMethod, reports_, 0);
-    std::filesystem::remove(filler);
+    FillTo(folder, -1);
     ASSERT_EQ(PagesOf(reports_), before + (made ? pages : 0)) << "made " << made;
     (made ? stored : refused) += 1;
   }
   EXPECT_GT(stored, 0);
   EXPECT_GT(refused, 0);
+}
+
+// A workstation whose volume another program fills to 64 KB free: the
+// block report of an eight-compound method into a reports file of three
+// pages either goes in whole and says so, or leaves the three pages alone
+// and says it failed.
+TEST_F(CalibrationReports, AVolumeFilledToSixtyFourKilobytesFailsTheBlockReportExactlyWhenItIsNotStored) {
+  Calibrated(7);
+  const std::string folder = win::paths::ToHost("C:\\Small");
+  SmallVolume volume(folder, 48 << 20);
+  if (!volume.mounted()) GTEST_SKIP() << volume.why();
+  OnVolume(folder);
+  ASSERT_EQ(RPTS_MakeCalBlockReports(kFrameMethod, section_, kFrameMethod, reports_, 0), 1);
+  const int32_t pages = PagesOf(reports_);
+  ASSERT_GE(pages, 1);
+  DeleteFileA(reports_);
+  {
+    CRptsFileHandler file(nullptr);
+    ASSERT_TRUE(MSR_MakeThisNewFile(&file, reports_));
+    for (uint32_t size : {2000u, 2100u, 2200u}) {
+      const std::string page(size, 'p');
+      ASSERT_TRUE(file.AddPageToFile(page.data(), size, 0, 80, 72, 0, 0, 0, 0, 0, 1, 0, "Old page"));
+    }
+  }
+  ASSERT_EQ(PagesOf(reports_), 3);
+  FillTo(folder, 65536);
+  const int32_t made = RPTS_MakeCalBlockReports(kFrameMethod, section_, kFrameMethod, reports_, 0);
+  FillTo(folder, -1);
+  std::vector<RptsPageRecord> records;
+  Pages(&records);
+  ASSERT_EQ(int32_t(records.size()), 3 + (made ? pages : 0)) << "made " << made;
+  for (size_t i = 0; i < records.size(); ++i)
+    EXPECT_STREQ(records[i].title, i < 3 ? "Old page" : "Cal. Block Report") << i;
 }
 
 TEST_F(CalibrationReports, AnEmptyNameGetsATemporaryReportsFile) {

@@ -281,3 +281,47 @@ TEST(PeakDetection, EveryApexLiesInsideItsPeak) {
 }
 
 }  // namespace detector_test
+
+namespace detector_test {
+
+// Traces taken from runs, point by point, whose peaks are known to be one:
+// each is one peak at every width asked for, with its trapezoid area.
+TEST(PeakDetection, RecordedTracesAreOnePeakAtEveryWidth) {
+  struct Case {
+    const char* name;
+    double firstTime, step;      // minutes: of the first value given, between scans
+    std::vector<double> values;  // zero before and after
+    double area;                 // counts x seconds, trapezoids
+  };
+  const Case cases[] = {
+      // A centroid run's quantitation ion clipped at 10,000 counts: no
+      // noise, a zero baseline, nine scans flat on top.
+      {"ion clipped flat for nine scans",
+       2.7513,
+       (3.0518 - 2.7513) / 18,
+       {1, 7, 100, 1090, 6093, 10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000, 9685, 1940, 278, 61,
+        4},
+       109441},
+  };
+  for (const Case& c : cases) {
+    Trace tr;
+    const int before = int(std::lround(0.75 / c.step)), after = before;
+    const int n = before + int(c.values.size()) + after;
+    for (int i = 0; i < n; ++i) {
+      tr.t.push_back(c.firstTime + (i - before) * c.step);
+      const int k = i - before;
+      tr.y.push_back(k >= 0 && k < int(c.values.size()) ? c.values[size_t(k)] : 0.0);
+    }
+    tr.level = 0;
+    const double trapezoids = AreaAboveTruth(tr, tr.t.front(), tr.t.back());
+    ASSERT_NEAR(trapezoids / c.area, 1.0, 0.0005) << c.name;
+    for (double width : {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 7.1, 8.0, 9.0, 10.0}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", width " << width << " s");
+      const auto peaks = Detect(tr, {}, width);
+      ASSERT_EQ(peaks.size(), 1u);
+      EXPECT_NEAR(peaks[0].area / trapezoids, 1.0, 0.005) << peaks[0].area << " against " << trapezoids;
+    }
+  }
+}
+
+}  // namespace detector_test

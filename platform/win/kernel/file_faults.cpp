@@ -16,7 +16,7 @@ namespace win::faults {
 namespace {
 
 std::atomic<int64_t> g_calls{0}, g_writes{0};
-std::atomic<int64_t> g_killAt{0}, g_fullAt{0};
+std::atomic<int64_t> g_killAt{0}, g_fullAt{0}, g_fullOnceAt{0};
 std::once_flag g_once;
 std::string g_countsPath;
 
@@ -40,6 +40,7 @@ void ReadPlan() {
   std::call_once(g_once, [] {
     if (const int64_t k = EnvNumber("KELT_KILL_AT_FILE_CALL")) g_killAt = k;
     if (const int64_t w = EnvNumber("KELT_DISK_FULL_AT_WRITE")) g_fullAt = w;
+    if (const int64_t w = EnvNumber("KELT_DISK_FULL_ONCE_AT_WRITE")) g_fullOnceAt = w;
     if (const char* p = std::getenv("KELT_FILE_CALL_COUNTS"); p && *p) {
       g_countsPath = p;
       std::atexit(WriteCounts);
@@ -69,13 +70,27 @@ void FileCall() {
   }
 }
 
-bool WriteAllowed() {
+void PlanFullOnce(int64_t atWrite) {
+  ReadPlan();
+  g_fullOnceAt = atWrite > 0 ? atWrite : 0;
+  g_calls = 0;
+  g_writes = 0;
+}
+
+size_t WritableBytes(size_t size) {
   ReadPlan();
   const int64_t n = ++g_writes;
   const int64_t full = g_fullAt.load();
-  if (full == 0 || n < full) return true;
-  files::NoteWriteError(ERROR_DISK_FULL);
-  return false;
+  size_t allowed = size;
+  if (full != 0 && n >= full) allowed = 0;
+  else if (n == g_fullOnceAt.load()) allowed = size / 2;  // what a volume filling up mid-write takes
+  if (allowed < size) files::NoteWriteError(ERROR_DISK_FULL);
+  return allowed;
+}
+
+bool WriteAllowed() {
+  // A writer that stores nothing short takes a cut write as a failed one.
+  return WritableBytes(1) == 1;
 }
 
 }  // namespace win::faults
