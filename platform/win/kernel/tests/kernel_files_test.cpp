@@ -44,6 +44,17 @@ class KernelFilesTest : public KernelRootTest {
     out.resize(got);
     return out;
   }
+  // The second open of a case, with the first handle held.
+  void SecondOpen(const char* name, const SharingCase& c) {
+    HANDLE b = Open(name, c.secondAccess, c.secondShare, OPEN_EXISTING);
+    EXPECT_EQ(b != INVALID_HANDLE_VALUE, c.secondOpens)
+        << c.firstAccess << "/" << c.firstShare << " then " << c.secondAccess << "/" << c.secondShare;
+    if (b == INVALID_HANDLE_VALUE) {
+      EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    } else {
+      CloseHandle(b);
+    }
+  }
   static void Write(HANDLE h, const std::string& text) {
     DWORD put = 0;
     ASSERT_TRUE(WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &put, nullptr));
@@ -187,14 +198,7 @@ TEST_F(KernelFilesTest, SharingModesAmongOpenHandles) {
   for (const auto& c : kSharingCases) {
     HANDLE a = Open(name, c.firstAccess, c.firstShare, OPEN_EXISTING);
     ASSERT_NE(a, INVALID_HANDLE_VALUE);
-    HANDLE b = Open(name, c.secondAccess, c.secondShare, OPEN_EXISTING);
-    EXPECT_EQ(b != INVALID_HANDLE_VALUE, c.secondOpens)
-        << c.firstAccess << "/" << c.firstShare << " then " << c.secondAccess << "/" << c.secondShare;
-    if (b == INVALID_HANDLE_VALUE) {
-      EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
-    } else {
-      CloseHandle(b);
-    }
+    SecondOpen(name, c);
     CloseHandle(a);
   }
   // Deleting, replacing and renaming need the holder to share deletion.
@@ -219,14 +223,7 @@ TEST_F(KernelFilesTest, SharingModesHoldForAnotherProcess) {
   for (const auto& c : kSharingCases) {
     HeldInChild first([&] { return Open(name, c.firstAccess, c.firstShare, OPEN_EXISTING) != INVALID_HANDLE_VALUE; });
     ASSERT_TRUE(first.held());
-    HANDLE b = Open(name, c.secondAccess, c.secondShare, OPEN_EXISTING);
-    EXPECT_EQ(b != INVALID_HANDLE_VALUE, c.secondOpens)
-        << c.firstAccess << "/" << c.firstShare << " then " << c.secondAccess << "/" << c.secondShare;
-    if (b == INVALID_HANDLE_VALUE) {
-      EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
-    } else {
-      CloseHandle(b);
-    }
+    SecondOpen(name, c);
   }
   // A truncating open that is refused leaves the holder's content alone;
   // once the holder is gone the file opens.
