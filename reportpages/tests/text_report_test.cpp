@@ -211,14 +211,14 @@ TEST_F(TextReport, CancelStopsTheWritersAndOtherKindsWriteNothing) {
   EXPECT_EQ(odd.EndPage(), 1);
 }
 
-// Two programs append rows to one text file through CAFile, each opening,
+// Three programs append rows to one text file through CAFile, each opening,
 // adding and closing as quick integration does. The file is opened for
-// writing, not shared: while one program has it the other's open is
+// writing, not shared: while one program has it the others' opens are
 // refused (and reported as not done), and every row reported done is in
 // the file whole.
-TEST_F(TextReport, TwoProgramsAppendingKeepEveryRowTheyWereToldWasDone) {
+TEST_F(TextReport, ProgramsAppendingAtOnceKeepEveryRowTheyWereToldWasDone) {
   WriteHostFile("c/Out/report.txt", "HEAD\r\n");
-  constexpr int kPrograms = 2, kRows = 200;
+  constexpr int kPrograms = 3, kRows = 200;
   auto row = [](int p, int i, int line) {
     return std::string(1, char('A' + p)) + " " + std::to_string(i) + " line " + std::to_string(line) + " " +
            std::string(4, char('a' + p));
@@ -247,7 +247,7 @@ TEST_F(TextReport, TwoProgramsAppendingKeepEveryRowTheyWereToldWasDone) {
       found += text.find("\n" + whole) != std::string::npos;
     }
   }
-  EXPECT_EQ(found, size_t(done[0] + done[1]));
+  EXPECT_EQ(found, size_t(done[0] + done[1] + done[2]));
   // Nothing but the head and whole rows: no torn or doubled line.
   size_t lines = 0;
   for (char c : text) lines += c == '\n';
