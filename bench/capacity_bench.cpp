@@ -9,6 +9,7 @@
 // runs only when KELT_BENCH_CAPACITY is set; the folder goes at the end.
 #include <benchmark/benchmark.h>
 
+#include "peak_resident.h"
 #include "ratio_reporter.h"
 
 #include <cstdio>
@@ -75,42 +76,8 @@ void BM_IonTrace_OpenRun(benchmark::State& st) {
 }
 BENCHMARK(BM_IonTrace_OpenRun)->Arg(3000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
-// Peak resident memory (MB) of a child process that runs fn: a child
-// begins its own peak, so the parent's fixtures do not count. -1 when fn
-// or the child failed.
-double PeakResidentMB(const std::function<bool()>& fn) {
-  const std::string out = win::paths::ToHost("C:\\Bench\\peak.txt");
-  std::remove(out.c_str());
-  win::child::Child c = win::child::Start([&](const std::function<void()>&) {
-    if (!fn()) return 1;
-    PROCESS_MEMORY_COUNTERS m{};
-    if (!GetProcessMemoryInfo(GetCurrentProcess(), &m, sizeof m)) return 2;
-    std::FILE* f = std::fopen(out.c_str(), "w");
-    if (!f) return 3;
-    std::fprintf(f, "%.3f\n", static_cast<double>(m.PeakWorkingSetSize) / (1 << 20));
-    return std::fclose(f) == 0 ? 0 : 3;
-  });
-  if (c.pid < 0 || win::child::Wait(c) != 0) return -1;
-  double mb = -1;
-  if (std::FILE* f = std::fopen(out.c_str(), "r")) {
-    if (std::fscanf(f, "%lf", &mb) != 1) mb = -1;
-    std::fclose(f);
-  }
-  return mb;
-}
-
-std::map<std::string, std::pair<double, double>>& MemoryFigures() {  // name: (MB, goal)
-  static std::map<std::string, std::pair<double, double>> figures;
-  return figures;
-}
-
 void Record(benchmark::State& st, const std::string& name, double mb, double goal) {
-  if (mb < 0) {
-    st.SkipWithError("the measured child failed");
-    return;
-  }
-  st.counters["peak resident MB"] = mb;
-  MemoryFigures()[name] = {mb, goal};
+  RecordPeak(st, name, mb, goal);
 }
 
 void BM_IonTrace_PeakResident(benchmark::State& st) {
@@ -185,8 +152,7 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("BM_IonTrace_OpenRun/30000", "BM_IonTrace_OpenRun/3000", 10.0);
-    for (const auto& [name, figure] : MemoryFigures())
-      std::printf("memory %-34s = %8.1f MB (goal <= %.2f)\n", name.c_str(), figure.first, figure.second);
+    PrintMemoryFigures();
   }
   std::error_code ec;
   std::filesystem::remove_all(root, ec);

@@ -87,11 +87,28 @@ bool TextIsBlank(const char* record) {
   return true;
 }
 
-DWORD FileSizeOf(HANDLE h) {
-  DWORD high = 0;
-  DWORD low = GetFileSize(h, &high);
-  if (low == INVALID_FILE_SIZE && GetLastError() != 0) return 0;
-  return high ? 0xFFFFFFFFu : low;
+// The file's size in bytes, 0 when it cannot be had.
+uint64_t FileSizeOf(HANDLE h) {
+  LARGE_INTEGER size{};
+  return GetFileSizeEx(h, &size) && size.QuadPart > 0 ? uint64_t(size.QuadPart) : 0;
+}
+
+}  // namespace
+
+// A raw run's log may start past 2 GiB: every read of it seeks to a 64-bit
+// position.
+bool SeekTo(HANDLE file, uint64_t position) {
+  LARGE_INTEGER at{};
+  at.QuadPart = int64_t(position);
+  return position <= uint64_t(INT64_MAX) && SetFilePointerEx(file, at, nullptr, FILE_BEGIN);
+}
+
+namespace {
+
+// The whole of count bytes at position; false on a failed or short read.
+bool ReadAt(HANDLE file, uint64_t position, void* buffer, uint32_t count) {
+  DWORD got = 0;
+  return SeekTo(file, position) && ReadFile(file, buffer, count, &got, nullptr) && got == count;
 }
 
 }  // namespace
@@ -106,7 +123,7 @@ bool LocateLog(const STRUCT_WORK_FILE* wf, bool anyType, char* filePath, uint32_
     if (offset < 1) return false;
     HANDLE h = CreateFileA(wf->filePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
-    const DWORD size = FileSizeOf(h);
+    const uint64_t size = FileSizeOf(h);
     CloseHandle(h);
     if (size <= offset) return false;  // no log after the scan data
     std::snprintf(filePath, MAX_PATH, "%.*s", int(strnlen(wf->filePath, MAX_PATH - 1)), wf->filePath);
@@ -189,12 +206,12 @@ BOOL CReadLogSection::Open(STRUCT_WORK_FILE* workFile) {
     Close();
     return FALSE;
   }
-  DWORD size = FileSizeOf(m_file);
+  const uint64_t size = FileSizeOf(m_file);
   if (size < m_start) {
     Close();
     return FALSE;
   }
-  m_length = size - m_start;
+  m_length = uint32_t(std::min<uint64_t>(size - m_start, UINT32_MAX));
   return TRUE;
 }
 
@@ -216,9 +233,7 @@ BOOL CReadLogSection::ReadNext() {
   if (!m_buffer || m_file == INVALID_HANDLE_VALUE) return FALSE;
   if (m_read >= m_length) return TRUE;
   const uint32_t want = std::min<uint32_t>(kBufferBytes, m_length - m_read);
-  if (SetFilePointer(m_file, LONG(m_start + m_read), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return FALSE;
-  DWORD got = 0;
-  if (!ReadFile(m_file, m_buffer, want, &got, nullptr) || got != want) return FALSE;
+  if (!ReadAt(m_file, uint64_t(m_start) + m_read, m_buffer, want)) return FALSE;
   m_read += want;
   m_count = int16_t(want / LOG_RECORD_SIZE);
   return TRUE;
@@ -367,12 +382,12 @@ BOOL CReadTrelLogSection::Open(STRUCT_WORK_FILE* workFile) {
     Close();
     return FALSE;
   }
-  DWORD size = FileSizeOf(m_file);
+  const uint64_t size = FileSizeOf(m_file);
   if (size < m_startOffset) {
     Close();
     return FALSE;
   }
-  m_fileSize = size - m_startOffset;  // offsets below are within the log
+  m_fileSize = uint32_t(std::min<uint64_t>(size - m_startOffset, UINT32_MAX));  // offsets below are within the log
   return TRUE;
 }
 
@@ -395,10 +410,7 @@ bool CReadTrelLogSection::ReadBufferAt(uint32_t offset) {
   m_bufferOffset = offset;
   if (!m_buffer || m_file == INVALID_HANDLE_VALUE || offset >= m_fileSize) return false;
   const uint32_t want = std::min<uint32_t>(kBufferBytes, m_fileSize - offset);
-  if (SetFilePointer(m_file, LONG(m_startOffset + offset), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
-    return false;
-  DWORD got = 0;
-  if (!ReadFile(m_file, m_buffer, want, &got, nullptr) || got != want) return false;
+  if (!ReadAt(m_file, uint64_t(m_startOffset) + offset, m_buffer, want)) return false;
   m_count = int16_t(want / LOG_RECORD_SIZE);
   m_readPos = offset + want;
   return m_count > 0;

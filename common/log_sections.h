@@ -132,6 +132,8 @@ class KELT_CLASS CReadTrelLogSection {
 // copied to a "YYY" temporary file.
 namespace kelt::logs {
 bool LocateLog(const STRUCT_WORK_FILE* workFile, bool anyType, char* filePath, uint32_t* start, char* tempPath);
+// Moves a file's pointer to a position counted from its start, 64 bits wide.
+bool SeekTo(HANDLE file, uint64_t position);
 // Text of a record (62 characters) compared at its start.
 bool RecordStarts(const char* record, const char* text, int length);
 }  // namespace kelt::logs

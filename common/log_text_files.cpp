@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/data_file_descriptions.h"
@@ -20,6 +21,7 @@
 #include "pomsel/pomsel.h"
 #include "tevrin32/tevrin32.h"
 #include "win/win_crt.h"
+#include "win/win_host_text.h"
 #include "win/win_kernel.h"
 #include "win/win_stdio.h"
 #include "win/win_user.h"
@@ -183,8 +185,9 @@ void WriteCalibrationLog(FILE* f, const STRUCT_WORK_FILE* wf) {
     std::memset(&row, 0, sizeof row);
     if (!GetDHTableRow(t, i, &row, 1)) break;
     row.path[sizeof row.path - 1] = 0;
+    const std::string path = win::paths::StoredPathText(row.path);
     char shortPath[81] = {};
-    KELT_TruncateFileString(row.path, 80, shortPath);
+    KELT_TruncateFileString(path.c_str(), 80, shortPath);
     Put(f, win::crt::FormatString("%-20.20s%-20.20s%s\n\r", DateTimeText(row.sampleKey).c_str(),
                                   DateTimeText(row.recalcTime).c_str(), shortPath));
   }
@@ -234,7 +237,7 @@ std::string InjectionMethodPath(const STRUCT_WORK_FILE* wf) {
   STRUCT_DH_INJECTION_RECORD r;
   std::memset(&r, 0, sizeof r);
   if (!RPTS_ReadDHRecord(PathOf(wf), &r)) return {};
-  return std::string(r.methodPath, strnlen(r.methodPath, sizeof r.methodPath));
+  return win::paths::StoredPathText(std::string_view(r.methodPath, strnlen(r.methodPath, sizeof r.methodPath)));
 }
 
 bool ReadRecalcEntry(const STRUCT_WORK_FILE* wf, STRUCT_RECALC_ENTRY& entry) {
@@ -245,7 +248,7 @@ bool ReadRecalcEntry(const STRUCT_WORK_FILE* wf, STRUCT_RECALC_ENTRY& entry) {
 std::string RecalcMethodPath(const STRUCT_WORK_FILE* wf) {
   STRUCT_RECALC_ENTRY e;
   if (!ReadRecalcEntry(wf, e)) return {};
-  return std::string(e.methodPath, strnlen(e.methodPath, sizeof e.methodPath));
+  return win::paths::StoredPathText(std::string_view(e.methodPath, strnlen(e.methodPath, sizeof e.methodPath)));
 }
 
 // Block 11.
@@ -284,10 +287,12 @@ bool HasSamplePrep(const STRUCT_WORK_FILE* wf) {
 
 bool RunLogFromReader(const STRUCT_WORK_FILE* wf) { return wf->directHeader || (wf->fileType == 23 && wf->hasLog); }
 
-void WriteRunLogBlock(FILE* f, STRUCT_WORK_FILE* wf) {
-  if (RunLogFromReader(wf)) KELT_WriteRunLogText(f, wf);
-  else if (wf->sectioned && (wf->centroid || wf->profile) && !wf->hasLog) KELT_WriteModuleLogText(f, wf);
+// False when the run's log could not be read.
+bool WriteRunLogBlock(FILE* f, STRUCT_WORK_FILE* wf) {
+  if (RunLogFromReader(wf)) return KELT_WriteRunLogText(f, wf) != FALSE;
+  if (wf->sectioned && (wf->centroid || wf->profile) && !wf->hasLog) KELT_WriteModuleLogText(f, wf);
   else if (wf->hasLog) KELT_WriteTrelLogText(f, wf);
+  return true;
 }
 
 bool SameText(const char* a, const char* b) { return (!a && !b) || (a && b && std::strcmp(a, b) == 0); }
@@ -360,7 +365,8 @@ BOOL KELT_WriteRunLogText(FILE* stream, STRUCT_WORK_FILE* workFile) {
   bool lineStart = true;        // next line is the first of a block
   bool previousBlank = false;
   for (;;) {
-    if (!log.ReadNext()) break;
+    // A read that fails is no end of the log: the export fails.
+    if (!log.ReadNext()) return FALSE;
     if (log.GetCount() == 0) break;
     for (int i = 0; i < log.GetCount(); ++i) {
       const char* r = log.GetRecord(i);
@@ -470,7 +476,7 @@ BOOL KELT_GetDataFileLog(const char* outPath, STRUCT_WORK_FILE* workFile, const 
   }
   if (o.runLog) {
     Heading(f, h, "Run Log\n\r");
-    WriteRunLogBlock(f, wf);
+    if (!WriteRunLogBlock(f, wf)) return FALSE;  // no file rather than one without its log
     Put(f, kCrLf);
   }
   if (o.otherLogs) {
@@ -529,8 +535,11 @@ BOOL KELT_GetDataFileLog(const char* outPath, STRUCT_WORK_FILE* workFile, const 
   }
   if (o.runLog2) {
     if (wf->hasLog) Heading(f, h, "Run Log\n\r");
-    if (RunLogFromReader(wf)) KELT_WriteRunLogText(f, wf);
-    else if (wf->hasLog) KELT_WriteTrelLogText(f, wf);
+    if (RunLogFromReader(wf)) {
+      if (!KELT_WriteRunLogText(f, wf)) return FALSE;
+    } else if (wf->hasLog) {
+      KELT_WriteTrelLogText(f, wf);
+    }
   }
   if (o.moduleAttributes) {
     Heading(f, h, "MS Module Attributes\n\r");

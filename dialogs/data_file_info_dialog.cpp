@@ -30,6 +30,7 @@
 #include "win/win_crt.h"
 #include "win/win_resources.h"
 #include "win/win_user.h"
+#include "win/win_host_text.h"
 
 namespace {
 
@@ -290,7 +291,7 @@ void CDataFileInfoDlg::Fill() {
   if (HDHTABLE h = OpenDHRecord(wf->filePath)) {
     STRUCT_DH_INJECTION_RECORD record{};
     if (ReadDHRecord(h, &record)) {
-      injName = std::string(record.methodPath, strnlen(record.methodPath, sizeof record.methodPath));
+      injName = win::paths::StoredPathText(std::string(record.methodPath, strnlen(record.methodPath, sizeof record.methodPath)));
       injDate = DateOf(record.injectionTime);
     }
     CloseSection(static_cast<HSECTION>(h));
@@ -298,7 +299,7 @@ void CDataFileInfoDlg::Fill() {
   {
     STRUCT_RECALC_ENTRY record{};
     if (RPTS_ReadDataFileSection(wf, &record)) {
-      calcName = std::string(record.methodPath, strnlen(record.methodPath, sizeof record.methodPath));
+      calcName = win::paths::StoredPathText(std::string(record.methodPath, strnlen(record.methodPath, sizeof record.methodPath)));
       calcDate = DateOf(static_cast<int32_t>(record.processedTime));
     }
   }

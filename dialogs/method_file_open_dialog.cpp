@@ -27,6 +27,7 @@
 #include "win/win_profile.h"
 #include "win/win_resources.h"
 #include "win/win_user.h"
+#include "win/win_host_text.h"
 
 namespace {
 
@@ -201,7 +202,7 @@ void CalibrationRows(const char* path, uint16_t id, uint16_t address, bool headi
     char line[200];
     std::snprintf(line, sizeof line, "Injection: %s %s   Recalc: %s %s", d1, t1, d2, t2);
     out.emplace_back(line);
-    std::string text(row.path, strnlen(row.path, sizeof row.path));
+    std::string text = win::paths::StoredPathText(std::string(row.path, strnlen(row.path, sizeof row.path)));
     for (char& c : text)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     std::vector<std::string> lines;

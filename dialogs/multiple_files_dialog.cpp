@@ -1,7 +1,11 @@
 // The multiple-files dialog: entry, settings, the hook on the open dialog,
 // the strip of plot numbers beside the grid, the set-up, layout and close of
 // the dialog's child. Its rows and its preview are in files of their own.
+#include <cstdio>
+#include <string>
+
 #include "dialogs/multiple_files_parts.h"
+#include "win/win_host_text.h"
 
 namespace kelt::multfiles {
 
@@ -190,6 +194,9 @@ void SetUpGrid(Ctx* s) {
     ResetGridCell(g, Column(s, MF_COL_SCANS), i + 1, SS_RESET_ALL, 0, 0);
     STRUCT_MULT_FILES_ROW& r = s->rows[i];
     r.path[259] = 0;
+    // A path an older build stored in UTF-8 names its file in the code page.
+    const std::string stored = win::paths::StoredPathText(r.path);
+    std::snprintf(r.path, sizeof r.path, "%s", stored.c_str());
     if (r.inUse && r.path[0]) s->rowFiles[i] = MakeWorkFileStruct(r.path, 0);
     if ((r.inUse && !s->rowFiles[i]) || (!r.inUse && r.path[0])) {
       char name[260] = {};

@@ -95,13 +95,18 @@ bool CNoiseCalcDlg::Compute() {
     uint32_t points = 0;
   } simple, drift;
   auto run = [&](Result& r, int16_t fit) {
-    r.ok = m_rms ? KELT_CalRMSNoise(0, m_start, m_end, dp, filtered ? 1 : 0, fit, &r.noise, &r.points, &r.first,
-                                    &r.last)
-                 : KELT_CalPPNoise(0, m_start, m_end, dp, filtered ? 1 : 0, fit, &r.noise, &r.points, &r.first,
-                                   &r.last);
+    const double from = m_units.FileTime(m_start), to = m_units.FileTime(m_end);
+    r.ok = m_rms ? KELT_CalRMSNoise(0, from, to, dp, filtered ? 1 : 0, fit, &r.noise, &r.points, &r.first, &r.last)
+                 : KELT_CalPPNoise(0, from, to, dp, filtered ? 1 : 0, fit, &r.noise, &r.points, &r.first, &r.last);
   };
   run(simple, 0);
   run(drift, 1);
+  // Measured in the file's times and values; shown in the plot's.
+  for (Result* r : {&simple, &drift}) {
+    r->noise = m_units.ShownSpread(r->noise);
+    r->first = m_units.PlotTime(r->first);
+    r->last = m_units.PlotTime(r->last);
+  }
   // Detector data are real values; MS counts are whole.
   const bool realValues = wf->sectioned && !wf->centroid && !wf->profile && !wf->timeTagged;
   auto value = [&](const Result& r) -> std::string {

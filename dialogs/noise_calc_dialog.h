@@ -9,6 +9,7 @@
 #include "common/preference_records.h"
 #include "framework/framework_wnd.h"
 #include "plotengine/overlay.h"
+#include "plotengine/plot_units.h"
 
 #define NOISE_CALC_DIALOG_ID 313
 #define NOISE_CALC_LINE1_ID 1301  // six text lines, 1301..1306
@@ -26,6 +27,8 @@ class KELT_CLASS CNoiseCalcDlg {
   // 1 when shown and closed, 0 when the slot has nothing to measure.
   int DoModal();
 
+  // The plot's units: start and end are plot times; the noise is shown scaled.
+  kelt::plot::PlotUnits m_units;
   const OVERLAY_SLOT* m_pSlot;
   int16_t m_plotMode, m_rms;
   double m_start, m_end;

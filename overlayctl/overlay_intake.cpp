@@ -19,6 +19,7 @@
 #include "overlayctl/overlay_plot_control.h"
 #include "common/value_scale.h"
 #include "plotengine/event_marks.h"
+#include "plotengine/overlay_internal.h"
 #include "plotengine/result_annotations.h"
 #include "spectra/spectrum_managers.h"
 #include "win/win_crt.h"
@@ -36,7 +37,6 @@ void SetFlag(int16_t* flags, int16_t* count, int slot, bool on) {
 
 bool TakesPart(const SVW_OVERLAY* o, int slot) { return o->tail.attached[slot] && o->head.shown[slot]; }
 
-double SlotOffset(const SVW_OVERLAY* o, int slot) { return o->tail.timeOffsetsOn ? o->tail.timeOffsets[slot] : 0.0; }
 
 bool HasPoints(const STRUCT_NE_DATA_POINTS* dp) { return dp && dp->points && dp->pointCount > 0; }
 
@@ -337,7 +337,7 @@ void CCtlOPlot::UpdateOverlayTimeRange(double start, double end, double* outStar
     for (int i = 0; i < OPLOT_SLOTS; ++i) {
       const STRUCT_WORK_FILE* wf = o->slots[i].workFile;
       if (!TakesPart(o, i) || !wf) continue;
-      const double off = SlotOffset(o, i);
+      const double off = kelt::plot::TimeOffset(o, i);
       if (!any || wf->startTime + off < lo) lo = wf->startTime + off;
       if (!any || wf->endTime + off > hi) hi = wf->endTime + off;
       any = true;
@@ -366,7 +366,7 @@ void CCtlOPlot::UpdateOverlayPlotData(double start, double end, short plotType) 
       OVERLAY_SLOT& s = o->slots[i];
       if (!o->tail.attached[i] || !s.workFile) continue;
       STRUCT_WORK_FILE* wf = s.workFile;
-      const double off = SlotOffset(o, i);
+      const double off = kelt::plot::TimeOffset(o, i);
       double from = std::max(start - off, double{wf->startTime}), to = std::min(end - off, double{wf->endTime});
       if (from > to) {
         SetFlag(o->tail.inView, &o->tail.inViewCount, i, false);
@@ -451,7 +451,7 @@ void CCtlOPlot::UpdateOverlayDataInfo(double start, double end) {
   for (int i = 0; i < OPLOT_SLOTS; ++i) {
     const STRUCT_WORK_FILE* wf = o->slots[i].workFile;
     if (!TakesPart(o, i) || !wf) continue;
-    const double off = SlotOffset(o, i);
+    const double off = kelt::plot::TimeOffset(o, i);
     if (!any) {
       lo = wf->startTime, hi = wf->endTime, offLo = wf->startTime + off, offHi = wf->endTime + off;
     } else {
@@ -487,7 +487,7 @@ void CCtlOPlot::UpdateOverlayDataInfo(double start, double end) {
       continue;
     }
     if (!dp || !dp->points) continue;
-    const double off = SlotOffset(o, i);
+    const double off = kelt::plot::TimeOffset(o, i);
     const uint32_t n = dp->pointCount;
     if (n == 0) {
       SetFlag(t.inView, &t.inViewCount, i, false);

@@ -8,6 +8,7 @@
 #include "common/work_file.h"
 #include "orvik32/orvik32.h"
 #include "overlayctl/overlay_plot_control.h"
+#include "plotengine/overlay_internal.h"
 
 namespace {
 constexpr UINT_PTR kLiveTimer = 1;
@@ -21,8 +22,6 @@ constexpr double kEndTolerance = 0.2;
 // Keeps a tick from running inside another (a message box of an update
 // runs a message loop); shared by every overlay control of the library.
 int16_t g_tickRunning = 0;
-
-double SlotOffset(const SVW_OVERLAY* o, int slot) { return o->tail.timeOffsetsOn ? o->tail.timeOffsets[slot] : 0.0; }
 
 // Copies the header and segment blocks of a freshly opened work file into
 // the slot's record in place, so that every pointer to that record stays
@@ -101,7 +100,7 @@ void CCtlOPlot::FollowAcquiringFiles() {
     // Until the run reaches its expected end, that end is kept.
     if (oldEnd > newEnd[i]) wf->endTime = oldEnd;
     if (newEnd[i] + kEndTolerance >= wf->endTime) wf->endTime = newEnd[i];
-    const double off = SlotOffset(o, i);
+    const double off = kelt::plot::TimeOffset(o, i);
     // The overlay's fields are packed: compared by value.
     if (o->tail.overallEnd < newEnd[i] + off) o->tail.overallEnd = newEnd[i] + off;
     if (o->tail.homeEnd < newEnd[i] + off) o->tail.homeEnd = newEnd[i] + off;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "common/mass_lists.h"
 #include "common/scan_fun_info.h"
@@ -17,6 +18,7 @@
 #include "dialogs/noise_calc_dialog.h"
 #include "orvik32/orvik32.h"
 #include "overlayctl/overlay_plot_control.h"
+#include "plotengine/overlay_internal.h"
 #include "plotengine/zoom_area.h"
 #include "spectra/pp_noise.h"
 #include "spectra/rms_noise.h"
@@ -135,8 +137,8 @@ void CCtlOPlot::CalRMSNoise(short slot, short method) {
   if (!dp || !dp->points || dp->pointCount == 0 || !s.workFile) return;
   const bool filtered = (m_filtering[0] == 1 || m_filtering[0] == 2) && dp->filtered && dp->filteredCount > 0;
 
-  double time = m_rightClickTime;
-  if (o->tail.timeOffsetsOn) time -= o->tail.timeOffsets[slot];
+  const kelt::plot::PlotUnits units = kelt::plot::SlotUnits(o, slot);
+  double time = units.FileTime(m_rightClickTime);
   short selection = 0;
   GetSingleClickStatus(nullptr, &selection, nullptr, nullptr, nullptr);
   if (selection == 1) {
@@ -147,7 +149,7 @@ void CCtlOPlot::CalRMSNoise(short slot, short method) {
   const STRUCT_NE_POINT_BLOCK* block = MeasuredBlock(dp, filtered, &count);
   const uint32_t at = NearestPoint(block, count, time);
   const double signalTime = NePointAt(block, at)->time;
-  const double signalValue = NePointValue(block, at);
+  const double signalValue = units.ShownValue(NePointValue(block, at));
 
   STRUCT_CHRO_PREFS prefs = m_prefs;
   prefs.plotData.filterKind = m_filtering[0];
@@ -265,6 +267,19 @@ void CCtlOPlot::CalRMSNoise(short slot, short method) {
       r.baseline = r.region1.middleValue;
     }
   }
+  if (ok) {
+    // The noise, its baseline and boxes as the plot shows them, like the
+    // signal (the file measured may be another's).
+    const kelt::plot::PlotUnits measured{WorkFileValueFactor(wf), units.offset};
+    r.noise = measured.ShownSpread(r.noise);
+    r.baseline = measured.ShownValue(r.baseline);
+    for (STRUCT_NOISE_REGION* region : {&r.region1, &r.region2}) {
+      region->lowValue = measured.ShownValue(region->lowValue);
+      region->highValue = measured.ShownValue(region->highValue);
+      region->middleValue = measured.ShownValue(region->middleValue);
+      if (region->lowValue > region->highValue) std::swap(region->lowValue, region->highValue);
+    }
+  }
   if (!ok) {
     char text[120];
     std::snprintf(text, sizeof text,
@@ -326,6 +341,8 @@ void CCtlOPlot::GetSignalToNoiseFromZoom() {
   STRUCT_CHRO_PREFS prefs = m_prefs;
   prefs.plotData.filterKind = m_filtering[0];
   CNoiseCalcDlg dlg(&o->slots[m_lineSlot], &prefs, m_lineStart, m_lineEnd, m_lineSlot, this);
+  // The zoom is in plot times and values: the dialog converts with the plot's units.
+  dlg.m_units = kelt::plot::SlotUnits(o, m_lineSlot);
   char title[OPLOT_IDENTITY_TITLE_SIZE] = {};
   OPLOT_MakeSlotPlotTitle(o, m_lineSlot, title);
   dlg.m_description = title;

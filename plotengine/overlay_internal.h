@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/value_scale.h"
 #include "plotengine/overlay.h"
+#include "plotengine/plot_units.h"
 #include "win/win_gdi.h"
 
 namespace kelt::plot {
@@ -55,6 +57,18 @@ inline double TimeOffset(const SVW_OVERLAY* o, int slot) {
 }
 inline double VerticalOffset(const SVW_OVERLAY* o, int slot) {
   return o->tail.verticalOffsetsOn ? o->tail.verticalOffsets[slot] : 0.0;
+}
+
+// The units of an overlay slot.
+inline PlotUnits SlotUnits(const SVW_OVERLAY* o, int slot) {
+  const OVERLAY_SLOT& s = o->slots[slot];
+  const STRUCT_WORK_FILE* wf = s.workFile ? s.workFile : s.trace ? s.trace->workFile : nullptr;
+  return {WorkFileValueFactor(wf), TimeOffset(o, slot)};
+}
+// Stored extremes as shown (a negative factor swaps them).
+inline ValueRange ShownRange(const PlotUnits& u, ValueRange stored) {
+  const double a = u.ShownValue(stored.low), b = u.ShownValue(stored.high);
+  return a <= b ? ValueRange{a, b} : ValueRange{b, a};
 }
 
 // The pen width of printed chromatograms (report preferences).

@@ -333,8 +333,9 @@ KELT_API void OPLOT_SetOverlayData(SVW_OVERLAY* o, double start, double end) {
         t.lastShownIndex[i] = static_cast<int32_t>(hi);
         t.firstShownTime[i] = NePointAt(block, lo)->time;
         t.lastShownTime[i] = NePointAt(block, hi)->time;
-        t.minInView[i] = span.range.low;
-        t.maxInView[i] = span.range.high;
+        const ValueRange shownRange = ShownRange(SlotUnits(o, i), span.range);
+        t.minInView[i] = shownRange.low;
+        t.maxInView[i] = shownRange.high;
         SetInView(o, i, true);
         shown = true;
       }

@@ -222,7 +222,7 @@ int32_t AddPlot(SVW_OVERLAY* o, int slotIndex, const AddRequest& r) {
   t.lastShownTime[slotIndex] = last;
   t.firstShownIndex[slotIndex] = 0;
   t.lastShownIndex[slotIndex] = static_cast<int32_t>(n - 1);
-  const ValueRange extremes = TraceExtremes(block, 0, n - 1);
+  const ValueRange extremes = ShownRange(SlotUnits(o, slotIndex), TraceExtremes(block, 0, n - 1));
   t.minInView[slotIndex] = extremes.low;
   t.maxInView[slotIndex] = extremes.high;
   return 1;

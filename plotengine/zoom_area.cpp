@@ -8,6 +8,7 @@
 #include "common/number_format.h"
 #include "orvik32/orvik32.h"
 #include "plotengine/label_manager.h"
+#include "plotengine/overlay_internal.h"
 #include "plotengine/plot_labels.h"
 #include "win/win_crt.h"
 #include "win/win_user.h"
@@ -65,7 +66,10 @@ CZoomAreaCount::~CZoomAreaCount() {
 
 double CZoomAreaCount::TimeAt(int32_t i) const { return NePointAt(m_pointBlock, static_cast<uint32_t>(i))->time; }
 
-double CZoomAreaCount::ValueAt(int32_t i) const { return NePointValue(m_pointBlock, static_cast<uint32_t>(i)); }
+// As the plot shows it: the box line is read off the plot's scale.
+double CZoomAreaCount::ValueAt(int32_t i) const {
+  return NePointValue(m_pointBlock, static_cast<uint32_t>(i)) * m_valueFactor;
+}
 
 int CZoomAreaCount::Init(SVW_OVERLAY* overlay, CLabelManager* labels, double boxTime1, double boxTime2,
                          double boxValue1, double boxValue2, int16_t plotIndex, uint16_t directionWord1,
@@ -83,11 +87,12 @@ int CZoomAreaCount::Init(SVW_OVERLAY* overlay, CLabelManager* labels, double box
   m_prefs = prefs;
   if (!overlay || plotIndex < 0 || plotIndex >= OVERLAY_SLOTS) return 0;
 
-  // Box corners are in plot units; the trace is in the file's.
-  if (overlay->tail.timeOffsetsOn) {
-    m_boxTime1 -= overlay->tail.timeOffsets[plotIndex];
-    m_boxTime2 -= overlay->tail.timeOffsets[plotIndex];
-  }
+  // Box corners are in plot units: times go back to the file's, the trace's
+  // values are taken as shown.
+  const kelt::plot::PlotUnits units = kelt::plot::SlotUnits(overlay, plotIndex);
+  m_boxTime1 = units.FileTime(m_boxTime1);
+  m_boxTime2 = units.FileTime(m_boxTime2);
+  m_valueFactor = units.factor;
   if (overlay->tail.verticalOffsetsOn) {
     m_boxValue1 -= overlay->tail.verticalOffsets[plotIndex];
     m_boxValue2 -= overlay->tail.verticalOffsets[plotIndex];
@@ -337,7 +342,8 @@ int CZoomAreaCount::SumAreas() {
 int CZoomAreaCount::AddApexAreaLabel(int16_t showText) {
   if (!m_labelManager) return 1;
   if (!m_stretches || !m_pointBlock || !m_prefs) return 0;
-  const bool doubles = m_valuesAreDouble == 1;
+  // Scaled values are not whole: the outline holds them as doubles.
+  const bool doubles = m_valuesAreDouble == 1 || m_valueFactor != 1.0;
   int added = 0;
   for (int16_t k = 0; k < m_stretchCount; ++k) {
     const STRUCT_ZOOM_STRETCH* s = &m_stretches[k];
@@ -368,8 +374,12 @@ int CZoomAreaCount::AddApexAreaLabel(int16_t showText) {
     const STRUCT_NE_POINT* first = NePointAt(m_pointBlock, static_cast<uint32_t>(s->firstIndex));
     const STRUCT_NE_POINT* last = NePointAt(m_pointBlock, static_cast<uint32_t>(s->lastIndex));
     auto copyTrace = [&]() {
-      std::memcpy(&points[count], first, size_t{NE_POINT_SIZE} * n);
-      count += n;
+      if (m_valueFactor == 1.0) {
+        std::memcpy(&points[count], first, size_t{NE_POINT_SIZE} * n);
+        count += n;
+        return;
+      }
+      for (int32_t i = s->firstIndex; i <= s->lastIndex; ++i) PutPoint(&points[count++], TimeAt(i), ValueAt(i), true);
     };
     if (!(s->lineStartValue > 0) || !(s->lineEndValue > 0)) {
       points[count] = *first;
@@ -397,7 +407,7 @@ int CZoomAreaCount::AddApexAreaLabel(int16_t showText) {
 
     record->pointCount = count;
     record->points = points;
-    record->valuesAreDouble = m_valuesAreDouble;
+    record->valuesAreDouble = m_valueFactor != 1.0 ? 1 : m_valuesAreDouble;
     record->plotColor = m_prefs->colors.colors[2 + m_plotIndex];
     record->apexTime = s->apexTime;
     record->apexValue = s->apexValue;

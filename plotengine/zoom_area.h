@@ -99,6 +99,7 @@ class KELT_CLASS CZoomAreaCount {
   STRUCT_NE_POINT_BLOCK* m_pointBlock = nullptr;
   uint32_t m_pointCount = 0;
   uint32_t m_valuesAreDouble = 0;
+  double m_valueFactor = 1.0;  // stored values to the plot's
   int16_t m_filtered = 0;
   int32_t m_firstIndex = 0, m_lastIndex = 0;
   double m_lineStartTime = 0, m_lineEndTime = 0;

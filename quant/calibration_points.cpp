@@ -158,8 +158,7 @@ std::string RunFileName(const char* path) {
   std::string p = path ? path : "";
   const size_t at = p.find_last_of("\\/");
   if (at != std::string::npos) p.erase(0, at + 1);
-  const bool ascii = std::all_of(p.begin(), p.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  return ascii || !win::paths::IsUtf8(p) ? p : win::paths::WorkstationText(p);
+  return win::paths::StoredNameText(p);
 }
 
 }  // namespace

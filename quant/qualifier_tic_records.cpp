@@ -3,6 +3,7 @@
 //
 // Every length, count and offset in a TIC section comes from the file, so
 // each is checked against the record and the section before it is used.
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -87,6 +88,47 @@ const STRUCT_TIC_HIT* HitOf(const STRUCT_TIC_PEAK* peak, int16_t j) {
   if (hit->length < TIC_HIT_HEAD_SIZE || uint64_t(offset) + hit->length > peak->length || !IonsFit(hit))
     return nullptr;
   return hit;
+}
+
+// A peak block as handed out: its hits' entry numbers counted from 1, as
+// this build stores them, whatever the counting of the record it was read
+// from; so marked, it is stored back as it reads.
+STRUCT_TIC_PEAK* AsCurrentCounting(STRUCT_TIC_PEAK* peak) {
+  if (!peak || peak->entryNumbering == TIC_ENTRY_NUMBERING) return peak;
+  std::vector<uint32_t> done;  // two slots may name one hit
+  for (int16_t j = 0; j < TIC_PEAK_MAX_HITS; ++j) {
+    if (!HitOf(peak, j)) continue;
+    const uint32_t offset = peak->hitOffsets[j];
+    bool seen = false;
+    for (uint32_t d : done) seen = seen || d == offset;
+    if (seen) continue;
+    done.push_back(offset);
+    uint8_t* at = reinterpret_cast<uint8_t*>(peak) + offset + offsetof(STRUCT_TIC_HIT, entryNumber);
+    uint32_t entry;
+    std::memcpy(&entry, at, 4);
+    entry = uint32_t(EntryNumberAsRead(false, int32_t(entry)));
+    std::memcpy(at, &entry, 4);
+  }
+  peak->entryNumbering = TIC_ENTRY_NUMBERING;
+  return peak;
+}
+
+// Whether the peak record holding section offset counts its hits' entries
+// from 1; a hit that lies in no record is taken as written.
+bool PeakHoldingCountsFromOne(HSECTION s, uint32_t offset) {
+  const uint32_t size = GetSectionSize(s);
+  uint64_t at = 0;
+  for (;;) {
+    uint32_t n = 0;
+    if (at + TIC_PEAK_HEAD_SIZE > size || !ReadU32At(s, uint32_t(at), &n)) return true;
+    if (n < TIC_PEAK_HEAD_SIZE || at + n > size) return true;
+    if (offset >= at && offset < at + n) {
+      uint16_t mark = 0;
+      return !(Seek(s, uint32_t(at) + offsetof(STRUCT_TIC_PEAK, entryNumbering)) && ReadSectionBytes(s, &mark, 2) == 2) ||
+             mark == TIC_ENTRY_NUMBERING;
+    }
+    at += n;
+  }
 }
 
 }  // namespace
@@ -185,7 +227,7 @@ int32_t CountTICUnknowns(HSECTION section) {
 STRUCT_TIC_PEAK* GetTICPeak(HSECTION section, int16_t index) {
   uint32_t start = 0, length = 0;
   if (!section || !FindPeak(section, index, &start, &length)) return nullptr;
-  return static_cast<STRUCT_TIC_PEAK*>(ReadBlock(section, start, length));
+  return AsCurrentCounting(static_cast<STRUCT_TIC_PEAK*>(ReadBlock(section, start, length)));
 }
 
 STRUCT_TIC_HIT* GetTICHitRecord(HSECTION section, int16_t peak, int16_t hit) {
@@ -204,7 +246,7 @@ STRUCT_TIC_PEAK* GetMatchingTICPeak(HSECTION section, uint32_t offset) {
   uint32_t length = 0;
   if (!section || offset == 0 || !ReadU32At(section, offset, &length)) return nullptr;
   if (length < TIC_PEAK_HEAD_SIZE || uint64_t(offset) + length > GetSectionSize(section)) return nullptr;
-  return static_cast<STRUCT_TIC_PEAK*>(ReadBlock(section, offset, length));
+  return AsCurrentCounting(static_cast<STRUCT_TIC_PEAK*>(ReadBlock(section, offset, length)));
 }
 
 STRUCT_TIC_HIT* GetMatchingTICHitRecord(HSECTION section, uint32_t offset) {
@@ -216,6 +258,8 @@ STRUCT_TIC_HIT* GetMatchingTICHitRecord(HSECTION section, uint32_t offset) {
     FreeTICHitRecord(hit);
     return nullptr;
   }
+  if (hit && !PeakHoldingCountsFromOne(section, offset))
+    hit->entryNumber = uint32_t(EntryNumberAsRead(false, int32_t(hit->entryNumber)));
   return hit;
 }
 

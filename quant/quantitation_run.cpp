@@ -290,6 +290,7 @@ BOOL Run::Execute() {
     header_.processedTime = uint32_t(GetCurrentDateTime());
     header_.version = RESULTS_FORMAT_VERSION;
     header_.stepCoding = RESULTS_STEP_CODING;
+    header_.entryNumbering = RESULTS_ENTRY_NUMBERING;
     header_.firstNameCount = CopyNames(header_.firstNames, info_.extraColumnNames, info_.extraColumnCount);
     header_.secondNameCount = CopyNames(header_.secondNames, info_.secondColumnNames, info_.secondColumnCount);
     header_.global1062 = global_.headerValue2631;

@@ -149,14 +149,41 @@ int32_t CountTolResultSteps(HSECTION section) {
   return size >= RESULTS_HEADER_SIZE ? int32_t((size - RESULTS_HEADER_SIZE) / RESULT_STEP_SIZE) : 0;
 }
 
+namespace {
+
+// Whether the results count library entries from 1 (a header of this
+// build's); a header that cannot be read counts as marked, so that
+// nothing is changed on a guess.
+bool CountsEntriesFromOne(HSECTION section) {
+  uint32_t mark = RESULTS_ENTRY_NUMBERING;
+  if (Seek(section, offsetof(STRUCT_RESULTS_HEADER, entryNumbering)) &&
+      ReadSectionBytes(section, &mark, sizeof mark) != sizeof mark)
+    mark = RESULTS_ENTRY_NUMBERING;
+  return mark == RESULTS_ENTRY_NUMBERING;
+}
+
+}  // namespace
+
+// Steps are handed out, and taken, with entry numbers counted from 1 in
+// results of either counting; each is stored in its results' own.
 BOOL ReadTolResultStep(HSECTION section, uint16_t index, STRUCT_RESULT_STEP* step, int16_t) {
-  if (!section || !step || !Seek(section, StepOffset(index))) return FALSE;
-  return ReadSectionBytes(section, step, RESULT_STEP_SIZE) == RESULT_STEP_SIZE;
+  if (!section || !step) return FALSE;
+  const bool fromOne = CountsEntriesFromOne(section);
+  if (!Seek(section, StepOffset(index)) || ReadSectionBytes(section, step, RESULT_STEP_SIZE) != RESULT_STEP_SIZE)
+    return FALSE;
+  step->firstHitEntry = EntryNumberAsRead(fromOne, step->firstHitEntry);
+  return TRUE;
 }
 
 BOOL WriteTolResultStep(HSECTION section, uint16_t index, const STRUCT_RESULT_STEP* step) {
-  if (!section || !step || !Seek(section, StepOffset(index))) return FALSE;
-  return WriteSectionBytes(section, step, RESULT_STEP_SIZE) == RESULT_STEP_SIZE;
+  if (!section || !step) return FALSE;
+  STRUCT_RESULT_STEP stored;
+  std::memcpy(&stored, step, sizeof stored);
+  // A zeroed step (no entry named) keeps its zero.
+  if (stored.firstHitEntry != 0)
+    stored.firstHitEntry = EntryNumberAsStored(CountsEntriesFromOne(section), stored.firstHitEntry);
+  if (!Seek(section, StepOffset(index))) return FALSE;
+  return WriteSectionBytes(section, &stored, RESULT_STEP_SIZE) == RESULT_STEP_SIZE;
 }
 
 bool BringStepsToCurrentCoding(HSECTION section, STRUCT_RESULTS_HEADER* header) {
@@ -439,11 +466,12 @@ BOOL RewriteTolResults(const char* dataFile, int16_t n) {
   if (ok) {
     if (n == 0) header.countIdentified = header.countMissing = header.countFailed = 0;
     header.countTIC = header.countUnknown = header.countDuplicate = 0;
+    // The header first: the steps are stored in its counting of entries.
+    ok = WriteTolResults(copy, &header);
     // A step that cannot be copied fails the rewrite: the old results stay.
     STRUCT_RESULT_STEP step;
     for (int16_t i = 0; ok && i < n; ++i)
       ok = ReadTolResultStep(results, uint16_t(i), &step) && WriteTolResultStep(copy, uint16_t(i), &step);
-    ok = ok && WriteTolResults(copy, &header);
   }
   CloseSection(results);
   if (copy) ok = CloseSection(copy) && ok;

@@ -19,6 +19,7 @@
 #include "reportpages/msr_functions.h"
 #include "win/win_file_facts.h"
 #include "win/win_kernel.h"
+#include "win/win_host_text.h"
 
 namespace morvex::summary {
 
@@ -226,10 +227,12 @@ std::vector<Entry> ModuleFiles(const char* recalcFile, int32_t first, int32_t la
     DH_RECALC_LIST_ENTRY e{};
     if (!GetRecalcEntry(list, i, &e) || e.excluded) continue;
     e.path[sizeof e.path - 1] = 0;
+    const std::string path = win::paths::StoredPathText(e.path);
     // A file that cannot be opened belongs to no module that can be told:
     // it is reported with every module, as an error row.
-    const bool readable = FileExists(e.path);
-    if (!readable || SameModule(e.path, id, address)) files.push_back({e.path, uint16_t(std::min(i + 1, 65535))});
+    const bool readable = FileExists(path.c_str());
+    if (!readable || SameModule(path.c_str(), id, address))
+      files.push_back({path, uint16_t(std::min(i + 1, 65535))});
   }
   CloseRecalcList(list);
   return files;

@@ -440,6 +440,7 @@ BOOL SearchUnknowns(HWND window, const char* dataFile, STRUCT_WORK_FILE* workFil
         std::memset(&head, 0, sizeof head);
         head.stepIndex = int16_t(i);
         head.hitCount = int16_t(kept);
+        head.entryNumbering = TIC_ENTRY_NUMBERING;  // its hits count entries from 1
         std::vector<uint8_t> record(TIC_PEAK_HEAD_SIZE);
         FANDOR_HIT best{};
         for (int32_t j = 0; j < kept; ++j) {
@@ -461,7 +462,7 @@ BOOL SearchUnknowns(HWND window, const char* dataFile, STRUCT_WORK_FILE* workFil
         char name[41];
         std::snprintf(name, sizeof name, "%.40s", best.name);
         PutText(step.name, name);
-        step.casNumber = best.nistNumber;
+        step.casNumber = int32_t(HitCasNumber(&best));
         step.forwardSimilarity = best.forward;
         step.reverseSimilarity = best.reverse;
         step.matchValue = float(best.forward);

@@ -23,6 +23,7 @@
 #include "win/win_gdi.h"
 #include "win/win_kernel.h"
 #include "win/win_stdio.h"
+#include "win/win_host_text.h"
 
 namespace kelt::reports {
 
@@ -203,7 +204,7 @@ bool Value(int code, const Sources& s, const STRUCT_WORK_FILE* wf, const CReport
                                                : Field(wf->filePath, sizeof wf->filePath));
       return true;
     case 7: *v = s.runRead ? DateTime(int32_t(s.run.processedTime)) : "None"; return true;
-    case 8: *v = s.runRead ? Lower(Field(s.run.methodPath, sizeof s.run.methodPath)) : ""; return true;
+    case 8: *v = s.runRead ? Lower(win::paths::StoredPathText(Field(s.run.methodPath, sizeof s.run.methodPath))) : ""; return true;
     case 9: {
       const std::string notes = s.dhRead ? Flattened(Field(s.dh.description, sizeof s.dh.description)) : "";
       *v = Blank(notes) ? "None" : notes;

@@ -22,6 +22,7 @@
 #include "reportpages/reports_file.h"
 #include "win/win_file_replace.h"
 #include "win/win_kernel.h"
+#include "win/win_host_text.h"
 
 namespace kelt::reports {
 
@@ -374,7 +375,7 @@ class CSummaryReportOutput : public CReportOutput {
     if (!Pages()) QuotedTextAtColumn(0, "");
     std::snprintf(t, sizeof t, "%4hu", r.line);
     Cell(kLine, t, false);
-    const std::string path = Text(r.path, sizeof r.path);
+    const std::string path = win::paths::StoredPathText(Text(r.path, sizeof r.path));
     if (Pages()) {
       char cut[300] = {};
       KELT_TruncateFilenameString(path.c_str(), int16_t(col_[kSample] - col_[kFile] - 1), cut);

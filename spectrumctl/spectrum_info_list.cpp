@@ -37,9 +37,12 @@ ON_MESSAGE(WM_USER + 26, OnShowComparison)
 END_MESSAGE_MAP()
 
 CWrapCtlSptInfo::CWrapCtlSptInfo() = default;
+// The window may be destroyed with its parent, before its own destroy
+// handler runs: what it owns is freed here.
 CWrapCtlSptInfo::~CWrapCtlSptInfo() {
   delete m_pList;
   if (m_listFont) DeleteObject(m_listFont);
+  if (m_images) ImageList_Destroy(m_images);
 }
 
 int CWrapCtlSptInfo::OnCreate(CREATESTRUCTA*) {

@@ -33,9 +33,12 @@ ON_MESSAGE(WM_USER + 22, OnShow)
 ON_MESSAGE(WM_USER + 23, OnSortColumn)
 END_MESSAGE_MAP()
 
+// Freed here too: destroyed with its parent, the window may never see its
+// own destroy message.
 CWrapSpectrumInfo::~CWrapSpectrumInfo() {
   delete m_pLeft;
   delete m_pRight;
+  if (m_images) ImageList_Destroy(m_images);
 }
 
 int CWrapSpectrumInfo::OnCreate(CREATESTRUCTA*) {

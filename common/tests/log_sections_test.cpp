@@ -1,12 +1,15 @@
 // The acquisition-log readers over logs written into fixture data files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "common/log_sections.h"
+#include "common/log_text_files.h"
 #include "common/tests/log_test_files.h"
 #include "common/work_file.h"
 #include "orvik32/orvik32.h"
@@ -205,6 +208,41 @@ TEST_F(LogSectionsTest, RawFilesKeepTheirLogAfterTheScanData) {
   EXPECT_EQ(Texts(log), (std::vector<std::string>{"Instrument set points", "  Source temperature   230", "End"}));
   EXPECT_EQ(TempFiles(), 0u);
   FreeWorkFileStruct(wf);
+}
+
+// A raw run whose scan data ends past 2 GiB: its log is read whole, by
+// every reader of it, and the export writes every record.
+TEST_F(LogSectionsTest, ARawRunsLogPast2GiBIsRead) {
+  constexpr uint64_t kPast = 2148215253ull;  // 2^31 + 1,731,605
+  std::vector<std::string> lines = TwoSegmentLog();
+  for (int i = 0; i < 400; ++i) lines.insert(lines.end() - 1, "  Note " + std::to_string(i));
+  for (const uint64_t at : {uint64_t(2145232051ull), kPast}) {
+    SCOPED_TRACE(at);
+    ASSERT_TRUE(WriteRawFileWithLogAt("C:\\Data\\big.raw", lines, at));
+    STRUCT_WORK_FILE* wf = Open("C:\\Data\\big.raw");
+    ASSERT_NE(wf, nullptr);
+    ASSERT_EQ(wf->directHeader, 1);
+    CReadLogSection log;
+    ASSERT_EQ(log.Open(wf), 1);
+    ASSERT_EQ(log.ReadSetPoints(), 1);
+    EXPECT_EQ(Texts(log), (std::vector<std::string>{"Instrument set points", "  Source temperature   230", "End"}));
+    ASSERT_EQ(log.ReadSegment(1), 1);
+    EXPECT_GT(log.GetCount(), 0);
+    // Every record through the export.
+    FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(KELT_WriteRunLogText(out, wf), 1);
+    const long size = std::ftell(out);
+    std::rewind(out);
+    std::string text(size_t(std::max(size, 0L)), '\0');
+    EXPECT_EQ(std::fread(text.data(), 1, text.size(), out), text.size());
+    std::fclose(out);
+    EXPECT_NE(text.find("Note 0"), std::string::npos);
+    EXPECT_NE(text.find("Note 399"), std::string::npos);
+    EXPECT_NE(text.find("Source temperature   230"), std::string::npos);
+    FreeWorkFileStruct(wf);
+    DeleteFileA("C:\\Data\\big.raw");
+  }
 }
 
 TEST_F(LogSectionsTest, StarLineSectionsOfTheTripleQuadrupoleLog) {

@@ -67,6 +67,26 @@ inline bool WriteLoggedRawFile(const char* path, const std::vector<std::string>&
   return CloseHandle(h) && ok;
 }
 
+// A raw MS file whose scan data is said to end at `at` (its header's end of
+// data), the records following there: the space between is a hole, so a
+// log past 2 GiB costs the disk nothing.
+inline bool WriteRawFileWithLogAt(const char* path, const std::vector<std::string>& lines, uint64_t at) {
+  if (!WriteLoggedRawFile(path, {}) || at > 0xFFFFFFFFull) return false;
+  HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const uint32_t dataEnd = uint32_t(at);
+  const std::string bytes = LogRecords(lines);
+  DWORD written = 0;
+  LARGE_INTEGER where{};
+  where.QuadPart = 246;  // the header's end of the scan data
+  bool ok = SetFilePointerEx(h, where, nullptr, FILE_BEGIN) && WriteFile(h, &dataEnd, 4, &written, nullptr) &&
+            written == 4;
+  where.QuadPart = int64_t(at);
+  ok = ok && SetFilePointerEx(h, where, nullptr, FILE_BEGIN) &&
+       WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size();
+  return CloseHandle(h) && ok;
+}
+
 // A typical log of two segments.
 inline std::vector<std::string> TwoSegmentLog() {
   return {"Acquisition log",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -217,6 +218,42 @@ TEST_F(LogTextFilesTest, DeletedMethodAndMissingSamplePreparation) {
   o.methodNotes = 1;
   ASSERT_EQ(KELT_GetDataFileLog(kOut, wf_, &o), 1);
   EXPECT_EQ(OutLines(), (std::vector<std::string>{"(Deleted) c:\\methods\\voc.mth", ""}));
+}
+
+// Builds before names were kept in the code page stored them in UTF-8:
+// such a method is found under its name, printed in the code page with its
+// notes, and a calibration-log row names its run so too.
+TEST_F(LogTextFilesTest, NamesStoredInUtf8AreReadAsTheirFiles) {
+  ASSERT_TRUE(CopyFileA(kMethod, "C:\\Methods\\L\xF6sung.mth", FALSE));
+  STRUCT_DH_INJECTION_RECORD inj{};
+  HDHTABLE h = OpenDHRecord(kData);
+  ASSERT_NE(h, nullptr);
+  ASSERT_TRUE(ReadDHRecord(h, &inj));
+  CloseSection(h);
+  std::snprintf(inj.methodPath, sizeof inj.methodPath, "%s", "C:\\Methods\\L\xC3\xB6sung.mth");
+  ASSERT_TRUE(WriteDHInjectionRecord(kData, &inj));
+  char name[128] = {};
+  ASSERT_TRUE(BuildDHSectionName(name, "CalibrationLog", wf_->fileType, wf_->module, "1"));
+  HDHTABLE log = OpenDHTableSection(kData, name, sizeof(DH_CALIBRATION_LOG_ROW), TRUE);
+  ASSERT_NE(log, nullptr);
+  DH_CALIBRATION_LOG_ROW row{};
+  ASSERT_TRUE(GetDHRecord(log, 0, &row));
+  std::snprintf(row.path, sizeof row.path, "%s", "C:\\DATA\\l\xC3\xB6sung.kms");
+  ASSERT_TRUE(PutDHRecord(log, 0, &row));
+  FreeDHRecordSet(log);
+
+  KELT_DataFileLogOptions o{};
+  o.methodNotes = 1;
+  o.calibrationLog = 1;
+  ASSERT_EQ(KELT_GetDataFileLog(kOut, wf_, &o), 1);
+  const std::vector<std::string> lines = OutLines();
+  auto method = std::find(lines.begin(), lines.end(), "Injection Method: c:\\methods\\l\xF6sung.mth");
+  ASSERT_NE(method, lines.end()) << Out();
+  ASSERT_NE(method + 1, lines.end());
+  EXPECT_EQ(method[1], "Volatile organics by purge and trap.");
+  EXPECT_EQ(Out().find("(Deleted)"), std::string::npos) << Out();
+  EXPECT_EQ(Out().find("\xC3"), std::string::npos) << Out();
+  EXPECT_NE(Out().find("c:\\data\\l\xF6sung.kms"), std::string::npos) << Out();
 }
 
 TEST_F(LogTextFilesTest, RevisionLogLinesAreCutAt120) {

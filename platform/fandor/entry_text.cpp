@@ -228,6 +228,12 @@ double IntensityScale(const std::vector<double>& intensities) {
   return base > 0 && (base < 999 || base > 4294967295.0) ? 999 / base : 1;
 }
 
+double ListIntensityScale(const std::vector<double>& intensities) {
+  for (double v : intensities)
+    if (v != std::floor(v) || v > 4294967295.0) return IntensityScale(intensities);
+  return 1;
+}
+
 std::string LibraryNameOf(const std::string& path) {
   size_t start = path.find_last_of("\\/");
   start = start == std::string::npos ? 0 : start + 1;
@@ -251,7 +257,7 @@ STRUCT_LIST_SPT* MakeListEntry(const EntryText& e, const std::string& listPath, 
   list->details = e.list;
   std::vector<double> values;
   for (const auto& p : peaks) values.push_back(p.second);
-  const double scale = IntensityScale(values);
+  const double scale = ListIntensityScale(values);
   for (size_t i = 0; i < peaks.size(); ++i) {
     const long long v = std::min(std::llround(peaks[i].second * scale), 4294967295LL);
     list->pairs[i] = XTOL_PAIR{peaks[i].first, uint32_t(v), 0};

@@ -72,7 +72,13 @@ uint32_t CasNumber(const std::string& text);
 // counts beyond 32 bits fit.
 double IntensityScale(const std::vector<double>& intensities);
 
-// A list record of the entry (pairs by ascending mass, scaled as above; its estimates, when
+// The factor a list entry's intensities are stored with: 1 where they are
+// whole counts within 32 bits (as the list writer writes them, whatever
+// their base peak), so the entry reads as written; else as above.
+double ListIntensityScale(const std::vector<double>& intensities);
+
+// A list record of the entry (pairs by ascending mass, scaled by
+// ListIntensityScale; its estimates, when
 // it has some, as the record's attached block), or 0 when it cannot be
 // allocated.
 STRUCT_LIST_SPT* MakeListEntry(const EntryText& e, const std::string& listPath, uint32_t entryNumber);

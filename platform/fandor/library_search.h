@@ -61,6 +61,9 @@ struct FANDOR_HIT {
 inline int32_t EntryNumberOf(int32_t entry) { return entry + 1; }
 inline int32_t EntryOfNumber(int32_t number) { return number - 1; }
 
+// The CAS number of a hit's CAS text ("110-54-3"): its digits, 0 for none.
+FANDOR_API uint32_t HitCasNumber(const FANDOR_HIT* hit);
+
 // Error numbers of FandorLastError.
 #define FANDOR_OK 0
 #define FANDOR_ERROR_ARGUMENT 1

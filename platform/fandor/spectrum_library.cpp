@@ -478,6 +478,10 @@ FANDOR_API int32_t GetLibrarySpectrumPeaks(HSPECLIB library, int32_t entry, uint
   return n;
 }
 
+FANDOR_API uint32_t HitCasNumber(const FANDOR_HIT* hit) {
+  return hit ? fandor::CasNumber(std::string(hit->cas, strnlen(hit->cas, sizeof hit->cas))) : 0;
+}
+
 FANDOR_API STRUCT_NIST_SPT* GetLibraryEntrySpectrum(void* library, int32_t entry) {
   if (!library) return nullptr;
   const Library& lib = static_cast<Handle*>(library)->lib;

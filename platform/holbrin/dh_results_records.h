@@ -17,6 +17,12 @@
 // Marks results whose steps carry separation codes (DHSeparationCode);
 // results written before hold 0 in its place (see StepSeparationCode).
 #define RESULTS_STEP_CODING 0x31435053u
+// Marks results whose steps name their first hit's library entry counted
+// from 1, as the workstation counts entries; results written before count
+// from 0 (see EntryNumberAsRead). A TIC peak record carries its own mark,
+// TIC_ENTRY_NUMBERING, for its hits.
+#define RESULTS_ENTRY_NUMBERING 0x31524E45u
+#define TIC_ENTRY_NUMBERING 0x3145u
 
 #define RESULTS_HEADER_SIZE 2635
 #define RESULT_STEP_SIZE 1375
@@ -67,7 +73,7 @@ struct STRUCT_RESULTS_HEADER {
   uint32_t processedTime;     // 2263
   int16_t version;            // 2267: RESULTS_FORMAT_VERSION
   uint32_t stepCoding;        // 2269: RESULTS_STEP_CODING, else written before it
-  uint32_t reserved2273;      // 2273
+  uint32_t entryNumbering;    // 2273: RESULTS_ENTRY_NUMBERING, else entries counted from 0
   int16_t firstNameCount;     // 2277: at most 20
   char firstNames[20][14];    // 2279
   int16_t secondNameCount;    // 2559: at most 5
@@ -190,7 +196,7 @@ struct STRUCT_QUALIFIER_RECORD {
 // Head of a TIC peak record; its hits follow.
 struct STRUCT_TIC_PEAK {
   uint32_t length;                // 0: head and hits
-  uint8_t reserved4[2];           // 4
+  uint16_t entryNumbering;        // 4: TIC_ENTRY_NUMBERING, else its hits count entries from 0
   int16_t stepIndex;              // 6
   int16_t hitCount;               // 8: at most 3 from a search
   uint32_t hitOffsets[TIC_PEAK_MAX_HITS];  // 10: from the start of the peak
@@ -233,7 +239,18 @@ inline int16_t StepSeparationCode(uint32_t stepCoding, int16_t stored) {
   return stored == 2 ? int16_t(DH_SEPARATION_TS) : stored == 4 ? int16_t(DH_SEPARATION_MM) : int16_t(DH_SEPARATION_NONE);
 }
 
+// A library entry number (a step's first hit, a hit record's entry) as the
+// workstation counts it, from 1, of one stored under a mark or not; and the
+// number to store for it. -1 (none) stays -1 both ways.
+inline int32_t EntryNumberAsRead(bool countsFromOne, int32_t stored) {
+  return countsFromOne || stored < 0 ? stored : stored + 1;
+}
+inline int32_t EntryNumberAsStored(bool countsFromOne, int32_t number) {
+  return countsFromOne || number < 0 ? number : number - 1;
+}
+
 static_assert(sizeof(STRUCT_RESULTS_HEADER) == RESULTS_HEADER_SIZE);
+static_assert(offsetof(STRUCT_RESULTS_HEADER, entryNumbering) == 2273);
 static_assert(offsetof(STRUCT_RESULTS_HEADER, responseBasis) == 2239);
 static_assert(offsetof(STRUCT_RESULTS_HEADER, sampleAmountFactor) == 2247);
 static_assert(offsetof(STRUCT_RESULTS_HEADER, countIdentified) == 2251);
@@ -298,6 +315,7 @@ static_assert(offsetof(STRUCT_QUALIFIER_RECORD, global694) == 14);
 static_assert(offsetof(STRUCT_QUALIFIER_RECORD, ions) == 22);
 
 static_assert(sizeof(STRUCT_TIC_PEAK) == TIC_PEAK_HEAD_SIZE);
+static_assert(offsetof(STRUCT_TIC_PEAK, entryNumbering) == 4);
 static_assert(offsetof(STRUCT_TIC_PEAK, hitOffsets) == 10);
 static_assert(sizeof(STRUCT_TIC_HIT) == TIC_HIT_HEAD_SIZE);
 static_assert(offsetof(STRUCT_TIC_HIT, compoundName) == 40);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "win/win_child.h"
+#include "win/win_kernel.h"
 
 namespace orvik {
 namespace {
@@ -78,6 +79,42 @@ struct WatchStopper {
 } g_stopper;
 
 constexpr auto kWatchInterval = std::chrono::milliseconds(4);
+
+// A handle's view of its section kept on disk once it lets the file go: a
+// temporary file of the section's bytes as the handle held them, removed
+// when closed. A handle on a large section must not come to hold it in
+// memory.
+class Spill {
+ public:
+  ~Spill() {
+    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+  }
+  bool Make() {
+    char folder[MAX_PATH + 1] = {}, name[MAX_PATH + 1] = {};
+    const DWORD n = GetTempPathA(sizeof folder, folder);
+    if (n == 0 || n >= sizeof folder || !GetTempFileNameA(folder, "sec", 0, name)) return false;
+    file_ = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE,
+                        nullptr);
+    if (file_ == INVALID_HANDLE_VALUE) DeleteFileA(name);
+    return file_ != INVALID_HANDLE_VALUE;
+  }
+  bool Write(const void* in, uint32_t count, uint64_t at) {
+    DWORD moved = 0;
+    return Seek(at) && WriteFile(file_, in, count, &moved, nullptr) && moved == count;
+  }
+  bool Read(void* out, uint32_t count, uint64_t at) {
+    DWORD moved = 0;
+    return Seek(at) && ReadFile(file_, out, count, &moved, nullptr) && moved == count;
+  }
+
+ private:
+  bool Seek(uint64_t at) {
+    LARGE_INTEGER to{};
+    to.QuadPart = static_cast<LONGLONG>(at);
+    return SetFilePointerEx(file_, to, nullptr, FILE_BEGIN) != 0;
+  }
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+};
 
 class InPlace : public SectionBase {
  public:
@@ -154,13 +191,13 @@ class InPlace : public SectionBase {
         // A whole chunk asked for the first time goes straight to the
         // caller; only a chunk asked for again is kept, while the kept
         // chunks fit in kKeptBytes.
-        if (!blob_->Read(out + done, take, at)) return 0;
+        if (!SourceRead(out + done, take, at)) return 0;
         seen_[i] = true;
       } else if (take >= kDirectBytes) {
         // A large part of a chunk goes straight to the caller too: the
         // caller asked for these bytes and no more, and reading the whole
         // chunk around them would cost more than they do.
-        if (!blob_->Read(out + done, take, at)) return 0;
+        if (!SourceRead(out + done, take, at)) return 0;
         seen_[i] = true;
       } else if (!seen_[i] || keptFull || (windowLen_ > 0 && at == windowAt_ + windowLen_)) {
         // Part of a chunk met for the first time (or again, once no more
@@ -221,15 +258,24 @@ class InPlace : public SectionBase {
     return f->pMethods->xCheckReservedLock(f, &reserved) != SQLITE_OK || reserved != 0;
   }
 
-  // Copies what it has not read yet of the section as held, then lets
-  // the file go.
+  // Keeps the section as held in a temporary file, a chunk at a time
+  // (never the whole of it in memory), then lets the file go.
   void Yield() {
     std::lock_guard<std::mutex> lock(m_);
     if (!blob_->open()) return;
-    bool whole = true;
     windowLen_ = 0;
-    for (uint32_t i = 0; whole && i < chunks_.size(); ++i) whole = ChunkLocked(i) != nullptr;
-    if (!whole) chunks_.clear();  // reads fail from now on, never show another version
+    auto spill = std::make_unique<Spill>();
+    bool whole = spill->Make();
+    std::unique_ptr<uint8_t[]> buffer;
+    for (uint32_t i = 0; whole && i < chunks_.size(); ++i) {
+      if (chunks_[i]) continue;  // already kept
+      const uint32_t start = i * kChunk;
+      const uint32_t n = std::min(kChunk, size_ - start);
+      if (!buffer) buffer.reset(new (std::nothrow) uint8_t[kChunk]);
+      whole = buffer && blob_->Read(buffer.get(), n, start) && spill->Write(buffer.get(), n, start);
+    }
+    if (whole) spill_ = std::move(spill);
+    else chunks_.clear();  // reads fail from now on, never show another version
     CloseBlobLocked();
   }
 
@@ -246,18 +292,26 @@ class InPlace : public SectionBase {
   void StopLocked() {
     windowLen_ = 0;
     chunks_.clear();
+    spill_.reset();
     CloseBlobLocked();
+  }
+  // Whether the section's bytes can still be had: from the file while the
+  // handle holds it, from its spill once it let go.
+  bool Readable() const { return blob_->open() || spill_; }
+  bool SourceRead(uint8_t* out, uint32_t count, uint32_t at) {
+    if (blob_->open()) return blob_->Read(out, count, at);
+    return spill_ && spill_->Read(out, count, at);
   }
   // The bytes of chunk i, read from the blob the first time; null when
   // they cannot be had.
   const uint8_t* ChunkLocked(uint32_t i) {
     if (i >= chunks_.size()) return nullptr;
     if (chunks_[i]) return chunks_[i].get();
-    if (!blob_->open()) return nullptr;
+    if (!Readable()) return nullptr;
     const uint32_t start = i * kChunk;
     const uint32_t n = std::min(kChunk, size_ - start);
     std::unique_ptr<uint8_t[]> c(new (std::nothrow) uint8_t[n]);
-    if (!c || !blob_->Read(c.get(), n, start)) {
+    if (!c || !SourceRead(c.get(), n, start)) {
       return nullptr;
     }
     chunks_[i] = std::move(c);
@@ -269,13 +323,13 @@ class InPlace : public SectionBase {
   // `room` of them (to its chunk's end); false when they cannot be had.
   bool WindowLocked(uint32_t at, uint32_t room) {
     windowLen_ = 0;
-    if (!blob_->open() || at >= size_) return false;
+    if (!Readable() || at >= size_) return false;
     if (!window_) {
       window_.reset(new (std::nothrow) uint8_t[kWindowBytes]);
       if (!window_) return false;
     }
     const uint32_t n = std::min({kWindowBytes, room, size_ - at});
-    if (!blob_->Read(window_.get(), n, at)) return false;
+    if (!SourceRead(window_.get(), n, at)) return false;
     windowAt_ = at;
     windowLen_ = n;
     return true;
@@ -296,6 +350,7 @@ class InPlace : public SectionBase {
   uint32_t pos_ = 0;
   std::unique_ptr<SectionBlob> blob_;
   std::vector<std::unique_ptr<uint8_t[]>> chunks_;
+  std::unique_ptr<Spill> spill_;  // the section as held, once the file was let go
   std::vector<bool> seen_;
   std::unique_ptr<uint8_t[]> window_;  // kWindowBytes, made when first used
   uint32_t windowAt_ = 0;

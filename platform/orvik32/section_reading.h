@@ -6,9 +6,11 @@
 // The open blob keeps a read transaction, and with it the file's shared
 // lock, so the section cannot change under the handle. When a writer (of
 // this process or another) wants the file, the handle first copies the
-// section into memory, whole and as it was when the handle opened, and
-// then lets go: readers never see a mix, and writers are never held off
-// for long. A background thread watches for writers of other processes.
+// section, whole and as it was when the handle opened, into a temporary
+// file of its own (a chunk at a time: a handle on a large section never
+// comes to hold it in memory), and then lets go: readers never see a mix,
+// and writers are never held off for long. A background thread watches for
+// writers of other processes.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -1,7 +1,9 @@
 // Library-search hits that the quantitation engine keeps for TIC peaks.
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
+#include "holbrin/dh_results_records.h"
 #include "pomsel.h"
 
 namespace {
@@ -43,7 +45,16 @@ POMSEL_API void* ReadTicRecord(HSECTION section, int16_t ticNumber, int16_t hitI
   if (ions < 0 || hitLength != DF_TIC_HIT_HEAD + 6u * uint32_t(ions) ||
       uint64_t(offset) + hitLength > peakLength)
     return nullptr;
-  void* block = AllocBlock(hitLength);
-  if (block) std::memcpy(block, hit, hitLength);
+  auto* block = static_cast<uint8_t*>(AllocBlock(hitLength));
+  if (!block) return nullptr;
+  std::memcpy(block, hit, hitLength);
+  // Entry numbers as this build counts them, from 1, in a record of either counting.
+  uint16_t mark = 0;
+  std::memcpy(&mark, peak + offsetof(STRUCT_TIC_PEAK, entryNumbering), 2);
+  if (mark != TIC_ENTRY_NUMBERING) {
+    uint8_t* entry = block + offsetof(STRUCT_TIC_HIT, entryNumber);
+    const uint32_t number = uint32_t(EntryNumberAsRead(false, int32_t(U32(entry))));
+    std::memcpy(entry, &number, 4);
+  }
   return block;
 }

@@ -327,9 +327,12 @@ TraceWalk::Window TraceWalk::TakeWindow(const MS_TRACE_REQUEST& request, const d
 }
 
 const MS_SCAN_HEADER* TraceWalk::HeaderOf(uint32_t i) {
+  // The window's headers in one piece; a scan of a cycle the window cuts
+  // may lie outside it.
   const MS_SCAN_HEADER* h =
-      run_ ? reinterpret_cast<const MS_SCAN_HEADER*>(run_ + uint64_t{i - from_} * MS_SCAN_HEADER_SIZE)
-           : img_.HeaderAt(i, headerCursor_);
+      run_ && i >= from_ && i <= to_
+          ? reinterpret_cast<const MS_SCAN_HEADER*>(run_ + uint64_t{i - from_} * MS_SCAN_HEADER_SIZE)
+          : img_.HeaderAt(i, headerCursor_);
   return h && Image::HeaderSound(*h) ? h : nullptr;
 }
 
@@ -375,7 +378,8 @@ TracePoint TraceWalk::ValueOf(uint32_t i) {
     read_ = &own_;
     if (state & Image::kStateSaturated) p.flag = 1;
     const uint32_t j = i + kRowsAhead;
-    if (hintBase_ && j <= to_) HintStarts(hintBase_ + img_.PointsOffset(j), img_.PointCount(j), j, intervals_);
+    if (hintBase_ && j >= from_ && j <= to_)
+      HintStarts(hintBase_ + img_.PointsOffset(j), img_.PointCount(j), j, intervals_);
     p.value.i = SumInIntervals(i, img_.PointCount(i), points_, intervals_, &found_);
     return p;
   }
@@ -510,22 +514,25 @@ bool TraceWalk::ScanByScan() {
 
 // Merged and listed channels: one point per cycle, the cycle's scans added.
 // An unfinished cycle (a run stopped inside it) makes no point: its scans
-// are not a cycle's total, as they are no average's.
+// are not a cycle's total, as they are no average's. A cycle the window
+// cuts is read whole, its point kept where the window holds the point's
+// own scan (as the whole run's trace has it) and left out elsewhere: part
+// of a cycle would give the ions of its other groups as 0, never acquired.
 bool TraceWalk::CycleByCycle() {
+  const uint32_t last = img_.ScanCount() - 1;
   for (uint32_t i = from_; i <= to_;) {
     uint32_t cf, cl;
-    const bool whole = CycleOf(i, cf, cl) && !(asExtract_ && cl > to_);
+    const bool whole = CycleOf(i, cf, cl) && cl <= last && !(asExtract_ && cl > to_);
     if (!whole) {
       if (cl >= to_) break;
       i = cl + 1;
       continue;
     }
-    cl = std::min(cl, to_);
     bool have = false;
     TracePoint acc{};
     uint32_t at = i, accBase = 0;
-    for (uint32_t j = std::max(cf, i); j <= cl; ++j) {
-      if (!TakesScan(j) || !InWindow(j)) continue;
+    for (uint32_t j = cf; j <= cl; ++j) {
+      if (!TakesScan(j)) continue;
       TracePoint p = ValueOf(j);
       if (unreadable_) return false;
       // Only the base peak's ion needs its intensity: no other kind touches it.
@@ -551,8 +558,8 @@ bool TraceWalk::CycleByCycle() {
         default: break;  // extra columns: the cycle's first value
       }
     }
-    if (have) Emit(acc, at);
-    if (cl == UINT32_MAX) break;
+    if (have && at >= from_ && at <= to_ && InWindow(at)) Emit(acc, at);
+    if (cl >= to_) break;
     i = cl + 1;
   }
   return true;

@@ -754,3 +754,8 @@ struct NMHEADERA {
   int iButton;
   HDITEMA* pitem;
 };
+
+namespace win::user {
+// Image lists alive now (tests look for ones never destroyed).
+WIN_CLASS size_t LiveImageLists();
+}  // namespace win::user

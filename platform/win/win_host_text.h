@@ -21,4 +21,14 @@ WIN_CLASS std::string HostText(std::string_view workstationText);
 // Whether a text is well-formed UTF-8 (an accented name in the code page
 // almost never is).
 WIN_CLASS bool IsUtf8(std::string_view text);
+// A name a file stores (a method's, a run's, a list's path), in the code
+// page. Builds before names were kept in the code page stored them in
+// UTF-8: a name whose bytes are well-formed UTF-8 with a character beyond
+// ASCII is read as UTF-8; any other as written. Every reader that opens,
+// matches or prints a stored name reads it so.
+WIN_CLASS std::string StoredNameText(std::string_view stored);
+// The same for a path that is to name a file: as written where the file so
+// named is there (a name in the code page may happen to be valid UTF-8),
+// else as StoredNameText reads it.
+WIN_CLASS std::string StoredPathText(std::string_view stored);
 }  // namespace win::paths

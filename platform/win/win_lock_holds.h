@@ -22,6 +22,10 @@ WIN_CLASS void BeginLockHold(const FileKey& key);
 WIN_CLASS void EndLockHold(const FileKey& key);
 // Closes a descriptor at once, or parks it until the file's marks end.
 WIN_CLASS void CloseDescriptor(int fd);
+// open(2), but an existing file with a parked descriptor of the same access
+// gets that descriptor back (rewound, truncated for O_TRUNC): a file opened
+// and closed over and over while its locks are held keeps one descriptor.
+WIN_CLASS int OpenDescriptor(const std::string& hostPath, int oflags, unsigned mode);
 // Descriptors parked now (tests).
 WIN_CLASS size_t ParkedDescriptors();
 }  // namespace win::holds

@@ -110,9 +110,10 @@ TEST_F(TicTest, ChainBytesAndReaders) {
   ASSERT_TRUE(CloseSection(s));
   ASSERT_EQ(Bytes(TICS_SECTION), chain);
 
-  // The first peak: 58 + (719 + 12) + 719 bytes, hits at 58 and 789.
+  // The first peak: 58 + (719 + 12) + 719 bytes, hits at 58 and 789; at 4
+  // the mark that its hits count library entries from 1 ("E1").
   ASSERT_EQ(first.size(), 58u + 731u + 719u);
-  const uint8_t head[] = {0xE4, 0x05, 0, 0, 0, 0, 5, 0, 2, 0, 58, 0, 0, 0, 0x15, 0x03, 0, 0};
+  const uint8_t head[] = {0xE4, 0x05, 0, 0, 0x45, 0x31, 5, 0, 2, 0, 58, 0, 0, 0, 0x15, 0x03, 0, 0};
   EXPECT_EQ(std::vector<uint8_t>(first.begin(), first.begin() + 18), std::vector<uint8_t>(head, head + 18));
 
   s = OpenTICDataReadOnly(kData);

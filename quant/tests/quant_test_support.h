@@ -72,6 +72,7 @@ inline std::vector<uint8_t> PeakBytes(int16_t step, const std::vector<HitPlan>& 
   std::memset(&head, 0, sizeof head);
   head.stepIndex = step;
   head.hitCount = int16_t(hits.size());
+  head.entryNumbering = TIC_ENTRY_NUMBERING;
   std::vector<uint8_t> out(TIC_PEAK_HEAD_SIZE);
   for (size_t j = 0; j < hits.size(); ++j) {
     head.hitOffsets[j] = uint32_t(out.size());

@@ -527,6 +527,13 @@ TEST_F(QuantitationRunTest, UnknownPeaksAreNamedByTheirFirstLibraryHit) {
     EXPECT_EQ(std::string(hit->compoundName), StepName(st));
     EXPECT_GT(+hit->ionCount, 0);
     EXPECT_EQ(+st.firstHitEntry, int32_t(hit->entryNumber));
+    // The step carries its first hit's CAS number (the digits of its text),
+    // never the entry's NIST number.
+    std::string digits;
+    for (const char* c = hit->text3; *c; ++c)
+      if (*c >= '0' && *c <= '9') digits += *c;
+    ASSERT_FALSE(digits.empty());
+    EXPECT_EQ(+st.casNumber, std::stoi(digits)) << hit->text3;
     FreeTICHitRecord(hit);
     // Every hit's entry number is the entry's place in the library file,
     // counted from 1 as the library's printed index counts.

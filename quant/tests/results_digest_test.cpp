@@ -14,7 +14,9 @@
 // skimmed under the tangent that touches the signal; and when the header
 // came to keep a trace label's 14th character, which the runs'
 // "Ion Time(uSec)" fills: with 13 characters kept the digests were those
-// before.)
+// before. The header's mark that library entries count from 1 is zeroed
+// here, as it was for the separation codes before the digests were taken
+// again: the rest keeps its bytes.)
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -87,6 +89,9 @@ TEST_P(ResultsDigestTest, TheResultSectionsKeepTheirBytes) {
   std::vector<uint8_t> results = SectionBytes(data, RESULTS_SECTION);
   ASSERT_GE(results.size(), sizeof(STRUCT_RESULTS_HEADER));
   std::memset(results.data() + offsetof(STRUCT_RESULTS_HEADER, processedTime), 0, 4);
+  // The mark that library entries count from 1, the header's alone.
+  EXPECT_EQ(results[offsetof(STRUCT_RESULTS_HEADER, entryNumbering)], 0x45);
+  std::memset(results.data() + offsetof(STRUCT_RESULTS_HEADER, entryNumbering), 0, 4);
   // Each step's time stamps are the clock's when the data file has none.
   for (size_t at = RESULTS_HEADER_SIZE; at + RESULT_STEP_SIZE <= results.size(); at += RESULT_STEP_SIZE) {
     std::memset(results.data() + at + offsetof(STRUCT_RESULT_STEP, timeStamp), 0, 4);

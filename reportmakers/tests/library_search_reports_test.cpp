@@ -759,6 +759,25 @@ TEST_F(SearchReportsTest, TextListReportNumbersEveryListSpectrum) {
   EXPECT_TRUE(Has(AllTexts(), "REPORT TERMINATED - ERROR OCCURRED"));
 }
 
+// A list entry reads as the list writer wrote it, whatever its base peak:
+// the ion table prints the counts, and 999 only in its normalised column.
+TEST_F(SearchReportsTest, TextListReportPrintsListIntensitiesAsWritten) {
+  constexpr char kList[] = "C:\\Data\\PHENYL.MSP";
+  std::vector<msfix::LibrarySpectrum> list(1);
+  list[0] = {"Phenyl", "", "", 0, {{50, 300}, {51, 650}, {77, 120}}};
+  ASSERT_TRUE(msfix::WriteMspLibrary(kList, list));
+  prefs_.sptsReport.flags[0] = 1;
+  ASSERT_EQ(RPTS_MakeTextListReport(name_, &prefs_, kList), 1);
+  const std::vector<Text> texts = AllTexts();
+  std::string rows;
+  for (const Text& t : texts)
+    if (t.text.find('|') != std::string::npos) rows += "[" + t.text + "]\n";
+  EXPECT_TRUE(Has(texts, "|   51.0        650 999 ")) << "the base peak as acquired\n" << rows;
+  EXPECT_TRUE(Has(texts, "|   50.0        300 461 "));
+  EXPECT_TRUE(Has(texts, "|   77.0        120 184 "));
+  EXPECT_FALSE(Has(texts, "999 999"));
+}
+
 // A spectrum's header line: the prefix, two blanks and the title (a TIC
 // spectrum without one is "TIC"), at the column and line given; the next
 // line back.

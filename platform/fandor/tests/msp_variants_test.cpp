@@ -29,6 +29,7 @@ struct Expected {
   uint32_t pairs = 0;       // pairs as written (the list entry's and the annotations' count)
   uint32_t cas = 0;         // digits of the CAS number
   const char* casText = "";  // as a hit gives it
+  Nominal listed = {};       // the list entry's pairs where they differ from shown: as written
 };
 
 struct Variant {
@@ -95,6 +96,11 @@ std::vector<Variant> Variants() {
       {"a record without peaks", "Name: Empty\nNum Peaks: 0\n\n" + toluene,
        {{"Empty", {}, 0}, {"Toluene", kToluene, 3, 108883, "108-88-3"}},
        {"line 1 \"Empty\" (no peaks)"}},
+      {"whole counts below 999, as the list writer writes them",
+       "Name: Phenyl\nNum Peaks: 3\n50 300; 51 650; 77 120;\n",
+       // The library scales to 999: 300 / 650 x 999 = 461.1, 120 / 650 x 999 = 184.4.
+       {{"Phenyl", {{50, 461}, {51, 999}, {77, 184}}, 3, 0, "", {{50, 300}, {51, 650}, {77, 120}}}},
+       {}},
       {"more pairs than Num Peaks says", "Name: Counted\nNum Peaks: 2\n91 999; 92 610; 65 110\n",
        {{"Counted", kToluene, 3}},
        {}},
@@ -171,6 +177,8 @@ void CheckVariant(const Variant& v) {
       EXPECT_EQ(+best.forward, 999);
       EXPECT_EQ(+best.reverse, 999);
       EXPECT_STREQ(best.cas, e.casText);
+      // The CAS number the hit names, whether or not the entry has a NIST number.
+      EXPECT_EQ(HitCasNumber(&best), e.cas);
       STRUCT_NIST_SPT* n = GetLibraryEntrySpectrum(lib, best.entry);
       ASSERT_NE(n, nullptr);
       EXPECT_EQ(Shown(n), e.shown);
@@ -209,8 +217,12 @@ void CheckVariant(const Variant& v) {
       // library entry shows (each within its rounding).
       Nominal summed;
       for (uint32_t k = 0; k < l->pairCount; ++k) summed[uint16_t(l->pairs[k].mass + 0.5)] += l->pairs[k].intensity;
-      ASSERT_EQ(summed.size(), e.shown.size());
-      for (const auto& [m, shown] : e.shown) EXPECT_NEAR(double(summed[m]), double(shown), 1.0) << m;
+      const Nominal& listed = e.listed.empty() ? e.shown : e.listed;
+      ASSERT_EQ(summed.size(), listed.size());
+      for (const auto& [m, shown] : listed) EXPECT_NEAR(double(summed[m]), double(shown), 1.0) << m;
+      if (!e.listed.empty()) {
+        EXPECT_EQ(summed, e.listed);
+      }
       EXPECT_STREQ(spectrum->name, e.name.c_str());
       EXPECT_EQ(+spectrum->casNumber, int32_t(e.cas));
       EXPECT_EQ(+spectrum->peakCount, int16_t(e.pairs));

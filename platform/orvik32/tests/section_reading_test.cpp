@@ -1,7 +1,10 @@
 // Read-only handles read in place: they keep the section as it was when
 // they opened, and writers of this process or another are not held off.
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <functional>
 #include <iterator>
 #include <vector>
@@ -88,6 +91,77 @@ TEST_F(SectionReadingTest, HandleKeepsItsVersionWhileAnotherProcessWrites) {
   EXPECT_TRUE(head + Rest(s, 1000, v1.size()) == v1) << "the handle saw another version";
   EXPECT_TRUE(CloseSection(s));
   EXPECT_TRUE(GetSection(file_, "Big") == Version(2, SizeOf(2)));
+}
+
+// The process's resident memory now and at its peak (kilobytes), as the
+// kernel counts them; -1 when it does not tell.
+long ResidentKb(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+  return -1;
+}
+// Starts the peak again from what the process holds now.
+bool ResetPeak() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.flush();
+  return bool(clear);
+}
+
+// A handle on a large section that a writer makes let go (this process's,
+// then another's) keeps its view without coming to hold the section: the
+// memory the process holds, and its peak, grow by a small part of it.
+TEST_F(SectionReadingTest, AHandleOnALargeSectionNeverHoldsItWhenWritersCome) {
+  constexpr uint32_t kSize = 160u << 20;
+  constexpr uint32_t kPiece = 1u << 20;
+  auto byteAt = [](uint32_t at) { return static_cast<char>((at / 4093u) * 31u + at % 251u); };
+  {
+    HSECTION w = CreateSection(file_.c_str(), "Run", nullptr);
+    ASSERT_NE(w, nullptr);
+    std::string piece(kPiece, '\0');
+    for (uint32_t at = 0; at < kSize; at += kPiece) {
+      for (uint32_t k = 0; k < kPiece; ++k) piece[k] = byteAt(at + k);
+      ASSERT_EQ(WriteSection(w, piece.data(), kPiece), kPiece);
+    }
+    ASSERT_TRUE(CloseSection(w));
+  }
+  for (const bool otherProcess : {false, true}) {
+    SCOPED_TRACE(otherProcess ? "another process writes" : "this process writes");
+    const bool peakKnown = ResetPeak();
+    const long before = ResidentKb("VmRSS:"), peakBefore = ResidentKb("VmHWM:");
+    ASSERT_GT(before, 0);
+    HSECTION s = OpenSectionReadOnly(file_.c_str(), "Run", nullptr);
+    ASSERT_NE(s, nullptr);
+    std::string piece(kPiece, '\0');
+    ASSERT_EQ(ReadSection(s, piece.data(), kPiece), kPiece);
+    if (otherProcess) {
+      auto child = win::child::Start([&](const std::function<void()>& ready) {
+        ready();
+        return PutSection(file_, "Other", "changed by another") ? 0 : 3;
+      });
+      ASSERT_TRUE(win::child::WaitReady(child, 60000));
+      EXPECT_EQ(win::child::Wait(child), 0);
+    } else {
+      ASSERT_TRUE(PutSection(file_, "Other", "changed"));
+    }
+    const long held = ResidentKb("VmRSS:");
+    // The rest of the section, as it was: every piece checked at a few places.
+    bool same = true;
+    for (uint32_t at = kPiece; at < kSize; at += kPiece) {
+      ASSERT_EQ(ReadSection(s, piece.data(), kPiece), kPiece) << at;
+      for (uint32_t k : {0u, 4093u, kPiece - 1}) same = same && piece[k] == byteAt(at + k);
+    }
+    EXPECT_TRUE(same);
+    const long peak = ResidentKb("VmHWM:");
+    EXPECT_TRUE(CloseSection(s));
+    constexpr long kBoundKb = 48 * 1024;  // well under the section's 160 MB
+    EXPECT_LT(held - before, kBoundKb) << "resident after the writer: " << held << " KB, before " << before;
+    if (peakKnown) {
+      EXPECT_LT(peak - peakBefore, kBoundKb) << "peak " << peak << " KB, before " << peakBefore;
+    }
+  }
 }
 
 // Writes version v of "Big" through a writing handle, adds "Odd" or "Even"

@@ -292,12 +292,14 @@ TEST_F(MsDataInPlaceTest, IonTracesAfterTheFirstKeepFlagsAndFailures) {
   STRUCT_CHAN_LIST all, merged{};
   ParseChanList("All", &all);
   // Scan s holds 100 s at mass 50; scan 5 is saturated. Merged: scans 7-12
-  // are cycles of two.
+  // are cycles of two, each read whole, its point at its first scan: a
+  // window that ends at a cycle's first scan still has the cycle's point,
+  // one that starts at its second leaves it out.
   auto expected = [](bool cycles, uint32_t first, uint32_t last) {
     std::vector<FlaggedPoint> out;
     for (uint32_t s = first; s <= last; ++s) {
-      if (cycles && s >= 7 && s % 2 == 0 && s > first) {
-        out.back().value += 100 * s;
+      if (cycles && s >= 7) {
+        if (s % 2 == 1) out.push_back({100 * int64_t{s} + 100 * int64_t{s + 1}, 0u});
         continue;
       }
       out.push_back({100 * int64_t{s}, s == 5 ? 1u : 0u});

@@ -217,6 +217,94 @@ TEST_F(MsDataTest, ChannelListsSelectAndAddScansPerCycle) {
 // A run that stopped after scan 11 never ran the second function of its
 // last cycle (11+12): its traces end at the last whole cycle, 9+10, as the
 // complete run's do there; the unfinished cycle makes no point of a part.
+// A run of a full-scan segment, then a selected-ion segment of two groups a
+// cycle: the first group acquires m/z 128 only, the second m/z 77.05 only.
+bool WriteTwoGroupSimRun(const char* path) {
+  constexpr uint32_t kScans = 46;
+  if (!CreateSectionFileAtPath(path, 1, 0, 3)) return false;
+  HMSDATA h = OpenMSDataSection(path, "MSData", 1, kScans, 3, nullptr);
+  if (!h) return false;
+  for (uint32_t s = 1; s <= kScans; ++s) {
+    MS_SCAN_RECORD rec{};
+    rec.recordSize = sizeof rec;
+    rec.header.scanNumber = s;
+    rec.header.time = 4.850 + 0.005 * (s - 1);
+    std::vector<std::pair<double, uint32_t>> peaks;
+    if (s <= 6) peaks = {{77.05, 300 * s}, {128.0, 700 * s}};
+    else if ((s - 7) % 2 == 0) peaks = {{128.0, 98000 + 100 * s}};
+    else peaks = {{77.05, 19000 + 10 * s}};
+    const auto buf = mstest::Exchange(peaks);
+    if (WriteMSScan(h, &rec, buf.data()) != 0) return false;
+  }
+  for (uint16_t n = 1; n <= 2; ++n) {
+    auto seg = std::make_unique<MS_SEGMENT_BLOCK>();
+    std::memset(seg.get(), 0, sizeof *seg);
+    seg->number = n;
+    seg->functionCount = static_cast<uint8_t>(n);
+    seg->firstScan = n == 1 ? 1 : 7;
+    seg->lastScan = n == 1 ? 6 : kScans;
+    seg->startTime = n == 1 ? 4.850 : 4.880;
+    seg->endTime = n == 1 ? 4.875 : 4.850 + 0.005 * (kScans - 1);
+    for (int f = 0; f < n; ++f) {
+      seg->functions[f].number = static_cast<uint16_t>(f);
+      seg->functions[f].kind = n == 1 ? MS_SCAN_KIND_FULL : MS_SCAN_KIND_SIM;
+      mstest::Wide(seg->functions[f].description, n == 1 ? "50-300" : f == 0 ? "128" : "77.05");
+    }
+    if (WriteMSSegment(h, seg.get()) != 0) return false;
+  }
+  MS_INFO_BLOCK info{};
+  info.fileKind = MS_FILE_KIND_QUADRUPOLE;
+  info.fileType = 61;
+  info.module = 2;
+  info.centroid = 1;
+  info.acquisitionTime = 1700000000;
+  if (WriteMSHeader(h, &info) != 0) return false;
+  return CloseMSData(h) == 0;
+}
+
+// Every window, whether or not it cuts a cycle at either end, gives the
+// points of the whole run's trace that lie in it, never a value the run
+// did not acquire.
+TEST_F(MsDataTest, AWindowThatCutsASelectedIonCycleGivesTheWholeRunsPoints) {
+  const char* path = "C:\\Data\\sim.dat";
+  ASSERT_TRUE(WriteTwoGroupSimRun(path));
+  HMSDATA h = OpenMSData(path, "MSData", 0);
+  ASSERT_NE(h, nullptr);
+  int cut = 0;
+  for (const char* mass : {"77.05", "128", "77.05+128"}) {
+    SCOPED_TRACE(mass);
+    const TraceResult whole = Read(h, Scans(1, 46), "Merged", mass);
+    ASSERT_EQ(whole.points.size(), 6u + 20u);
+    for (int a = 0; a < 46; ++a) {
+      for (int b = a; b < 46; ++b) {
+        const double from = 4.850 + 0.005 * a, to = 4.850 + 0.005 * b;
+        const TraceResult part = Read(h, Times(from - 1e-9, to + 1e-9), "Merged", mass);
+        cut += a >= 6 && (a - 6) % 2 == 1;
+        for (const Point& p : part.points) {
+          SCOPED_TRACE(testing::Message() << from << " - " << to << " at " << p.time);
+          EXPECT_GE(p.time, from - 1e-9);
+          EXPECT_LE(p.time, to + 1e-9);
+          bool found = false;
+          for (const Point& w : whole.points) {
+            if (w.time != p.time) continue;
+            found = true;
+            EXPECT_EQ(p.i, w.i);
+          }
+          EXPECT_TRUE(found);
+        }
+      }
+    }
+    // The apex cycle at 5.000 min (scans 31 and 32): a window ending at
+    // its first scan still gives the second group's ion as acquired.
+    const TraceResult end = Read(h, Times(4.900, 5.000 + 1e-9), "Merged", "77.05");
+    ASSERT_FALSE(end.points.empty());
+    EXPECT_NEAR(end.points.back().time, 5.000, 1e-9);
+    EXPECT_EQ(end.points.back().i, 19000 + 10 * 32);
+  }
+  EXPECT_GT(cut, 0);
+  CloseMSData(h);
+}
+
 TEST_F(MsDataTest, ARunCutInsideItsLastCycleEndsItsTracesAtItsLastWholeCycle) {
   const std::string cut = "C:\\Data\\cut.dat";
   ASSERT_TRUE(mstest::WriteSmallDataSet(cut, false, false, 11));
@@ -819,25 +907,28 @@ TEST_F(MsDataTest, TracesByTimeHoldTheScansEveryScanWalkedFinds) {
     for (const auto& [text, function] : channels) {
       for (const auto& [from, to] : windows) {
         // Expected: one point a scan ("All"), else one a cycle of two scans
-        // for the scans the channel takes, at the first one's time. A run
-        // of an odd count stopped inside its last cycle: that cycle makes
-        // no point of a cycle.
+        // for the scans the channel takes, at the first one's time: the
+        // whole run's point, where the window holds that time (a cycle the
+        // window cuts is added whole, never in part). A run of an odd count
+        // stopped inside its last cycle: that cycle makes no point of a
+        // cycle.
         std::vector<std::pair<double, int64_t>> want;
+        auto inWindow = [&](uint32_t s) { return times[s - 1] >= from && times[s - 1] <= to; };
         for (uint32_t c = 1; c <= n; c += 2) {
           if (std::string(text) != "All" && c + 1 > n) continue;
-          bool have = false;
+          int have = 0;  // 1: the cycle's point lies in the window, 2: outside
           std::pair<double, int64_t> acc{};
           for (uint32_t s = c; s <= std::min(n, c + 1); ++s) {
             const bool taken = function == 0 || 2 - s % 2 == function;
-            if (!taken || !(times[s - 1] >= from && times[s - 1] <= to)) continue;
+            if (!taken) continue;
             if (std::string(text) == "All") {
-              want.push_back({times[s - 1], s});
+              if (inWindow(s)) want.push_back({times[s - 1], s});
               continue;
             }
-            if (!have) acc = {times[s - 1], 0}, have = true;
+            if (!have) acc = {times[s - 1], 0}, have = inWindow(s) ? 1 : 2;
             acc.second += s;
           }
-          if (have) want.push_back(acc);
+          if (have == 1) want.push_back(acc);
         }
         const TraceResult got = Read(h, Times(from, to), text, "50");
         ASSERT_EQ(got.points.size(), want.size()) << run << " " << text << " " << from << "-" << to;

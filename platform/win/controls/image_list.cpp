@@ -183,6 +183,11 @@ HBITMAP CreateMappedBitmap(HINSTANCE instance, INT_PTR bitmapId, UINT, LPCOLORMA
 }
 
 namespace win::user {
+size_t LiveImageLists() {
+  std::lock_guard<std::mutex> lock(g_lock);
+  return Lists().size();
+}
+
 bool DrawImageDisabled(HIMAGELIST h, int index, HDC dc, int x, int y) {
   auto l = ListOf(h);
   if (!l || index < 0 || static_cast<size_t>(index) >= l->images.size() || !dc) return false;

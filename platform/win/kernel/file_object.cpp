@@ -101,11 +101,11 @@ FileObject::FileObject(int fd, FileAccess access, DWORD shareMode, FileIdentity 
                        std::string hostPath, bool deleteOnClose)
     : fd_(fd), access_(access), share_(shareMode), id_(id), hostPath_(std::move(hostPath)),
       deleteOnClose_(deleteOnClose) {
-  // Each write lands at the end in one step, wherever another writer put it.
-  if (access_.append && fd_ >= 0) {
-    const int fl = fcntl(fd_, F_GETFL);
-    if (fl != -1) fcntl(fd_, F_SETFL, fl | O_APPEND);
-  }
+  // Each write lands at the end in one step, wherever another writer put
+  // it; a descriptor taken back from an earlier handle loses its mode.
+  const int fl = fd_ >= 0 ? fcntl(fd_, F_GETFL) : -1;
+  const int want = access_.append ? fl | O_APPEND : fl & ~O_APPEND;
+  if (fl != -1 && want != fl) fcntl(fd_, F_SETFL, want);
   std::lock_guard<std::mutex> lock(g_registryMutex);
   Registry().push_back(this);
 }

@@ -40,7 +40,7 @@ BOOL FailMissing(const std::string& hostPath) {
 // Copies the bytes, mode and times of src into a new temporary file beside
 // dst, then renames it over dst: dst holds the old or the whole new file.
 BOOL CopyContents(const std::string& src, const struct stat& srcSt, const std::string& dst, bool noReplace) {
-  int in = open(src.c_str(), O_RDONLY | O_CLOEXEC);
+  int in = win::holds::OpenDescriptor(src, O_RDONLY | O_CLOEXEC, 0);
   if (in < 0) return host::FailErrno(src);
   std::string tmp = FolderOf(dst) + "/.kelt-copy-XXXXXX";
   int out = mkostemp(tmp.data(), O_CLOEXEC);

@@ -68,16 +68,16 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
   int oflags = O_CLOEXEC | (access.write ? O_RDWR : O_RDONLY);
   if (!exists) oflags |= O_CREAT | O_EXCL;
   const mode_t mode = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
-  int fd = open(path.c_str(), oflags, mode);
+  int fd = win::holds::OpenDescriptor(path, oflags, mode);
   if (fd < 0 && errno == EACCES && access.write && !access.read)
-    fd = open(path.c_str(), (oflags & ~O_RDWR) | O_WRONLY, mode);
+    fd = win::holds::OpenDescriptor(path, (oflags & ~O_RDWR) | O_WRONLY, mode);
   if (fd < 0 && errno == EACCES && !access.read && !access.write && exists) {
-    fd = open(path.c_str(), O_PATH | O_CLOEXEC);  // attribute-only open
+    fd = win::holds::OpenDescriptor(path, O_PATH | O_CLOEXEC, 0);  // attribute-only open
   }
   if (fd < 0) return FailOpen(errno == EEXIST ? ERROR_FILE_EXISTS : host::ErrorFromErrno(errno, path));
   struct stat now;
   if (fstat(fd, &now) != 0) {
-    close(fd);
+    win::holds::CloseDescriptor(fd);
     return FailOpen(ERROR_ACCESS_DENIED);
   }
   // Other programs' handles of the file, then the truncation: a refused

@@ -1,5 +1,6 @@
 // Descriptors of files whose record locks another part of the process
 // holds: closing one would drop those locks, so it waits for them.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,6 +73,27 @@ void CloseDescriptor(int fd) {
     }
   }
   close(fd);
+}
+
+int OpenDescriptor(const std::string& hostPath, int oflags, unsigned mode) {
+  constexpr int kSameAccess = O_ACCMODE | O_APPEND | O_PATH;
+  if (!(oflags & O_EXCL)) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    FileKey key;
+    Held* h = Table().empty() || !KeyOf(hostPath, &key) ? nullptr : Find(key);
+    for (size_t i = 0; h && i < h->parked.size(); ++i) {
+      const int fd = h->parked[i];
+      const int fl = fcntl(fd, F_GETFL);
+      if (fl < 0 || (fl & kSameAccess) != (oflags & kSameAccess)) continue;
+      if (!(fl & O_PATH)) {
+        if (lseek(fd, 0, SEEK_SET) < 0) continue;
+        if ((oflags & O_TRUNC) && ftruncate(fd, 0) != 0) continue;
+      }
+      h->parked.erase(h->parked.begin() + static_cast<std::ptrdiff_t>(i));
+      return fd;
+    }
+  }
+  return open(hostPath.c_str(), oflags, static_cast<mode_t>(mode));
 }
 
 size_t ParkedDescriptors() {

@@ -1,5 +1,6 @@
 // UTF-16 to and from the ANSI code page (Windows-1252), ISO 8859-1 and
 // UTF-8.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -258,6 +259,18 @@ bool IsUtf8(std::string_view text) {
   for (size_t i = 0; i < text.size();)
     if (DecodeUtf8(s, text.size(), i) < 0) return false;
   return true;
+}
+
+std::string StoredNameText(std::string_view stored) {
+  const bool ascii = std::all_of(stored.begin(), stored.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return ascii || !IsUtf8(stored) ? std::string(stored) : WorkstationText(stored);
+}
+
+std::string StoredPathText(std::string_view stored) {
+  std::string read = StoredNameText(stored);
+  if (read != stored && GetFileAttributesA(std::string(stored).c_str()) != INVALID_FILE_ATTRIBUTES)
+    return std::string(stored);
+  return read;
 }
 
 std::string HostText(std::string_view workstationText) {

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "kernel_test_root.h"
 #include "win/win_lock_holds.h"
 
@@ -49,19 +51,35 @@ TEST_F(KernelLockHoldsTest, HandleClosedWhileLocksAreHeldKeepsThemUntilTheHoldEn
   ASSERT_FALSE(OtherProcessCanLock(host));
 
   const size_t parkedBefore = win::holds::ParkedDescriptors();
-  for (int i = 0; i < 3; ++i) {
+  // Opened and closed over and over (as a plot's paint reads the file's
+  // times): one parked descriptor serves every open, each from the start.
+  for (int i = 0; i < 300; ++i) {
     HANDLE h = CreateFileA("C:\\TEMP\\A.KMS", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     char b[4];
     DWORD got = 0;
     EXPECT_TRUE(ReadFile(h, b, 4, &got, nullptr));
+    ASSERT_EQ(std::string(b, got), "data") << "open " << i;
     EXPECT_TRUE(CloseHandle(h));
-    EXPECT_FALSE(OtherProcessCanLock(host)) << "closing the handle dropped the lock";
+    if (i % 100 == 0) {
+      EXPECT_FALSE(OtherProcessCanLock(host)) << "closing the handle dropped the lock";
+    }
   }
   EXPECT_TRUE(CopyFileA("C:\\TEMP\\a.kms", "C:\\TEMP\\b.kms", FALSE));
   EXPECT_FALSE(OtherProcessCanLock(host)) << "copying the file dropped the lock";
-  EXPECT_EQ(win::holds::ParkedDescriptors(), parkedBefore + 4);
+  EXPECT_EQ(win::holds::ParkedDescriptors(), parkedBefore + 1);
+
+  // A write open reuses only a descriptor that writes, truncated when asked.
+  for (const char* text : {"longer text", "xy"}) {
+    HANDLE h = CreateFileA("C:\\TEMP\\a.kms", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD put = 0;
+    EXPECT_TRUE(WriteFile(h, text, static_cast<DWORD>(strlen(text)), &put, nullptr));
+    EXPECT_TRUE(CloseHandle(h));
+  }
+  EXPECT_FALSE(OtherProcessCanLock(host));
+  EXPECT_EQ(win::holds::ParkedDescriptors(), parkedBefore + 2);
 
   l.l_type = F_UNLCK;
   ASSERT_EQ(fcntl(own, F_SETLK, &l), 0);
@@ -69,6 +87,8 @@ TEST_F(KernelLockHoldsTest, HandleClosedWhileLocksAreHeldKeepsThemUntilTheHoldEn
   EXPECT_EQ(win::holds::ParkedDescriptors(), parkedBefore);
   close(own);
   EXPECT_TRUE(OtherProcessCanLock(host));
+  // Read only now: any descriptor this process closes drops its locks.
+  EXPECT_EQ(ReadHostFile("c/TEMP/a.kms"), "xy");
 }
 
 TEST_F(KernelLockHoldsTest, UnheldFilesCloseAtOnce) {

@@ -3,7 +3,8 @@
 // the command line might give it (any bytes). Its workstation form is
 // taken back to UTF-8 well-formed, and the same again; a name the code page
 // holds whole comes back byte for byte; and a path made of it under the
-// root maps to a Linux path whose last name is that UTF-8 text.
+// root maps to a Linux path whose last name is that UTF-8 text. As a stored
+// name it is read in the code page, or as UTF-8 where it is that.
 #include <cstdint>
 #include <string>
 
@@ -21,6 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Check(win::paths::HostText(win::paths::WorkstationText(host)) == host, "a host name changed on its way back");
   if (win::paths::IsUtf8(given) && workstation.find('?') == std::string::npos && given.find('?') == std::string::npos)
     fuzz::Check(host == given, "a name the code page holds did not come back byte for byte");
+  // As a name a file stores: read once, it is read so again (a stored name
+  // is never decoded twice), and one that is no UTF-8 is read as written.
+  const std::string stored = win::paths::StoredNameText(given);
+  fuzz::Check(win::paths::StoredNameText(win::paths::HostText(stored)) == stored || !win::paths::IsUtf8(given),
+              "a stored name read as UTF-8 did not come back from its own UTF-8");
+  if (!win::paths::IsUtf8(given)) fuzz::Check(stored == given, "a stored name in the code page was changed");
+  fuzz::Check(stored.size() <= given.size(), "a stored name grew as it was read");
   // As a file name: no separators, drive marks or NULs, and not too long.
   if (!workstation.empty() && workstation.size() < 200 &&
       workstation.find_first_of(std::string("\\/:\0", 4)) == std::string::npos && workstation.find_first_not_of(". ") != std::string::npos &&
