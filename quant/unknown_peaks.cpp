@@ -177,7 +177,6 @@ std::vector<uint8_t> HitRecord(const FANDOR_HIT& hit, const STRUCT_NIST_DEFS& de
   h.matchValue = float(h.global1080 == 0 ? h.match1 : h.match2);
   h.entryValue1 = int16_t(std::clamp<int32_t>(hit.molecularWeight, -32768, 32767));
   h.entryValue2 = int16_t(std::clamp<int32_t>(hit.nistNumber, -32768, 32767));
-
   std::snprintf(h.text2, sizeof h.text2, "%.*s", int(sizeof hit.formula), hit.formula);
   std::snprintf(h.text3, sizeof h.text3, "%.*s", int(sizeof hit.cas), hit.cas);
   h.entryNumber = uint32_t(EntryNumberOf(hit.entry));
