@@ -116,6 +116,22 @@ class QuantitationRunTest : public EngineTest {
            quant_accuracy::WriteSample(kRunSample, d, s, method_, truth) &&
            Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS);
   }
+  // A percent method that searches the library C:\\LIBS\\MAIN.MSP for
+  // its unknown peaks, and a sample of four analytes.
+  void WriteLibrarySearchRun(msfix::RunTruth* truth) {
+    Design d;
+    MethodPlan plan;
+    plan.calculationType = 1;
+    plan.filterTenths = 0;
+    plan.librarySearch = 1;
+    plan.libraryFolder = "C:\\LIBS";
+    plan.libraryName = "MAIN.MSP";
+    std::filesystem::create_directories(win::paths::ToHost("C:\\LIBS"));
+    ASSERT_TRUE(WriteUncalibratedMethod(kRunMethod, d, plan, &method_));
+    SampleSpec s;
+    s.amounts = {5, 10, 20, 40};
+    ASSERT_TRUE(quant_accuracy::WriteSample(kRunSample, d, s, method_, truth));
+  }
   Messages messages_;
   HWND window_ = nullptr;
   msfix::DHTruth method_;
@@ -480,19 +496,8 @@ TEST_F(QuantitationRunTest, PeaksOutsideTheMethodTakeTheMethodsNoiseRule) {
 }
 
 TEST_F(QuantitationRunTest, UnknownPeaksAreNamedByTheirFirstLibraryHit) {
-  Design d;
-  MethodPlan plan;
-  plan.calculationType = 1;
-  plan.filterTenths = 0;
-  plan.librarySearch = 1;
-  plan.libraryFolder = "C:\\LIBS";
-  plan.libraryName = "MAIN.MSP";
-  std::filesystem::create_directories(win::paths::ToHost("C:\\LIBS"));
-  ASSERT_TRUE(WriteUncalibratedMethod(kRunMethod, d, plan, &method_));
-  SampleSpec s;
-  s.amounts = {5, 10, 20, 40};
   msfix::RunTruth truth;
-  ASSERT_TRUE(quant_accuracy::WriteSample(kRunSample, d, s, method_, &truth));
+  ASSERT_NO_FATAL_FAILURE(WriteLibrarySearchRun(&truth));
   // The library holds every compound of the run but the last.
   std::vector<msfix::CompoundTruth> planted(truth.compounds.begin(), truth.compounds.end() - 1);
   msfix::MspLibraryPlan lib;
@@ -557,19 +562,8 @@ TEST_F(QuantitationRunTest, UnknownPeaksAreNamedByTheirFirstLibraryHit) {
 // stored carries the ions of the entry it names, read from one reading of
 // the library.
 TEST_F(QuantitationRunTest, AHitFoundInALibraryRewrittenDuringTheSearchCarriesItsEntrysIons) {
-  Design d;
-  MethodPlan plan;
-  plan.calculationType = 1;
-  plan.filterTenths = 0;
-  plan.librarySearch = 1;
-  plan.libraryFolder = "C:\\LIBS";
-  plan.libraryName = "MAIN.MSP";
-  std::filesystem::create_directories(win::paths::ToHost("C:\\LIBS"));
-  ASSERT_TRUE(WriteUncalibratedMethod(kRunMethod, d, plan, &method_));
-  SampleSpec s;
-  s.amounts = {5, 10, 20, 40};
   msfix::RunTruth truth;
-  ASSERT_TRUE(quant_accuracy::WriteSample(kRunSample, d, s, method_, &truth));
+  ASSERT_NO_FATAL_FAILURE(WriteLibrarySearchRun(&truth));
   ASSERT_TRUE(CopyFileA(kRunSample, "C:\\Data\\PRISTINE.KMS", FALSE));
   msfix::MspLibraryPlan lib;
   lib.entries = 200;
