@@ -257,6 +257,10 @@ void PD_DeleteUserPD(STRUCT_PD_ARRAY* array, int16_t index, const char* path) {
 BOOL PD_SaveUserPD_DataFile(const char* path, const STRUCT_PLOT_DESCRIPTOR* pd) {
   if (!path || !*path || !pd) return FALSE;
   try {
+    // The list is read and written back under one claim of the file, so
+    // another program's save between the two is not written over.
+    orvik::FileChange change(path);
+    if (!change.held()) return FALSE;
     STRUCT_PLOT_DESCRIPTOR* copy = PD_CopyPD(pd);
     if (!copy) return FALSE;
     STRUCT_PD_ARRAY* existing = PD_ReadPDArray(path, PD_KIND_USER_PLOT);
@@ -267,10 +271,10 @@ BOOL PD_SaveUserPD_DataFile(const char* path, const STRUCT_PLOT_DESCRIPTOR* pd) 
       PD_FreePDArray(existing);
       return FALSE;
     }
-    const BOOL written = PD_WritePDArray(path, array, PD_KIND_USER_PLOT);
+    const bool written = PD_WritePDArray(path, array, PD_KIND_USER_PLOT) != FALSE;
     PD_FreePDArray(array);              // the old descriptors and the copy
     if (existing) FreeBlock(existing);  // its block only
-    return written;
+    return written && change.Commit() ? TRUE : FALSE;
   } catch (...) {
     return FALSE;
   }

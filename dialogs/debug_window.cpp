@@ -167,10 +167,15 @@ void KELT_AAA_AddString(const char* text) {
   path += DEBUG_TEXT_FILE_NAME;
   std::string line(text ? text : "", text ? strnlen(text, DEBUG_TEXT_MOST) : 0);
   line += '\n';
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Opened for appending and shared with other programs' writers: each
+  // line lands whole at the end, wherever theirs went. Two programs
+  // creating the file at once: the one that lost opens what the other made.
+  HANDLE f = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 2 && f == INVALID_HANDLE_VALUE; ++attempt)
+    f = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return;
   DWORD written = 0;
-  if (SetFilePointer(f, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER)
-    WriteFile(f, line.data(), DWORD(line.size()), &written, nullptr);
+  WriteFile(f, line.data(), DWORD(line.size()), &written, nullptr);
   CloseHandle(f);
 }

@@ -2,6 +2,7 @@
 #include "quant/method_copy.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <functional>
@@ -12,8 +13,10 @@
 #include "orvik32/orvik32_batches.h"
 #include "orvik32/whole_sections.h"
 #include "quant/compound_method.h"
+#include "quant/results_sections.h"
 #include "quant/section_names.h"
 #include "win/win_kernel.h"
+#include "win/win_paths.h"
 
 namespace {
 
@@ -117,44 +120,73 @@ BOOL CompareAll(const std::vector<STRUCT_DH_COMPOUND>& a, const std::vector<STRU
   return TRUE;
 }
 
-// Saves into a copy of the method and puts the copy in place only when
-// every step succeeded.
+constexpr char kSaveOwner[] = "Calibration Save";
+constexpr uint32_t kSaveWaitMs = 30000;
+
+// The method's claim, the one a quantitation holds for its whole run: a
+// save waits for a running quantitation to end, and is refused (saying by
+// whom) when it does not end in time.
+class MethodClaim {
+ public:
+  explicit MethodClaim(const char* method) : method_(method) {
+    held_ = LockFileAccess(method, kSaveOwner, nullptr, kSaveWaitMs) != FALSE;
+    if (held_) return;
+    char owner[200] = {}, text[300 + MAX_PATH];
+    GetFileLockOwner(method, owner, sizeof owner);
+    std::snprintf(text, sizeof text, "Cannot save the calibration. '%s' is in use by '%s'", method, owner);
+    PostStatusText(nullptr, 1, text);
+  }
+  ~MethodClaim() {
+    if (held_) UnlockFileAccess(method_);
+  }
+  MethodClaim(const MethodClaim&) = delete;
+  MethodClaim& operator=(const MethodClaim&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  const char* method_;
+  bool held_ = false;
+};
+
+// Saves into the method in one change under its claim: only the covered
+// compounds are written, each over the method's record as it stands now,
+// and nothing lands unless every step succeeded.
 BOOL SaveToMethod(const char* methodFile, const char* dataFile, int32_t index, uint16_t id, uint16_t address,
                   const char* tag, bool wholeRecords) {
   if (!methodFile || !dataFile || !tag) return FALSE;
-  char temp[MAX_PATH] = {};
-  if (!MakeTempFileName("ccc", temp)) return FALSE;
-  bool ok = CopyFileA(methodFile, temp, FALSE) != FALSE;
+  MethodClaim claim(methodFile);
+  if (!claim.held()) return FALSE;
+  orvik::FileChange change(methodFile);
+  if (!change.held()) return FALSE;
+  HDHTABLE m = OpenDHRecordSetForUpdate(methodFile, id, address, tag);
+  HDHTABLE d = OpenCompoundTable(dataFile, id, address, tag);
+  bool ok = m && d && CountDHRecords(m) == CountDHRecords(d);
   if (ok) {
-    HDHTABLE m = OpenDHRecordSetForUpdate(temp, id, address, tag);
-    HDHTABLE d = OpenCompoundTable(dataFile, id, address, tag);
-    ok = m && d && CountDHRecords(m) == CountDHRecords(d);
-    if (ok) {
-      const std::vector<STRUCT_DH_COMPOUND> data = ReadAll(d);
-      const std::vector<int32_t> which = Covered(data, index);
-      ok = !which.empty() || index < 0;
-      for (int32_t i : which) {
-        STRUCT_DH_COMPOUND record;
-        if (!GetDHRecord(m, i, &record)) {
-          ok = false;
-          break;
-        }
-        if (wholeRecords) record = data[size_t(i)];
-        else MoveCompoundCalFields(&record, &data[size_t(i)]);
-        if (!PutDHRecord(m, i, &record)) {
-          ok = false;
-          break;
-        }
+    const std::vector<STRUCT_DH_COMPOUND> data = ReadAll(d);
+    const std::vector<int32_t> which = Covered(data, index);
+    ok = !which.empty() || index < 0;
+    for (int32_t i : which) {
+      STRUCT_DH_COMPOUND record;
+      if (!GetDHRecord(m, i, &record)) {
+        ok = false;
+        break;
+      }
+      if (wholeRecords) record = data[size_t(i)];
+      else MoveCompoundCalFields(&record, &data[size_t(i)]);
+      if (!PutDHRecord(m, i, &record)) {
+        ok = false;
+        break;
       }
     }
-    if (m) FreeDHRecordSet(m);
-    if (d) FreeDHRecordSet(d);
   }
-  if (ok) ok = CopyBuilt(temp, dataFile, "CalibrationLog", id, address, tag, true);
-  if (ok && SectionExists(dataFile, kRevisionLog)) ok = CopySection(dataFile, kRevisionLog, temp, kRevisionLog) != FALSE;
-  if (ok) ok = CopyFileA(temp, methodFile, FALSE) != FALSE;
-  DeleteFileA(temp);
-  return ok ? TRUE : FALSE;
+  if (m) FreeDHRecordSet(m);
+  if (d) FreeDHRecordSet(d);
+  // A method saved from itself has its logs already.
+  const bool same = win::paths::SameFile(methodFile, dataFile);
+  if (ok && !same) ok = CopyBuilt(methodFile, dataFile, "CalibrationLog", id, address, tag, true);
+  if (ok && !same && SectionExists(dataFile, kRevisionLog))
+    ok = CopySection(dataFile, kRevisionLog, methodFile, kRevisionLog) != FALSE;
+  return ok && change.Commit() ? TRUE : FALSE;
 }
 
 }  // namespace

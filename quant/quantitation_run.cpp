@@ -492,6 +492,7 @@ bool Run::FinishResults(const char* failure) {
   // file, so the commit need not copy what they hold of it first.
   kept_.reset();
   if (workFile_) FreeWorkFileStruct(workFile_), workFile_ = nullptr;
+  if (!opened_.StillAt(window_, dataFile_)) return false;
   if (!CommitResults(dataFile_, cache_.path, logs)) {
     Error(window_, failure);
     return false;

@@ -23,6 +23,7 @@
 #include "quant/compound_method.h"
 #include "quant/internal_standards.h"
 #include "quant/method_copy.h"
+#include "quant/opened_file.h"
 #include "quant/peak_flags.h"
 #include "quant/pending_records.h"
 #include "quant/processed_files.h"
@@ -98,7 +99,7 @@ class Run {
  public:
   Run(HWND window, const char* dataFile, const char* methodFile, void* options, STRUCT_QUANT_CALLER* caller)
       : window_(window), dataFile_(dataFile), methodFile_(methodFile), options_(options), caller_(caller),
-        kept_(std::in_place, dataFile) {}
+        opened_(dataFile), kept_(std::in_place, dataFile) {}
   ~Run() {
     if (scanFuns_) FreeBlock(scanFuns_);
     if (workFile_) FreeWorkFileStruct(workFile_);
@@ -201,6 +202,8 @@ class Run {
   // The data file's MS data stays open while a run reads it: every step of
   // every compound reads the one open image, its scan index and its blocks.
   // It goes before the results are committed (FinishResults).
+  // The data file as the run opened it: the results go into that file only.
+  quant::OpenedFile opened_;
   std::optional<quorna::KeptMSData> kept_;
   CompoundScratchFiles scratch_;
   UINT progressMessage_ = 0;

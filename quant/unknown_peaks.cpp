@@ -23,6 +23,7 @@
 #include "quorna/quorna.h"
 #include "spectra/spectrum_kinds.h"
 #include "spectra/tol_spectra.h"
+#include "win/win_file_facts.h"
 #include "win/win_kernel.h"
 #include "win/win_user.h"
 
@@ -90,29 +91,57 @@ std::vector<uint8_t> SpectrumAt(STRUCT_WORK_FILE* workFile, const STRUCT_CHAN_LI
   return out;
 }
 
-// Libraries opened for the ions of their hits, closed at the end.
+// Libraries read for the names and ions of their hits, closed at the end.
+// The search reads a library again when it was rewritten; so is it here,
+// so that a hit's name and ions come from one reading of the file.
 class OpenLibraries {
  public:
   OpenLibraries(const char* list, const char* folder) : list_(list), folder_(folder) {}
   ~OpenLibraries() {
-    for (auto& [i, h] : open_)
-      if (h) CloseSpectrumLibrary(h);
+    for (auto& [i, r] : open_)
+      if (r.handle) CloseSpectrumLibrary(r.handle);
   }
-  HSPECLIB Get(int16_t index, std::string* name) {
+  // The reading of the library that holds the hit's entry under the hit's
+  // name, read again when the file changed since; the name it holds for the
+  // entry goes into entryName (the hit's own when the file changed again).
+  HSPECLIB Get(const FANDOR_HIT& hit, std::string* name, std::string* entryName) {
     char path[MAX_PATH] = {};
-    if (!GetLibraryName(index, list_, path)) return nullptr;
+    if (!GetLibraryName(hit.library, list_, path)) return nullptr;
     // A bare name lies in the definitions' library folder.
     *name = std::strpbrk(path, "\\/:") || folder_.empty() ? std::string(path)
                                                           : folder_ + (folder_.back() == '\\' ? "" : "\\") + path;
-    auto it = open_.find(index);
-    if (it == open_.end()) it = open_.emplace(index, OpenSpectrumLibrary(name->c_str())).first;
-    return it->second;
+    const std::string hitName(hit.name, strnlen(hit.name, sizeof hit.name));
+    *entryName = hitName;
+    Reading& r = open_[hit.library];
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      win::facts::FileStamp now;
+      const bool stamped = win::facts::StampOf(*name, &now);
+      if (r.handle && (attempt > 0 || stamped != r.stamped || (stamped && !r.stamp.Same(now)))) {
+        CloseSpectrumLibrary(r.handle);
+        r.handle = nullptr;
+      }
+      if (!r.handle) {
+        r.handle = OpenSpectrumLibrary(name->c_str());
+        r.stamp = now;
+        r.stamped = stamped;
+      }
+      char held[sizeof hit.name + 1] = {};
+      if (!r.handle || !GetLibrarySpectrumName(r.handle, hit.entry, held, sizeof held)) continue;
+      *entryName = held;
+      if (*entryName == hitName) break;
+    }
+    return r.handle;
   }
 
  private:
+  struct Reading {
+    HSPECLIB handle = nullptr;
+    win::facts::FileStamp stamp;
+    bool stamped = false;
+  };
   const char* list_;
   std::string folder_;
-  std::map<int16_t, HSPECLIB> open_;
+  std::map<int16_t, Reading> open_;
 };
 
 // The place of a searched library in the method's own list. The search
@@ -148,13 +177,13 @@ std::vector<uint8_t> HitRecord(const FANDOR_HIT& hit, const STRUCT_NIST_DEFS& de
   h.matchValue = float(h.global1080 == 0 ? h.match1 : h.match2);
   h.entryValue1 = int16_t(std::clamp<int32_t>(hit.molecularWeight, -32768, 32767));
   h.entryValue2 = int16_t(std::clamp<int32_t>(hit.nistNumber, -32768, 32767));
-  std::snprintf(h.compoundName, sizeof h.compoundName, "%.*s", int(sizeof hit.name), hit.name);
   std::snprintf(h.text2, sizeof h.text2, "%.*s", int(sizeof hit.formula), hit.formula);
   std::snprintf(h.text3, sizeof h.text3, "%.*s", int(sizeof hit.cas), hit.cas);
   h.entryNumber = uint32_t(EntryNumberOf(hit.entry));
   h.entryWord = hit.rank;
-  std::string libraryName;
-  HSPECLIB lib = libraries->Get(hit.library, &libraryName);
+  std::string libraryName, entryName;
+  HSPECLIB lib = libraries->Get(hit, &libraryName, &entryName);
+  std::snprintf(h.compoundName, sizeof h.compoundName, "%s", entryName.c_str());
   std::snprintf(h.libraryName, sizeof h.libraryName, "%s", libraryName.c_str());
   std::vector<uint16_t> masses(800), abundances(800);
   int32_t ions = lib ? GetLibrarySpectrumPeaks(lib, hit.entry, masses.data(), abundances.data(), 800) : 0;

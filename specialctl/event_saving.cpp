@@ -71,25 +71,18 @@ int CCtlOPlot2::SaveTimeEvents() {
   const char* path = file.c_str();
   bool ok = true, errorsFound = false, reread = false;
   {
-    Batch batch(path);
-    ok = batch.open();
-    // The new items: every record not deleted, in array order. Records
-    // neither moved nor new keep the file's own item.
+    // The file claimed for the whole save: another program's save of the
+    // list waits, and the list written is the one this window shows.
+    orvik::FileChange batch(path);
+    ok = batch.held();
+    // The new items: every record not deleted, in array order, as the
+    // window holds it (never an item of the file by its index: another
+    // program may have saved a different list meanwhile).
     std::vector<DH_TIME_EVENT> items;
-    if (ok) {
-      Section old(OpenDHSection(path, id, address, tag));
-      const int16_t stored = old.h ? CountDHItems(old.h) : 0;
-      ok = stored >= 0;
-      for (int i = 0; ok && i < m_timeEventCount; ++i) {
-        STRUCT_OPLOT_TIME_EVENT& e = m_timeEvents[i];
-        if (TimeEventDeleted(e)) continue;
-        DH_TIME_EVENT item{e.time, e.type, e.endTime};
-        if (!TimeEventMoved(e) && !TimeEventNew(e)) {
-          // The array follows the file: an unedited record stands at its item's index.
-          ok = i < stored && ReadDHItem(old.h, static_cast<int16_t>(i), &item, 1);
-        }
-        items.push_back(item);
-      }
+    for (int i = 0; ok && i < m_timeEventCount; ++i) {
+      STRUCT_OPLOT_TIME_EVENT& e = m_timeEvents[i];
+      if (TimeEventDeleted(e)) continue;
+      items.push_back(DH_TIME_EVENT{e.time, e.type, e.endTime});
     }
     if (ok) {
       Section s(CreateDHSection(path, id, address, tag));

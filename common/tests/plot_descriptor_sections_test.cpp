@@ -5,13 +5,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "common/plot_descriptors.h"
 #include "descriptor_fixture.h"
 #include "fixtures/msfixtures.h"
 #include "holbrin/holbrin.h"
 #include "orvik32/orvik32_faults.h"
+#include "testing/started_together.h"
 #include "win/win_kernel.h"
 #include "win/win_profile.h"
 
@@ -250,6 +253,29 @@ TEST_F(DescriptorSections, AChangeWithoutItsAuditEntryIsNotMade) {
   }
   EXPECT_TRUE(failedOnce);
   PD_FreePDArray(one);
+  PD_FreePDArray(a);
+}
+
+TEST_F(DescriptorSections, TwoProgramsSavingUserDescriptorsKeepEveryOne) {
+  constexpr int kPrograms = 2, kSaves = 20;
+  const std::vector<int> codes = RunStartedTogether(kPrograms, [this](int p) {
+    int failed = 0;
+    for (int i = 0; i < kSaves; ++i) {
+      const std::string name = std::string(1, char('A' + p)) + std::to_string(i);
+      STRUCT_PLOT_DESCRIPTOR* pd = MakePD(PD_KIND_USER_PLOT, name.c_str(), {{"S", "S", "1"}});
+      if (!PD_SaveUserPD_DataFile(file_.c_str(), pd)) ++failed;
+      PD_FreePD(pd);
+    }
+    return failed;
+  });
+  for (int c : codes) EXPECT_EQ(c, 0);
+  STRUCT_PD_ARRAY* a = PD_ReadPDArray(file_.c_str(), PD_KIND_USER_PLOT);
+  ASSERT_NE(a, nullptr);
+  std::multiset<std::string> names;
+  for (int i = 0; i < a->count; ++i) names.insert(a->pds[i]->name);
+  EXPECT_EQ(names.size(), size_t(kPrograms * kSaves));
+  for (int p = 0; p < kPrograms; ++p)
+    for (int i = 0; i < kSaves; ++i) EXPECT_EQ(names.count(std::string(1, char('A' + p)) + std::to_string(i)), 1u);
   PD_FreePDArray(a);
 }
 

@@ -3,10 +3,13 @@
 // anew; the file gets whole lines of at most 190 characters.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "common/tests/kelt_test_root.h"
 #include "dialogs/debug_window.h"
+#include "testing/started_together.h"
 #include "win/win_kernel.h"
 #include "win/win_paths.h"
 #include "win/win_script.h"
@@ -92,6 +95,30 @@ TEST_F(DebugWindowTest, TheTextFileGetsWholeShortLinesInTheTemporaryFolder) {
   EXPECT_EQ(ReadHostPath(win::paths::ToHost(path)), "first\n" + std::string(190, 'x') + "\n\n");
   // Nothing at the root of drive C.
   EXPECT_FALSE(HostExists("c/aaa.aaa"));
+}
+
+TEST_F(DebugWindowTest, TwoProgramsAddingToTheTextFileKeepEveryLineWhole) {
+  constexpr int kPrograms = 2, kLines = 300;
+  const std::vector<int> codes = RunStartedTogether(kPrograms, [](int p) {
+    for (int i = 0; i < kLines; ++i)
+      KELT_AAA_AddString((std::string(1, char('A' + p)) + " " + std::to_string(i) + " " + std::string(60, char('a' + p))).c_str());
+    return 0;
+  });
+  for (int c : codes) EXPECT_EQ(c, 0);
+  char folder[MAX_PATH] = "";
+  GetTempPathA(sizeof folder, folder);
+  std::string path = folder;
+  if (path.back() != '\\') path += '\\';
+  const std::string text = ReadHostPath(win::paths::ToHost(path + DEBUG_TEXT_FILE_NAME));
+  std::multiset<std::string> lines;
+  size_t at = 0;
+  for (size_t nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1) lines.insert(text.substr(at, nl - at));
+  EXPECT_EQ(at, text.size());
+  EXPECT_EQ(lines.size(), size_t(kPrograms * kLines));
+  for (int p = 0; p < kPrograms; ++p)
+    for (int i = 0; i < kLines; ++i)
+      EXPECT_EQ(lines.count(std::string(1, char('A' + p)) + " " + std::to_string(i) + " " + std::string(60, char('a' + p))), 1u)
+          << p << " " << i;
 }
 
 }  // namespace

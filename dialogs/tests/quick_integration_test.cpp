@@ -24,6 +24,7 @@
 #include "host/printed_words.h"
 #include "orvik32/orvik32_printing.h"
 #include "orvik32/orvik32.h"
+#include "testing/started_together.h"
 #include "overlayctl/integration_dialogs.h"
 #include "plotengine/overlay.h"
 #include "pomsel/pomsel.h"
@@ -330,6 +331,26 @@ TEST_F(QuickIntegrationTest, TextExportsSeparateByExtensionAndNeverOverwriteTheR
   const std::string before = ReadHost(kRun);
   EXPECT_EQ(d->WriteTextFile("C:\\RUNS\\WATER.KMS", "csv", false), 0);
   EXPECT_EQ(ReadHost(kRun), before);
+}
+
+// "Append to Text File" opens the file for writing, not shared: while
+// another program has it open nothing is appended, and the append counts
+// no plot written (the dialog says "Not Done").
+TEST_F(QuickIntegrationTest, AppendingToATextFileAnotherProgramHasOpenWritesNothing) {
+  CQuickIntegrationDlg* d = Open();
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(d->WriteTextFile("C:\\Out\\peaks.csv", nullptr, true), 1);
+  const std::string before = ReadHost("C:\\Out\\peaks.csv");
+  {
+    HeldInChild other([] {
+      return CreateFileA("C:\\Out\\peaks.csv", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr) !=
+             INVALID_HANDLE_VALUE;
+    });
+    ASSERT_TRUE(other.held());
+    EXPECT_EQ(d->WriteTextFile("C:\\Out\\peaks.csv", nullptr, false), 0);
+    EXPECT_EQ(ReadHost("C:\\Out\\peaks.csv"), before);
+  }
+  EXPECT_EQ(d->WriteTextFile("C:\\Out\\peaks.csv", nullptr, false), 1);
 }
 
 // Every spelling of the plot's run is that run: exporting, appending or

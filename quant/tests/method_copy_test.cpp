@@ -1,7 +1,10 @@
 // Method sections copied into data files, calibration comparisons and the
 // saving of calibration data into a method.
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixtures/msfixtures.h"
@@ -9,6 +12,8 @@
 #include "orvik32/whole_sections.h"
 #include "quant/method_copy.h"
 #include "quant_test_support.h"
+#include "testing/started_together.h"
+#include "win/win_kernel.h"
 
 namespace {
 
@@ -135,6 +140,73 @@ TEST_F(MethodCopyTest, SavedCalibrationDataKeepsTheMethodsOwnSettings) {
   ASSERT_TRUE(MORVEX_SaveCmpdRecordsToMethod(kCopyMethod, kOther, 1, 0, id_, address_, "1"));
   EXPECT_EQ(+Get(kCopyMethod, 1).windowHalfWidth, +d.windowHalfWidth);
   EXPECT_TRUE(std::filesystem::is_empty(win::paths::ToHost("C:\\TEMP")));
+}
+
+// Two programs save one compound's calibration each into one method while
+// a third reads it: every save lands over the method as it stands, so no
+// saved value ever goes back and both programs' last values stay.
+TEST_F(MethodCopyTest, TwoProgramsSavingCalibrationsKeepBoth) {
+  const char* givers[] = {"C:\\Data\\GA.KMS", "C:\\Data\\GB.KMS"};
+  for (const char* g : givers) ASSERT_TRUE(CopyFileA(kOther, g, FALSE));
+  // Two compounds that are no internal standard: a save covers each alone.
+  std::vector<int> picked;
+  for (int i = 0; i < int(truth_.compounds.size()) && picked.size() < 2; ++i)
+    if (!(Get(kCopyMethod, i).flags & 0x100)) picked.push_back(i);
+  ASSERT_EQ(picked.size(), 2u);
+  constexpr int kSaves = 20;
+  const std::vector<int> codes = RunStartedTogether(3, [&](int p) {
+    if (p < 2) {
+      const int compound = picked[size_t(p)];
+      for (int i = 1; i <= kSaves; ++i) {
+        STRUCT_DH_COMPOUND d = Get(givers[p], compound);
+        d.coefficients[1] = float(1000 * p + i);
+        Set(givers[p], compound, d);
+        if (!MORVEX_SaveCaliDataToMethod(kCopyMethod, givers[p], compound, id_, address_, "1")) return 1;
+        // What this program saved is there until it saves again.
+        if (Get(kCopyMethod, compound).coefficients[1] != float(1000 * p + i)) return 2;
+      }
+      return 0;
+    }
+    // The watcher: neither compound's value ever goes back.
+    float last[2] = {0, 0};
+    for (int round = 0; round < 5000; ++round) {
+      bool done = true;
+      for (int k = 0; k < 2; ++k) {
+        const float v = Get(kCopyMethod, picked[size_t(k)]).coefficients[1];
+        const bool saved = v >= float(1000 * k + 1) && v <= float(1000 * k + kSaves);
+        if (saved && v < last[k]) return 3;
+        if (saved) last[k] = v;
+        done = done && v == float(1000 * k + kSaves);
+      }
+      if (done) break;
+    }
+    return 0;
+  });
+  EXPECT_EQ(codes, (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(+Get(kCopyMethod, picked[0]).coefficients[1], float(kSaves));
+  EXPECT_EQ(+Get(kCopyMethod, picked[1]).coefficients[1], float(1000 + kSaves));
+}
+
+// A running quantitation holds the method: a save waits for it to end and
+// only then lands.
+TEST_F(MethodCopyTest, ACalibrationSaveWaitsForTheRunHoldingTheMethod) {
+  STRUCT_DH_COMPOUND d = Get(kOther, 1);
+  d.coefficients[1] = 4321.0f;
+  Set(kOther, 1, d);
+  const std::vector<uint8_t> before = Bytes(Name("PeakTable").c_str(), kCopyMethod);
+  HeldInChild run([] { return LockFileAccess(kCopyMethod, "MS Data Handling", nullptr, 0) != FALSE; });
+  ASSERT_TRUE(run.held());
+  std::atomic<bool> released{false};
+  std::thread ends([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Bytes(Name("PeakTable").c_str(), kCopyMethod), before);
+    released = true;
+    run.Release();
+  });
+  EXPECT_TRUE(MORVEX_SaveCaliDataToMethod(kCopyMethod, kOther, 1, id_, address_, "1"));
+  EXPECT_TRUE(released);
+  ends.join();
+  EXPECT_EQ(+Get(kCopyMethod, 1).coefficients[1], 4321.0f);
 }
 
 // The saved records replace the method's, and the giver's calibration and

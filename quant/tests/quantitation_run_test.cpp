@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <map>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "quant/quantitation_run.h"
 #include "quant_run_support.h"
 #include "quant_test_support.h"
+#include "testing/started_together.h"
 #include "spectra/pp_noise.h"
 #include "spectra/rms_noise.h"
 #include "win/win_crt.h"
@@ -46,6 +49,8 @@ struct Messages {
   std::vector<std::pair<int, int>> progress;
 };
 Messages* g_messages = nullptr;
+// Called at each progress message with how many came so far (from 1).
+std::function<void(size_t)> g_onProgress;
 
 LRESULT CALLBACK Collect(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   static UINT error = RegisterWindowMessageA("WM_MORVEX_ERROR");
@@ -57,6 +62,7 @@ LRESULT CALLBACK Collect(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   }
   if (g_messages && msg == progress) {
     g_messages->progress.emplace_back(int(w), int(l));
+    if (g_onProgress) g_onProgress(g_messages->progress.size());
     return 0;
   }
   return DefWindowProcA(hwnd, msg, w, l);
@@ -77,6 +83,7 @@ class QuantitationRunTest : public EngineTest {
   void TearDown() override {
     if (window_) DestroyWindow(window_);
     g_messages = nullptr;
+    g_onProgress = nullptr;
     EngineTest::TearDown();
   }
   bool Said(const std::string& text) const {
@@ -108,6 +115,22 @@ class QuantitationRunTest : public EngineTest {
     return WriteUncalibratedMethod(kRunMethod, d, plan, &method_) &&
            quant_accuracy::WriteSample(kRunSample, d, s, method_, truth) &&
            Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS);
+  }
+  // A percent method that searches the library C:\\LIBS\\MAIN.MSP for
+  // its unknown peaks, and a sample of four analytes.
+  void WriteLibrarySearchRun(msfix::RunTruth* truth) {
+    Design d;
+    MethodPlan plan;
+    plan.calculationType = 1;
+    plan.filterTenths = 0;
+    plan.librarySearch = 1;
+    plan.libraryFolder = "C:\\LIBS";
+    plan.libraryName = "MAIN.MSP";
+    std::filesystem::create_directories(win::paths::ToHost("C:\\LIBS"));
+    ASSERT_TRUE(WriteUncalibratedMethod(kRunMethod, d, plan, &method_));
+    SampleSpec s;
+    s.amounts = {5, 10, 20, 40};
+    ASSERT_TRUE(quant_accuracy::WriteSample(kRunSample, d, s, method_, truth));
   }
   Messages messages_;
   HWND window_ = nullptr;
@@ -473,19 +496,8 @@ TEST_F(QuantitationRunTest, PeaksOutsideTheMethodTakeTheMethodsNoiseRule) {
 }
 
 TEST_F(QuantitationRunTest, UnknownPeaksAreNamedByTheirFirstLibraryHit) {
-  Design d;
-  MethodPlan plan;
-  plan.calculationType = 1;
-  plan.filterTenths = 0;
-  plan.librarySearch = 1;
-  plan.libraryFolder = "C:\\LIBS";
-  plan.libraryName = "MAIN.MSP";
-  std::filesystem::create_directories(win::paths::ToHost("C:\\LIBS"));
-  ASSERT_TRUE(WriteUncalibratedMethod(kRunMethod, d, plan, &method_));
-  SampleSpec s;
-  s.amounts = {5, 10, 20, 40};
   msfix::RunTruth truth;
-  ASSERT_TRUE(quant_accuracy::WriteSample(kRunSample, d, s, method_, &truth));
+  ASSERT_NO_FATAL_FAILURE(WriteLibrarySearchRun(&truth));
   // The library holds every compound of the run but the last.
   std::vector<msfix::CompoundTruth> planted(truth.compounds.begin(), truth.compounds.end() - 1);
   msfix::MspLibraryPlan lib;
@@ -544,6 +556,105 @@ TEST_F(QuantitationRunTest, UnknownPeaksAreNamedByTheirFirstLibraryHit) {
   }
   CloseSection(tics);
   EXPECT_EQ(withHits, +h.countTIC);
+}
+
+// Another program rewrites the library while the search runs: every hit
+// stored carries the ions of the entry it names, read from one reading of
+// the library.
+TEST_F(QuantitationRunTest, AHitFoundInALibraryRewrittenDuringTheSearchCarriesItsEntrysIons) {
+  msfix::RunTruth truth;
+  ASSERT_NO_FATAL_FAILURE(WriteLibrarySearchRun(&truth));
+  ASSERT_TRUE(CopyFileA(kRunSample, "C:\\Data\\PRISTINE.KMS", FALSE));
+  msfix::MspLibraryPlan lib;
+  lib.entries = 200;
+  std::vector<msfix::MspEntryTruth> before, written;
+  ASSERT_TRUE(msfix::WriteMspLibrary("C:\\LIBS\\MAIN.MSP", lib, truth.compounds, &before));
+  // A first run tells which progress messages are the search's (its last ones).
+  ASSERT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
+  ASSERT_FALSE(messages_.progress.empty());
+  const size_t all = messages_.progress.size(), searched = size_t(messages_.progress.back().second);
+  ASSERT_GT(searched, 2u);
+  ASSERT_TRUE(CopyFileA("C:\\Data\\PRISTINE.KMS", kRunSample, FALSE));
+  // The same compounds under new names, in another order, written by
+  // another program once the search has stored its first peak's hits.
+  std::vector<msfix::CompoundTruth> renamed = truth.compounds;
+  for (size_t k = 0; k < renamed.size(); ++k) renamed[k].name = "Written meanwhile " + std::to_string(k + 1);
+  msfix::MspLibraryPlan rewrite;
+  rewrite.seed = 99;
+  rewrite.entries = int(renamed.size());
+  rewrite.relativesPerCompound = 0;
+  messages_ = Messages{};
+  g_onProgress = [&](size_t count) {
+    if (count != all - searched + 1) return;
+    EXPECT_EQ(RunStartedTogether(1, [&](int) {
+                return msfix::WriteMspLibrary("C:\\LIBS\\MAIN.MSP", rewrite, renamed, &written) ? 0 : 1;
+              }),
+              std::vector<int>{0});
+  };
+  ASSERT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
+  g_onProgress = nullptr;
+  ASSERT_TRUE(msfix::WriteMspLibrary("C:\\LIBS\\CHECK.MSP", rewrite, renamed, &written));
+  std::map<std::string, std::vector<int>> masses;
+  for (const auto* entries : {&before, &written})
+    for (const msfix::MspEntryTruth& e : *entries)
+      for (const auto& [mass, abundance] : e.peaks) masses[e.name].push_back(mass);
+  HSECTION tics = OpenTICDataReadOnly(kRunSample);
+  ASSERT_NE(tics, nullptr);
+  int fromRewrite = 0, checked = 0;
+  for (const STRUCT_RESULT_STEP& st : ReadSteps(kRunSample)) {
+    if (st.kind != RESULT_KIND_TIC) continue;
+    STRUCT_TIC_PEAK* peak = GetTICPeak(tics, st.ticNumber);
+    ASSERT_NE(peak, nullptr);
+    for (int16_t j = 0; j < peak->hitCount; ++j) {
+      STRUCT_TIC_HIT* hit = GetTICHitRecord(tics, int16_t(st.ticNumber), j);
+      ASSERT_NE(hit, nullptr);
+      const std::string name = hit->compoundName;
+      fromRewrite += name.rfind("Written meanwhile", 0) == 0;
+      std::vector<int> ions;
+      const auto* bytes = reinterpret_cast<const uint8_t*>(hit) + TIC_HIT_HEAD_SIZE;
+      for (int16_t i = 0; i < hit->ionCount; ++i) {
+        uint32_t mass = 0;
+        std::memcpy(&mass, bytes + 6 * i, 4);
+        ions.push_back(int(mass));
+      }
+      ASSERT_TRUE(masses.count(name)) << name;
+      EXPECT_EQ(ions, masses[name]) << name;
+      ++checked;
+      FreeTICHitRecord(hit);
+    }
+    FreeTICPeak(peak);
+  }
+  CloseSection(tics);
+  EXPECT_GT(fromRewrite, 0);
+  EXPECT_GT(checked, fromRewrite);
+}
+
+// Another program moves a different run over the run's path while it is
+// quantitated: the results are not stored into that file, and the run
+// fails saying so.
+TEST_F(QuantitationRunTest, ARunReplacedAtItsPathKeepsItsOwnContentsAndTheRunFails) {
+  ASSERT_TRUE(WriteMethod());
+  ASSERT_TRUE(WriteSample());
+  SampleSpec s;
+  s.amounts = {1, 2, 3, 4};
+  s.noiseSeed = 8;
+  msfix::RunTruth other;
+  ASSERT_TRUE(quant_accuracy::WriteSample("C:\\Data\\OTHER.KMS", design_, s, method_, &other));
+  const std::vector<uint8_t> results = Bytes(RESULTS_SECTION, "C:\\Data\\OTHER.KMS");
+  g_onProgress = [&](size_t count) {
+    if (count != 1) return;
+    EXPECT_EQ(RunStartedTogether(1, [](int) {
+                std::error_code ec;
+                std::filesystem::rename(win::paths::ToHost("C:\\Data\\OTHER.KMS"), win::paths::ToHost(kRunSample), ec);
+                return ec ? 1 : 0;
+              }),
+              std::vector<int>{0});
+  };
+  EXPECT_FALSE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
+  g_onProgress = nullptr;
+  EXPECT_TRUE(Said("Cannot store the results. C:\\Data\\SAMPLE.KMS was replaced by another file during the "
+                   "quantitation."));
+  EXPECT_EQ(Bytes(RESULTS_SECTION, kRunSample), results);
 }
 
 // Each peak's first hit names its library through the step, as its place

@@ -3,10 +3,12 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/tests/kelt_test_root.h"
 #include "reportpages/report_output.h"
 #include "reportpages/text_report_file.h"
+#include "testing/started_together.h"
 #include "win/win_kernel.h"
 
 namespace {
@@ -207,4 +209,62 @@ TEST_F(TextReport, CancelStopsTheWritersAndOtherKindsWriteNothing) {
   odd.WriteLine();
   odd.NextLine();
   EXPECT_EQ(odd.EndPage(), 1);
+}
+
+// Three programs append rows to one text file through CAFile, each opening,
+// adding and closing as quick integration does. The file is opened for
+// writing, not shared: while one program has it the others' opens are
+// refused (and reported as not done), and every row reported done is in
+// the file whole.
+TEST_F(TextReport, ProgramsAppendingAtOnceKeepEveryRowTheyWereToldWasDone) {
+  WriteHostFile("c/Out/report.txt", "HEAD\r\n");
+  constexpr int kPrograms = 3, kRows = 200;
+  auto row = [](int p, int i, int line) {
+    return std::string(1, char('A' + p)) + " " + std::to_string(i) + " line " + std::to_string(line) + " " +
+           std::string(4, char('a' + p));
+  };
+  const std::vector<int> done = RunStartedTogether(kPrograms, [&](int p) {
+    int rows = 0;
+    for (int i = 0; i < kRows; ++i) {
+      CAFile f;
+      if (!f.OpenAFile(path_, "\r\n", 0)) continue;
+      bool whole = true;
+      for (int line = 1; line <= 3; ++line) {
+        f.AddToLine(0, row(p, i, line).c_str());
+        whole = f.GoToNextLine() == 1 && whole;
+      }
+      if (f.CloseAFile() == 1 && whole) ++rows;
+    }
+    return rows;
+  });
+  const std::string text = Written();
+  ASSERT_EQ(text.rfind("HEAD\r\n", 0), 0u);
+  size_t found = 0;
+  for (int p = 0; p < kPrograms; ++p) {
+    EXPECT_GT(done[size_t(p)], 0);
+    for (int i = 0; i < kRows; ++i) {
+      const std::string whole = row(p, i, 1) + "\r\n" + row(p, i, 2) + "\r\n" + row(p, i, 3) + "\r\n";
+      found += text.find("\n" + whole) != std::string::npos;
+    }
+  }
+  EXPECT_EQ(found, size_t(done[0] + done[1] + done[2]));
+  // Nothing but the head and whole rows: no torn or doubled line.
+  size_t lines = 0;
+  for (char c : text) lines += c == '\n';
+  EXPECT_EQ(lines, 1 + 3 * found);
+}
+
+TEST_F(TextReport, AFileAnotherProgramHasOpenIsRefusedAndLeftAlone) {
+  WriteHostFile("c/Out/report.txt", "HEAD\r\n");
+  HeldInChild other([this] {
+    static CAFile f;  // stays open while the child waits
+    return f.OpenAFile(path_, "\r\n", 0) == 1;
+  });
+  ASSERT_TRUE(other.held());
+  CAFile f;
+  EXPECT_EQ(f.OpenAFile(path_, "\r\n", 0), 0);
+  EXPECT_EQ(Written(), "HEAD\r\n");
+  other.Release();
+  EXPECT_EQ(f.OpenAFile(path_, "\r\n", 0), 1);
+  f.CloseAFile();
 }

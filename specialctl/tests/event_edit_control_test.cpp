@@ -29,6 +29,7 @@
 #include "specialctl/information_windows.h"
 #include "specialctl/tests/host_window.h"
 #include "testing/golden_window.h"
+#include "testing/started_together.h"
 #include "testing/trace_area.h"
 #include "uikit/overlay_messages.h"
 #include "win/win_faults.h"
@@ -404,6 +405,53 @@ TEST_F(EventEditControlTest, TimeEventsAddedDraggedAndDeletedAreSaved) {
   ASSERT_EQ(SendMessageA(w, OP2M_SAVETIMEEVENTS, 0, 0), 1);
   EXPECT_EQ(StoredTimeEventCount(), stored);
   EXPECT_EQ(c->m_timeEventCount, stored);
+}
+
+// Two programs show the method's time events; one deletes the first and
+// saves, the other moves the last and saves, at once. The method then
+// holds the list one of the two windows showed, each event once.
+TEST_F(EventEditControlTest, TwoWindowsSavingTimeEventsStoreAListOneOfThemShowed) {
+  const STRUCT_WORK_FILE* wf = c->m_pOverlay->slots[0].workFile;
+  auto at = [&](double f) { return int32_t(std::lround((wf->startTime + f * (wf->endTime - wf->startTime)) * 10000)); };
+  const std::vector<int32_t> shown = {at(0.3), at(0.5), at(0.7)};
+  const int32_t moved = at(0.72);
+  const uint16_t id = truth.moduleId, address = truth.moduleAddress;
+  auto stored = [&] {
+    std::vector<int32_t> times;
+    HSECTION s = OpenDHSection(kMethod, id, address, "1");
+    for (int16_t i = 0; s && i < CountDHItems(s); ++i) {
+      DH_TIME_EVENT e{};
+      if (ReadDHItem(s, i, &e, 1)) times.push_back(e.time);
+    }
+    if (s) CloseSection(s);
+    return times;
+  };
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    {
+      HSECTION s = CreateDHSection(kMethod, id, address, "1");
+      ASSERT_NE(s, nullptr);
+      for (int16_t i = 0; i < 3; ++i) {
+        DH_TIME_EVENT e{shown[size_t(i)], 11, 10};
+        ASSERT_TRUE(WriteDHItem(s, i, &e, 1));
+      }
+      ASSERT_TRUE(CloseSection(s));
+    }
+    ASSERT_EQ(SendMessageA(w, OP2M_LOADTIMEEVENTS, reinterpret_cast<WPARAM>(section), reinterpret_cast<LPARAM>(kMethod)), 3);
+    const std::vector<int> codes = RunStartedTogether(2, [&](int p) {
+      if (p == 0) {
+        TimeEventDeleted(c->m_timeEvents[0]) = 1;
+      } else {
+        c->m_timeEvents[2].time = moved;
+        TimeEventMoved(c->m_timeEvents[2]) = 1;
+      }
+      return c->SaveTimeEvents() == 1 ? 0 : 1;
+    });
+    EXPECT_EQ(codes, (std::vector<int>{0, 0}));
+    const std::vector<int32_t> after = stored();
+    const std::vector<int32_t> deleting = {shown[1], shown[2]}, moving = {shown[0], shown[1], moved};
+    EXPECT_TRUE(after == deleting || after == moving) << ::testing::PrintToString(after);
+  }
 }
 
 TEST_F(EventEditControlTest, AnEventAddedAtTheRunsEndStartsBeforeItEndsAndSaves) {

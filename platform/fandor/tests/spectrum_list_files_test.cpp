@@ -7,13 +7,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "fandor/list_entries.h"
 #include "fandor/list_file_checks.h"
 #include "fandor/msp_library_files.h"
 #include "fandor/spectrum_list_files.h"
 #include "orvik32/orvik32.h"
+#include "testing/started_together.h"
 #include "testing/workstation_root.h"
 #include "win/win_commdlg.h"
 #include "win/win_kernel.h"
@@ -114,6 +117,38 @@ TEST_F(SpectrumListFiles, ANewListAndAddedEntriesReadBack) {
     EXPECT_EQ(+b->pairCount, 6u);
     FreeSpectrumList(b);
   }
+}
+
+TEST_F(SpectrumListFiles, TwoProgramsAppendingToOneListKeepEveryEntry) {
+  const char* path = "C:\\Data\\USER.MSP";
+  std::filesystem::create_directories(win::paths::ToHost("C:\\Data"));
+  STRUCT_LIST_SPT* first = PeakEntry("first", 1.0);
+  ASSERT_TRUE(CreateSpectrumListFile(path, 1, first));
+  FreeSpectrumList(first);
+  constexpr int kPrograms = 2, kAppends = 20;
+  const std::vector<int> codes = RunStartedTogether(kPrograms, [&](int p) {
+    int failed = 0;
+    for (int i = 0; i < kAppends; ++i) {
+      const std::string name = std::string(1, char('A' + p)) + std::to_string(i);
+      STRUCT_LIST_SPT* e = PeakEntry(name.c_str(), 2.0 + i);
+      if (!AppendSpectrumToListFile(path, e)) ++failed;
+      FreeSpectrumList(e);
+    }
+    return failed;
+  });
+  for (int c : codes) EXPECT_EQ(c, 0);
+  CAccessMSPFile list(0);
+  ASSERT_TRUE(list.Open(path));
+  std::multiset<std::string> names;
+  for (int i = 0; i < list.CountSpectra(); ++i) {
+    STRUCT_LIST_SPT* e = list.ReadSpectrum(i);
+    ASSERT_NE(e, nullptr);
+    names.insert(e->name);
+    FreeSpectrumList(e);
+  }
+  EXPECT_EQ(names.size(), size_t(1 + kPrograms * kAppends));
+  for (int p = 0; p < kPrograms; ++p)
+    for (int i = 0; i < kAppends; ++i) EXPECT_EQ(names.count(std::string(1, char('A' + p)) + std::to_string(i)), 1u);
 }
 
 TEST_F(SpectrumListFiles, FilesThatAreNoListOrEntriesWithoutANameAreLeftAlone) {

@@ -1,8 +1,13 @@
-// Open files of this process and the sharing rules among them.
+// Open files of this process and the sharing rules among them and with
+// other processes.
 #include "file_object.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 
 #include <algorithm>
 #include <vector>
@@ -11,6 +16,36 @@
 
 namespace win {
 namespace {
+
+// Bytes of the file, far past any data, whose record locks tell other
+// processes what an open file takes and refuses: a write lock on the
+// gate while one open checks and takes, and a read lock on each of "has
+// read / write / delete access" and "does not share read / write /
+// delete" that holds for the open file.
+constexpr off_t kShareBytes = INT64_MAX - 64;
+constexpr off_t kGate = 0, kHas = 1, kDenies = 4, kShareSpan = 7;
+
+bool SetShareLock(int fd, short type, off_t at, off_t length, bool wait) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kShareBytes + at;
+  fl.l_len = length;
+  int r;
+  do r = fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl);
+  while (r != 0 && errno == EINTR);
+  return r == 0;
+}
+
+// Whether another open file of any process holds a lock on that byte.
+bool LockedElsewhere(int fd, off_t at) {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kShareBytes + at;
+  fl.l_len = 1;
+  return fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
 
 std::mutex g_registryMutex;
 std::vector<const FileObject*>& Registry() {
@@ -25,13 +60,52 @@ FileAccess FileAccess::FromDesired(DWORD desired, DWORD flags) {
   a.read = desired & (GENERIC_READ | GENERIC_ALL | FILE_READ_DATA);
   a.write = desired & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA);
   a.remove = (desired & (DELETE | GENERIC_ALL)) || (flags & FILE_FLAG_DELETE_ON_CLOSE);
+  a.append = (desired & FILE_APPEND_DATA) && !(desired & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA));
   return a;
+}
+
+bool FileObject::TakeShareLocks(int fd, FileAccess a, DWORD shareMode) {
+  // Opens for attributes only neither check nor count sharing.
+  if (!a.read && !a.write && !a.remove) return true;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return true;
+  const int mode = fcntl(fd, F_GETFL);
+  if (mode == -1 || (mode & O_ACCMODE) == O_WRONLY) return true;
+  // The gate, where the descriptor may write, lets one open check and take at a time.
+  const bool gate = (mode & O_ACCMODE) == O_RDWR && SetShareLock(fd, F_WRLCK, kGate, 1, true);
+  const bool has[3] = {a.read, a.write, a.remove};
+  const bool shares[3] = {(shareMode & FILE_SHARE_READ) != 0, (shareMode & FILE_SHARE_WRITE) != 0,
+                          (shareMode & FILE_SHARE_DELETE) != 0};
+  // Ours first, then theirs: of two opens that meet without the gate, the
+  // later check always sees the earlier open (both may be refused, never
+  // both let in).
+  bool ok = true;
+  for (int i = 0; i < 3; ++i) {
+    if (has[i]) ok = ok && SetShareLock(fd, F_RDLCK, kHas + i, 1, false);
+    if (!shares[i]) ok = ok && SetShareLock(fd, F_RDLCK, kDenies + i, 1, false);
+  }
+  for (int i = 0; ok && i < 3; ++i) {
+    if (has[i] && LockedElsewhere(fd, kDenies + i)) ok = false;
+    if (!shares[i] && LockedElsewhere(fd, kHas + i)) ok = false;
+  }
+  if (gate) SetShareLock(fd, F_UNLCK, kGate, 1, false);
+  if (!ok) DropShareLocks(fd);
+  return ok;
+}
+
+void FileObject::DropShareLocks(int fd) {
+  if (fd >= 0) SetShareLock(fd, F_UNLCK, 0, kShareSpan, false);
 }
 
 FileObject::FileObject(int fd, FileAccess access, DWORD shareMode, FileIdentity id,
                        std::string hostPath, bool deleteOnClose)
     : fd_(fd), access_(access), share_(shareMode), id_(id), hostPath_(std::move(hostPath)),
       deleteOnClose_(deleteOnClose) {
+  // Each write lands at the end in one step, wherever another writer put
+  // it; a descriptor taken back from an earlier handle loses its mode.
+  const int fl = fd_ >= 0 ? fcntl(fd_, F_GETFL) : -1;
+  const int want = access_.append ? fl | O_APPEND : fl & ~O_APPEND;
+  if (fl != -1 && want != fl) fcntl(fd_, F_SETFL, want);
   std::lock_guard<std::mutex> lock(g_registryMutex);
   Registry().push_back(this);
 }
@@ -47,6 +121,8 @@ FileObject::~FileObject() {
     FileIdentity now;
     if (IdentityOf(hostPath_, now) && now == id_) unlink(hostPath_.c_str());
   }
+  // A parked descriptor must not keep telling others the file is open.
+  DropShareLocks(fd_);
   holds::CloseDescriptor(fd_);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // An open file of this process: a Linux descriptor plus the access and
 // sharing it was opened with. Every open file is known to the sharing
-// checks until it is closed.
+// checks until it is closed, those of this process through a registry and
+// those of other processes through record locks it holds on the file.
 #include <sys/types.h>
 
 #include <mutex>
@@ -22,6 +23,7 @@ struct FileAccess {
   bool read = false;
   bool write = false;
   bool remove = false;  // delete or rename while open
+  bool append = false;  // may only add at the end
   static FileAccess FromDesired(DWORD desiredAccess, DWORD flags);
 };
 
@@ -44,6 +46,14 @@ class FileObject : public KernelObject {
   // True when some open handle of the file does not share deletion, so it
   // may not be deleted, replaced or renamed.
   static bool DeleteConflict(FileIdentity id);
+  // Tells other processes, by record locks the descriptor holds far past
+  // any data, what an open file takes and refuses of the file's other
+  // openers; false (and nothing held) when a handle of another process
+  // collides with this access and sharing. The kernel drops the locks when
+  // the holder dies; a descriptor that cannot take them (write-only) is let
+  // through. DropShareLocks lets go of them.
+  static bool TakeShareLocks(int fd, FileAccess access, DWORD shareMode);
+  static void DropShareLocks(int fd);
 
  private:
   int fd_;

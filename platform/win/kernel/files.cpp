@@ -63,18 +63,14 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
       return FailOpen(ERROR_FILE_NOT_FOUND);
   }
 
-  int oflags = O_CLOEXEC;
-  if (access.read && access.write) {
-    oflags |= O_RDWR;
-  } else if (access.write) {
-    oflags |= O_WRONLY;
-  } else {
-    oflags |= O_RDONLY;
-  }
+  // Writers get a readable descriptor where they may, for the sharing
+  // locks (reading stays refused by the access).
+  int oflags = O_CLOEXEC | (access.write ? O_RDWR : O_RDONLY);
   if (!exists) oflags |= O_CREAT | O_EXCL;
-  if (exists && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING)) oflags |= O_TRUNC;
   const mode_t mode = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
   int fd = win::holds::OpenDescriptor(path, oflags, mode);
+  if (fd < 0 && errno == EACCES && access.write && !access.read)
+    fd = win::holds::OpenDescriptor(path, (oflags & ~O_RDWR) | O_WRONLY, mode);
   if (fd < 0 && errno == EACCES && !access.read && !access.write && exists) {
     fd = win::holds::OpenDescriptor(path, O_PATH | O_CLOEXEC, 0);  // attribute-only open
   }
@@ -83,6 +79,18 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
   if (fstat(fd, &now) != 0) {
     win::holds::CloseDescriptor(fd);
     return FailOpen(ERROR_ACCESS_DENIED);
+  }
+  // Other programs' handles of the file, then the truncation: a refused
+  // open leaves the file as it was.
+  if (!FileObject::TakeShareLocks(fd, access, shareMode)) {
+    win::holds::CloseDescriptor(fd);
+    return FailOpen(ERROR_SHARING_VIOLATION);
+  }
+  if (exists && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) && ftruncate(fd, 0) != 0) {
+    const DWORD code = host::ErrorFromErrno(errno, path);
+    FileObject::DropShareLocks(fd);
+    win::holds::CloseDescriptor(fd);
+    return FailOpen(code);
   }
   if (exists && disposition == CREATE_ALWAYS && (flags & FILE_ATTRIBUTE_READONLY))
     fchmod(fd, now.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH) & 07777);

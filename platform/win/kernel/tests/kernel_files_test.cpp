@@ -2,11 +2,34 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "kernel_test_root.h"
+#include "testing/started_together.h"
 
 namespace {
+
+// A first handle held open, then a second open with its own access and
+// sharing: whether the second opens, in one process or another.
+struct SharingCase {
+  DWORD firstAccess, firstShare, secondAccess, secondShare;
+  bool secondOpens;
+};
+constexpr DWORD R = GENERIC_READ, W = GENERIC_WRITE, SR = FILE_SHARE_READ, SW = FILE_SHARE_WRITE;
+const SharingCase kSharingCases[] = {
+    {R, SR, R, SR, true},                      // two readers sharing reading
+    {R, 0, R, SR, false},                      // the first shares nothing
+    {R, SR, R, 0, false},                      // the second will not share with a reader
+    {R, SR, W, SR | SW, false},                // writing needs the first to share writing
+    {R, SR | SW, W, SR | SW, true},
+    {W, SR, R, SR | SW, true},                 // reader beside a writer that shares reading
+    {W, SR, R, SR, false},                     // ...but the reader must share writing
+    {W, 0, W, 0, false},                       // "for writing, not shared"
+    {FILE_APPEND_DATA, SR | SW, FILE_APPEND_DATA, SR | SW, true},
+    {0, 0, R | W, 0, true},                    // attribute-only opens never collide
+};
 
 class KernelFilesTest : public KernelRootTest {
  protected:
@@ -20,6 +43,17 @@ class KernelFilesTest : public KernelRootTest {
     EXPECT_TRUE(ReadFile(h, out.data(), static_cast<DWORD>(out.size()), &got, nullptr));
     out.resize(got);
     return out;
+  }
+  // The second open of a case, with the first handle held.
+  void SecondOpen(const char* name, const SharingCase& c) {
+    HANDLE b = Open(name, c.secondAccess, c.secondShare, OPEN_EXISTING);
+    EXPECT_EQ(b != INVALID_HANDLE_VALUE, c.secondOpens)
+        << c.firstAccess << "/" << c.firstShare << " then " << c.secondAccess << "/" << c.secondShare;
+    if (b == INVALID_HANDLE_VALUE) {
+      EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    } else {
+      CloseHandle(b);
+    }
   }
   static void Write(HANDLE h, const std::string& text) {
     DWORD put = 0;
@@ -161,32 +195,10 @@ TEST_F(KernelFilesTest, AccessIsEnforcedPerHandle) {
 TEST_F(KernelFilesTest, SharingModesAmongOpenHandles) {
   WriteHostFile("c/TEMP/s.txt", "data");
   const char* name = "C:\\TEMP\\S.TXT";
-  struct Case {
-    DWORD firstAccess, firstShare, secondAccess, secondShare;
-    bool secondOpens;
-  };
-  const DWORD R = GENERIC_READ, W = GENERIC_WRITE, SR = FILE_SHARE_READ, SW = FILE_SHARE_WRITE;
-  const Case cases[] = {
-      {R, SR, R, SR, true},            // two readers sharing reading
-      {R, 0, R, SR, false},            // the first shares nothing
-      {R, SR, R, 0, false},            // the second will not share with a reader
-      {R, SR, W, SR | SW, false},      // writing needs the first to share writing
-      {R, SR | SW, W, SR | SW, true},
-      {W, SR, R, SR | SW, true},       // reader beside a writer that shares reading
-      {W, SR, R, SR, false},           // ...but the reader must share writing
-      {0, 0, R | W, 0, true},          // attribute-only opens never collide
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kSharingCases) {
     HANDLE a = Open(name, c.firstAccess, c.firstShare, OPEN_EXISTING);
     ASSERT_NE(a, INVALID_HANDLE_VALUE);
-    HANDLE b = Open(name, c.secondAccess, c.secondShare, OPEN_EXISTING);
-    EXPECT_EQ(b != INVALID_HANDLE_VALUE, c.secondOpens)
-        << c.firstAccess << "/" << c.firstShare << " then " << c.secondAccess << "/" << c.secondShare;
-    if (b == INVALID_HANDLE_VALUE) {
-      EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
-    } else {
-      CloseHandle(b);
-    }
+    SecondOpen(name, c);
     CloseHandle(a);
   }
   // Deleting, replacing and renaming need the holder to share deletion.
@@ -202,6 +214,59 @@ TEST_F(KernelFilesTest, SharingModesAmongOpenHandles) {
   held = Open(name, R, SR | FILE_SHARE_DELETE, OPEN_EXISTING);
   EXPECT_TRUE(DeleteFileA(name));
   CloseHandle(held);
+}
+
+TEST_F(KernelFilesTest, SharingModesHoldForAnotherProcess) {
+  WriteHostFile("c/TEMP/s.txt", "data");
+  const char* name = "C:\\TEMP\\S.TXT";
+  // The first handle lives in another process; this one opens the second.
+  for (const auto& c : kSharingCases) {
+    HeldInChild first([&] { return Open(name, c.firstAccess, c.firstShare, OPEN_EXISTING) != INVALID_HANDLE_VALUE; });
+    ASSERT_TRUE(first.held());
+    SecondOpen(name, c);
+  }
+  // A truncating open that is refused leaves the holder's content alone;
+  // once the holder is gone the file opens.
+  {
+    HeldInChild holder([&] { return Open(name, W, 0, OPEN_EXISTING) != INVALID_HANDLE_VALUE; });
+    ASSERT_TRUE(holder.held());
+    EXPECT_EQ(Open(name, W, 0, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(ReadHostFile("c/TEMP/s.txt"), "data");
+  }
+  HANDLE h = Open(name, W, 0, OPEN_EXISTING);
+  EXPECT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+}
+
+TEST_F(KernelFilesTest, AppendsFromProcessesLandWholeAtTheEnd) {
+  const char* name = "C:\\TEMP\\append.txt";
+  WriteHostFile("c/TEMP/append.txt", "");
+  constexpr int kProcesses = 3, kLines = 300;
+  const std::vector<int> codes = RunStartedTogether(kProcesses, [&](int p) {
+    for (int i = 0; i < kLines; ++i) {
+      HANDLE h = Open(name, FILE_APPEND_DATA, SR | SW, OPEN_EXISTING);
+      if (h == INVALID_HANDLE_VALUE) return 1;
+      // A seek does not move where an append lands.
+      SetFilePointer(h, 0, nullptr, FILE_BEGIN);
+      const std::string line = std::string(1, char('A' + p)) + " " + std::to_string(i) + " " + std::string(40, char('a' + p)) + "\n";
+      DWORD put = 0;
+      const bool ok = WriteFile(h, line.data(), DWORD(line.size()), &put, nullptr) && put == line.size();
+      CloseHandle(h);
+      if (!ok) return 2;
+    }
+    return 0;
+  });
+  for (int c : codes) EXPECT_EQ(c, 0);
+  const std::string text = ReadHostFile("c/TEMP/append.txt");
+  std::set<std::string> lines;
+  size_t at = 0, count = 0;
+  for (size_t nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1, ++count) lines.insert(text.substr(at, nl - at));
+  EXPECT_EQ(at, text.size());
+  EXPECT_EQ(count, size_t(kProcesses * kLines));
+  for (int p = 0; p < kProcesses; ++p)
+    for (int i = 0; i < kLines; ++i)
+      EXPECT_TRUE(lines.count(std::string(1, char('A' + p)) + " " + std::to_string(i) + " " + std::string(40, char('a' + p))))
+          << p << " " << i;
 }
 
 TEST_F(KernelFilesTest, DeleteOnCloseRemovesTheFile) {
