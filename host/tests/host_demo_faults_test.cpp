@@ -136,9 +136,9 @@ TEST_F(HostDemoFaultsTest, AFullDiskIsNamedWithItsFileAndFailsTheRun) {
 }
 
 // The disk fills during the main job's first calibration run. The engine
-// stores each calibrated compound in the method as it goes and the run's
-// results in the data file at the end, so a run that fails between the two
-// has calibrated the method: the host says what was stored, from the files.
+// stores the run's results and then its calibration in the method, at the
+// end: a run that fails leaves the method as it was, and the host says what
+// was stored, from the files.
 TEST_F(HostDemoFaultsTest, AFailedCalibrationRunSaysWhatItStored) {
   auto run = [&](int64_t at) {
     FreshRoot();
@@ -157,15 +157,16 @@ TEST_F(HostDemoFaultsTest, AFailedCalibrationRunSaysWhatItStored) {
   const struct {
     int64_t at;
     std::string said;
-    bool calibrated;
+    bool resultsStored;
   } cases[] = {
       // The engine's first write fails: nothing of the run is stored.
       {started, "the method " + method + " keeps its earlier calibration, and the data file's results were not written",
        false},
-      // Only the last write fails, the results' commit.
+      // Only the last write fails, the method's commit after the results':
+      // the full disk keeps the host from reading the method meanwhile.
       {completed - 1,
-       "the method's calibration was stored in " + method + " (all 5 compounds), but the data file's results were "
-       "not written",
+       "whether the method " + method + " was changed cannot be told (its compounds cannot be read now), and the "
+       "data file's results were stored",
        true},
   };
   for (const auto& c : cases) {
@@ -176,19 +177,19 @@ TEST_F(HostDemoFaultsTest, AFailedCalibrationRunSaysWhatItStored) {
                          c.said + "\n"),
               std::string::npos)
         << r.err;
-    // The files say the same: no results in the run, and a point at the
-    // first level in the method's compounds only when it says so.
-    EXPECT_EQ(Host("results '" + cal1 + "'").out, "no results\n");
-    const int points = CompoundsWithAFirstLevelPoint(Root() + "/c/Workstation/Quant/calibrated.mth");
-    if (c.calibrated)
-      EXPECT_EQ(points, 5);
+    // The files say the same, and the method never holds a point of a run
+    // that failed.
+    const std::string results = Host("results '" + cal1 + "'").out;
+    if (c.resultsStored)
+      EXPECT_NE(results.find("5 compounds found"), std::string::npos) << results;
     else
-      EXPECT_EQ(points, 0);
+      EXPECT_EQ(results, "no results\n");
+    EXPECT_EQ(CompoundsWithAFirstLevelPoint(Root() + "/c/Workstation/Quant/calibrated.mth"), 0);
   }
 }
 
-// The same of a sample run: the engine writes the times its reference
-// compound corrected into the method before the results' commit.
+// The same of a sample run: the times its reference compound corrected go
+// into the method with the results, after them.
 TEST_F(HostDemoFaultsTest, AFailedQuantitationSaysWhatItStored) {
   const std::string files = "'C:\\Data\\run.kms' 'C:\\Data\\run.mth'";
   auto run = [&](int64_t at) {
@@ -202,17 +203,16 @@ TEST_F(HostDemoFaultsTest, AFailedQuantitationSaysWhatItStored) {
   ASSERT_GT(completed, 1);
   const DemoOutcome r = run(completed - 1);
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find("kelt_host: C:\\Data\\run.kms could not be quantitated (the engine's messages say why): the "
-                       "corrected retention times of 1 compound were written to the method C:\\Data\\run.mth, but "
-                       "the data file's results were not written\n"),
+  EXPECT_NE(r.err.find("kelt_host: C:\\Data\\run.kms could not be quantitated (the engine's messages say why): "
+                       "whether the method C:\\Data\\run.mth was changed cannot be told (its compounds cannot be "
+                       "read now), and the data file's results were stored\n"),
             std::string::npos)
       << r.err;
-  // So the files are: no results, and a whole run now finds the method's
-  // times already corrected.
-  EXPECT_EQ(Host("results 'C:\\Data\\run.kms'").out, "no results\n");
+  // So the files are: the results stored, and the method as it was (its
+  // journal takes back the commit that failed), so that a whole run works.
+  EXPECT_NE(Host("results 'C:\\Data\\run.kms'").out.find("10 compounds found"), std::string::npos);
   const DemoOutcome again = Host("quantitate " + files);
   EXPECT_EQ(again.code, 0) << again.err;
-  EXPECT_EQ(again.out.find("method updated"), std::string::npos) << again.out;
 }
 
 // The one-plot report of the background-spectrum demo goes through a

@@ -118,9 +118,11 @@ TEST_F(LoadingTest, PannedTraceOfCyclesHoldsWhatOneReadOfItsSpanGives) {
   }
 }
 
-// A trace read for a window holding one scan of a cycle has one point, part
-// of its cycle. Widened by zooming out or panning it holds what one read of
-// its span gives, as a trace of many points does.
+// A trace read for a window holding the scan a cycle's point is dated by
+// has that one point, the whole cycle's; a window holding only a later scan
+// of the cycle has none (part of a cycle is never a point). Widened by
+// zooming out or panning it holds what one read of its span gives, as a
+// trace of many points does.
 TEST_F(LoadingTest, OnePointTraceOfCyclesWidenedHoldsWhatOneReadOfItsSpanGives) {
   WriteMsRun();
   const auto& seg = msTruth_.segments[1];  // two scan functions: cycles
@@ -137,8 +139,13 @@ TEST_F(LoadingTest, OnePointTraceOfCyclesWidenedHoldsWhatOneReadOfItsSpanGives) 
     };
     for (const Widening& w : widenings) {
       auto o = NewOverlay();
-      ASSERT_EQ(AddTic(o.get(), 0, kMsPath, t - 0.002, t + 0.002), 1);
-      ASSERT_EQ(+o->slots[0].trace->pointCount, 1u) << "scan " << pos;
+      if (pos != cycleStart) {
+        EXPECT_EQ(AddTic(o.get(), 0, kMsPath, t - 0.002, t + 0.002), 0) << "scan " << pos;
+        ASSERT_EQ(AddTic(o.get(), 0, kMsPath, t - 0.002, t + 0.3), 1);
+      } else {
+        ASSERT_EQ(AddTic(o.get(), 0, kMsPath, t - 0.002, t + 0.002), 1);
+        ASSERT_EQ(+o->slots[0].trace->pointCount, 1u) << "scan " << pos;
+      }
       for (const auto& [a, b] : w.steps) {
         OPLOT_NewUpdateOverlayPlots(o.get(), a, b);
         const STRUCT_NE_DATA_POINTS* dp = o->slots[0].trace;
