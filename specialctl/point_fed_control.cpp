@@ -482,6 +482,12 @@ LRESULT CCtlOPlot4::OnXNewRawPoints(WPARAM wParam, LPARAM lParam) {
     // the plot for a point that is not there.
     from = 0;
     t.minInView[s] = t.maxInView[s] = NePointAt(dp->points, 0)->value.d;
+    // Likewise the times: the batch's first and last records as sent need
+    // not be its ends.
+    m_startTime = NePointAt(dp->points, 0)->time;
+    m_endTime = NePointAt(dp->points, count - 1)->time;
+    t.overallStart = t.homeStart = t.viewStart = m_startTime;
+    t.overallEnd = t.homeEnd = t.viewEnd = m_endTime;
   }
   for (uint32_t i = from; i < count; ++i) {
     const double v = NePointAt(dp->points, i)->value.d;

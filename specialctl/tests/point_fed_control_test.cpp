@@ -242,6 +242,21 @@ TEST_F(PointFedControlTest, ARepeatedTimeInABatchDoesNotSetTheScale) {
   }
 }
 
+TEST_F(PointFedControlTest, ABatchOutOfOrderSpansTheTimesItHolds) {
+  NewPlots(0, 10);
+  Title(1, "slot 1");
+  std::vector<STRUCT_OP4_POINT> batch = {{1, 0, 3.0, 7}, {1, 0, 1.0, 5}, {1, 0, 2.0, 6}};
+  SendMessageA(w, OP4M_NEWRAWPOINTS, batch.size(), reinterpret_cast<LPARAM>(batch.data()));
+  const OVERLAY_TAIL& t = c->m_pOverlay->tail;
+  EXPECT_EQ(+t.viewStart, 1.0);
+  EXPECT_EQ(+t.viewEnd, 3.0);
+  // A later batch out of order reaching before the first widens it too.
+  batch = {{1, 0, 4.0, 8}, {1, 0, 0.5, 4}};
+  SendMessageA(w, OP4M_NEWRAWPOINTS, batch.size(), reinterpret_cast<LPARAM>(batch.data()));
+  EXPECT_EQ(+t.viewStart, 0.5);
+  EXPECT_EQ(+t.viewEnd, 4.0);
+}
+
 TEST_F(PointFedControlTest, RepaintsOnlyWhenAPointIsWorthIt) {
   NewPlots(0, 10);
   Title(0, "A");
