@@ -207,6 +207,7 @@ class Run {
   float markerExpected_ = 0, markerFound_ = 0;
   int32_t calibrationRow_ = -1;
   bool rowKnown_ = false;
+  bool unreadable_ = false;  // the data file's scans could not be read: nothing is stored
   DH_CALIBRATION_LOG_ROW calibrationEntry_{};
   ManualState manual_;
   std::vector<STRUCT_RESULT_STEP> earlier_;

@@ -7,6 +7,11 @@
 //                              start of its Nth file call
 //   KELT_DISK_FULL_AT_WRITE=N  the Nth and every later write fails as on a
 //                              full disk
+//   KELT_READ_FAIL_PAST_BYTE=N a read of stored data that reaches past
+//                              byte N of what it reads fails, as on a
+//                              damaged disk
+//   KELT_READ_FAIL_AT_READ=N   the Nth read of stored data and every later
+//                              one fails
 //   KELT_FILE_CALL_COUNTS=P    at exit, "<file calls> <writes>" is written
 //                              to the Linux file P (to size a loop)
 #include <cstdint>
@@ -18,6 +23,7 @@ namespace win::faults {
 struct Counts {
   int64_t fileCalls = 0;
   int64_t writes = 0;
+  int64_t reads = 0;  // counted while a read failure is planned
 };
 WIN_CLASS Counts CountsSoFar();
 // The same plan set from code (0 lifts it); the counts start again.
@@ -27,5 +33,15 @@ WIN_CLASS void Plan(int64_t killAtFileCall, int64_t diskFullAtWrite);
 // one); WriteAllowed counts a write and is false once the disk is "full".
 WIN_CLASS void FileCall();
 WIN_CLASS bool WriteAllowed();
+
+// Reads of stored data fail: each that reaches past pastByte of what it
+// reads, and the failAtRead-th read and every later one (0 lifts each);
+// the reads are counted again from 0.
+WIN_CLASS void PlanReadFailure(uint64_t pastByte, int64_t failAtRead = 0);
+// For the readers of files and stored sections: whether a read failure is
+// planned at all, and (counting one read) false when the read of length
+// bytes at offset is to fail.
+WIN_CLASS bool ReadFailurePlanned();
+WIN_CLASS bool ReadAllowed(uint64_t offset, uint64_t length);
 
 }  // namespace win::faults
