@@ -96,14 +96,7 @@ class SectionSource : public ByteSource {
   void* StoreHandle() const override { return s_; }
   bool Read(uint64_t offset, void* out, size_t length) override {
     if (offset > Size() || length > Size() - offset || !win::faults::ReadAllowed(offset, length)) return false;
-    // Positions are 32-bit; seeks take a signed distance.
-    if (offset > uint64_t{INT32_MAX}) {
-      if (SeekSection(s_, INT32_MAX, 0) != uint32_t{INT32_MAX} ||
-          SeekSection(s_, static_cast<int32_t>(offset - INT32_MAX), 1) != offset)
-        return false;
-    } else if (SeekSection(s_, static_cast<int32_t>(offset), 0) != offset) {
-      return false;
-    }
+    if (!SeekSectionTo(s_, offset)) return false;
     auto* p = static_cast<uint8_t*>(out);
     for (size_t done = 0; done < length;) {
       const uint32_t want = static_cast<uint32_t>(std::min<size_t>(length - done, 1u << 30));
