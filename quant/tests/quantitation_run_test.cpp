@@ -667,11 +667,7 @@ TEST_F(QuantitationRunTest, ScansThatCannotBeReadFailTheRunAndStoreNothing) {
   ASSERT_TRUE(WriteSample());
   ASSERT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
   constexpr uint64_t kFirstBlock = 256 * 1024;  // the header and index, read at open
-  HSECTION ms = OpenSectionReadOnly(kRunSample, "MSData", nullptr);
-  ASSERT_NE(ms, nullptr);
-  const uint32_t size = GetSectionSize(ms);
-  CloseSection(ms);
-  ASSERT_GT(size, 2 * kFirstBlock);
+  ASSERT_GT(Bytes("MSData", kRunSample).size(), 2 * kFirstBlock);
   const auto fileBytes = [](const char* path) {
     std::ifstream in(win::paths::ToHost(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

@@ -261,11 +261,7 @@ TEST_F(ExtractionTest, FailuresGiveACodeAndItsText) {
 // writes nothing.
 TEST_F(ExtractionTest, AnUnreadableScanIsAReadErrorAndWritesNothing) {
   constexpr uint64_t kFirstBlock = 256 * 1024;  // the header and index, read at open
-  HSECTION s = OpenSectionReadOnly(data_, "MSData", nullptr);
-  ASSERT_NE(s, nullptr);
-  const uint32_t size = GetSectionSize(s);
-  CloseSection(s);
-  ASSERT_GT(size, 2 * kFirstBlock);
+  ASSERT_GT(SectionBytes(data_, "MSData").size(), 2 * kFirstBlock);
   const msfix::CompoundTruth& c = truth_.compounds.back();
   struct Lift {
     ~Lift() { win::faults::PlanReadFailure(0); }
