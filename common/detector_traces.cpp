@@ -67,8 +67,7 @@ class RawDataReader {
     section_ = OpenSectionReadOnly(wf->filePath, "RawData", nullptr);
     if (!section_) return false;
     const uint64_t offset = uint64_t{firstRecord} * recordSize_;
-    if (offset > 0x7FFFFFFF) return false;
-    return SeekSection(section_, static_cast<int32_t>(offset), 0) == offset;
+    return SeekSectionTo(section_, offset) != FALSE;
   }
 
   // The next record, or 0 when it cannot be read whole.

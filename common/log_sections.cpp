@@ -402,6 +402,7 @@ void CReadTrelLogSection::Close() {
   m_bufferOffset = m_readPos = m_fileSize = m_startOffset = 0;
   m_sectionOpen = m_linesReturned = m_sectionLines = 0;
   m_workFile = nullptr;
+  m_readFailed = false;
 }
 
 bool CReadTrelLogSection::ReadBufferAt(uint32_t offset) {
@@ -410,7 +411,10 @@ bool CReadTrelLogSection::ReadBufferAt(uint32_t offset) {
   m_bufferOffset = offset;
   if (!m_buffer || m_file == INVALID_HANDLE_VALUE || offset >= m_fileSize) return false;
   const uint32_t want = std::min<uint32_t>(kBufferBytes, m_fileSize - offset);
-  if (!ReadAt(m_file, uint64_t(m_startOffset) + offset, m_buffer, want)) return false;
+  if (!ReadAt(m_file, uint64_t(m_startOffset) + offset, m_buffer, want)) {
+    m_readFailed = true;
+    return false;
+  }
   m_count = int16_t(want / LOG_RECORD_SIZE);
   m_readPos = offset + want;
   return m_count > 0;

@@ -105,6 +105,9 @@ class KELT_CLASS CReadTrelLogSection {
   int16_t OpenSection(const STRUCT_TREL_LOG_NAMES* list, int16_t index);
   // The next line (60 characters) of the open section into buffer (61 bytes).
   BOOL GetNextSectionLine(char* buffer);
+  // Whether a read of the log failed since Open: a section or line that
+  // then came back empty is no end of the log.
+  BOOL ReadFailed() const { return m_readFailed ? TRUE : FALSE; }
 
  private:
   bool ReadBufferAt(uint32_t offset);
@@ -122,6 +125,7 @@ class KELT_CLASS CReadTrelLogSection {
   int16_t m_linesReturned = 0;
   int16_t m_sectionLines = 0;
   uint32_t m_startOffset = 0;      // the log's offset in the file
+  bool m_readFailed = false;
 };
 
 // Where a work file's log lies: the file to read, the log's offset in it,

@@ -291,7 +291,7 @@ bool RunLogFromReader(const STRUCT_WORK_FILE* wf) { return wf->directHeader || (
 bool WriteRunLogBlock(FILE* f, STRUCT_WORK_FILE* wf) {
   if (RunLogFromReader(wf)) return KELT_WriteRunLogText(f, wf) != FALSE;
   if (wf->sectioned && (wf->centroid || wf->profile) && !wf->hasLog) KELT_WriteModuleLogText(f, wf);
-  else if (wf->hasLog) KELT_WriteTrelLogText(f, wf);
+  else if (wf->hasLog) return KELT_WriteTrelLogText(f, wf) != FALSE;
   return true;
 }
 
@@ -404,7 +404,8 @@ BOOL KELT_WriteTrelLogText(FILE* stream, STRUCT_WORK_FILE* workFile) {
   STRUCT_TREL_LOG_NAMES* list = trel.ReadListOfSections();
   if (!list) return FALSE;
   bool first = true;
-  for (int16_t s = 0; s < list->count; ++s) {
+  // A read that fails is no end of a section: the export fails.
+  for (int16_t s = 0; s < list->count && !trel.ReadFailed(); ++s) {
     if (!trel.OpenSection(list, s)) continue;
     char line[TREL_LOG_LINE_SIZE];
     while (trel.GetNextSectionLine(line)) {
@@ -417,7 +418,7 @@ BOOL KELT_WriteTrelLogText(FILE* stream, STRUCT_WORK_FILE* workFile) {
     }
   }
   FreeBlock(list);
-  return TRUE;
+  return trel.ReadFailed() ? FALSE : TRUE;
 }
 
 char* KELT_GetRecordDescriptionText(const STRUCT_WORK_FILE* workFile) {
@@ -538,7 +539,7 @@ BOOL KELT_GetDataFileLog(const char* outPath, STRUCT_WORK_FILE* workFile, const 
     if (RunLogFromReader(wf)) {
       if (!KELT_WriteRunLogText(f, wf)) return FALSE;
     } else if (wf->hasLog) {
-      KELT_WriteTrelLogText(f, wf);
+      if (!KELT_WriteTrelLogText(f, wf)) return FALSE;
     }
   }
   if (o.moduleAttributes) {

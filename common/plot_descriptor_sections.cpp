@@ -169,7 +169,7 @@ STRUCT_PD_ARRAY* ReadArray(const char* path, int16_t kind, const char* name) {
     auto* pd = static_cast<STRUCT_PLOT_DESCRIPTOR*>(AllocBlock(size + PD_SLACK_BYTES));
     if (!pd) return nullptr;
     out.array->pds[out.array->count++] = pd;
-    if (SeekSection(section.section, static_cast<int32_t>(offset), 0) != offset) return nullptr;
+    if (!SeekSectionTo(section.section, offset)) return nullptr;
     if (ReadSection(section.section, pd, size) != size) return nullptr;
     if (!ImageIsWhole(reinterpret_cast<const uint8_t*>(pd), size)) return nullptr;
   }

@@ -429,14 +429,15 @@ bool CLogSectionBrowser::RunLogLines(int16_t section, std::vector<std::string>& 
   // Any file with a run log shows its sections (not only one kind of module).
   if (!m_runLog || !m_runLogList || section < 0 || section >= m_runLogList->count) return false;
   const int16_t n = m_runLog->OpenSection(m_runLogList, section);
-  if (n <= 0) return true;
+  // A read that failed is no empty or shorter section.
+  if (n <= 0) return !m_runLog->ReadFailed();
   if (section == 0) lines.emplace_back("************ General Information ************");
   for (int16_t i = 0; i < n; ++i) {
     char line[TREL_LOG_LINE_SIZE] = {};
     if (!m_runLog->GetNextSectionLine(line)) break;
     lines.push_back(Shown(line, line + strnlen(line, sizeof line)));
   }
-  return true;
+  return !m_runLog->ReadFailed();
 }
 
 bool CLogSectionBrowser::ProducedLines(int16_t code, std::vector<std::string>& lines) {

@@ -141,6 +141,9 @@ struct ScratchPaths {
 };
 
 thread_local ScratchPaths* t_scratch = nullptr;
+// The data file's scans could not be read in this thread's last compound
+// integration (see CompoundDataUnreadable).
+thread_local bool t_unreadable = false;
 
 // The engine's module handle, looked up once per thread: the engine
 // ignores it, and the lookup walks the loaded modules.
@@ -417,6 +420,7 @@ void RunEngine(HWND window, const char* dataFile, const char* methodFile, STRUCT
       if (batch) AbortSectionBatch(r->run.path);
       if (!r->extractText[0]) GetExtractionErrorText(code, r->extractText);
       r->extractFailed = true;
+      if (code == NABRIT_ERROR_READ || code == NABRIT_ERROR_SOURCE) t_unreadable = true;
       return;
     }
     working = r->run.path;
@@ -917,6 +921,7 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
                               const void* standardRecord, const STRUCT_DH_GLOBAL_PARAMS* global,
                               float standardExpected, float standardFound, STRUCT_QUALIFIER_RECORD* qualifiers,
                               int16_t miniRun, double workingTime, int16_t mode, int16_t noiseKind, int16_t) {
+  t_unreadable = false;
   if (!dataFile || !compound || !step || !global) return FALSE;
   const char* tag = "1";
   const std::string name = CompoundName(*compound);
@@ -927,7 +932,11 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
 
   // The data file's module and the compound's window.
   std::vector<uint8_t> info(MS_INFO_BLOCK_SIZE + 2 * sizeof(double));
-  if (!ReadMSFileInfo(dataFile, nullptr, info.data())) return FALSE;
+  if (!ReadMSFileInfo(dataFile, nullptr, info.data())) {
+    Note(window, 1, "%s : The data file's MS data could not be read.", name);
+    t_unreadable = true;
+    return FALSE;
+  }
   MS_INFO_BLOCK block;
   std::memcpy(&block, info.data(), sizeof block);
   const uint16_t id = block.fileType, address = block.module;
@@ -1121,3 +1130,5 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
   }
   return r;
 }
+
+BOOL CompoundDataUnreadable() { return t_unreadable ? TRUE : FALSE; }

@@ -56,6 +56,10 @@ MORVEX_API BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char*
                                          const STRUCT_DH_GLOBAL_PARAMS* global, float standardExpected,
                                          float standardFound, STRUCT_QUALIFIER_RECORD* qualifiers, int16_t miniRun,
                                          double workingTime, int16_t mode, int16_t noiseKind, int16_t reserved);
+// Whether this thread's last IntegrateMethodCompounds could not read the
+// data file's scans (it said so): its result is no finding, and a run
+// that asked must store none.
+MORVEX_API BOOL CompoundDataUnreadable();
 
 // Notes for a step's failed tests, in the order W, Y, Q, Z, a, b.
 MORVEX_API void MissingCompoundNotes(HWND window, const STRUCT_RESULT_STEP* step);

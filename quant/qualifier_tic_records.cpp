@@ -11,7 +11,7 @@
 
 namespace {
 
-bool Seek(HSECTION s, uint32_t at) { return SeekSection(s, static_cast<int32_t>(at), 0) == at; }
+bool Seek(HSECTION s, uint32_t at) { return SeekSectionTo(s, at) != FALSE; }
 
 bool ReadU32At(HSECTION s, uint32_t at, uint32_t* value) {
   return Seek(s, at) && ReadSectionBytes(s, value, 4) == 4;

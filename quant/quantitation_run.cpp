@@ -360,7 +360,7 @@ BOOL Run::Execute() {
         Pass(table, n, false);
       }
       EndDHResultReads(held);
-      if (!prepared) return FALSE;
+      if (!prepared || unreadable_) return FALSE;
       dataRecords_.Write();
       // The calibration log's entry for this sample.
       if (Calibration()) {
@@ -686,7 +686,7 @@ bool Run::PrepareCompounds(HDHTABLE table, int32_t n) {
 
 void Run::Pass(HDHTABLE table, int32_t n, bool standardsPass) {
   const bool internal = global_.quant.calculationType == 3;
-  for (int32_t i = 0; i < n; ++i) {
+  for (int32_t i = 0; i < n && !unreadable_; ++i) {
     STRUCT_DH_COMPOUND c;
     if (!GetDHRecord(table, i, &c)) continue;
     const bool standard = (c.flags & quant::kFlagStandard) != 0;
@@ -823,6 +823,14 @@ void Run::Compound(HDHTABLE table, int32_t index, bool standardsPass) {
   Progress();
   SetOpt<float>(options_, OPTIONS_SAMPLE_AMOUNT, keptFactor);
   if (wasRef) MORVEX_RestoreRefPkFlag(&c);
+  if (CompoundDataUnreadable()) {
+    // Data that cannot be read is no missing compound: the run stores nothing.
+    char text[MAX_PATH + 80];
+    std::snprintf(text, sizeof text, "The data file %s cannot be read - Processing aborted.", dataFile_);
+    Error(window_, text);
+    unreadable_ = true;
+    return;
+  }
   step.flags = c.flags;  // the whole flag word, the reference bit masked for the integration included
   // Manual mode without the user's peak: nothing of it may reach the
   // method or the calibration; the manual run stops on it.

@@ -237,6 +237,7 @@ class Run {
   std::vector<std::optional<STRUCT_DH_COMPOUND>> started_;
   int32_t calibrationRow_ = -1;
   bool rowKnown_ = false;
+  bool unreadable_ = false;  // the data file's scans could not be read: nothing is stored
   DH_CALIBRATION_LOG_ROW calibrationEntry_{};
   ManualState manual_;
   std::vector<STRUCT_RESULT_STEP> earlier_;

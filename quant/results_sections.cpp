@@ -36,7 +36,7 @@ const char kQuestion[] =
 
 char g_question[sizeof kQuestion + MAX_PATH + 16];
 
-bool Seek(HSECTION s, uint32_t at) { return SeekSection(s, static_cast<int32_t>(at), 0) == at; }
+bool Seek(HSECTION s, uint32_t at) { return SeekSectionTo(s, at) != FALSE; }
 
 uint32_t StepOffset(uint16_t index) { return RESULTS_HEADER_SIZE + uint32_t(index) * RESULT_STEP_SIZE; }
 

@@ -28,7 +28,7 @@ const char kUpgradeCaption[] = "Report File Upgrade";
 
 // Reads count bytes at offset of an open section, whole or not at all.
 bool ReadOpenAt(HSECTION s, uint32_t offset, void* buffer, uint32_t count) {
-  bool ok = SeekSection(s, int32_t(offset), 0) == offset;
+  bool ok = SeekSectionTo(s, offset) != FALSE;
   auto* p = static_cast<uint8_t*>(buffer);
   for (uint32_t done = 0; ok && done < count;) {
     const uint32_t n = count - done < kPiece ? count - done : kPiece;
@@ -464,7 +464,7 @@ int CRptsFileHandler::AddPageToFile(const void* content, uint32_t size, uint16_t
   HSECTION s = OpenSection(m_FileName, kSlotSection, nullptr);
   if (!s) return restore();
   const uint32_t at = uint32_t(head.pageCount) * MSR_PAGE_RECORD_SIZE;
-  bool ok = SeekSection(s, int32_t(at), 0) == at && WriteSection(s, &r, sizeof r) == sizeof r;
+  bool ok = SeekSectionTo(s, at) && WriteSection(s, &r, sizeof r) == sizeof r;
   // The directory grows by a step of zeroed records at a time (records
   // beyond the page count are never read): a section that keeps its length
   // is rewritten in place, only where it changed, while one that grows is
@@ -551,7 +551,7 @@ int CRptsFileHandler::DeletePage(int32_t index) {
 bool CRptsFileHandler::WriteAt(uint32_t offset, const void* data, uint32_t count) {
   HSECTION s = OpenSection(m_FileName, kSlotSection, nullptr);
   if (!s) return false;
-  const bool ok = SeekSection(s, int32_t(offset), 0) == offset && WritePieces(s, data, count);
+  const bool ok = SeekSectionTo(s, offset) && WritePieces(s, data, count);
   return CloseSection(s) && ok;
 }
 

@@ -14,6 +14,7 @@
 #include "common/work_file.h"
 #include "orvik32/orvik32.h"
 #include "testing/workstation_root.h"
+#include "win/win_faults.h"
 
 namespace {
 
@@ -278,6 +279,49 @@ TEST_F(LogSectionsTest, StarLineSectionsOfTheTripleQuadrupoleLog) {
   EXPECT_EQ(trel.OpenSection(list, 4), 0);
   EXPECT_EQ(trel.OpenSection(nullptr, 0), 0);
   FreeBlock(list);
+  FreeWorkFileStruct(wf);
+}
+
+// A read of the log that fails, wherever it falls (the sections' list, a
+// section's start or a line past the first buffer), fails the export: it
+// never passes for the end of a section.
+TEST_F(LogSectionsTest, TheStarLineLogExportFailsOnAFailedRead) {
+  std::vector<std::string> lines = {"Instrument: TQ-1", "********** Acquisition Method **********"};
+  for (int i = 0; i < 3 * LOG_BUFFER_RECORDS; ++i) lines.push_back("  Transition " + std::to_string(i));
+  lines.push_back("******** Errors");
+  lines.push_back("  none");
+  ASSERT_TRUE(WriteLoggedDataFile("C:\\Data\\trel.kms", 20, lines));
+  STRUCT_WORK_FILE* wf = Open("C:\\Data\\trel.kms");
+  ASSERT_NE(wf, nullptr);
+  struct Lift {
+    ~Lift() { win::faults::PlanReadFailure(0); }
+  } lift;
+  const auto exported = [&](int64_t failAt, std::string* text) {
+    FILE* out = std::tmpfile();
+    if (!out) return -1;
+    win::faults::PlanReadFailure(0, failAt);
+    const BOOL ok = KELT_WriteTrelLogText(out, wf);
+    const long size = std::ftell(out);
+    std::rewind(out);
+    text->assign(size_t(std::max(size, 0L)), '\0');
+    if (std::fread(text->data(), 1, text->size(), out) != text->size()) text->clear();
+    std::fclose(out);
+    return int(ok);
+  };
+  std::string whole;
+  ASSERT_EQ(exported(INT64_MAX, &whole), 1);
+  const int64_t reads = win::faults::CountsSoFar().reads;
+  ASSERT_GE(reads, 4);  // the list's two passes, then the sections' buffers
+  EXPECT_NE(whole.find("Transition " + std::to_string(3 * LOG_BUFFER_RECORDS - 1)), std::string::npos);
+  EXPECT_NE(whole.find("  none"), std::string::npos);
+  for (int64_t n = 1; n <= reads; ++n) {
+    SCOPED_TRACE(n);
+    std::string text;
+    EXPECT_EQ(exported(n, &text), 0);
+  }
+  std::string again;
+  EXPECT_EQ(exported(reads + 1, &again), 1);
+  EXPECT_EQ(again, whole);
   FreeWorkFileStruct(wf);
 }
 

@@ -20,11 +20,12 @@ BOOL CAccessCIDFile::SetEntry(const char* listPath, const uint32_t reference[2])
   if (length == 0 || length > CID_MOST_ENTRY_BYTES) return FALSE;
   HANDLE h = CreateFileA(PathFor(listPath).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (!h || h == INVALID_HANDLE_VALUE) return FALSE;
-  const DWORD size = GetFileSize(h, nullptr);
+  LARGE_INTEGER size{};
   // Up to three bytes before the entry as well: an entry starts the file
   // or follows a blank line.
   const uint32_t from = offset >= 3 ? offset - 3 : 0;
-  bool ok = size != INVALID_FILE_SIZE && offset <= size && length <= size - offset;
+  bool ok = GetFileSizeEx(h, &size) && size.QuadPart >= 0 && offset <= uint64_t(size.QuadPart) &&
+            length <= uint64_t(size.QuadPart) - offset;
   std::string bytes;
   if (ok) {
     bytes.resize(length + (offset - from));

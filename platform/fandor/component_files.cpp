@@ -38,14 +38,14 @@ BOOL Ordinal712(const char* dataPath) {
   if (!h || h == INVALID_HANDLE_VALUE) return FALSE;
   uint8_t head[ELU_HEAD_SIZE] = {};
   DWORD got = 0;
-  const DWORD size = GetFileSize(h, nullptr);
+  LARGE_INTEGER size{};
+  const bool sized = GetFileSizeEx(h, &size) && size.QuadPart >= 0;
   uint32_t n = 0;
   bool ok = ReadFile(h, head, ELU_HEAD_SIZE, &got, nullptr) && got == ELU_HEAD_SIZE &&
             std::memcmp(head, ELU_MAGIC, 4) == 0;
   if (ok) {
     std::memcpy(&n, head + 4, 4);
-    ok = n <= 1000000 && size != INVALID_FILE_SIZE &&
-         uint64_t{size} >= ELU_HEAD_SIZE + uint64_t{n} * ELU_COMPONENT_SIZE;
+    ok = n <= 1000000 && sized && uint64_t(size.QuadPart) >= ELU_HEAD_SIZE + uint64_t{n} * ELU_COMPONENT_SIZE;
   }
   if (!ok) {
     CloseHandle(h);

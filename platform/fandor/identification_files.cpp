@@ -36,7 +36,8 @@ BOOL CAccessFINFile::OpenReadInOrder(const char* path, int32_t* count) {
   if (!h || h == INVALID_HANDLE_VALUE) return FALSE;
   uint8_t head[FIN_HEAD_SIZE] = {};
   DWORD got = 0;
-  const DWORD size = GetFileSize(h, nullptr);
+  LARGE_INTEGER size{};
+  const bool sized = GetFileSizeEx(h, &size) && size.QuadPart >= 0;
   uint32_t n = 0;
   if (!ReadFile(h, head, FIN_HEAD_SIZE, &got, nullptr) || got != FIN_HEAD_SIZE ||
       std::memcmp(head, FIN_MAGIC, 4) != 0) {
@@ -45,8 +46,7 @@ BOOL CAccessFINFile::OpenReadInOrder(const char* path, int32_t* count) {
   }
   std::memcpy(&n, head + 4, 4);
   // The records must all be there.
-  if (n > 1000000 || size == INVALID_FILE_SIZE ||
-      uint64_t{size} < FIN_HEAD_SIZE + uint64_t{n} * FIN_IDENTIFIED_SIZE) {
+  if (n > 1000000 || !sized || uint64_t(size.QuadPart) < FIN_HEAD_SIZE + uint64_t{n} * FIN_IDENTIFIED_SIZE) {
     CloseHandle(h);
     return FALSE;
   }

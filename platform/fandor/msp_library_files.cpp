@@ -48,11 +48,12 @@ BOOL CAccessMSPFile::Open(const char* path) {
   if (!path) return FALSE;
   HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (!h || h == INVALID_HANDLE_VALUE) return FALSE;
-  const DWORD size = GetFileSize(h, nullptr);
+  LARGE_INTEGER size{};
+  const bool sized = GetFileSizeEx(h, &size) && size.QuadPart >= 0;
   CloseHandle(h);
-  if (size == INVALID_FILE_SIZE) return FALSE;
+  if (!sized) return FALSE;
   path_ = path;
-  size_ = size;
+  size_ = uint64_t(size.QuadPart);
   open_ = true;
   return TRUE;
 }

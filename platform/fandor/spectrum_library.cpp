@@ -496,8 +496,9 @@ FANDOR_API STRUCT_NIST_SPT* GetLibraryEntrySpectrum(void* library, int32_t entry
   HANDLE h = CreateFileA(lib.path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE || !h) return nullptr;
   // The last entry runs to the end of the file: no room is made past it.
-  const DWORD fileSize = GetFileSize(h, nullptr);
-  if (fileSize != INVALID_FILE_SIZE) length = fileSize > from ? std::min(length, fileSize - from) : 0;
+  LARGE_INTEGER fileSize{};
+  if (GetFileSizeEx(h, &fileSize) && fileSize.QuadPart >= 0)
+    length = uint64_t(fileSize.QuadPart) > from ? uint32_t(std::min<uint64_t>(length, uint64_t(fileSize.QuadPart) - from)) : 0;
   std::string text(length, '\0');
   OVERLAPPED at{};
   at.Offset = from;

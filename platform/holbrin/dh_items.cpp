@@ -67,7 +67,7 @@ HOLBRIN_API BOOL ReadDHItem(HSECTION section, int16_t index, void* items, int16_
   int32_t n = ItemCount(section);
   if (n < 0 || !items || index < 0 || count < 1 || int32_t(index) + count > n) return FALSE;
   uint32_t at = uint32_t(index) * kItem, bytes = uint32_t(count) * kItem;
-  return SeekSection(section, int32_t(at), 0) == at && ReadSection(section, items, bytes) == bytes;
+  return SeekSectionTo(section, at) && ReadSection(section, items, bytes) == bytes;
 }
 
 HOLBRIN_API BOOL WriteDHItem(HSECTION section, int16_t index, const void* items, int16_t count) {
@@ -75,7 +75,7 @@ HOLBRIN_API BOOL WriteDHItem(HSECTION section, int16_t index, const void* items,
   if (n < 0 || !items || index < 0 || count < 1 || index > n || int32_t(index) + count > 32767)
     return FALSE;
   uint32_t at = uint32_t(index) * kItem, bytes = uint32_t(count) * kItem;
-  return SeekSection(section, int32_t(at), 0) == at && WriteSection(section, items, bytes) == bytes;
+  return SeekSectionTo(section, at) && WriteSection(section, items, bytes) == bytes;
 }
 
 HOLBRIN_API BOOL SortDHItems(HSECTION section, int32_t* changed) {

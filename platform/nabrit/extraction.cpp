@@ -24,6 +24,7 @@ const char* const kTexts[] = {
     "Extraction: the extract file could not be written.",
     "Extraction: no scans lie in the time range.",
     "Extraction: none of the scan function channels exist in the time range.",
+    "Extraction: the data file's scans could not be read.",
 };
 
 int32_t Fail(int32_t code, char* text) {
@@ -147,7 +148,8 @@ int32_t Copy(const char* source, const char* target, Extract x, char* text) {
   while (start <= info->lastScan && start >= info->firstScan && GetMSScanIndexTime(in, start) < x.from) ++start;
   for (uint32_t s = start; s <= info->lastScan && s >= info->firstScan; ++s) {
     Scan scan{};
-    if (ReadMSScan(in, s, &scan.record, buffer.data()) != 0) continue;
+    // The index holds the scan: failing to read it is no gap in the data.
+    if (ReadMSScan(in, s, &scan.record, buffer.data()) != 0) return Fail(NABRIT_ERROR_READ, text);
     const double t = scan.record.header.time;
     if (t < x.from) continue;
     if (t > x.to) break;

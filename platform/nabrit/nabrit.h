@@ -23,6 +23,7 @@
 #define NABRIT_ERROR_TARGET 3       // the target could not be written
 #define NABRIT_ERROR_NO_SCANS 4     // no scan lies in the range
 #define NABRIT_ERROR_CHANNELS 5     // none of the listed channels exist in the range
+#define NABRIT_ERROR_READ 6         // a scan of the range could not be read
 
 // The compound's extract: the scans of sourceFile (dataFile when 0) from
 // windowStart to windowEnd (minutes), widened to the noise window (two

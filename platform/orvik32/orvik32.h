@@ -116,6 +116,9 @@ ORVIK_API uint32_t GetSectionSize(HSECTION handle);
 // past the end is allowed: reading there moves nothing, writing there
 // fills the gap with zeros.
 ORVIK_API uint32_t SeekSection(HSECTION handle, int32_t offset, int32_t origin);
+// Moves to a position from the section's start, past 2 GiB as well; TRUE
+// when the handle is there. Every absolute seek goes through it.
+ORVIK_API BOOL SeekSectionTo(HSECTION handle, uint64_t position);
 ORVIK_API uint32_t ReadSection(HSECTION handle, void* buffer, uint32_t count);
 ORVIK_API uint32_t WriteSection(HSECTION handle, const void* buffer, uint32_t count);
 ORVIK_API BOOL DeleteSection(const char* path, const char* name);

@@ -359,6 +359,17 @@ uint32_t SeekSection(HSECTION handle, int32_t offset, int32_t origin) {
   return h ? h->Seek(offset, origin) : 0xFFFFFFFFu;
 }
 
+BOOL SeekSectionTo(HSECTION handle, uint64_t position) {
+  // The handle's seek takes a signed 32-bit distance: a position past it
+  // is reached in two steps.
+  if (position >= 0xFFFFFFFFu) return FALSE;
+  if (position <= uint64_t{INT32_MAX}) return SeekSection(handle, int32_t(position), 0) == position ? TRUE : FALSE;
+  return SeekSection(handle, INT32_MAX, 0) == uint32_t{INT32_MAX} &&
+                 SeekSection(handle, int32_t(position - INT32_MAX), 1) == position
+             ? TRUE
+             : FALSE;
+}
+
 uint32_t ReadSection(HSECTION handle, void* buffer, uint32_t count) {
   auto h = FindHandle<SectionBase>(handle);
   return h ? h->Read(buffer, count) : 0;

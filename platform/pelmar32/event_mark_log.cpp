@@ -67,7 +67,7 @@ PELMAR_API BOOL ReadEventMarkLogStep(HSECTION log, int32_t first, void* buffer, 
   if (!buffer || total < 0 || first < 0 || count <= 0 || first > total || count > total - first) return FALSE;
   const uint32_t bytes = static_cast<uint32_t>(count) * sizeof(EVENT_MARK_LOG_STEP);
   const uint32_t at = kHeadSize + static_cast<uint32_t>(first) * sizeof(EVENT_MARK_LOG_STEP);
-  if (SeekSection(log, static_cast<int32_t>(at), 0) != at) return FALSE;
+  if (!SeekSectionTo(log, at)) return FALSE;
   return ReadSection(log, buffer, bytes) == bytes ? TRUE : FALSE;
 }
 

@@ -15,6 +15,7 @@
 #include "quorna/ms_keep.h"
 #include "quorna/ms_reading.h"
 #include "quorna/quorna.h"
+#include "win/win_faults.h"
 
 namespace quorna {
 namespace {
@@ -94,15 +95,8 @@ class SectionSource : public ByteSource {
   uint64_t Size() const override { return size_ == 0xFFFFFFFFu ? 0 : size_; }
   void* StoreHandle() const override { return s_; }
   bool Read(uint64_t offset, void* out, size_t length) override {
-    if (offset > Size() || length > Size() - offset) return false;
-    // Positions are 32-bit; seeks take a signed distance.
-    if (offset > uint64_t{INT32_MAX}) {
-      if (SeekSection(s_, INT32_MAX, 0) != uint32_t{INT32_MAX} ||
-          SeekSection(s_, static_cast<int32_t>(offset - INT32_MAX), 1) != offset)
-        return false;
-    } else if (SeekSection(s_, static_cast<int32_t>(offset), 0) != offset) {
-      return false;
-    }
+    if (offset > Size() || length > Size() - offset || !win::faults::ReadAllowed(offset, length)) return false;
+    if (!SeekSectionTo(s_, offset)) return false;
     auto* p = static_cast<uint8_t*>(out);
     for (size_t done = 0; done < length;) {
       const uint32_t want = static_cast<uint32_t>(std::min<size_t>(length - done, 1u << 30));

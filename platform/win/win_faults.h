@@ -11,6 +11,11 @@
 //                              on a full disk; the writes after it succeed
 //                              (a volume that another program fills and
 //                              frees again)
+//   KELT_READ_FAIL_PAST_BYTE=N a read of stored data that reaches past
+//                              byte N of what it reads fails, as on a
+//                              damaged disk
+//   KELT_READ_FAIL_AT_READ=N   the Nth read of stored data and every later
+//                              one fails
 //   KELT_FILE_CALL_COUNTS=P    at exit, "<file calls> <writes>" is written
 //                              to the Linux file P (to size a loop)
 #include <cstddef>
@@ -23,6 +28,7 @@ namespace win::faults {
 struct Counts {
   int64_t fileCalls = 0;
   int64_t writes = 0;
+  int64_t reads = 0;  // counted while a read failure is planned
 };
 WIN_CLASS Counts CountsSoFar();
 // The same plan set from code (0 lifts it); the counts start again.
@@ -39,5 +45,15 @@ WIN_CLASS bool WriteAllowed();
 // many of its bytes get to the disk; fewer than asked for, and the write
 // fails as on a full disk after storing them.
 WIN_CLASS size_t WritableBytes(size_t size);
+
+// Reads of stored data fail: each that reaches past pastByte of what it
+// reads, and the failAtRead-th read and every later one (0 lifts each);
+// the reads are counted again from 0.
+WIN_CLASS void PlanReadFailure(uint64_t pastByte, int64_t failAtRead = 0);
+// For the readers of files and stored sections: whether a read failure is
+// planned at all, and (counting one read) false when the read of length
+// bytes at offset is to fail.
+WIN_CLASS bool ReadFailurePlanned();
+WIN_CLASS bool ReadAllowed(uint64_t offset, uint64_t length);
 
 }  // namespace win::faults

@@ -8,8 +8,10 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <map>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,7 @@
 #include "spectra/pp_noise.h"
 #include "spectra/rms_noise.h"
 #include "win/win_crt.h"
+#include "win/win_faults.h"
 #include "win/win_kernel.h"
 #include "win/win_profile.h"
 #include "win/win_user.h"
@@ -765,6 +768,37 @@ TEST_F(QuantitationRunTest, ARunThatStopsKeepsTheEarlierResults) {
   ASSERT_TRUE(DeleteSection(kRunSample, name));
   EXPECT_FALSE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
   EXPECT_EQ(Bytes(RESULTS_SECTION, kRunSample), before);
+  EXPECT_EQ(TempFiles(), 0u);
+}
+
+// A run whose scans cannot be read fails and says why: no compound is
+// stored as missing, and the data file and the method keep every byte.
+TEST_F(QuantitationRunTest, ScansThatCannotBeReadFailTheRunAndStoreNothing) {
+  ASSERT_TRUE(WriteMethod());
+  ASSERT_TRUE(WriteSample());
+  ASSERT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
+  constexpr uint64_t kFirstBlock = 256 * 1024;  // the header and index, read at open
+  ASSERT_GT(Bytes("MSData", kRunSample).size(), 2 * kFirstBlock);
+  const auto fileBytes = [](const char* path) {
+    std::ifstream in(win::paths::ToHost(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string sample = fileBytes(kRunSample), method = fileBytes(kRunMethod);
+  ASSERT_FALSE(sample.empty());
+  messages_ = {};
+  {
+    struct Lift {
+      ~Lift() { win::faults::PlanReadFailure(0); }
+    } lift;
+    win::faults::PlanReadFailure(kFirstBlock);
+    EXPECT_FALSE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
+  }
+  EXPECT_TRUE(Said(std::string("The data file ") + kRunSample + " cannot be read - Processing aborted."));
+  EXPECT_TRUE(std::any_of(messages_.texts.begin(), messages_.texts.end(), [](const std::string& t) {
+    return t.find("Extraction: the data file's scans could not be read.") != std::string::npos;
+  }));
+  EXPECT_TRUE(fileBytes(kRunSample) == sample);  // byte for byte
+  EXPECT_TRUE(fileBytes(kRunMethod) == method);
   EXPECT_EQ(TempFiles(), 0u);
 }
 

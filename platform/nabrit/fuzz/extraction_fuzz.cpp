@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char text[NABRIT_TEXT_SIZE] = {};
   const int32_t code =
       ExtractCompoundData(kData, nullptr, kMini, from, to, nullptr, nullptr, nullptr, 0, 0, 0, "1", text);
-  fuzz::Check(code >= NABRIT_OK && code <= NABRIT_ERROR_CHANNELS, "an unlisted extraction code");
+  fuzz::Check(code >= NABRIT_OK && code <= NABRIT_ERROR_READ, "an unlisted extraction code");
   if (code != NABRIT_OK) fuzz::Check(std::strlen(text) > 0, "a failure without its text");
   if (code == NABRIT_OK) CheckExtract(from, to);
   // Reading the range in place is offered only where the extract succeeds.
@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   win::facts::RemoveFile(kMini);
   const int32_t range = ExtractDataRange(kData, nullptr, kMini, 0, 0, 1, text);
-  fuzz::Check(range >= NABRIT_OK && range <= NABRIT_ERROR_CHANNELS, "an unlisted extraction code");
+  fuzz::Check(range >= NABRIT_OK && range <= NABRIT_ERROR_READ, "an unlisted extraction code");
   if (range == NABRIT_OK) CheckExtract(1.0, 0.0);
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "orvik32/orvik32.h"
 #include "quorna/quorna.h"
 #include "testing/workstation_root.h"
+#include "win/win_faults.h"
 #include "win/win_kernel.h"
 
 namespace {
@@ -253,6 +254,33 @@ TEST_F(ExtractionTest, FailuresGiveACodeAndItsText) {
   EXPECT_TRUE(GetExtractionErrorText(99, text));
   EXPECT_STREQ(text, "Extraction error 99.");
   EXPECT_FALSE(GetExtractionErrorText(1, nullptr));
+}
+
+// A scan the index holds that cannot be read fails the extract as a read
+// error, never as a range without scans or an extract without it, and
+// writes nothing.
+TEST_F(ExtractionTest, AnUnreadableScanIsAReadErrorAndWritesNothing) {
+  constexpr uint64_t kFirstBlock = 256 * 1024;  // the header and index, read at open
+  ASSERT_GT(SectionBytes(data_, "MSData").size(), 2 * kFirstBlock);
+  const msfix::CompoundTruth& c = truth_.compounds.back();
+  struct Lift {
+    ~Lift() { win::faults::PlanReadFailure(0); }
+  } lift;
+  win::faults::PlanReadFailure(kFirstBlock);
+  DH_CHAN_LIST merged{};
+  for (const auto& [from, to] : {std::pair{c.retentionTime - 0.3, c.retentionTime + 0.3}, std::pair{0.0, 1440.0}}) {
+    SCOPED_TRACE(from);
+    char text[NABRIT_TEXT_SIZE] = {};
+    EXPECT_EQ(ExtractCompoundData(data_, nullptr, mini_, from, to, nullptr, &merged, nullptr, 0, 0, 0, "1", text),
+              NABRIT_ERROR_READ);
+    EXPECT_STREQ(text, "Extraction: the data file's scans could not be read.");
+    EXPECT_FALSE(SectionExists(mini_, "MSData"));
+  }
+  win::faults::PlanReadFailure(0);
+  char text[NABRIT_TEXT_SIZE] = {};
+  EXPECT_EQ(ExtractCompoundData(data_, nullptr, mini_, c.retentionTime - 0.3, c.retentionTime + 0.3, nullptr, &merged,
+                                nullptr, 0, 0, 0, "1", text),
+            NABRIT_OK);
 }
 
 TEST_F(ExtractionTest, WholeFilesBecomeSections) {

@@ -144,6 +144,33 @@ TEST_F(SectionStoreTest, SectionsRoundTripWithPositionAndShortReads) {
   EXPECT_EQ(GetSection(file_, "MSRHeader"), data);
 }
 
+// An absolute seek takes a 64-bit position: past 2 GiB it lands there (a
+// read there moves nothing), and only past the largest section is it refused.
+TEST_F(SectionStoreTest, AbsoluteSeeksReachPast2GiB) {
+  ASSERT_TRUE(PutSection(file_, "Raw", std::string(100, 'r')));
+  HSECTION s = OpenSectionReadOnly(file_.c_str(), "Raw", nullptr);
+  ASSERT_NE(s, nullptr);
+  const struct {
+    uint64_t position;
+    bool there;
+  } cases[] = {{0, true},          {99, true},           {0x7FFFFFFFull, true}, {0x80000000ull, true},
+               {3ull << 30, true}, {0xFFFFFFFEull, true}, {0xFFFFFFFFull, false}, {1ull << 32, false},
+               {~0ull, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.position);
+    EXPECT_EQ(SeekSectionTo(s, c.position) != FALSE, c.there);
+    if (c.there) {
+      EXPECT_EQ(SeekSection(s, 0, 1), uint32_t(c.position));
+    }
+  }
+  ASSERT_TRUE(SeekSectionTo(s, 3ull << 30));
+  char b[4];
+  EXPECT_EQ(ReadSection(s, b, 4), 0u);
+  ASSERT_TRUE(SeekSectionTo(s, 98));
+  EXPECT_EQ(ReadSection(s, b, 4), 2u);
+  EXPECT_TRUE(CloseSection(s));
+}
+
 TEST_F(SectionStoreTest, WritesBecomeVisibleWholeAtClose) {
   ASSERT_TRUE(PutSection(file_, "Page", "old content"));
   HSECTION w = CreateSection(file_.c_str(), "Page", nullptr);

@@ -17,6 +17,8 @@ namespace {
 
 std::atomic<int64_t> g_calls{0}, g_writes{0};
 std::atomic<int64_t> g_killAt{0}, g_fullAt{0}, g_fullOnceAt{0};
+std::atomic<uint64_t> g_readPast{0};
+std::atomic<int64_t> g_reads{0}, g_readFailAt{0};
 std::once_flag g_once;
 std::string g_countsPath;
 
@@ -41,6 +43,8 @@ void ReadPlan() {
     if (const int64_t k = EnvNumber("KELT_KILL_AT_FILE_CALL")) g_killAt = k;
     if (const int64_t w = EnvNumber("KELT_DISK_FULL_AT_WRITE")) g_fullAt = w;
     if (const int64_t w = EnvNumber("KELT_DISK_FULL_ONCE_AT_WRITE")) g_fullOnceAt = w;
+    if (const int64_t r = EnvNumber("KELT_READ_FAIL_PAST_BYTE")) g_readPast = uint64_t(r);
+    if (const int64_t r = EnvNumber("KELT_READ_FAIL_AT_READ")) g_readFailAt = r;
     if (const char* p = std::getenv("KELT_FILE_CALL_COUNTS"); p && *p) {
       g_countsPath = p;
       std::atexit(WriteCounts);
@@ -50,7 +54,7 @@ void ReadPlan() {
 
 }  // namespace
 
-Counts CountsSoFar() { return Counts{g_calls.load(), g_writes.load()}; }
+Counts CountsSoFar() { return Counts{g_calls.load(), g_writes.load(), g_reads.load()}; }
 
 void Plan(int64_t killAtFileCall, int64_t diskFullAtWrite) {
   ReadPlan();
@@ -91,6 +95,27 @@ size_t WritableBytes(size_t size) {
 bool WriteAllowed() {
   // A writer that stores nothing short takes a cut write as a failed one.
   return WritableBytes(1) == 1;
+}
+
+void PlanReadFailure(uint64_t pastByte, int64_t failAtRead) {
+  ReadPlan();
+  g_readPast = pastByte;
+  g_readFailAt = failAtRead > 0 ? failAtRead : 0;
+  g_reads = 0;
+}
+
+bool ReadFailurePlanned() {
+  ReadPlan();
+  return g_readPast.load() != 0 || g_readFailAt.load() != 0;
+}
+
+bool ReadAllowed(uint64_t offset, uint64_t length) {
+  if (!ReadFailurePlanned()) return true;
+  const int64_t n = ++g_reads;
+  const int64_t at = g_readFailAt.load();
+  if (at != 0 && n >= at) return false;
+  const uint64_t past = g_readPast.load();
+  return past == 0 || (offset < past && length <= past - offset);
 }
 
 }  // namespace win::faults

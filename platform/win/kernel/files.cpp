@@ -113,6 +113,10 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPP
     off_t at = static_cast<off_t>((static_cast<uint64_t>(overlapped->OffsetHigh) << 32) | overlapped->Offset);
     if (lseek(f->fd(), at, SEEK_SET) < 0) return host::Fail(ERROR_INVALID_PARAMETER);
   }
+  if (win::faults::ReadFailurePlanned()) {
+    const off_t at = lseek(f->fd(), 0, SEEK_CUR);
+    if (at < 0 || !win::faults::ReadAllowed(uint64_t(at), toRead)) return host::Fail(ERROR_READ_FAULT);
+  }
   DWORD done = 0;
   auto* p = static_cast<char*>(buffer);
   while (done < toRead) {
