@@ -723,10 +723,7 @@ TEST_F(HostCommandLineTest, AMissingInternalStandardReportsItsAnalytesRaw) {
 // The host's sample run with every ion clipped at 10,000 counts: a clipped
 // peak without noise on a zero baseline is one peak, its response the area
 // of its quantitation ion's trace (counts x seconds).
-// Disabled: the host still splits both clipped peaks (responses 42,521 and
-// 72,112 against 109,435 and 164,064) although the integrator alone keeps
-// such a trace whole.
-TEST_F(HostCommandLineTest, DISABLED_AClippedSamplePeakIsMeasuredWhole) {
+TEST_F(HostCommandLineTest, AClippedSamplePeakIsMeasuredWhole) {
   const Outcome method = RunHost({"make-sample", "C:\\Workstation\\clipped.mth", "method", "1"});
   ASSERT_EQ(method.code, 0) << method.err;
   // The run make-sample writes for seed 1, clipped.
