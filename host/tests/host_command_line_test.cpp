@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/msfixtures.h"
 #include "holbrin/holbrin.h"
 #include "host/picture_checks.h"
 #include "win/win_gdi.h"
@@ -716,6 +718,72 @@ TEST_F(HostCommandLineTest, AMissingInternalStandardReportsItsAnalytesRaw) {
         << name;
   }
   EXPECT_GE(analytes, 5u) << r.out;
+}
+
+// The host's sample run with every ion clipped at 10,000 counts: a clipped
+// peak without noise on a zero baseline is one peak, its response the area
+// of its quantitation ion's trace (counts x seconds).
+TEST_F(HostCommandLineTest, AClippedSamplePeakIsMeasuredWhole) {
+  const Outcome method = RunHost({"make-sample", "C:\\Workstation\\clipped.mth", "method", "1"});
+  ASSERT_EQ(method.code, 0) << method.err;
+  // The run make-sample writes for seed 1, clipped.
+  msfix::RunPlan plan;
+  plan.seed = 1;
+  plan.segments = {{1.0, 1, "Solvent delay"}, {2.0, 2, "Main"}, {1.0, 1, "Bake out"}};
+  plan.saturation = 10000;
+  ASSERT_TRUE(msfix::WriteMsDataFile("C:\\Workstation\\clipped.kms", plan, nullptr));
+  msfix::RunTruth truth;
+  std::vector<msfix::ScanData> scans;
+  ASSERT_TRUE(msfix::MakeRun(plan, &truth, &scans));
+  const Outcome q = RunHost({"quantitate", "C:\\Workstation\\clipped.kms", "C:\\Workstation\\clipped.mth"});
+  ASSERT_EQ(q.code, 0) << q.out << q.err;
+  for (const char* name : {"Compound 1", "Compound 8"}) {
+    SCOPED_TRACE(name);
+    // The quantitation ion as the method states it.
+    const size_t said = method.out.find("  " + std::string(name) + "   rt ");
+    ASSERT_NE(said, std::string::npos) << method.out;
+    const double ion = std::stod(method.out.substr(method.out.find("quant", said) + 5));
+    const msfix::CompoundTruth* c = nullptr;
+    for (const msfix::CompoundTruth& t : truth.compounds)
+      if (t.name == name) c = &t;
+    ASSERT_NE(c, nullptr);
+    auto countsAt = [&](const msfix::ScanData& sc) {
+      double counts = 0;
+      for (auto& [m, v] : sc.peaks)
+        if (std::fabs(m - ion) <= 0.5) counts += v;
+      return counts;
+    };
+    auto across = [&](const msfix::ScanData& sc) {
+      return sc.time >= c->retentionTime - 5 * c->sigma && sc.time <= c->retentionTime + 5 * c->sigma + 8 * c->tau;
+    };
+    // The trace is the scan function's that holds the ion at the apex.
+    int function = -1;
+    double top = -1;
+    for (const msfix::ScanData& sc : scans)
+      if (across(sc) && countsAt(sc) > top) top = countsAt(sc), function = sc.function;
+    // Trapezoids over the ion's trace across the peak.
+    double area = 0, lastTime = 0, lastCounts = 0;
+    bool first = true;
+    int clipped = 0;
+    for (const msfix::ScanData& sc : scans) {
+      if (!across(sc) || sc.function != function) continue;
+      const double counts = countsAt(sc);
+      clipped += counts >= plan.saturation;
+      if (!first) area += 0.5 * (counts + lastCounts) * (sc.time - lastTime) * 60.0;
+      first = false;
+      lastTime = sc.time, lastCounts = counts;
+    }
+    ASSERT_GE(clipped, 3) << "the peak is not clipped";
+    // Its row: name, result, time, response, amount, units, flags.
+    const size_t row = q.out.find("\n  " + std::string(name) + "  ");
+    ASSERT_NE(row, std::string::npos) << q.out;
+    const std::string line = q.out.substr(row + 1, q.out.find('\n', row + 1) - row - 1);
+    ASSERT_GT(line.size(), 58u) << line;
+    const double response = std::stod(line.substr(46, 12));
+    const std::string flags = line.size() > 77 ? line.substr(77) : "";
+    EXPECT_NEAR(response, area, 0.02 * area) << line << "\n" << clipped << " clipped scans";
+    EXPECT_EQ(flags.find('C'), std::string::npos) << line;
+  }
 }
 
 }  // namespace

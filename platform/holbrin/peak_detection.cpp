@@ -176,6 +176,7 @@ class Detector {
     const std::vector<double> kin = p_.inputKernel.size() % 2 == 1 ? p_.inputKernel : std::vector<double>{1.0};
     const double kinNorm = std::max(1e-12, Norm(kin));
     if (kin.size() > 1 && p_.unfiltered && int(p_.unfiltered->size()) == n_) {
+      signal_ = p_.unfiltered;
       sigma_ = NoiseOf(*p_.unfiltered, 1) * kinNorm;
     } else {
       sigma_ = NoiseOf(y_, std::clamp(int(kin.size()), 1, std::max(1, (n_ - 1) / 6)));
@@ -328,16 +329,21 @@ class Detector {
     for (int k = std::max(peak.apex, v - 2); k <= std::min(to, v + 2); ++k) low = std::min(low, r_[size_t(k)]);
     if (!(top - low > 2 * sigma_)) return false;
     // The signal itself must dip: a smoothing of any kind rings beside the
-    // sharp edges of a top clipped flat although the signal never rises.
-    // The least it must fall and rise by is twice the noise (at least a
-    // count on a trace without noise, whose values are whole counts).
-    double bottom = y_[size_t(v)];
-    for (int k = std::max(peak.apex, v - 2); k <= std::min(to, v + 2); ++k) bottom = std::min(bottom, y_[size_t(k)]);
-    double before = bottom, after = bottom;
-    for (int k = peak.start; k <= v; ++k) before = std::max(before, y_[size_t(k)]);
-    for (int k = v; k <= to; ++k) after = std::max(after, y_[size_t(k)]);
+    // sharp edges of a top clipped flat although the signal never rises,
+    // the method's smoothing too, so values smoothed before must dip both
+    // as they are and as they were before it. The least it must fall and
+    // rise by is twice the noise (at least a count on a trace without
+    // noise, whose values are whole counts).
     const double least = std::max(2 * sigma_, 1.0);
-    return before - bottom > least && after - bottom > least;
+    auto dips = [&](const std::vector<double>& y) {
+      double bottom = y[size_t(v)];
+      for (int k = std::max(peak.apex, v - 2); k <= std::min(to, v + 2); ++k) bottom = std::min(bottom, y[size_t(k)]);
+      double before = bottom, after = bottom;
+      for (int k = peak.start; k <= v; ++k) before = std::max(before, y[size_t(k)]);
+      for (int k = v; k <= to; ++k) after = std::max(after, y[size_t(k)]);
+      return before - bottom > least && after - bottom > least;
+    };
+    return dips(y_) && (!signal_ || dips(*signal_));
   }
 
   // Where the signal would lie at i on the line that left the peak's start
@@ -1005,6 +1011,8 @@ class Detector {
 
   const std::vector<double>& t_;
   const std::vector<double>& y_;
+  // The values before the method's smoothing, when they came with y_.
+  const std::vector<double>* signal_ = nullptr;
   DetectionParams p_;
   int n_;
   std::vector<TimeEvent> events_;
