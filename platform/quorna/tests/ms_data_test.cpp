@@ -913,7 +913,8 @@ TEST_F(MsDataTest, TracesByTimeHoldTheScansEveryScanWalkedFinds) {
         // stopped inside its last cycle: that cycle makes no point of a
         // cycle.
         std::vector<std::pair<double, int64_t>> want;
-        auto inWindow = [&](uint32_t s) { return times[s - 1] >= from && times[s - 1] <= to; };
+        const double lo = from, hi = to;  // a lambda takes no structured binding
+        auto inWindow = [&](uint32_t s) { return times[s - 1] >= lo && times[s - 1] <= hi; };
         for (uint32_t c = 1; c <= n; c += 2) {
           if (std::string(text) != "All" && c + 1 > n) continue;
           int have = 0;  // 1: the cycle's point lies in the window, 2: outside
