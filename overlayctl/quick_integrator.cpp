@@ -349,8 +349,10 @@ void CQuickIntegrator::FinishPeak(STRUCT_QUICK_INT_PEAK* pk, const QUICK_INT_RUN
                                            (base.endTime - base.startTime)
                    : base.startValue;
       };
-      pk->startTime = std::clamp(pk->startTime, base.startTime, base.endTime);
-      pk->endTime = std::clamp(pk->endTime, base.startTime, base.endTime);
+      // By value: the records are packed.
+      const double from = base.startTime, to = base.endTime;
+      pk->startTime = std::clamp(double{pk->startTime}, from, to);
+      pk->endTime = std::clamp(double{pk->endTime}, from, to);
       pk->startValue = line(pk->startTime);
       pk->endValue = line(pk->endTime);
     }

@@ -865,7 +865,7 @@ class QuickIntegrationShapes : public KeltRootTest {
     const double v1 = p.baseAfterFound ? p.baseAfterValue : p.endValue;
     poly.push_back({t0, v0});
     for (int32_t i = p.firstPoint; i >= 0 && i <= p.lastPoint; ++i)
-      poly.push_back({NePointAt(tr->points, uint32_t(i))->time, NePointValue(tr->points, uint32_t(i)) * factor});
+      poly.push_back({+NePointAt(tr->points, uint32_t(i))->time, NePointValue(tr->points, uint32_t(i)) * factor});
     poly.push_back({t1, v1});
     double area = 0;
     for (size_t k = 1; k < poly.size(); ++k)

@@ -554,11 +554,11 @@ TEST_F(PlotLinesTest, APointThatIsNotANumberIsAGap) {
       tr.values[k.at] = k.bad;
       FillSyntheticSlot(o_.get(), 0, tr, 0, 1000);
       OPLOT_SetOverlayData(o_.get(), 0.0, 0.0);
-      EXPECT_EQ(o_->tail.minInView[0], k.at == 0 ? 110.0 : 100.0);
-      EXPECT_EQ(o_->tail.maxInView[0], 900.0);
+      EXPECT_EQ(+o_->tail.minInView[0], k.at == 0 ? 110.0 : 100.0);
+      EXPECT_EQ(+o_->tail.maxInView[0], 900.0);
       OPLOT_SetOverlayData(o_.get(), 1.5, 9.5);  // a window: the first point is the last before it
-      EXPECT_EQ(o_->tail.maxInView[0], 900.0);
-      EXPECT_TRUE(std::isfinite(o_->tail.minInView[0]));
+      EXPECT_EQ(+o_->tail.maxInView[0], 900.0);
+      EXPECT_TRUE(std::isfinite(+o_->tail.minInView[0]));
       OPLOT_SetOverlayData(o_.get(), 0.0, 0.0);
       o_->tail.scales.plotLow[0] = o_->tail.scales.commonLow = 0;
       o_->tail.scales.plotHigh[0] = o_->tail.scales.commonHigh = 1000;

@@ -123,8 +123,9 @@ TEST_F(OlderResultsTest, EntryNumbersReadAsTheWorkstationCountsThem) {
     // Through the display library's readers: the hit's spectrum and the step.
     STRUCT_SPT_PLUS* spt = TIC_ReadSpectrum(kData, 0, 0);
     ASSERT_NE(spt, nullptr);
-    ASSERT_NE(spt->ticSpt, nullptr);
-    EXPECT_EQ(+spt->ticSpt->entryNumber, 3);
+    const STRUCT_TIC_SPT* tic = spt->ticSpt;  // a copy: the record is packed
+    ASSERT_NE(tic, nullptr);
+    EXPECT_EQ(+tic->entryNumber, 3);
     PlusSpt_Free(spt);
     std::vector<uint8_t> record(RESULT_STEP_SIZE);
     ASSERT_TRUE(RPTS_ReadResultStep(kData, 0, record.data()));

@@ -5,6 +5,7 @@
 // a setting that is not usable counts as not set.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -126,28 +127,34 @@ class UnusableNumbersTest : public EngineTest {
 void ExpectOnlyNumbersStored(const Outcome& o) {
   for (const STRUCT_RESULT_STEP& s : o.steps) {
     SCOPED_TRACE(StepName(s));
-    EXPECT_TRUE(std::isfinite(s.amount));
-    EXPECT_TRUE(std::isfinite(s.relativeRetentionTime));
-    EXPECT_TRUE(std::isfinite(s.expectedRelativeTime));
+    EXPECT_TRUE(std::isfinite(+s.amount));
+    EXPECT_TRUE(std::isfinite(+s.relativeRetentionTime));
+    EXPECT_TRUE(std::isfinite(+s.expectedRelativeTime));
   }
   for (const STRUCT_DH_COMPOUND& c : o.compounds) {
-    for (float v : c.coefficients) EXPECT_TRUE(std::isfinite(v)) << c.name;
-    for (const DH_CALIBRATION_LEVEL& l : c.levels)
+    // Copies: the records are packed.
+    float coefficients[4];
+    std::memcpy(coefficients, c.coefficients, sizeof coefficients);
+    for (float v : coefficients) EXPECT_TRUE(std::isfinite(v)) << c.name;
+    for (size_t k = 0; k < sizeof c.levels / sizeof c.levels[0]; ++k) {
+      DH_CALIBRATION_LEVEL l;
+      std::memcpy(&l, reinterpret_cast<const char*>(c.levels) + k * sizeof l, sizeof l);
       for (int i = 0; i < std::clamp<int>(l.count, 0, 10); ++i) EXPECT_TRUE(std::isfinite(l.responses[i])) << c.name;
+    }
   }
 }
 
 // The amount of a found compound that could not be computed.
 void ExpectNotComputed(const STRUCT_RESULT_STEP* s) {
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->amount, -1.0f);
+  EXPECT_EQ(+s->amount, -1.0f);
   EXPECT_NE(s->resultFlags & PF_RAW, 0u);
   EXPECT_NE(std::string(s->flagText).find('D'), std::string::npos) << s->flagText;
 }
 
 void ExpectComputed(const STRUCT_RESULT_STEP* s) {
   ASSERT_NE(s, nullptr);
-  EXPECT_GT(s->amount, 0.0f);
+  EXPECT_GT(+s->amount, 0.0f);
   EXPECT_EQ(s->resultFlags & PF_RAW, 0u);
 }
 
@@ -187,7 +194,7 @@ TEST_F(UnusableNumbersTest, NothingThatIsNotANumberIsStoredOrPassed) {
        [](const Outcome& o, const msfix::DHTruth& m) {
          const STRUCT_RESULT_STEP* s = o.Step(m.compounds[2].name);
          ASSERT_NE(s, nullptr);
-         EXPECT_GE(s->amount, 0.0f);
+         EXPECT_GE(+s->amount, 0.0f);
        }},
       {"stored slope denormal", nullptr,
        [](int i, STRUCT_DH_COMPOUND& c) {
@@ -207,7 +214,7 @@ TEST_F(UnusableNumbersTest, NothingThatIsNotANumberIsStoredOrPassed) {
                                              [&](const msfix::DHCompoundTruth& c) { return c.name == StepName(s); });
            if (compound) continue;
            ++unknowns;
-           EXPECT_EQ(s.amount, -1.0f) << StepName(s);
+           EXPECT_EQ(+s.amount, -1.0f) << StepName(s);
            EXPECT_NE(s.resultFlags & PF_RAW, 0u) << StepName(s);
          }
          EXPECT_GT(unknowns, 0);
@@ -225,7 +232,7 @@ TEST_F(UnusableNumbersTest, NothingThatIsNotANumberIsStoredOrPassed) {
          const STRUCT_RESULT_STEP* s = o.Step(m.compounds[1].name);
          ASSERT_NE(s, nullptr);
          EXPECT_EQ(s->resultFlags & PF_RRT, 0u);
-         EXPECT_GT(s->relativeRetentionTime, 0.0f);
+         EXPECT_GT(+s->relativeRetentionTime, 0.0f);
        }},
       {"dead time not a number", nullptr, nullptr, rrtTest(nan), allFailRrt},
       {"dead time infinite", nullptr, nullptr, rrtTest(kInf), allFailRrt},

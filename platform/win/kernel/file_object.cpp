@@ -49,8 +49,10 @@ bool LockedElsewhere(int fd, off_t at) {
 
 std::mutex g_registryMutex;
 std::vector<const FileObject*>& Registry() {
-  static std::vector<const FileObject*> files;
-  return files;
+  // Never destroyed: handles closed by other objects' destructors at exit
+  // still take themselves out.
+  static auto* files = new std::vector<const FileObject*>();
+  return *files;
 }
 
 }  // namespace
