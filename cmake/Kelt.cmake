@@ -44,6 +44,8 @@ function(kelt_tests)
   # included into a unit.
   target_compile_options(${A_NAME} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main)
+  # Each test runs under a watch that prints its stacks should it hang.
+  set_target_properties(${A_NAME} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/stacks_on_hang.sh)
   gtest_discover_tests(${A_NAME} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "KELT_BIN_DIR=${KELT_BIN_DIR}")
 endfunction()

@@ -36,27 +36,42 @@ class Watch {
 
  private:
   void Loop();
-  // The watch thread works inside the gate; a fork waits for it to rest.
+  // Under m_: starts the watch thread of this process.
+  void StartLocked();
+  // A fork ends the watch thread first, and the parent starts it again
+  // after: a child must not inherit the half-done work of a thread it does
+  // not have (locks it held, its own, SQLite's or the C library's). The
+  // list's lock is held over the fork, so no thread is started meanwhile.
   static void BeforeFork() {
-    Gate().lock();
-    Get().m_.lock();
+    Watch& w = Get();
+    std::unique_lock<std::mutex> lock(w.m_);
+    bool ended = false;
+    while (w.thread_ && w.threadPid_ == w.pid_) {
+      std::thread* t = w.thread_;
+      w.thread_ = nullptr;
+      w.stop_ = true;
+      w.wake_.notify_all();
+      lock.unlock();
+      t->join();
+      delete t;
+      lock.lock();
+      ended = true;
+    }
+    w.restart_ = ended;
+    lock.release();
   }
   static void AfterFork() {
-    Get().m_.unlock();
-    Gate().unlock();
+    Watch& w = Get();
+    if (w.restart_ && !w.thread_) w.StartLocked();
+    w.restart_ = false;
+    w.m_.unlock();
   }
-  // The child has no watch thread, but the condition variable still counts
-  // the parent's thread as waiting on it: the first notify would wait for
-  // that thread for ever. The child starts with a fresh one (the old one
-  // is left as it is; no thread of the child uses it).
+  // The child has no watch thread until it opens a handle of its own.
   static void AfterForkInChild() {
-    new (&Get().wake_) std::condition_variable();
-    Get().pid_ = win::child::CurrentProcessId();
-    AfterFork();
-  }
-  static std::mutex& Gate() {
-    static auto* gate = new std::mutex();
-    return *gate;
+    Watch& w = Get();
+    w.pid_ = win::child::CurrentProcessId();
+    w.restart_ = false;
+    w.m_.unlock();
   }
   std::mutex m_;
   std::condition_variable wake_;
@@ -67,6 +82,7 @@ class Watch {
   // opened should not cost a system call for it.
   int pid_ = win::child::CurrentProcessId();
   bool stop_ = false;
+  bool restart_ = false;  // the thread was ended for a fork
   // The thread waits with nothing to watch: only then does a new handle
   // wake it. While it watches it looks again every interval anyway, and a
   // wake per open would cost a thread switch and a lock check per handle.
@@ -366,14 +382,15 @@ void Watch::Add(const std::shared_ptr<InPlace>& h) {
                  handles_.end());
   handles_.push_back(h);
   // A forked child has no watch thread of its own yet.
-  const int pid = pid_;
-  if (!thread_ || threadPid_ != pid) {
-    stop_ = false;
-    threadPid_ = pid;
-    resting_ = false;
-    thread_ = new std::thread([this] { Loop(); });  // the parent's, in a child, is left alone
-  }
+  if (!thread_ || threadPid_ != pid_) StartLocked();
   if (resting_) wake_.notify_all();
+}
+
+void Watch::StartLocked() {
+  stop_ = false;
+  threadPid_ = pid_;
+  resting_ = false;
+  thread_ = new std::thread([this] { Loop(); });
 }
 
 std::vector<std::shared_ptr<InPlace>> Watch::Live(const std::string* hostPath) {
@@ -400,12 +417,9 @@ void Watch::Loop() {
     }
     wake_.wait_for(lock, kWatchInterval);
     lock.unlock();
-    {
-      std::lock_guard<std::mutex> gate(Gate());
-      // Handles are looked at without the list's lock: they take their own.
-      for (auto& h : Live(nullptr)) {
-        if (h->WriterWaiting()) h->Yield();
-      }
+    // Handles are looked at without the list's lock: they take their own.
+    for (auto& h : Live(nullptr)) {
+      if (h->WriterWaiting()) h->Yield();
     }
     lock.lock();
   }
