@@ -677,6 +677,20 @@ bool HeadValid(const FilePrefix& p) {
          p.head.type16 == static_cast<uint16_t>(p.head.typeCode);
 }
 
+namespace {
+// SQLite's file layer closes a descriptor once no connection of the process
+// holds a lock on the file, but looks before it closes, under a lock it
+// lets go of first: a connection of another thread taking its lock in
+// between lost it with the close, and another process could then write
+// beside it. Its closes go where the kernel calls' do, which keep a
+// descriptor open while any connection of the store marks the file (the
+// mark is taken before the lock).
+int CloseThroughHolds(int fd) {
+  win::holds::CloseDescriptor(fd);
+  return 0;
+}
+}  // namespace
+
 bool RegisterVfs() {
   static std::once_flag once;
   static bool ok = false;
@@ -689,7 +703,10 @@ bool RegisterVfs() {
     sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
     if (sqlite3_initialize() != SQLITE_OK) return;
     g_real = sqlite3_vfs_find(nullptr);
-    if (!g_real || g_real->iVersion < 2 || !g_real->xCurrentTimeInt64) return;
+    if (!g_real || g_real->iVersion < 3 || !g_real->xCurrentTimeInt64 || !g_real->xSetSystemCall ||
+        g_real->xSetSystemCall(g_real, "close", reinterpret_cast<sqlite3_syscall_ptr>(&CloseThroughHolds)) !=
+            SQLITE_OK)
+      return;
     std::memset(&g_vfs, 0, sizeof g_vfs);
     g_vfs.iVersion = 2;
     g_vfs.szOsFile = static_cast<int>(sizeof(ShimFile)) + g_real->szOsFile;

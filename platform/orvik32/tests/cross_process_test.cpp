@@ -1,6 +1,7 @@
 // Behaviour across processes: a writer killed at any moment leaves the old
 // section or the new one, whole; readers beside a writer see whole
 // sections; file claims hold against other processes and end with them.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
@@ -9,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+
+#include <unistd.h>
 
 #include "store_fixture.h"
 #include "two_writers.h"
@@ -257,6 +260,54 @@ TEST_F(CrossProcessTest, TwoWritersBesidePrefixReadsOfTheSameFileKeepItSound) {
         ReadFileStart(file.c_str(), b, sizeof b, nullptr);
       },
       40);
+}
+
+}  // namespace
+
+namespace {
+
+class PrefixReadsTest : public StoreFixture {};
+
+// SQLite's file layer closes its descriptor of a file once no connection of
+// the process holds a lock on it. A thread reading the start of a file
+// through it must not take away the lock that a reader of another thread
+// takes meanwhile: another process could then write beside that reader.
+TEST_F(PrefixReadsTest, AReadersLockOutlivesPrefixReadsOfOtherThreads) {
+  const std::string file = Path("held.kms");
+  ASSERT_TRUE(CreateSectionFileAtPath(const_cast<char*>(file.c_str()), 790, 0, 0));
+  ASSERT_TRUE(PutSection(file, "Big", std::string(100000, 'b')));
+  // Open for the whole test: closing it would drop this process's locks.
+  const int probe = open(win::paths::ToHost(file).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(probe, 0);
+  // Whether some lock of the file's shared range (SQLite's, behind the
+  // store's prefix) is held; this process's own count, as record locks and
+  // open-file-description locks meet.
+  auto sharedHeld = [&] {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0x40000002;
+    fl.l_len = 510;
+    return fcntl(probe, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+  };
+  std::atomic<bool> stop{false};
+  std::thread reader([&] {
+    char b[64];
+    while (!stop) ReadFileStart(file.c_str(), b, sizeof b, nullptr);
+  });
+  int opened = 0, lost = 0;
+  for (int i = 0; i < 4000 && lost == 0; ++i) {
+    HSECTION s = OpenSectionReadOnly(file.c_str(), "Big", nullptr);
+    if (!s) continue;
+    ++opened;
+    for (int look = 0; look < 4; ++look) lost += sharedHeld() ? 0 : 1;
+    CloseSection(s);
+  }
+  stop = true;
+  reader.join();
+  close(probe);
+  EXPECT_GT(opened, 0);
+  EXPECT_EQ(lost, 0) << "a handle's read lock was dropped by another thread's close";
 }
 
 }  // namespace
