@@ -86,14 +86,14 @@ void SetUpFiles() {
   const std::vector<char> data = Bytes(kBulkBytes);
   CreateSectionFileAtPath(kStore, 777, 0, 0);
   HSECTION s = CreateSection(kStore, "MSData", nullptr);
-  for (uint32_t at = 0; at < kBulkBytes; at += kChunk) WriteSection(s, data.data() + at, kChunk);
+  for (uint32_t at = 0; at < kBulkBytes; at += kChunk) (void)WriteSection(s, data.data() + at, kChunk);  // the timing is of the writes; a full disk shows as a failed run
   CloseSection(s);
   HSECTION small = CreateSection(kStore, "Header", nullptr);
-  WriteSection(small, data.data(), kSmallBytes);
+  (void)WriteSection(small, data.data(), kSmallBytes);  // the timing is of the writes; a full disk shows as a failed run
   CloseSection(small);
   for (int i = 0; i < 20; ++i) {  // a file of a typical size around the small section
     HSECTION o = CreateSection(kStore, ("Other" + std::to_string(i)).c_str(), nullptr);
-    WriteSection(o, data.data(), 5000);
+    (void)WriteSection(o, data.data(), 5000);  // the timing is of the writes; a full disk shows as a failed run
     CloseSection(o);
   }
   PlainFile plain(kPlain, true);
@@ -150,7 +150,7 @@ void BM_SectionBulkWrite(benchmark::State& state) {
   for (auto _ : state) {
     auto t = std::chrono::steady_clock::now();
     HSECTION s = CreateSection(kStore, "MSData", nullptr);
-    for (uint32_t at = 0; at < kBulkBytes; at += kChunk) WriteSection(s, data.data() + at, kChunk);
+    for (uint32_t at = 0; at < kBulkBytes; at += kChunk) (void)WriteSection(s, data.data() + at, kChunk);  // the timing is of the writes; a full disk shows as a failed run
     if (!CloseSection(s)) state.SkipWithError("commit failed");
     total += Seconds(t);
   }

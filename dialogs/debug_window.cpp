@@ -176,6 +176,8 @@ void KELT_AAA_AddString(const char* text) {
                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return;
   DWORD written = 0;
-  WriteFile(f, line.data(), DWORD(line.size()), &written, nullptr);
+  // A trace line that cannot be written is lost: the trace is a help for
+  // the developer, and nothing waits on it.
+  (void)WriteFile(f, line.data(), DWORD(line.size()), &written, nullptr);
   CloseHandle(f);
 }

@@ -155,11 +155,7 @@ int CCtlOPlot::WritePlotDataToTextFile(short slot, const char* path, const char*
     out.SepTextAtColumn(5, v.c_str());
     out.NextLine();
   }
-  if (!out.Ok) {
-    out.TextFile->AbandonAFile();
-    return 0;
-  }
-  return out.TextFile->CloseAFile() ? 1 : 0;
+  return out.EndTextFile() ? 1 : 0;
 }
 
 void CCtlOPlot::OnPlotDataToTextFile(short slot) {

@@ -145,7 +145,8 @@ int CQuickIntegrationDlg::WriteTextFile(const char* path, const char* extension,
       f.AddQuoteSepColumn(64, p.scanDescription);
       f.GoToNextLine();
     }
-    f.CloseAFile();
+    // Done only when every line was written and the file stands in place.
+    if (!f.EndAFile(true)) return 0;
     ++written;
   }
   return written;

@@ -136,7 +136,8 @@ bool CQuickIntegrator::PrepareRun(double runStart, double runEnd, int16_t, const
   const char* tmp = m_paramFile.c_str();
   char events[64];
   BuildDHSectionName(events, "TimeEvents", id, address, kTag);
-  DeleteSection(tmp, events);
+  // Events of an earlier run left in the scratch file would be this run's.
+  if (SectionExists(tmp, events) && !DeleteSection(tmp, events)) return false;
   const bool copiedEvents =
       SectionExists(m_workFile->filePath, events) && CopySection(m_workFile->filePath, events, tmp, events);
 

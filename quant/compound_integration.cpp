@@ -15,6 +15,7 @@
 #include "holbrin/holbrin.h"
 #include "nabrit/nabrit.h"
 #include "orvik32/orvik32_batches.h"
+#include "orvik32/whole_sections.h"
 #include "quant/amount_factors.h"
 #include "quant/compound_fields.h"
 #include "quant/compound_method.h"
@@ -378,12 +379,16 @@ void RunEngine(HWND window, const char* dataFile, const char* methodFile, STRUCT
   if (!r->method.path[0]) return;
   if (!scratchMethod && methodFile && *methodFile) {
     const bool batch = BeginSectionBatch(r->method.path) != FALSE;
+    bool copied = true;
     for (const char* base : {"CalibrationLog", "GlobalParams"}) {
       char name[64];
       if (BuildDHSectionName(name, base, id, address, tag) && SectionExists(methodFile, name))
-        CopySection(methodFile, name, r->method.path, name);
+        copied = copied && CopySection(methodFile, name, r->method.path, name);
     }
-    if (batch) CommitSectionBatch(r->method.path);
+    if (batch) copied = copied ? CommitSectionBatch(r->method.path) != FALSE : (AbortSectionBatch(r->method.path), false);
+    // A one-compound method without the method's tables would integrate by
+    // other settings: the compound is not integrated.
+    if (!copied) return;
   }
   CMPD_WINDOW_LIMITS limits;
   MORVEX_GetCmpdWindowLimits(&compound, &limits);
@@ -455,23 +460,30 @@ void RunEngine(HWND window, const char* dataFile, const char* methodFile, STRUCT
     return;
   }
   if (!miniRun) batch = BeginSectionBatch(r->copy.path) != FALSE;
-  if (standardRecord && standardCompound)
-    WriteInternalStandardSection(r->copy.path, standardRecord, standardCompound);
-  if (HSECTION s = CreateSection(r->copy.path, "MSFileSpec", nullptr)) {
-    WriteSection(s, dataFile, uint32_t(std::strlen(dataFile) + 1));
-    CloseSection(s);
-  }
-  if (HSECTION s = CreateSection(r->copy.path, "MSPeakInfo", nullptr)) {
-    WriteSection(s, &step, sizeof step);
-    WriteSection(s, &compound, sizeof compound);
-    CloseSection(s);
+  {
+    if (standardRecord && standardCompound &&
+        !WriteInternalStandardSection(r->copy.path, standardRecord, standardCompound)) {
+      if (batch) AbortSectionBatch(r->copy.path);
+      return;
+    }
+    // The engine's hints: without them the file is integrated as another.
+    std::vector<uint8_t> peakInfo(sizeof step + sizeof compound);
+    std::memcpy(peakInfo.data(), &step, sizeof step);
+    std::memcpy(peakInfo.data() + sizeof step, &compound, sizeof compound);
+    if (!orvik::WriteWholeSection(r->copy.path, "MSFileSpec", std::string_view(dataFile, std::strlen(dataFile) + 1)) ||
+        !orvik::WriteWholeSection(r->copy.path, "MSPeakInfo", peakInfo)) {
+      if (batch) AbortSectionBatch(r->copy.path);
+      return;
+    }
   }
   KeepIntegration(r->copy.path, id, address, tag, r);
   r->ran = RunDataHandling(window, EngineModule(), r->method.path, r->copy.path, global, tag, 0, 0,
                            0, miniRun ? 1 : 0, "TestDH", "TestDH", "TestDH", "TestDH") != 0;
-  DeleteSection(r->copy.path, "MSFileSpec");
-  DeleteSection(r->copy.path, "MSPeakInfo");
-  DeleteSection(r->copy.path, INTERNAL_STANDARD_SECTION);
+  // The hints go again before what the engine left is kept.
+  bool cleared = true;
+  for (const char* name : {"MSFileSpec", "MSPeakInfo", INTERNAL_STANDARD_SECTION})
+    if (SectionExists(r->copy.path, name)) cleared = DeleteSection(r->copy.path, name) && cleared;
+  if (!cleared) r->ran = false;
   if (batch && !CommitSectionBatch(r->copy.path)) r->ran = false;
 }
 

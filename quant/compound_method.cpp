@@ -292,30 +292,36 @@ BOOL FillCompoundMethod(const char* tempPath, STRUCT_DH_GLOBAL_PARAMS* global, c
     if (batch) AbortSectionBatch(tempPath);
     return FALSE;
   }
+  // Every table written whole, or the method is not made.
+  bool ok = true;
   if (HDHTABLE t = CreateCompoundTable(tempPath, moduleId, moduleAddress, tag)) {
-    PutDHRecord(t, 0, compound);
+    ok = PutDHRecord(t, 0, compound) && ok;
     FreeDHRecordSet(t);
   }
   if (HDHTABLE t = CreateGlobalTable(tempPath, moduleId, moduleAddress, tag)) {
     if (global) {
       SetCompoundQuantBlock(global, compound);
-      WriteGlobalTable(t, global);
+      ok = WriteGlobalTable(t, global) && ok;
     }
     FreeDHRecordSet(t);
   }
   if (HSECTION s = CreateDHSection(tempPath, moduleId, moduleAddress, tag)) {
     DH_TIME_EVENT events[COMPOUND_METHOD_EVENTS];
     const int32_t n = CompoundMethodEvents(compound, events);
-    WriteDHItem(s, 0, events, int16_t(n));
-    CloseSection(s);
+    ok = WriteDHItem(s, 0, events, int16_t(n)) && ok;
+    ok = CloseSection(s) && ok;
   }
   if (HDHTABLE t = CreateCalibrationLog(tempPath, moduleId, moduleAddress, tag)) FreeDHRecordSet(t);
   if (tablesFrom && *tablesFrom)
     for (const char* base : {"CalibrationLog", "GlobalParams"}) {
       char name[64];
       if (BuildDHSectionName(name, base, moduleId, moduleAddress, tag) && SectionExists(tablesFrom, name))
-        CopySection(tablesFrom, name, tempPath, name);
+        ok = CopySection(tablesFrom, name, tempPath, name) && ok;
     }
+  if (!ok) {
+    if (batch) AbortSectionBatch(tempPath);
+    return FALSE;
+  }
   return !batch || CommitSectionBatch(tempPath) ? TRUE : FALSE;
 }
 

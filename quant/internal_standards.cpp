@@ -221,7 +221,7 @@ int32_t BuildActiveISTable(HSECTION results, const STRUCT_RESULTS_HEADER* header
       s.rawResults = 1;
       s.resultFlags |= kNoStandardFound;
       MakeStepLetters(&s, 0, global.quant.calculationType);
-      WriteTolResultStep(results, uint16_t(i), &s);
+      if (!WriteTolResultStep(results, uint16_t(i), &s)) return -1;
     }
   }
   return count;
@@ -259,10 +259,10 @@ int32_t MarkIdentifiedPeaks(HSECTION results, STRUCT_RESULTS_HEADER* header) {
       p.flags |= kStepStandardFlag;
     }
     RebuildLetters(&p);
-    WriteTolResultStep(results, uint16_t(candidate), &p);
+    if (!WriteTolResultStep(results, uint16_t(candidate), &p)) return -1;
     AddResultKindCount(header, RESULT_KIND_DUPLICATE, 1);
   }
-  WriteTolResults(results, header);
+  if (!WriteTolResults(results, header)) return -1;
   return header->countDuplicate;
 }
 
@@ -285,6 +285,7 @@ BOOL QuantitateUnknownPeaks(const char* dataFile, const STRUCT_DH_GLOBAL_PARAMS*
   const double scale = numerator / denominator;
   const bool byStandard = global->unknownQuantKind == 0 || global->unknownQuantKind == 1;
   const float factor = float(global->unknownResponseFactor);
+  bool wrote = true;
   for (int32_t i = g1; i < total && i <= 0xFFFF; ++i) {
     STRUCT_RESULT_STEP p;
     if (!ReadTolResultStep(s, uint16_t(i), &p)) continue;
@@ -304,7 +305,7 @@ BOOL QuantitateUnknownPeaks(const char* dataFile, const STRUCT_DH_GLOBAL_PARAMS*
       if (!quant::FactorApplies(e.amount) || !quant::FactorApplies(standardResponse) || (!standard && !scaleApplies)) {
         quant::MarkAmountNotComputed(&p);
         RebuildLetters(&p);
-        WriteTolResultStep(s, uint16_t(i), &p);
+        wrote = WriteTolResultStep(s, uint16_t(i), &p) && wrote;
         continue;
       }
       const double r = standardResponse / e.amount;
@@ -312,7 +313,7 @@ BOOL QuantitateUnknownPeaks(const char* dataFile, const STRUCT_DH_GLOBAL_PARAMS*
       if (!standard) amount *= scale;
       if (!quant::PutAmount(&p, amount)) {
         RebuildLetters(&p);
-        WriteTolResultStep(s, uint16_t(i), &p);
+        wrote = WriteTolResultStep(s, uint16_t(i), &p) && wrote;
         continue;
       }
       p.standardNumber = int16_t(e.compoundNumber);
@@ -327,10 +328,11 @@ BOOL QuantitateUnknownPeaks(const char* dataFile, const STRUCT_DH_GLOBAL_PARAMS*
       }
     }
     RebuildLetters(&p);
-    WriteTolResultStep(s, uint16_t(i), &p);
+    wrote = WriteTolResultStep(s, uint16_t(i), &p) && wrote;
   }
-  CloseSection(s);
-  return TRUE;
+  // The amounts are stored only when the handle closes whole.
+  const bool closed = CloseSection(s) != FALSE;
+  return wrote && closed ? TRUE : FALSE;
 }
 
 BOOL PercentOfTotalUnknowns(const char* dataFile) {
@@ -348,15 +350,16 @@ BOOL PercentOfTotalUnknowns(const char* dataFile) {
     if (ReadTolResultStep(s, uint16_t(i), &p) && p.amount > 0) sum += p.amount;
   }
   if (sum == 0) sum = 1;
+  bool wrote = true;
   for (int32_t i = g1; i < total && i <= 0xFFFF; ++i) {
     STRUCT_RESULT_STEP p;
     if (!ReadTolResultStep(s, uint16_t(i), &p)) continue;
     p.amount = float(p.amount * 100.0 / sum);
     PutText(p.units, "%");
-    WriteTolResultStep(s, uint16_t(i), &p);
+    wrote = WriteTolResultStep(s, uint16_t(i), &p) && wrote;
   }
-  CloseSection(s);
-  return TRUE;
+  const bool closed = CloseSection(s) != FALSE;
+  return wrote && closed ? TRUE : FALSE;
 }
 
 BOOL CompoundRRTAndPercent(const char* dataFile, const DH_QUANT_BLOCK* block, float referenceTime) {
@@ -379,6 +382,7 @@ BOOL CompoundRRTAndPercent(const char* dataFile, const DH_QUANT_BLOCK* block, fl
     }
     factor = 100.0 / (sum == 0 ? 1 : sum);
   }
+  bool wrote = true;
   for (int32_t i = 0; i < total && i <= 0xFFFF; ++i) {
     STRUCT_RESULT_STEP p;
     if (!ReadTolResultStep(s, uint16_t(i), &p)) continue;
@@ -397,10 +401,10 @@ BOOL CompoundRRTAndPercent(const char* dataFile, const DH_QUANT_BLOCK* block, fl
       PutText(p.units, "%");
       changed = true;
     }
-    if (changed) WriteTolResultStep(s, uint16_t(i), &p);
+    if (changed) wrote = WriteTolResultStep(s, uint16_t(i), &p) && wrote;
   }
-  CloseSection(s);
-  return TRUE;
+  const bool closed = CloseSection(s) != FALSE;
+  return wrote && closed ? TRUE : FALSE;
 }
 
 BOOL MORVEX_IsCalibrated(HDHTABLE compounds, int32_t first, int32_t last) {

@@ -21,7 +21,8 @@ struct STRUCT_WORK_FILE;
 
 // Fills the table with the confirmed standards (at most 50) and returns its
 // count; the count is 0 from the start, so a failure leaves an empty table.
-// Without any standard the unknown peaks are marked for raw results.
+// Without any standard the unknown peaks are marked for raw results; -1
+// when that mark cannot be written.
 MORVEX_API int32_t BuildActiveISTable(HSECTION results, const STRUCT_RESULTS_HEADER* header, const char* dataFile,
                                       STRUCT_WORK_FILE* workFile, const char* methodFile, const void* options,
                                       STRUCT_ACTIVE_IS_TABLE* table);
@@ -34,10 +35,11 @@ static_assert(std::is_same_v<decltype(&FindNearestIS), kelt::engine::FindNearest
 MORVEX_API int32_t FindPeakInWindow(HSECTION results, int32_t from, int32_t to, const STRUCT_RESULT_STEP* compound,
                                     STRUCT_RESULT_STEP* peak);
 // Unknown peaks inside a found compound's window become duplicates (kind
-// 5); the header is written; returns its kind-5 count.
+// 5); the header is written; returns its kind-5 count, -1 when a write
+// fails.
 MORVEX_API int32_t MarkIdentifiedPeaks(HSECTION results, STRUCT_RESULTS_HEADER* header);
-// Amounts of the unknown peaks of the data file's results; 0 only when the
-// results cannot be opened for update.
+// Amounts of the unknown peaks of the data file's results; 0 when the
+// results cannot be opened for update or their writes and close fail.
 MORVEX_API BOOL QuantitateUnknownPeaks(const char* dataFile, const STRUCT_DH_GLOBAL_PARAMS* global,
                                        const STRUCT_ACTIVE_IS_TABLE* table, const void* options);
 MORVEX_API BOOL PercentOfTotalUnknowns(const char* dataFile);

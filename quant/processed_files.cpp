@@ -14,6 +14,7 @@
 #include "holbrin/dh_engine.h"
 #include "holbrin/holbrin.h"
 #include "nabrit/nabrit.h"
+#include "orvik32/whole_sections.h"
 #include "quant/compound_fields.h"
 #include "quant/compound_integration.h"
 #include "quant/compound_method.h"
@@ -309,21 +310,28 @@ BOOL IntegrateCompoundAlone(const char* dataFile, const char* sourceFile, const 
     outPath[0] = 0;
     return FALSE;
   }
-  if (HSECTION s = CreateSection(outPath, "MSFileSpec", nullptr)) {
-    WriteSection(s, dataFile, uint32_t(std::strlen(dataFile) + 1));
-    CloseSection(s);
-  }
-  if (HSECTION s = CreateSection(outPath, "MSPeakInfo", nullptr)) {
-    WriteSection(s, &empty, sizeof empty);
-    WriteSection(s, compound, sizeof *compound);
-    CloseSection(s);
+  // The engine's hints: a file without them is integrated as another.
+  std::vector<uint8_t> peakInfo(sizeof empty + sizeof *compound);
+  std::memcpy(peakInfo.data(), &empty, sizeof empty);
+  std::memcpy(peakInfo.data() + sizeof empty, compound, sizeof *compound);
+  const bool hinted =
+      orvik::WriteWholeSection(outPath, "MSFileSpec", std::string_view(dataFile, std::strlen(dataFile) + 1)) &&
+      orvik::WriteWholeSection(outPath, "MSPeakInfo", peakInfo);
+  if (!hinted) {
+    kept.reset();
+    DeleteFileA(method);
+    DeleteFileA(outPath);
+    outPath[0] = 0;
+    return FALSE;
   }
   const int32_t result = RunDataHandling(nullptr, MorvexInstance(), method, outPath, run, tag, 0, 0, 0, flag,
                                          kEngineName, kEngineName, kEngineName, kEngineName);
   kept.reset();
   DeleteFileA(method);
-  DeleteSection(outPath, "MSFileSpec");
-  DeleteSection(outPath, "MSPeakInfo");
+  // The hints mean nothing to a reader of the processed file: one left
+  // there only takes room.
+  (void)DeleteSection(outPath, "MSFileSpec");
+  (void)DeleteSection(outPath, "MSPeakInfo");
   return result ? TRUE : FALSE;
 }
 
@@ -563,9 +571,14 @@ BOOL ProcessedChromatogram(HWND window, const char* workingFile, const char* dat
     return FALSE;
   }
   if (HDHTABLE t = CreateCompoundTable(method, id, address, "1")) FreeDHRecordSet(t);
-  if (HDHTABLE t = CreateGlobalTable(method, id, address, "1")) {
-    WriteGlobalTable(t, &g);
-    FreeDHRecordSet(t);
+  HDHTABLE global = CreateGlobalTable(method, id, address, "1");
+  const bool globalWritten = global && WriteGlobalTable(global, &g);
+  if (global) FreeDHRecordSet(global);
+  if (!globalWritten) {
+    // A method without its parameters would integrate by defaults.
+    DeleteFileA(method);
+    if (madeOut) DeleteFileA(outPath), outPath[0] = 0;
+    return FALSE;
   }
   char events[64];
   BuildDHSectionName(events, "TimeEvents", id, address, "1");

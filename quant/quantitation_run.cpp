@@ -9,6 +9,7 @@
 // a run that returns 0 leaves the method as it was.
 #include "quant/quantitation_run.h"
 
+#include <cctype>
 #include <cmath>
 #include <memory>
 
@@ -18,6 +19,7 @@
 #include "quant/section_names.h"
 #include "orvik32/whole_sections.h"
 #include "win/win_crt.h"
+#include "win/win_file_replace.h"
 #include "win/win_numbers.h"
 
 namespace morvex_run {
@@ -145,19 +147,19 @@ bool CommitResults(const char* dataFile, const char* cache, Also also) {
   if (!BeginSectionBatch(dataFile)) return false;
   static const char* const kOld[] = {"MSResults:h3", "MSQualifiers:h3", "MSTICs:h3",
                                      "TolmarResults:h2", "TolmarQualifiers:h2", "TolmarTICs:h2"};
+  bool ok = true;
   for (const char* name : kOld)
-    if (held.Has(name)) DeleteSection(dataFile, name);
-  bool ok = CopySection(cache, RESULTS_SECTION, dataFile, RESULTS_SECTION) != FALSE;
+    if (ok && held.Has(name)) ok = DeleteSection(dataFile, name) != FALSE;
+  ok = ok && CopySection(cache, RESULTS_SECTION, dataFile, RESULTS_SECTION) != FALSE;
   for (const char* name : {QUALIFIERS_SECTION, TICS_SECTION}) {
     if (!ok) break;
     if (cached.Has(name)) ok = CopySection(cache, name, dataFile, name) != FALSE;
     else if (held.Has(name)) ok = DeleteSection(dataFile, name) != FALSE;
   }
-  if (!ok) {
+  if (!ok || !also()) {
     AbortSectionBatch(dataFile);
     return false;
   }
-  also();
   return CommitSectionBatch(dataFile) != FALSE;
 }
 
@@ -243,8 +245,11 @@ bool Run::Checks(bool copyMethod) {
   }
   NoteFactorsNotApplied();
   // "DataMethod" in the method, and the method copied into the data file.
-  if (!HoldsDataMethod(methodFile_, id_, address_, global_.quant))
-    WriteDataMethod(methodFile_, id_, address_, "1", &global_.quant);
+  if (!HoldsDataMethod(methodFile_, id_, address_, global_.quant) &&
+      !WriteDataMethod(methodFile_, id_, address_, "1", &global_.quant)) {
+    MethodNotWritten();
+    return false;
+  }
   if (copyMethod && !MORVEX_CopyDHMethod(dataFile_, methodFile_, id_, address_)) {
     Error(window_, "Failed to copy the method into the data file - Processing aborted.");
     return false;
@@ -260,6 +265,7 @@ BOOL Run::Execute() {
   CheckControlWord(window_);
   if (caller_ && !caller_->module) caller_->module = MorvexInstance();
   for (int i = 0; i < kGroups; ++i) groupCompound_[i] = groupStep_[i] = -1;
+  temporaryRefusalsAtStart_ = win::files::RefusedTempFolderWrites();
   if (!Checks()) return FALSE;
 
   // The data file's log names the sample type and the method.
@@ -268,10 +274,11 @@ BOOL Run::Execute() {
     char line[600];
     std::snprintf(line, sizeof line, "%s %s: Processed as %s sample using method:", DateText(now, true).c_str(),
                   DateText(now, false).c_str(), SampleText(SampleType(), Level()).c_str());
-    if (AppendDHLogText(dataFile_, line)) {
-      std::snprintf(line, sizeof line, "    '%s'", methodFile_);
-      AppendDHLogText(dataFile_, line);
-    }
+    // Written with the results, in their commit: a run that fails leaves
+    // the log as it was.
+    logLines_.emplace_back(line);
+    std::snprintf(line, sizeof line, "    '%s'", methodFile_);
+    logLines_.emplace_back(line);
   }
 
   // The results cache; the data file's old results stay until the
@@ -302,9 +309,8 @@ BOOL Run::Execute() {
     header_.secondNameCount = CopyNames(header_.secondNames, info_.secondColumnNames, info_.secondColumnCount);
     header_.global1062 = global_.headerValue2631;
     const bool ok = WriteTolResults(s, &header_) != FALSE;
-    CloseSection(s);
-    if (!ok) {
-      Error(window_, "Failed to create results section.");
+    if (!Cached(CloseSection(s) && ok, "the results")) {
+      Failed("Failed to create results section.");
       return FALSE;
     }
   }
@@ -332,6 +338,12 @@ BOOL Run::Execute() {
     // results are committed.
     FreeDHRecordSet(table);
     table = BeginMethodChanges() ? OpenDHRecordSetForUpdate(MethodTables(), id_, address_, "1") : nullptr;
+    if (!table && TemporaryFolderFailed()) {
+      // The method's working copy could not be made in the temporary
+      // folder: the method itself is sound.
+      Failed("");
+      return FALSE;
+    }
   }
   struct FreeTable {
     HDHTABLE t;
@@ -361,7 +373,7 @@ BOOL Run::Execute() {
       }
       EndDHResultReads(held);
       if (!prepared || unreadable_) return FALSE;
-      dataRecords_.Write();
+      writes_.Put(dataRecords_.Write(), "the data file's copy of the method", dataFile_);
       // The calibration log's entry for this sample.
       if (Calibration()) {
         HDHTABLE log = OpenCalibrationLog(MethodTables(), id_, address_, true);
@@ -408,10 +420,10 @@ BOOL Run::Execute() {
       }
     }
     // The qualifier records beside the results.
-    if (HSECTION q = CreateQualifierData(cache_.path, 0)) {
-      if (!qualifiers_.empty()) WriteSectionBytes(q, qualifiers_.data(), uint32_t(qualifiers_.size()));
-      CloseSection(q);
-    }
+    HSECTION q = CreateQualifierData(cache_.path, 0);
+    const uint32_t size = uint32_t(qualifiers_.size());
+    const bool wrote = q && (size == 0 || WriteSectionBytes(q, qualifiers_.data(), size) == size);
+    Cached((!q || CloseSection(q)) && wrote, "the qualifier records");
   } else {
     for (int32_t i = 0; !integrate && table && i < n; ++i) {
       STRUCT_DH_COMPOUND c;
@@ -420,11 +432,14 @@ BOOL Run::Execute() {
     if (integrate && n == 0) Note(window_, "Compound Table is empty.");
   }
   // The results header with the counts of every kind.
-  WriteTolResults(results_, &header_);
+  Cached(WriteTolResults(results_, &header_), "the results");
 
   // The full chromatogram's unknown peaks.
   UnknownPeaks(&results_);
-  if (results_) CloseSection(results_), results_ = nullptr;
+  if (results_) {
+    Cached(CloseSection(results_), "the results");
+    results_ = nullptr;
+  }
 
   // Relative times and percentages, then the new results into the data
   // file, whole.
@@ -468,25 +483,56 @@ bool Run::GroupsInTable(HDHTABLE table, int32_t n) {
   return true;
 }
 
-bool Run::FinishResults(const char* failure) {
-  // A change the run could not keep for the method stops it before the
-  // results land: it returns 0 and nothing has changed.
-  if (methodIncomplete_) {
-    MethodNotWritten();
-    return false;
+bool Run::TemporaryFolderFailed() const {
+  return win::files::RefusedTempFolderWrites() != temporaryRefusalsAtStart_;
+}
+
+void Run::Failed(const char* text) {
+  if (!TemporaryFolderFailed()) {
+    if (text && text[0]) Error(window_, text);
+    return;
   }
+  char folder[MAX_PATH + 1] = {};
+  const DWORD n = GetTempPathA(sizeof folder, folder);
+  char line[2 * MAX_PATH + 120];
+  std::snprintf(line, sizeof line, "The temporary folder %s could not be written (it may be full) - Processing aborted.",
+                n > 0 && n < sizeof folder ? folder : "");
+  Error(window_, line);
+}
+
+bool Run::FinishResults(const char* failure) {
+  // What the run found and could not store stops it before anything lands:
+  // it returns 0 and nothing has changed.
   DH_QUANT_BLOCK block = global_.quant;
   if (Calibration()) block.integration356 = 0;
-  CompoundRRTAndPercent(cache_.path, &block, rrtReference_);
-  // A calibration's log beside the results, and the run's entry in the
-  // recalculation log, in the results' commit.
+  if (!writes_.Failed()) Cached(CompoundRRTAndPercent(cache_.path, &block, rrtReference_), "the results");
+  if (writes_.Failed()) {
+    if (writes_.File() == MethodTables() && !TemporaryFolderFailed()) {
+      MethodNotWritten();
+    } else {
+      char text[2 * MAX_PATH + 200];
+      std::snprintf(text, sizeof text, "%s could not be written to %s - Processing aborted.", writes_.What().c_str(),
+                    writes_.File().c_str());
+      text[0] = char(std::toupper(static_cast<unsigned char>(text[0])));
+      Failed(text);
+      if (TemporaryFolderFailed()) Error(window_, text);
+    }
+    return false;
+  }
+  // A calibration's log beside the results, the run's entry in the
+  // recalculation log and its lines in the data file's log, in the
+  // results' commit.
   const auto logs = [this] {
     if (Calibration()) {
       char name[128] = {};
-      if (BuildDHSectionName(name, "CalibrationLog", id_, address_, "1") && SectionExists(MethodTables(), name))
-        CopySection(MethodTables(), name, dataFile_, name);
+      if (BuildDHSectionName(name, "CalibrationLog", id_, address_, "1") && SectionExists(MethodTables(), name) &&
+          !CopySection(MethodTables(), name, dataFile_, name))
+        return false;
     }
-    WriteRecalcLog(dataFile_, methodFile_, options_, caller_, &header_, id_, address_, "1");
+    if (!WriteRecalcLog(dataFile_, methodFile_, options_, caller_, &header_, id_, address_, "1")) return false;
+    for (const std::string& line : logLines_)
+      if (!AppendDHLogText(dataFile_, line.c_str())) return false;
+    return true;
   };
   // Nothing reads the run's MS data any more: the images let go of the
   // file, so the commit need not copy what they hold of it first.
@@ -494,7 +540,7 @@ bool Run::FinishResults(const char* failure) {
   if (workFile_) FreeWorkFileStruct(workFile_), workFile_ = nullptr;
   if (!opened_.StillAt(window_, dataFile_)) return false;
   if (!CommitResults(dataFile_, cache_.path, logs)) {
-    Error(window_, failure);
+    Failed(failure);
     return false;
   }
   cache_.Remove();
@@ -823,11 +869,13 @@ void Run::Compound(HDHTABLE table, int32_t index, bool standardsPass) {
   Progress();
   SetOpt<float>(options_, OPTIONS_SAMPLE_AMOUNT, keptFactor);
   if (wasRef) MORVEX_RestoreRefPkFlag(&c);
-  if (CompoundDataUnreadable()) {
-    // Data that cannot be read is no missing compound: the run stores nothing.
+  if (CompoundDataUnreadable() || TemporaryFolderFailed()) {
+    // Data that cannot be read is no missing compound, nor is one whose
+    // scratch files the temporary folder would not take: the run stores
+    // nothing.
     char text[MAX_PATH + 80];
     std::snprintf(text, sizeof text, "The data file %s cannot be read - Processing aborted.", dataFile_);
-    Error(window_, text);
+    Failed(text);
     unreadable_ = true;
     return;
   }
@@ -884,7 +932,7 @@ void Run::Compound(HDHTABLE table, int32_t index, bool standardsPass) {
     if (c.flags & quant::kFlagMarker) rrtReference_ = step.retentionTime;
     step.stepIndex = int16_t(stepCounter_);
     qualifier.stepIndex = int16_t(stepCounter_);
-    if (WriteTolResultStep(results_, uint16_t(stepCounter_), &step)) {
+    if (Cached(WriteTolResultStep(results_, uint16_t(stepCounter_), &step), "the results")) {
       ++stepCounter_;
       const auto* q = reinterpret_cast<const uint8_t*>(&qualifier);
       qualifiers_.insert(qualifiers_.end(), q, q + sizeof qualifier);
@@ -1053,17 +1101,23 @@ void Run::UnknownPeaks(HSECTION* results) {
     return;
   }
   const int32_t before = CountTolResultSteps(*results);
-  if (HSECTION t = CreateTICData(cache_.path)) CloseSection(t);
-  ProcessFullChromatogram(window_, methodFile_, dataFile_, &global_, &header_, *results, 1);
+  HSECTION t = CreateTICData(cache_.path);
+  Cached(t && CloseSection(t), "the TIC records");
+  bool stepsFailed = false;
+  quant::FullChromatogramSteps(window_, methodFile_, dataFile_, &global_, &header_, *results, 1, &stepsFailed);
+  Cached(!stepsFailed, "the unknown peaks");
   const bool peaks = CountTolResultSteps(*results) > before;
   STRUCT_ACTIVE_IS_TABLE table;
   std::memset(&table, 0, sizeof table);
   int16_t type = effectiveType_;
-  if (peaks) {
-    WriteTolResults(*results, &header_);
-    if (global_.quant.calculationType != 1) MarkIdentifiedPeaks(*results, &header_);
+  if (peaks && !writes_.Failed()) {
+    Cached(WriteTolResults(*results, &header_), "the results");
+    if (global_.quant.calculationType != 1) Cached(MarkIdentifiedPeaks(*results, &header_) >= 0, "the unknown peaks");
     if (global_.quant.calculationType == 3 && (global_.unknownQuantKind == 0 || global_.unknownQuantKind == 1)) {
-      if (BuildActiveISTable(*results, &header_, dataFile_, workFile_, methodFile_, options_, &table) <= 0) {
+      const int32_t standards =
+          BuildActiveISTable(*results, &header_, dataFile_, workFile_, methodFile_, options_, &table);
+      Cached(standards >= 0, "the unknown peaks");
+      if (standards <= 0) {
         table.count = 0;
         char text[160];
         std::snprintf(text, sizeof text,
@@ -1074,18 +1128,24 @@ void Run::UnknownPeaks(HSECTION* results) {
       }
       ReadTolResults(*results, &header_);
     }
-    WriteTolResults(*results, &header_);
-    ApplyUnknownPeakFilter(*results, &header_, &global_, &table);
+    Cached(WriteTolResults(*results, &header_), "the results");
+    Cached(ApplyUnknownPeakFilter(*results, &header_, &global_, &table) >= 0, "the unknown peaks");
   }
-  WriteTolResults(*results, &header_);
-  CloseSection(*results);
+  Cached(WriteTolResults(*results, &header_), "the results");
+  Cached(CloseSection(*results), "the results");
   *results = nullptr;
+  // Nothing after a failed write: the run fails with what it could not store.
+  if (writes_.Failed()) return;
   const int32_t g1 = int32_t(header_.countIdentified) + header_.countMissing + header_.countFailed;
-  CompactResults(cache_.path, cache_.path, g1, &table);
+  if (!Cached(CompactResults(cache_.path, cache_.path, g1, &table), "the compacted results")) return;
   if (!peaks) return;
-  if (type != 1 && global_.quant.calculationType != 1) QuantitateUnknownPeaks(cache_.path, &global_, &table, options_);
-  else PercentOfTotalUnknowns(cache_.path);
-  if (global_.librarySearchUnknowns == 1) SearchUnknownPeaksOfScratch(window_, cache_.path, workFile_, &global_);
+  if (type != 1 && global_.quant.calculationType != 1)
+    Cached(QuantitateUnknownPeaks(cache_.path, &global_, &table, options_), "the amounts of the unknown peaks");
+  else
+    Cached(PercentOfTotalUnknowns(cache_.path), "the amounts of the unknown peaks");
+  if (writes_.Failed()) return;
+  if (global_.librarySearchUnknowns == 1)
+    Cached(SearchUnknownPeaksOfScratch(window_, cache_.path, workFile_, &global_), "the library search results");
 }
 
 }  // namespace morvex_run

@@ -4,6 +4,7 @@
 #include "quant/quantitation_run.h"
 
 #include "quant/quantitation_run_steps.h"
+#include "win/win_file_replace.h"
 
 namespace {
 
@@ -188,6 +189,7 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
   CheckControlWord(window_);
   if (caller_ && !caller_->module) caller_->module = MorvexInstance();
   for (int i = 0; i < kGroups; ++i) groupCompound_[i] = groupStep_[i] = -1;
+  temporaryRefusalsAtStart_ = win::files::RefusedTempFolderWrites();
   manual_.on = true;
   manual_.runFile = runFile;
   manual_.calibrationName = calibrationName ? calibrationName : dataFile_;
@@ -233,7 +235,7 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
   header_.reportUnknowns = global_.reportUnknowns;
   header_.reportMissing = global_.quant.reportNotFound;
   header_.sampleAmountFactor = Opt<float>(options_, OPTIONS_SAMPLE_AMOUNT);
-  WriteTolResults(results_, &header_);
+  Cached(WriteTolResults(results_, &header_), "the results");
   const int32_t total = CountTolResultSteps(results_);
   STRUCT_RESULT_STEP changed;
   std::memset(&changed, 0, sizeof changed);
@@ -274,8 +276,8 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
     }
     if (g1 == 0) header_.countIdentified = header_.countMissing = header_.countFailed = 0;
     header_.countTIC = header_.countDuplicate = header_.countUnknown = 0;
-    WriteTolResults(results_, &header_);
-    if (HSECTION q = OpenQualifierData(cache_.path)) CloseSection(q);
+    Cached(WriteTolResults(results_, &header_), "the results");
+    if (HSECTION q = OpenQualifierData(cache_.path)) Cached(CloseSection(q), "the qualifier records");
     UnknownPeaks(&results_);
   } else {
     // One compound again, and what depends on it.
@@ -340,7 +342,7 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
     const int32_t changed106 = manual_.step.calibrationTimeStamp;
     standardChanged = global_.quant.calculationType == 3 && (c.flags & quant::kFlagStandard);
     if (standardChanged) RedoAnalytesOf(table, n, g1, index, stepIndex, &marked);
-    dataRecords_.Write();
+    writes_.Put(dataRecords_.Write(), "the data file's copy of the method", dataFile_);
     if (Calibration() && effectiveType_ != 1 && calibrationRow_ >= 0) {
       if (HDHTABLE log = OpenCalibrationLog(MethodTables(), id_, address_, true)) {
         DH_CALIBRATION_LOG_ROW row;
@@ -352,8 +354,8 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
       }
     }
     UpdateExpectedTimes(table, n);
-    WriteTolResults(results_, &header_);
-    CloseSection(results_);
+    Cached(WriteTolResults(results_, &header_), "the results");
+    Cached(CloseSection(results_), "the results");
     results_ = nullptr;
     if (marked) {
       // The sections rebuilt without the dropped steps, from a copy.
@@ -365,23 +367,26 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
       }
     }
   }
-  if (results_) CloseSection(results_), results_ = nullptr;
+  if (results_) {
+    Cached(CloseSection(results_), "the results");
+    results_ = nullptr;
+  }
 
-  // Relative times and percentages, then the results back into the data file.
-  if (!FinishResults("Failed to open results section.")) return FALSE;
-
-  // The data file's log names the manual integration.
+  // The data file's log names the manual integration, in the results'
+  // commit.
   if (GetWorkstationOption(7) & 0x2) {
     const int32_t now = GetCurrentDateTime();
     char line[600];
     std::snprintf(line, sizeof line, "%s %s: Manually integrated as %s sample:", DateText(now, true).c_str(),
                   DateText(now, false).c_str(), SampleText(SampleType(), Level()).c_str());
-    if (AppendDHLogText(dataFile_, line)) {
-      const char* what = unknownChanged ? "Unidentified Peak" : standardChanged ? "Internal Standard" : "Target Compound";
-      std::snprintf(line, sizeof line, "    %s '%s' at %.3f min.", what, changedName.c_str(), double(changedTime));
-      AppendDHLogText(dataFile_, line);
-    }
+    logLines_.emplace_back(line);
+    const char* what = unknownChanged ? "Unidentified Peak" : standardChanged ? "Internal Standard" : "Target Compound";
+    std::snprintf(line, sizeof line, "    %s '%s' at %.3f min.", what, changedName.c_str(), double(changedTime));
+    logLines_.emplace_back(line);
   }
+
+  // Relative times and percentages, then the results back into the data file.
+  if (!FinishResults("Failed to open results section.")) return FALSE;
   return TRUE;
 }
 

@@ -95,6 +95,31 @@ struct TempPath {
   }
 };
 
+// Every write and close the run makes on its way to its commit: of its
+// results cache, qualifier and TIC records, the compaction, the unknown
+// peaks' amounts and library hits, and its copy of the method. The first
+// that fails is kept; the run commits nothing after one and its error
+// names it.
+class RunWrites {
+ public:
+  // ok false: what (of file) could not be written. Gives ok back.
+  bool Put(bool ok, const char* what, const char* file) {
+    if (!ok && !failed_) {
+      failed_ = true;
+      what_ = what ? what : "";
+      file_ = file ? file : "";
+    }
+    return ok;
+  }
+  bool Failed() const { return failed_; }
+  const std::string& What() const { return what_; }
+  const std::string& File() const { return file_; }
+
+ private:
+  bool failed_ = false;
+  std::string what_, file_;
+};
+
 class Run {
  public:
   Run(HWND window, const char* dataFile, const char* methodFile, void* options, STRUCT_QUANT_CALLER* caller)
@@ -152,7 +177,17 @@ class Run {
   const char* MethodTables() const { return methodWork_.path[0] ? methodWork_.path : methodFile_; }
   // A write into the run's copy of the method: one that fails stops the
   // run before anything is committed.
-  void Stored(bool written) { methodIncomplete_ = methodIncomplete_ || !written; }
+  void Stored(bool written) { writes_.Put(written, "the method's compounds", MethodTables()); }
+  // A write or close of the results cache: one that fails stops the run
+  // before anything is committed.
+  bool Cached(bool written, const char* what) { return writes_.Put(written, what, cache_.path); }
+  // Whether a write the temporary folder refused came during the run (a
+  // spill of a section read, the cache, a scratch run, the method's working
+  // copy): what failed then is told as the temporary folder's.
+  bool TemporaryFolderFailed() const;
+  // The run's error: the temporary folder's when it refused a write during
+  // the run, else text.
+  void Failed(const char* text);
   // The copy's changed tables into the method in one commit; false (with
   // the message) when the method would not take them.
   bool CommitMethodChanges();
@@ -218,6 +253,8 @@ class Run {
   HSECTION results_ = nullptr;
   STRUCT_RESULTS_HEADER header_{};
   std::vector<uint8_t> qualifiers_;
+  // The data file's log lines of the run, written in the results' commit.
+  std::vector<std::string> logLines_;
   int16_t effectiveType_ = 0;
   int16_t rawFlag_ = 0;
   uint32_t flagWord_ = 0;
@@ -233,7 +270,8 @@ class Run {
   float markerExpected_ = 0, markerFound_ = 0;
   int32_t markerIndex_ = -1;
   TempPath methodWork_;
-  bool methodIncomplete_ = false;
+  RunWrites writes_;
+  uint64_t temporaryRefusalsAtStart_ = 0;
   std::vector<std::optional<STRUCT_DH_COMPOUND>> started_;
   int32_t calibrationRow_ = -1;
   bool rowKnown_ = false;

@@ -31,9 +31,11 @@ struct Section {
   HSECTION h = nullptr;
   explicit Section(HSECTION s) : h(s) {}
   ~Section() { Close(); }
-  void Close() {
-    if (h) CloseSection(h);
+  // False when a writing handle's section could not be stored.
+  bool Close() {
+    const bool closed = !h || CloseSection(h) != FALSE;
     h = nullptr;
+    return closed;
   }
   Section(const Section&) = delete;
   Section& operator=(const Section&) = delete;
@@ -67,12 +69,15 @@ std::vector<std::pair<uint32_t, uint32_t>> TICRecords(const std::vector<uint8_t>
 }
 
 // Marks a selected step for removal, keeping a standard's peak while unknown
-// peaks remain that it quantitates. True when marked and written.
+// peaks remain that it quantitates. True when marked and written; a write
+// that fails sets *failed.
 bool Remove(HSECTION results, const STRUCT_RESULTS_HEADER& h, int32_t index, STRUCT_RESULT_STEP* step, bool k5,
-            bool byStandards) {
+            bool byStandards, bool* failed) {
   if ((step->flags & 0x100) && byStandards && !(k5 && h.countTIC + h.countUnknown == 0)) return false;
   step->kind += RESULT_KIND_REMOVED;
-  return WriteTolResultStep(results, uint16_t(index), step) != FALSE;
+  if (WriteTolResultStep(results, uint16_t(index), step)) return true;
+  *failed = true;
+  return false;
 }
 
 template <class Select>
@@ -85,7 +90,9 @@ int32_t Filter(HSECTION results, STRUCT_RESULTS_HEADER* header, bool x, bool byS
     if (!ReadTolResultStep(results, uint16_t(i), &s) || s.kind >= RESULT_KIND_REMOVED) continue;
     const bool k5 = x && s.kind == RESULT_KIND_DUPLICATE;
     if (!select(s, k5)) continue;
-    if (Remove(results, *header, i, &s, k5, byStandards)) ++marked;
+    bool failed = false;
+    if (Remove(results, *header, i, &s, k5, byStandards, &failed)) ++marked;
+    if (failed) return -1;
   }
   return marked;
 }
@@ -147,8 +154,10 @@ int32_t FilterUnknownsByNearestIS(HSECTION results, STRUCT_RESULTS_HEADER* heade
     if (!selected) continue;
     const int16_t keptStandard = s.standardNumber;
     s.standardNumber = int16_t(e.compoundNumber);
-    if (Remove(results, *header, i, &s, k5, byStandards != 0)) ++marked;
+    bool failed = false;
+    if (Remove(results, *header, i, &s, k5, byStandards != 0, &failed)) ++marked;
     else s.standardNumber = keptStandard;
+    if (failed) return -1;
   }
   return marked;
 }
@@ -239,8 +248,7 @@ BOOL CompactResults(const char* dataFile, const char* resultsFile, int32_t compo
   const std::vector<uint8_t> tics = ReadWhole(dataFile, TICS_SECTION, &ticPresent);
   if (!ticPresent) {
     HSECTION s = CreateTICData(dataFile);
-    if (!s) return FALSE;
-    CloseSection(s);
+    if (!s || !CloseSection(s)) return FALSE;
   }
   const auto records = TICRecords(tics);
 
@@ -313,7 +321,7 @@ BOOL CompactQualifiers(const char* dataFile, const char* resultsFile, int32_t n)
     ok = GetQualifierRecord(qualifiers.h, int16_t(i), &q) &&
          WriteSectionBytes(out.h, &q, sizeof q) == sizeof q;
   }
-  out.Close();
+  ok = out.Close() && ok;
   qualifiers.Close();
   results.Close();
   if (ok) ok = CopySection(temp.path, QUALIFIERS_SECTION, dataFile, QUALIFIERS_SECTION) != FALSE;
@@ -327,8 +335,7 @@ BOOL CompactTICPeaks(const char* dataFile, const char* resultsFile, int32_t comp
   const std::vector<uint8_t> tics = ReadWhole(dataFile, TICS_SECTION, &present);
   if (!present) {
     HSECTION s = CreateTICData(dataFile);
-    if (!s) return FALSE;
-    CloseSection(s);
+    if (!s || !CloseSection(s)) return FALSE;
   }
   const auto records = TICRecords(tics);
   Section results(OpenTolResultsReadOnly(resultsFile));
@@ -359,7 +366,7 @@ BOOL CompactTICPeaks(const char* dataFile, const char* resultsFile, int32_t comp
     }
     if (kept) ++passed;
   }
-  out.Close();
+  ok = out.Close() && ok;
   results.Close();
   if (ok) ok = CopySection(temp.path, TICS_SECTION, dataFile, TICS_SECTION) != FALSE;
   return ok ? TRUE : FALSE;

@@ -16,7 +16,8 @@
 #define UNKNOWN_FILTER_NEAREST_IS 2
 #define UNKNOWN_FILTER_LARGEST_N 3
 
-// Each filter returns how many steps it marked (and wrote). removeIdentified:
+// Each filter returns how many steps it marked (and wrote), -1 when a mark
+// could not be written. removeIdentified:
 // duplicate (kind 5) steps go too; byStandards: the unknown peaks are
 // quantitated by internal standards, so a peak flagged as a standard's stays
 // while other unknown peaks remain.
@@ -37,7 +38,7 @@ MORVEX_API int32_t ApplyUnknownPeakFilter(HSECTION results, STRUCT_RESULTS_HEADE
 // file's "MSResults:h4", linking each kept peak to its TIC record; the first
 // compoundSteps steps are the compound steps. With a table of count above 0
 // the table is rebuilt for the new step indexes. 1 on success.
-MORVEX_API BOOL CompactResults(const char* dataFile, const char* resultsFile, int32_t compoundSteps,
+MORVEX_API BOOL CompactResults [[nodiscard]](const char* dataFile, const char* resultsFile, int32_t compoundSteps,
                                STRUCT_ACTIVE_IS_TABLE* table);
 // Keeps the entries whose compound still has its peak; new peak indexes.
 MORVEX_API void RebuildActiveISTable(HSECTION results, const STRUCT_RESULTS_HEADER* header,

@@ -422,7 +422,9 @@ BOOL CheckResults(const char* dataFile, HSECTION* kept) {
     if (std::strcmp(found, RESULTS_SECTION) == 0)
       for (const char* name : {RESULTS_SECTION, QUALIFIERS_SECTION, TICS_SECTION}) Delete(dataFile, name);
     UpgradeOldResults(dataFile);
-    if (batch) CommitSectionBatch(dataFile);
+    // A commit that fails leaves the file as it was: the question comes
+    // back at the next open, as when the user declines.
+    if (batch) (void)CommitSectionBatch(dataFile);
   }
   return FALSE;
 }

@@ -33,11 +33,11 @@ MORVEX_API HSECTION CreateTolResultsShared(const char* dataFile, int16_t n);
 MORVEX_API HSECTION OpenTolResults(const char* dataFile);
 MORVEX_API HSECTION OpenTolResultsReadOnly(const char* dataFile, char* reserved = nullptr);
 MORVEX_API BOOL ReadTolResults(HSECTION section, STRUCT_RESULTS_HEADER* header);
-MORVEX_API BOOL WriteTolResults(HSECTION section, const STRUCT_RESULTS_HEADER* header);
+MORVEX_API BOOL WriteTolResults [[nodiscard]](HSECTION section, const STRUCT_RESULTS_HEADER* header);
 MORVEX_API int32_t CountTolResultSteps(HSECTION section);
 MORVEX_API BOOL ReadTolResultStep(HSECTION section, uint16_t index, STRUCT_RESULT_STEP* step,
                                   int16_t reserved = 1);
-MORVEX_API BOOL WriteTolResultStep(HSECTION section, uint16_t index, const STRUCT_RESULT_STEP* step);
+MORVEX_API BOOL WriteTolResultStep [[nodiscard]](HSECTION section, uint16_t index, const STRUCT_RESULT_STEP* step);
 // Steps written before the separation-code mark get their codes translated
 // (StepSeparationCode) and the header gets the mark; the caller writes the
 // header. False when a step could not be read or written.
@@ -122,5 +122,5 @@ static_assert(std::is_same_v<decltype(&GetTICHitRecord), kelt::engine::GetTICHit
 static_assert(std::is_same_v<decltype(&FreeTICHitRecord), kelt::engine::FreeTICHitRecordFn>);
 
 // ---- Byte moves at the section's position ---------------------------------------
-MORVEX_API uint32_t WriteSectionBytes(HSECTION section, const void* buffer, uint32_t n);
+MORVEX_API uint32_t WriteSectionBytes [[nodiscard]](HSECTION section, const void* buffer, uint32_t n);
 MORVEX_API uint32_t ReadSectionBytes(HSECTION section, void* buffer, uint32_t n);

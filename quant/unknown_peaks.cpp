@@ -242,6 +242,14 @@ void MORVEX_CopyMethSrchParamsToNISTDefs(STRUCT_NIST_DEFS* defs, const STRUCT_DH
 BOOL ProcessFullChromatogram(HWND window, const char* methodFile, const char* dataFile,
                              const STRUCT_DH_GLOBAL_PARAMS* global, STRUCT_RESULTS_HEADER* header, HSECTION results,
                              int16_t miniRun) {
+  bool writeFailed = false;
+  return quant::FullChromatogramSteps(window, methodFile, dataFile, global, header, results, miniRun, &writeFailed);
+}
+
+BOOL quant::FullChromatogramSteps(HWND window, const char* methodFile, const char* dataFile,
+                                  const STRUCT_DH_GLOBAL_PARAMS* global, STRUCT_RESULTS_HEADER* header,
+                                  HSECTION results, int16_t miniRun, bool* writeFailed) {
+  *writeFailed = false;
   if (!dataFile || !global || !header || !results) return FALSE;
   if (global->quant.calculationType == 0) {
     DeleteFullChromatogram(dataFile);
@@ -334,10 +342,14 @@ BOOL ProcessFullChromatogram(HWND window, const char* methodFile, const char* da
       PutText(step.name, "Invalid RT Spectrum");
     }
     MakeStepLetters(&step, 0, global->quant.calculationType);
-    if (WriteTolResultStep(results, uint16_t(existing + written), &step)) {
-      ++written;
-      AddResultKindCount(header, step.kind, 1);
+    if (!WriteTolResultStep(results, uint16_t(existing + written), &step)) {
+      // A peak that cannot be stored is no peak left out: the caller fails.
+      *writeFailed = true;
+      FreeDHRecordSet(table);
+      return FALSE;
     }
+    ++written;
+    AddResultKindCount(header, step.kind, 1);
   }
   FreeDHRecordSet(table);
   if (!storeFile) DeleteFullChromatogram(dataFile);
@@ -406,6 +418,7 @@ BOOL SearchUnknowns(HWND window, const char* dataFile, STRUCT_WORK_FILE* workFil
   OpenLibraries libraries(list.get(), defs.libraryPath);
   std::vector<uint8_t> hits;  // the new "MSTICs:h4"
   int16_t ticRecords = 0;
+  bool wrote = true;
   for (int32_t i = first; i < last && i <= 0xFFFF; ++i) {
     STRUCT_RESULT_STEP step;
     if (!ReadTolResultStep(results, uint16_t(i), &step)) continue;
@@ -475,12 +488,13 @@ BOOL SearchUnknowns(HWND window, const char* dataFile, STRUCT_WORK_FILE* workFil
     }
     AddResultKindCount(&header, step.kind, 1);
     PeakFlagsToText(step.resultFlags, step.flagText, int32_t(sizeof step.flagText));
-    WriteTolResultStep(results, uint16_t(i), &step);
+    wrote = WriteTolResultStep(results, uint16_t(i), &step) && wrote;
     if (window) SendMessageA(window, progress, WPARAM(i - first + 1), LPARAM(last - first));
   }
-  const bool ok = WriteTolResults(results, &header) != FALSE;
-  CloseSection(results);
-  if (!ok) return TRUE;
+  // The steps are stored only when the handle closes whole; a search whose
+  // results or hits could not all be stored changed nothing and fails.
+  const bool ok = wrote && WriteTolResults(results, &header) != FALSE;
+  if (!(CloseSection(results) && ok)) return FALSE;
 
   // The hits are written whole as the working file's section.
   bool stored = false;
@@ -489,17 +503,18 @@ BOOL SearchUnknowns(HWND window, const char* dataFile, STRUCT_WORK_FILE* workFil
     // The section is stored only when the handle closes whole.
     stored = CloseSection(s) && stored;
   }
+  if (!stored) return FALSE;
   if (inPlace) {
-    if (stored) {
-      cleanup.batch = false;
-      CommitSectionBatch(working);
-    }
-  } else if (stored && BeginSectionBatch(dataFile)) {
-    // The search changes the results and the TIC records only.
-    if (!CopyTolResults(dataFile, working) || !CopyTICData(dataFile, working)) AbortSectionBatch(dataFile);
-    else CommitSectionBatch(dataFile);
+    cleanup.batch = false;
+    return CommitSectionBatch(working);
   }
-  return TRUE;
+  if (!BeginSectionBatch(dataFile)) return FALSE;
+  // The search changes the results and the TIC records only.
+  if (!CopyTolResults(dataFile, working) || !CopyTICData(dataFile, working)) {
+    AbortSectionBatch(dataFile);
+    return FALSE;
+  }
+  return CommitSectionBatch(dataFile);
 }
 
 }  // namespace

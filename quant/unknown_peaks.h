@@ -31,12 +31,20 @@ MORVEX_API void MORVEX_CopyMethSrchParamsToNISTDefs(STRUCT_NIST_DEFS* defs, cons
 MORVEX_API BOOL ProcessFullChromatogram(HWND window, const char* methodFile, const char* dataFile,
                                         const STRUCT_DH_GLOBAL_PARAMS* global, STRUCT_RESULTS_HEADER* header,
                                         HSECTION results, int16_t miniRun);
+namespace quant {
+// The same, telling in *writeFailed that a step could not be written (the
+// call then gives 0, its peaks not all appended).
+BOOL FullChromatogramSteps(HWND window, const char* methodFile, const char* dataFile,
+                           const STRUCT_DH_GLOBAL_PARAMS* global, STRUCT_RESULTS_HEADER* header, HSECTION results,
+                           int16_t miniRun, bool* writeFailed);
+}  // namespace quant
 
 // Searches the spectrum at each unknown step of the data file's results in
 // the method's libraries, names the step after its first hit and stores
 // the hits (at most three a peak) as the data file's "MSTICs:h4". The
 // results and TIC sections reach the data file together. 1 when the
-// results could be opened.
+// results could be opened and the search's results and hits were stored;
+// 0 leaves the data file's as they were.
 MORVEX_API BOOL SearchUnknownPeaks(HWND window, const char* dataFile, STRUCT_WORK_FILE* workFile,
                                    const STRUCT_DH_GLOBAL_PARAMS* global);
 // As SearchUnknownPeaks, on a scratch results file that only this process

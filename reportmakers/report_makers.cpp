@@ -319,8 +319,7 @@ int32_t SampleReport(const char* formatFile, const char* formatSection, const ch
       wf.reset();
       if (text) {
         out.NextLine();
-        stored = out.Ok ? 1 : 0;
-        out.TextFile->CloseAFile();
+        stored = out.EndTextFile();
       } else {
         out.EndPage();
         stored = out.HasPages() ? 1 : 0;

@@ -159,11 +159,10 @@ int32_t RPTS_MakeSampleReportASCIIFile(const char* formatFile, const char* forma
     } else {
       RPTS_WriteSampleReportNoResults(&out, wf.get(), haveResults ? 1 : 0, format.data(), 0, kLastColumn);
     }
-    const bool ok = out.Ok != 0;
-    out.TextFile->CloseAFile();
+    if (!out.EndTextFile()) return 0;
     // Spreadsheet readers want the same fields on every row.
-    if (ok && out.Separator[0] != ' ') r::EvenOutSeparatedRows(outputPath, out.Separator[0]);
-    return ok ? 1 : 0;
+    if (out.Separator[0] != ' ' && !r::EvenOutSeparatedRows(outputPath, out.Separator[0])) return 0;
+    return 1;
   } catch (...) {
     return 0;
   }

@@ -64,8 +64,8 @@ int32_t MakeSummaryOutput(int16_t kind, char* outputName, STRUCT_REPORT_PREFS* p
     // A text report stores no page: 0 either way. An empty name buffer
     // receives the name only when the text took the file's place, so that a
     // file left there from before is not taken for this one.
-    const bool written = out.TextFile->CloseAFile() && out.Ok;
-    if (written && evenOutRows && out.Separator[0] != ' ') EvenOutSeparatedRows(name.c_str(), out.Separator[0]);
+    bool written = out.EndTextFile() != 0;
+    if (written && evenOutRows && out.Separator[0] != ' ') written = EvenOutSeparatedRows(name.c_str(), out.Separator[0]);
     if (written && !outputName[0]) std::snprintf(outputName, MAX_PATH, "%s", name.c_str());
     return 0;
   } catch (...) {

@@ -482,6 +482,11 @@ void CReportOutput::SepTextAtColumn(int16_t column, const char* text) {
   SeparatedColumn(column, text, false);
 }
 
+int16_t CReportOutput::EndTextFile() {
+  if (!TextFile) return 0;
+  return TextFile->EndAFile(Ok != 0);
+}
+
 void CReportOutput::NextLine() {
   if (!Ok || stopped_) return;
   if (Kind == REPORT_OUTPUT_PAGES) {

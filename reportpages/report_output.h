@@ -53,6 +53,10 @@ class KELT_CLASS CReportOutput {
   void SepTextAtColumn(int16_t column, const char* text);
   void TextAtLabelColumn(const char* text);
   void NextLine();
+  // How every text export ends: the text file put in place only when every
+  // line went (Ok) and its close stored it, else abandoned with what was
+  // there left as it was; 1 only when the new file stands in place.
+  [[nodiscard]] int16_t EndTextFile();
 
   void SelectFontByIndex(int16_t index);
   void SelectLargeFont() { SelectFont(kFontLarge); }

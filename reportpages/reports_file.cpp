@@ -243,7 +243,9 @@ int CRptsFileHandler::UpgradeVersion1(const char* path) {
     for (int32_t slot : renamed) {
       PageSectionName(slot, from, sizeof from);
       OldPageSectionName(slot, to, sizeof to);
-      RenameSection(path, from, to);
+      // Undoing after a failure: a page left under its new name is taken as
+      // done by the next upgrade, so there is nothing more to do here.
+      (void)RenameSection(path, from, to);
     }
   };
   for (int32_t slot = 1; slot <= old.usedSlots; ++slot) {
@@ -485,7 +487,9 @@ int CRptsFileHandler::AddPageToFile(const void* content, uint32_t size, uint16_t
   m_Status[slot - 1] = MSR_SLOT_PAGE;
   if (!WriteHeader() || !batch.Commit()) {
     restore();
-    if (!batch.batched()) DeleteSection(m_FileName, m_PageSection);
+    // Outside a batch the page section was written alone; one that stays
+    // is named by no slot and only takes room.
+    if (!batch.batched()) (void)DeleteSection(m_FileName, m_PageSection);
     return 0;
   }
   return 1;
@@ -507,7 +511,8 @@ int CRptsFileHandler::ReplacePage(int32_t index, const void* content, uint32_t s
   const std::string scratch = std::string(m_PageSection) + "~new";
   const bool ok = WriteWhole(m_FileName, scratch.c_str(), content, size) &&
                   CopySection(m_FileName, scratch.c_str(), m_FileName, m_PageSection);
-  DeleteSection(m_FileName, scratch.c_str());
+  // The scratch section is named by no slot: one left over only takes room.
+  (void)DeleteSection(m_FileName, scratch.c_str());
   return ok ? 1 : 0;
 }
 
@@ -537,7 +542,7 @@ int CRptsFileHandler::DeletePage(int32_t index) {
   bool ok = WriteHeader() != 0;
   // Once the header is written the page is gone for every reader; its
   // content section only takes room if it cannot be removed.
-  if (ok) DeleteSection(m_FileName, m_PageSection);
+  if (ok) (void)DeleteSection(m_FileName, m_PageSection);
   ok = ok && batch.Commit();
   if (!ok) {
     std::memcpy(m_Header, kept, sizeof kept);

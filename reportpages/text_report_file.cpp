@@ -19,11 +19,13 @@ CAFile::CAFile() : m_File(nullptr), m_Open(0), m_Usable(1999) {
 }
 
 CAFile::~CAFile() {
-  if (m_Open) CloseAFile();
+  // Never ended by its writer: whatever it held is not put in place.
+  if (m_Open) AbandonAFile();
 }
 
 int16_t CAFile::OpenAFile(const char* path, const char* lineEnd, int16_t create) {
-  if (m_Open) CloseAFile();
+  // A file still open is left as its writer left it: not put in place.
+  if (m_Open) AbandonAFile();
   std::snprintf(m_FileName, sizeof m_FileName, "%s", path ? path : "");
   std::snprintf(m_LineEnd, sizeof m_LineEnd, "%s", lineEnd ? lineEnd : "");
   m_Usable = int16_t(1999 - std::strlen(m_LineEnd));
@@ -52,7 +54,16 @@ int16_t CAFile::OpenAFile(const char* path, const char* lineEnd, int16_t create)
 
 void CAFile::AbandonAFile() {
   m_Failed = true;
-  CloseAFile();
+  // Abandoned: nothing is put in place, so there is no outcome to tell.
+  (void)CloseAFile();
+}
+
+int16_t CAFile::EndAFile(bool written) {
+  if (!written) {
+    AbandonAFile();
+    return 0;
+  }
+  return CloseAFile();
 }
 
 int16_t CAFile::CloseAFile() {

@@ -25,7 +25,11 @@ class KELT_CLASS CAFile {
   int16_t OpenAFile(const char* path, const char* lineEnd, int16_t create);
   // 1 when every line was written and a new file is in place; 0 otherwise
   // (a new file then leaves whatever was there).
-  int16_t CloseAFile();
+  [[nodiscard]] int16_t CloseAFile();
+  // How every export ends: the file closed and put in place only when the
+  // caller's own part of it (written) succeeded as well, else abandoned; 1
+  // only when the new file stands in place whole.
+  [[nodiscard]] int16_t EndAFile(bool written);
   // Closes without putting a new file in place: the file stays as it was.
   void AbandonAFile();
   void InitLine();

@@ -33,8 +33,13 @@ void LogLine(const std::string& text) {
   SetFilePointer(h, 0, nullptr, FILE_END);
   const std::string line = text + "\r\n";
   DWORD written = 0;
-  WriteFile(h, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-  CloseHandle(h);
+  const bool wrote = WriteFile(h, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
+                     written == line.size();
+  if (!CloseHandle(h) || !wrote) {
+    // As a log that cannot be opened: setup goes on without one.
+    r.logPath.clear();
+    return;
+  }
   r.loggingStarted = true;
 }
 

@@ -807,9 +807,11 @@ LRESULT CCtlOPlot1::OnRemoveOneRefSpts(WPARAM, LPARAM) {
   const STRUCT_WORK_FILE* wf = set->WorkFile();
   char path[WORK_FILE_PATH_SIZE] = {};
   if (wf) std::memcpy(path, wf->filePath, sizeof path - 1);
+  // The stored spectra go first: while the data file keeps them, they stay
+  // shown.
+  if (path[0] && SectionExists(path, BACKCORR_SECTION) && !DeleteSection(path, BACKCORR_SECTION)) return 0;
   set->ClearRefSpts();
   if (path[0]) {
-    if (SectionExists(path, BACKCORR_SECTION)) DeleteSection(path, BACKCORR_SECTION);
     for (short i = 0; i < OPLOT_SLOTS; ++i) {
       CRefSpts* other = m_pRefSpts[i];
       if (i != m_bcPlot && other && other->WorkFile() && _stricmp(other->WorkFile()->filePath, path) == 0)

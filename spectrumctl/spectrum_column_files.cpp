@@ -31,10 +31,6 @@ std::string CasText(uint32_t cas) {
   return text;
 }
 
-void RemoveFile(const char* path) {
-  if (FileExists(path)) DeleteFileA(path);
-}
-
 }  // namespace
 
 KELT_API int32_t PlusSpt_PutSpectrumIntoThisTextFileEx(STRUCT_SPT_PLUS* spt, int16_t withHeader, const char* path,
@@ -130,13 +126,8 @@ KELT_API int32_t PlusSpt_PutSpectrumIntoThisTextFileEx(STRUCT_SPT_PLUS* spt, int
     out.SepTextAtColumn(5, v.c_str());
     out.NextLine();
   }
-  const bool ok = out.Ok != 0;
-  out.TextFile->CloseAFile();
-  if (!ok) {
-    RemoveFile(path);
-    return 0;
-  }
-  return 1;
+  // A file that is not whole is not put in place: what was there stays.
+  return out.EndTextFile() ? 1 : 0;
 } catch (...) {
   return 0;
 }

@@ -88,7 +88,7 @@ inline std::optional<std::string> SectionBytes(const char* path, const char* nam
 inline bool StoreSection(const char* path, const char* name, const void* data, size_t size) {
   HSECTION s = CreateSection(path, name, nullptr);
   if (!s) return false;
-  if (size) WriteSection(s, data, static_cast<uint32_t>(size));
+  if (size) (void)WriteSection(s, data, static_cast<uint32_t>(size));  // a failed write only shortens the fuzz input
   return CloseSection(s) != 0;
 }
 
@@ -143,7 +143,7 @@ class KeptFile {
       if (was) {
         StoreSection(path(), it->c_str(), was->data(), was->size());
       } else {
-        DeleteSection(path(), it->c_str());
+        (void)DeleteSection(path(), it->c_str());  // a section left over only makes the next input longer
       }
       it = changed_.erase(it);
     }
@@ -169,7 +169,7 @@ class KeptFile {
   // Removes a section (after Begin).
   void Drop(const std::string& name) {
     Touched(name);
-    DeleteSection(path(), name.c_str());
+    (void)DeleteSection(path(), name.c_str());  // a section left over only makes the next input longer
     Settled();
   }
 

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* in = inFile.path();
   if (!emptied(inFile)) return 0;
   if (HSECTION s = CreateSection(in, name, nullptr)) {
-    if (size > 1) WriteSection(s, data + 1, static_cast<uint32_t>(size - 1));
+    if (size > 1) (void)WriteSection(s, data + 1, static_cast<uint32_t>(size - 1));  // a failed write only shortens the fuzz input
     CloseSection(s);
   }
   inFile.Settled();

@@ -114,7 +114,7 @@ TEST_F(SectionStemsTest, SectionsFoundByStem) {
                            "SamplePrep.0014.0001", "eventmarklog.0017.0003.1", "Other"}) {
     HSECTION s = CreateSection(wf->filePath, name, nullptr);
     ASSERT_NE(s, nullptr);
-    WriteSection(s, name, static_cast<uint32_t>(std::strlen(name)));
+    EXPECT_TRUE(WriteSection(s, name, static_cast<uint32_t>(std::strlen(name))));
     CloseSection(s);
   }
   char name[80] = "x";

@@ -116,7 +116,7 @@ class MethodFileTest : public KeltRootTest {
     CloseSection(from);
     HSECTION to = CreateSection(kMethod, "PeakTable.0017.0002.1", nullptr);
     ASSERT_NE(to, nullptr);
-    WriteSection(to, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    EXPECT_TRUE(WriteSection(to, bytes.data(), static_cast<uint32_t>(bytes.size())));
     CloseSection(to);
   }
   static HWND Hook(HWND common) {

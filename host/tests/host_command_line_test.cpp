@@ -328,7 +328,7 @@ TEST_F(HostCommandLineTest, RefusedAndUnwrittenFilesSayWhy) {
   WriteHostPath(Host("c/Workstation/garbage.kms"), bytes);
   if (HSECTION s = CreateSection("C:\\Workstation\\garbage.kms", "MSData", nullptr)) {
     const std::string junk(5000, '\x5A');
-    WriteSection(s, junk.data(), uint32_t(junk.size()));
+    EXPECT_TRUE(WriteSection(s, junk.data(), uint32_t(junk.size())));
     CloseSection(s);
   }
   WriteHostPath(Host("c/Workstation/empty.kms"), "");

@@ -206,7 +206,7 @@ class OPlotTest : public KeltRootTest {
       CreateDirectoryA(dir.c_str(), nullptr);
       f = CreateFileA(wf->filePath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
       DWORD written = 0;
-      WriteFile(f, "data", 4, &written, nullptr);
+      EXPECT_TRUE(WriteFile(f, "data", 4, &written, nullptr));
       CloseHandle(f);
       f = CreateFileA(wf->filePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     }

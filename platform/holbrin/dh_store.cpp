@@ -155,7 +155,8 @@ bool ReplaceSection(const char* path, const std::string& name, const void* bytes
   bool ok = size == 0 || WriteSection(s, bytes, uint32_t(size)) == size;
   ok = CloseSection(s) && ok;  // the close commits the scratch section
   if (ok) ok = CopySection(path, scratch.c_str(), path, name.c_str()) != 0;
-  DeleteSection(path, scratch.c_str());
+  // The scratch section is read by nobody: one left over only takes room.
+  (void)DeleteSection(path, scratch.c_str());
   return ok;
 }
 

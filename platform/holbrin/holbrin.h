@@ -54,11 +54,11 @@ HOLBRIN_API HDHTABLE OpenDHTableSection(const char* path, const char* sectionNam
 HOLBRIN_API int32_t CountDHRecords(HDHTABLE table);  // -1 for a bad handle
 HOLBRIN_API BOOL GetDHRecord(HDHTABLE table, int32_t index, void* record);
 // Replaces record index (index == count appends); written through at once.
-HOLBRIN_API BOOL PutDHRecord(HDHTABLE table, int32_t index, const void* record);
+HOLBRIN_API BOOL PutDHRecord [[nodiscard]](HDHTABLE table, int32_t index, const void* record);
 // Replaces count records from index on (reaching past the end appends) in
 // one write; none is written when it fails.
-HOLBRIN_API BOOL PutDHRecords(HDHTABLE table, int32_t index, int32_t count, const void* records);
-HOLBRIN_API BOOL AppendDHRecord(HDHTABLE table, const void* record);
+HOLBRIN_API BOOL PutDHRecords [[nodiscard]](HDHTABLE table, int32_t index, int32_t count, const void* records);
+HOLBRIN_API BOOL AppendDHRecord [[nodiscard]](HDHTABLE table, const void* record);
 HOLBRIN_API uint32_t GetDHRecordSize(HDHTABLE table);
 HOLBRIN_API void FreeDHRecordSet(HDHTABLE table);
 
@@ -71,7 +71,7 @@ HOLBRIN_API HDHTABLE CreateGlobalTable(const char* path, uint16_t moduleId, uint
                                        const char* tag);
 // [408] Reads the record (5,887 bytes); 0 when the table holds none.
 HOLBRIN_API BOOL ReadGlobalTable(HDHTABLE table, STRUCT_DH_GLOBAL_PARAMS* record);
-HOLBRIN_API BOOL WriteGlobalTable(HDHTABLE table, const STRUCT_DH_GLOBAL_PARAMS* record);
+HOLBRIN_API BOOL WriteGlobalTable [[nodiscard]](HDHTABLE table, const STRUCT_DH_GLOBAL_PARAMS* record);
 // Defaults of a new method (peak width 3 s, slope 5, tangent 10 %, RIC, merged).
 HOLBRIN_API BOOL InitGlobalParams(STRUCT_DH_GLOBAL_PARAMS* record);
 
@@ -88,7 +88,7 @@ HOLBRIN_API HDHTABLE CreateCompoundTable(const char* path, uint16_t moduleId, ui
 // ---- "DataMethod": the 400-byte quantitation block ------------------------------
 HOLBRIN_API BOOL ReadDataMethod(const char* path, uint16_t moduleId, uint16_t moduleAddress,
                                 const char* tag, DH_QUANT_BLOCK* block);
-HOLBRIN_API BOOL WriteDataMethod(const char* path, uint16_t moduleId, uint16_t moduleAddress,
+HOLBRIN_API BOOL WriteDataMethod [[nodiscard]](const char* path, uint16_t moduleId, uint16_t moduleAddress,
                                  const char* tag, const DH_QUANT_BLOCK* block);
 
 // ---- Calibration log ("CalibrationLog", DH_CALIBRATION_LOG_ROW) -----------------
@@ -105,7 +105,7 @@ HOLBRIN_API HDHTABLE OpenDHRecord(const char* path);
 HOLBRIN_API HDHTABLE OpenDataFileDHRecord(const char* path);
 HOLBRIN_API HDHTABLE OpenDHDescriptionRecord(const char* path);  // [60]
 HOLBRIN_API BOOL ReadDHRecord(HDHTABLE record, void* buffer);
-HOLBRIN_API BOOL WriteDHInjectionRecord(const char* path, const STRUCT_DH_INJECTION_RECORD* record);
+HOLBRIN_API BOOL WriteDHInjectionRecord [[nodiscard]](const char* path, const STRUCT_DH_INJECTION_RECORD* record);
 
 // ---- Error record ("ErrorLog", STRUCT_DH_ERROR_LOG) -----------------------------
 HOLBRIN_API HDHTABLE OpenDHErrorRecord(const char* path, uint16_t moduleId, uint16_t moduleAddress,
@@ -113,7 +113,7 @@ HOLBRIN_API HDHTABLE OpenDHErrorRecord(const char* path, uint16_t moduleId, uint
 HOLBRIN_API HDHTABLE OpenDHErrorLog(const char* path, uint16_t moduleId, uint16_t moduleAddress,
                                     const char* tag);
 HOLBRIN_API BOOL GetDHLogEntry(HDHTABLE errorRecord, STRUCT_DH_ERROR_LOG* record);
-HOLBRIN_API BOOL WriteDHErrorRecord(const char* path, uint16_t moduleId, uint16_t moduleAddress,
+HOLBRIN_API BOOL WriteDHErrorRecord [[nodiscard]](const char* path, uint16_t moduleId, uint16_t moduleAddress,
                                     const char* tag, const STRUCT_DH_ERROR_LOG* record);
 
 // ---- Revision log (plain section "RevisionLog", text) ---------------------------
@@ -124,7 +124,7 @@ HOLBRIN_API int32_t CountDHLogEntries(HDHTABLE log);  // byte length of the text
 // [65] Copies up to count bytes of the text (no terminator added).
 HOLBRIN_API BOOL ReadDHLogText(HDHTABLE log, char* buffer, int32_t count);
 // Appends one line ("\n" added) to the file's revision log.
-HOLBRIN_API BOOL AppendDHLogText(const char* path, const char* line);
+HOLBRIN_API BOOL AppendDHLogText [[nodiscard]](const char* path, const char* line);
 
 // ---- Recalculation list of a sequence file (DH_RECALC_LIST_ENTRY) ---------------
 HOLBRIN_API HDHTABLE OpenRecalcList(const char* path);
@@ -144,7 +144,7 @@ HOLBRIN_API BOOL GetDHLibraryTexts(char* description, char* version);  // 42 byt
 // ---- Report format ("MSReportFormat2", STRUCT_REPORT_FORMAT) --------------------
 HOLBRIN_API BOOL ReadReportFormat(const char* path, const char* sectionName, void* record);
 HOLBRIN_API BOOL ResetReportFormat(void* record);
-HOLBRIN_API BOOL WriteReportFormat(const char* path, const char* sectionName, const void* record);
+HOLBRIN_API BOOL WriteReportFormat [[nodiscard]](const char* path, const char* sectionName, const void* record);
 // The calibration report pages of a file's method (tag "1" in practice):
 // page kind 0 the calibration block of every compound, 1 each compound's
 // calibration curve. A new page buffer of the page-rendering library
@@ -184,7 +184,7 @@ HOLBRIN_API int16_t CountDHItems(HSECTION section);     // [28] negative on erro
 // [29]/[30] count consecutive items from index (1 in practice); writing at
 // the item count appends.
 HOLBRIN_API BOOL ReadDHItem(HSECTION section, int16_t index, void* items, int16_t count);
-HOLBRIN_API BOOL WriteDHItem(HSECTION section, int16_t index, const void* items, int16_t count);
+HOLBRIN_API BOOL WriteDHItem [[nodiscard]](HSECTION section, int16_t index, const void* items, int16_t count);
 // [25] Puts the items in time order; *changed nonzero when the order changed
 // (the caller must read them again).
 HOLBRIN_API BOOL SortDHItems(HSECTION section, int32_t* changed);
@@ -205,7 +205,7 @@ HOLBRIN_API HDHTABLE CreateDHEventList(const char* path, uint16_t moduleId, uint
 HOLBRIN_API int16_t CountDHEvents(HDHTABLE events);  // [35]
 HOLBRIN_API BOOL ReadDHEvent(HDHTABLE events, int16_t index, DH_PEAK_EVENT* item, int16_t count,
                              float scale);  // [500]
-HOLBRIN_API BOOL WriteDHEvent(HDHTABLE events, int16_t index, const DH_PEAK_EVENT* item,
+HOLBRIN_API BOOL WriteDHEvent [[nodiscard]](HDHTABLE events, int16_t index, const DH_PEAK_EVENT* item,
                               int16_t count, float scale);  // [501]
 // Baselines ("Baselines", DH_BASELINE; the peak table of the editing control).
 HOLBRIN_API HDHTABLE OpenDHBaselineList(const char* path, uint16_t moduleId,
@@ -217,7 +217,7 @@ HOLBRIN_API HDHTABLE CreateDHBaselineList(const char* path, uint16_t moduleId,
 HOLBRIN_API int16_t CountDHBaselines(HDHTABLE baselines);  // [43]
 HOLBRIN_API BOOL ReadDHBaseline(HDHTABLE baselines, int16_t index, DH_BASELINE* item,
                                 int16_t count);  // [44]
-HOLBRIN_API BOOL WriteDHBaseline(HDHTABLE baselines, int16_t index, const DH_BASELINE* item,
+HOLBRIN_API BOOL WriteDHBaseline [[nodiscard]](HDHTABLE baselines, int16_t index, const DH_BASELINE* item,
                                  int16_t count);  // [45]
 // Integrated peaks ("Peaks", DH_PEAK).
 HOLBRIN_API HDHTABLE OpenDHPeakList(const char* path, uint16_t moduleId, uint16_t moduleAddress,
@@ -226,7 +226,7 @@ HOLBRIN_API HDHTABLE CreateDHPeakList(const char* path, uint16_t moduleId, uint1
                                       const char* tag);
 HOLBRIN_API int16_t CountDHPeaks(HDHTABLE peaks);  // [39]
 HOLBRIN_API BOOL ReadDHPeak(HDHTABLE peaks, int16_t index, DH_PEAK* item, int16_t count);  // [40]
-HOLBRIN_API BOOL WriteDHPeak(HDHTABLE peaks, int16_t index, const DH_PEAK* item, int16_t count);
+HOLBRIN_API BOOL WriteDHPeak [[nodiscard]](HDHTABLE peaks, int16_t index, const DH_PEAK* item, int16_t count);
 
 // Raw integration times count 1/600000 minute.
 #define DH_RAW_PER_MINUTE 600000.0

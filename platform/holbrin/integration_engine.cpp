@@ -325,7 +325,9 @@ bool StoreBytes(const char* path, const std::string& name, const std::vector<uin
   if (!s) return false;
   const bool written = bytes.empty() || WriteSection(s, bytes.data(), uint32_t(bytes.size())) == bytes.size();
   const bool closed = CloseSection(s);
-  if (!written && closed) DeleteSection(path, name.c_str());
+  // What a failed write stored goes again where it can; the call fails
+  // either way.
+  if (!written && closed) (void)DeleteSection(path, name.c_str());
   return written && closed;
 }
 

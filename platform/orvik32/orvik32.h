@@ -120,12 +120,12 @@ ORVIK_API uint32_t SeekSection(HSECTION handle, int32_t offset, int32_t origin);
 // when the handle is there. Every absolute seek goes through it.
 ORVIK_API BOOL SeekSectionTo(HSECTION handle, uint64_t position);
 ORVIK_API uint32_t ReadSection(HSECTION handle, void* buffer, uint32_t count);
-ORVIK_API uint32_t WriteSection(HSECTION handle, const void* buffer, uint32_t count);
-ORVIK_API BOOL DeleteSection(const char* path, const char* name);
-ORVIK_API BOOL RenameSection(const char* path, const char* oldName, const char* newName);
+ORVIK_API uint32_t WriteSection [[nodiscard]](HSECTION handle, const void* buffer, uint32_t count);
+ORVIK_API BOOL DeleteSection [[nodiscard]](const char* path, const char* name);
+ORVIK_API BOOL RenameSection [[nodiscard]](const char* path, const char* oldName, const char* newName);
 // Source first, then target; the target section is replaced.
 // Rename refuses when the new name is taken.
-ORVIK_API BOOL CopySection(const char* sourcePath, const char* sourceName,
+ORVIK_API BOOL CopySection [[nodiscard]](const char* sourcePath, const char* sourceName,
                            const char* targetPath, const char* targetName);
 
 // ---- Listings ------------------------------------------------------------

@@ -13,7 +13,7 @@
 ORVIK_API BOOL BeginSectionBatch(const char* path);
 // FALSE (and nothing written) when the changes cannot be committed; the
 // batch is over either way.
-ORVIK_API BOOL CommitSectionBatch(const char* path);
+ORVIK_API BOOL CommitSectionBatch [[nodiscard]](const char* path);
 ORVIK_API void AbortSectionBatch(const char* path);
 
 #include <string>
@@ -41,7 +41,7 @@ class FileChange {
 
   // False when the file could not be claimed: nothing may be written then.
   bool held() const { return claimed_; }
-  bool Commit() {
+  [[nodiscard]] bool Commit() {
     if (!claimed_) return false;
     if (!own_) return true;
     own_ = false;

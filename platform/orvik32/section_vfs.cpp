@@ -40,6 +40,18 @@ int Noted(int rc) {
   return rc;
 }
 sqlite3_int64 Offset(sqlite3_file* f) { return reinterpret_cast<ShimFile*>(f)->offset; }
+// A write of the file that failed for lack of room, noted with the file's
+// path (a temporary folder that fills is told as such).
+int Refused(sqlite3_file* f, int rc) {
+  if (const char* path = reinterpret_cast<ShimFile*>(f)->path) win::files::NoteRefusedWriteAt(path);
+  return rc;
+}
+int NotedAt(sqlite3_file* f, int rc) {
+  const int err = errno;
+  if (rc == SQLITE_OK) return rc;
+  Noted(rc);
+  return rc == SQLITE_FULL || err == ENOSPC || err == EDQUOT ? Refused(f, rc) : rc;
+}
 
 void EndHold(ShimFile* s) {
   if (!s->held) return;
@@ -152,14 +164,14 @@ int ShimWrite(sqlite3_file* f, const void* buf, int amount, sqlite3_int64 offset
     // A volume filling up mid-write stores the first part and then fails.
     if (allowed > 0 && FlushGathered(reinterpret_cast<ShimFile*>(f)) == SQLITE_OK)
       Real(f)->pMethods->xWrite(Real(f), buf, int(allowed), offset + Offset(f));
-    return SQLITE_FULL;
+    return Refused(f, SQLITE_FULL);
   }
   if (g_space.load(std::memory_order_relaxed) >= 0) {
     // Only what grows a file takes room on the disk.
     sqlite3_int64 size = 0;
     if (Real(f)->pMethods->xFileSize(Real(f), &size) != SQLITE_OK) return SQLITE_IOERR_WRITE;
     const sqlite3_int64 end = offset + Offset(f) + amount;
-    if (end > size && !TakeSpace(static_cast<int>(end - size))) return SQLITE_FULL;
+    if (end > size && !TakeSpace(static_cast<int>(end - size))) return Refused(f, SQLITE_FULL);
   }
   auto* s = reinterpret_cast<ShimFile*>(f);
   if (s->journal) s->headZeroed = offset == 0 && amount == kJournalHeadSize && IsZero(buf, amount);
@@ -180,13 +192,13 @@ int ShimWrite(sqlite3_file* f, const void* buf, int amount, sqlite3_int64 offset
     }
   }
   if (const int rc = FlushGathered(s); rc != SQLITE_OK) return rc;
-  return Noted(Real(f)->pMethods->xWrite(Real(f), buf, amount, offset + Offset(f)));
+  return NotedAt(f, Real(f)->pMethods->xWrite(Real(f), buf, amount, offset + Offset(f)));
 }
 int ShimTruncate(sqlite3_file* f, sqlite3_int64 size) {
   ForgetSize(f);
   NoteWrite(f);
   if (const int rc = FlushGathered(reinterpret_cast<ShimFile*>(f)); rc != SQLITE_OK) return rc;
-  return Noted(Real(f)->pMethods->xTruncate(Real(f), size + Offset(f)));
+  return NotedAt(f, Real(f)->pMethods->xTruncate(Real(f), size + Offset(f)));
 }
 // The header a commit's end zeroed need not wait for the disk: until it
 // gets there, a crash plays the journal back, which leaves the file as it
@@ -197,7 +209,7 @@ int ShimSync(sqlite3_file* f, int flags) {
   ForgetSize(f);
   if (s->journal && s->headZeroed) return SQLITE_OK;
   if (const int rc = FlushGathered(s); rc != SQLITE_OK) return rc;
-  return Noted(Real(f)->pMethods->xSync(Real(f), flags));
+  return NotedAt(f, Real(f)->pMethods->xSync(Real(f), flags));
 }
 int ShimFileSize(sqlite3_file* f, sqlite3_int64* size) {
   auto* s = reinterpret_cast<ShimFile*>(f);
@@ -518,6 +530,7 @@ int ShimOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* ou
   s->held = false;
   s->key = {};
   s->journal = (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0;
+  s->path = name;
   s->headZeroed = false;
   s->wal = (flags & SQLITE_OPEN_WAL) != 0;
   s->typeCode = 0;

@@ -44,6 +44,7 @@ struct ShimFile {
   bool sizeMayKeep;   // a database file's size may be kept...
   sqlite3_int64 sizeKept;  // ...and is this (-1: not kept)
   bool wrote;         // a database file written (or its log) since its owner last looked
+  const char* path;   // its path as SQLite gave it (valid while open), 0 when none
 };
 
 // Registers the VFS, once; false when SQLite or its own VFS cannot serve.

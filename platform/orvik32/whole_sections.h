@@ -43,7 +43,7 @@ bool ReadWholeSection(const char* path, const char* name, Bytes* out, uint32_t l
 
 // Replaces the section in one commit: made anew, written, closed.
 template <class Bytes>
-bool WriteWholeSection(const char* path, const char* name, const Bytes& bytes) {
+[[nodiscard]] bool WriteWholeSection(const char* path, const char* name, const Bytes& bytes) {
   HSECTION s = CreateSection(path, name, nullptr);
   if (!s) return false;
   const uint32_t n = static_cast<uint32_t>(bytes.size());

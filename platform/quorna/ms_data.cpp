@@ -450,7 +450,8 @@ QUORNA_API int32_t CopyMSDataSection(HMSDATA handle, const char* path, const cha
     });
     const bool closed = CloseSection(s) != FALSE;
     // Part of an image is no image: what a failed copy stored goes again.
-    if (closed && !ok) DeleteSection(p.c_str(), section);
+    // (the copy fails either way; removing the part is all that is left to do)
+    if (closed && !ok) (void)DeleteSection(p.c_str(), section);
     const bool stored = closed && ok;
     ForgetKept(p, section);
     return stored ? 0 : -1;

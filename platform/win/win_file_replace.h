@@ -33,10 +33,10 @@ class WIN_CLASS Replacement {
   bool BeginHost(const std::string& hostPath);
   // The new content's stream, open for binary writing while started.
   FILE* Stream() const { return stream_; }
-  bool Write(const void* bytes, size_t size);
+  [[nodiscard]] bool Write(const void* bytes, size_t size);
   // Puts the new content in place of the target; false (nothing changed)
   // when anything written failed or the target became read-only meanwhile.
-  bool Commit();
+  [[nodiscard]] bool Commit();
   // Leaves the target as it was and removes the temporary.
   void Abandon();
   // ERROR_SUCCESS, or why the last step failed.
@@ -53,13 +53,13 @@ class WIN_CLASS Replacement {
 
 // The whole content at once; ERROR_SUCCESS when it is in place, else the
 // reason (also the last error) and the target untouched.
-WIN_CLASS DWORD ReplaceFileContents(std::string_view winPath, const void* bytes, size_t size);
-WIN_CLASS DWORD ReplaceHostFileContents(const std::string& hostPath, const void* bytes, size_t size);
+[[nodiscard]] WIN_CLASS DWORD ReplaceFileContents(std::string_view winPath, const void* bytes, size_t size);
+[[nodiscard]] WIN_CLASS DWORD ReplaceHostFileContents(const std::string& hostPath, const void* bytes, size_t size);
 
 // The last step alone, for a writer whose new content is a whole file of
 // its own beside the target already (a package built through file
 // handles): renames it over the target under the same refusals.
-WIN_CLASS DWORD PutInPlace(const std::string& hostTemp, const std::string& hostTarget);
+[[nodiscard]] WIN_CLASS DWORD PutInPlace(const std::string& hostTemp, const std::string& hostTarget);
 
 // The error of the last write the platform refused in this process (a full
 // disk ...), kept when later calls set other last errors: the reason a
@@ -71,5 +71,12 @@ WIN_CLASS void NoteWriteError(DWORD code);
 // its errno: a full disk (ENOSPC, EDQUOT), noted as the last refused write,
 // else a write fault. Every writer that maps such an errno calls it.
 WIN_CLASS DWORD RefusedWrite(int err);
+// Writes refused in the temporary folder (its spills, scratch files, caches
+// and working copies), counted for the process: an operation that failed
+// after writing through several layers names the temporary folder, not
+// the file it was reading or would have changed, when the count grew
+// meanwhile. Every refused write of a file at a known path is noted here.
+WIN_CLASS void NoteRefusedWriteAt(std::string_view path);
+WIN_CLASS uint64_t RefusedTempFolderWrites();
 
 }  // namespace win::files

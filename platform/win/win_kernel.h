@@ -116,12 +116,12 @@ WINAPI_EXPORT HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD sha
                                  DWORD flagsAndAttributes, HANDLE templateFile);
 WINAPI_EXPORT BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read,
                             LPOVERLAPPED overlapped);
-WINAPI_EXPORT BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written,
+WINAPI_EXPORT BOOL WriteFile [[nodiscard]](HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written,
                              LPOVERLAPPED overlapped);
 WINAPI_EXPORT DWORD SetFilePointer(HANDLE file, LONG distance, LPLONG distanceHigh,
                                    DWORD moveMethod);
 WINAPI_EXPORT DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh);
-WINAPI_EXPORT BOOL SetEndOfFile(HANDLE file);
+WINAPI_EXPORT BOOL SetEndOfFile [[nodiscard]](HANDLE file);
 
 union LARGE_INTEGER {
   struct {
@@ -164,7 +164,7 @@ WINAPI_EXPORT BOOL UnlockFileEx(HANDLE file, DWORD reserved, DWORD lengthLow, DW
 // Bytes of the file system holding the folder (null: the current folder).
 WINAPI_EXPORT BOOL GetDiskFreeSpaceExA(LPCSTR directory, PULARGE_INTEGER freeToCaller,
                                        PULARGE_INTEGER total, PULARGE_INTEGER totalFree);
-WINAPI_EXPORT BOOL FlushFileBuffers(HANDLE file);
+WINAPI_EXPORT BOOL FlushFileBuffers [[nodiscard]](HANDLE file);
 WINAPI_EXPORT BOOL GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME lastAccess,
                                LPFILETIME lastWrite);
 WINAPI_EXPORT BOOL SetFileTime(HANDLE file, const FILETIME* creation,
@@ -206,9 +206,9 @@ typedef struct PROCESS_MEMORY_COUNTERS {
 WINAPI_EXPORT BOOL GetProcessMemoryInfo(HANDLE process, PROCESS_MEMORY_COUNTERS* counters, DWORD cb);
 
 WINAPI_EXPORT BOOL DeleteFileA(LPCSTR fileName);
-WINAPI_EXPORT BOOL CopyFileA(LPCSTR existing, LPCSTR newName, BOOL failIfExists);
-WINAPI_EXPORT BOOL MoveFileA(LPCSTR existing, LPCSTR newName);
-WINAPI_EXPORT BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags);
+WINAPI_EXPORT BOOL CopyFileA [[nodiscard]](LPCSTR existing, LPCSTR newName, BOOL failIfExists);
+WINAPI_EXPORT BOOL MoveFileA [[nodiscard]](LPCSTR existing, LPCSTR newName);
+WINAPI_EXPORT BOOL MoveFileExA [[nodiscard]](LPCSTR existing, LPCSTR newName, DWORD flags);
 // READONLY is the absence of every write bit; HIDDEN is a name starting
 // with "."; a plain file without either reports NORMAL.
 WINAPI_EXPORT DWORD GetFileAttributesA(LPCSTR fileName);

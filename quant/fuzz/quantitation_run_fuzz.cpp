@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (reseal) Reseal(bytes);
   HSECTION s = CreateSection(file, name.c_str(), nullptr);
   if (!s) return 0;
-  if (!bytes.empty()) WriteSection(s, bytes.data(), uint32_t(bytes.size()));
+  if (!bytes.empty()) (void)WriteSection(s, bytes.data(), uint32_t(bytes.size()));  // a failed write only shortens the fuzz input
   if (!CloseSection(s)) return 0;
 
   std::vector<std::string> before;

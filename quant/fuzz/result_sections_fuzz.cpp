@@ -166,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The compaction writes the file: it is put back whole, in place.
   fuzz::Overwrite(win::paths::ToHost(kPath), pristine);
   if (HSECTION s = CreateSection(kPath, kSections[data[0] % 3], nullptr)) {
-    if (size > 1) WriteSection(s, data + 1, uint32_t(size - 1));
+    if (size > 1) (void)WriteSection(s, data + 1, uint32_t(size - 1));  // a failed write only shortens the fuzz input
     CloseSection(s);
   }
   ReadAll();

@@ -409,8 +409,8 @@ TEST_F(InternalStandardsTest, AnInactiveAnalyteIsRecalibratedThroughTheFit) {
     analyte.levels[l].responses[0] = float(0.2 + 0.3 * amounts[l]);
   }
   HDHTABLE t = CreateCompoundTable(kIstdMethod, 0x17, 1, "1");
-  AppendDHRecord(t, &standard);
-  AppendDHRecord(t, &analyte);
+  EXPECT_TRUE(AppendDHRecord(t, &standard));
+  EXPECT_TRUE(AppendDHRecord(t, &analyte));
   FreeDHRecordSet(t);
   DH_QUANT_BLOCK block;
   std::memset(&block, 0, sizeof block);

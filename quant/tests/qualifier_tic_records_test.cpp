@@ -81,7 +81,7 @@ TEST_F(QualifierTest, DamagedSectionsAreRefused) {
     EXPECT_EQ(OpenQualifierData(kData), nullptr) << length;
     EXPECT_EQ(Bytes(QUALIFIERS_SECTION).size(), length);
   }
-  DeleteSection(kData, QUALIFIERS_SECTION);
+  EXPECT_TRUE(DeleteSection(kData, QUALIFIERS_SECTION));
   EXPECT_EQ(OpenQualifierDataReadOnly(kData), nullptr);
 }
 

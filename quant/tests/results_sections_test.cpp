@@ -259,7 +259,7 @@ TEST_F(OldResultsTest, OldFormatsAreRecognised) {
     EXPECT_EQ(boxes[0].flags, UINT(MB_OKCANCEL | MB_ICONINFORMATION | MB_SETFOREGROUND));
     EXPECT_TRUE(SectionExists(kData, c.section));  // cancelled: nothing deleted
     ExpectUpgraded(false);
-    DeleteSection(kData, c.section);
+    EXPECT_TRUE(DeleteSection(kData, c.section));
   }
   // Current results, or none, are usable.
   win::script::ResetLogs();
@@ -347,7 +347,7 @@ TEST_F(OldResultsTest, ACheckFoundCurrentHoldsOnlyWhileTheFileIsUnchanged) {
   for (int round = 0; round < 4; ++round) {
     const bool staged = round % 2 != 0, none = round >= 2;
     SCOPED_TRACE(std::string(none ? "no results, " : "current results, ") + (staged ? "staged" : "committed"));
-    if (none) DeleteSection(kData, RESULTS_SECTION);
+    if (none) EXPECT_TRUE(DeleteSection(kData, RESULTS_SECTION));
     else Put(RESULTS_SECTION, current);
     Put(QUALIFIERS_SECTION, std::vector<uint8_t>(1302, 0));
     win::script::ResetLogs();

@@ -166,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Check(out.TextFile && out.TextFile->OpenAFile(kText, "\r\n", 1), "the text file opens");
     RPTS_WriteColumnResultsTable(&out, wf, mask, set.data(), targets ? 1 : 0, int16_t(flags & 16), 2,
                                  int16_t(flags & 32), 0, 400);
-    out.TextFile->CloseAFile();
+    (void)out.TextFile->CloseAFile();  // a text not written is no fault of the reader fuzzed
   }
 
   namespace r = kelt::reports;
@@ -191,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzz::Check(kind != REPORT_OUTPUT_PAGES || out.Line <= out.LastLine + 1 || !out.Ok,
                   "the detail rows stay on their pages");
       out.EndPage();
-      if (out.TextFile) out.TextFile->CloseAFile();
+      if (out.TextFile) (void)out.TextFile->CloseAFile();  // a text not written is no fault of the reader fuzzed
     }
   }
   return 0;

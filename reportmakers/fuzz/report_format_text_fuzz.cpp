@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CReportOutput out(nullptr, nullptr, 220, 0, 0, REPORT_OUTPUT_TEXT);
   fuzz::Check(out.TextFile && out.TextFile->OpenAFile(kText, "\r\n", 1), "the text file opens");
   RPTS_WriteDataFileInfo(&out, wf, format.data() + kelt::reports::kSampleOffset, format.data() + 2, 2, 218, 1);
-  out.TextFile->CloseAFile();
+  (void)out.TextFile->CloseAFile();  // a text not written is no fault of the reader fuzzed
   return 0;
 }
 

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RPTS_WriteSearchHeader(&out, &r.search, 4);
     RPTS_WriteHitBlock(&out, &r.search, 4);
     RPTS_WriteMSPSearchParameters(&out, &r.msp, 4);
-    out.TextFile->CloseAFile();
+    (void)out.TextFile->CloseAFile();  // a text not written is no fault of the reader fuzzed
   }
 
   const std::string name(r.search.name, strnlen(r.search.name, sizeof r.search.name));

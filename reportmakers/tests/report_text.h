@@ -25,7 +25,7 @@ inline std::vector<std::string> Render(const std::function<void(CReportOutput*)>
     if (!out.Ok || !out.TextFile || !out.TextFile->OpenAFile(path, "\n", 1)) return lines;
     write(&out);
     out.NextLine();
-    out.TextFile->CloseAFile();
+    EXPECT_TRUE(out.TextFile->CloseAFile());
   }
   std::ifstream file(win::paths::ToHost(path), std::ios::binary);
   std::istringstream in(std::string(std::istreambuf_iterator<char>(file), {}));

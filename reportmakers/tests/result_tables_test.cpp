@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <cctype>
 #include <map>
 #include <string>
@@ -36,6 +37,7 @@
 #include "reportpages/reports_file.h"
 #include "reportpages/tests/page_records.h"
 #include "testing/locale_numbers.h"
+#include "testing/small_volume.h"
 #include "win/win_crt.h"
 #include "win/win_kernel.h"
 #include "win/win_paths.h"
@@ -600,6 +602,47 @@ TEST_F(QuantitatedTables, SampleReportPagesStayOnTheirLinesAndItsTextFileHoldsTh
   EXPECT_EQ(int(Rows(lines, 0, &h, &next).size()), targets);
   const int unidentified = section_.header.countTIC + section_.header.countUnknown + section_.header.countDuplicate;
   EXPECT_EQ(int(Rows(lines, next, &h).size()), unidentified);
+}
+
+// The sample report's text exports onto a volume another program filled to
+// 1 KiB free: 0, with the file there before left as it was or none made;
+// with room, 1 and the new file in its place.
+TEST_F(QuantitatedTables, TextExportsOntoAFullVolumeAreNotSaidWritten) {
+  char section[80] = {};
+  ASSERT_TRUE(BuildDHSectionName(section, "MSReportFormat2", method_.moduleId, method_.moduleAddress, "1"));
+  const std::string folder = win::paths::ToHost("C:\\Out");
+  SmallVolume volume(folder, 1 << 20);
+  if (!volume.mounted()) GTEST_SKIP() << volume.why();
+  const struct {
+    const char* target;
+    std::function<int32_t()> make;
+  } exports[] = {
+      {"C:\\Out\\s.txt",
+       [&] { return r::MakeSampleReportText(kTablesMethod, section, kTablesSample, "C:\\Out\\s.txt", "\t", nullptr, 0, 0); }},
+      {"C:\\Out\\a.csv",
+       [&] { return RPTS_MakeSampleReportASCIIFile(kTablesMethod, section, kTablesSample, "C:\\Out\\a.csv", nullptr, 0, 0); }},
+  };
+  const std::string filler = folder + "/filler";
+  const auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  for (const auto& e : exports) {
+    for (const bool old : {true, false}) {
+      SCOPED_TRACE(std::string(e.target) + (old ? " over an old file" : " with no file before"));
+      const std::string target = win::paths::ToHost(e.target);
+      std::filesystem::remove(target);
+      if (old) std::ofstream(target, std::ios::binary) << "old";
+      const std::filesystem::space_info space = std::filesystem::space(folder);
+      std::ofstream(filler, std::ios::binary) << std::string(size_t(space.available - 1024), '\0');
+      EXPECT_EQ(e.make(), 0);
+      if (old) EXPECT_EQ(read(target), "old");
+      else EXPECT_FALSE(std::filesystem::exists(target));
+      std::filesystem::remove(filler);
+      EXPECT_EQ(e.make(), 1);
+      EXPECT_GT(std::filesystem::file_size(target), 100u);
+    }
+  }
 }
 
 TEST_F(QuantitatedTables, UnknownAndDuplicatePeaksFollowTheirMaskBitsInRowsAndInTheNoneTest) {

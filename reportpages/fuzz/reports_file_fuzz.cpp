@@ -22,7 +22,7 @@ const char kPath[] = "C:\\FUZZ\\in.msr";
 bool Put(const char* name, const uint8_t* data, size_t size) {
   HSECTION s = CreateSection(kPath, name, nullptr);
   if (!s) return false;
-  if (size) WriteSection(s, data, uint32_t(size));
+  if (size) (void)WriteSection(s, data, uint32_t(size));  // a failed write only shortens the fuzz input
   return CloseSection(s) != 0;
 }
 

@@ -37,7 +37,7 @@ TEST_F(TextReport, LinesLoseTrailingBlanksAndEndWithTheLineEnd) {
   f.AddToLine(3, "a  b   ");
   f.AddToLine(1995, "TOOLONG");  // runs on past the usable length, whole
   ASSERT_EQ(f.GoToNextLine(), 1);
-  f.CloseAFile();
+  EXPECT_TRUE(f.CloseAFile());
   EXPECT_EQ(Written(), "ABC\r\nx\r\n\r\n   a  b" + std::string(1995 - 7, ' ') + "TOOLONG\r\n");
 }
 
@@ -60,7 +60,7 @@ TEST_F(TextReport, RowsLongerThanTheLineBufferAreWrittenWhole) {
   ASSERT_EQ(f.GoToNextLine(), 1);
   f.AddToLine(0, "short");  // the next row starts empty again
   ASSERT_EQ(f.GoToNextLine(), 1);
-  f.CloseAFile();
+  EXPECT_TRUE(f.CloseAFile());
   EXPECT_EQ(Written(), want + "\r\n" + std::string(2000, ' ') + "near" + std::string(496, ' ') + "far\r\nshort\r\n");
 }
 
@@ -92,7 +92,7 @@ TEST_F(TextReport, SeparatedColumns) {
     if (c.quoted) f.AddQuoteSepColumn(0, c.text);
     else f.AddSepColumn(0, c.text);
     ASSERT_EQ(f.GoToNextLine(), 1);
-    f.CloseAFile();
+    EXPECT_TRUE(f.CloseAFile());
     EXPECT_EQ(Written(), std::string(c.line) + "\r\n") << c.separator << "|" << c.text;
   }
   // Blank separator: columns at 0 and 10 go to 0 and 9, each with a blank.
@@ -110,7 +110,7 @@ TEST_F(TextReport, SeparatedColumns) {
   f.AddSepColumn(0, "a");
   f.AddSepColumn(40, "b");
   ASSERT_EQ(f.GoToNextLine(), 1);
-  f.CloseAFile();
+  EXPECT_TRUE(f.CloseAFile());
   EXPECT_EQ(Written(), "Name     Value\r\na\tb\t\r\n");  // ends with its separator
 }
 
@@ -123,7 +123,7 @@ TEST_F(TextReport, LineBreaksInsideAFieldKeepItsRowWhole) {
     out.QuotedTextAtColumn(0, "two\r\nlines");
     out.SepTextAtColumn(30, "a\nb\r");
     out.TextFile->GoToNextLine();
-    out.TextFile->CloseAFile();
+    EXPECT_TRUE(out.TextFile->CloseAFile());
     const std::string w = Written();
     EXPECT_EQ(w.find('\n'), w.size() - 1) << "[" << sep << "] " << w;
     EXPECT_NE(w.find("two  lines"), std::string::npos) << w;
@@ -138,11 +138,11 @@ TEST_F(TextReport, OpeningToAppend) {
   ASSERT_EQ(f.OpenAFile(path_, "\n", 1), 1);
   f.AddToLine(0, "one");
   f.GoToNextLine();
-  f.CloseAFile();
+  EXPECT_TRUE(f.CloseAFile());
   ASSERT_EQ(f.OpenAFile(path_, "\n", 0), 1);
   f.AddToLine(0, "two");
   f.GoToNextLine();
-  f.CloseAFile();
+  EXPECT_TRUE(f.CloseAFile());
   EXPECT_EQ(Written(), "one\ntwo\n");
   EXPECT_EQ(f.GoToNextLine(), 0);  // closed
 }
@@ -169,7 +169,7 @@ TEST_F(TextReport, ReportOutputWritesHeaderThenRows) {
     EXPECT_EQ(out.EndPage(), 1);
     EXPECT_EQ(out.NewPage(), 1);
     EXPECT_FALSE(out.HasPages());
-    out.TextFile->CloseAFile();
+    EXPECT_TRUE(out.TextFile->CloseAFile());
     const std::string body = std::string(sep) == " "    ? "\" 50.5 \" 1200"
                              : std::string(sep) == "\t" ? "50.5\t1200\t"
                                                         : "\"50.5\",1200,";
@@ -184,7 +184,7 @@ TEST_F(TextReport, ReportOutputDoublesQuotesInQuotedColumns) {
     ASSERT_EQ(out.TextFile->OpenAFile(path_, "\r\n", 1), 1);
     out.QuotedTextAtColumn(0, "Vial \"B\"");
     out.NextLine();
-    out.TextFile->CloseAFile();
+    EXPECT_TRUE(out.TextFile->CloseAFile());
     // A trailing blank separator goes with the line's trailing blanks.
     EXPECT_EQ(Written(), std::string("\"Vial \"\"B\"\"\"") + (sep[0] == ' ' ? "" : sep) + "\r\n") << int(sep[0]);
   }
@@ -199,7 +199,7 @@ TEST_F(TextReport, CancelStopsTheWritersAndOtherKindsWriteNothing) {
   std::strcpy(out.LineBuffer, "dropped");
   out.WriteLine();
   EXPECT_EQ(out.Ok, 0);
-  out.TextFile->CloseAFile();
+  EXPECT_TRUE(out.TextFile->CloseAFile());
   EXPECT_EQ(Written(), "kept\r\n");
   CReportOutput next(nullptr, nullptr, 220, 0, 0, REPORT_OUTPUT_TEXT);
   EXPECT_EQ(g_bCancelReport, 0);  // a new report clears the flag
@@ -266,5 +266,5 @@ TEST_F(TextReport, AFileAnotherProgramHasOpenIsRefusedAndLeftAlone) {
   EXPECT_EQ(Written(), "HEAD\r\n");
   other.Release();
   EXPECT_EQ(f.OpenAFile(path_, "\r\n", 0), 1);
-  f.CloseAFile();
+  EXPECT_TRUE(f.CloseAFile());
 }

@@ -71,15 +71,15 @@ inline std::vector<std::string> EventSectionNames(uint16_t id, uint16_t address)
 // path, as integration and the method editor write them.
 inline void WriteEventInput(const char* path, uint16_t id, uint16_t address, const EventInput& in) {
   if (HDHTABLE t = CreateDHEventList(path, id, address, "1")) {
-    if (!in.events.empty()) WriteDHEvent(t, 0, in.events.data(), int16_t(in.events.size()), 1.0f);
+    if (!in.events.empty()) (void)WriteDHEvent(t, 0, in.events.data(), int16_t(in.events.size()), 1.0f);  // a failed write only shortens the fuzz input
     CloseSection(t);
   }
   if (HDHTABLE t = CreateDHBaselineList(path, id, address, "1")) {
-    if (!in.baselines.empty()) WriteDHBaseline(t, 0, in.baselines.data(), int16_t(in.baselines.size()));
+    if (!in.baselines.empty()) (void)WriteDHBaseline(t, 0, in.baselines.data(), int16_t(in.baselines.size()));  // a failed write only shortens the fuzz input
     CloseSection(t);
   }
   if (HSECTION s = CreateDHSection(path, id, address, "1")) {
-    for (size_t i = 0; i < in.times.size(); ++i) WriteDHItem(s, int16_t(i), &in.times[i], 1);
+    for (size_t i = 0; i < in.times.size(); ++i) (void)WriteDHItem(s, int16_t(i), &in.times[i], 1);  // a failed write only shortens the fuzz input
     CloseSection(s);
   }
 }

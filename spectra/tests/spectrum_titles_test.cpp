@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -17,6 +18,7 @@
 #include "spectrumctl/spectrum_column_files.h"
 #include "spectra/spectrum_titles.h"
 #include "spectra/tests/spectrum_test_records.h"
+#include "testing/small_volume.h"
 #include "testing/golden_png.h"
 #include "win/win_commdlg.h"
 #include "win/win_kernel.h"
@@ -377,4 +379,30 @@ TEST_F(SpectrumTitles, SaveAsOffersTheDefaultNameAndWritesTheChosenType) {
   win::script::OnNextDialog([&](HWND dlg) { win::script::PressButton(dlg, IDCANCEL); });
   EXPECT_EQ(PlusSpt_PutSpectrumIntoTextFile(ms), 0);
   PlusSpt_Free(ms);
+}
+
+// A column text file onto a volume another program filled to 1 KiB free:
+// 0, and the file there before left as it was, or none made; with room
+// again, 1 and the new file in its place.
+TEST_F(SpectrumTitles, AColumnTextFileOntoAFullVolumeIsNotSaidWritten) {
+  const std::string folder = Host("C:\\Out");
+  SmallVolume volume(folder, 1 << 20);
+  if (!volume.mounted()) GTEST_SKIP() << volume.why();
+  STRUCT_SPT_PLUS* nist = NistSpectrum(12, "MAINLIB");
+  PlusSpt_InitRightTitles(nist);
+  const std::string target = Host("C:\\Out\\p.txt"), filler = folder + "/filler";
+  for (const bool old : {true, false}) {
+    SCOPED_TRACE(old ? "over an old file" : "no file before");
+    std::filesystem::remove(target);
+    if (old) std::ofstream(target, std::ios::binary) << "old";
+    const std::filesystem::space_info space = std::filesystem::space(folder);
+    std::ofstream(filler, std::ios::binary) << std::string(size_t(space.available - 1024), '\0');
+    EXPECT_EQ(PlusSpt_PutSpectrumIntoThisTextFileEx(nist, 1, "C:\\Out\\p.txt", "txt"), 0);
+    if (old) EXPECT_EQ(ReadFile(target), "old");
+    else EXPECT_FALSE(std::filesystem::exists(target));
+    std::filesystem::remove(filler);
+    EXPECT_EQ(PlusSpt_PutSpectrumIntoThisTextFileEx(nist, 1, "C:\\Out\\p.txt", "txt"), 1);
+    EXPECT_NE(ReadFile(target).find("39\t120"), std::string::npos) << ReadFile(target);
+  }
+  PlusSpt_Free(nist);
 }

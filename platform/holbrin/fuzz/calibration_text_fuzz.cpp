@@ -26,10 +26,10 @@ void MakeMethod(const char* path) {
     c.coefficients[1] = 4187.25f;
     c.levels[0] = {2.0f, 0x3, 2, {8361.0f, 8402.5f}, {}};
     c.levels[1] = {10.0f, 0x1, 1, {41870.0f}, {}};
-    AppendDHRecord(t, &c);
+    (void)AppendDHRecord(t, &c);  // a failed write only shortens the fuzz input
     STRUCT_DH_COMPOUND d{};
     std::strcpy(d.name, "Simazine");
-    AppendDHRecord(t, &d);
+    (void)AppendDHRecord(t, &d);  // a failed write only shortens the fuzz input
     CloseSection(static_cast<HSECTION>(t));
   }
 }
@@ -64,14 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   win::facts::RemoveFile(kOut);
   fuzz::WriteBytes(win::paths::ToHost(kPath), reinterpret_cast<const uint8_t*>(pristine.data()), pristine.size());
   if (HSECTION s = CreateSection(kPath, section.c_str(), nullptr)) {
-    if (size > 1) WriteSection(s, data + 1, static_cast<uint32_t>(size - 1));
+    if (size > 1) (void)WriteSection(s, data + 1, static_cast<uint32_t>(size - 1));  // a failed write only shortens the fuzz input
     CloseSection(s);
   }
   std::vector<uint8_t> format(sizeof(STRUCT_REPORT_FORMAT), 0);
   ResetReportFormat(format.data());
   const int16_t kind = int16_t(data[0] % 4);  // 3: any other value
   std::memcpy(format.data() + 24, &kind, 2);
-  WriteReportFormat(kPath, kFormat, format.data());
+  (void)WriteReportFormat(kPath, kFormat, format.data());  // a failed write only shortens the fuzz input
   const char sep = kind == 1 ? '\t' : kind == 2 ? ' ' : ',';
   if (!WriteCalibrationBlockText(kPath, "1", 1, 1, kPath, kFormat, kOut, 1, 0, 1, nullptr, nullptr)) return 0;
   const std::string text = fuzz::ReadBytes(win::paths::ToHost(kOut));

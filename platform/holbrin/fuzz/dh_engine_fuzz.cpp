@@ -115,7 +115,7 @@ void CraftedTrace(Input& in, uint8_t form) {
   g.peakSizeReject = 0;
   if (form & 2) in.Take(&g, 28);
   if (HDHTABLE t = CreateGlobalTable(kTrace, kId, kAddress, "1")) {
-    WriteGlobalTable(t, &g);
+    (void)WriteGlobalTable(t, &g);  // a failed write only shortens the fuzz input
     CloseSection(t);
   }
   if (form & 4) {
@@ -123,7 +123,7 @@ void CraftedTrace(Input& in, uint8_t form) {
     if (HSECTION s = CreateDHSection(kTrace, kId, kAddress, "1")) {
       for (uint8_t i = 0; i < n; ++i) {
         const DH_TIME_EVENT e = in.Get<DH_TIME_EVENT>();
-        WriteDHItem(s, int16_t(i), &e, 1);
+        (void)WriteDHItem(s, int16_t(i), &e, 1);  // a failed write only shortens the fuzz input
       }
       CloseSection(s);
     }
@@ -134,11 +134,11 @@ void CraftedTrace(Input& in, uint8_t form) {
     std::vector<DH_BASELINE> baselines(in.Get<uint8_t>());
     for (DH_BASELINE& b : baselines) b = in.Get<DH_BASELINE>();
     if (HDHTABLE t = CreateDHEventList(kTrace, kId, kAddress, "1")) {
-      if (!events.empty()) WriteDHEvent(t, 0, events.data(), int16_t(events.size()), 1.0f);
+      if (!events.empty()) (void)WriteDHEvent(t, 0, events.data(), int16_t(events.size()), 1.0f);  // a failed write only shortens the fuzz input
       FreeDHRecordSet(t);
     }
     if (HDHTABLE t = CreateDHBaselineList(kTrace, kId, kAddress, "1")) {
-      if (!baselines.empty()) WriteDHBaseline(t, 0, baselines.data(), int16_t(baselines.size()));
+      if (!baselines.empty()) (void)WriteDHBaseline(t, 0, baselines.data(), int16_t(baselines.size()));  // a failed write only shortens the fuzz input
       FreeDHRecordSet(t);
     }
     if (form & 16) PutDHUserIntegration(kTrace, kTrace, kId, kAddress, "1", TRUE);
@@ -167,7 +167,7 @@ void ReplacedMethodSection(const uint8_t* data, size_t size) {
   CloseSection(listing);
   if (!named) return;
   if (HSECTION s = CreateSection(kMethod, name, nullptr)) {
-    WriteSection(s, data + 1, uint32_t(size - 1));
+    (void)WriteSection(s, data + 1, uint32_t(size - 1));  // a failed write only shortens the fuzz input
     CloseSection(s);
   }
   RunDataHandling(nullptr, nullptr, kMethod, kWorking, nullptr, "1", 0, 0, 0, 0, "FuzzDH", "FuzzDH", "FuzzDH",

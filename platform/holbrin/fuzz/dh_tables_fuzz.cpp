@@ -22,19 +22,19 @@ void MakeMethod(const char* path) {
   if (HDHTABLE t = CreateGlobalTable(path, 1, 1, "1")) {
     STRUCT_DH_GLOBAL_PARAMS g{};
     InitGlobalParams(&g);
-    WriteGlobalTable(t, &g);
+    (void)WriteGlobalTable(t, &g);  // a failed write only shortens the fuzz input
     CloseSection(static_cast<HSECTION>(t));
   }
   if (HDHTABLE t = CreateCompoundTable(path, 1, 1, "1")) {
     STRUCT_DH_COMPOUND c{};
-    AppendDHRecord(t, &c);
-    AppendDHRecord(t, &c);
+    (void)AppendDHRecord(t, &c);  // a failed write only shortens the fuzz input
+    (void)AppendDHRecord(t, &c);  // a failed write only shortens the fuzz input
     CloseSection(static_cast<HSECTION>(t));
   }
   if (HDHTABLE t = CreateCalibrationLog(path, 1, 1, "1")) CloseSection(static_cast<HSECTION>(t));
   if (HDHTABLE t = CreateDHTable(path, "Generic", kGenericRecord)) {
     std::vector<uint8_t> r(kGenericRecord, 7);
-    AppendDHRecord(t, r.data());
+    (void)AppendDHRecord(t, r.data());  // a failed write only shortens the fuzz input
     CloseSection(static_cast<HSECTION>(t));
   }
 }
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CloseSection(listing);
   if (!named) return 0;
   if (HSECTION s = CreateSection(kPath, name, nullptr)) {
-    if (size > 1) WriteSection(s, data + 1, static_cast<uint32_t>(size - 1));
+    if (size > 1) (void)WriteSection(s, data + 1, static_cast<uint32_t>(size - 1));  // a failed write only shortens the fuzz input
     CloseSection(s);
   }
 

@@ -452,7 +452,7 @@ TEST_F(DhTables, KilledWriterLeavesTheQuantitationBlock) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      for (unsigned i = 0;; ++i) WriteDataMethod(file_, kTablesId, kTablesAddress, "1", i % 2 ? &a : &b);
+      for (unsigned i = 0;; ++i) (void)WriteDataMethod(file_, kTablesId, kTablesAddress, "1", i % 2 ? &a : &b);  // the child writes until it is killed mid-write
     }
     usleep(useconds_t(20000 + 7000 * round));
     kill(pid, SIGKILL);

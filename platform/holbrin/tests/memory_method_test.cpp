@@ -120,7 +120,7 @@ TEST_F(MemoryMethodTest, IntegratesAsTheSameMethodInAFile) {
     HSECTION s = CreateSection(damaged, globalName, nullptr);
     ASSERT_TRUE(s);
     const char junk[] = "DHT1 not a table";
-    WriteSection(s, junk, sizeof junk);
+    EXPECT_TRUE(WriteSection(s, junk, sizeof junk));
     ASSERT_TRUE(CloseSection(s));
   }
   STRUCT_DH_GLOBAL_PARAMS wide = global_;

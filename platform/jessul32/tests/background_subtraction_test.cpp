@@ -462,7 +462,7 @@ TEST_F(BackgroundOfRun, ADamagedStoredCorrectionIsRefused) {
   std::vector<uint8_t> junk(60, 0xFF);
   junk[0] = 1;  // the format word, then a group count that runs past the end
   junk[1] = 0;
-  WriteSection(s, junk.data(), uint32_t(junk.size()));
+  EXPECT_TRUE(WriteSection(s, junk.data(), uint32_t(junk.size())));
   CloseSection(s);
   EXPECT_EQ(BuildBackCorrFromRefSpts(path_), nullptr);
 }

@@ -140,7 +140,7 @@ extern "C" int KeltFuzzSeeds(const char* folder) {
     for (const auto& [name, bytes] : s.sections) {
       HSECTION h = CreateSection(path.c_str(), name.c_str(), nullptr);
       if (!h) return 1;
-      if (!bytes.empty()) WriteSection(h, bytes.data(), static_cast<uint32_t>(bytes.size()));
+      if (!bytes.empty()) (void)WriteSection(h, bytes.data(), static_cast<uint32_t>(bytes.size()));  // a failed write only shortens the fuzz input
       if (!CloseSection(h)) return 1;
     }
     SetFileInfoLong(path.c_str(), FILE_INFO_POINT_COUNT, 1234);

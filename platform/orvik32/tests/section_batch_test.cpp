@@ -24,7 +24,7 @@ std::string Read(const char* name) {
 bool Write(const char* name, const std::string& bytes) {
   HSECTION s = CreateSection(kFile, name, nullptr);
   if (!s) return false;
-  WriteSection(s, bytes.data(), uint32_t(bytes.size()));
+  EXPECT_TRUE(WriteSection(s, bytes.data(), uint32_t(bytes.size())));
   return CloseSection(s) != 0;
 }
 
@@ -58,7 +58,7 @@ TEST_F(SectionBatch, StagedChangesAreSeenInsideAndCommittedTogether) {
   HSECTION s = OpenSection(kFile, "C", nullptr);  // a staged section is written on
   ASSERT_NE(s, nullptr);
   SeekSection(s, 0, 2);
-  WriteSection(s, "!", 1);
+  EXPECT_TRUE(WriteSection(s, "!", 1));
   ASSERT_TRUE(CloseSection(s));
   ASSERT_TRUE(CommitSectionBatch(kFile));
   EXPECT_EQ(Read("A"), "new a");

@@ -71,7 +71,7 @@ TEST_F(SectionReadingTest, HandleKeepsItsVersionWhileThisProcessWrites) {
     EXPECT_EQ(SeekSection(s, 5, 0), 5u);
     EXPECT_TRUE(Rest(s, 5, v1.size()) == v1.substr(5));
     EXPECT_TRUE(CloseSection(s));
-    RenameSection(file_.c_str(), "Moved", "Big");
+    EXPECT_TRUE(RenameSection(file_.c_str(), "Moved", "Big"));
   }
 }
 

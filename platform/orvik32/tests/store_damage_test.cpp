@@ -46,7 +46,7 @@ void ExpectRefused(const std::string& p) {
   EXPECT_EQ(OpenSectionList(p.c_str(), nullptr), nullptr);
   HSECTION s = CreateSection(p.c_str(), "Written", nullptr);
   if (s) {
-    WriteSection(s, "abc", 3);
+    (void)WriteSection(s, "abc", 3);  // the close must tell
     EXPECT_FALSE(CloseSection(s)) << "a write reported as done";
   }
   EXPECT_FALSE(DeleteSection(p.c_str(), "A"));
@@ -107,7 +107,7 @@ TEST_F(StoreDamageTest, WritesFailOnceTheFileIsCutBehindAnOpenConnection) {
   ASSERT_TRUE(RawFile(file_).Truncate(RawFile(file_).Size() - 10));
   HSECTION s = CreateSection(file_.c_str(), "B", nullptr);
   if (s) {
-    WriteSection(s, "bbb", 3);
+    (void)WriteSection(s, "bbb", 3);  // the close must tell
     EXPECT_FALSE(CloseSection(s));
   }
   EXPECT_EQ(GetSection(file_, "B"), "<missing>");

@@ -64,7 +64,7 @@ TEST_F(EventMarkLogTest, DamagedLogsCountAsNone) {
   ReadSection(r, bytes.data(), static_cast<uint32_t>(bytes.size()));
   CloseSection(r);
   HSECTION w = CreateSection(kPath, "EventMarkLog.0001.0002.0001", nullptr);
-  WriteSection(w, bytes.data(), static_cast<uint32_t>(bytes.size() - 1));
+  EXPECT_TRUE(WriteSection(w, bytes.data(), static_cast<uint32_t>(bytes.size() - 1)));
   CloseSection(w);
   HSECTION h = OpenEventMarkLogReadOnly(kPath, 1, 2, "1");
   ASSERT_TRUE(h);

@@ -56,7 +56,7 @@ TEST(TicRecords, HitsOfTheChainAreFoundAndDamageRefused) {
   chain.insert(chain.end(), second.begin(), second.end());
   auto store = [&](const std::vector<uint8_t>& bytes) {
     HSECTION s = CreateSection(file, "MSTICs:h4", nullptr);
-    WriteSection(s, bytes.data(), uint32_t(bytes.size()));
+    EXPECT_TRUE(WriteSection(s, bytes.data(), uint32_t(bytes.size())));
     CloseSection(s);
   };
   store(chain);

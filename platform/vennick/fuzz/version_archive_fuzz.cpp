@@ -23,7 +23,7 @@ const char kOut[] = "C:\\FUZZ\\OUT.MTH";
 bool Put(const char* path, const char* name, const std::string& bytes) {
   HSECTION s = CreateSection(path, name, nullptr);
   if (!s) return false;
-  if (!bytes.empty()) WriteSection(s, bytes.data(), uint32_t(bytes.size()));
+  if (!bytes.empty()) (void)WriteSection(s, bytes.data(), uint32_t(bytes.size()));  // a failed write only shortens the fuzz input
   return CloseSection(s) != FALSE;
 }
 

@@ -13,6 +13,8 @@
 #include "file_object.h"
 #include "host_files.h"
 #include "win_faults.h"
+#include "win_kernel.h"
+#include "win_paths.h"
 
 namespace win::files {
 
@@ -28,6 +30,7 @@ constexpr size_t kStemLength = 64;
 
 std::atomic<unsigned> g_counter{0};
 std::atomic<DWORD> g_lastWriteError{ERROR_SUCCESS};
+std::atomic<uint64_t> g_refusedTemp{0};
 
 // Why the target may not be replaced now; ERROR_SUCCESS when it may.
 DWORD TargetRefusal(const std::string& target) {
@@ -48,6 +51,14 @@ DWORD TargetRefusal(const std::string& target) {
 }  // namespace
 
 DWORD LastWriteError() { return g_lastWriteError.load(); }
+
+void NoteRefusedWriteAt(std::string_view path) {
+  char folder[MAX_PATH + 1] = {};
+  const DWORD n = GetTempPathA(sizeof folder, folder);
+  if (n > 0 && n < sizeof folder && !path.empty() && win::paths::LiesInside(path, folder)) ++g_refusedTemp;
+}
+
+uint64_t RefusedTempFolderWrites() { return g_refusedTemp.load(); }
 void NoteWriteError(DWORD code) { g_lastWriteError = code; }
 
 DWORD RefusedWrite(int err) {
@@ -130,9 +141,12 @@ bool Replacement::BeginHost(const std::string& hostPath) {
 bool Replacement::Write(const void* bytes, size_t size) {
   if (!stream_) return Fail(failed_ ? error_ : ERROR_INVALID_HANDLE);
   if (size == 0) return true;
-  if (!win::faults::WriteAllowed()) return Fail(ERROR_DISK_FULL);
-  if (std::fwrite(bytes, 1, size, stream_) != size) return Fail(RefusedWrite(errno));
-  return true;
+  DWORD why = ERROR_SUCCESS;
+  if (!win::faults::WriteAllowed()) why = ERROR_DISK_FULL;
+  else if (std::fwrite(bytes, 1, size, stream_) != size) why = RefusedWrite(errno);
+  if (!why) return true;
+  NoteRefusedWriteAt(target_);
+  return Fail(why);
 }
 
 bool Replacement::Commit() {
@@ -149,6 +163,7 @@ bool Replacement::Commit() {
   const bool closed = std::fclose(stream_) == 0;
   stream_ = nullptr;
   if (!why && !closed) why = ERROR_WRITE_FAULT;
+  if (why) NoteRefusedWriteAt(target_);
   // Marked read-only (or taken by a folder) while the content was written: refused still.
   if (!why) why = PutInPlace(temp_, target_);
   if (why) {

@@ -146,7 +146,10 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOV
     if (lseek(f->fd(), at, SEEK_SET) < 0) return host::Fail(ERROR_INVALID_PARAMETER);
   }
   win::faults::FileCall();
-  if (toWrite && !win::faults::WriteAllowed()) return host::Fail(ERROR_DISK_FULL);
+  if (toWrite && !win::faults::WriteAllowed()) {
+    win::files::NoteRefusedWriteAt(f->hostPath());
+    return host::Fail(ERROR_DISK_FULL);
+  }
   DWORD done = 0;
   const auto* p = static_cast<const char*>(buffer);
   while (done < toWrite) {
@@ -154,7 +157,9 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOV
     if (n < 0) {
       if (errno == EINTR) continue;
       if (written) *written = done;
-      return host::Fail(win::files::RefusedWrite(errno));
+      const DWORD why = win::files::RefusedWrite(errno);
+      win::files::NoteRefusedWriteAt(f->hostPath());
+      return host::Fail(why);
     }
     done += static_cast<DWORD>(n);
   }
