@@ -85,16 +85,22 @@ void SetUpFiles() {
   win::paths::ResetRoot();
   const std::vector<char> data = Bytes(kBulkBytes);
   CreateSectionFileAtPath(kStore, 777, 0, 0);
+  // The store the reads are timed on, whole, or no timing at all.
+  bool stored = true;
   HSECTION s = CreateSection(kStore, "MSData", nullptr);
-  for (uint32_t at = 0; at < kBulkBytes; at += kChunk) (void)WriteSection(s, data.data() + at, kChunk);  // the timing is of the writes; a full disk shows as a failed run
-  CloseSection(s);
+  for (uint32_t at = 0; at < kBulkBytes; at += kChunk) stored = WriteSection(s, data.data() + at, kChunk) == kChunk && stored;
+  stored = CloseSection(s) && stored;
   HSECTION small = CreateSection(kStore, "Header", nullptr);
-  (void)WriteSection(small, data.data(), kSmallBytes);  // the timing is of the writes; a full disk shows as a failed run
-  CloseSection(small);
+  stored = WriteSection(small, data.data(), kSmallBytes) == kSmallBytes && stored;
+  stored = CloseSection(small) && stored;
   for (int i = 0; i < 20; ++i) {  // a file of a typical size around the small section
     HSECTION o = CreateSection(kStore, ("Other" + std::to_string(i)).c_str(), nullptr);
-    (void)WriteSection(o, data.data(), 5000);  // the timing is of the writes; a full disk shows as a failed run
-    CloseSection(o);
+    stored = WriteSection(o, data.data(), 5000) == 5000 && stored;
+    stored = CloseSection(o) && stored;
+  }
+  if (!stored) {
+    std::fprintf(stderr, "orvik32_bench: the store %s could not be written\n", kStore);
+    std::exit(1);
   }
   PlainFile plain(kPlain, true);
   for (uint32_t at = 0; at < kBulkBytes; at += kChunk) plain.Write(data.data() + at, kChunk, at);
@@ -150,8 +156,9 @@ void BM_SectionBulkWrite(benchmark::State& state) {
   for (auto _ : state) {
     auto t = std::chrono::steady_clock::now();
     HSECTION s = CreateSection(kStore, "MSData", nullptr);
-    for (uint32_t at = 0; at < kBulkBytes; at += kChunk) (void)WriteSection(s, data.data() + at, kChunk);  // the timing is of the writes; a full disk shows as a failed run
-    if (!CloseSection(s)) state.SkipWithError("commit failed");
+    bool wrote = true;
+    for (uint32_t at = 0; at < kBulkBytes; at += kChunk) wrote = WriteSection(s, data.data() + at, kChunk) == kChunk && wrote;
+    if (!CloseSection(s) || !wrote) state.SkipWithError("write or commit failed");
     total += Seconds(t);
   }
   Record(state, "section bulk write", total);

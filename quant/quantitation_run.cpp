@@ -174,7 +174,7 @@ bool Run::Checks(bool copyMethod) {
   std::vector<uint8_t> info(MS_INFO_BLOCK_SIZE + 2 * sizeof(double));
   if (!workFile_ || !ReadMSFileInfo(dataFile_, nullptr, info.data())) {
     std::snprintf(text, sizeof text, "Cannot quantitate. %s is not a valid ms file.", dataFile_);
-    Error(window_, text);
+    Failed(text);
     return false;
   }
   std::memcpy(&info_, info.data(), sizeof info_);
@@ -183,7 +183,7 @@ bool Run::Checks(bool copyMethod) {
   if (!GetModuleConfig(MODULE_CONFIG_INSTRUMENT, id_)) {
     std::snprintf(text, sizeof text, "Cannot quantitate. The detector type: ms%u is not enabled for this data file.",
                   unsigned(id_));
-    Error(window_, text);
+    Failed(text);
     return false;
   }
   if (info_.centroid == 0) {
@@ -196,7 +196,7 @@ bool Run::Checks(bool copyMethod) {
       char owner[200] = {};
       GetFileLockOwner(file, owner, sizeof owner);
       std::snprintf(text, sizeof text, "Cannot access '%s', in use by '%s'", file, owner);
-      Error(window_, text);
+      Failed(text);
       return false;
     }
     claims_.held.emplace_back(file);
@@ -215,7 +215,7 @@ bool Run::Checks(bool copyMethod) {
   if (level < 0 || level >= CAL_LEVELS) {
     std::snprintf(text, sizeof text, "Cannot quantitate. Level %d is not one of the method's levels 1 to %d.",
                   level + 1, CAL_LEVELS);
-    Error(window_, text);
+    Failed(text);
     return false;
   }
   // The background the method asks for, determined before any trace.
@@ -223,14 +223,14 @@ bool Run::Checks(bool copyMethod) {
   // The method's global record.
   HDHTABLE g = OpenGlobalTable(methodFile_, id_, address_, "1");
   if (!g) {
-    Error(window_, "No MS Data Handling method - Cannot quantitate.");
+    Failed("No MS Data Handling method - Cannot quantitate.");
     return false;
   }
   InitDHQuantBlock(&global_.quant);
   const bool read = ReadGlobalTable(g, &global_) != FALSE;
   FreeDHRecordSet(g);
   if (!read) {
-    Error(window_, "No MS Data Handling method - Cannot quantitate.");
+    Failed("No MS Data Handling method - Cannot quantitate.");
     return false;
   }
   if (global_.applyAirFlow != 0 && !Calibration() && !Verification()) {
@@ -251,7 +251,7 @@ bool Run::Checks(bool copyMethod) {
     return false;
   }
   if (copyMethod && !MORVEX_CopyDHMethod(dataFile_, methodFile_, id_, address_)) {
-    Error(window_, "Failed to copy the method into the data file - Processing aborted.");
+    Failed("Failed to copy the method into the data file - Processing aborted.");
     return false;
   }
   return true;
@@ -284,14 +284,14 @@ BOOL Run::Execute() {
   // The results cache; the data file's old results stay until the
   // new ones are complete.
   if (!MakeTempSectionFile("RSLT", cache_.path)) {
-    Error(window_, "Failed to create results cache.");
-    Error(window_, "Failed to create results section.");
+    Failed("Failed to create results cache.");
+    Failed("Failed to create results section.");
     return FALSE;
   }
   {
     HSECTION s = CreateTolResults(cache_.path, 0);
     if (!s) {
-      Error(window_, "Failed to create results section.");
+      Failed("Failed to create results section.");
       return FALSE;
     }
     std::memset(&header_, 0, sizeof header_);
@@ -316,7 +316,7 @@ BOOL Run::Execute() {
   }
   results_ = OpenTolResults(cache_.path);
   if (!results_) {
-    Error(window_, "Failed to open results cache.");
+    Failed("Failed to open results cache.");
     return FALSE;
   }
   struct CloseResults {
@@ -338,12 +338,6 @@ BOOL Run::Execute() {
     // results are committed.
     FreeDHRecordSet(table);
     table = BeginMethodChanges() ? OpenDHRecordSetForUpdate(MethodTables(), id_, address_, "1") : nullptr;
-    if (!table && TemporaryFolderFailed()) {
-      // The method's working copy could not be made in the temporary
-      // folder: the method itself is sound.
-      Failed("");
-      return FALSE;
-    }
   }
   struct FreeTable {
     HDHTABLE t;
@@ -354,7 +348,7 @@ BOOL Run::Execute() {
   if (integrate && !table) {
     // The run stores what it finds in the method: a method that cannot be
     // written is refused before anything is quantitated.
-    Error(window_, "Failed to open Compound Table.");
+    Failed("Failed to open Compound Table.");
     MethodNotWritten();
     return FALSE;
   }
@@ -452,7 +446,7 @@ BOOL Run::Execute() {
 bool Run::CountCompounds(int32_t* n, HDHTABLE open) {
   HDHTABLE compounds = open ? open : OpenDHRecordSet(methodFile_, id_, address_, "1");
   if (!compounds) {
-    Error(window_, "Failed to open Compound Table.");
+    Failed("Failed to open Compound Table.");
     return false;
   }
   *n = std::max<int32_t>(CountDHRecords(compounds), 0);
@@ -465,7 +459,7 @@ bool Run::CountCompounds(int32_t* n, HDHTABLE open) {
 void Run::MethodNotWritten() {
   char text[MAX_PATH + 120];
   std::snprintf(text, sizeof text, "The method %s cannot be written - Processing aborted.", methodFile_);
-  Error(window_, text);
+  Failed(text);
 }
 
 bool Run::GroupsInTable(HDHTABLE table, int32_t n) {
@@ -477,7 +471,7 @@ bool Run::GroupsInTable(HDHTABLE table, int32_t n) {
     std::snprintf(text, sizeof text,
                   "%s : Internal Standard group %d is not one of the method's groups 1 to %d - Cannot quantitate.",
                   Name(c).c_str(), int(c.internalStandard), kLastGroup);
-    Error(window_, text);
+    Failed(text);
     return false;
   }
   return true;
@@ -492,6 +486,9 @@ void Run::Failed(const char* text) {
     if (text && text[0]) Error(window_, text);
     return;
   }
+  // Said once: whatever failed after it failed for the same reason.
+  if (temporaryNamed_) return;
+  temporaryNamed_ = true;
   char folder[MAX_PATH + 1] = {};
   const DWORD n = GetTempPathA(sizeof folder, folder);
   char line[2 * MAX_PATH + 120];
@@ -507,7 +504,7 @@ bool Run::FinishResults(const char* failure) {
   if (Calibration()) block.integration356 = 0;
   if (!writes_.Failed()) Cached(CompoundRRTAndPercent(cache_.path, &block, rrtReference_), "the results");
   if (writes_.Failed()) {
-    if (writes_.File() == MethodTables() && !TemporaryFolderFailed()) {
+    if (writes_.File() == MethodTables()) {
       MethodNotWritten();
     } else {
       char text[2 * MAX_PATH + 200];

@@ -73,7 +73,7 @@ bool Run::RedoCompound(HDHTABLE table, int32_t index, int32_t at, bool* marked,
     char text[160];
     std::snprintf(text, sizeof text, "%s : Manual integration failed. The result was not changed.",
                   Name(manual_.compound).c_str());
-    Error(window_, text);
+    Failed(text);
     return false;
   }
   STRUCT_RESULT_STEP step = manual_.step;
@@ -200,19 +200,19 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
 
   // The results cache holds the data file's three sections.
   if (!MakeTempSectionFile("RSLT", cache_.path)) {
-    Error(window_, "Failed to create results cache.");
+    Failed("Failed to create results cache.");
     return FALSE;
   }
   if (HSECTION old = OpenTolResultsReadOnly(dataFile_)) {
     CloseSection(old);
   } else {
-    Error(window_, "Failed to update old-format results.");
+    Failed("Failed to update old-format results.");
     return FALSE;
   }
   MORVEX_CopyDHResults(cache_.path, dataFile_);
   results_ = OpenTolResults(cache_.path);
   if (!results_ || !ReadTolResults(results_, &header_)) {
-    Error(window_, "Failed to open results section.");
+    Failed("Failed to open results section.");
     return FALSE;
   }
   struct CloseResults {
@@ -224,7 +224,7 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
   // The redone step carries a separation code: steps of results made
   // before those codes are brought to them first, so the file holds one coding.
   if (!BringStepsToCurrentCoding(results_, &header_)) {
-    Error(window_, "Failed to open results section.");
+    Failed("Failed to open results section.");
     return FALSE;
   }
   int32_t g1 = int32_t(header_.countIdentified) + header_.countMissing + header_.countFailed;
@@ -240,7 +240,7 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
   STRUCT_RESULT_STEP changed;
   std::memset(&changed, 0, sizeof changed);
   if (stepIndex < 0 || stepIndex >= total || !ReadTolResultStep(results_, uint16_t(stepIndex), &changed)) {
-    Error(window_, "Failed to open results section.");
+    Failed("Failed to open results section.");
     return FALSE;
   }
   const std::string changedName(changed.name, strnlen(changed.name, sizeof changed.name));
@@ -255,7 +255,7 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
     const bool none = global_.unknownFilterKind == UNKNOWN_FILTER_LARGEST_N && global_.filterLargestCount == 0;
     if ((global_.quant.calculationType != 1 && global_.reportUnknowns == 0) || none) {
       DeleteFullChromatogram(dataFile_);
-      Error(window_, "CalcType not = %, or no Unknown Peaks reported");
+      Failed("CalcType not = %, or no Unknown Peaks reported");
       return FALSE;
     }
     if (global_.quant.calculationType == 1) {
@@ -263,7 +263,7 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
       DeleteRunSections(dataFile_);
     }
     if (!MORVEX_CopyDHGlobalMethod(dataFile_, methodFile_, id_, address_)) {
-      Error(window_, "Failed to copy the method into the data file.");
+      Failed("Failed to copy the method into the data file.");
       return FALSE;
     }
     CloseSection(results_);
@@ -271,7 +271,7 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
     RewriteTolResults(cache_.path, int16_t(g1));
     results_ = OpenTolResults(cache_.path);
     if (!results_ || !ReadTolResults(results_, &header_)) {
-      Error(window_, "Failed to open results cache");
+      Failed("Failed to open results cache");
       return FALSE;
     }
     if (g1 == 0) header_.countIdentified = header_.countMissing = header_.countFailed = 0;
@@ -282,19 +282,19 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
   } else {
     // One compound again, and what depends on it.
     if (global_.quant.calculationType == 1 || n == 0) {
-      Error(window_, "CalcType = %, or no active compounds in method");
+      Failed("CalcType = %, or no active compounds in method");
       return FALSE;
     }
     if (!SectionExists(cache_.path, QUALIFIERS_SECTION)) {
       if (HSECTION q = CreateQualifierData(cache_.path, int16_t(g1))) {
         CloseSection(q);
       } else {
-        Error(window_, "Failed to create qualifiers section.");
+        Failed("Failed to create qualifiers section.");
         return FALSE;
       }
     }
     if (!MORVEX_CopyDHCmpdTableMethod(dataFile_, methodFile_, id_, address_)) {
-      Error(window_, "Failed to copy the method into the data file.");
+      Failed("Failed to copy the method into the data file.");
       return FALSE;
     }
     HDHTABLE table = OpenDHRecordSetForUpdate(methodFile_, id_, address_, "1");
@@ -305,7 +305,7 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
       table = BeginMethodChanges() ? OpenDHRecordSetForUpdate(MethodTables(), id_, address_, "1") : nullptr;
     }
     if (!table) {
-      Error(window_, "Can't open Compound Table");
+      Failed("Can't open Compound Table");
       return FALSE;
     }
     struct FreeTable {
@@ -316,7 +316,7 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
     if (Calibration() && effectiveType_ != 1 && !global_.quant.averageReplicates && !rowKnown_) {
       char text[400];
       std::snprintf(text, sizeof text, "Calibration failed; %s not in Calibration Log", manual_.calibrationName);
-      Error(window_, text);
+      Failed(text);
       return FALSE;
     }
     PrefillStandards(table, n, g1);
@@ -327,14 +327,14 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
     if (index < 0 || !GetDHRecord(table, index, &c)) {
       char text[160];
       std::snprintf(text, sizeof text, "%s : Not in the method. The result was not changed.", changedName.c_str());
-      Error(window_, text);
+      Failed(text);
       return FALSE;
     }
     if (!c.usesInternalStandard) {
       DeleteRunSection(dataFile_, int32_t(c.compoundNumber));
       char text[120];
       std::snprintf(text, sizeof text, "%s : Not Active.", Name(c).c_str());
-      Error(window_, text);
+      Failed(text);
       return FALSE;
     }
     bool marked = false;
@@ -362,7 +362,7 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
       TempPath copy;
       if (!MakeTempSectionFile("QUAL", copy.path) || !CopyFileA(cache_.path, copy.path, FALSE) ||
           !CompactAllSections(cache_.path, copy.path, g1)) {
-        Error(window_, "Failed to create qualifiers section.");
+        Failed("Failed to create qualifiers section.");
         return FALSE;
       }
     }

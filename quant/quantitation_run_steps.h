@@ -185,8 +185,8 @@ class Run {
   // spill of a section read, the cache, a scratch run, the method's working
   // copy): what failed then is told as the temporary folder's.
   bool TemporaryFolderFailed() const;
-  // The run's error: the temporary folder's when it refused a write during
-  // the run, else text.
+  // The run's error: the temporary folder's (once) when it refused a write
+  // during the run, else text. Every error of the run goes through it.
   void Failed(const char* text);
   // The copy's changed tables into the method in one commit; false (with
   // the message) when the method would not take them.
@@ -272,6 +272,7 @@ class Run {
   TempPath methodWork_;
   RunWrites writes_;
   uint64_t temporaryRefusalsAtStart_ = 0;
+  bool temporaryNamed_ = false;
   std::vector<std::optional<STRUCT_DH_COMPOUND>> started_;
   int32_t calibrationRow_ = -1;
   bool rowKnown_ = false;

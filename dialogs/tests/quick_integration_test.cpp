@@ -139,7 +139,9 @@ std::vector<STRUCT_DH_RESULT> EnginePeaks(const STRUCT_WORK_FILE* wf, const STRU
   }
   char events[64];
   BuildDHSectionName(events, "TimeEvents", wf->fileType, wf->module, "1");
-  if (SectionExists(wf->filePath, events)) EXPECT_TRUE(CopySection(wf->filePath, events, params, events));
+  if (SectionExists(wf->filePath, events)) {
+    EXPECT_TRUE(CopySection(wf->filePath, events, params, events));
+  }
   char processed[MAX_PATH] = {};
   if (!GetProcessedChromatogramFileInteractiveEx(nullptr, nullptr, wf->filePath, 0, 0, 0, 0, params, nullptr,
                                                  processed, nullptr, 1, -1))

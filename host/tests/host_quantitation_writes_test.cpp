@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "orvik32/whole_sections.h"
-#include "quant/section_names.h"
+#include "holbrin/dh_results_records.h"
 #include "testing/small_volume.h"
 #include "testing/workstation_root.h"
 #include "win/win_paths.h"
 
-namespace {
+namespace quantitation_writes {
 
 namespace fs = std::filesystem;
 
@@ -157,4 +157,4 @@ TEST_F(HostQuantitationWritesTest, ATemporaryFolderWithoutRoomFailsTheRunAndIsNa
   }
 }
 
-}  // namespace
+}  // namespace quantitation_writes

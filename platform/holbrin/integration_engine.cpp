@@ -967,7 +967,9 @@ HOLBRIN_API BOOL PutDHUserIntegration(const char* workingPath, const char* fromP
     for (const std::string& name : names) {
       holbrin::ForgetKeptSection(workingPath, name);
       if (holbrin::MemoryWorking* m = holbrin::MemoryWorkingOf(workingPath)) m->sections.erase(holbrin::SectionKey(name));
-      else if (SectionExists(workingPath, name.c_str())) DeleteSection(workingPath, name.c_str());
+      // FALSE either way (nothing put): a delete that fails leaves the
+      // working file's own integration, which its caller cannot be told.
+      else if (SectionExists(workingPath, name.c_str())) (void)DeleteSection(workingPath, name.c_str());
     }
     return FALSE;
   }

@@ -340,7 +340,7 @@ TEST_F(InternalStandardsTest, CalibrationTestsOverACompoundTable) {
   r[2].internalStandard = 2;
   auto table = [&]() {
     HDHTABLE t = CreateCompoundTable(kIstdMethod, 0x17, 1, "1");
-    for (auto& c : r) AppendDHRecord(t, &c);
+    for (auto& c : r) EXPECT_TRUE(AppendDHRecord(t, &c));
     return t;
   };
   ASSERT_TRUE(CreateSectionFileAtPath(kIstdMethod, 666, 0, 1));

@@ -68,7 +68,7 @@ TEST_F(MethodCopyTest, OptionalSectionsMayBeMissingRequiredOnesMayNot) {
     SCOPED_TRACE(c.base);
     ASSERT_TRUE(msfix::WriteMethodFile(kOther, msfix::DHPlan{}, &truth_));
     const std::string name = c.built ? Name(c.base) : std::string(c.base);
-    EXPECT_TRUE(DeleteSection(kOther, name.c_str()));
+    EXPECT_TRUE(!SectionExists(kOther, name.c_str()) || DeleteSection(kOther, name.c_str()));
     ASSERT_TRUE(CreateSectionFileAtPath(kTarget, 777, 0, 1));
     EXPECT_EQ(MORVEX_CopyDHMethod(kTarget, kOther, id_, address_), c.required ? FALSE : TRUE);
     if (!c.required) {

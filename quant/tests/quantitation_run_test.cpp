@@ -29,6 +29,7 @@
 #include "quant/quantitation_run.h"
 #include "quant_run_support.h"
 #include "quant_test_support.h"
+#include "testing/small_volume.h"
 #include "testing/started_together.h"
 #include "spectra/pp_noise.h"
 #include "spectra/rms_noise.h"
@@ -769,6 +770,49 @@ TEST_F(QuantitationRunTest, ARunThatStopsKeepsTheEarlierResults) {
   EXPECT_FALSE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
   EXPECT_EQ(Bytes(RESULTS_SECTION, kRunSample), before);
   EXPECT_EQ(TempFiles(), 0u);
+}
+
+// A temporary folder on a small volume of its own that another program
+// filled to a little room: a calibration run of the uncalibrated method
+// cannot make its results and scratch files there. It fails and says the
+// temporary folder could not be written; the data file and the method keep
+// every byte (no calibration-log entry). A run that goes through stores
+// all of its results.
+TEST_F(QuantitationRunTest, ACalibrationRunWithoutRoomInTheTemporaryFolderFailsAndChangesNothing) {
+  ASSERT_TRUE(WriteMethod());
+  ASSERT_TRUE(WriteSample());
+  const auto fileBytes = [](const char* path) {
+    std::ifstream in(win::paths::ToHost(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string sample = fileBytes(kRunSample), method = fileBytes(kRunMethod);
+  const std::string temp = win::paths::ToHost("C:\\TEMP"), filler = temp + "/filler";
+  std::filesystem::remove_all(temp);
+  SmallVolume volume(temp, 8 << 20);
+  if (!volume.mounted()) GTEST_SKIP() << volume.why();
+  int failed = 0;
+  for (const uint64_t kib : {64u, 80u, 100u, 150u}) {
+    SCOPED_TRACE(std::to_string(kib) + " KiB free");
+    const std::filesystem::space_info space = std::filesystem::space(temp);
+    ASSERT_GT(space.available, kib * 1024);
+    std::ofstream(filler, std::ios::binary) << std::string(size_t(space.available - kib * 1024), '\0');
+    messages_ = {};
+    const BOOL ok = Quantitate(window_, kRunSample, kRunMethod, SAMPLE_CALIBRATION, 0);
+    std::filesystem::remove(filler);
+    if (ok) {
+      EXPECT_GE(ReadSteps(kRunSample).size(), size_t(design_.analytes + 1));
+      break;  // the method holds the run's points now
+    }
+    ++failed;
+    EXPECT_TRUE(std::any_of(messages_.texts.begin(), messages_.texts.end(), [](const std::string& t) {
+      return t.find("The temporary folder C:\\TEMP\\ could not be written") != std::string::npos;
+    }));
+    EXPECT_FALSE(Said(std::string("The data file ") + kRunSample + " cannot be read - Processing aborted."));
+    EXPECT_FALSE(Said(std::string("The method ") + kRunMethod + " cannot be written - Processing aborted."));
+    EXPECT_TRUE(fileBytes(kRunSample) == sample) << "the data file changed";
+    EXPECT_TRUE(fileBytes(kRunMethod) == method) << "the method changed";
+  }
+  EXPECT_GT(failed, 0);
 }
 
 // A run whose scans cannot be read fails and says why: no compound is

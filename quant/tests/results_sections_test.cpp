@@ -211,7 +211,8 @@ class OldResultsTest : public EngineTest {
     EngineTest::SetUp();
     msfix::DHPlan plan;
     ASSERT_TRUE(msfix::WriteProcessedDataFile(kData, "C:\\Data\\METHOD.MTH", plan, &truth_));
-    for (const char* name : {RESULTS_SECTION, QUALIFIERS_SECTION, TICS_SECTION}) DeleteSection(kData, name);
+    for (const char* name : {RESULTS_SECTION, QUALIFIERS_SECTION, TICS_SECTION})
+      EXPECT_TRUE(!SectionExists(kData, name) || DeleteSection(kData, name)) << name;
     for (const char* name : {"FullChromatogram1", "Run1", "Run27", "Run0", "RunX", "run5"})
       Put(name, {1, 2, 3});
   }
@@ -317,7 +318,7 @@ TEST_F(OldResultsTest, TheOldestSectionsGoWhenCurrentResultsAreRead) {
       if (round == 0)
         for (const char* name : oldest) Put(name, {1, 2, 3});
     }
-    for (const char* name : oldest) DeleteSection(kData, name);
+    for (const char* name : oldest) EXPECT_TRUE(!SectionExists(kData, name) || DeleteSection(kData, name)) << name;
   }
   EXPECT_TRUE(win::script::MessageBoxLog().empty());
   ExpectUpgraded(false);
@@ -347,8 +348,11 @@ TEST_F(OldResultsTest, ACheckFoundCurrentHoldsOnlyWhileTheFileIsUnchanged) {
   for (int round = 0; round < 4; ++round) {
     const bool staged = round % 2 != 0, none = round >= 2;
     SCOPED_TRACE(std::string(none ? "no results, " : "current results, ") + (staged ? "staged" : "committed"));
-    if (none) EXPECT_TRUE(DeleteSection(kData, RESULTS_SECTION));
-    else Put(RESULTS_SECTION, current);
+    if (none) {
+      EXPECT_TRUE(!SectionExists(kData, RESULTS_SECTION) || DeleteSection(kData, RESULTS_SECTION));
+    } else {
+      Put(RESULTS_SECTION, current);
+    }
     Put(QUALIFIERS_SECTION, std::vector<uint8_t>(1302, 0));
     win::script::ResetLogs();
     for (int i = 0; i < 2; ++i) {
