@@ -503,6 +503,13 @@ bool Run::FinishResults(const char* failure) {
   DH_QUANT_BLOCK block = global_.quant;
   if (Calibration()) block.integration356 = 0;
   if (!writes_.Failed()) Cached(CompoundRRTAndPercent(cache_.path, &block, rrtReference_), "the results");
+  // A scratch file the temporary folder would not take (a processed
+  // chromatogram, an extract) leaves a run with less than it found.
+  if (TemporaryFolderFailed()) {
+    char folder[MAX_PATH + 1] = {};
+    const DWORD n = GetTempPathA(sizeof folder, folder);
+    writes_.Put(false, "the run's scratch files", n > 0 && n < sizeof folder ? folder : "");
+  }
   if (writes_.Failed()) {
     if (writes_.File() == MethodTables()) {
       MethodNotWritten();
@@ -1116,12 +1123,14 @@ void Run::UnknownPeaks(HSECTION* results) {
       Cached(standards >= 0, "the unknown peaks");
       if (standards <= 0) {
         table.count = 0;
+        type = 1;
+      }
+      if (standards == 0) {
         char text[160];
         std::snprintf(text, sizeof text,
                       "No %s Internal Std peaks found to quantitate Unknown peaks. Reporting percent of total.",
                       global_.unknownQuantKind == 1 ? "Pure" : "");
         Note(window_, text);
-        type = 1;
       }
       ReadTolResults(*results, &header_);
     }
