@@ -59,8 +59,11 @@ class HostQuantitationWritesTest : public WorkstationRootTest {
     }
     return out;
   }
+  // A new file in the place of the old, as a restore from a backup makes
+  // it: what this process read of the old one is not taken for it.
   static void Copy(const std::string& from, const std::string& to) {
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    fs::copy_file(from, to + ".new", fs::copy_options::overwrite_existing);
+    fs::rename(to + ".new", to);
   }
   // Fills the volume at folder with a file of zeros up to room bytes free.
   static void FillTo(const std::string& folder, uint64_t room) {
@@ -99,7 +102,7 @@ TEST_F(HostQuantitationWritesTest, EveryFailedWriteOfTheMainJobsQuantitationFail
   const std::string soundResults = Host(results).out;
   ASSERT_NE(soundResults.find("5 compounds found"), std::string::npos) << soundResults;
   ASSERT_NE(soundResults.find("consistent"), std::string::npos) << soundResults;
-  const Sections soundData = Snapshot(data);
+  const Sections soundData = Snapshot(data), soundMethod = Snapshot(method);
   ASSERT_TRUE(soundData.count(QUALIFIERS_SECTION) && soundData.count(TICS_SECTION));
 
   int failed = 0, stored = 0;
@@ -121,7 +124,7 @@ TEST_F(HostQuantitationWritesTest, EveryFailedWriteOfTheMainJobsQuantitationFail
     EXPECT_EQ(Host(results).out, soundResults);
     EXPECT_TRUE(dataAfter.at(QUALIFIERS_SECTION) == soundData.at(QUALIFIERS_SECTION)) << "qualifier records differ";
     EXPECT_TRUE(dataAfter.at(TICS_SECTION) == soundData.at(TICS_SECTION)) << "TIC records differ";
-    EXPECT_TRUE(methodAfter == methodBefore) << "the method changed";
+    EXPECT_TRUE(methodAfter == soundMethod) << "the method is not as the run without the failure leaves it";
   }
   EXPECT_GT(failed, 0);
   EXPECT_GT(stored, 0);
