@@ -187,8 +187,7 @@ bool CQuickIntegrator::PrepareRun(double runStart, double runEnd, int16_t, const
     bool ok = n >= 0;
     for (size_t i = 0; ok && i < add.size(); ++i) ok = WriteDHItem(s, static_cast<int16_t>(n + i), &add[i], 1) != 0;
     ok = FinishDHSection(s, 0) && ok;
-    CloseSection(s);
-    return ok;
+    return CloseSection(s) && ok;
   }
   if (lock) add.insert(add.begin(), DH_TIME_EVENT{Ticks(from), 0, kelt::quickint::LockEventValue(width)});
   HSECTION s = CreateDHSection(tmp, id, address, kTag);
@@ -196,8 +195,7 @@ bool CQuickIntegrator::PrepareRun(double runStart, double runEnd, int16_t, const
   bool ok = true;
   for (size_t i = 0; ok && i < add.size(); ++i) ok = WriteDHItem(s, static_cast<int16_t>(i), &add[i], 1) != 0;
   ok = FinishDHSection(s, 0) && ok;
-  CloseSection(s);
-  return ok;
+  return CloseSection(s) && ok;
 }
 
 bool CQuickIntegrator::CallEngine(int16_t segment, char* processed) {

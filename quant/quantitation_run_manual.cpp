@@ -111,10 +111,10 @@ bool Run::RedoCompound(HDHTABLE table, int32_t index, int32_t at, bool* marked,
   qualifier.stepIndex = int16_t(at);
   if (!WriteTolResultStep(results_, uint16_t(at), &step)) return false;
   if (step.kind < RESULT_KIND_REMOVED && old.kind != step.kind) MoveResultStepKind(&header_, old.kind, step.kind);
-  if (HSECTION q = OpenQualifierData(cache_.path)) {
-    WriteQualifierRecord(q, int16_t(at), &qualifier);
-    CloseSection(q);
-  }
+  // A qualifier record that cannot be stored fails the run at its end.
+  HSECTION q = OpenQualifierData(cache_.path);
+  const bool wrote = q && WriteQualifierRecord(q, int16_t(at), &qualifier);
+  Cached((!q || CloseSection(q)) && wrote, "the qualifier records");
   return true;
 }
 
@@ -266,9 +266,9 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
       Failed("Failed to copy the method into the data file.");
       return FALSE;
     }
-    CloseSection(results_);
+    Cached(CloseSection(results_), "the results");
     results_ = nullptr;
-    RewriteTolResults(cache_.path, int16_t(g1));
+    Cached(RewriteTolResults(cache_.path, int16_t(g1)), "the results");
     results_ = OpenTolResults(cache_.path);
     if (!results_ || !ReadTolResults(results_, &header_)) {
       Failed("Failed to open results cache");
@@ -286,9 +286,8 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
       return FALSE;
     }
     if (!SectionExists(cache_.path, QUALIFIERS_SECTION)) {
-      if (HSECTION q = CreateQualifierData(cache_.path, int16_t(g1))) {
-        CloseSection(q);
-      } else {
+      HSECTION q = CreateQualifierData(cache_.path, int16_t(g1));
+      if (!q || !CloseSection(q)) {
         Failed("Failed to create qualifiers section.");
         return FALSE;
       }
