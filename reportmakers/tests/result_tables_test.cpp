@@ -32,6 +32,7 @@
 #include "reportmakers/report_format.h"
 #include "reportmakers/report_makers.h"
 #include "reportmakers/result_tables.h"
+#include "reportmakers/sample_report_files.h"
 #include "reportmakers/tests/report_text.h"
 #include "reportpages/report_output.h"
 #include "reportpages/reports_file.h"
@@ -620,7 +621,10 @@ TEST_F(QuantitatedTables, TextExportsOntoAFullVolumeAreNotSaidWritten) {
       {"C:\\Out\\s.txt",
        [&] { return r::MakeSampleReportText(kTablesMethod, section, kTablesSample, "C:\\Out\\s.txt", "\t", nullptr, 0, 0); }},
       {"C:\\Out\\a.csv",
-       [&] { return RPTS_MakeSampleReportASCIIFile(kTablesMethod, section, kTablesSample, "C:\\Out\\a.csv", nullptr, 0, 0); }},
+       [&] {
+         char path[MAX_PATH] = "C:\\Out\\a.csv";
+         return RPTS_MakeSampleReportASCIIFile(kTablesMethod, section, kTablesSample, path, nullptr, 0, 0);
+       }},
   };
   const std::string filler = folder + "/filler";
   const auto read = [](const std::string& path) {
