@@ -17,6 +17,7 @@
 #include "quant/calibration_points.h"
 #include "common/result_codes.h"
 #include "quant/section_names.h"
+#include "jessul32/background_subtraction.h"
 #include "orvik32/whole_sections.h"
 #include "win/win_crt.h"
 #include "win/win_file_replace.h"
@@ -219,7 +220,8 @@ bool Run::Checks(bool copyMethod) {
     return false;
   }
   // The background the method asks for, determined before any trace.
-  DetermineBackground(dataFile_, methodFile_, 0);
+  // A background made for this run goes again when the run fails (see ~Run).
+  backgroundMade_ = !SectionExists(dataFile_, BACKCORR_SECTION) && DetermineBackground(dataFile_, methodFile_, 0);
   // The method's global record.
   HDHTABLE g = OpenGlobalTable(methodFile_, id_, address_, "1");
   if (!g) {
@@ -548,6 +550,7 @@ bool Run::FinishResults(const char* failure) {
     return false;
   }
   cache_.Remove();
+  committed_ = true;
   return CommitMethodChanges();
 }
 

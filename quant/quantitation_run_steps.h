@@ -14,6 +14,7 @@
 #include "common/work_file.h"
 #include "holbrin/dh_engine.h"
 #include "holbrin/holbrin.h"
+#include "jessul32/background_subtraction.h"
 #include "orvik32/orvik32_batches.h"
 #include "pomsel/pomsel.h"
 #include "quant/amount_factors.h"
@@ -126,8 +127,13 @@ class Run {
       : window_(window), dataFile_(dataFile), methodFile_(methodFile), options_(options), caller_(caller),
         opened_(dataFile), kept_(std::in_place, dataFile) {}
   ~Run() {
+    // A run that stored nothing leaves the data file as it was: the
+    // background it made for its traces goes. (One that cannot go is the
+    // one the next run would make first.)
     if (scanFuns_) FreeBlock(scanFuns_);
     if (workFile_) FreeWorkFileStruct(workFile_);
+    kept_.reset();
+    if (backgroundMade_ && !committed_) (void)DeleteSection(dataFile_, BACKCORR_SECTION);
     if (refTimes_) FreeBlock(refTimes_);
     if (refs_) FreeBlock(refs_);
   }
@@ -271,6 +277,8 @@ class Run {
   int32_t markerIndex_ = -1;
   TempPath methodWork_;
   RunWrites writes_;
+  bool backgroundMade_ = false;  // the run made the data file's background correction
+  bool committed_ = false;       // the results are in the data file
   uint64_t temporaryRefusalsAtStart_ = 0;
   bool temporaryNamed_ = false;
   std::vector<std::optional<STRUCT_DH_COMPOUND>> started_;

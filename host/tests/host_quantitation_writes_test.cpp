@@ -61,6 +61,15 @@ class HostQuantitationWritesTest : public WorkstationRootTest {
   }
   // A new file in the place of the old, as a restore from a backup makes
   // it: what this process read of the old one is not taken for it.
+  // The names of the sections that differ between two snapshots.
+  static std::string Differing(const Sections& a, const Sections& b) {
+    std::string names;
+    for (const auto& [name, bytes] : a)
+      if (!b.count(name) || b.at(name) != bytes) names += name + " ";
+    for (const auto& [name, bytes] : b)
+      if (!a.count(name)) names += name + "(new) ";
+    return names;
+  }
   static void Copy(const std::string& from, const std::string& to) {
     fs::copy_file(from, to + ".new", fs::copy_options::overwrite_existing);
     fs::rename(to + ".new", to);
@@ -154,8 +163,8 @@ TEST_F(HostQuantitationWritesTest, ATemporaryFolderWithoutRoomFailsTheRunAndIsNa
         << r.out << r.err;
     EXPECT_EQ((r.out + r.err).find("The data file C:\\Data\\run.kms cannot be read"), std::string::npos) << r.err;
     EXPECT_EQ((r.out + r.err).find("The method C:\\Data\\run.mth cannot be written"), std::string::npos) << r.err;
-    EXPECT_TRUE(Snapshot(data) == dataBefore) << "the data file changed";
-    EXPECT_TRUE(Snapshot(method) == methodBefore) << "the method changed";
+    EXPECT_EQ(Differing(dataBefore, Snapshot(data)), "") << "the data file changed";
+    EXPECT_EQ(Differing(methodBefore, Snapshot(method)), "") << "the method changed";
     fs::remove(temp + "/filler", ec);
   }
 }
