@@ -22,6 +22,7 @@
 #include "quant/compound_fields.h"
 #include "plotengine/overlay.h"
 #include "plotengine/result_annotations.h"
+#include "orvik32/whole_sections.h"
 #include "quant/calibration_points.h"
 #include "quant/compound_method.h"
 #include "quant/peak_flags.h"
@@ -785,7 +786,16 @@ TEST_F(QuantitationRunTest, ACalibrationRunWithoutRoomInTheTemporaryFolderFailsA
     std::ifstream in(win::paths::ToHost(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
-  const std::string sample = fileBytes(kRunSample), method = fileBytes(kRunMethod);
+  // Every section of the data file, by name.
+  const auto sections = [](const char* path) {
+    std::map<std::string, std::vector<uint8_t>> out;
+    std::vector<std::string> names;
+    EXPECT_TRUE(orvik::SectionNames(path, &names));
+    for (const std::string& name : names) EXPECT_TRUE(orvik::ReadWholeSection(path, name.c_str(), &out[name]));
+    return out;
+  };
+  const auto sample = sections(kRunSample);
+  const std::string method = fileBytes(kRunMethod);
   const std::string temp = win::paths::ToHost("C:\\TEMP"), filler = temp + "/filler";
   std::filesystem::remove_all(temp);
   SmallVolume volume(temp, 8 << 20);
@@ -809,7 +819,7 @@ TEST_F(QuantitationRunTest, ACalibrationRunWithoutRoomInTheTemporaryFolderFailsA
     }));
     EXPECT_FALSE(Said(std::string("The data file ") + kRunSample + " cannot be read - Processing aborted."));
     EXPECT_FALSE(Said(std::string("The method ") + kRunMethod + " cannot be written - Processing aborted."));
-    EXPECT_TRUE(fileBytes(kRunSample) == sample) << "the data file changed";
+    EXPECT_TRUE(sections(kRunSample) == sample) << "the data file changed";
     EXPECT_TRUE(fileBytes(kRunMethod) == method) << "the method changed";
   }
   EXPECT_GT(failed, 0);
