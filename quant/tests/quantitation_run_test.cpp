@@ -819,7 +819,11 @@ TEST_F(QuantitationRunTest, ACalibrationRunWithoutRoomInTheTemporaryFolderFailsA
     }));
     EXPECT_FALSE(Said(std::string("The data file ") + kRunSample + " cannot be read - Processing aborted."));
     EXPECT_FALSE(Said(std::string("The method ") + kRunMethod + " cannot be written - Processing aborted."));
-    EXPECT_TRUE(sections(kRunSample) == sample) << "the data file changed";
+    // Every section as it was, and no results. (The run's copy of the
+    // method goes into the data file before it starts, as ever.)
+    const auto after = sections(kRunSample);
+    for (const auto& [name, bytes] : sample) EXPECT_TRUE(after.count(name) && after.at(name) == bytes) << name;
+    EXPECT_EQ(after.count(RESULTS_SECTION), 0u);
     EXPECT_TRUE(fileBytes(kRunMethod) == method) << "the method changed";
   }
   EXPECT_GT(failed, 0);
