@@ -467,16 +467,21 @@ void CDataReviewManager::ReadListProfileParams() {
   if (!m_pBlock) return;
   m_pBlock->activeMSPFile[0] = 0;
   char stored[DRM_MSP_PATH_SIZE] = {};
-  if (!GetPrivateProfileStructA(kMspSection, kParamsKey, stored, sizeof stored, kelt::lib::PreferencesIniPath()))
-    return;
-  stored[DRM_MSP_PATH_SIZE - 1] = 0;  // a stored path without its end is cut, not overrun
-  if (CheckMSPFile(stored)) std::memcpy(m_pBlock->activeMSPFile, stored, sizeof stored);
+  m_listProfileRecord.Name(kelt::lib::PreferencesIniPath(), kMspSection, kParamsKey, DRM_MSP_PATH_SIZE);
+  // The path is one setting: taken or left whole.
+  m_listProfileRecord.SetFields({{0, DRM_MSP_PATH_SIZE}});
+  if (m_listProfileRecord.Read(stored) == kelt::settings::ReadOutcome::Read) {
+    stored[DRM_MSP_PATH_SIZE - 1] = 0;  // a stored path without its end is cut, not overrun
+    if (CheckMSPFile(stored)) std::memcpy(m_pBlock->activeMSPFile, stored, sizeof stored);
+  }
+  // What the manager starts from: only a list made active later is stored
+  // over the file's, which stays as it is when it could not be read.
+  m_listProfileRecord.Hold(m_pBlock->activeMSPFile);
 }
 
-void CDataReviewManager::WriteListProfileParams() const {
+void CDataReviewManager::WriteListProfileParams() {
   if (!m_pBlock) return;
-  WritePrivateProfileStructA(kMspSection, kParamsKey, m_pBlock->activeMSPFile, DRM_MSP_PATH_SIZE,
-                             kelt::lib::PreferencesIniPath());
+  m_listProfileRecord.Write(m_pBlock->activeMSPFile);
 }
 
 // ---- Plain functions ------------------------------------------------------------------------------
