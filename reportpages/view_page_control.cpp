@@ -2,6 +2,7 @@
 #include "reportpages/view_page_control.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -56,6 +57,9 @@ void ReadParams(HWND h, VPC_STATE& s) {
   std::lock_guard<std::mutex> lock(g_paramsLock);
   kelt::settings::StoredRecord& stored = g_params[h];
   stored.Name(kelt::lib::PreferencesIniPath(), "VPCParams", "Params", sizeof p);
+  // The zoom rectangle is one setting, taken or left whole.
+  stored.SetFields({{offsetof(VPC_PARAMS, zoomLeft), 4 * sizeof p.zoomLeft},
+                    {offsetof(VPC_PARAMS, wholePage), sizeof p.wholePage}});
   if (stored.Read(&p) == kelt::settings::ReadOutcome::Read) {
     s.zoomLeft = p.zoomLeft;
     s.zoomTop = p.zoomTop;

@@ -50,6 +50,10 @@ struct Record {
   std::function<void(Bytes&)> changed;   // that change, on a record's bytes
   std::function<void()> close;           // ends the holder, which writes the record
   bool madeUnchanged = true;  // a missing record is made even when nothing changed
+  // For a holder that lives within one call (a modal dialog): its whole
+  // life, calling afterRead once it has read the record and making the
+  // change when asked; open, change and close are then not used.
+  std::function<void(const std::function<void()>& afterRead, bool change)> life;
 };
 
 inline std::string ReadAll(const std::string& host) {
@@ -99,13 +103,20 @@ inline void Run(const Record& r, const std::string& ini) {
         fs::create_directory(host);
       }
       const std::vector<std::string> namesBefore = Names(fs::path(host).parent_path());
-      r.open();
-      if (state == FileState::UnreadableThenReadable) {
-        fs::remove(host);
-        fs::rename(aside, host);
+      auto afterRead = [&] {
+        if (state == FileState::UnreadableThenReadable) {
+          fs::remove(host);
+          fs::rename(aside, host);
+        }
+      };
+      if (r.life) {
+        r.life(afterRead, change);
+      } else {
+        r.open();
+        afterRead();
+        if (change) r.change();
+        r.close();
       }
-      if (change) r.change();
-      r.close();
 
       Bytes expected = state == FileState::Missing ? r.defaults : r.stored;
       if (change) r.changed(expected);
