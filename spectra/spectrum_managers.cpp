@@ -470,13 +470,13 @@ void CDataReviewManager::ReadListProfileParams() {
   m_listProfileRecord.Name(kelt::lib::PreferencesIniPath(), kMspSection, kParamsKey, DRM_MSP_PATH_SIZE);
   // The path is one setting: taken or left whole.
   m_listProfileRecord.SetFields({{0, DRM_MSP_PATH_SIZE}});
+  // Held as read: a stored path that is no list is forgotten at the write,
+  // and one that could not be read is left as it is unless a list is made
+  // active meanwhile.
   if (m_listProfileRecord.Read(stored) == kelt::settings::ReadOutcome::Read) {
     stored[DRM_MSP_PATH_SIZE - 1] = 0;  // a stored path without its end is cut, not overrun
     if (CheckMSPFile(stored)) std::memcpy(m_pBlock->activeMSPFile, stored, sizeof stored);
   }
-  // What the manager starts from: only a list made active later is stored
-  // over the file's, which stays as it is when it could not be read.
-  m_listProfileRecord.Hold(m_pBlock->activeMSPFile);
 }
 
 void CDataReviewManager::WriteListProfileParams() {
