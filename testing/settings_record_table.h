@@ -124,11 +124,16 @@ inline void Run(const Record& r, const std::string& ini) {
         case FileState::Readable:
         case FileState::UnreadableThenReadable:
           EXPECT_EQ(Stored(ini, r.section, size), expected);
-          if (!change) EXPECT_EQ(ReadAll(host), before);
+          if (!change) {
+            EXPECT_EQ(ReadAll(host), before);
+          }
           break;
         case FileState::Missing:
-          if (change || r.madeUnchanged) EXPECT_EQ(Stored(ini, r.section, size), expected);
-          else EXPECT_TRUE(Stored(ini, r.section, size).empty());
+          if (change || r.madeUnchanged) {
+            EXPECT_EQ(Stored(ini, r.section, size), expected);
+          } else {
+            EXPECT_TRUE(Stored(ini, r.section, size).empty());
+          }
           break;
         case FileState::UnreadableThroughout: {
           // Nothing written: the folder as it was, the file aside untouched

@@ -20,8 +20,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using settings_table::Bytes;
-using settings_table::BytesOf;
 using kelt::settings::ReadOutcome;
 
 class SettingsRecordsTest : public KeltRootTest {
@@ -147,11 +145,11 @@ settings_table::Record DefaultRecord(const char* name, const char* section, R& c
   settings_table::Record r;
   r.name = name;
   r.section = section;
-  r.stored = BytesOf(stored);
-  r.defaults = BytesOf(defaults);
+  r.stored = settings_table::BytesOf(stored);
+  r.defaults = settings_table::BytesOf(defaults);
   r.open = [&copy, read] { read(&copy, nullptr); };
   r.change = [&copy, change] { change(copy); };
-  r.changed = [change](Bytes& b) { change(settings_table::As<R>(b)); };
+  r.changed = [change](settings_table::Bytes& b) { change(settings_table::As<R>(b)); };
   r.close = [&copy, write, section] { write(&copy, section); };
   return r;
 }
