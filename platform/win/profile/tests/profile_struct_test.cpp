@@ -113,7 +113,7 @@ TEST_F(ProfileStructTest, TheLastErrorSaysWhyNoRecordWasRead) {
     EXPECT_FALSE(GetPrivateProfileStructA(c.section, "Params", rec, c.size, c.file)) << c.what;
     EXPECT_EQ(GetLastError(), c.error) << c.what;
   }
-  WriteHostPath(Settings("bad.ini"), "[S]\r\nParams=070910\r\n");
+  WriteHostPath(Settings("bad.ini"), "[S]\r\nParams=070911\r\n");  // checksum 0x10 due
   unsigned char rec[2] = {};
   EXPECT_FALSE(GetPrivateProfileStructA("S", "Params", rec, 2, "bad.ini"));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_DATA));
