@@ -63,7 +63,7 @@ TEST_F(SettingsRecordsTest, ReadsTellAnUnreadableFileFromAMissingRecord) {
 TEST_F(SettingsRecordsTest, ChangesGoOntoTheStoredRecordFieldByField) {
   struct Case {
     const char* what;
-    std::string held, now, file, expected;
+    const char *held, *now, *file, *expected;  // six bytes each
   } cases[] = {
       {"nothing changed", "AAAAxy", "AAAAxy", "BBBBzz", "BBBBzz"},
       {"a text changed", "Ar\0\0xy", "Co\0\0xy", "DejVzz", "Co\0\0zz"},
@@ -71,9 +71,9 @@ TEST_F(SettingsRecordsTest, ChangesGoOntoTheStoredRecordFieldByField) {
   };
   const kelt::settings::Fields fields{{0, 4}};  // one text of four; the rest bytes of their own
   for (const auto& c : cases) {
-    std::string onto = c.file;
-    kelt::settings::PutChanges(c.held.data(), c.now.data(), onto.data(), 6, fields);
-    EXPECT_EQ(onto, c.expected) << c.what;
+    std::string onto(c.file, 6);
+    kelt::settings::PutChanges(c.held, c.now, onto.data(), 6, fields);
+    EXPECT_EQ(onto, std::string(c.expected, 6)) << c.what;
   }
 }
 
