@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "common/library_state.h"
+#include "common/settings_records.h"
 #include "orvik32/orvik32.h"
 #include "win/win_crt.h"
 #include "win/win_kernel.h"
@@ -61,22 +62,10 @@ void AddToList(PathList& list, const char* path) {
 // file is there but could not be read (a folder at its path, no right to
 // read it), as against no file, no value or a value of another size.
 bool ReadStored(STRUCT_LAST_FILES* out, bool* unreadable) {
-  const char* ini = kelt::lib::LastFilesIniPath();
-  *unreadable = false;
-  if (GetPrivateProfileStructA(kSection, kKey, out, sizeof *out, ini)) return true;
-  const DWORD attributes = GetFileAttributesA(ini);
-  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
-  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    HANDLE h = CreateFileA(ini, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-      CloseHandle(h);
-      // Readable now: the first read may have met it in the moment it was not.
-      return GetPrivateProfileStructA(kSection, kKey, out, sizeof *out, ini) != FALSE;
-    }
-  }
-  *unreadable = true;
-  return false;
+  const kelt::settings::ReadOutcome outcome =
+      kelt::settings::ReadStoredRecord(kelt::lib::LastFilesIniPath(), kSection, kKey, out, sizeof *out);
+  *unreadable = outcome == kelt::settings::ReadOutcome::Unreadable;
+  return outcome == kelt::settings::ReadOutcome::Read;
 }
 
 }  // namespace

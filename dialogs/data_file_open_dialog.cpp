@@ -1,9 +1,12 @@
 // The data-file open dialog with its preview.
 #include "dialogs/data_file_open_dialog.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "common/data_file_utils.h"
@@ -13,6 +16,7 @@
 #include "common/results_facts.h"
 #include "common/scan_fun_info.h"
 #include "common/segment_plots.h"
+#include "common/settings_records.h"
 #include "common/work_file_facts.h"
 #include "dialogs/data_type_dialogs.h"
 #include "dialogs/scan_function_dialogs.h"
@@ -108,16 +112,33 @@ std::string Narrow(const char16_t* text, size_t room) {
   return out;
 }
 
+// Each open dialog's stored settings, from its start to its close.
+std::mutex g_settingsLock;
+std::map<const STRUCT_SEL_DATA_FILE*, kelt::settings::StoredRecord> g_settings;
+
 void ReadSettings(STRUCT_SEL_DATA_FILE* s) {
   StoredSettings st{1, 0};
-  if (!GetPrivateProfileStructA("KMSOpen", "Params", &st, sizeof st, kelt::lib::PreferencesIniPath())) st = {1, 0};
+  {
+    std::lock_guard<std::mutex> lock(g_settingsLock);
+    kelt::settings::StoredRecord& stored = g_settings[s];
+    stored.Name(kelt::lib::PreferencesIniPath(), "KMSOpen", "Params", sizeof st);
+    stored.SetFields({{offsetof(StoredSettings, showPlot), sizeof st.showPlot},
+                      {offsetof(StoredSettings, keepTimeRange), sizeof st.keepTimeRange}});
+    // Not read: the dialog starts from the defaults, which are stored only
+    // where the file holds no settings.
+    stored.Read(&st);
+  }
   s->showPlot = st.showPlot;
   s->keepTimeRange = st.keepTimeRange;
 }
 
 void WriteSettings(const STRUCT_SEL_DATA_FILE* s) {
   StoredSettings st{s->showPlot, s->keepTimeRange};
-  WritePrivateProfileStructA("KMSOpen", "Params", &st, sizeof st, kelt::lib::PreferencesIniPath());
+  std::lock_guard<std::mutex> lock(g_settingsLock);
+  auto it = g_settings.find(s);
+  if (it == g_settings.end()) return;
+  it->second.Write(&st);
+  g_settings.erase(it);
 }
 
 bool IsScanFunSelection(const STRUCT_PS* ps) { return ps && ps->selection1 == 301; }

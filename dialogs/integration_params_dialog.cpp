@@ -64,25 +64,32 @@ bool CIntegrationParamsDlg::Prepare(CWnd* parent) {
 void CIntegrationParamsDlg::LoadStored() {
   const uint16_t id = m_pWorkFile ? m_pWorkFile->fileType : 0;
   kelt::quickint::SetDefaultParams(id, &m_widthTenths, &m_slope, &m_tangent, &m_reject, &m_lock);
-  STRUCT_QUICK_INT_PARAMS r{};
-  if (kelt::quickint::ReadParams(EDIT_INT_PARAMS_SECTION, id, &r)) {
+  STRUCT_QUICK_INT_PARAMS r = Shown();
+  if (kelt::quickint::ReadParams(EDIT_INT_PARAMS_SECTION, id, &r, &m_stored)) {
     m_widthTenths = r.peakWidthTenths;
     m_slope = r.slopeSensitivity;
     m_tangent = r.tangentPercent;
     m_reject = r.peakSizeReject;
     m_lock = r.lockPeakWidth;
   }
+  // What the dialog shows first: OK stores what differs from it.
+  const STRUCT_QUICK_INT_PARAMS shown = Shown();
+  m_stored.Hold(&shown);
 }
 
-bool CIntegrationParamsDlg::SaveStored() const {
-  if (!m_pWorkFile) return false;
+STRUCT_QUICK_INT_PARAMS CIntegrationParamsDlg::Shown() const {
   STRUCT_QUICK_INT_PARAMS r{};
   r.peakWidthTenths = m_widthTenths;
   r.slopeSensitivity = m_slope;
   r.tangentPercent = m_tangent;
   r.peakSizeReject = m_reject;
   r.lockPeakWidth = m_lock;
-  return kelt::quickint::WriteParams(EDIT_INT_PARAMS_SECTION, m_pWorkFile->fileType, r);
+  return r;
+}
+
+bool CIntegrationParamsDlg::SaveStored() const {
+  if (!m_pWorkFile) return false;
+  return kelt::quickint::WriteParams(EDIT_INT_PARAMS_SECTION, m_pWorkFile->fileType, Shown(), &m_stored);
 }
 
 void CIntegrationParamsDlg::Fill() {

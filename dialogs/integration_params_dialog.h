@@ -5,7 +5,9 @@
 #include <cstdint>
 
 #include "common/kelt_export.h"
+#include "common/settings_records.h"
 #include "common/work_file.h"
+#include "dialogs/quick_integration_params.h"
 #include "uikit/dialog_frame.h"
 
 #define INTEGRATION_PARAMS_DIALOG_ID 380
@@ -34,11 +36,14 @@ class KELT_CLASS CIntegrationParamsDlg : public CDialog {
   // Defaults of the detector, then its stored record over them.
   void LoadStored();
   bool SaveStored() const;
+  STRUCT_QUICK_INT_PARAMS Shown() const;
 
  private:
   void Fill();
   void KillField(int id);
   kelt::dlg::DialogHelp m_help{200};
+  // What the dialog started from, so that OK stores only what changed.
+  mutable kelt::settings::StoredRecord m_stored;
 };
 
 // 1 after OK with the five values written; 0 after Cancel or without a

@@ -1,9 +1,13 @@
 // The multiple-files dialog: entry, settings, the hook on the open dialog,
 // the strip of plot numbers beside the grid, the set-up, layout and close of
 // the dialog's child. Its rows and its preview are in files of their own.
+#include <cstddef>
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <string>
 
+#include "common/settings_records.h"
 #include "dialogs/multiple_files_parts.h"
 #include "win/win_host_text.h"
 
@@ -64,23 +68,45 @@ STRUCT_MULT_FILES_PARAMS DefaultParams() {
   return p;
 }
 
-STRUCT_MULT_FILES_PARAMS ReadParams() {
+kelt::settings::Fields ParamsFields() {
+  using R = STRUCT_MULT_FILES_PARAMS;
+  return {{offsetof(R, showPreview), sizeof(R::showPreview)},
+          {offsetof(R, keepTimeRange), sizeof(R::keepTimeRange)},
+          {offsetof(R, keptStart), sizeof(R::keptStart)},
+          {offsetof(R, keptEnd), sizeof(R::keptEnd)},
+          {offsetof(R, lastDataFile), sizeof(R::lastDataFile)}};
+}
+
+void NameParams(kelt::settings::StoredRecord& stored) {
+  stored.Name(kelt::lib::PreferencesIniPath(), "ZO_OpenFiles", "Params", sizeof(STRUCT_MULT_FILES_PARAMS));
+  stored.SetFields(ParamsFields());
+}
+
+STRUCT_MULT_FILES_PARAMS ReadParams(kelt::settings::StoredRecord* holder) {
+  kelt::settings::StoredRecord local;
+  kelt::settings::StoredRecord& stored = holder ? *holder : local;
+  NameParams(stored);
   STRUCT_MULT_FILES_PARAMS p{};
-  if (!GetPrivateProfileStructA("ZO_OpenFiles", "Params", &p, sizeof p, kelt::lib::PreferencesIniPath())) p = DefaultParams();
+  if (stored.Read(&p) != kelt::settings::ReadOutcome::Read) p = DefaultParams();
   p.lastDataFile[259] = 0;
   if (p.lastDataFile[0] && !KELT_DoesFileExist(p.lastDataFile)) p.lastDataFile[0] = 0;
+  stored.Hold(&p);
   return p;
 }
 
-void WriteParams(const STRUCT_MULT_FILES_PARAMS& p) {
+void WriteParams(kelt::settings::StoredRecord& stored, const STRUCT_MULT_FILES_PARAMS& p) {
   STRUCT_MULT_FILES_PARAMS out{};  // padding written as zeros
   out.showPreview = p.showPreview;
   out.keepTimeRange = p.keepTimeRange;
   out.keptStart = p.keptStart;
   out.keptEnd = p.keptEnd;
   CopyPath(out.lastDataFile, p.lastDataFile);
-  WritePrivateProfileStructA("ZO_OpenFiles", "Params", &out, sizeof out, kelt::lib::PreferencesIniPath());
+  stored.Write(&out);
 }
+
+// Each open dialog's stored settings, from its start to its close.
+std::mutex g_paramsLock;
+std::map<const Ctx*, kelt::settings::StoredRecord> g_params;
 
 int16_t AutoSelectDefault() { return kelt::prefs::DefaultGlobalPrefs().features.flag0; }
 
@@ -287,7 +313,14 @@ void CloseChild(Ctx* s, HWND child) {
   p.keptStart = s->keptStart;
   p.keptEnd = s->keptEnd;
   CopyPath(p.lastDataFile, s->lastDataFile);
-  WriteParams(p);
+  {
+    std::lock_guard<std::mutex> lock(g_paramsLock);
+    auto it = g_params.find(s);
+    if (it != g_params.end()) {
+      WriteParams(it->second, p);
+      g_params.erase(it);
+    }
+  }
   if (s->autoSelect != AutoSelectDefault()) {
     kelt::prefs::DefaultGlobalPrefs().features.flag0 = s->autoSelect;
     KELT_WriteDefGlobalPrefs(&kelt::prefs::DefaultGlobalPrefs(), "KELTDefGlobalPrefs");
@@ -656,13 +689,21 @@ int16_t KELT_New_SelectMultipleFiles(HWND owner, STRUCT_MULT_FILES_ROW* rows, in
       if (ps) KELT_PS_Free(ps);
       if (scratch) FreeBlock(scratch);
       if (ofn) FreeBlock(ofn);
-      if (s) FreeBlock(s);
+      if (s) {
+        std::lock_guard<std::mutex> lock(g_paramsLock);
+        g_params.erase(s);
+        FreeBlock(s);
+      }
     };
     if (!scratch || !ofn || !s || !ps) {
       freeAll();
       return 0;
     }
-    const STRUCT_MULT_FILES_PARAMS params = ReadParams();
+    STRUCT_MULT_FILES_PARAMS params;
+    {
+      std::lock_guard<std::mutex> lock(g_paramsLock);
+      params = ReadParams(&g_params[s]);
+    }
     s->showPreview = params.showPreview;
     s->keepTimeRange = params.keepTimeRange;
     s->keptStart = params.keptStart;
@@ -727,9 +768,10 @@ int16_t KELT_New_SelectMultipleFiles(HWND owner, STRUCT_MULT_FILES_ROW* rows, in
 void KELT_New_LastDataFileForSelMultFiles(const char* path) {
   auto* block = static_cast<STRUCT_MULT_FILES_PARAMS*>(AllocBlock(sizeof(STRUCT_MULT_FILES_PARAMS)));
   if (!block) return;
-  *block = ReadParams();
+  kelt::settings::StoredRecord stored;
+  *block = ReadParams(&stored);
   CopyPath(block->lastDataFile, path ? path : "");
-  WriteParams(*block);
+  WriteParams(stored, *block);
   FreeBlock(block);
 }
 

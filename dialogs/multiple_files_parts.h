@@ -25,6 +25,7 @@
 #include "common/plot_titles.h"
 #include "common/preference_records.h"
 #include "common/scan_fun_info.h"
+#include "common/settings_records.h"
 #include "common/work_file_facts.h"
 #include "dialogs/data_file_open_dialog.h"
 #include "dialogs/data_type_dialogs.h"
@@ -163,8 +164,10 @@ struct Block {
 // Resources and settings.
 void AddResources();
 STRUCT_MULT_FILES_PARAMS DefaultParams();
-STRUCT_MULT_FILES_PARAMS ReadParams();
-void WriteParams(const STRUCT_MULT_FILES_PARAMS& p);
+// The stored settings as the dialog starts from them; a holder given
+// holds them, so that its write stores only what changed since.
+STRUCT_MULT_FILES_PARAMS ReadParams(kelt::settings::StoredRecord* holder = nullptr);
+void WriteParams(kelt::settings::StoredRecord& holder, const STRUCT_MULT_FILES_PARAMS& p);
 int16_t AutoSelectDefault();
 
 // Rows and the selection.

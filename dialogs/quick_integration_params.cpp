@@ -2,6 +2,7 @@
 #include "dialogs/quick_integration_params.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -34,26 +35,55 @@ bool ParamsInRange(const STRUCT_QUICK_INT_PARAMS& r) {
          (r.showAreaLabels == 0 || r.showAreaLabels == 1) && (r.useLocal == 0 || r.useLocal == 1);
 }
 
-bool ReadParams(const char* stem, uint16_t moduleId, STRUCT_QUICK_INT_PARAMS* record) {
+namespace {
+
+void NameHolder(kelt::settings::StoredRecord& holder, const char* section) {
+  using R = STRUCT_QUICK_INT_PARAMS;
+  holder.Name(kelt::lib::PreferencesIniPath(), section, INT_PARAMS_KEY, sizeof(R), [](const void* stored) {
+    R r;
+    std::memcpy(&r, stored, sizeof r);
+    return ParamsInRange(r);
+  });
+  holder.SetFields({{offsetof(R, peakWidthTenths), sizeof(R::peakWidthTenths)},
+                    {offsetof(R, slopeSensitivity), sizeof(R::slopeSensitivity)},
+                    {offsetof(R, tangentPercent), sizeof(R::tangentPercent)},
+                    {offsetof(R, peakSizeReject), sizeof(R::peakSizeReject)},
+                    {offsetof(R, lockPeakWidth), sizeof(R::lockPeakWidth)},
+                    {offsetof(R, showAreaLabels), sizeof(R::showAreaLabels)},
+                    {offsetof(R, useLocal), sizeof(R::useLocal)}});
+}
+
+}  // namespace
+
+bool ReadParams(const char* stem, uint16_t moduleId, STRUCT_QUICK_INT_PARAMS* record,
+                kelt::settings::StoredRecord* holder) {
   if (!stem || !record) return false;
   char section[64];
   SectionName(stem, moduleId, section, sizeof section);
+  kelt::settings::StoredRecord local;
+  kelt::settings::StoredRecord& stored = holder ? *holder : local;
+  NameHolder(stored, section);
   STRUCT_QUICK_INT_PARAMS read{};
-  if (!GetPrivateProfileStructA(section, INT_PARAMS_KEY, &read, sizeof read, kelt::lib::PreferencesIniPath()))
-    return false;
-  if (!ParamsInRange(read)) return false;
-  *record = read;
-  return true;
+  const bool taken = stored.Read(&read) == kelt::settings::ReadOutcome::Read && ParamsInRange(read);
+  if (taken) *record = read;
+  else stored.Hold(record);
+  return taken;
 }
 
-bool WriteParams(const char* stem, uint16_t moduleId, const STRUCT_QUICK_INT_PARAMS& record) {
+bool WriteParams(const char* stem, uint16_t moduleId, const STRUCT_QUICK_INT_PARAMS& record,
+                 kelt::settings::StoredRecord* holder) {
   if (!stem) return false;
   char section[64];
   SectionName(stem, moduleId, section, sizeof section);
   STRUCT_QUICK_INT_PARAMS out = record;
   std::memset(out.pad6, 0, sizeof out.pad6);
   std::memset(out.pad22, 0, sizeof out.pad22);
-  return WritePrivateProfileStructA(section, INT_PARAMS_KEY, &out, sizeof out, kelt::lib::PreferencesIniPath()) != 0;
+  // Without a holder the record was never read here: it is written whole
+  // (still never over a file that cannot be read).
+  kelt::settings::StoredRecord local;
+  kelt::settings::StoredRecord& stored = holder && holder->Named() && holder->Section() == section ? *holder : local;
+  if (&stored == &local) NameHolder(local, section);
+  return stored.Write(&out) != FALSE;
 }
 
 uint16_t TenthsFromSeconds(double seconds) {

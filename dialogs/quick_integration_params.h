@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "common/kelt_export.h"
+#include "common/settings_records.h"
 
 #pragma pack(push, 1)
 struct STRUCT_QUICK_INT_PARAMS {
@@ -40,8 +41,14 @@ KELT_CLASS void SetDefaultParams(uint16_t moduleId, uint16_t* widthTenths, uint1
 // (record untouched) when none is stored or it cannot be used. A record
 // whose values lie outside what the fields accept is refused too: the
 // engine would take them as they stand.
-KELT_CLASS bool ReadParams(const char* sectionStem, uint16_t moduleId, STRUCT_QUICK_INT_PARAMS* record);
-KELT_CLASS bool WriteParams(const char* sectionStem, uint16_t moduleId, const STRUCT_QUICK_INT_PARAMS& record);
+// A holder given holds what the caller starts from (the stored record when
+// it is taken, else *record as the caller's defaults), and a write through
+// it puts only the fields changed since onto the file's record: a record
+// that could not be read is never replaced by the defaults shown instead.
+KELT_CLASS bool ReadParams(const char* sectionStem, uint16_t moduleId, STRUCT_QUICK_INT_PARAMS* record,
+                           kelt::settings::StoredRecord* holder = nullptr);
+KELT_CLASS bool WriteParams(const char* sectionStem, uint16_t moduleId, const STRUCT_QUICK_INT_PARAMS& record,
+                            kelt::settings::StoredRecord* holder = nullptr);
 // Whether every value lies in the range its field accepts.
 KELT_CLASS bool ParamsInRange(const STRUCT_QUICK_INT_PARAMS& record);
 // Tenths of a second from seconds as typed (4.04 -> 40).

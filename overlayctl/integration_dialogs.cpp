@@ -185,7 +185,7 @@ void CQuickIntegrationDlg::ReadLocalParams() {
   STRUCT_QUICK_INT_PARAMS r{};
   kelt::quickint::SetDefaultParams(m_moduleId, &r.peakWidthTenths, &r.slopeSensitivity, &r.tangentPercent,
                                    &r.peakSizeReject, &r.lockPeakWidth);
-  kelt::quickint::ReadParams(QUICK_INT_PARAMS_SECTION, m_moduleId, &r);
+  kelt::quickint::ReadParams(QUICK_INT_PARAMS_SECTION, m_moduleId, &r, &m_storedParams);
   m_params = r;
 }
 
@@ -836,7 +836,7 @@ void CQuickIntegrationDlg::OnSized() {
 }
 
 void CQuickIntegrationDlg::OnSaveParams() {
-  kelt::quickint::WriteParams(QUICK_INT_PARAMS_SECTION, m_moduleId, m_params);
+  kelt::quickint::WriteParams(QUICK_INT_PARAMS_SECTION, m_moduleId, m_params, &m_storedParams);
 }
 
 void CQuickIntegrationDlg::OnLoadParams() {
@@ -846,7 +846,7 @@ void CQuickIntegrationDlg::OnLoadParams() {
   STRUCT_QUICK_INT_PARAMS r = m_params;
   kelt::quickint::SetDefaultParams(m_moduleId, &r.peakWidthTenths, &r.slopeSensitivity, &r.tangentPercent,
                                    &r.peakSizeReject, &r.lockPeakWidth);
-  kelt::quickint::ReadParams(QUICK_INT_PARAMS_SECTION, m_moduleId, &r);
+  kelt::quickint::ReadParams(QUICK_INT_PARAMS_SECTION, m_moduleId, &r, &m_storedParams);
   m_params = r;
   m_paramsChanged = 1;
   FillParamControls();

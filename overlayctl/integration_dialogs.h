@@ -92,6 +92,8 @@ class KELT_CLASS CQuickIntegrationDlg : public CDialog {
   uint8_t m_noise[QUICK_INTEGRATION_SETTINGS_SIZE] = {};
   int16_t m_timeRange;
   STRUCT_QUICK_INT_PARAMS m_params{};
+  // How the stored parameters' read went, so that a save stores only what changed.
+  kelt::settings::StoredRecord m_storedParams;
   int16_t m_useRms = 1;
   int16_t m_openAndIntegrate = 1;
   STRUCT_QUICK_INT_PEAK* m_results[OVERLAY_SLOTS] = {};

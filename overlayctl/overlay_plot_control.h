@@ -10,6 +10,7 @@
 
 #include "common/kelt_export.h"
 #include "common/preference_records.h"
+#include "common/settings_records.h"
 #include "framework/framework_controls.h"
 #include "framework/framework_menu.h"
 #include "framework/framework_wnd.h"
@@ -228,6 +229,10 @@ class KELT_CLASS CCtlOPlot : public CWnd {
   // taken differs from what is stored, which is then to be stored again.
   static bool TakeKeptPreferences(const char* name, int16_t controlKind, int16_t subKind,
                                   STRUCT_OPLOT_KEPT_PREFS* record, bool* rewrite);
+  // The same for a record already read.
+  static bool TakeKeptRecord(int16_t controlKind, int16_t subKind, STRUCT_OPLOT_KEPT_PREFS* record, bool* rewrite);
+  // The record KeepPreferences stores: the present preferences.
+  STRUCT_OPLOT_KEPT_PREFS KeptRecord() const;
   // A host's local preference record as a control of the kind takes it,
   // values out of range put right.
   static void TakeLocalPreferences(const void* hostRecord, int16_t controlKind, STRUCT_OPLOT_LOCAL_PREFS* in);
@@ -348,6 +353,8 @@ class KELT_CLASS CCtlOPlot : public CWnd {
   STRUCT_CHRO_PREFS m_prefs{};
   int16_t m_filtering[6] = {};
   char m_iniSection[64] = {};
+  // How the named record's read went, and what the control held then.
+  kelt::settings::StoredRecord m_keptRecord;
   COLORREF m_printColors[OPLOT_PRINT_COLORS] = {};
   int16_t m_ownColors = 0;
   STRUCT_AXIS_PARAMS m_printAxes[2] = {};

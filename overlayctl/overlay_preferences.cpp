@@ -2,10 +2,13 @@
 // keeps in "tolview3.ini", the messages that read and replace them, the
 // settings taken from them, the local preference sheet (command 2707) and
 // what the control redoes after a change.
+#include <cstddef>
 #include <cstring>
 
 #include "common/data_points.h"
+#include "common/preference_fields.h"
 #include "common/preference_records.h"
+#include "common/settings_records.h"
 #include "common/window_watch.h"
 #include "orvik32/orvik32.h"
 #include "overlayctl/overlay_plot_control.h"
@@ -61,7 +64,24 @@ namespace {
 bool ReadKeptRecord(const char* name, STRUCT_OPLOT_KEPT_PREFS* record) {
   if (!record || !name || !name[0]) return false;
   const std::string ini = kelt::prefs::PreferencesIniPath();
-  return GetPrivateProfileStructA(name, kKey, record, sizeof *record, ini.c_str()) != 0;
+  return kelt::settings::ReadStoredRecord(ini.c_str(), name, kKey, record, sizeof *record) ==
+         kelt::settings::ReadOutcome::Read;
+}
+
+// A stored record to build on: one taken over when read, and whole.
+bool SoundKeptRecord(const void* stored) {
+  STRUCT_OPLOT_KEPT_PREFS record;
+  std::memcpy(&record, stored, sizeof record);
+  return record.loaded != 0 && !KELT_ValidateChroPrefs(&record.prefs);
+}
+
+kelt::settings::Fields KeptRecordFields() {
+  using R = STRUCT_OPLOT_KEPT_PREFS;
+  kelt::settings::Fields fields{{offsetof(R, keep), sizeof(R::keep)},
+                                {offsetof(R, loaded), sizeof(R::loaded)},
+                                {offsetof(R, realTimeUpdateOff), sizeof(R::realTimeUpdateOff)}};
+  kelt::prefs::AddChroPrefsFields(fields, offsetof(R, prefs));
+  return fields;
 }
 
 }  // namespace
@@ -73,7 +93,13 @@ bool CCtlOPlot::ReadKeptPreferences(STRUCT_OPLOT_KEPT_PREFS* record) const {
 bool CCtlOPlot::TakeKeptPreferences(const char* name, int16_t controlKind, int16_t subKind,
                                     STRUCT_OPLOT_KEPT_PREFS* record, bool* rewrite) {
   *rewrite = false;
-  if (!ReadKeptRecord(name, record) || record->loaded == 0) return false;
+  if (!ReadKeptRecord(name, record)) return false;
+  return TakeKeptRecord(controlKind, subKind, record, rewrite);
+}
+
+bool CCtlOPlot::TakeKeptRecord(int16_t controlKind, int16_t subKind, STRUCT_OPLOT_KEPT_PREFS* record, bool* rewrite) {
+  *rewrite = false;
+  if (record->loaded == 0) return false;
   if (controlKind == 4 && subKind != 0) {
     record->prefs.plotData.filterKind = 0;
     record->prefs.plotData.flag2 = 0;
@@ -92,8 +118,7 @@ void CCtlOPlot::TakeLocalPreferences(const void* hostRecord, int16_t controlKind
   if (controlKind == 4) std::memcpy(Bytes(in->prefs) + 874, Bytes(in->prefs) + 8, 4);
 }
 
-void CCtlOPlot::KeepPreferences() {
-  if (!m_keepFlag || !m_iniSection[0]) return;
+STRUCT_OPLOT_KEPT_PREFS CCtlOPlot::KeptRecord() const {
   STRUCT_OPLOT_KEPT_PREFS record{};
   record.keep = m_keepFlag;
   // The record holds the user's present settings, so it is to be taken over
@@ -101,8 +126,16 @@ void CCtlOPlot::KeepPreferences() {
   record.loaded = 1;
   record.prefs = m_prefs;
   record.realTimeUpdateOff = m_realTimeUpdateOff;
-  const std::string ini = kelt::prefs::PreferencesIniPath();
-  if (WritePrivateProfileStructA(m_iniSection, kKey, &record, sizeof record, ini.c_str())) m_loadedFlag = 1;
+  return record;
+}
+
+void CCtlOPlot::KeepPreferences() {
+  if (!m_keepFlag || !m_iniSection[0] || !m_keptRecord.Named()) return;
+  const STRUCT_OPLOT_KEPT_PREFS record = KeptRecord();
+  // Onto the stored record go only the settings changed here; one that
+  // could not be read when the control was named is never replaced by the
+  // library's preferences the control fell back on.
+  if (m_keptRecord.Write(&record)) m_loadedFlag = 1;
 }
 
 void CCtlOPlot::SetToolbarTransientsFromPrefs() {
@@ -124,6 +157,7 @@ LRESULT CCtlOPlot::OnKeepPreferences(WPARAM wParam, LPARAM lParam) {
     m_keepFlag = 0;
     m_loadedFlag = 0;
     m_iniSection[0] = 0;
+    m_keptRecord = kelt::settings::StoredRecord();
     return 0;
   }
   const char* name = reinterpret_cast<const char*>(lParam);
@@ -133,9 +167,17 @@ LRESULT CCtlOPlot::OnKeepPreferences(WPARAM wParam, LPARAM lParam) {
     for (size_t i = 0; i + 1 < OPLOT_NAME_SIZE && name[i]; ++i) m_iniSection[i] = name[i];
   STRUCT_OPLOT_KEPT_PREFS record{};
   bool rewrite = false;
-  if (!TakeKeptPreferences(m_iniSection, m_controlKind, m_subKind, &record, &rewrite)) {
+  m_keptRecord.Name(kelt::prefs::PreferencesIniPath(), m_iniSection, kKey, sizeof record, SoundKeptRecord);
+  m_keptRecord.SetFields(KeptRecordFields());
+  // As read, before it is put right: what is put right is to be stored.
+  if (!m_iniSection[0] || m_keptRecord.Read(&record) != kelt::settings::ReadOutcome::Read ||
+      !TakeKeptRecord(m_controlKind, m_subKind, &record, &rewrite)) {
     m_keepFlag = 1;
     m_loadedFlag = 0;
+    // Nothing taken: the control goes on with its present preferences, and
+    // a later keep stores only what changes from them.
+    const STRUCT_OPLOT_KEPT_PREFS present = KeptRecord();
+    m_keptRecord.Hold(&present);
     return 0;
   }
   m_keepFlag = 1;

@@ -2,9 +2,13 @@
 #include "reportpages/view_page_control.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "common/library_state.h"
+#include "common/settings_records.h"
 #include "orvik32/orvik32_controls.h"
 #include "ulbrec32/page_pictures.h"
 #include "win/win_gdi.h"
@@ -39,21 +43,43 @@ class Locked {
   VPC_STATE* s_ = nullptr;
 };
 
-void ReadParams(VPC_STATE& s) {
+VPC_PARAMS ParamsOf(const VPC_STATE& s) {
+  return VPC_PARAMS{int16_t(s.zoomLeft), int16_t(s.zoomTop), int16_t(s.zoomWidth), int16_t(s.zoomHeight), s.wholePage};
+}
+
+// Each page view's stored zoom, from its making to its end.
+std::mutex g_paramsLock;
+std::map<HWND, kelt::settings::StoredRecord> g_params;
+
+void ReadParams(HWND h, VPC_STATE& s) {
   VPC_PARAMS p{};
   s.wholePage = 1;
-  if (GetPrivateProfileStructA("VPCParams", "Params", &p, sizeof p, kelt::lib::PreferencesIniPath())) {
+  std::lock_guard<std::mutex> lock(g_paramsLock);
+  kelt::settings::StoredRecord& stored = g_params[h];
+  stored.Name(kelt::lib::PreferencesIniPath(), "VPCParams", "Params", sizeof p);
+  // The zoom rectangle is one setting, taken or left whole.
+  stored.SetFields({{offsetof(VPC_PARAMS, zoomLeft), 4 * sizeof p.zoomLeft},
+                    {offsetof(VPC_PARAMS, wholePage), sizeof p.wholePage}});
+  if (stored.Read(&p) == kelt::settings::ReadOutcome::Read) {
     s.zoomLeft = p.zoomLeft;
     s.zoomTop = p.zoomTop;
     s.zoomWidth = p.zoomWidth;
     s.zoomHeight = p.zoomHeight;
     s.wholePage = p.wholePage ? 1 : 0;
   }
+  // What the view starts from: only what differs from it at the end is the
+  // user's, and goes onto the stored record.
+  const VPC_PARAMS start = ParamsOf(s);
+  stored.Hold(&start);
 }
 
-void WriteParams(const VPC_STATE& s) {
-  VPC_PARAMS p{int16_t(s.zoomLeft), int16_t(s.zoomTop), int16_t(s.zoomWidth), int16_t(s.zoomHeight), s.wholePage};
-  WritePrivateProfileStructA("VPCParams", "Params", &p, sizeof p, kelt::lib::PreferencesIniPath());
+void WriteParams(HWND h, const VPC_STATE& s) {
+  const VPC_PARAMS p = ParamsOf(s);
+  std::lock_guard<std::mutex> lock(g_paramsLock);
+  auto it = g_params.find(h);
+  if (it == g_params.end()) return;
+  it->second.Write(&p);
+  g_params.erase(it);
 }
 
 bool HasPage(const VPC_STATE& s) { return s.content && s.columns > 0 && s.lines > 0 && s.viewWidth > 0 && s.viewHeight > 0; }
@@ -272,7 +298,7 @@ LRESULT CALLBACK ViewPageProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     std::memset(s, 0, sizeof *s);
     s->display = 1;
     s->cursorShown = 1;
-    ReadParams(*s);
+    ReadParams(h, *s);
     s->vScrollWidth = GetSystemMetrics(SM_CXVSCROLL);
     s->hScrollHeight = GetSystemMetrics(SM_CYHSCROLL);
     GlobalUnlock(block);
@@ -284,7 +310,7 @@ LRESULT CALLBACK ViewPageProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     HGLOBAL block = StateHandle(h);
     if (block) {
       if (auto* s = static_cast<VPC_STATE*>(GlobalLock(block))) {
-        WriteParams(*s);
+        WriteParams(h, *s);
         GlobalUnlock(block);
       }
       SetWindowLongPtrA(h, 0, 0);

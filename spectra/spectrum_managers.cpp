@@ -467,16 +467,21 @@ void CDataReviewManager::ReadListProfileParams() {
   if (!m_pBlock) return;
   m_pBlock->activeMSPFile[0] = 0;
   char stored[DRM_MSP_PATH_SIZE] = {};
-  if (!GetPrivateProfileStructA(kMspSection, kParamsKey, stored, sizeof stored, kelt::lib::PreferencesIniPath()))
-    return;
-  stored[DRM_MSP_PATH_SIZE - 1] = 0;  // a stored path without its end is cut, not overrun
-  if (CheckMSPFile(stored)) std::memcpy(m_pBlock->activeMSPFile, stored, sizeof stored);
+  m_listProfileRecord.Name(kelt::lib::PreferencesIniPath(), kMspSection, kParamsKey, DRM_MSP_PATH_SIZE);
+  // The path is one setting: taken or left whole.
+  m_listProfileRecord.SetFields({{0, DRM_MSP_PATH_SIZE}});
+  // Held as read: a stored path that is no list is forgotten at the write,
+  // and one that could not be read is left as it is unless a list is made
+  // active meanwhile.
+  if (m_listProfileRecord.Read(stored) == kelt::settings::ReadOutcome::Read) {
+    stored[DRM_MSP_PATH_SIZE - 1] = 0;  // a stored path without its end is cut, not overrun
+    if (CheckMSPFile(stored)) std::memcpy(m_pBlock->activeMSPFile, stored, sizeof stored);
+  }
 }
 
-void CDataReviewManager::WriteListProfileParams() const {
+void CDataReviewManager::WriteListProfileParams() {
   if (!m_pBlock) return;
-  WritePrivateProfileStructA(kMspSection, kParamsKey, m_pBlock->activeMSPFile, DRM_MSP_PATH_SIZE,
-                             kelt::lib::PreferencesIniPath());
+  m_listProfileRecord.Write(m_pBlock->activeMSPFile);
 }
 
 // ---- Plain functions ------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include "common/kelt_export.h"
 #include "common/preference_records.h"
+#include "common/settings_records.h"
 #include "spectra/spectrum_record.h"
 #include "win/win_types.h"
 #include "win/win_user.h"
@@ -166,7 +167,7 @@ class KELT_CLASS CDataReviewManager {
   // path receives up to DRM_MSP_PATH_SIZE bytes.
   int16_t GetActiveMSPFile(char* path);
   void ReadListProfileParams();
-  void WriteListProfileParams() const;
+  void WriteListProfileParams();
 
   STRUCT_SEARCH_GROUP* m_pBlock;
   CSptManager m_SptMgrA[DRM_CONTROLS];
@@ -180,6 +181,9 @@ class KELT_CLASS CDataReviewManager {
   int16_t m_FollowNewSpectrum;  // set by the host: a new spectrum's place becomes active
 
  private:
+  // How the stored list's read went, and what the manager held then.
+  kelt::settings::StoredRecord m_listProfileRecord;
+
   CSptManager* Manager(int16_t control, int16_t plot);
   void AttachManagers(UINT newSptMsgA, UINT changeMsgA, UINT newSptMsgB, UINT changeMsgB);
   void RedrawWhenAttached();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -131,15 +132,31 @@ STRUCT_SPT_PLUS* CEditSpectrumDlg::TakeResult() {
   return out;
 }
 
-bool ReadEditSpectrumSettings(STRUCT_EDITSPT_SETTINGS* values) {
-  STRUCT_EDITSPT_SETTINGS s{};
-  const std::string ini = kelt::prefs::PreferencesIniPath();
-  if (!GetPrivateProfileStructA(kSection, kKey, &s, sizeof s, ini.c_str())) return false;
+namespace {
+
+// Stored settings every value of which is in range.
+bool SoundEditSettings(const void* stored) {
+  STRUCT_EDITSPT_SETTINGS s;
+  std::memcpy(&s, stored, sizeof s);
+  return s.keepTop >= 1 && s.keepAbove >= 1 && s.scaleTo >= 100 && s.orderByIon <= 1;
+}
+
+void TakeEditSpectrumSettings(const STRUCT_EDITSPT_SETTINGS& s, STRUCT_EDITSPT_SETTINGS* values) {
   // A damaged record keeps the starting values of what it got wrong.
   if (s.keepTop >= 1) values->keepTop = s.keepTop;
   if (s.keepAbove >= 1) values->keepAbove = s.keepAbove;
   if (s.scaleTo >= 100) values->scaleTo = s.scaleTo;
   if (s.orderByIon <= 1) values->orderByIon = s.orderByIon;
+}
+
+}  // namespace
+
+bool ReadEditSpectrumSettings(STRUCT_EDITSPT_SETTINGS* values) {
+  STRUCT_EDITSPT_SETTINGS s{};
+  const std::string ini = kelt::prefs::PreferencesIniPath();
+  if (kelt::settings::ReadStoredRecord(ini.c_str(), kSection, kKey, &s, sizeof s) != kelt::settings::ReadOutcome::Read)
+    return false;
+  TakeEditSpectrumSettings(s, values);
   return true;
 }
 
@@ -153,18 +170,30 @@ STRUCT_EDITSPT_SETTINGS CEditSpectrumDlg::Settings() const {
 }
 
 void CEditSpectrumDlg::ReadSettings() {
+  using R = STRUCT_EDITSPT_SETTINGS;
+  m_settingsRecord.Name(kelt::prefs::PreferencesIniPath(), kSection, kKey, sizeof(R), SoundEditSettings);
+  m_settingsRecord.SetFields({{offsetof(R, scaleTo), sizeof(R::scaleTo)},
+                              {offsetof(R, keepAbove), sizeof(R::keepAbove)},
+                              {offsetof(R, keepTop), sizeof(R::keepTop)},
+                              {offsetof(R, orderByIon), sizeof(R::orderByIon)}});
+  STRUCT_EDITSPT_SETTINGS stored = Settings();
   STRUCT_EDITSPT_SETTINGS s = Settings();
-  if (!ReadEditSpectrumSettings(&s)) return;
-  m_keepTop = s.keepTop;
-  m_keepAbove = s.keepAbove;
-  m_scaleTo = s.scaleTo;
-  m_orderByIon = s.orderByIon;
+  if (m_settingsRecord.Read(&stored) == kelt::settings::ReadOutcome::Read) {
+    TakeEditSpectrumSettings(stored, &s);
+    m_keepTop = s.keepTop;
+    m_keepAbove = s.keepAbove;
+    m_scaleTo = s.scaleTo;
+    m_orderByIon = s.orderByIon;
+  }
+  // What the dialog starts from: what differs from it at the close is the
+  // user's, and only that goes onto the stored settings.
+  const STRUCT_EDITSPT_SETTINGS start = Settings();
+  m_settingsRecord.Hold(&start);
 }
 
 void CEditSpectrumDlg::WriteSettings() {
   const STRUCT_EDITSPT_SETTINGS s = Settings();
-  const std::string ini = kelt::prefs::PreferencesIniPath();
-  WritePrivateProfileStructA(kSection, kKey, &s, sizeof s, ini.c_str());
+  m_settingsRecord.Write(&s);
 }
 
 BOOL CEditSpectrumDlg::OnInitDialog() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/kelt_export.h"
+#include "common/settings_records.h"
 #include "framework/framework_dialog.h"
 #include "spectra/spectrum_record.h"
 
@@ -124,6 +125,8 @@ class KELT_CLASS CEditSpectrumDlg : public CDialog {
 
   bool m_saved = false;
   bool m_closed = false;
+  // How the stored settings' read went, and what the dialog started from.
+  kelt::settings::StoredRecord m_settingsRecord;
   std::vector<int> m_lineToPair;  // list line -> pair index (mass order)
 };
 

@@ -10,6 +10,7 @@
 
 #include "common/kelt_export.h"
 #include "common/preference_records.h"
+#include "common/settings_records.h"
 #include "framework/framework_controls.h"
 #include "framework/framework_menu.h"
 #include "framework/framework_wnd.h"
@@ -70,6 +71,8 @@ class KELT_CLASS CCtlSpt : public CWnd {
   // stored). A record out of range is put right; *rewrite tells that what is
   // taken differs from what is stored, which is then to be stored again.
   static bool TakeKeptPreferences(const char* name, STRUCT_CCSPT_KEPT_PREFS* record, bool* rewrite);
+  // The same for a record already read.
+  static bool TakeKeptRecord(STRUCT_CCSPT_KEPT_PREFS* record, bool* rewrite);
   // A host's local record as a control takes it: false when it is out of
   // range, for such a record is refused whole.
   static bool TakeLocalPreferences(const void* hostRecord, STRUCT_CCSPT_LOCAL_PREFS* in);
@@ -200,6 +203,8 @@ class KELT_CLASS CCtlSpt : public CWnd {
   // persistence
   int16_t m_keep = 0, m_stored = 0;
   char m_iniSection[37] = {};
+  // How the named record's read went, and what the control held then.
+  kelt::settings::StoredRecord m_keptRecord;
   // preferences and print settings
   STRUCT_SPTS_PREFS m_prefs{};
   STRUCT_AXIS_PARAMS m_printScales[2] = {};

@@ -4,9 +4,12 @@
 // after a change.
 #include "spectrumctl/spectrum_preferences.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "common/library_state.h"
+#include "common/preference_fields.h"
+#include "common/settings_records.h"
 #include "common/window_watch.h"
 #include "prefsheets/preference_sheets.h"
 #include "prefsheets/spectra_preference_sheet.h"
@@ -27,17 +30,41 @@ bool Changed(const STRUCT_SPTS_PREFS& a, const STRUCT_SPTS_PREFS& b, size_t offs
 
 bool IsProfile(const STRUCT_SPT_PLUS* s) { return s && s->kind == SPT_KIND_TOL && PlusSpt_IsProfileData(s); }
 
+// A stored record to build on: one marked stored, and whole.
+bool SoundKeptRecord(const void* stored) {
+  STRUCT_CCSPT_KEPT_PREFS record;
+  std::memcpy(&record, stored, sizeof record);
+  return record.stored != 0 && !KELT_ValidateSptsPrefs(&record.prefs);
+}
+
+kelt::settings::Fields KeptRecordFields() {
+  using R = STRUCT_CCSPT_KEPT_PREFS;
+  kelt::settings::Fields fields{{offsetof(R, keep), sizeof(R::keep)}, {offsetof(R, stored), sizeof(R::stored)}};
+  kelt::prefs::AddSptsPrefsFields(fields, offsetof(R, prefs));
+  return fields;
+}
+
+}  // namespace
+
+namespace {
+
+// The record KeepPreferences stores.
+STRUCT_CCSPT_KEPT_PREFS KeptRecordOf(int keep, int stored, const STRUCT_SPTS_PREFS& prefs) {
+  STRUCT_CCSPT_KEPT_PREFS record{};
+  record.keep = static_cast<uint16_t>(keep);
+  record.stored = static_cast<uint16_t>(stored);
+  record.prefs = prefs;
+  return record;
+}
+
 }  // namespace
 
 void CCtlSpt::KeepPreferences() {
-  if (!m_keep || !m_iniSection[0]) return;
-  STRUCT_CCSPT_KEPT_PREFS record{};
-  record.keep = static_cast<uint16_t>(m_keep);
-  record.stored = static_cast<uint16_t>(m_stored);
-  record.prefs = m_prefs;
-  const std::string ini = kelt::prefs::PreferencesIniPath();
-  // A failed write leaves the earlier record; the control works on.
-  WritePrivateProfileStructA(m_iniSection, kKey, &record, sizeof record, ini.c_str());
+  if (!m_keep || !m_iniSection[0] || !m_keptRecord.Named()) return;
+  const STRUCT_CCSPT_KEPT_PREFS record = KeptRecordOf(m_keep, m_stored, m_prefs);
+  // Only the settings changed here go onto the stored record; a failed
+  // write leaves the earlier record, and the control works on.
+  m_keptRecord.Write(&record);
 }
 
 void CCtlSpt::SetToolbarTransientsFromPrefs() {
@@ -59,7 +86,15 @@ bool CCtlSpt::TakeKeptPreferences(const char* name, STRUCT_CCSPT_KEPT_PREFS* rec
   *rewrite = false;
   if (!name || !name[0]) return false;
   const std::string ini = kelt::prefs::PreferencesIniPath();
-  if (!GetPrivateProfileStructA(name, kKey, record, sizeof *record, ini.c_str()) || record->stored == 0) return false;
+  if (kelt::settings::ReadStoredRecord(ini.c_str(), name, kKey, record, sizeof *record) !=
+      kelt::settings::ReadOutcome::Read)
+    return false;
+  return TakeKeptRecord(record, rewrite);
+}
+
+bool CCtlSpt::TakeKeptRecord(STRUCT_CCSPT_KEPT_PREFS* record, bool* rewrite) {
+  *rewrite = false;
+  if (record->stored == 0) return false;
   // A damaged record is reset to the defaults and written back corrected.
   *rewrite = KELT_ValidateSptsPrefs(&record->prefs) != 0;
   return true;
@@ -75,6 +110,7 @@ LRESULT CCtlSpt::OnKeepPreferences(WPARAM wParam, LPARAM lParam) {
     m_keep = 0;
     m_stored = 0;
     std::memset(m_iniSection, 0, sizeof m_iniSection);
+    m_keptRecord = kelt::settings::StoredRecord();
     return 0;
   }
   std::memset(m_iniSection, 0, sizeof m_iniSection);
@@ -84,8 +120,16 @@ LRESULT CCtlSpt::OnKeepPreferences(WPARAM wParam, LPARAM lParam) {
   m_keep = 1;
   STRUCT_CCSPT_KEPT_PREFS record{};
   bool rewrite = false;
-  if (!TakeKeptPreferences(m_iniSection, &record, &rewrite)) {
+  m_keptRecord.Name(kelt::prefs::PreferencesIniPath(), m_iniSection, kKey, sizeof record, SoundKeptRecord);
+  m_keptRecord.SetFields(KeptRecordFields());
+  // As read, before it is put right: what is put right is to be stored.
+  if (!m_iniSection[0] || m_keptRecord.Read(&record) != kelt::settings::ReadOutcome::Read ||
+      !TakeKeptRecord(&record, &rewrite)) {
     m_stored = 0;
+    // Nothing taken: a later keep stores only what changes from the
+    // preferences the control goes on with.
+    const STRUCT_CCSPT_KEPT_PREFS present = KeptRecordOf(m_keep, m_stored, m_prefs);
+    m_keptRecord.Hold(&present);
     return 0;
   }
   m_stored = 1;

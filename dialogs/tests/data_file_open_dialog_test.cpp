@@ -14,6 +14,7 @@
 #include "msfixtures.h"
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_dialogs.h"
+#include "testing/settings_record_table.h"
 #include "uikit/overlay_messages.h"
 #include "win/win_paths.h"
 #include "win/win_profile.h"
@@ -320,6 +321,41 @@ TEST_F(DataFileOpenTest, SettingsLeftAloneAreWrittenBackAsTheyWere) {
   ASSERT_TRUE(GetPrivateProfileStructA("KMSOpen", "Params", after, sizeof after, kelt::lib::PreferencesIniPath()));
   EXPECT_EQ(after[0], stored[0]);
   EXPECT_EQ(after[1], stored[1]);
+}
+
+}  // namespace
+
+namespace {
+
+// The dialog's two stored settings, read as it starts and written as it
+// closes: only what the user changed goes onto the stored settings.
+TEST_F(DataFileOpenTest, StoredSettingsKeepWhatTheUserDidNotChange) {
+  using settings_table::Bytes;
+  uint16_t shown = 0;
+  settings_table::Record r;
+  r.name = "KMSOpen";
+  r.section = "KMSOpen";
+  const uint16_t stored[2] = {0, 1};  // no preview plot, time range kept
+  const uint16_t defaults[2] = {1, 0};
+  r.stored = settings_table::BytesOf(stored);
+  r.defaults = settings_table::BytesOf(defaults);
+  r.life = [&](const std::function<void()>& afterRead, bool change) {
+    char path[260] = "";
+    ws::OnNextDialog([&](HWND d) {
+      ws::PumpUntilIdle();
+      afterRead();
+      HWND hook = Hook(d);
+      ASSERT_NE(hook, nullptr);
+      if (change) {
+        ws::PressButton(hook, IDC_SDF_SHOW_PLOT);
+        shown = IsDlgButtonChecked(hook, IDC_SDF_SHOW_PLOT) == BST_CHECKED ? 1 : 0;
+      }
+      ws::PressButton(d, IDCANCEL);
+    });
+    EXPECT_EQ(Dlg_SelectDataFile(nullptr, path, "C:\\Runs", 0, 0, 0, 0), 0);
+  };
+  r.changed = [&](Bytes& b) { reinterpret_cast<uint16_t*>(b.data())[0] = shown; };
+  settings_table::Run(r, kelt::lib::PreferencesIniPath());
 }
 
 }  // namespace

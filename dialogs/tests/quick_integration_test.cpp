@@ -23,6 +23,7 @@
 #include "holbrin/holbrin.h"
 #include "host/printed_words.h"
 #include "orvik32/orvik32_printing.h"
+#include "testing/settings_record_table.h"
 #include "orvik32/orvik32.h"
 #include "testing/started_together.h"
 #include "overlayctl/integration_dialogs.h"
@@ -957,6 +958,47 @@ TEST_F(QuickIntegrationShapes, PeaksOnASteepDriftGetTheAreaTheyShade) {
       EXPECT_NEAR(std::stod(field) / truth.Area(), 1.0, 0.02) << field;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Parameters saved through a holder go onto the stored record field by
+// field: a dialog that showed the defaults because the file could not be
+// read stores only what the user changed, and nothing while it still
+// cannot be read.
+TEST_F(QuickIntParams, ASaveStoresOnlyWhatChangedSinceTheRead) {
+  using settings_table::Bytes;
+  STRUCT_QUICK_INT_PARAMS stored{};
+  stored.peakWidthTenths = 55;
+  stored.slopeSensitivity = 33;
+  stored.tangentPercent = 7;
+  stored.peakSizeReject = 1234.0;
+  stored.lockPeakWidth = 1;
+  stored.useLocal = 1;
+  STRUCT_QUICK_INT_PARAMS defaults{};
+  kelt::quickint::SetDefaultParams(23, &defaults.peakWidthTenths, &defaults.slopeSensitivity,
+                                   &defaults.tangentPercent, &defaults.peakSizeReject, &defaults.lockPeakWidth);
+  kelt::settings::StoredRecord holder;
+  STRUCT_QUICK_INT_PARAMS shown{};
+  settings_table::Record r;
+  r.name = "quick integration";
+  r.section = "QuickIntParamsHeader23";
+  r.stored = settings_table::BytesOf(stored);
+  r.defaults = settings_table::BytesOf(defaults);
+  r.madeUnchanged = false;
+  r.open = [&] {
+    shown = defaults;
+    kelt::quickint::ReadParams(QUICK_INT_PARAMS_SECTION, 23, &shown, &holder);
+  };
+  r.change = [&] {
+    shown.slopeSensitivity = 99;
+    kelt::quickint::WriteParams(QUICK_INT_PARAMS_SECTION, 23, shown, &holder);
+  };
+  r.changed = [](Bytes& b) { settings_table::As<STRUCT_QUICK_INT_PARAMS>(b).slopeSensitivity = 99; };
+  r.close = [] {};
+  settings_table::Run(r, kelt::lib::PreferencesIniPath());
 }
 
 }  // namespace

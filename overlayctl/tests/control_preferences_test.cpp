@@ -8,6 +8,7 @@
 #include "control_fixture.h"
 #include "prefsheets/preference_pages.h"
 #include "prefsheets/preference_sheets.h"
+#include "testing/settings_record_table.h"
 #include "win/win_profile.h"
 
 namespace {
@@ -281,6 +282,67 @@ TEST_F(PreferencesTest, TheSheetRestoresEverythingOnCancelAndKeepsOnOk) {
   ASSERT_FALSE(win::script::MessageBoxLog().empty());
   EXPECT_NE(win::script::MessageBoxLog().back().text.find("Spike Threshold"), std::string::npos);
   DestroyWindow(s.w);
+}
+
+}  // namespace
+
+namespace {
+
+// The record a named control keeps, read as it is named and written at a
+// change: only the user's change goes onto it, never the preferences the
+// control fell back on while the record could not be read. The name holds
+// brackets, as a host may give it.
+TEST_F(PreferencesTest, KeptRecordKeepsWhatTheUserDidNotChange) {
+  using settings_table::Bytes;
+  HWND w = nullptr;
+  int16_t shown = 0;
+  STRUCT_OPLOT_KEPT_PREFS stored = Record(1, 5, OPLOT_DRAG_NOISE);
+  stored.prefs.colors.colors[0] = 0x112233;
+  stored.prefs.features.showExponentScales = 0;
+  // A control without a record goes on with the preferences it was made with.
+  STRUCT_OPLOT_KEPT_PREFS defaults{};
+  defaults.keep = 1;
+  defaults.loaded = 1;
+  {
+    HWND plain = MakeControl();
+    defaults.prefs = Control(plain)->m_prefs;
+    defaults.realTimeUpdateOff = Control(plain)->m_realTimeUpdateOff;
+    DestroyWindow(plain);
+  }
+  settings_table::Record r;
+  r.name = "overlay control";
+  r.section = "Overlay [1]";
+  r.stored = settings_table::BytesOf(stored);
+  r.defaults = settings_table::BytesOf(defaults);
+  r.madeUnchanged = false;
+  r.open = [&] {
+    w = MakeControl();
+    SendMessageA(w, OPM_KEEPPREFERENCES, 1, reinterpret_cast<LPARAM>("Overlay [1]"));
+  };
+  r.change = [&] {
+    shown = Control(w)->m_prefs.features.showExponentScales ? 0 : 1;
+    SendMessageA(w, OPM_SHOWEXPSCALES, WPARAM(shown), 0);
+  };
+  r.changed = [&](Bytes& b) { settings_table::As<STRUCT_OPLOT_KEPT_PREFS>(b).prefs.features.showExponentScales = shown; };
+  r.close = [&] { DestroyWindow(w); };
+  settings_table::Run(r, Ini());
+}
+
+// A name with brackets finds its record again, and later stores replace it
+// rather than add sections.
+TEST_F(PreferencesTest, ANameWithBracketsFindsItsRecordAgain) {
+  for (int run = 0; run < 3; ++run) {
+    HWND w = MakeControl();
+    SendMessageA(w, OPM_KEEPPREFERENCES, 1, reinterpret_cast<LPARAM>("Overlay [1]"));
+    EXPECT_EQ(Control(w)->m_loadedFlag, run == 0 ? 0 : 1) << run;
+    SendMessageA(w, OPM_SHOWEXPSCALES, run % 2 == 0 ? 1 : 0, 0);
+    DestroyWindow(w);
+  }
+  const std::string text = settings_table::ReadAll(win::paths::ToHost(Ini()));
+  size_t sections = 0;
+  for (size_t at = text.find("[Overlay [1]]"); at != std::string::npos; at = text.find("[Overlay [1]]", at + 1))
+    ++sections;
+  EXPECT_EQ(sections, 1u) << text;
 }
 
 }  // namespace

@@ -8,12 +8,23 @@
 // case. Every write replaces the whole file at once (a complete new file is
 // renamed over the old one), keeping the file's other lines and their order.
 // Names and values holding a line break are refused (they would add lines
-// of their own).
+// of their own), and so are keys the reader would take for something else
+// (an '=' in them, a leading ';' or '['). A section's name runs to the last
+// ']' of its header line, so every name written reads back.
+//
+// A read that finds nothing says why in the last error: ERROR_FILE_NOT_FOUND
+// (no file, section or key), ERROR_ACCESS_DENIED (the file is there but
+// could not be read) or, for a whole record, ERROR_INVALID_DATA (a value of
+// the wrong length or checksum).
 //
 // Both the names with the A suffix and the plain names are real functions,
 // since callers use either.
 #include "win_types.h"
 #include "win_export.h"
+
+#ifndef ERROR_INVALID_DATA
+#define ERROR_INVALID_DATA 13
+#endif
 
 WINAPI_EXPORT DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
                                              LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName);

@@ -6,6 +6,7 @@
 #include "common/library_state.h"
 #include "reportpages/view_page_control.h"
 #include "testing/golden_window.h"
+#include "testing/settings_record_table.h"
 #include "viewer_fixture.h"
 #include "win/win_stdio.h"
 
@@ -181,3 +182,34 @@ TEST_F(ViewPageControl, ZoomedPicture) {
   DestroyWindow(c);
 }
 
+namespace {
+
+// The stored zoom of a page view, read as the view is made and written as
+// it ends: the user's zoom goes onto the stored one, and a view made while
+// the file could not be read never writes its defaults over it.
+TEST_F(ViewPageControl, StoredZoomKeepsWhatTheUserDidNotChange) {
+  using settings_table::Bytes;
+  HWND c = nullptr;
+  VPC_PARAMS after{};
+  settings_table::Record r;
+  r.name = "VPCParams";
+  r.section = "VPCParams";
+  r.stored = settings_table::BytesOf(VPC_PARAMS{5, 6, 30, 20, 0});
+  r.defaults = settings_table::BytesOf(VPC_PARAMS{0, 0, 0, 0, 1});
+  r.open = [&] {
+    c = Make();
+    ASSERT_EQ(SetPage(c, 0, 80, 60, {0, 0, 80, 60}), 1);
+  };
+  r.change = [&] {
+    win::script::Drag(c, {2, 2}, {200, 250});
+    const VPC_STATE s = State(c);
+    after = VPC_PARAMS{int16_t(s.zoomLeft), int16_t(s.zoomTop), int16_t(s.zoomWidth), int16_t(s.zoomHeight),
+                       s.wholePage};
+    EXPECT_EQ(after.wholePage, 0);
+  };
+  r.changed = [&](Bytes& b) { settings_table::As<VPC_PARAMS>(b) = after; };
+  r.close = [&] { DestroyWindow(c); };
+  settings_table::Run(r, kelt::lib::PreferencesIniPath());
+}
+
+}  // namespace

@@ -17,6 +17,7 @@
 #include "fandor/search_groups.h"
 #include "orvik32/orvik32.h"
 #include "spectra/tests/spectrum_test_records.h"
+#include "testing/settings_record_table.h"
 #include "testing/workstation_root.h"
 #include "win/win_profile.h"
 #include "win/win_script.h"
@@ -760,6 +761,33 @@ TEST_F(ActiveMspFile, AFileThatIsNoListOrIsGoneIsForgotten) {
   WritePrivateProfileStringA("GroupActiveMSP", "Params", "4142", kelt::lib::PreferencesIniPath());
   CDataReviewManager drm(nullptr, nullptr, 1);
   EXPECT_EQ(drm.m_pBlock->activeMSPFile[0], 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The active list, read as the manager is made and written as it is freed:
+// a manager made while the file could not be read leaves the stored list.
+TEST_F(ActiveMspFile, StoredListKeepsWhatTheUserDidNotChange) {
+  using settings_table::Bytes;
+  WriteHostFile("c/Lib/a.msp", kList);
+  WriteHostFile("c/Lib/another.msp", kList);
+  CDataReviewManager* drm = nullptr;
+  settings_table::Record r;
+  r.name = "GroupActiveMSP";
+  r.section = "GroupActiveMSP";
+  r.stored = Bytes(DRM_MSP_PATH_SIZE, 0);
+  std::strcpy(reinterpret_cast<char*>(r.stored.data()), "C:\\Lib\\a.msp");
+  r.defaults = Bytes(DRM_MSP_PATH_SIZE, 0);
+  r.open = [&] { drm = new CDataReviewManager(nullptr, nullptr, 1); };
+  r.change = [&] { drm->SetActiveMSPFile("C:\\Lib\\another.msp"); };
+  r.changed = [](Bytes& b) { std::strcpy(reinterpret_cast<char*>(b.data()), "C:\\Lib\\another.msp"); };
+  r.close = [&] {
+    delete drm;
+    drm = nullptr;
+  };
+  settings_table::Run(r, kelt::lib::PreferencesIniPath());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "spectrumctl/edit_spectrum_dialog.h"
 #include "spectrumctl/tests/spt_control_fixture.h"
 #include "testing/golden_png.h"
+#include "testing/settings_record_table.h"
 #include "win/win_profile.h"
 
 namespace {
@@ -524,6 +525,44 @@ TEST_F(EditSpectrumTest, SettingsLeftAloneAreWrittenBackAsTheyWere) {
     ASSERT_TRUE(GetPrivateProfileStructA("EditSptHeader", "Params", &after, sizeof after, ini.c_str()));
     EXPECT_EQ(std::memcmp(&after, &s, sizeof s), 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The dialog's stored settings, read as it starts and written as it closes:
+// only what the user changed goes onto the stored settings.
+TEST_F(EditSpectrumTest, StoredSettingsKeepWhatTheUserDidNotChange) {
+  using settings_table::Bytes;
+  sptfix::Spt source = Sample();
+  STRUCT_EDITSPT_SETTINGS stored{};
+  stored.scaleTo = 4321;
+  stored.keepAbove = 77;
+  stored.keepTop = 5;
+  stored.orderByIon = 1;
+  STRUCT_EDITSPT_SETTINGS defaults{};
+  defaults.scaleTo = 100000;
+  defaults.keepAbove = 10000;
+  defaults.keepTop = 50;
+  defaults.orderByIon = 0;
+  settings_table::Record r;
+  r.name = "EditSptHeader";
+  r.section = "EditSptHeader";
+  r.stored = settings_table::BytesOf(stored);
+  r.defaults = settings_table::BytesOf(defaults);
+  r.life = [&](const std::function<void()>& afterRead, bool change) {
+    RunEdit(source.get(), [&](HWND d) {
+      afterRead();
+      if (change) {
+        win::script::SetField(d, ESD_SCALE_TO, "999");
+        win::script::PressButton(d, ESD_SCALE);
+      }
+      win::script::PressButton(d, IDCANCEL);
+    });
+  };
+  r.changed = [](Bytes& b) { settings_table::As<STRUCT_EDITSPT_SETTINGS>(b).scaleTo = 999; };
+  settings_table::Run(r, kelt::prefs::PreferencesIniPath());
 }
 
 }  // namespace

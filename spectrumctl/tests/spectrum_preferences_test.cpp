@@ -6,6 +6,7 @@
 #include "prefsheets/spectra_preference_sheet.h"
 #include "spectrumctl/spectrum_preferences.h"
 #include "spectrumctl/tests/spt_control_fixture.h"
+#include "testing/settings_record_table.h"
 #include "win/win_profile.h"
 
 namespace {
@@ -213,6 +214,48 @@ TEST_F(SptPreferencesTest, LongShortNameIsIgnored) {
   EXPECT_STREQ(c->m_name, "3");
   EXPECT_EQ(c->m_reviewIndex, 3);
   DestroyWindow(w);
+}
+
+}  // namespace
+
+namespace {
+
+// The record a named control keeps, read as it is named and written at a
+// change: only the user's change goes onto it, never the preferences the
+// control fell back on while the record could not be read.
+TEST_F(SptPreferencesTest, KeptRecordKeepsWhatTheUserDidNotChange) {
+  using settings_table::Bytes;
+  HWND w = nullptr;
+  int16_t threshold = 0;
+  // A control without a record goes on with the preferences it was made with.
+  STRUCT_CCSPT_KEPT_PREFS defaults{};
+  defaults.keep = 1;
+  defaults.stored = 0;
+  {
+    HWND plain = MakeControl();
+    defaults.prefs = Control(plain)->m_prefs;
+    DestroyWindow(plain);
+  }
+  settings_table::Record r;
+  r.name = "spectrum control";
+  r.section = "Review [2]";
+  r.stored = settings_table::BytesOf(Record(1));
+  r.defaults = settings_table::BytesOf(defaults);
+  r.madeUnchanged = false;
+  r.open = [&] {
+    w = MakeControl();
+    SendMessageA(w, SPTM_KEEPPREFERENCES, 1, reinterpret_cast<LPARAM>("Review [2]"));
+  };
+  r.change = [&] {
+    STRUCT_CCSPT_LOCAL_PREFS local{};
+    ASSERT_EQ(SendMessageA(w, SPTM_GETLOCALPREFERENCES, 0, reinterpret_cast<LPARAM>(&local)), 1);
+    threshold = local.prefs.drawing.labelThreshold == 40 ? 41 : 40;
+    local.prefs.drawing.labelThreshold = threshold;
+    SendMessageA(w, SPTM_SETLOCALPREFERENCES, 1, reinterpret_cast<LPARAM>(&local));
+  };
+  r.changed = [&](Bytes& b) { settings_table::As<STRUCT_CCSPT_KEPT_PREFS>(b).prefs.drawing.labelThreshold = threshold; };
+  r.close = [&] { DestroyWindow(w); };
+  settings_table::Run(r, Ini());
 }
 
 }  // namespace

@@ -36,8 +36,10 @@ Parsed Parse(std::string_view text) {
   }
   if (t[0] == '[') {
     p.kind = Kind::Header;
+    // The name runs to the header's last ']': the writer puts one after
+    // the name, so a name holding "[" and "]" reads back as written.
     std::string_view rest = t.substr(1);
-    size_t close = rest.find(']');
+    size_t close = rest.rfind(']');
     p.name = Trim(close == std::string_view::npos ? rest : rest.substr(0, close));
     return p;
   }
@@ -52,6 +54,9 @@ Parsed Parse(std::string_view text) {
   }
   return p;
 }
+
+// The header line of a section, as Parse reads it back.
+std::string HeaderFor(std::string_view section) { return "[" + std::string(Trim(section)) + "]"; }
 
 }  // namespace
 
@@ -109,11 +114,16 @@ FolderWriteLock::~FolderWriteLock() {
 bool IniFile::Load(const std::string& hostPath) {
   lines_.clear();
   utf8Mark_ = false;
+  failure_ = Failure::None;
   int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    failure_ = errno == ENOENT || errno == ENOTDIR ? Failure::NoFile : Failure::Unreadable;
+    return false;
+  }
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
+    failure_ = Failure::Unreadable;
     return false;
   }
   // Read into room for the size the file has and a byte more: once that
@@ -126,7 +136,14 @@ bool IniFile::Load(const std::string& hostPath) {
     data.resize(have + want);
     const ssize_t n = read(fd, data.data() + have, want);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0) {
+      // A failed read is not the end of the file: half a file read as the
+      // whole would lose every value after the failure.
+      close(fd);
+      failure_ = Failure::Unreadable;
+      return false;
+    }
+    if (n == 0) break;
     have += static_cast<size_t>(n);
     if (static_cast<size_t>(n) < want && have >= size) break;
     want = 65536;
@@ -272,7 +289,7 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
   auto ranges = FindSections(section);
   if (ranges.empty()) {
     if (!lines_.empty() && Parse(lines_.back().text).kind != Kind::Blank) AppendLine("");
-    AppendLine("[" + std::string(Trim(section)) + "]");
+    AppendLine(HeaderFor(section));
     AppendLine(std::move(entry));
     return;
   }
@@ -317,7 +334,7 @@ void IniFile::ReplaceSection(std::string_view section, const std::vector<std::st
   auto ranges = FindSections(section);
   if (ranges.empty()) {
     if (!lines_.empty() && Parse(lines_.back().text).kind != Kind::Blank) AppendLine("");
-    AppendLine("[" + std::string(Trim(section)) + "]");
+    AppendLine(HeaderFor(section));
     for (const auto& b : body) AppendLine(b);
     return;
   }

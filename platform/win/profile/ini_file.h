@@ -11,8 +11,13 @@ namespace win::ini {
 class IniFile {
  public:
   // Reads the file at a Linux path; false (and an empty file) when it
-  // cannot be read.
+  // cannot be read, with LoadFailure telling why.
   bool Load(const std::string& hostPath);
+  // Why the last Load failed: no file at the path, or one that is there
+  // but could not be read (no right to, a folder in its place, a failed
+  // read). None after a load that succeeded.
+  enum class Failure { None, NoFile, Unreadable };
+  Failure LoadFailure() const { return failure_; }
   // Writes the whole file to a temporary beside it and renames it over the
   // old one. False when the folder is missing or not writable.
   bool Save(const std::string& hostPath) const;
@@ -51,6 +56,7 @@ class IniFile {
 
   std::vector<Line> lines_;
   bool utf8Mark_ = false;  // a byte-order mark before the first line, kept
+  Failure failure_ = Failure::None;
 };
 
 // Holds the exclusive write claim of a settings folder (between threads and

@@ -100,7 +100,9 @@ bool LoadForRead(LPCSTR file, IniFile* ini) {
     return false;
   }
   if (!ini->Load(path)) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
+    // A file that is there but cannot be read is not a missing one: its
+    // readers must not take it for one and write defaults over it.
+    SetLastError(ini->LoadFailure() == IniFile::Failure::Unreadable ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
     return false;
   }
   return true;
@@ -153,7 +155,7 @@ BOOL EditFile(LPCSTR file, bool makeFolder, Edit edit) {
       return FALSE;
     }
   }
-  if (!existed && access(path.c_str(), F_OK) == 0) {
+  if (!existed && (ini.LoadFailure() == IniFile::Failure::Unreadable || access(path.c_str(), F_OK) == 0)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
@@ -169,6 +171,14 @@ BOOL EditFile(LPCSTR file, bool makeFolder, Edit edit) {
 // A line break inside a name or value would split it into lines of its
 // own and change the file's meaning.
 bool BreaksLines(LPCSTR s) { return s && std::strpbrk(s, "\r\n") != nullptr; }
+
+// A key the reader would take for another one (an '=' in it) or for a
+// comment or a header: written, it could never be read back.
+bool MisreadKey(LPCSTR key) {
+  if (!key) return false;
+  const std::string_view k = win::ini::Trim(key);
+  return k.find('=') != std::string_view::npos || (!k.empty() && (k.front() == ';' || k.front() == '['));
+}
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -238,7 +248,7 @@ BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpStr
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
-    if (BreaksLines(lpAppName) || BreaksLines(lpKeyName) || BreaksLines(lpString)) {
+    if (BreaksLines(lpAppName) || BreaksLines(lpKeyName) || BreaksLines(lpString) || MisreadKey(lpKeyName)) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
@@ -320,17 +330,33 @@ BOOL GetPrivateProfileStructA(LPCSTR lpszSection, LPCSTR lpszKey, LPVOID lpStruc
     }
     IniFile ini;
     std::string text;
-    if (!LoadForRead(szFile, &ini) || !ini.Get(lpszSection, lpszKey, &text)) return FALSE;
-    if (text.size() != 2 * static_cast<size_t>(uSizeStruct) + 2) return FALSE;
+    // The last error tells the three failures apart: the file could not be
+    // read (access denied), it holds no such value (file not found), or
+    // the value is damaged (invalid data).
+    if (!LoadForRead(szFile, &ini)) return FALSE;
+    if (!ini.Get(lpszSection, lpszKey, &text)) {
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return FALSE;
+    }
+    if (text.size() != 2 * static_cast<size_t>(uSizeStruct) + 2) {
+      SetLastError(ERROR_INVALID_DATA);
+      return FALSE;
+    }
     std::vector<unsigned char> bytes(uSizeStruct + 1);
     for (size_t i = 0; i < bytes.size(); ++i) {
       int hi = HexDigit(text[2 * i]), lo = HexDigit(text[2 * i + 1]);
-      if (hi < 0 || lo < 0) return FALSE;
+      if (hi < 0 || lo < 0) {
+        SetLastError(ERROR_INVALID_DATA);
+        return FALSE;
+      }
       bytes[i] = static_cast<unsigned char>(hi * 16 + lo);
     }
     unsigned sum = 0;
     for (UINT i = 0; i < uSizeStruct; ++i) sum += bytes[i];
-    if ((sum & 0xFFu) != bytes[uSizeStruct]) return FALSE;
+    if ((sum & 0xFFu) != bytes[uSizeStruct]) {
+      SetLastError(ERROR_INVALID_DATA);
+      return FALSE;
+    }
     if (uSizeStruct) std::memcpy(lpStruct, bytes.data(), uSizeStruct);
     return TRUE;
   } catch (...) {

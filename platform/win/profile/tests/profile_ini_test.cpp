@@ -394,4 +394,41 @@ TEST_F(ProfileIniTest, BadArgumentsFailQuietly) {
   EXPECT_TRUE(std::filesystem::is_directory(Settings("dir.ini")));
 }
 
+// Every name the writer writes, the reader finds again: a section named
+// with brackets reads back and later writes go into the one section.
+TEST_F(ProfileIniTest, SectionNamesWithBracketsReadBack) {
+  for (const char* name : {"Overlay [1]", "[x]", "a]b", "[", "]", "x [y] z"}) {
+    for (int store = 0; store < 3; ++store) {
+      const std::string value = "v" + std::to_string(store);
+      ASSERT_TRUE(WritePrivateProfileStringA(name, "Key", value.c_str(), "b.ini")) << name;
+      char back[16] = {};
+      GetPrivateProfileStringA(name, "Key", "none", back, sizeof back, "b.ini");
+      EXPECT_STREQ(back, value.c_str()) << name;
+    }
+    const unsigned char rec[3] = {1, 2, 3};
+    ASSERT_TRUE(WritePrivateProfileStructA(name, "Params", rec, 3, "b.ini"));
+    unsigned char got[3] = {};
+    EXPECT_TRUE(GetPrivateProfileStructA(name, "Params", got, 3, "b.ini")) << name;
+    EXPECT_EQ(std::memcmp(got, rec, 3), 0) << name;
+  }
+  const std::string text = ReadHostPath(Settings("b.ini"));
+  size_t headers = 0;
+  for (size_t at = text.find("\r\n["); at != std::string::npos; at = text.find("\r\n[", at + 1)) ++headers;
+  EXPECT_EQ(headers + (text.rfind("[", 0) == 0 ? 1 : 0), 6u) << text;
+  EXPECT_NE(text.find("[Overlay [1]]\r\nKey=v2\r\nParams=01020306\r\n"), std::string::npos) << text;
+}
+
+// A key the reader would split at an '=' or take for a comment or header
+// is refused rather than written where no read finds it.
+TEST_F(ProfileIniTest, KeysTheReaderWouldMisreadAreRefused) {
+  for (const char* key : {"a=b", ";c", "[d]", " [e"}) {
+    SetLastError(0);
+    EXPECT_FALSE(WritePrivateProfileStringA("S", key, "1", "k.ini")) << key;
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER)) << key;
+  }
+  EXPECT_FALSE(HostExists("c/WINDOWS/k.ini"));
+  EXPECT_TRUE(WritePrivateProfileStringA("S", "a]b", "1", "k.ini"));
+  EXPECT_EQ(GetPrivateProfileIntA("S", "a]b", 0, "k.ini"), 1u);
+}
+
 }  // namespace

@@ -4,7 +4,14 @@
 #include <numeric>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "profile_test_root.h"
+#include "testing/started_together.h"
+#include "win/win_kernel.h"
 #include "win/win_profile.h"
 
 namespace {
@@ -80,6 +87,61 @@ TEST_F(ProfileStructTest, MissingKeysAndNullRecords) {
   ASSERT_TRUE(WritePrivateProfileStructA("S", "Params", nullptr, 4, "p.ini"));
   EXPECT_FALSE(GetPrivateProfileStructA("S", "Params", rec, 4, "p.ini"));
   EXPECT_TRUE(GetPrivateProfileStructA("S", "Other", rec, 4, "p.ini"));
+}
+
+// A reader tells a file it could not read from one that holds no record:
+// only for the second may it write defaults.
+TEST_F(ProfileStructTest, TheLastErrorSaysWhyNoRecordWasRead) {
+  const unsigned char data[2] = {7, 9};
+  ASSERT_TRUE(WritePrivateProfileStructA("S", "Params", data, 2, "p.ini"));
+  struct Case {
+    const char* what;
+    const char* section;
+    UINT size;
+    const char* file;
+    DWORD error;
+  } cases[] = {
+      {"no file", "S", 2, "none.ini", ERROR_FILE_NOT_FOUND},
+      {"no section", "T", 2, "p.ini", ERROR_FILE_NOT_FOUND},
+      {"another size", "S", 3, "p.ini", ERROR_INVALID_DATA},
+      {"a folder in its place", "S", 2, "dir.ini", ERROR_ACCESS_DENIED},
+  };
+  std::filesystem::create_directories(Settings("dir.ini"));
+  for (const auto& c : cases) {
+    unsigned char rec[3] = {};
+    SetLastError(0);
+    EXPECT_FALSE(GetPrivateProfileStructA(c.section, "Params", rec, c.size, c.file)) << c.what;
+    EXPECT_EQ(GetLastError(), c.error) << c.what;
+  }
+  WriteHostPath(Settings("bad.ini"), "[S]\r\nParams=070911\r\n");  // checksum 0x10 due
+  unsigned char rec[2] = {};
+  EXPECT_FALSE(GetPrivateProfileStructA("S", "Params", rec, 2, "bad.ini"));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_DATA));
+}
+
+// A file the reader has no right to read (mode 000, read by a user other
+// than root in a child) is unreadable, not missing; a write to it is
+// refused and leaves it as it was.
+TEST_F(ProfileStructTest, AFileWithoutTheRightToReadItIsUnreadable) {
+  const unsigned char data[2] = {7, 9};
+  ASSERT_TRUE(WritePrivateProfileStructA("S", "Params", data, 2, "p.ini"));
+  const std::string before = ReadHostPath(Settings("p.ini"));
+  for (auto p = std::filesystem::path(Settings("p.ini")).parent_path(); p.string().size() >= root_.size();
+       p = p.parent_path())
+    chmod(p.c_str(), 0777);
+  chmod(Settings("p.ini").c_str(), 0);
+  const std::vector<int> codes = RunStartedTogether(1, [](int) {
+    if (geteuid() == 0 && setuid(65534) != 0) return 99;
+    unsigned char rec[2] = {};
+    if (GetPrivateProfileStructA("S", "Params", rec, 2, "p.ini")) return 1;
+    if (GetLastError() != ERROR_ACCESS_DENIED) return 2;
+    const unsigned char other[2] = {1, 1};
+    if (WritePrivateProfileStructA("S", "Params", other, 2, "p.ini")) return 3;
+    return 0;
+  });
+  chmod(Settings("p.ini").c_str(), 0644);
+  EXPECT_EQ(codes, std::vector<int>{0});
+  EXPECT_EQ(ReadHostPath(Settings("p.ini")), before);
 }
 
 }  // namespace
