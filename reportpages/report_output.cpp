@@ -468,13 +468,11 @@ void CReportOutput::SepNumberAtColumn(int16_t column, const char* number) {
     return;
   }
   if (!Writable()) return;
-  // A number in a file separated by the locale's list separator is read by
-  // the locale's rules, so it takes the locale's decimal sign; ungrouped,
-  // as a grouping mark could be taken for a separator.
-  const char* list = kelt::lib::ListSeparator();
-  const bool localSeparator = list && list[0] && std::strcmp(Separator, list) == 0;
-  const std::string text = number ? number : "";
-  SeparatedColumn(column, (localSeparator ? kelt::numbers::LocalUngroupedNumberText(text) : text).c_str(), false);
+  // A number is read by the rules of the locale the file is opened in (the
+  // list separator is its own, a tab or blank any spreadsheet's): it takes
+  // the locale's decimal sign, ungrouped, as a grouping mark could be taken
+  // for a separator; the field rule quotes it should the sign be one.
+  SeparatedColumn(column, kelt::numbers::LocalUngroupedNumberText(number ? number : "").c_str(), false);
 }
 
 void CReportOutput::QuotedTextAtColumn(int16_t column, const char* text) {

@@ -52,8 +52,8 @@ class KELT_CLASS CReportOutput {
   void TextAtColumn(int16_t column, const char* text);
   void QuotedTextAtColumn(int16_t column, const char* text);
   void SepTextAtColumn(int16_t column, const char* text);
-  // A number given in the C form ("%f", "%d"), as a separated column: in
-  // the locale's form where the separator is the locale's list separator.
+  // A number given in the C form ("%f", "%d"), as a separated column in
+  // the locale's form (its decimal sign, no grouping).
   void SepNumberAtColumn(int16_t column, const char* number);
   // A whole line of one text at the label column (a text file's "*" header
   // lines): quoted where it holds the separator or a quote, line breaks

@@ -434,10 +434,10 @@ TEST_P(SpectrumColumnLocale, NamesAndNumbersReadBackWhole) {
       }
       EXPECT_TRUE(sawName);
       EXPECT_TRUE(sawComment);
-      const double masses[] = {50.04, 91.06, 92.07};
-      const double intensities[] = {1200, 98000, 7100};
-      ASSERT_EQ(lines.size(), blank + 4);
-      for (size_t k = 0; k < 3; ++k) {
+      const double masses[] = {50.04, 91.06, 92.07, 120.5};
+      const double intensities[] = {1200, 98000, 7100, 310};
+      ASSERT_EQ(lines.size(), blank + 5) << text;
+      for (size_t k = 0; k < 4; ++k) {
         const std::vector<std::string> f = locale_numbers::SplitFields(lines[blank + 1 + k], separator);
         ASSERT_EQ(f.size(), 2u) << lines[blank + 1 + k];
         EXPECT_TRUE(locale_numbers::Shows(f[0], masses[k], form_)) << f[0];
