@@ -20,8 +20,15 @@
 #include "win/win_kernel.h"
 #include "win/win_resources.h"
 #include "win/win_user.h"
+#include "win/win_host_text.h"
 
 namespace {
+
+// The archive's name as it was given when made, in the code page however
+// an older build stored it.
+std::string ArchiveName(const VERSION_ARCHIVE_INFO& info) {
+  return win::paths::StoredPathText(std::string_view(info.archiveName, strnlen(info.archiveName, sizeof info.archiveName)));
+}
 
 constexpr DWORD kPush = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
 
@@ -306,7 +313,7 @@ void CVersionInfoDlg::BuildHistory() {
   const bool archived = info.lastVersion > 0;
   const int first = archived ? info.firstVersion : tip.version;
   const int last = archived ? info.lastVersion + 1 : tip.version;
-  history += Printf("%s, Versions %d to %d", info.archiveName, first, last);
+  history += Printf("%s, Versions %d to %d", ArchiveName(info).c_str(), first, last);
   if (archived) {
     VERSION_INFO_RECORD rec;
     std::string text;
@@ -405,8 +412,8 @@ bool CVersionInfoDlg::Extract(HWND owner, int version, int choice) {
   }
   VERSION_ARCHIVE_INFO info;
   if (found && writer.GetArchiveInfo(&info))
-    text = Printf("Data file extracted from %s, Version %d,\r\n    saved on %s by %s.", info.archiveName, version, rec.date,
-                  rec.user);
+    text = Printf("Data file extracted from %s, Version %d,\r\n    saved on %s by %s.", ArchiveName(info).c_str(),
+                  version, rec.date, rec.user);
 
   HWND control = m_pControl ? m_pControl->GetSafeHwnd() : nullptr;
   auto show = [&](const std::string& path, const std::string& shownName, const std::string& plotText) {

@@ -34,7 +34,7 @@ constexpr UINT kClipboardTimer = 42;
 constexpr UINT kClipboardDelay = 500;  // ms: the menu is gone from the screen by then
 // File kind of chromatogram text files in the save dialog.
 constexpr int16_t kChromatogramTextKind = 15;
-// The report output's width: header texts are cut to fit it.
+// The report output's width.
 constexpr int16_t kTextColumns = 220;
 
 // "%f" in the user's number format, as the file's intensities are.
@@ -101,8 +101,8 @@ int CCtlOPlot::WritePlotDataToTextFile(short slot, const char* path, const char*
   out.WriteHeaderLines();
   auto line = [&](const std::string& text) {
     if (!out.Ok) return;
-    // One quoted column of the output's width at most.
-    out.QuotedTextAtColumn(0, text.substr(0, kTextColumns - 2).c_str());
+    // One quoted column, whole: a text line takes a path of any length.
+    out.QuotedTextAtColumn(0, text.c_str());
     out.NextLine();
   };
   const std::string filePath(wf->filePath, strnlen(wf->filePath, sizeof wf->filePath));

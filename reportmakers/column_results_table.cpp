@@ -280,7 +280,7 @@ Cell CellOf(uint16_t id, int width, const Context& c, const RowRecords& row, STR
     case 2:
       return {Local(Fmt("%7.3f", double(r::FieldAt<float>(s, r::step::kRetentionTime))))};
     case 3:
-      return Quoted(Text(s, r::step::kName, 40));
+      return Quoted(Text(s, r::step::kName, r::step::kNameSize));
     case 4: {
       const std::string letters = Text(s, r::step::kResultLetters, r::step::kResultLettersSize);
       if (legend) RPTS_LegendAddStatusLetters(legend, s);
@@ -329,7 +329,7 @@ Cell CellOf(uint16_t id, int width, const Context& c, const RowRecords& row, STR
       return Quoted(SeparationCode_GetString(r::StepSeparationCode(c.header.data(), s)));
     case 17: {
       std::string k, x, x2, x3;
-      if (comp && r::CalibEquation(comp, k, x, x2, x3)) return Quoted(("y=" + x3 + x2 + x + k).substr(0, 30));
+      if (comp && r::CalibEquation(comp, k, x, x2, x3)) return Quoted("y=" + x3 + x2 + x + k);
       return Quoted("");
     }
     case 18:
@@ -727,10 +727,11 @@ struct Table {
           RPTS_FmtHitLibraryName(hits[k - 2], library, libraryWidth);
           name = Text(hits[k - 2], offsetof(STRUCT_TIC_HIT, compoundName), sizeof(STRUCT_TIC_HIT::compoundName));
         }
-        const int room = pages ? std::max(0, right - (left + 42)) : 60;
+        // A separated file takes the hit's name whole; a page ends it at the line.
+        const int room = std::max(0, right - (left + 42));
         Put(out, at + 22, library, Kind::Quoted);
         Put(out, at + 32, entryText, Kind::Number);
-        Put(out, at + 42, name.substr(0, size_t(room)), Kind::Quoted);
+        Put(out, at + 42, pages ? name.substr(0, size_t(room)) : name, Kind::Quoted);
       } else if (!pages) {
         for (int e = 0; e < 3; ++e) Put(out, 0, "", Kind::Quoted);
       }

@@ -21,6 +21,7 @@
 #include "spectra/spectrum_pairs.h"
 #include "spectra/tol_spectra.h"
 #include "win/win_crt.h"
+#include "win/win_host_text.h"
 
 namespace {
 
@@ -316,7 +317,9 @@ void RPTS_TitleRefSpectrum(STRUCT_SPT_PLUS* spt, const void* step) {
   std::snprintf(title, sizeof title, "Reference Spectrum for %s", name);
   PutTitle(spt->mainTitle, title);
   char file[64] = {};
-  KELT_TruncateFilenameString(spt->refExSpt->dataFilePath, 30, file);
+  const std::string run = win::paths::StoredPathText(
+      std::string_view(spt->refExSpt->dataFilePath, strnlen(spt->refExSpt->dataFilePath, sizeof spt->refExSpt->dataFilePath)));
+  KELT_TruncateFilenameString(run.c_str(), 30, file);
   std::snprintf(title, sizeof title, "Scan: %ld RT: %.3f min. %s", long(spt->refExSpt->header.scanNumber),
                 spt->refExSpt->header.time, file);
   PutTitle(spt->fileTitle, title);

@@ -23,6 +23,7 @@
 #include "win/win_file_replace.h"
 #include "win/win_kernel.h"
 #include "win/win_host_text.h"
+#include "win/win_text_fit.h"
 
 namespace kelt::reports {
 
@@ -430,9 +431,12 @@ class CSummaryReportOutput : public CReportOutput {
     } else {
       Cell(kFile, path.c_str());
     }
-    std::string sample = Text(r.sampleId, sizeof r.sampleId);
-    if (Pages()) sample = sample.substr(0, size_t(col_[kInj] - col_[kSample] + 1 > 0 ? col_[kInj] - col_[kSample] : 1));
-    Cell(kSample, sample.c_str());
+    // On pages a sample ID takes its column and the blank before the
+    // injection number; a compound name stops before the result type. What
+    // does not fit goes on below, never cut to another ID or name.
+    std::vector<std::string> sample{Text(r.sampleId, sizeof r.sampleId)};
+    if (Pages()) sample = win::text::WrapToWidth(sample[0], size_t(std::max(1, col_[kInj] - col_[kSample] + 1)));
+    Cell(kSample, sample[0].c_str());
     std::snprintf(t, sizeof t, "%3hu", r.injection);
     Cell(kInj, t, false);
     std::snprintf(t, sizeof t, "%3hu", r.compoundNumber);
@@ -452,9 +456,9 @@ class CSummaryReportOutput : public CReportOutput {
         std::snprintf(t, sizeof t, "%s", RunName(r.runType));
     }
     Cell(kRun, t);
-    std::string name = Text(r.name, sizeof r.name);
-    if (Pages()) name = name.substr(0, size_t(col_[kRes] - col_[kName]));
-    Cell(kName, name.c_str());
+    std::vector<std::string> name{Text(r.name, sizeof r.name)};
+    if (Pages()) name = win::text::WrapToWidth(name[0], size_t(std::max(1, col_[kRes] - col_[kName])));
+    Cell(kName, name[0].c_str());
     static const char* shortType[] = {"ID", "Miss", "Fail", "TIC", "Unkn", "Dup"};
     static const char* longType[] = {"Identified", "Missing", "Failed", "TIC", "Unknown", "Duplicate"};
     const char* type = r.resultType < 6 ? (Pages() ? shortType : longType)[r.resultType] : "";
@@ -495,6 +499,11 @@ class CSummaryReportOutput : public CReportOutput {
     std::snprintf(t, sizeof t, "%c %s", r.mark ? r.mark : ' ', letters.c_str());
     Cell(kStatus, t);
     NextLine();
+    for (size_t k = 1; Pages() && (k < sample.size() || k < name.size()); ++k) {
+      if (k < sample.size()) TextAtColumn(col_[kSample], sample[k].c_str());
+      if (k < name.size()) TextAtColumn(col_[kName], name[k].c_str());
+      NextLine();
+    }
     // A marked row shows "X" before its letters: the legend explains it.
     if (r.mark == 'X') legend->statusBits |= 1;
     for (char c : letters) {

@@ -65,8 +65,10 @@ inline bool SummaryRowValue(const STRUCT_SUMMARY_ROW& row, int which, double* va
 }
 
 // The characters of a sample ID that its key compares, from the report
-// format's key length.
-inline int SummaryKeyChars(int keyLength) { return std::clamp(keyLength, 1, 19); }
+// format's key length: at most the whole ID field.
+inline int SummaryKeyChars(int keyLength) {
+  return std::clamp(keyLength, 1, int(sizeof(STRUCT_SUMMARY_ROW::sampleId)));
+}
 
 // Two rows' sample IDs over their first keyChars characters, an ID that
 // ends first ordering before the longer ("S1" before "S10"): the one

@@ -10,6 +10,7 @@
 
 #include "common/display_helpers.h"
 #include "common/library_state.h"
+#include "common/number_format.h"
 #include "orvik32/orvik32.h"
 #include "win/win_kernel.h"
 #include "win/win_stdio.h"
@@ -428,13 +429,13 @@ void CReportOutput::TextAtColumn(int16_t column, const char* text) {
 
 void CReportOutput::TextAtLabelColumn(const char* text) { TextAtColumn(int16_t(LabelColumn), text); }
 
+std::string CReportOutput::SeparatedField(const char* text, bool quoted) const {
+  return CAFile::SeparatedField(text, Separator, quoted);
+}
+
 void CReportOutput::SeparatedColumn(int16_t column, const char* text, bool quoted) {
-  // A line break inside a field (texts from results files carry any byte)
-  // would end its row early: it becomes a blank.
-  std::string t = text ? text : "";
-  for (char& c : t)
-    if (c == '\r' || c == '\n') c = ' ';
   if (std::strcmp(Separator, " ") == 0) {
+    const std::string t = SeparatedField(text, false);
     const int16_t at = TextFile->AdjustColumn(column);
     if (quoted) {
       const std::string q = CAFile::QuoteText(t);
@@ -446,22 +447,32 @@ void CReportOutput::SeparatedColumn(int16_t column, const char* text, bool quote
     return;
   }
   const int16_t at = TextFile->AdjustColumnNoBlanks(column);
-  std::string s = t;
-  const size_t first = s.find_first_not_of(' ');
-  s = first == std::string::npos ? std::string() : s.substr(first);
-  const size_t last = s.find_last_not_of(' ');
-  s = last == std::string::npos ? std::string() : s.substr(0, last + 1);
-  // A field never carries its separator bare: a number grouped with the
-  // separator's character is quoted as a text is, and tabs in a
-  // tab-separated field become blanks.
-  if (std::strcmp(Separator, "\t") == 0) {
-    for (char& c : s)
-      if (c == '\t') c = ' ';
-  } else if (quoted || (Separator[0] && s.find(Separator) != std::string::npos) ||
-             s.find('"') != std::string::npos) {
-    s = CAFile::QuoteText(s);
+  TextFile->AddToLine(at, (SeparatedField(text, quoted) + Separator).c_str());
+}
+
+void CReportOutput::SeparatedTextLine(const char* text) {
+  if (Kind == REPORT_OUTPUT_PAGES) {
+    if (PageWritable()) DrawAt(int16_t(LabelColumn), text ? text : "");
+    NextLine();
+    return;
   }
-  TextFile->AddToLine(at, (s + Separator).c_str());
+  if (!Writable()) return;
+  const std::string field = SeparatedField(text, false);
+  TextFile->AddToLine(int16_t(LabelColumn), field.c_str());
+  EndTextLine();
+}
+
+void CReportOutput::SepNumberAtColumn(int16_t column, const char* number) {
+  if (Kind == REPORT_OUTPUT_PAGES) {
+    TextAtColumn(column, number);
+    return;
+  }
+  if (!Writable()) return;
+  // A number is read by the rules of the locale the file is opened in (the
+  // list separator is its own, a tab or blank any spreadsheet's): it takes
+  // the locale's decimal sign, ungrouped, as a grouping mark could be taken
+  // for a separator; the field rule quotes it should the sign be one.
+  SeparatedColumn(column, kelt::numbers::LocalUngroupedNumberText(number ? number : "").c_str(), false);
 }
 
 void CReportOutput::QuotedTextAtColumn(int16_t column, const char* text) {

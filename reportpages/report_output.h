@@ -8,6 +8,7 @@
 // progress is stored with its closing message and nothing more is drawn
 // or stored by that report.
 #include <cstdint>
+#include <string>
 
 #include "common/kelt_export.h"
 #include "plotengine/plot_layout.h"
@@ -51,6 +52,13 @@ class KELT_CLASS CReportOutput {
   void TextAtColumn(int16_t column, const char* text);
   void QuotedTextAtColumn(int16_t column, const char* text);
   void SepTextAtColumn(int16_t column, const char* text);
+  // A number given in the C form ("%f", "%d"), as a separated column in
+  // the locale's form (its decimal sign, no grouping).
+  void SepNumberAtColumn(int16_t column, const char* number);
+  // A whole line of one text at the label column (a text file's "*" header
+  // lines): quoted where it holds the separator or a quote, line breaks
+  // blanked, so that it stays one field of one row.
+  void SeparatedTextLine(const char* text);
   void TextAtLabelColumn(const char* text);
   void NextLine();
   // How every text export ends: the text file put in place only when every
@@ -142,6 +150,8 @@ class KELT_CLASS CReportOutput {
   bool Writable();
   bool PageWritable();
   void HeaderText_(int i, char* out, size_t size, bool* ends) const;
+  // Every separated field's text, by the text file's one rule.
+  std::string SeparatedField(const char* text, bool quoted) const;
   void SeparatedColumn(int16_t column, const char* text, bool quoted);
   void EndTextLine();
   void DrawAt(int16_t column, const char* text);

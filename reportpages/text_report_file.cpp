@@ -176,22 +176,33 @@ std::string Quoted(const std::string& text) {
 
 std::string CAFile::QuoteText(const std::string& text) { return Quoted(text); }
 
+std::string CAFile::SeparatedField(const char* text, const char* separator, bool quoted) {
+  // A line break inside a field (texts from results files carry any byte)
+  // would end its row early: it becomes a blank.
+  std::string s = text ? text : "";
+  for (char& c : s)
+    if (c == '\r' || c == '\n') c = ' ';
+  const std::string sep = separator ? separator : "";
+  if (sep == " ") return s;
+  s = Trimmed(s.c_str());
+  // A field never carries its separator bare: one holding it (a number
+  // grouped with the separator's character, a name with a tab) is quoted.
+  // Tab-separated fields are otherwise bare, a quote in them a character.
+  const bool holdsSeparator = !sep.empty() && s.find(sep) != std::string::npos;
+  if (sep == "\t") return holdsSeparator ? Quoted(s) : s;
+  return quoted || holdsSeparator || s.find('"') != std::string::npos ? Quoted(s) : s;
+}
+
 void CAFile::AddColumn(int16_t column, const char* text, bool quoted) {
   if (std::strcmp(m_Separator, " ") == 0) {
     const int16_t at = AdjustColumn(column);
-    const std::string s = quoted ? Quoted(text ? text : "") + m_Separator : std::string(text ? text : "") + m_Separator;
+    const std::string t = SeparatedField(text, m_Separator, false);
+    const std::string s = quoted ? Quoted(t) + m_Separator : t + m_Separator;
     Put(at, s.c_str());
     return;
   }
   const int16_t at = AdjustColumnNoBlanks(column);
-  const std::string t = Trimmed(text);
-  // A field holding the separator (a number grouped with the list
-  // separator's comma) is quoted whatever it is, or the row would gain a
-  // field there.
-  const bool quotes = (quoted && std::strcmp(m_Separator, "\t") != 0) ||
-                      (m_Separator[0] && t.find(m_Separator) != std::string::npos);
-  const std::string s = quotes ? Quoted(t) + m_Separator : t + m_Separator;
-  Put(at, s.c_str());
+  Put(at, (SeparatedField(text, m_Separator, quoted) + m_Separator).c_str());
 }
 
 void CAFile::AddSepColumn(int16_t column, const char* text) { AddColumn(column, text, false); }

@@ -44,6 +44,11 @@ class KELT_CLASS CAFile {
   void SetSpaceColumnSeparator();
   // The text in double quotes, its own quotes doubled.
   static std::string QuoteText(const std::string& text);
+  // The one rule for a field of a separated line: line breaks blanked, and
+  // quoted where it holds the separator; in a line not separated by tabs,
+  // also when asked or when it holds a quote. Blank-separated (column)
+  // lines keep the text as it is, their fields being fixed columns.
+  static std::string SeparatedField(const char* text, const char* separator, bool quoted);
 
   char m_FileName[260];
   HANDLE m_File;

@@ -13,6 +13,7 @@
 #include "spectra/library_entry_texts.h"
 #include "spectra/spectrum_pairs.h"
 #include "win/win_crt.h"
+#include "win/win_host_text.h"
 
 namespace {
 
@@ -60,11 +61,17 @@ std::string Scans(int16_t averaged, uint32_t first, uint32_t last, uint32_t scan
   return averaged >= 2 ? Format("Scans: %ld-%ld", long(first), long(last)) : Format("Scan: %ld", long(scan));
 }
 
+// A run's stored path, in the code page however an older build stored it.
+template <size_t N>
+std::string StoredRun(const char (&path)[N]) {
+  return win::paths::StoredPathText(std::string_view(path, strnlen(path, N)));
+}
+
 std::string SourceDataPath(const STRUCT_SPT_PLUS* spt) {
   if (spt->kind == SPT_KIND_TOL && spt->tolSpt)
-    return spt->tolSpt->displayName[0] ? spt->tolSpt->displayName : spt->tolSpt->dataFilePath;
-  if (spt->kind == SPT_KIND_REF && spt->refSpt) return spt->refSpt->dataFilePath;
-  if (spt->kind == SPT_KIND_REF_EX && spt->refExSpt) return spt->refExSpt->dataFilePath;
+    return spt->tolSpt->displayName[0] ? spt->tolSpt->displayName : StoredRun(spt->tolSpt->dataFilePath);
+  if (spt->kind == SPT_KIND_REF && spt->refSpt) return StoredRun(spt->refSpt->dataFilePath);
+  if (spt->kind == SPT_KIND_REF_EX && spt->refExSpt) return StoredRun(spt->refExSpt->dataFilePath);
   return "";
 }
 

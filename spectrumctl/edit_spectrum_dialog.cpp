@@ -552,7 +552,10 @@ void CEditSpectrumDlg::OnKillField(int id) {
     case ESD_FORMULA: {
       char* buffer = id == ESD_NAME ? m_work->name : id == ESD_COMMENT ? m_work->comment : m_work->formula;
       const uint16_t length = id == ESD_NAME ? 299 : id == ESD_COMMENT ? 149 : 40;
-      if (!HandleKillEditString(this, static_cast<uint16_t>(id), length, buffer)) return;
+      const size_t room = id == ESD_NAME      ? sizeof m_work->name
+                          : id == ESD_COMMENT ? sizeof m_work->comment
+                                              : sizeof m_work->formula;
+      if (!kelt::ui::TakeEditText(this, static_cast<uint16_t>(id), length, buffer, room)) return;
       m_work->editFieldsEdited = 1;
       if (id != ESD_COMMENT) RebuildTitles(false);
       ShowSpectrum(false);

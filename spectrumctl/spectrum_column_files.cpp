@@ -46,10 +46,8 @@ KELT_API int32_t PlusSpt_PutSpectrumIntoThisTextFileEx(STRUCT_SPT_PLUS* spt, int
   out.HeaderColumn[0] = 0;
   out.WriteHeaderLines();
 
-  auto write = [&](const std::string& text) {
-    std::snprintf(out.LineBuffer, sizeof out.LineBuffer, "%s", text.c_str());
-    out.WriteLine();
-  };
+  // Names and comments carry any character: each line is one field.
+  auto write = [&](const std::string& text) { out.SeparatedTextLine(text.c_str()); };
   auto writeIf = [&](const char* fmt, const char* text) {
     if (text && text[0]) write(Format(fmt, text));
   };
@@ -122,8 +120,8 @@ KELT_API int32_t PlusSpt_PutSpectrumIntoThisTextFileEx(STRUCT_SPT_PLUS* spt, int
     const std::string v = layout == Layout::Integer   ? Format("%ld", long(intensity))
                           : layout == Layout::Precise ? Format("%lu", static_cast<unsigned long>(intensity))
                                                       : Format("%f", value);
-    out.SepTextAtColumn(0, m.c_str());
-    out.SepTextAtColumn(5, v.c_str());
+    out.SepNumberAtColumn(0, m.c_str());
+    out.SepNumberAtColumn(5, v.c_str());
     out.NextLine();
   }
   // A file that is not whole is not put in place: what was there stays.

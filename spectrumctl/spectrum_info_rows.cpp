@@ -22,6 +22,7 @@
 #include "win/win_commctrl.h"
 #include "win/win_gdi.h"
 #include "win/win_resources.h"
+#include "win/win_host_text.h"
 
 namespace kelt::sptinfo {
 namespace {
@@ -191,7 +192,9 @@ void LibraryRows(const STRUCT_SPT_PLUS* a, const STRUCT_SPT_PLUS* b, std::vector
     });
   };
   importRow(LIST_IMPORT_DATE, "Import Date:", [](const LIST_ENTRY_DETAILS& d) { return Bounded(d.importDate, sizeof d.importDate); });
-  importRow(LIST_IMPORT_DATA_FILE, "Data File:", [](const LIST_ENTRY_DETAILS& d) { return Bounded(d.dataFile, sizeof d.dataFile); });
+  importRow(LIST_IMPORT_DATA_FILE, "Data File:", [](const LIST_ENTRY_DETAILS& d) {
+    return win::paths::StoredPathText(Bounded(d.dataFile, sizeof d.dataFile));
+  });
   importRow(LIST_IMPORT_SCAN_FUNCTIONS, "Scan Functions:",
             [](const LIST_ENTRY_DETAILS& d) { return Bounded(d.scanFunctions, sizeof d.scanFunctions); });
   importRow(LIST_IMPORT_ION_TIME, "Ion Time:", [](const LIST_ENTRY_DETAILS& d) { return Bounded(d.ionTime, sizeof d.ionTime); });

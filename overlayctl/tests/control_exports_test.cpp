@@ -225,8 +225,8 @@ TEST_F(OPlotExportsTest, DetectorPlotNamesItsChannel) {
   DestroyWindow(w);
 }
 
-// Header texts longer than the output's 220 columns are cut to it, and the
-// file is still written whole.
+// Header texts longer than the output's 220 columns are written whole: a
+// text line holds far more, and a path cut short names another file.
 TEST_F(OPlotExportsTest, LongHeaderTextsAreCutToTheLine) {
   Shown s = ShowPlots(1);
   std::string path = "C:\\" + std::string(250, 'a') + ".kms";
@@ -234,7 +234,7 @@ TEST_F(OPlotExportsTest, LongHeaderTextsAreCutToTheLine) {
   ASSERT_EQ(s.c->WritePlotDataToTextFile(0, "C:\\TEMP\\long.txt", "txt"), 1);
   const std::vector<std::string> lines = Lines(ReadHostFile("c/TEMP/long.txt"));
   ASSERT_GT(lines.size(), 2u);
-  EXPECT_EQ(lines[1], ("* File:  " + path).substr(0, 218) + "\t");
+  EXPECT_EQ(lines[1], "* File:  " + path + "\t");
 }
 
 // A refused dialog writes nothing; a slot outside the table or without

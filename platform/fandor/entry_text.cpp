@@ -11,6 +11,7 @@
 
 #include "fandor/msp_records.h"
 #include "orvik32/orvik32.h"
+#include "win/win_host_text.h"
 
 namespace fandor {
 
@@ -159,7 +160,11 @@ void Item(const std::string& key, const std::string& value, EntryText* e) {
     e->hasEstimates = true;
   } else if (key == "scan function") Put(l.scanFunctionText, sizeof l.scanFunctionText, value);
   else if (key == "import date") importText(LIST_IMPORT_DATE, l.importDate, sizeof l.importDate);
-  else if (key == "data file") importText(LIST_IMPORT_DATA_FILE, l.dataFile, sizeof l.dataFile);
+  else if (key == "data file") {
+    // An older build wrote the run's path in UTF-8.
+    Put(l.dataFile, sizeof l.dataFile, win::paths::StoredPathText(value));
+    l.importItems |= LIST_IMPORT_DATA_FILE;
+  }
   else if (key == "scan functions") importText(LIST_IMPORT_SCAN_FUNCTIONS, l.scanFunctions, sizeof l.scanFunctions);
   else if (key == "ion time") importText(LIST_IMPORT_ION_TIME, l.ionTime, sizeof l.ionTime);
   else if (key == "max ric") importText(LIST_IMPORT_MAX_RIC, l.maxRic, sizeof l.maxRic);

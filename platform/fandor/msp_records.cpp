@@ -162,6 +162,61 @@ std::vector<size_t> RecordOffsets(const std::string& text) {
   return out;
 }
 
+namespace {
+
+// Whether a known key follows a ";" at semi ("; mw: 300").
+bool KeyFollows(const std::string& line, size_t semi) {
+  const size_t next = line.find(':', semi);
+  return next != std::string::npos && IsKey(Lower(Trim(line.substr(semi + 1, next - semi - 1))));
+}
+
+// A value written in quotes (a quote in it doubled) that ends its line or
+// stands before "; <key>:": its text, and where the next item begins.
+bool QuotedValue(const std::string& line, size_t from, std::string* value, size_t* next) {
+  size_t p = from;
+  while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
+  if (p >= line.size() || line[p] != '"') return false;
+  std::string text;
+  for (++p; p < line.size(); ++p) {
+    if (line[p] != '"') {
+      text += line[p];
+      continue;
+    }
+    if (p + 1 < line.size() && line[p + 1] == '"') {
+      text += '"';
+      ++p;
+      continue;
+    }
+    size_t after = p + 1;
+    while (after < line.size() && (line[after] == ' ' || line[after] == '\t')) ++after;
+    if (after == line.size()) *next = line.size();
+    else if (line[after] == ';' && KeyFollows(line, after)) *next = after + 1;
+    else return false;
+    *value = std::move(text);
+    return true;
+  }
+  return false;
+}
+
+// Whether a value would not come back whole unquoted: the writer quotes
+// exactly these, and the reader takes quotes off only these, so another
+// program's quoted value ("SMILES=CCO") reads as it always did.
+bool NeedsQuotes(const std::string& value) {
+  if (!value.empty() && value[0] == '"') return true;
+  const auto items = Items("comment: " + value);
+  return items.size() != 1 || items[0].second != value;
+}
+
+}  // namespace
+
+std::string ItemLine(const std::string& key, const std::string& value) {
+  const std::string plain = key + ": " + value;
+  if (!NeedsQuotes(value)) return plain;
+  std::string quoted = key + ": \"";
+  for (char c : value) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
 std::vector<std::pair<std::string, std::string>> Items(const std::string& line) {
   std::vector<std::pair<std::string, std::string>> items;
   size_t start = 0;
@@ -169,12 +224,18 @@ std::vector<std::pair<std::string, std::string>> Items(const std::string& line) 
     const size_t colon = line.find(':', start);
     if (colon == std::string::npos) break;
     std::string key = Lower(Trim(line.substr(start, colon - start)));
+    std::string quoted;
+    size_t after = 0;
+    if (QuotedValue(line, colon + 1, &quoted, &after) && NeedsQuotes(quoted)) {
+      items.emplace_back(std::move(key), std::move(quoted));
+      start = after;
+      continue;
+    }
     size_t end = line.size(), from = colon + 1;
     while (true) {
       const size_t semi = line.find(';', from);
       if (semi == std::string::npos) break;
-      const size_t next = line.find(':', semi);
-      if (next != std::string::npos && IsKey(Lower(Trim(line.substr(semi + 1, next - semi - 1))))) {
+      if (KeyFollows(line, semi)) {
         end = semi;
         break;
       }

@@ -59,8 +59,13 @@ std::vector<Record> ReadRecords(const std::string& text);
 // ReadRecord).
 std::vector<size_t> RecordOffsets(const std::string& text);
 
-// The items of a key line: cut at a ";" that a known key follows.
+// The items of a key line: cut at a ";" that a known key follows. A value
+// in quotes (a quote in it doubled) is taken whole, its quotes dropped.
 std::vector<std::pair<std::string, std::string>> Items(const std::string& line);
+
+// "key: value" as Items reads it back whole: the value as it is where it
+// is read so, else in quotes.
+std::string ItemLine(const std::string& key, const std::string& value);
 
 // A peak line's pairs appended; false (with why) on a malformed pair.
 bool ParsePeaks(const std::string& line, std::vector<std::pair<double, double>>* peaks, std::string* why);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fandor/list_file_checks.h"
+#include "fandor/msp_records.h"
 #include "orvik32/orvik32.h"
 #include "win/win_commdlg.h"
 #include "win/win_file_replace.h"
@@ -38,7 +39,7 @@ bool EntryText(const STRUCT_LIST_SPT& e, bool mspForm, std::string* out) {
   std::string t = "Name: " + name + "\r\n";
   char line[400];
   const std::string formula = OneLine(e.formula, sizeof e.formula);
-  if (!formula.empty()) t += "Formula: " + formula + "\r\n";
+  if (!formula.empty()) t += fandor::msp::ItemLine("Formula", formula) + "\r\n";
   if (e.molecularWeight) t += "MW: " + std::to_string(e.molecularWeight) + "\r\n";
   if (e.casNumber) {
     const uint32_t c = e.casNumber;
@@ -46,9 +47,10 @@ bool EntryText(const STRUCT_LIST_SPT& e, bool mspForm, std::string* out) {
     t += line;
   }
   const std::string comment = OneLine(e.comment, sizeof e.comment);
-  if (!comment.empty()) t += "Comment: " + comment + "\r\n";
+  if (!comment.empty()) t += fandor::msp::ItemLine("Comment", comment) + "\r\n";
   const LIST_ENTRY_DETAILS& d = e.details;
-  if (d.importItems & LIST_IMPORT_DATA_FILE) t += "Data File: " + OneLine(d.dataFile, sizeof d.dataFile) + "\r\n";
+  if (d.importItems & LIST_IMPORT_DATA_FILE)
+    t += fandor::msp::ItemLine("Data File", OneLine(d.dataFile, sizeof d.dataFile)) + "\r\n";
   if (d.importItems & LIST_IMPORT_RETENTION_TIME) {
     std::snprintf(line, sizeof line, "Retention Time: %.3f\r\n", d.retentionTime);
     t += line;

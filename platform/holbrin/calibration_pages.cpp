@@ -17,6 +17,7 @@
 #include "orvik32/orvik32.h"
 #include "ulbrec32/number_text.h"
 #include "ulbrec32/page_buffer.h"
+#include "win/win_text_fit.h"
 #include "win/win_file_replace.h"
 #include "win/win_gdi.h"
 #include "win/win_kernel.h"
@@ -392,16 +393,23 @@ HOLBRIN_API void* MakeCalibrationReportPages(const char* path, const char* tag, 
         std::snprintf(lead, sizeof lead, "     Level %2d  amount %-10s responses", n, Number(l.amount).c_str());
         for (std::string& text : LevelLines(lead, l, kRowWidth)) levels.push_back(std::move(text));
       });
-      const int rows = std::max<int>(1, int(equation.size())) + int(levels.size());
+      // A name longer than its 30 columns goes on under itself, whole.
+      const std::vector<std::string> names = win::text::WrapToWidth(Name(c), 30);
+      const size_t tall = std::max<size_t>({1, equation.size(), names.size()});
+      const int rows = int(tall) + int(levels.size());
       if (line + 1 + rows >= kLines) {
         ok = EndPage(&p, buffer, pages++) && start();
         if (!ok) break;
       }
       char row[200];
-      std::snprintf(row, sizeof row, "%3zu  %-30.30s  %-10s  %s", i + 1, Name(c).c_str(),
+      std::snprintf(row, sizeof row, "%3zu  %-30.30s  %-10s  %s", i + 1, names[0].c_str(),
                     standard ? "Int. std." : FitName(c), equation.empty() ? "" : equation[0].c_str());
       Text(p, 2, line++, row);
-      for (size_t k = 1; k < equation.size(); ++k) Text(p, 2, line++, std::string(kEquationColumn, ' ') + equation[k]);
+      for (size_t k = 1; k < tall; ++k) {
+        std::string more = k < names.size() ? "     " + names[k] : std::string();
+        if (k < equation.size()) more.resize(size_t(kEquationColumn), ' '), more += equation[k];
+        Text(p, 2, line++, more);
+      }
       for (const std::string& text : levels) Text(p, 2, line++, text);
       ++line;
     }
@@ -419,11 +427,11 @@ HOLBRIN_API void* MakeCalibrationReportPages(const char* path, const char* tag, 
         char title[160];
         const bool standard = IsStandard(c, basis);
         if (standard)
-          std::snprintf(title, sizeof title, "%zu  %.40s   internal standard", k + 1, Name(c).c_str());
+          std::snprintf(title, sizeof title, "%zu  %s   internal standard", k + 1, Name(c).c_str());
         else if (!DHHasFittedCurve(c))
-          std::snprintf(title, sizeof title, "%zu  %.40s   no curve fitted", k + 1, Name(c).c_str());
+          std::snprintf(title, sizeof title, "%zu  %s   no curve fitted", k + 1, Name(c).c_str());
         else
-          std::snprintf(title, sizeof title, "%zu  %.40s   %s fit", k + 1, Name(c).c_str(), FitName(c));
+          std::snprintf(title, sizeof title, "%zu  %s   %s fit", k + 1, Name(c).c_str(), FitName(c));
         Text(p, 2, base, title, p.bold);
         Text(p, 4, base + 1, CurveLine(c, basis));
         if (standard)

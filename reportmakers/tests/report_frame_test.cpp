@@ -575,6 +575,41 @@ TEST_F(CalibrationReports, ACompoundNotCalibratedShowsNoCurve) {
   EXPECT_EQ(unfitted, titles);
 }
 
+// Names that fill their 41 characters, or pass the block page's 30, are
+// written whole: the curve titles carry them, the block page wraps them
+// between words under themselves.
+TEST_F(CalibrationReports, LongCompoundNamesAreWrittenWhole) {
+  for (const std::string name : {"Polychlorinated biphenyl congener PCB 153", "Polychlorinated biphenyl PCB 153"}) {
+    SCOPED_TRACE(name);
+    Calibrated();
+    EditAnalytes([&](STRUCT_DH_COMPOUND& c) { std::snprintf(c.name, sizeof c.name, "%s", name.c_str()); });
+    DeleteFileA(reports_);
+    ASSERT_EQ(RPTS_MakeCalCurveReports(kFrameMethod, section_, kFrameMethod, reports_, 0), 1);
+    int titled = 0;
+    for (const std::string& t : Texts(Pages())) {
+      titled += t.find(name + "   ") != std::string::npos;
+      EXPECT_EQ(t.find(name.substr(0, name.size() - 1) + " "), std::string::npos) << t;
+    }
+    EXPECT_EQ(titled, int(method_.compounds.size()) - 1);
+    DeleteFileA(reports_);
+    ASSERT_EQ(RPTS_MakeCalBlockReports(kFrameMethod, section_, kFrameMethod, reports_, 0), 1);
+    std::vector<std::string> texts = Texts(Pages());
+    int rows = 0, rests = 0;
+    for (size_t i = 0; i + 1 < texts.size(); ++i) {
+      for (const char* cut : {"PCB 1 ", "PCB 15 "}) EXPECT_EQ(texts[i].find(cut), std::string::npos) << texts[i];
+      if (texts[i].find("  Polychlorinated biphenyl ") == std::string::npos) continue;
+      ++rows;
+      // The rest of the name stands on the next line, under the name's column.
+      const std::string rest = name.size() > 40 ? "congener PCB 153" : "153";
+      const std::string& next = texts[i + 1];
+      rests += next.rfind("     " + rest, 0) == 0 && next.size() >= 5 + rest.size() &&
+               (next.size() == 5 + rest.size() || next[5 + rest.size()] == ' ');
+    }
+    EXPECT_EQ(rows, int(method_.compounds.size()) - 1);
+    EXPECT_EQ(rests, rows);
+  }
+}
+
 // A cubic equation is written whole on the block page: its terms broken
 // over lines, every line inside the page.
 TEST_F(CalibrationReports, ACubicEquationIsWrittenWholeOnTheBlockPage) {

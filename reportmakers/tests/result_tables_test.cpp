@@ -441,7 +441,7 @@ TEST_F(QuantitatedTables, ConfigurableTableCellsEqualTheStoredResults) {
     SCOPED_TRACE(Name(st));
     EXPECT_EQ(std::atoi(f[Column(h, "Cmpd. Number")].c_str()), st.compoundIndex + 1);
     EXPECT_TRUE(Shows(f[Column(h, "RT (min)")], st.retentionTime));
-    EXPECT_EQ(f[Column(h, "Peak Name")], Name(st).substr(0, 40));
+    EXPECT_EQ(f[Column(h, "Peak Name")], Name(st));
     EXPECT_EQ(f[Column(h, "Status")], report_text::Trim((st.resultFlags ? "X " : "") + Letters(st)));
     EXPECT_TRUE(Shows(f[Column(h, "Area")], st.area));
     EXPECT_TRUE(Shows(f[Column(h, "Height")], st.height));

@@ -1003,3 +1003,84 @@ TEST_F(Charts, AGroupsAverageAmountTakesOnlyTheRowsInItsUnits) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sample IDs and compound names on summary pages: an ID as long as its
+// column and the blank before the injection number shows whole; a longer
+// ID or name goes on under itself, never cut to another ID or name.
+TEST_F(Charts, SummaryPagesShowSampleIdsAndNamesWhole) {
+  rows_.clear();
+  view_.clear();
+  const struct {
+    const char* id;
+    const char* name;
+  } batch[] = {{"QC-LOW-01", "Pyrene"},
+               {"QC-LOW-02", "Pyrene"},
+               {"Spike 12.25", "Polychlorinated biphenyl PCB 153"}};
+  uint16_t line = 0;
+  for (const auto& b : batch) {
+    rows_.push_back(Row(++line, b.name, 1.0f, 1e5f, "C:\\Data\\RUN.KMS"));
+    std::snprintf(rows_.back().sampleId, sizeof rows_.back().sampleId, "%s", b.id);
+  }
+  for (auto& r : rows_) view_.push_back(&r);
+  std::vector<uint8_t> format(sizeof(STRUCT_REPORT_FORMAT), 0);
+  ResetReportFormat(format.data());
+  const STRUCT_SUMMARY_ROW_LIST list = List();
+  char pages[MAX_PATH] = "C:\\Data\\ids.msr";
+  ASSERT_EQ(RPTS_MakeSummaryReport(SUMMARY_REPORT_PAGES, pages, nullptr, "C:\\Data\\BATCH.SEQ", &list, format.data()),
+            1);
+  CRptsFileHandler file(pages, nullptr);
+  std::vector<std::string> texts;
+  for (int p = 0; p < file.GetCountOfPages(); ++p)
+    for (const Text& t : PlayStored(file, p).texts) {
+      const size_t a = t.text.find_first_not_of(' ');
+      if (a != std::string::npos) texts.push_back(t.text.substr(a, t.text.find_last_not_of(' ') - a + 1));
+    }
+  auto shown = [&](const std::string& s) { return std::count(texts.begin(), texts.end(), s); };
+  EXPECT_EQ(shown("QC-LOW-01"), 1);
+  EXPECT_EQ(shown("QC-LOW-02"), 1);
+  for (const char* cut : {"QC-LOW-0", "Spike 12", "Polychlorinated biphenyl PCB 15"}) EXPECT_EQ(shown(cut), 0) << cut;
+  // The longer ID and name, wrapped between their words.
+  EXPECT_EQ(shown("Spike"), 1);
+  EXPECT_EQ(shown("12.25"), 1);
+  EXPECT_EQ(shown("Polychlorinated biphenyl PCB"), 1);
+  EXPECT_EQ(shown("153"), 1);
+}
+
+// A key over all 20 characters of the sample ID tells IDs apart that
+// differ only in their last character.
+TEST_F(Charts, TwentyCharacterKeysTellTheLastCharacterApart) {
+  namespace ms = morvex::summary;
+  const std::pair<const char*, const char*> pairs[] = {{"River intake 2024-BX", "River intake 2024-BY"},
+                                                       {"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOPQRSU"}};
+  for (const auto& [first, second] : pairs) {
+    SCOPED_TRACE(first);
+    ms::RowList rows(ms::kSampleId, ms::kNone, ms::kNone, 20);
+    const struct {
+      const char* id;
+      float amount;
+    } batch[] = {{second, 30.0f}, {first, 10.0f}, {second, 31.0f}, {first, 11.0f}};
+    uint16_t line = 0;
+    for (const auto& b : batch) {
+      STRUCT_SUMMARY_ROW r = Row(++line, "Pyrene", b.amount, 1e5f * b.amount, "C:\\Data\\RUN.KMS");
+      std::memcpy(r.sampleId, b.id, sizeof r.sampleId);  // the whole field, no end mark
+      rows.Add(r);
+    }
+    const STRUCT_SUMMARY_ROW_LIST list = rows.View();
+    auto format = ChartFormat(1, 0, 0, 1);
+    SetField<int16_t>(format, 2745, ms::kSampleId);
+    SetField<uint16_t>(format, 2751, 20);
+    SetField<int16_t>(format, 2753, 1);
+    for (uint32_t k = 0; k < 4; ++k) SetField<int16_t>(format, 2796 + 2 * k, 1);
+    char name[MAX_PATH] = "C:\\Data\\keys.txt";
+    EXPECT_EQ(RPTS_MakeSummaryReport(SUMMARY_REPORT_TEXT, name, nullptr, "C:\\Data\\BATCH.SEQ", &list, format.data()),
+              0);
+    const StatisticsLines s = StatisticsOf(name);
+    ASSERT_EQ(s.averages.size(), 2u);
+    EXPECT_NEAR(Number(s.averages[0][3]), 10.5, 0.006);
+    EXPECT_NEAR(Number(s.averages[1][3]), 30.5, 0.006);
+  }
+}
+
+}  // namespace

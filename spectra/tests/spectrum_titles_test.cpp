@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "common/number_format.h"
 #include "common/tests/startup_root_fixture.h"
@@ -20,6 +21,7 @@
 #include "spectra/tests/spectrum_test_records.h"
 #include "testing/small_volume.h"
 #include "testing/golden_png.h"
+#include "testing/locale_numbers.h"
 #include "win/win_commdlg.h"
 #include "win/win_kernel.h"
 #include "win/win_script.h"
@@ -406,3 +408,70 @@ TEST_F(SpectrumTitles, AColumnTextFileOntoAFullVolumeIsNotSaidWritten) {
   }
   PlusSpt_Free(nist);
 }
+
+// A run's path an older build stored in UTF-8 is shown in the code page,
+// as the same name stored in the code page is.
+TEST_F(SpectrumTitles, RunNamesStoredInUtf8ReadAsTheirLetters) {
+  for (const char* stored : {"C:\\DATA\\kalibrierung \xC3\xA4.kms", "C:\\DATA\\kalibrierung \xE4.kms"}) {
+    STRUCT_SPT_PLUS* ms = MsSpectrum(false);
+    std::snprintf(ms->tolSpt->dataFilePath, sizeof ms->tolSpt->dataFilePath, "%s", stored);
+    PlusSpt_InitFileTitle(ms);
+    const std::string title = ms->fileTitle;
+    EXPECT_NE(title.find("kalibrierung \xE4.kms"), std::string::npos) << title;
+    EXPECT_EQ(title.find("\xC3"), std::string::npos) << title;
+    PlusSpt_Free(ms);
+  }
+}
+
+// A column text file read back with its own separator, in the locale it
+// was written under: each header line is one field holding the name or
+// comment whole, a comment's line break adds no row, and each mass and
+// intensity reads as the locale reads it.
+class SpectrumColumnLocale : public locale_numbers::InLocale<SpectrumTitles> {};
+
+TEST_P(SpectrumColumnLocale, NamesAndNumbersReadBackWhole) {
+  const char* const names[] = {"Benzene, 1,2-dimethyl-", "Ester; methyl", "Say \"hi\" twice", "50% \xE4thyl"};
+  for (const char* name : names)
+    for (const char* ext : {"csv", "txt"}) {
+      SCOPED_TRACE(std::string(name) + " ." + ext);
+      STRUCT_SPT_PLUS* ms = MsSpectrum(false);
+      std::snprintf(ms->name, sizeof ms->name, "%s", name);
+      std::snprintf(ms->comment, sizeof ms->comment, "spiked\r\nat 5 ng; mw: 300");
+      PlusSpt_InitRightTitles(ms);
+      const std::string path = std::string("C:\\Out\\spt.") + ext;
+      ASSERT_EQ(PlusSpt_PutSpectrumIntoThisTextFileEx(ms, 1, path.c_str(), ext), 1);
+      PlusSpt_Free(ms);
+      const char separator = std::string(ext) == "txt" ? '\t' : form_.list;
+      const std::string text = ReadFile(Host(path.c_str()));
+      std::vector<std::string> lines;
+      for (size_t at = 0, end; at < text.size(); at = end + 2) {
+        end = text.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos);
+        lines.push_back(text.substr(at, end - at));
+      }
+      size_t blank = 0;
+      while (blank < lines.size() && !lines[blank].empty()) ++blank;
+      ASSERT_LT(blank, lines.size());
+      bool sawName = false, sawComment = false;
+      for (size_t i = 1; i < blank; ++i) {
+        const std::vector<std::string> f = locale_numbers::SplitFields(lines[i], separator);
+        ASSERT_EQ(f.size(), 1u) << lines[i];
+        EXPECT_EQ(f[0].rfind("* ", 0), 0u) << lines[i];
+        sawName |= f[0] == std::string("* Name: ") + name;
+        sawComment |= f[0] == "* Comment: spiked  at 5 ng; mw: 300";
+      }
+      EXPECT_TRUE(sawName);
+      EXPECT_TRUE(sawComment);
+      const double masses[] = {50.04, 91.06, 92.07, 120.5};
+      const double intensities[] = {1200, 98000, 7100, 310};
+      ASSERT_EQ(lines.size(), blank + 5) << text;
+      for (size_t k = 0; k < 4; ++k) {
+        const std::vector<std::string> f = locale_numbers::SplitFields(lines[blank + 1 + k], separator);
+        ASSERT_EQ(f.size(), 2u) << lines[blank + 1 + k];
+        EXPECT_TRUE(locale_numbers::Shows(f[0], masses[k], form_)) << f[0];
+        EXPECT_TRUE(locale_numbers::Shows(f[1], intensities[k], form_)) << f[1];
+      }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, SpectrumColumnLocale, ::testing::Values("en-US", "de-DE"));

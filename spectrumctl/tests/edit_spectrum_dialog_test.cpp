@@ -169,6 +169,29 @@ TEST_F(EditSpectrumTest, EnterMovesToTheNextFieldAndOnCancelItCancels) {
   EXPECT_FALSE(win::script::DialogLog().back().cancelledUnanswered);
 }
 
+// A name as long as its field allows (299 characters) is kept whole,
+// whether it was stored so and only passed through, or typed.
+TEST_F(EditSpectrumTest, LongNamesAreKeptWhole) {
+  for (const size_t length : {size_t(198), size_t(250), size_t(299)})
+    for (const bool typed : {false, true}) {
+      SCOPED_TRACE(std::to_string(length) + (typed ? " typed" : " stored"));
+      std::string name;
+      while (name.size() < length) name += "Polychlorinated biphenyl " + std::to_string(name.size()) + " ";
+      name.resize(length);
+      sptfix::Spt source = Sample();
+      if (!typed) std::snprintf(source->name, sizeof source->name, "%s", name.c_str());
+      sptfix::Spt edited = RunEdit(source.get(), [&](HWND d) {
+        SetFocus(GetDlgItem(d, ESD_NAME));
+        if (typed) win::script::SetField(d, ESD_NAME, name.c_str());
+        SetFocus(GetDlgItem(d, ESD_COMMENT));  // leaving the field
+        win::script::PressButton(d, ESD_SAVE);
+      });
+      ASSERT_NE(edited, nullptr);
+      EXPECT_EQ(std::string(edited->name), name);
+      EXPECT_EQ(edited->editFieldsEdited != 0, typed);
+    }
+}
+
 TEST_F(EditSpectrumTest, WithoutASourceItBuildsAListSpectrum) {
   sptfix::Spt edited = RunEdit(nullptr, [&](HWND d) {
     EXPECT_EQ(win::script::GetField(d, ESD_PEAK_COUNT), "Peak Count:  0");

@@ -193,4 +193,47 @@ TEST_F(SpectrumListFiles, TheChooserTellsTheListsForm) {
   EXPECT_FALSE(SelectSpectrumListFile(nullptr, path, 0, 0, 1, 1, &form));
 }
 
+// A comment holding "; <key>:" or quotes comes back as it was written, in
+// either form, and adds no item of its own; a list an earlier build wrote
+// reads as it did, its run's path in UTF-8 read in the code page.
+TEST_F(SpectrumListFiles, CommentsReadBackAsWrittenAndAddNothing) {
+  const char* const comments[] = {"spiked; mw: 300", "QC sample; retention time: 5.2 min", "see; CAS#: 50-00-0",
+                                  "\"quoted\" at the start", "say \"hi\"; comment: again", "plain; no key here"};
+  for (const int16_t msp : {int16_t(1), int16_t(0)})
+    for (const char* comment : comments) {
+      SCOPED_TRACE(std::string(comment) + (msp ? " msp" : " msl"));
+      const char* path = msp ? "C:\\Lists\\comments.msp" : "C:\\Lists\\comments.msl";
+      STRUCT_LIST_SPT* e = PeakEntry("peak 1", 7.4192);
+      std::snprintf(e->comment, sizeof e->comment, "%s", comment);
+      ASSERT_TRUE(CreateSpectrumListFile(path, msp, e));
+      FreeSpectrumList(e);
+      CAccessMSPFile list(0);
+      ASSERT_TRUE(list.Open(path));
+      STRUCT_LIST_SPT* a = list.ReadSpectrum(0);
+      ASSERT_NE(a, nullptr);
+      EXPECT_STREQ(a->comment, comment);
+      EXPECT_EQ(+a->molecularWeight, 0);
+      EXPECT_EQ(+a->casNumber, 0u);
+      EXPECT_NEAR(a->details.retentionTime, 7.4192, 5e-4);
+      FreeSpectrumList(a);
+    }
+
+  WriteHost("C:\\Lists\\old.msp",
+            "Name: old one\r\nComment: \"a=b\" \"c=d\"\r\nData File: C:\\Runs\\M\xC3\xA9thode.kms\r\n"
+            "Num Peaks: 1\r\n57 100;\r\n\r\n"
+            "Name: old two\r\nComment: spiked; mw: 300\r\nNum Peaks: 1\r\n57 100;\r\n\r\n");
+  CAccessMSPFile old(0);
+  ASSERT_TRUE(old.Open("C:\\Lists\\old.msp"));
+  STRUCT_LIST_SPT* one = old.ReadSpectrum(0);
+  ASSERT_NE(one, nullptr);
+  EXPECT_STREQ(one->comment, "\"a=b\" \"c=d\"");
+  EXPECT_STREQ(one->details.dataFile, "C:\\Runs\\M\xE9thode.kms");
+  FreeSpectrumList(one);
+  STRUCT_LIST_SPT* two = old.ReadSpectrum(1);
+  ASSERT_NE(two, nullptr);
+  EXPECT_STREQ(two->comment, "spiked");
+  EXPECT_EQ(+two->molecularWeight, 300);
+  FreeSpectrumList(two);
+}
+
 }  // namespace
