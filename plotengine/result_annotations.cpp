@@ -179,9 +179,10 @@ constexpr int kKindStatus[6] = {0, 2, 1, 3, 4, 5};
 constexpr size_t kCountOffset[6] = {2251, 2253, 2255, 2257, 2261, 2259};
 
 // A number piece of an annotation: left out when the value is not usable.
+// Pieces are joined by blanks, so a grouping mark would not help them.
 std::string NumberPiece(const char* before, const char* format, double v, const char* after = "") {
   if (!win::numbers::Usable(v)) return {};
-  return before + kelt::numbers::FormatNumber(format, v) + after;
+  return before + kelt::numbers::FormatUngroupedNumber(format, v) + after;
 }
 
 // A result piece of a stored number: left out for 0, as for a value that

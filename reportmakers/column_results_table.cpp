@@ -396,7 +396,7 @@ Cell CellOf(uint16_t id, int width, const Context& c, const RowRecords& row, STR
       return {KELT_FormatMatchValue(s, text, 0)};
     case 41: {
       const double sn = r::FieldAt<float>(s, r::step::kSignalToNoise);
-      return {sn == 0 ? "N/A" : Num("%4.0f", sn)};
+      return {sn == 0 ? "N/A" : kelt::numbers::FormatUngroupedNumber("%4.0f", sn)};
     }
     case 42:
       if (!c.targets || !comp) return {""};
@@ -662,7 +662,7 @@ struct Table {
     if (c.targets && layout.snLine) {
       const double sn = r::FieldAt<float>(s, r::step::kSignalToNoise);
       if (pages) Put(out, sub, "S/N");
-      Put(out, left + 29, KELT_IsNearlyEqual(sn, 0.0) ? "---" : Num("%.0f", sn), Kind::Number);
+      Put(out, left + 29, KELT_IsNearlyEqual(sn, 0.0) ? "---" : kelt::numbers::FormatUngroupedNumber("%.0f", sn), Kind::Number);
       if (snCheck) {
         const int16_t minimum = row.haveCompound
                                     ? r::CompoundOf(row.compound.data()).signalToNoiseThreshold

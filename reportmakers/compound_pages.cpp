@@ -265,7 +265,7 @@ Row IdentityRow(const DetailArgs& a, uint16_t id, std::string* label, std::strin
     case 41: {
       const double sn = r::FieldAt<float>(step, r::step::kSignalToNoise);
       *label = "S/N Ratio";
-      *value = KELT_IsNearlyEqual(sn, 0.0) ? "---" : Num("%.0f", sn);
+      *value = KELT_IsNearlyEqual(sn, 0.0) ? "---" : kelt::numbers::FormatUngroupedNumber("%.0f", sn);
       return Row::kLabelled;
     }
     case 45:

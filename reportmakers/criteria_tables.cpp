@@ -335,7 +335,7 @@ void RPTS_RowQualIonRatios(CReportOutput* out, const STRUCT_WORK_FILE* workFile,
     const double lower = r::FieldAt<int32_t>(compound, entry + r::compound::kQualifierLower) / 10.0;
     const double upper = r::FieldAt<int32_t>(compound, entry + r::compound::kQualifierUpper) / 10.0;
     const double expected = r::FieldAt<int32_t>(compound, entry + r::compound::kQualifierRatio) / 10.0;
-    const std::string massText = Number(FormatString("%%.%df", decimals).c_str(), mass);
+    const std::string massText = kelt::numbers::FormatUngroupedNumber(FormatString("%%.%df", decimals).c_str(), mass);
     At(out, column, 23, "m/z " + massText + ":" + Number("%.1f%%", expected));
     // The lower limit ends before the dash at c+44: a text of five
     // characters or more starts left of c+40 rather than run under it.
@@ -490,7 +490,7 @@ void RPTS_RowSNReject(CReportOutput* out, const void* step, const void* compound
     required = FormatString("%d", threshold);
     status = PassFail(sn, threshold, kOpen);
   }
-  Row(out, column, "S/N Reject", required, KELT_IsNearlyEqual(sn, 0.0) ? "---" : Number("%.0f", sn),
+  Row(out, column, "S/N Reject", required, KELT_IsNearlyEqual(sn, 0.0) ? "---" : kelt::numbers::FormatUngroupedNumber("%.0f", sn),
       status);
 }
 

@@ -62,7 +62,7 @@ std::string ShortName(const char* path, int max) {
 std::string MassText(const STRUCT_SPT_PLUS* spt) {
   char format[8];
   KELT_GetMassDecimalsAndFormat(spt, format);
-  return kelt::numbers::FormatNumber(format, spt->basePeakMass, 12);
+  return kelt::numbers::FormatUngroupedNumber(format, spt->basePeakMass, 12);
 }
 
 std::string Scans(int16_t averaged, uint32_t first, uint32_t last, uint32_t scan) {
@@ -167,7 +167,7 @@ std::string ItemText(const STRUCT_SPT_PLUS* spt, int code, int next, int after, 
     case SPT_TITLE_ION: {
       if (!tol && !ref && !rex) return "";
       const double ion = tol ? tol->header.ionMass : ref ? double(ref->ionMass) : rex->header.ionMass;
-      return ion != 0 && win::numbers::Usable(ion) ? "Ion: " + kelt::numbers::FormatNumber("%.0f", ion) + " " + gIonUnit
+      return ion != 0 && win::numbers::Usable(ion) ? "Ion: " + kelt::numbers::FormatUngroupedNumber("%.0f", ion) + " " + gIonUnit
                                                    : "Ion: NA";
     }
     case SPT_TITLE_RIC:
