@@ -18,6 +18,7 @@
 #include "plotengine/result_annotations.h"
 #include "quorna/quorna.h"
 #include "win/win_script.h"
+#include "testing/not_a_number_text.h"
 
 using kelt::annotations::JoinPieces;
 using kelt::annotations::Piece;
@@ -162,8 +163,7 @@ TEST_F(ResultAnnotationsTest, PiecesThatAreNotNumbersAreLeftOut) {
   ASSERT_EQ(a->count, all - 1);  // step 1 has no place
   for (int i = 0; i < a->count; ++i) {
     const std::string text = AnnotationText(a, i);
-    EXPECT_EQ(text.find("nan"), std::string::npos) << text;
-    EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+    EXPECT_FALSE(testing_support::HoldsNotANumberWord(text)) << text;
     EXPECT_EQ(text.find("N/A"), std::string::npos) << text;
     EXPECT_TRUE(std::isfinite(a->times[i])) << i;
   }

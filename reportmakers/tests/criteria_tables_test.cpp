@@ -8,6 +8,7 @@
 #include "reportmakers/criteria_tables.h"
 #include "reportmakers/tests/report_text.h"
 #include "testing/workstation_root.h"
+#include "testing/not_a_number_text.h"
 
 namespace {
 
@@ -227,8 +228,7 @@ TEST_F(CriteriaTables, ValuesThatAreNotNumbersPrintNAAndFail) {
     EXPECT_EQ(rt.actual, "N/A min.");
     EXPECT_EQ(rt.status, "Fail");
     for (const std::string& l : lines) {
-      EXPECT_EQ(l.find("nan"), std::string::npos) << l;
-      EXPECT_EQ(l.find("inf"), std::string::npos) << l;
+      EXPECT_FALSE(testing_support::HoldsNotANumberWord(l)) << l;
     }
   }
   Bytes s = Step(0);

@@ -42,6 +42,7 @@
 #include "win/win_kernel.h"
 #include "win/win_paths.h"
 #include "win/win_profile.h"
+#include "testing/not_a_number_text.h"
 
 namespace {
 
@@ -453,8 +454,7 @@ TEST_F(InfoGrid, FactorsThatAreNotNumbersPrintNA) {
   EXPECT_TRUE(HasText(pages[0], "IS Factor:"));
   int na = 0;
   for (const Text& t : pages[0].texts) {
-    EXPECT_EQ(t.text.find("nan"), std::string::npos) << t.text;
-    EXPECT_EQ(t.text.find("inf"), std::string::npos) << t.text;
+    EXPECT_FALSE(testing_support::HoldsNotANumberWord(t.text)) << t.text;
     EXPECT_LT(t.text.size(), 30u) << t.text;
     na += t.text == "N/A";
   }

@@ -39,6 +39,7 @@
 #include "win/win_gdi.h"
 #include "win/win_kernel.h"
 #include "win/win_paths.h"
+#include "testing/not_a_number_text.h"
 
 namespace {
 
@@ -588,8 +589,7 @@ TEST_F(Charts, NonFiniteValuesStayOutOfTheLimitsAndStatistics) {
   EXPECT_NE(std::find(texts.begin(), texts.end(), average), texts.end());
   EXPECT_EQ(std::count(texts.begin(), texts.end(), "N/A"), 2);
   for (const std::string& t : texts) {
-    EXPECT_EQ(t.find("nan"), std::string::npos) << t;
-    EXPECT_EQ(t.find("inf"), std::string::npos) << t;
+    EXPECT_FALSE(testing_support::HoldsNotANumberWord(t)) << t;
   }
 
   // The summary's statistics of the group leave them out too.
@@ -601,9 +601,8 @@ TEST_F(Charts, NonFiniteValuesStayOutOfTheLimitsAndStatistics) {
   int averages = 0, notNumbers = 0;
   for (const std::string& line : Lines(ReadText(stats))) {
     const auto f = Fields(line);
-    EXPECT_EQ(line.find("nan"), std::string::npos) << line;
-    EXPECT_EQ(line.find("inf"), std::string::npos) << line;
-    if (f.size() >= 13 && f[8] == "N/A") ++notNumbers;  // a row's time
+    EXPECT_FALSE(testing_support::HoldsNotANumberWord(line)) << line;
+    if (f.size() >= 13 && f[8].find("N/A") != std::string::npos) ++notNumbers;  // a row's time
     if (f.size() < 13 || f[8] != "Average:" || averages++) continue;
     EXPECT_NEAR(Number(f[9]), s.mean, 0.0006);
     EXPECT_TRUE(std::isfinite(Number(f[10]))) << f[10];
@@ -619,8 +618,7 @@ TEST_F(Charts, NonFiniteValuesStayOutOfTheLimitsAndStatistics) {
   int na = 0;
   for (int16_t page = 0; page < file.GetCountOfPages(); ++page)
     for (const Text& t : PlayStored(file, page).texts) {
-      EXPECT_EQ(t.text.find("nan"), std::string::npos) << t.text;
-      EXPECT_EQ(t.text.find("inf"), std::string::npos) << t.text;
+      EXPECT_FALSE(testing_support::HoldsNotANumberWord(t.text)) << t.text;
       if (t.text.find("N/A") != std::string::npos) ++na;
     }
   EXPECT_GE(na, 2);

@@ -22,6 +22,7 @@
 #include "win/win_commdlg.h"
 #include "win/win_kernel.h"
 #include "win/win_script.h"
+#include "testing/not_a_number_text.h"
 
 using namespace spttest;
 
@@ -157,8 +158,7 @@ TEST_F(SpectrumTitles, ValuesThatAreNotNumbersReadNA) {
   EXPECT_NE(info.find("Ion: NA"), std::string::npos) << info;
   EXPECT_EQ(file.substr(0, 18), "BP N/A (N/A=100%) ") << file;
   for (const std::string& t : {info, file}) {
-    EXPECT_EQ(t.find("nan"), std::string::npos) << t;
-    EXPECT_EQ(t.find("inf"), std::string::npos) << t;
+    EXPECT_FALSE(testing_support::HoldsNotANumberWord(t)) << t;
   }
   PlusSpt_Free(spt);
 }
