@@ -120,7 +120,7 @@ TEST_P(NumberFormatTest, OneFormatterForEveryStoredNumber) {
     std::string expected;
   };
   const Case cases[] = {
-      {"%7.3f", 6.02, 9, "N/A", "  6.020"},
+      {"%7.3f", 6.02, 9, "N/A", L("  6.020")},
       {"%7.3f", nan, 9, "N/A", "    N/A"},
       {"%7.3f", HUGE_VAL, 9, "N/A", "    N/A"},
       {"%7.3f", -HUGE_VAL, 9, "N/A", "    N/A"},

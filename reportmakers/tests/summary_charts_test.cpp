@@ -602,13 +602,16 @@ TEST_F(Charts, NonFiniteValuesStayOutOfTheLimitsAndStatistics) {
   for (const std::string& line : Lines(ReadText(stats))) {
     const auto f = Fields(line);
     EXPECT_FALSE(testing_support::HoldsNotANumberWord(line)) << line;
-    if (f.size() >= 13 && f[8].find("N/A") != std::string::npos) ++notNumbers;  // a row's time
+    // The rows of the two times and of the area that are no numbers.
+    notNumbers += std::any_of(f.begin(), f.end(), [](const std::string& c) {
+      return c.find_first_not_of(' ') != std::string::npos && c.substr(c.find_first_not_of(' ')) == "N/A";
+    });
     if (f.size() < 13 || f[8] != "Average:" || averages++) continue;
     EXPECT_NEAR(Number(f[9]), s.mean, 0.0006);
     EXPECT_TRUE(std::isfinite(Number(f[10]))) << f[10];
   }
   EXPECT_GE(averages, 1);
-  EXPECT_EQ(notNumbers, 2);
+  EXPECT_EQ(notNumbers, 3);
   // The summary's page: N/A in the time column, nothing else.
   char summaryPages[MAX_PATH] = "C:\\Data\\nonfinite-summary.msr";
   ASSERT_EQ(RPTS_MakeSummaryReport(SUMMARY_REPORT_PAGES, summaryPages, nullptr, "C:\\Data\\BATCH.SEQ", &list,
