@@ -158,11 +158,12 @@ std::string Formatted(const char* format, double value, int room, const char* mi
     text = PadLeft(win::crt::FormatString(AsksForSign(format) ? "%+.3e" : "%.3e", value), width);
   std::string local = LocalText(text, grouped);
   if (width <= 0) return local;
-  // Separators the locale adds take the place of padding blanks.
+  // Separators the locale adds take the place of padding blanks, so that
+  // the text (and what follows the number in it) keeps its length.
   size_t blanks = 0;
   while (blanks < local.size() && local[blanks] == ' ') ++blanks;
-  const size_t over = local.size() > static_cast<size_t>(width) ? local.size() - static_cast<size_t>(width) : 0;
-  local.erase(0, std::min(blanks, over));
+  const size_t grown = local.size() > text.size() ? local.size() - text.size() : 0;
+  local.erase(0, std::min(blanks, grown));
   return local;
 }
 

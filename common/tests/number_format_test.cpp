@@ -132,6 +132,8 @@ TEST_P(NumberFormatTest, OneFormatterForEveryStoredNumber) {
       {"%+.4f", 1e30, 12, "N/A", L("+1.000e+30")},
       {"%.1f%%", nan, 0, "N/A", "N/A"},
       {"%.1f%%", 73.5, 0, "N/A", L("73.5%")},
+      {"%5.1f%%", 86.8, 0, "N/A", L(" 86.8%")},  // the suffix leaves the padding alone
+      {"%8.1f", 12345.5, 0, "N/A", L("12,345.5")},  // the grouping mark takes a blank
       {"%.3f", nan, 0, "", ""},
   };
   for (const Case& c : cases) {
