@@ -1,5 +1,6 @@
 // Number and date formatting with the user's locale.
 #include "common/number_format.h"
+#include "common/usable_numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -120,7 +121,65 @@ std::string LocalText(const std::string& text, bool grouped) {
   return result + text.substr(end + 5);
 }
 
+// The field width a number format asks for ("%7.3f" 7, "%-8.2f" 8).
+int FormatWidth(const char* format) {
+  const char* p = std::strchr(format, '%');
+  while (p && p[1] == '%') p = std::strchr(p + 2, '%');
+  if (!p) return 0;
+  ++p;
+  while (*p && std::strchr("-+ #0", *p)) ++p;
+  int width = 0;
+  while (IsDigit(*p) && width < kMaxFieldWidth) width = width * 10 + (*p++ - '0');
+  return std::min(width, kMaxFieldWidth);
+}
+
+bool AsksForSign(const char* format) {
+  const char* p = std::strchr(format, '%');
+  while (p && p[1] == '%') p = std::strchr(p + 2, '%');
+  if (!p) return false;
+  for (++p; *p && std::strchr("-+ #0", *p); ++p)
+    if (*p == '+') return true;
+  return false;
+}
+
+size_t LengthWithoutPadding(const std::string& text) {
+  size_t start = 0, end = text.size();
+  while (start < end && text[start] == ' ') ++start;
+  while (end > start && text[end - 1] == ' ') --end;
+  return end - start;
+}
+
+std::string Formatted(const char* format, double value, int room, const char* missing, bool grouped) {
+  if (!IsNumberFormat(format)) format = "%g";
+  const int width = FormatWidth(format);
+  if (!win::numbers::Usable(value)) return PadLeft(missing ? missing : "", width);
+  std::string text = win::crt::FormatString(format, value);
+  if (room > 0 && LengthWithoutPadding(text) > static_cast<size_t>(room))
+    text = PadLeft(win::crt::FormatString(AsksForSign(format) ? "%+.3e" : "%.3e", value), width);
+  std::string local = LocalText(text, grouped);
+  if (width <= 0) return local;
+  // Separators the locale adds take the place of padding blanks, so that
+  // the text (and what follows the number in it) keeps its length.
+  size_t blanks = 0;
+  while (blanks < local.size() && local[blanks] == ' ') ++blanks;
+  const size_t grown = local.size() > text.size() ? local.size() - text.size() : 0;
+  local.erase(0, std::min(blanks, grown));
+  return local;
+}
+
 }  // namespace
+
+std::string FormatNumber(const char* format, double value, int room, const char* missing) {
+  return Formatted(format, value, room, missing, true);
+}
+
+std::string FormatUngroupedNumber(const char* format, double value, int room, const char* missing) {
+  return Formatted(format, value, room, missing, false);
+}
+
+bool WithinLimits(double value, double low, double high) {
+  return win::numbers::Usable(value) && low <= value && value <= high;
+}
 
 std::string LocalNumberText(const std::string& text) { return LocalText(text, true); }
 
@@ -163,6 +222,7 @@ char* KELT_FormatIntensity(uint32_t value, char* buffer) {
 
 char* KELT_FormatIntensityD(double value, char* buffer) {
   if (!buffer) return buffer;
+  if (!win::numbers::Usable(value)) return kelt::numbers::Put(buffer, "N/A");
   const std::string text = value > -1e6 && value < 1e6
                                ? win::crt::FormatString("%ld", static_cast<int32_t>(value))
                                : win::crt::FormatString("%.3e", value);
@@ -227,6 +287,10 @@ char* KELT_FormatAreaOrHeight(int16_t width, double value, char* buffer) {
 void KELT_FormatNumberForTitle(char* buffer, const char* format, double value, int16_t maxWidth) {
   if (!buffer) return;
   try {
+    if (!win::numbers::Usable(value)) {
+      kelt::numbers::Put(buffer, "N/A");
+      return;
+    }
     std::string text = win::crt::FormatString(kelt::numbers::IsNumberFormat(format) ? format : "%g", value);
     if (static_cast<int>(text.size()) > maxWidth) text = win::crt::FormatString("%.3e", value);
     kelt::numbers::Put(buffer, LocalNumberText(text));

@@ -8,6 +8,7 @@
 
 #include "common/data_file_utils.h"
 #include "common/number_format.h"
+#include "common/usable_numbers.h"
 #include "common/report_records.h"
 #include "common/result_codes.h"
 #include "fandor/fandor.h"
@@ -15,6 +16,7 @@
 #include "orvik32/orvik32.h"
 #include "win/win_crt.h"
 #include "win/win_kernel.h"
+#include "win/win_numbers.h"
 #include "win/win_stdio.h"
 #include "common/mass_lists.h"
 
@@ -115,7 +117,7 @@ std::string RfUsed(const void* table, const void* step, bool shortText) {
     return "None";
   switch (g.unknownQuantKind) {
     case DH_UNKNOWN_FIXED_FACTOR:
-      return kelt::numbers::LocalNumberText(win::crt::FormatString("%.3f", g.unknownResponseFactor));
+      return kelt::numbers::FormatNumber("%.3f", g.unknownResponseFactor);
     case DH_UNKNOWN_NEAREST_STANDARD:
       return shortText ? "Nearest IS" : "Nearest Internal Standard";
     case DH_UNKNOWN_NEAREST_PURE_STANDARD:
@@ -220,16 +222,12 @@ std::string CalibFitType(const void* compound) {
 }
 
 std::string Coefficient(double value, bool compact) {
-  std::string text;
-  if (value == 0.0)
-    text = win::crt::FormatString(compact ? " %s" : "   %s", "+0.0");
-  else if (value >= -0.001 && value <= 0.001)
-    text = win::crt::FormatString(compact ? " %+.4e" : "   %+e", value);
-  else if (value > -10000.0 && value < 10000.0)
-    text = win::crt::FormatString(compact ? " %+.4f" : "   %+f", value);
-  else
-    text = win::crt::FormatString(compact ? " %+.4e" : "   %+e", value);
-  return kelt::numbers::LocalNumberText(text);
+  const char* lead = compact ? " " : "   ";
+  if (!win::numbers::Usable(value)) return lead + std::string("N/A");
+  if (value == 0.0) return lead + std::string("+0.0");
+  const bool fixed = value > -10000.0 && value < 10000.0 && !(value >= -0.001 && value <= 0.001);
+  const char* format = fixed ? (compact ? "%+.4f" : "%+f") : (compact ? "%+.4e" : "%+e");
+  return lead + kelt::numbers::FormatNumber(format, value, 0);
 }
 
 bool CalibEquation(const void* compound, std::string& constant, std::string& x, std::string& x2, std::string& x3) {
@@ -243,12 +241,22 @@ bool CalibEquation(const void* compound, std::string& constant, std::string& x, 
   x3.clear();
   const DHFitSettings fitted = DHFittedCurveOf(record);
   const bool edited = (record.flags & DH_COMPOUND_EDITED_COEFFICIENTS) != 0;
-  if (fitted.curve == DH_CURVE_CUBIC || c[3] != 0.0f) x3 = Coefficient(c[3], true) + "x3";
-  if (fitted.curve == DH_CURVE_QUADRATIC || fitted.curve == DH_CURVE_CUBIC || c[2] != 0.0f)
-    x2 = Coefficient(c[2], true) + "x2";
-  x = Coefficient(c[1], true) + "x";
+  const bool cubic = fitted.curve == DH_CURVE_CUBIC || c[3] != 0.0f;
+  const bool quadratic = fitted.curve == DH_CURVE_QUADRATIC || fitted.curve == DH_CURVE_CUBIC || c[2] != 0.0f;
   // A curve through the origin has no constant to print, unless one was typed in.
-  if (fitted.origin != DH_ORIGIN_FORCE || edited) constant = Coefficient(c[0], true);
+  const bool hasConstant = fitted.origin != DH_ORIGIN_FORCE || edited;
+  // An equation with a coefficient that is not a number is no equation:
+  // it reads N/A as a whole.
+  if (!win::numbers::Usable(c[1]) || (cubic && !win::numbers::Usable(c[3])) ||
+      (quadratic && !win::numbers::Usable(c[2])) || (hasConstant && !win::numbers::Usable(c[0]))) {
+    constant = " N/A";
+    if (edited) constant += " (E)";
+    return true;
+  }
+  if (cubic) x3 = Coefficient(c[3], true) + "x3";
+  if (quadratic) x2 = Coefficient(c[2], true) + "x2";
+  x = Coefficient(c[1], true) + "x";
+  if (hasConstant) constant = Coefficient(c[0], true);
   if (edited) constant += " (E)";
   return true;
 }
@@ -283,7 +291,7 @@ char* FloatCell(const void* step, uint32_t offset, char* output, int16_t compact
   if (NoSpectrumMatch(step)) return Cell(output, "N/A");
   const float v = r::FieldAt<float>(step, offset);
   if (v == -1.0f) return Cell(output, "----");
-  return Cell(output, win::crt::FormatString(compact ? "%.0f" : "%4.0f", double(v)));
+  return Cell(output, kelt::numbers::FormatNumber(compact ? "%.0f" : "%4.0f", v));
 }
 
 char* IntCell(const void* step, uint32_t offset, char* output, int16_t compact) {
@@ -295,7 +303,7 @@ char* IntCell(const void* step, uint32_t offset, char* output, int16_t compact) 
 }
 
 std::string Probability(int32_t v, int16_t compact) {
-  return win::crt::FormatString(compact ? "%.2f" : "%5.2f", double(v) / 100.0);
+  return kelt::numbers::FormatNumber(compact ? "%.2f" : "%5.2f", double(v) / 100.0);
 }
 
 }  // namespace

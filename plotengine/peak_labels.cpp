@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/usable_numbers.h"
 #include "common/number_format.h"
 #include "orvik32/orvik32.h"
 #include "plotengine/spectrum_stack.h"
@@ -17,11 +18,7 @@ using namespace kelt::sptdraw;
 
 namespace {
 
-std::string MassText(const char* format, double mass) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, format, mass);
-  return buf;
-}
+std::string MassText(const char* format, double mass) { return kelt::numbers::FormatUngroupedNumber(format, mass); }
 
 std::string IntensityText(double v) {
   char buf[64] = {};
@@ -29,11 +26,7 @@ std::string IntensityText(double v) {
   return buf;
 }
 
-std::string WidthText(double w) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.4f", w);
-  return buf;
-}
+std::string WidthText(double w) { return kelt::numbers::FormatUngroupedNumber("%.4f", w); }
 
 bool Meet(int32_t a0, int32_t a1, int32_t b0, int32_t b1) { return a0 <= b1 && b0 <= a1; }
 
@@ -50,7 +43,7 @@ void CDrawStackedSpectra::DrawLabels(STRUCT_DSS_LAB* labels, long count, STRUCT_
     for (long j = i + 1; j < count; ++j)
       if (labels[order[i]].intensity < labels[order[j]].intensity) std::swap(order[i], order[j]);
 
-  char format[32] = "%.0f";
+  char format[32] = {};
   KELT_GetMassDecimalsAndFormat(spectrum, format);
   int32_t halfW = 0, lineH = 0, lines = 0;
   auto measure = [&](const std::string& s) {

@@ -9,12 +9,14 @@
 #include "common/engine_entries.h"
 #include "common/mass_lists.h"
 #include "common/number_format.h"
+#include "common/usable_numbers.h"
 #include "common/segment_plots.h"
 #include "fandor/component_files.h"
 #include "fandor/identification_files.h"
 #include "fandor/msp_library_files.h"
 #include "orvik32/orvik32.h"
 #include "win/win_kernel.h"
+#include "win/win_numbers.h"
 #include "spectra/library_entry_texts.h"
 
 namespace kelt::annotations {
@@ -176,6 +178,19 @@ constexpr int kKindStatus[6] = {0, 2, 1, 3, 4, 5};
 // Offsets of the header's counts by status 0..5.
 constexpr size_t kCountOffset[6] = {2251, 2253, 2255, 2257, 2261, 2259};
 
+// A number piece of an annotation: left out when the value is not usable.
+// Pieces are joined by blanks, so a grouping mark would not help them.
+std::string NumberPiece(const char* before, const char* format, double v, const char* after = "") {
+  if (!win::numbers::Usable(v)) return {};
+  return before + kelt::numbers::FormatUngroupedNumber(format, v) + after;
+}
+
+// A result piece of a stored number: left out for 0, as for a value that
+// is not usable.
+std::string ResultNumberPiece(const char* before, const char* format, float v, const char* after = "") {
+  return v == 0.0f ? std::string() : NumberPiece(before, format, v, after);
+}
+
 std::string ResultPiece(int code, const uint8_t* step) {
   char buf[160] = {};
   const uint32_t status = At<uint32_t>(step, 0);
@@ -185,12 +200,8 @@ std::string ResultPiece(int code, const uint8_t* step) {
       std::memcpy(name, step + 6, 41);
       return name;
     }
-    case 1: {
-      const float rt = At<float>(step, 130);
-      if (rt == 0.0f) return {};
-      std::snprintf(buf, sizeof buf, "%.3f min", rt);
-      return buf;
-    }
+    case 1:
+      return ResultNumberPiece("", "%.3f", At<float>(step, 130), " min");
     case 2: {
       const int32_t cas = At<int32_t>(step, 47);
       if (cas <= 0) return {};
@@ -201,16 +212,12 @@ std::string ResultPiece(int code, const uint8_t* step) {
       if (status > 2) return {};
       std::snprintf(buf, sizeof buf, "ID: %d", At<int16_t>(step, 114) + 1);
       return buf;
-    case 4: {
-      const float sn = At<float>(step, 150);
-      if (sn == 0.0f) return {};
-      std::snprintf(buf, sizeof buf, "S/N: %.0f", sn);
-      return buf;
-    }
+    case 4:
+      return ResultNumberPiece("S/N: ", "%.0f", At<float>(step, 150));
     case 5:
     case 6: {
       const float v = At<float>(step, code == 5 ? 158 : 162);
-      if (v == 0.0f) return {};
+      if (v == 0.0f || !win::numbers::Usable(v)) return {};
       KELT_FormatAreaOrHeight(0, v, buf);
       return std::string(code == 5 ? "Area: " : "Height: ") + buf;
     }
@@ -220,7 +227,7 @@ std::string ResultPiece(int code, const uint8_t* step) {
     }
     case 8: {
       const float amount = At<float>(step, 166);
-      if (amount < 0.0f) return {};
+      if (amount < 0.0f || !win::numbers::Usable(amount)) return {};
       char units[11] = {};
       std::memcpy(units, step + 92, 10);
       const int16_t decimals = amount == 0.0f ? 0 : amount < 10 ? 3 : amount < 100 ? 2 : amount < 1000 ? 1 : 0;
@@ -235,6 +242,21 @@ std::string ResultPiece(int code, const uint8_t* step) {
     default:
       return {};
   }
+}
+
+// Where a result's annotation stands: its retention time, else the step's
+// second and third times (the first of them not 0); false when none of them
+// is usable.
+bool PlaceOf(const uint8_t* step, double* time) {
+  bool any = false;
+  for (size_t offset : {130u, 142u, 138u}) {
+    const double t = At<float>(step, offset);
+    if (!win::numbers::Usable(t)) continue;
+    *time = t;
+    any = true;
+    if (t != 0.0) return true;
+  }
+  return any;
 }
 
 }  // namespace
@@ -296,11 +318,10 @@ STRUCT_ANNOTATIONS* OPLOT_CreateDHAnnotationStrings(SVW_OVERLAY* overlay, int16_
       for (int k = 0; k < items; ++k) pieces.push_back({prefs->items[k], ResultPiece(prefs->items[k], step)});
       const std::string text = kelt::annotations::JoinPieces(pieces, prefs->marker.angle, lineWidth, breakAtName, 0);
       if (text.empty()) continue;
-      double time = At<float>(step, 130);
-      if (time == 0.0) {
-        const double second = At<float>(step, 142);
-        time = second != 0.0 ? second : At<float>(step, 138);
-      }
+      // Placed at its retention time, else at the step's other times; a
+      // step with no usable time has no place on the trace.
+      double time = 0;
+      if (!PlaceOf(step, &time)) continue;
       StoreText(record, time, At<float>(step, 166), text);
     }
     CloseSection(results);
@@ -324,8 +345,7 @@ std::string IdentificationPiece(int code, const FIN_IDENTIFIED& e, const STRUCT_
       std::snprintf(buf, sizeof buf, "Scan:%ld", static_cast<long>(e.scan + static_cast<int64_t>(wf->msInfo.firstScan) - 1));
       return buf;
     case 1:
-      std::snprintf(buf, sizeof buf, "%.3f min.", e.time);
-      return buf;
+      return NumberPiece("", "%.3f", e.time, " min.");
     case 2:
       return e.name;
     default: {
@@ -392,8 +412,7 @@ std::string TargetPiece(int code, const STRUCT_TARGET_MATCH& e, const MSP_SPECTR
       std::snprintf(buf, sizeof buf, "Scan=%ld", static_cast<long>(e.scan));
       return buf;
     case 1:
-      std::snprintf(buf, sizeof buf, "%.3f min.", +e.time);
-      return buf;
+      return NumberPiece("", "%.3f", e.time, " min.");
     case 2:
       std::snprintf(buf, sizeof buf, "R.Match=%d", +e.reverseMatch);
       return buf;
@@ -484,14 +503,14 @@ std::string ComponentPiece(int code, const ELU_COMPONENT& c) {
   char buf[160] = {};
   switch (code) {
     case 0: std::snprintf(buf, sizeof buf, "Scan=%ld", static_cast<long>(c.scan)); break;
-    case 1: std::snprintf(buf, sizeof buf, "%.3f min.", +c.time); break;
+    case 1: return NumberPiece("", "%.3f", c.time, " min.");
     case 2: std::snprintf(buf, sizeof buf, "Model=%s", c.model); break;
     case 3: std::snprintf(buf, sizeof buf, "Purity=%d", +c.purity); break;
-    case 4: std::snprintf(buf, sizeof buf, "Limit=%.2f", +c.limit); break;
-    case 5: std::snprintf(buf, sizeof buf, "S/N=%.0f", +c.signalToNoise); break;
-    case 6: std::snprintf(buf, sizeof buf, "Width=%.2f", +c.width); break;
-    case 7: std::snprintf(buf, sizeof buf, "Amount=%.1f", +c.amount); break;
-    case 8: std::snprintf(buf, sizeof buf, "Tailing=%.1f", +c.tailing); break;
+    case 4: return NumberPiece("Limit=", "%.2f", c.limit);
+    case 5: return NumberPiece("S/N=", "%.0f", c.signalToNoise);
+    case 6: return NumberPiece("Width=", "%.2f", c.width);
+    case 7: return NumberPiece("Amount=", "%.1f", c.amount);
+    case 8: return NumberPiece("Tailing=", "%.1f", c.tailing);
     case 9: std::snprintf(buf, sizeof buf, "Index=%ld", static_cast<long>(c.index)); break;
     case 10: std::snprintf(buf, sizeof buf, "Models=%s", c.models); break;
     default: break;

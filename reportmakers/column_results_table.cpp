@@ -264,7 +264,7 @@ Cell Quoted(std::string text) { return Cell{std::move(text), Kind::Quoted}; }
 
 std::string Trace(const Context& c, const void* step, int index) {
   if (index >= c.traceCount || index >= 20) return "N/A";
-  return Local(Fmt("%8.4f", r::FieldAt<double>(step, kStepUserTraces + 8 * uint32_t(index))));
+  return Num("%8.4f", r::FieldAt<double>(step, kStepUserTraces + 8 * uint32_t(index)));
 }
 
 // The cell of identifier id for one row; width is the column's width.
@@ -278,7 +278,7 @@ Cell CellOf(uint16_t id, int width, const Context& c, const RowRecords& row, STR
     case 1:
       return {Fmt("%4d", r::FieldAt<int16_t>(s, r::step::kCompoundIndex) + 1)};
     case 2:
-      return {Local(Fmt("%7.3f", double(r::FieldAt<float>(s, r::step::kRetentionTime))))};
+      return {Num("%7.3f", double(r::FieldAt<float>(s, r::step::kRetentionTime)))};
     case 3:
       return Quoted(Text(s, r::step::kName, r::step::kNameSize));
     case 4: {
@@ -310,8 +310,8 @@ Cell CellOf(uint16_t id, int width, const Context& c, const RowRecords& row, STR
     case 61:
       return {KELT_FormatInLibraryProbability(s, text, 0)};
     case 12:
-      return {Local(Fmt("%.3f", std::fabs(double(r::FieldAt<float>(s, r::step::kRetentionTime)) -
-                                          r::FieldAt<float>(s, r::step::kExpectedRT))))};
+      return {Num("%.3f", std::fabs(double(r::FieldAt<float>(s, r::step::kRetentionTime)) -
+                                          r::FieldAt<float>(s, r::step::kExpectedRT)))};
     case 13:
       FormatCASNumber(r::FieldAt<uint32_t>(s, r::step::kCasNumber), text);
       return Quoted(text);
@@ -361,12 +361,12 @@ Cell CellOf(uint16_t id, int width, const Context& c, const RowRecords& row, STR
     }
     case 27: {
       const double rrt = r::FieldAt<float>(s, r::step::kRelativeRT);
-      return {rrt > 0 ? Local(Fmt("%8.3f", rrt)) : "None"};
+      return {rrt > 0 ? Num("%8.3f", rrt) : "None"};
     }
     case 28:
-      return {standard ? Local(Fmt("%6.3f", double(r::FieldAt<float>(s, kStepStandardTime)))) : "None"};
+      return {standard ? Num("%6.3f", double(r::FieldAt<float>(s, kStepStandardTime))) : "None"};
     case 29:
-      return {Local(Fmt("%6.3f", double(r::FieldAt<float>(s, r::step::kExpectedRT))))};
+      return {Num("%6.3f", double(r::FieldAt<float>(s, r::step::kExpectedRT)))};
     case 30:
       return {standard ? AreaOrHeight(width - 2, r::FieldAt<float>(s, kStepStandardArea)) : "None"};
     case 31:
@@ -375,7 +375,7 @@ Cell CellOf(uint16_t id, int width, const Context& c, const RowRecords& row, STR
       return {standard ? Amount(width - 2, c.amountFormat, r::FieldAt<float>(s, kStepStandardAmount), "") : "None"};
     case 33: {
       const double w = r::FieldAt<float>(s, r::step::kWidth);
-      return {KELT_IsNearlyEqual(w, 0.0) ? "N/A" : Local(Fmt("%5.1f", w)) + " sec"};
+      return {KELT_IsNearlyEqual(w, 0.0) ? "N/A" : Num("%5.1f", w) + " sec"};
     }
     case 34:
       if (c.traceCount <= 0) return {"N/A"};
@@ -396,14 +396,14 @@ Cell CellOf(uint16_t id, int width, const Context& c, const RowRecords& row, STR
       return {KELT_FormatMatchValue(s, text, 0)};
     case 41: {
       const double sn = r::FieldAt<float>(s, r::step::kSignalToNoise);
-      return {sn == 0 ? "N/A" : Fmt("%4.0f", sn)};
+      return {sn == 0 ? "N/A" : kelt::numbers::FormatUngroupedNumber("%4.0f", sn)};
     }
     case 42:
       if (!c.targets || !comp) return {""};
       return {AreaOrHeight(width - 2, double(r::CompoundOf(comp).peakSizeReject))};
     case 44:
       if (!c.targets || !comp) return {""};
-      return {Local(Fmt("%.3f", double(r::CompoundOf(comp).reportThreshold)))};
+      return {Num("%.3f", double(r::CompoundOf(comp).reportThreshold))};
     case 48:
       if (!comp) return {""};
       return {Local(Fmt("%d", int(r::CompoundOf(comp).slopeSensitivity)))};
@@ -419,11 +419,11 @@ Cell CellOf(uint16_t id, int width, const Context& c, const RowRecords& row, STR
       return {Fmt("%4d", row.index + 1 - c.targetSteps)};
     case 58:
       if (!comp) return Quoted("");
-      return Quoted(Local(Fmt("%.3f", double(r::FieldAt<float>(s, r::step::kExpectedRT)))) + " +/- " +
-                    Local(Fmt("%.3f", r::SearchWindowOf(r::CompoundOf(comp)))));
+      return Quoted(Num("%.3f", double(r::FieldAt<float>(s, r::step::kExpectedRT))) + " +/- " +
+                    Num("%.3f", r::SearchWindowOf(r::CompoundOf(comp))));
     case 59:
       if (!comp) return Quoted("");
-      return Quoted(Local(Fmt("%.1f", r::CompoundOf(comp).peakWidth / 10.0)) + " sec");
+      return Quoted(Num("%.1f", r::CompoundOf(comp).peakWidth / 10.0) + " sec");
     case 60:
       if (!comp) return Quoted("");
       return Quoted(r::CalibFitType(comp));
@@ -645,15 +645,15 @@ struct Table {
       const double specified = r::FieldAt<float>(s, r::step::kExpectedRRT);
       const int32_t tolerance = r::GlobalOf(GlobalTable()).rrtTolerance;
       if (pages) Put(out, sub, "RRT");
-      Put(out, left + 29, Local(Fmt("%6.3f", actual)), Kind::Number);
+      Put(out, left + 29, Num("%6.3f", actual), Kind::Number);
       if (rrtCheck && tolerance > 0 && specified > 0) {
         const double low = specified - tolerance / 1000.0, high = specified + tolerance / 1000.0;
-        Put(out, left + 37, Local(Fmt("%7.3f", specified)), Kind::Number);
+        Put(out, left + 37, Num("%7.3f", specified), Kind::Number);
         if (pages)
-          Put(out, left + 47, Fmt("%s - %s", Local(Fmt("%6.3f", low)).c_str(), Local(Fmt("%6.3f", high)).c_str()));
+          Put(out, left + 47, Fmt("%s - %s", Num("%6.3f", low).c_str(), Num("%6.3f", high).c_str()));
         else
-          Put(out, 0, Local(Fmt("%.3f", tolerance / 1000.0)), Kind::Number);
-        Put(out, left + 69, actual < low || actual > high ? "Fail" : "Pass", Kind::Quoted);
+          Put(out, 0, Num("%.3f", tolerance / 1000.0), Kind::Number);
+        Put(out, left + 69, kelt::numbers::WithinLimits(actual, low, high) ? "Pass" : "Fail", Kind::Quoted);
       } else if (!pages && rrtCheck) {
         for (int k = 0; k < 3; ++k) Put(out, 0, "", Kind::Quoted);
       }
@@ -662,13 +662,13 @@ struct Table {
     if (c.targets && layout.snLine) {
       const double sn = r::FieldAt<float>(s, r::step::kSignalToNoise);
       if (pages) Put(out, sub, "S/N");
-      Put(out, left + 29, KELT_IsNearlyEqual(sn, 0.0) ? "---" : Fmt("%.0f", sn), Kind::Number);
+      Put(out, left + 29, KELT_IsNearlyEqual(sn, 0.0) ? "---" : kelt::numbers::FormatUngroupedNumber("%.0f", sn), Kind::Number);
       if (snCheck) {
         const int16_t minimum = row.haveCompound
                                     ? r::CompoundOf(row.compound.data()).signalToNoiseThreshold
                                     : int16_t(0);
         Put(out, left + 37, Fmt("%3d", minimum), Kind::Number);
-        Put(out, left + 69, minimum <= sn ? "Pass" : "Fail", Kind::Quoted);
+        Put(out, left + 69, kelt::numbers::WithinLimits(sn, minimum, HUGE_VAL) ? "Pass" : "Fail", Kind::Quoted);
       }
       if (pages) out->NextLine();
     }
@@ -706,7 +706,7 @@ struct Table {
       const int at = left;
       Put(out, at + 7, Fmt("%d", k), Kind::Number);
       const float value = k == 1 ? r::FieldAt<float>(s, r::step::kMatchValue) : r::FieldAt<float>(hits[k - 2], offsetof(STRUCT_TIC_HIT, matchValue));
-      Put(out, at + 11, noSearch ? "N/A" : value == -1.0f ? "----" : Fmt("%4.0f", double(value)), Kind::Number);
+      Put(out, at + 11, noSearch ? "N/A" : value == -1.0f ? "----" : Num("%4.0f", value), Kind::Number);
       Put(out, at + 17, type, Kind::Quoted);
       const bool entry = k == 1 ? r::FieldAt<int16_t>(s, r::step::kLibraryIndex) != -1 : true;
       if (entry) {

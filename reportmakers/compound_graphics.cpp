@@ -36,7 +36,10 @@
 #include "reportpages/data_file_blocks.h"
 #include "reportpages/report_output.h"
 #include "spectra/other_spectra.h"
+#include "common/usable_numbers.h"
 #include "spectra/spectrum_pairs.h"
+#include "win/win_numbers.h"
+#include "spectra/spectrum_mass_ends.h"
 #include "spectra/spectrum_record.h"
 #include "spectra/spectrum_titles.h"
 #include "win/win_gdi.h"
@@ -502,14 +505,11 @@ struct PanelSpectrum {
   bool owned;
 };
 
-// First and last mass of a spectrum's pairs, in whichever form it holds them.
+// First and last mass of a spectrum's pairs, in whichever form it holds
+// them; a pair whose mass is not finite has no place on the axis.
 bool MassEnds(const STRUCT_SPT_PLUS* s, double* first, double* last) {
-  const int32_t n = PlusSpt_GetPairCount(s);
-  if (n <= 0) return false;
-  double m0 = 0, m1 = 0, v = 0;
-  uint32_t w = 0;
-  if (!PlusSpt_GetPairValues(s, 0, &m0, &w, &v) || !PlusSpt_GetPairValues(s, uint32_t(n - 1), &m1, &w, &v))
-    return false;
+  double m0 = 0, m1 = 0;
+  if (!PlusSpt_GetFiniteMassEnds(s, &m0, &m1)) return false;
   *first = std::min(m0, m1);
   *last = std::max(m0, m1);
   return true;
@@ -818,11 +818,12 @@ int CReportOutput::DrawIonRatioChromatograms(STRUCT_WORK_FILE* wf, const void* s
         std::memcpy(&rec, b.v, sizeof b.v);
         OPLOT_DrawBaselineResults(dc, o.get(), &Sizes, 1, &rec);
       }
-      if (drawn) {
+      // An apex that is not a number has no place for its label.
+      if (drawn && win::numbers::Usable(apex)) {
         CLabelManager* labels = OPLOT_CreateLabelManager();
         if (labels) {
           char label[32];
-          std::snprintf(label, sizeof label, "%.3f", double(apex));
+          std::snprintf(label, sizeof label, "%s", kelt::numbers::FormatNumber("%.3f", apex).c_str());
           STRUCT_TLP tlp;
           OPLOT_InitTLP(&tlp, 0, 900, CharHeight, 0, 0);
           STRUCT_MARKER_PARAMS params{};

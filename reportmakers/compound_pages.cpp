@@ -34,6 +34,7 @@ namespace {
 namespace r = kelt::reports;
 using kelt::reports::cells::Fmt;
 using kelt::reports::cells::Local;
+using kelt::reports::cells::Num;
 using kelt::reports::cells::Text;
 
 constexpr uint32_t kQualifierRecordSize = QUALIFIER_RECORD_SIZE, kQualifierIonCount = offsetof(STRUCT_QUALIFIER_RECORD, ionCount);
@@ -66,7 +67,7 @@ std::string DateText(int32_t stamp) {
   return Fmt("%s %s", date, time);
 }
 
-std::string Minutes(double v) { return Local(Fmt("%.3f", v)) + " min."; }
+std::string Minutes(double v) { return Num("%.3f", v) + " min."; }
 
 // The label and value of user trace k.
 void UserTraceRow(const STRUCT_WORK_FILE* wf, const void* header, const void* step, int k, uint16_t id,
@@ -96,7 +97,7 @@ void UserTraceRow(const STRUCT_WORK_FILE* wf, const void* header, const void* st
   if (kelt::reports::cells::IsIonTimeLabel(stored) && std::isfinite(v) && std::fabs(v) < 1e15)
     *value = Fmt("%ld %s", long(v), unit.c_str());
   else
-    *value = Fmt("%.4f %s", v, unit.c_str());
+    *value = win::numbers::Usable(v) ? Num("%.4f", v) + " " + unit : "N/A";
 }
 
 // What one detail row of a compound table needs.
@@ -264,13 +265,13 @@ Row IdentityRow(const DetailArgs& a, uint16_t id, std::string* label, std::strin
     case 41: {
       const double sn = r::FieldAt<float>(step, r::step::kSignalToNoise);
       *label = "S/N Ratio";
-      *value = KELT_IsNearlyEqual(sn, 0.0) ? "---" : Fmt("%.0f", sn);
+      *value = KELT_IsNearlyEqual(sn, 0.0) ? "---" : kelt::numbers::FormatUngroupedNumber("%.0f", sn);
       return Row::kLabelled;
     }
     case 45:
       if (!target) return Row::kDone;
       *label = "Correlation Coefficient";
-      *value = compound ? Local(Fmt("%f", double(r::FieldAt<float>(compound, r::compound::kCorrelation)))) : "N/A";
+      *value = compound ? Num("%f", double(r::FieldAt<float>(compound, r::compound::kCorrelation))) : "N/A";
       return Row::kLabelled;
     case 56: *label = "Result Index"; *value = Fmt("%d", stepIndex + 1); return Row::kLabelled;
     case 57:
@@ -292,8 +293,8 @@ Row TimeRow(const DetailArgs& a, uint16_t id, std::string* label, std::string* v
   switch (id) {
     case 12:
       *label = "RT Offset";
-      *value = Local(Fmt("%.3f min.", std::fabs(double(r::FieldAt<float>(step, r::step::kRetentionTime)) -
-                                               r::FieldAt<float>(step, r::step::kExpectedRT))));
+      *value = Num("%.3f min.", std::fabs(double(r::FieldAt<float>(step, r::step::kRetentionTime)) -
+                                               r::FieldAt<float>(step, r::step::kExpectedRT)));
       if (pages) RPTS_DrawDeltaMark(out, int16_t(left + 44), out->Line);
       *valueAt = left + 46;  // beside the mark, not under it
       return Row::kLabelled;
@@ -689,14 +690,14 @@ int32_t RPTS_WriteIonRatioBlock(CReportOutput* out, STRUCT_WORK_FILE* wf, const 
     const size_t cut = ion.find_first_not_of("0123456789");
     if (cut != std::string::npos) ion = ion.substr(0, cut) + "...";
     out->TextAtColumn(c, ion.c_str());
-    out->TextAtColumn(int16_t(c + 5), (Local(Fmt("%7.3f", double(r::FieldAt<float>(step, r::step::kRetentionTime)))) +
+    out->TextAtColumn(int16_t(c + 5), (Num("%7.3f", double(r::FieldAt<float>(step, r::step::kRetentionTime))) +
                                        " min.").c_str());
     if (haveCompound) {
       const double expected = r::FieldAt<float>(step, r::step::kExpectedRT);
       const double window = r::SearchWindowOf(r::CompoundOf(compound.data()));
       out->TextAtColumn(int16_t(c + 18), Minutes(expected).c_str());
-      out->TextAtColumn(int16_t(c + 32), (Local(Fmt("%.3f", expected - window)) + " - " +
-                                          Local(Fmt("%.3f", expected + window)) + " min.").c_str());
+      out->TextAtColumn(int16_t(c + 32), (Num("%.3f", expected - window) + " - " +
+                                          Num("%.3f", expected + window) + " min.").c_str());
     }
     out->TextAtColumn(int16_t(c + 53), r::cells::AreaOrHeight(8, r::FieldAt<float>(step, r::step::kArea)).c_str());
     char type[64] = {};

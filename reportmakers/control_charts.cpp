@@ -12,6 +12,7 @@
 #include "common/display_helpers.h"
 #include "common/library_state.h"
 #include "common/number_format.h"
+#include "common/usable_numbers.h"
 #include "common/preference_records.h"
 #include "holbrin/dh_records.h"
 #include "orvik32/orvik32.h"
@@ -23,6 +24,7 @@
 #include "reportpages/reports_file.h"
 #include "win/win_gdi.h"
 #include "win/win_kernel.h"
+#include "win/win_numbers.h"
 
 namespace kelt::reports {
 
@@ -237,19 +239,15 @@ class CChartsOutput : public CReportOutput {
 
   // The numbers of a chart in the value's form, in the user's number
   // format as the summary beside them.
-  std::string Number(double v) const { return kelt::numbers::LocalNumberText(Plain(v)); }
+  std::string Number(double v) const { return kelt::numbers::FormatNumber(Format().c_str(), v); }
   // The same without grouping, for the labels under a chart: inside the
   // limits pair a grouping mark would read as the pair's separator.
-  std::string LabelNumber(double v) const { return kelt::numbers::LocalUngroupedNumberText(Plain(v)); }
-  std::string Plain(double v) const {
-    char t[64];
-    if (value_ == r::kChartRetentionTime)
-      std::snprintf(t, sizeof t, "%.3f", v);
-    else if (value_ == r::kChartAmount)
-      std::snprintf(t, sizeof t, "%.*f", int(decimals_), v);
-    else
-      std::snprintf(t, sizeof t, "%.0f", v);
-    return t;
+  std::string LabelNumber(double v) const { return kelt::numbers::FormatUngroupedNumber(Format().c_str(), v); }
+  // Times in thousandths, amounts in the format's decimals, areas and
+  // heights whole.
+  std::string Format() const {
+    const int decimals = value_ == r::kChartRetentionTime ? 3 : value_ == r::kChartAmount ? decimals_ : 0;
+    return "%." + std::to_string(decimals) + "f";
   }
 
   r::ChartLimits Limits(const std::vector<const STRUCT_SUMMARY_ROW*>& group) const {
@@ -267,9 +265,10 @@ class CChartsOutput : public CReportOutput {
     const r::ChartLimits l = Limits(group);
     for (const auto* row : group) {
       // Every value goes out, inside the limits or not; only a row
-      // without a value (no amount) leaves its cell empty.
+      // without a value (no amount, or one that is not a number) leaves its
+      // cell empty.
       double v;
-      if (RowValue(*row, value_, &v))
+      if (RowValue(*row, value_, &v) && win::numbers::Usable(v))
         SepTextAtColumn(0, Number(v).c_str());
       else
         QuotedTextAtColumn(0, "");
@@ -436,8 +435,8 @@ class CChartsOutput : public CReportOutput {
       }
       const int x = scaleX + step * int(i + 1);
       if (!std::isfinite(v)) {
-        // No place on the scale: its labels and its value ("nan", "inf")
-        // stand over the average line, and the line breaks there.
+        // No place on the scale: its labels and "N/A" stand over the
+        // average line, and the line breaks there.
         char text[4][24];
         std::snprintf(text[0], sizeof text[0], "L %hu", group[i]->line);
         std::snprintf(text[1], sizeof text[1], "I %hu", group[i]->injection);

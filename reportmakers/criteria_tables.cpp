@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/number_format.h"
+#include "common/usable_numbers.h"
 #include "common/report_fields.h"
 #include "common/report_records.h"
 #include "common/result_codes.h"
@@ -49,8 +50,8 @@ uint32_t Codes(const void* step) { return r::FieldAt<uint32_t>(step, r::step::kR
 
 int16_t Col(uint16_t column, int add) { return int16_t(int(column) + add); }
 
-std::string Local(const std::string& text) { return kelt::numbers::LocalNumberText(text); }
-std::string Fixed3(double v) { return win::numbers::Usable(v) ? Local(FormatString("%.3f", v)) : "N/A"; }
+std::string Number(const char* format, double v) { return kelt::numbers::FormatNumber(format, v); }
+std::string Fixed3(double v) { return Number("%.3f", v); }
 
 // A bounded text field of a record.
 std::string Text(const void* record, uint32_t offset, uint32_t size) {
@@ -73,6 +74,12 @@ void Row(CReportOutput* out, uint16_t column, const char* parameter, const std::
 }
 
 const char* PassFail(bool pass) { return pass ? "Pass" : "Fail"; }
+// Every test of a measured value against its limits; a value that is not
+// usable fails.
+const char* PassFail(double value, double low, double high) {
+  return PassFail(kelt::numbers::WithinLimits(value, low, high));
+}
+constexpr double kOpen = HUGE_VAL;
 
 std::string ShortMatchType(const void* step, const void* table) { return r::MatchType(step, table, false); }
 
@@ -108,7 +115,7 @@ void MatchRow(CReportOutput* out, const void* step, const void* table, STRUCT_RP
   const float threshold = r::FieldAt<float>(step, r::step::kMatchThreshold);
   if (applies) {
     const std::string type = ShortMatchType(step, table);
-    required = FormatString("%s >= %.0f", type.c_str(), double(threshold));
+    required = type + " >= " + Number("%.0f", threshold);
     if (legend) RPTS_NoteMatchType(type.c_str(), legend->matchTypes);
   }
   const uint32_t similarityAt = direction == 0 ? r::step::kForwardSimilarity : r::step::kReverseSimilarity;
@@ -118,7 +125,7 @@ void MatchRow(CReportOutput* out, const void* step, const void* table, STRUCT_RP
   else
     KELT_FormatReverseSimilarity(step, actual, 1);
   if (applies && !(Status(step) == 1 && r::FieldAt<int32_t>(step, similarityAt) == -1))
-    status = PassFail(!(r::FieldAt<float>(step, r::step::kMatchValue) < threshold));
+    status = PassFail(r::FieldAt<float>(step, r::step::kMatchValue), threshold, kOpen);
   Row(out, column, direction == 0 ? "Forward Match" : "Reverse Match", required, actual, status);
 }
 
@@ -140,7 +147,7 @@ void SizeRow(CReportOutput* out, const void* step, const void* compound, const v
   std::string required, status_;
   if (measured) required = std::string(">=") + KELT_FormatAreaOrHeight(0, minimum, text);
   const std::string actual = KELT_FormatAreaOrHeight(0, value, text);
-  if (measured) status_ = PassFail(value >= minimum);
+  if (measured) status_ = PassFail(value, minimum, kOpen);
   Row(out, column, area ? "Area" : "Height", required, actual, status_);
 }
 
@@ -239,7 +246,7 @@ void RPTS_RowRetentionTime(CReportOutput* out, const void* step, const void* com
     const double expected = r::FieldAt<float>(step, r::step::kExpectedRT);
     const double tolerance = compound ? r::SearchWindowOf(r::CompoundOf(compound)) : 0.0;
     required = Fixed3(expected) + " +/- " + Fixed3(tolerance);
-    const bool inside = expected - tolerance <= found && found <= expected + tolerance;
+    const bool inside = kelt::numbers::WithinLimits(found, expected - tolerance, expected + tolerance);
     const bool measured = status == 0 || (Codes(step) & (kIonRatioFailed | kSignalToNoise | kRrtOut | kBelowReport));
     result = PassFail(inside && measured);
   }
@@ -258,7 +265,7 @@ void RPTS_RowRelativeRT(CReportOutput* out, const void* step, const void* table,
   if (toleranceThousandths >= 1 && expected > 0)
     required = Fixed3(expected) + " +/- " + Fixed3(tolerance);
   if (toleranceThousandths > 0 && expected > 0)
-    status = PassFail(expected - tolerance <= measured && measured <= expected + tolerance);
+    status = PassFail(measured, expected - tolerance, expected + tolerance);
   // The label holds a lone "%": it is only ever copied as text.
   Row(out, column, "RRT % Tolerance", required, Fixed3(measured), status);
 }
@@ -272,10 +279,10 @@ void RPTS_RowMatchResult(CReportOutput* out, const void* step, const void* table
     const std::string type = ShortMatchType(step, table);
     if (legend) RPTS_NoteMatchType(type.c_str(), legend->matchTypes);
     const float threshold = r::FieldAt<float>(step, r::step::kMatchThreshold);
-    required = FormatString("%s >= %.0f", type.c_str(), double(threshold));
+    required = type + " >= " + Number("%.0f", threshold);
     char text[r::kCellTextSize];
     actual = KELT_FormatMatchValue(step, text, 1);
-    status = PassFail(!(r::FieldAt<float>(step, r::step::kMatchValue) < threshold));
+    status = PassFail(r::FieldAt<float>(step, r::step::kMatchValue), threshold, kOpen);
   }
   Row(out, column, "Match Result", required, actual, status);
 }
@@ -328,18 +335,18 @@ void RPTS_RowQualIonRatios(CReportOutput* out, const STRUCT_WORK_FILE* workFile,
     const double lower = r::FieldAt<int32_t>(compound, entry + r::compound::kQualifierLower) / 10.0;
     const double upper = r::FieldAt<int32_t>(compound, entry + r::compound::kQualifierUpper) / 10.0;
     const double expected = r::FieldAt<int32_t>(compound, entry + r::compound::kQualifierRatio) / 10.0;
-    const std::string massText = FormatString(FormatString("%%.%df", decimals).c_str(), mass);
-    At(out, column, 23, FormatString("%s %s:%.1f%%", "m/z", massText.c_str(), expected));
+    const std::string massText = kelt::numbers::FormatUngroupedNumber(FormatString("%%.%df", decimals).c_str(), mass);
+    At(out, column, 23, "m/z " + massText + ":" + Number("%.1f%%", expected));
     // The lower limit ends before the dash at c+44: a text of five
     // characters or more starts left of c+40 rather than run under it.
-    const std::string lowerText = FormatString("%.1f%%", lower);
+    const std::string lowerText = Number("%.1f%%", lower);
     At(out, column, std::min(40, 44 - int(lowerText.size())), lowerText);
     At(out, column, 44, "-");
-    At(out, column, 45, FormatString("%.1f%%", upper));
+    At(out, column, 45, Number("%.1f%%", upper));
     if (measured) {
       const double ratio = r::FieldAt<float>(step, r::step::kQualifierRatios + 4 * uint32_t(i)) * 100.0;
-      At(out, column, 54, FormatString("%.1f%%", ratio));
-      At(out, column, 65, PassFail(lower <= ratio && ratio <= upper));
+      At(out, column, 54, Number("%.1f%%", ratio));
+      At(out, column, 65, PassFail(ratio, lower, upper));
     } else {
       At(out, column, 54, "N/A");
     }
@@ -426,7 +433,7 @@ void RPTS_RowAmount(CReportOutput* out, const void* header, const void* step, co
   if (sampleType == 3 && IsTarget(status)) {
     const double tolerance =
         table ? std::fabs(r::GlobalOf(table).quant.verificationTolerance / 10.0) : 0.0;
-    const std::string required = FormatString("+/- %.2f%%", tolerance);
+    const std::string required = "+/- " + Number("%.2f%%", tolerance);
     std::string actual = "N/A", result = "Fail";
     const uint16_t level = r::FieldAt<uint16_t>(header, r::header::kLevel);
     // A level outside the method's ten, or a zero expected amount, gives
@@ -437,7 +444,7 @@ void RPTS_RowAmount(CReportOutput* out, const void* header, const void* step, co
       if (expected != 0.0 && std::isfinite(expected)) {
         const double deviation = std::fabs((amount - expected) / expected * 100.0);
         actual = SkipBlanks(KELT_FormatResultAmount(0, 2, deviation, "", text)) + "%";
-        result = PassFail(deviation <= tolerance);
+        result = PassFail(deviation, -kOpen, tolerance);
       }
     }
     Row(out, column, "Verification Deviation", required, actual, result);
@@ -455,10 +462,10 @@ void RPTS_RowPeakWidth(CReportOutput* out, const void* step, const void* compoun
   if (!out || !step) return;
   std::string required;
   if (IsTarget(Status(step)) && compound)
-    required =
-        Local(FormatString("%.1f", r::CompoundOf(compound).peakWidth / 10.0)) + " sec";
+    required = Number("%.1f", r::CompoundOf(compound).peakWidth / 10.0) + " sec";
   const double width = r::FieldAt<float>(step, r::step::kWidth);
-  Row(out, column, "Peak Width", required, width != 0.0 ? FormatString("%.1f", width) + " sec" : "N/A", "");
+  Row(out, column, "Peak Width", required,
+      width != 0.0 && win::numbers::Usable(width) ? Number("%.1f", width) + " sec" : "N/A", "");
 }
 
 void RPTS_RowSlopeSensitivity(CReportOutput* out, const void* compound, uint16_t column) {
@@ -481,9 +488,9 @@ void RPTS_RowSNReject(CReportOutput* out, const void* step, const void* compound
   std::string required, status;
   if (on) {
     required = FormatString("%d", threshold);
-    status = PassFail(threshold <= sn);
+    status = PassFail(sn, threshold, kOpen);
   }
-  Row(out, column, "S/N Reject", required, KELT_IsNearlyEqual(sn, 0.0) ? "---" : FormatString("%.0f", sn),
+  Row(out, column, "S/N Reject", required, KELT_IsNearlyEqual(sn, 0.0) ? "---" : kelt::numbers::FormatUngroupedNumber("%.0f", sn),
       status);
 }
 

@@ -10,6 +10,7 @@
 
 #include "common/data_file_utils.h"
 #include "common/number_format.h"
+#include "common/usable_numbers.h"
 #include "common/report_fields.h"
 #include "common/work_file.h"
 #include "holbrin/holbrin.h"
@@ -86,12 +87,7 @@ std::string DateTime(int32_t stamp) {
   return std::string(date) + " " + time;
 }
 
-std::string Localised(const char* format, double value) {
-  char text[128];
-  std::snprintf(text, sizeof text, format, value);
-  KELT_GetLocalNumberString(text);
-  return text;
-}
+std::string Localised(const char* format, double value) { return kelt::numbers::FormatNumber(format, value); }
 
 // What the grid's items read, gathered once.
 struct Sources {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/data_file_utils.h"
+#include "common/usable_numbers.h"
 #include "fandor/library_entry_details.h"
 #include "orvik32/orvik32.h"
 #include "reportmakers/spectrum_report_blocks.h"
@@ -338,8 +339,8 @@ void FormatNistHitSimilarity(const STRUCT_NIST_SEARCH* search, int32_t hit, char
   if (hit < 0 || hit >= t->count) return;
   const int reverse = At(t->reverse, hit), forward = At(t->forward, hit);
   if (search->mode.mode == 'I' && search->mode.reverse == 0)
-    std::snprintf(text, 80, "R.Match: %4d,  F.Match: %4d,  Probability: %.2f", reverse, forward,
-                  At(t->probability, hit) / 100.0);
+    std::snprintf(text, 80, "R.Match: %4d,  F.Match: %4d,  Probability: %s", reverse, forward,
+                  kelt::numbers::FormatNumber("%.2f", At(t->probability, hit) / 100.0).c_str());
   else
     std::snprintf(text, 80, "R.Match: %4d,  F.Match: %4d", reverse, forward);
 }
@@ -352,8 +353,8 @@ int32_t FormatNistMSPHitSimilarity(const STRUCT_MSP_SEARCH* search, int32_t inde
   const int32_t probability = At(search->probability, index);
   int n;
   if (search->mode.mode == 'I' && search->mode.reverse == 0 && probability != 0)
-    n = std::snprintf(text, 80, "R.Match: %d,  F.Match: %d,  Probability: %.2f", reverse, forward,
-                      probability / 100.0);
+    n = std::snprintf(text, 80, "R.Match: %d,  F.Match: %d,  Probability: %s", reverse, forward,
+                      kelt::numbers::FormatNumber("%.2f", probability / 100.0).c_str());
   else
     n = std::snprintf(text, 80, "R.Match: %4d,  F.Match: %4d", reverse, forward);
   return std::clamp(n, 0, 79);

@@ -92,7 +92,7 @@ std::string AmountWithUnits(const CReportOutput* out, int column, const std::str
   return cell;
 }
 
-std::string Time3(double minutes, const char* format = "%6.3f") { return Local(Fmt(format, minutes)); }
+std::string Time3(double minutes, const char* format = "%6.3f") { return Num(format, minutes); }
 
 // One heading of a fixed table.
 struct Heading {
@@ -206,25 +206,25 @@ void RPTS_WriteQualifierLines(CReportOutput* out, const STRUCT_WORK_FILE* workFi
     const double abundance = r::FieldAt<float>(qualifier, ion + kQualifierIonArea);
     Put(out, c, MassListText(qualifier, ion + kQualifierIonMasses, workFile), Kind::Quoted);
     if (measured) {
-      Put(out, c + 5, pages ? Local(Fmt("%7.3f", time)) + " min." : Local(Fmt("%.3f", time)), Kind::Number);
-      Put(out, c + 18, Local(pages ? Fmt("%3.1f%%", ratio) : Fmt("%.1f", ratio)), Kind::Number);
+      Put(out, c + 5, pages ? Num("%7.3f", time) + " min." : Num("%.3f", time), Kind::Number);
+      Put(out, c + 18, Num(pages ? "%3.1f%%" : "%.1f", ratio), Kind::Number);
     } else {
       Put(out, c + 5, "N/A", Kind::Quoted);
       Put(out, c + 18, "N/A", Kind::Quoted);
     }
-    Put(out, c + 26, Local(pages ? Fmt("%5.1f%%", specified) : Fmt("%.1f", specified)), Kind::Number);
+    Put(out, c + 26, Num(pages ? "%5.1f%%" : "%.1f", specified), Kind::Number);
     if (pages) {
-      Put(out, c + 36, Local(Fmt("%5.1f%%", low)) + " - " + Local(Fmt("%5.1f%%", high)));
+      Put(out, c + 36, Num("%5.1f%%", low) + " - " + Num("%5.1f%%", high));
     } else {
-      Put(out, c + 36, Local(Fmt("%.1f", low)), Kind::Number);
-      Put(out, c + 38, Local(Fmt("%.1f", high)), Kind::Number);
+      Put(out, c + 36, Num("%.1f", low), Kind::Number);
+      Put(out, c + 38, Num("%.1f", high), Kind::Number);
     }
     if (measured) {
       Put(out, c + 48, AreaOrHeight(8, abundance), Kind::Number);
       // A ratio on a limit passes; the ratio is a float, so the limits get
       // the float's own slack.
       const double slack = 1e-4;
-      Put(out, c + 58, time >= 0.001 && low - slack <= ratio && ratio <= high + slack ? "Pass" : "Fail",
+      Put(out, c + 58, time >= 0.001 && kelt::numbers::WithinLimits(ratio, low - slack, high + slack) ? "Pass" : "Fail",
           Kind::Quoted);
     } else {
       Put(out, c + 48, "N/A", Kind::Quoted);

@@ -11,6 +11,7 @@
 
 #include "common/data_file_utils.h"
 #include "common/report_records.h"
+#include "common/usable_numbers.h"
 #include "holbrin/holbrin.h"
 #include "jessul32/background_subtraction.h"
 #include "jessul32/jessul32.h"
@@ -303,8 +304,8 @@ void RPTS_TitleSampleSpectrum(STRUCT_WORK_FILE* workFile, STRUCT_SPT_PLUS* spt, 
   if (!spt || !tol) return;
   PlusSpt_InitTolSpt(spt, tol, reinterpret_cast<const char*>(workFile));
   char title[200];
-  std::snprintf(title, sizeof title, "%sSample Spectrum for Scan: %d RT: %.3f min.%s", corrected ? "" : "Raw ",
-                int(tol->header.scanNumber), tol->header.time,
+  std::snprintf(title, sizeof title, "%sSample Spectrum for Scan: %d RT: %s min.%s", corrected ? "" : "Raw ",
+                int(tol->header.scanNumber), kelt::numbers::FormatNumber("%.3f", tol->header.time).c_str(),
                 corrected ? (tol->extendedBg ? " EBC" : " BC") : "");
   PutTitle(spt->mainTitle, title);
 }
@@ -320,8 +321,8 @@ void RPTS_TitleRefSpectrum(STRUCT_SPT_PLUS* spt, const void* step) {
   const std::string run = win::paths::StoredPathText(
       std::string_view(spt->refExSpt->dataFilePath, strnlen(spt->refExSpt->dataFilePath, sizeof spt->refExSpt->dataFilePath)));
   KELT_TruncateFilenameString(run.c_str(), 30, file);
-  std::snprintf(title, sizeof title, "Scan: %ld RT: %.3f min. %s", long(spt->refExSpt->header.scanNumber),
-                spt->refExSpt->header.time, file);
+  std::snprintf(title, sizeof title, "Scan: %ld RT: %s min. %s", long(spt->refExSpt->header.scanNumber),
+                kelt::numbers::FormatNumber("%.3f", spt->refExSpt->header.time).c_str(), file);
   PutTitle(spt->fileTitle, title);
 }
 

@@ -11,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "common/usable_numbers.h"
 #include "common/data_file_descriptions.h"
 #include "common/data_file_utils.h"
 #include "common/list_text_helpers.h"
@@ -211,14 +212,11 @@ std::string PairCell(const Pair& p, int decimals, double factor) {
   KELT_FormatIntensityD(p.intensity, intensity);
   const double scaled = p.intensity * factor + 0.5;
   const int norm = std::isfinite(scaled) ? int(std::clamp(scaled, -9999.0, 9999.0)) : 0;
-  std::string cell;
-  switch (decimals) {
-    case 1: cell = Printf("| %6.1f %10.10s %3d ", p.mass, intensity, norm); break;
-    case 2: cell = Printf("| %7.2f %10.10s %3d ", p.mass, intensity, norm); break;
-    case 3: cell = Printf("| %8.3f %10.10s %3d ", p.mass, intensity, norm); break;
-    case 4: cell = Printf("| %9.4f %10.10s %3d ", p.mass, intensity, norm); break;
-    default: cell = Printf("| %3.0f %10.10s %3d ", p.mass, intensity, norm); break;
-  }
+  // The mass in its decimals, as wide as the column's masses.
+  const int d = decimals >= 1 && decimals <= 4 ? decimals : 0;
+  const std::string format = "%" + std::to_string(d == 0 ? 3 : 5 + d) + "." + std::to_string(d) + "f";
+  const std::string mass = kelt::numbers::FormatUngroupedNumber(format.c_str(), p.mass, 8 + d);
+  std::string cell = Printf("| %s %10.10s %3d ", mass.c_str(), intensity, norm);
   if (p.flagged && !cell.empty()) cell.back() = 'F';
   return cell;
 }
@@ -418,7 +416,8 @@ int WriteSpectrumHeader(CReportOutput& out, const STRUCT_SPT_PLUS* spt, const ch
       const STRUCT_TOL_SPT* tol = spt->tolSpt;
       if (!tol) break;
       Line(out, lead + "Spectrum " + (tol->profile ? "(PROFILE) " : "") + "from " + SourceName(tol, 50));
-      Line(out, Printf("Scan No: %ld,  Time: %.3f minutes", long(tol->header.scanNumber), tol->header.time));
+      Line(out, Printf("Scan No: %ld,  Time: %s minutes", long(tol->header.scanNumber),
+                       kelt::numbers::FormatNumber("%.3f", tol->header.time).c_str()));
       std::string averaging =
           tol->scansAveraged >= 2 ? Printf("%d points averaged.  ", int(tol->scansAveraged)) : averagingNone;
       averaging += !tol->bgCorrected ? "Not background corrected."
@@ -435,8 +434,8 @@ int WriteSpectrumHeader(CReportOutput& out, const STRUCT_SPT_PLUS* spt, const ch
       if (!ref && !ex) break;
       const char* path = ref ? ref->dataFilePath : ex->dataFilePath;
       Line(out, Printf("%sSpectrum from %s", lead.c_str(), Cut(path, SPT_PATH_SIZE, 50).c_str()));
-      Line(out, Printf("Scan No: %ld,  Time: %.3f minutes", long(ref ? ref->scan : ex->header.scanNumber),
-                       ref ? ref->time : ex->header.time));
+      Line(out, Printf("Scan No: %ld,  Time: %s minutes", long(ref ? ref->scan : ex->header.scanNumber),
+                       kelt::numbers::FormatNumber("%.3f", ref ? ref->time : ex->header.time).c_str()));
       const int averaged = ref ? ref->scansAveraged : ex->scansAveraged;
       const bool corrected = ref ? ref->bgCorrected : ex->bgCorrected;
       Line(out, (averaged >= 2 ? Printf("%d points averaged.  ", averaged) : std::string(averagingNone)) +
@@ -625,13 +624,11 @@ int WriteMethodDescription(CReportOutput& out, const STRUCT_SPT_PLUS* spt, int16
   }
   // The scan's ranges: the selected ion, the scanned range, and the
   // function's range as its one mass segment (a single segment is not listed).
-  char format[16] = "%.0f";
+  char format[16] = {};
   KELT_GetMassDecimalsAndFormat(spt, format);
   auto range = [&](const char* label, double from, double to) {
-    char low[40] = {}, high[40] = {};
-    std::snprintf(low, sizeof low, format, from);
-    std::snprintf(high, sizeof high, format, to);
-    MethodLine(out, Printf("%s%s - %s %s", label, low, high, "m/z"));
+    MethodLine(out, Printf("%s%s - %s %s", label, kelt::numbers::FormatUngroupedNumber(format, from).c_str(),
+                           kelt::numbers::FormatUngroupedNumber(format, to).c_str(), "m/z"));
   };
   if (tol->header.ionMass != 0) range("Precursor Mass Range:  ", tol->header.ionMass, tol->header.ionMass);
   if (tol->header.lowLimit != 0 || tol->header.highLimit != 0)

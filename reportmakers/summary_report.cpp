@@ -11,6 +11,7 @@
 #include "common/data_file_utils.h"
 #include "common/display_helpers.h"
 #include "common/number_format.h"
+#include "common/usable_numbers.h"
 #include "common/preference_records.h"
 #include "common/result_codes.h"
 #include "holbrin/dh_records.h"
@@ -218,6 +219,12 @@ std::string Fmt(const char* format, A... args) {
   std::snprintf(text, sizeof text, format, args...);
   return text;
 }
+
+// Room of a number in the time column and in the area, height and amount
+// columns; a wider one goes out in exponent form.
+constexpr int kTimeRoom = 9, kAreaRoom = 13;
+
+void Put(char* buffer, size_t size, const std::string& text) { std::snprintf(buffer, size, "%s", text.c_str()); }
 
 // The units of a group's amount statistics: those most of its rows with an
 // amount carry (the first met of equals), failed compounds, whose amount is
@@ -463,8 +470,7 @@ class CSummaryReportOutput : public CReportOutput {
     static const char* longType[] = {"Identified", "Missing", "Failed", "TIC", "Unknown", "Duplicate"};
     const char* type = r.resultType < 6 ? (Pages() ? shortType : longType)[r.resultType] : "";
     Cell(kRes, type);
-    std::snprintf(t, sizeof t, "%7.3f", double(r.retentionTime));
-    KELT_GetLocalNumberString(t);
+    Put(t, sizeof t, kelt::numbers::FormatNumber("%7.3f", r.retentionTime, kTimeRoom));
     if (Pages())
       TextAtColumn(int16_t(col_[kTime] - 1), t);
     else
@@ -574,17 +580,20 @@ class CSummaryReportOutput : public CReportOutput {
         else
           Cell(h, t, false);
       };
-      auto rsd = [&](int k, const char* format) {
+      auto number = [&](const char* format, double v, int room) {
+        Put(t, sizeof t, kelt::numbers::FormatNumber(format, v, room));
+      };
+      auto rsd = [&](int k, const char* format, int room) {
         if (avg[k] != 0)
-          std::snprintf(t, sizeof t, format, sd[k] / avg[k] * 100);
+          number(format, sd[k] / avg[k] * 100, room);
         else
           std::snprintf(t, sizeof t, "%s", "N/A");
       };
       if (stats_[0]) {
-        if (line == 0) std::snprintf(t, sizeof t, "%7.3f", avg[0]);
-        if (line == 1) std::snprintf(t, sizeof t, "%7.4f", sd[0]);
-        if (line == 2) rsd(0, "%7.4f%%");
-        put(kTime, 1);
+        if (line == 0) number("%7.3f", avg[0], kTimeRoom);
+        if (line == 1) number("%7.4f", sd[0], kTimeRoom);
+        if (line == 2) rsd(0, "%7.4f%%", kTimeRoom + 1);
+        put(kTime, 1, true);
       } else if (!Pages()) {
         Cell(kTime, "", false);
       }
@@ -592,9 +601,9 @@ class CSummaryReportOutput : public CReportOutput {
         const int k = h == kArea ? 2 : 3;
         if (stats_[k]) {
           if (line == 0) KELT_FormatAreaOrHeight(12, avg[k], t);
-          if (line == 1) std::snprintf(t, sizeof t, "%11.1f", sd[k]);
-          if (line == 2) rsd(k, "%11.4f%%");
-          put(h, line == 0 ? 2 : 5, line == 0);
+          if (line == 1) number("%11.1f", sd[k], kAreaRoom);
+          if (line == 2) rsd(k, "%11.4f%%", kAreaRoom + 1);
+          put(h, line == 0 ? 2 : 5, true);
         } else if (!Pages()) {
           Cell(h, "", false);
         }
@@ -605,9 +614,9 @@ class CSummaryReportOutput : public CReportOutput {
           KELT_FormatResultAmount(Pages() ? 12 : 10, decimals_, avg[1], units.c_str(), amount);
           std::snprintf(t, sizeof t, Pages() ? "%s %s" : "%s", amount, units.c_str());
         }
-        if (line == 1) std::snprintf(t, sizeof t, "%10.4f", sd[1]);
-        if (line == 2) rsd(1, "%10.4f%%");
-        put(kResults, 2, line == 0);
+        if (line == 1) number("%10.4f", sd[1], kAreaRoom);
+        if (line == 2) rsd(1, "%10.4f%%", kAreaRoom + 1);
+        put(kResults, 2, true);
         if (!Pages()) Cell(kUnits, line == 0 ? units.c_str() : "");
       }
       NextLine();

@@ -11,6 +11,7 @@
 #include "common/engine_binding.h"
 #include "common/engine_entries.h"
 #include "common/number_format.h"
+#include "common/usable_numbers.h"
 #include "common/report_records.h"
 #include "common/work_file.h"
 #include "holbrin/dh_records.h"
@@ -55,6 +56,10 @@ inline void Put(CReportOutput* out, int column, const std::string& text, Kind ki
 }
 
 inline std::string Local(const std::string& text) { return kelt::numbers::LocalNumberText(text); }
+// A stored or computed number in a cell: the usable-number rule's formatter.
+inline std::string Num(const char* format, double v, int room = kelt::numbers::kNumberRoom) {
+  return kelt::numbers::FormatNumber(format, v, room);
+}
 
 template <class T>
 bool NotANumber(T v) {

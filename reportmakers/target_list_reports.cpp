@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/usable_numbers.h"
 #include "common/data_file_utils.h"
 #include "common/plot_descriptor_texts.h"
 #include "common/mass_lists.h"
@@ -225,8 +226,10 @@ BOOL RPTS_WriteTLSChromatogramParameters(CReportOutput* out, const STRUCT_TLS_CH
   RPTS_WriteSearchMode(out, &search->mode, column);
   Labelled(*out, "Match Threshold:", Printf("%ld", long(search->threshold)));
   Labelled(*out, "Match Top 3 Ions:", search->top3Ions ? "Yes" : "No");
-  Labelled(*out, "% RIC (minimum height):", Printf("%.2f", search->minimumHeight / 100.0));
-  Labelled(*out, "Time Range:", Printf("%.3f - %.3f min.", search->timeFrom, search->timeTo));
+  Labelled(*out, "% RIC (minimum height):", kelt::numbers::FormatNumber("%.2f", search->minimumHeight / 100.0));
+  Labelled(*out, "Time Range:",
+           kelt::numbers::FormatNumber("%.3f", search->timeFrom) + " - " +
+               kelt::numbers::FormatNumber("%.3f", search->timeTo) + " min.");
   if (const STRUCT_PS* ps = search->plot) {
     const int funs = ps->scanFuns ? ps->scanFuns->count : 0;
     if (funs > 0) {
@@ -374,9 +377,9 @@ int32_t RPTS_MakeTargetListSearchChromatogram(char* file, STRUCT_REPORT_PREFS* p
     out->LabelColumn = kColumn;
     const std::string listFile = NameOf(FilePath(search->files, peak.file));
     std::snprintf(out->LineBuffer, sizeof out->LineBuffer,
-                  "Search Spectrum: # %ld from %s (R.Match: %d, F.Match: %d, Scan: %ld, Ret.Time: %.3f min.)",
+                  "Search Spectrum: # %ld from %s (R.Match: %d, F.Match: %d, Scan: %ld, Ret.Time: %s min.)",
                   long(peak.entry + 1), listFile.c_str(), int(peak.reverse), int(peak.forward), long(peak.scan),
-                  peak.time);
+                  kelt::numbers::FormatNumber("%.3f", peak.time).c_str());
     out->WriteLine();
     ++out->Line;
     out->SelectSmallFont();

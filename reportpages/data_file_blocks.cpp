@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/usable_numbers.h"
 #include "common/data_file_descriptions.h"
 #include "common/data_file_utils.h"
 #include "common/log_sections.h"
@@ -197,9 +198,10 @@ BOOL RPTS_WriteFileHeader(CReportOutput* out, STRUCT_WORK_FILE* wf, int16_t labe
   std::snprintf(text, sizeof text, "Operator: %s", Field(wf->operatorName, sizeof wf->operatorName).c_str());
   out->TextAtColumn(int16_t(labelColumn + 44), text);
   out->NextLine();
-  std::snprintf(text, sizeof text, "Scan Range: %lu - %lu  Time Range: %.2f - %.2f min.",
+  std::snprintf(text, sizeof text, "Scan Range: %lu - %lu  Time Range: %s - %s min.",
                 static_cast<unsigned long>(wf->msInfo.firstScan), static_cast<unsigned long>(wf->msInfo.lastScan),
-                wf->startTime, wf->endTime);
+                kelt::numbers::FormatNumber("%.2f", wf->startTime).c_str(),
+                kelt::numbers::FormatNumber("%.2f", wf->endTime).c_str());
   out->TextAtLabelColumn(text);
   char date[32] = {}, time[32] = {};
   KELT_FormatDateTime(int16_t(wf->month), int16_t(wf->day), int16_t(wf->year), int16_t(wf->hour),
@@ -339,8 +341,9 @@ BOOL RPTS_WriteAcqSegmentInfo(CReportOutput* out, STRUCT_WORK_FILE* wf, int16_t 
       std::string name;
       for (int k = 0; seg && k < 32 && seg->name[k]; ++k) name += char(seg->name[k] < 32 ? ' ' : seg->name[k]);
       if (seg)
-        std::snprintf(line, sizeof line, "Segment %d  %-16.32s %8.2f - %.2f min.  %d scan function%s", i + 1,
-                      name.c_str(), seg->startTime, seg->endTime, int(seg->functionCount),
+        std::snprintf(line, sizeof line, "Segment %d  %-16.32s %s - %s min.  %d scan function%s", i + 1,
+                      name.c_str(), kelt::numbers::FormatNumber("%8.2f", seg->startTime).c_str(),
+                      kelt::numbers::FormatNumber("%.2f", seg->endTime).c_str(), int(seg->functionCount),
                       seg->functionCount == 1 ? "" : "s");
     }
     out->LabelColumn = uint16_t(column);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/usable_numbers.h"
 #include "common/data_file_utils.h"
 #include "common/number_format.h"
 #include "common/work_file.h"
@@ -31,9 +32,10 @@ int16_t MPM_AddSingleFileHeader(CMPage* page, int16_t line, int16_t column, cons
   std::snprintf(text, sizeof text, "Operator: %s", op);
   MPM_CLTextOut(page, static_cast<int16_t>(column + 44), static_cast<int16_t>(line + 1), text);
 
-  std::snprintf(text, sizeof text, "Scan Range: %lu - %lu Time Range: %.2f - %.2f min.",
+  std::snprintf(text, sizeof text, "Scan Range: %lu - %lu Time Range: %s - %s min.",
                 static_cast<unsigned long>(wf->msInfo.firstScan), static_cast<unsigned long>(wf->msInfo.lastScan),
-                wf->startTime, wf->endTime);
+                kelt::numbers::FormatNumber("%.2f", wf->startTime).c_str(),
+                kelt::numbers::FormatNumber("%.2f", wf->endTime).c_str());
   MPM_CLTextOut(page, column, static_cast<int16_t>(line + 2), text);
   char date[32] = {}, time[32] = {};
   KELT_FormatDateTime(static_cast<int16_t>(wf->month), static_cast<int16_t>(wf->day), static_cast<int16_t>(wf->year),

@@ -42,6 +42,8 @@ std::vector<Pair> UsablePairs(const STRUCT_SPT_PLUS* s, Layout layout) {
   for (int32_t i = 0; i < n; ++i) {
     double m = 0, v = 0;
     if (!PlusSpt_GetPairValues(s, uint32_t(i), &m, nullptr, &v)) continue;
+    // A pair that is not finite has no place among the masses.
+    if (!std::isfinite(m) || !std::isfinite(v)) continue;
     if (layout != Layout::Precise && v < 0) continue;
     out.push_back({m, v});
   }

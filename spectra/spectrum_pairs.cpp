@@ -1,6 +1,7 @@
 // Pairs of a spectrum record in their three layouts: one accessor, then
 // lookups, edits, base peak, pruning, rounding, sorting and conversions.
 #include "spectra/spectrum_pairs.h"
+#include "spectra/spectrum_mass_ends.h"
 
 #include <algorithm>
 #include <cmath>
@@ -243,6 +244,20 @@ KELT_API int32_t PlusSpt_GetPairValues(const STRUCT_SPT_PLUS* spt, uint32_t inde
                                                : XPairs(p)[index].intensity;
   }
   if (intensityD) *intensityD = v;
+  return 1;
+}
+
+KELT_API int32_t PlusSpt_GetFiniteMassEnds(const STRUCT_SPT_PLUS* spt, double* first, double* last) {
+  const Place p = PlaceOf(spt);
+  if (p.layout == Layout::None) return 0;
+  const uint32_t n = CountOf(p);
+  uint32_t i = 0;
+  while (i < n && !std::isfinite(MassAt(p, i))) ++i;
+  if (i == n) return 0;
+  uint32_t j = n - 1;
+  while (!std::isfinite(MassAt(p, j))) --j;
+  if (first) *first = MassAt(p, i);
+  if (last) *last = MassAt(p, j);
   return 1;
 }
 

@@ -9,6 +9,7 @@
 #include "common/library_state.h"
 #include "orvik32/orvik32.h"
 #include "spectra/spectrum_pairs.h"
+#include "spectra/spectrum_mass_ends.h"
 #include "spectra/spectrum_titles.h"
 #include "spectra/tol_spectra.h"
 
@@ -110,12 +111,13 @@ void Begin(STRUCT_SPT_PLUS* spt, int16_t kind) {
   spt->kind = kind;
 }
 
-// Low and high mass from the first and last pair (0 without pairs).
+// Low and high mass from the first and last pair of finite mass (0
+// without such pairs).
 void RangeFromPairs(STRUCT_SPT_PLUS* spt) {
-  const int32_t n = PlusSpt_GetPairCount(spt);
-  double m;
-  spt->lowMass = n > 0 && PlusSpt_GetPairValues(spt, 0, &m, nullptr, nullptr) ? m : 0.0;
-  spt->highMass = n > 0 && PlusSpt_GetPairValues(spt, uint32_t(n - 1), &m, nullptr, nullptr) ? m : 0.0;
+  double low = 0.0, high = 0.0;
+  if (!PlusSpt_GetFiniteMassEnds(spt, &low, &high)) low = high = 0.0;
+  spt->lowMass = low;
+  spt->highMass = high;
 }
 
 // Name, formula, comment, CAS number and molecular weight of a record that

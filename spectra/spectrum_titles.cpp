@@ -9,11 +9,13 @@
 #include "common/data_file_utils.h"
 #include "common/library_state.h"
 #include "common/number_format.h"
+#include "common/usable_numbers.h"
 #include "common/text_format.h"
 #include "spectra/library_entry_texts.h"
 #include "spectra/spectrum_pairs.h"
 #include "win/win_crt.h"
 #include "win/win_host_text.h"
+#include "win/win_numbers.h"
 
 namespace {
 
@@ -27,6 +29,15 @@ void SetLine(char* line, const std::string& text) {
 }
 
 using kelt::text::Format;
+
+// A time as titles show it; N/A when it is not usable.
+std::string Minutes(double t) { return kelt::numbers::FormatNumber("%.3f", t) + " min"; }
+
+// The ion of a single-ion spectrum, whole masses; NA without one.
+std::string IonText(double mass) {
+  if (mass == 0 || !win::numbers::UsableAs<int32_t>(mass)) return " Ion: NA";
+  return Format(" Ion: %ld %s", long(mass), gIonUnit);
+}
 
 std::string Intensity(double v) {
   char buf[kNumberTextSize];
@@ -52,9 +63,7 @@ std::string ShortName(const char* path, int max) {
 std::string MassText(const STRUCT_SPT_PLUS* spt) {
   char format[8];
   KELT_GetMassDecimalsAndFormat(spt, format);
-  char mass[13];
-  std::snprintf(mass, sizeof mass, format, spt->basePeakMass);
-  return mass;
+  return kelt::numbers::FormatUngroupedNumber(format, spt->basePeakMass, 12);
 }
 
 std::string Scans(int16_t averaged, uint32_t first, uint32_t last, uint32_t scan) {
@@ -152,10 +161,10 @@ std::string ItemText(const STRUCT_SPT_PLUS* spt, int code, int next, int after, 
     }
     case SPT_TITLE_TIME:
       if (!msKind) return "";
-      if (tol) return Format("%.3f min", tol->header.time);
-      if (ref) return Format("%.3f min", ref->time);
-      if (rex) return Format("%.3f min", rex->header.time);
-      return Format("%.3f min", -1.0);
+      if (tol) return Minutes(tol->header.time);
+      if (ref) return Minutes(ref->time);
+      if (rex) return Minutes(rex->header.time);
+      return Minutes(-1.0);
     case SPT_TITLE_SCANS:
       if (tol) return Scans(tol->scansAveraged, tol->firstScan, tol->lastScan, tol->header.scanNumber);
       if (ref) return Scans(ref->scansAveraged, ref->firstScan, ref->lastScan, ref->scan);
@@ -165,7 +174,8 @@ std::string ItemText(const STRUCT_SPT_PLUS* spt, int code, int next, int after, 
     case SPT_TITLE_ION: {
       if (!tol && !ref && !rex) return "";
       const double ion = tol ? tol->header.ionMass : ref ? double(ref->ionMass) : rex->header.ionMass;
-      return ion != 0 ? Format("Ion: %.0f %s", ion, gIonUnit) : "Ion: NA";
+      return ion != 0 && win::numbers::Usable(ion) ? "Ion: " + kelt::numbers::FormatUngroupedNumber("%.0f", ion) + " " + gIonUnit
+                                                   : "Ion: NA";
     }
     case SPT_TITLE_RIC:
       if (tol) return "RIC: " + Intensity64(tol->header.totalIon);
@@ -317,14 +327,14 @@ KELT_API void PlusSpt_InitRightTitles(STRUCT_SPT_PLUS* spt) try {
   spt->nameTitle[0] = spt->fileTitle[0] = spt->infoTitle[0] = 0;
   if (spt->kind == SPT_KIND_TOL && spt->tolSpt) {
     const STRUCT_TOL_SPT* tol = spt->tolSpt;
-    std::string s = Format("%.3f min. ", tol->header.time) +
+    std::string s = Minutes(tol->header.time) + ". " +
                     Scans(tol->scansAveraged, tol->firstScan, tol->lastScan, tol->header.scanNumber);
     char channel[512];
     uint16_t isChannel = 0;
     KELT_GetMergedChannelText(tol, channel, &isChannel);
     s += isChannel ? Format(" Channel: %s", channel) : Format(" %s", channel);
     if (tol->averagedMarker) s += " (Averaged)";
-    s += tol->header.ionMass != 0 ? Format(" Ion: %ld %s", long(tol->header.ionMass), gIonUnit) : " Ion: NA";
+    s += IonText(tol->header.ionMass);
     s += " RIC: " + Intensity64(tol->header.totalIon);
     if (tol->bgCorrected) s += tol->extendedBg ? " EBC" : " BC";
     SetLine(spt->infoTitle, s);
@@ -332,7 +342,7 @@ KELT_API void PlusSpt_InitRightTitles(STRUCT_SPT_PLUS* spt) try {
     if (spt->name[0]) SetLine(spt->nameTitle, spt->name);
   } else if (spt->kind == SPT_KIND_REF && spt->refSpt) {
     const STRUCT_REF_SPT* ref = spt->refSpt;
-    std::string s = Format("%.3f min. ", ref->time) + Scans(ref->scansAveraged, ref->firstScan, ref->lastScan, ref->scan);
+    std::string s = Minutes(ref->time) + ". " + Scans(ref->scansAveraged, ref->firstScan, ref->lastScan, ref->scan);
     s += ref->ionMass ? Format(" Ion: %ld %s", long(ref->ionMass), gIonUnit) : " Ion: NA";
     s += " RIC: " + Intensity32(ref->totalIon);
     if (ref->bgCorrected) s += " BC";
@@ -340,9 +350,9 @@ KELT_API void PlusSpt_InitRightTitles(STRUCT_SPT_PLUS* spt) try {
     kelt::spectra::CopyText(spt->comment, spt->infoTitle, SPT_TEXT_COMMENT_SIZE - 1);
   } else if (spt->kind == SPT_KIND_REF_EX && spt->refExSpt) {
     const STRUCT_REF_EX_SPT* rex = spt->refExSpt;
-    std::string s = Format("%.3f min. ", rex->header.time) +
+    std::string s = Minutes(rex->header.time) + ". " +
                     Scans(rex->scansAveraged, rex->firstScan, rex->lastScan, rex->header.scanNumber);
-    s += rex->header.ionMass != 0 ? Format(" Ion: %ld %s", long(rex->header.ionMass), gIonUnit) : " Ion: NA";
+    s += IonText(rex->header.ionMass);
     s += " RIC: " + Intensity64(rex->header.totalIon);
     if (rex->bgCorrected) s += " BC";
     SetLine(spt->infoTitle, s);

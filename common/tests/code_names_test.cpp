@@ -1,4 +1,5 @@
 // Report texts of result and method codes.
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -136,6 +137,26 @@ TEST(CodeNamesTest, CalculationTypeAndEquation) {
   ASSERT_TRUE(KELT_GetCalibEquation(c.data(), 0, k, x, x2, x3));
   EXPECT_STREQ(k, " +0.5000 (E)");
   EXPECT_STREQ(x3, " +1.0000e+4x3");
+
+  // A coefficient that is not a number makes the equation N/A as a whole,
+  // whichever term it is; 1e38 is a number and prints as one.
+  Set<uint16_t>(c, r::compound::kFlags, 0);
+  Set<int16_t>(c, offsetof(STRUCT_DH_COMPOUND, fittedCurve), 0);
+  Set<int16_t>(c, offsetof(STRUCT_DH_COMPOUND, fittedOrigin), 1);
+  Set<float>(c, r::compound::kCoefficients + 8, 0.0f);
+  Set<float>(c, r::compound::kCoefficients + 12, 0.0f);
+  for (uint32_t term : {0u, 4u}) {
+    for (float bad : {std::nanf(""), HUGE_VALF, -HUGE_VALF}) {
+      Bytes d = c;
+      Set<float>(d, r::compound::kCoefficients + term, bad);
+      ASSERT_TRUE(KELT_GetCalibEquation(d.data(), 0, k, x, x2, x3));
+      EXPECT_STREQ(k, " N/A");
+      EXPECT_STREQ(x, "");
+    }
+  }
+  Set<float>(c, r::compound::kCoefficients + 4, 1e38f);
+  ASSERT_TRUE(KELT_GetCalibEquation(c.data(), 0, k, x, x2, x3));
+  EXPECT_STREQ(x, " +1.0000e+38x");
 }
 
 class CodeNamesRootTest : public StartupRootTest {};
@@ -154,6 +175,14 @@ TEST_F(CodeNamesRootTest, ResponseFactorUsed) {
     g.unknownResponseFactor = 1234.5;
   });
   EXPECT_STREQ(KELT_GetRFUsedString(table.data(), step.data(), 1, b), "1.234,500");
+  // A stored factor that is not a number is not set; one too wide for its
+  // cell goes out in exponent form, never as hundreds of digits.
+  for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    EditGlobal(table, [&](STRUCT_DH_GLOBAL_PARAMS& g) { g.unknownResponseFactor = bad; });
+    EXPECT_STREQ(KELT_GetRFUsedString(table.data(), step.data(), 1, b), "N/A");
+  }
+  EditGlobal(table, [](STRUCT_DH_GLOBAL_PARAMS& g) { g.unknownResponseFactor = 1e300; });
+  EXPECT_STREQ(KELT_GetRFUsedString(table.data(), step.data(), 1, b), "1,000e+300");
   EditGlobal(table, [](STRUCT_DH_GLOBAL_PARAMS& g) { g.unknownQuantKind = 7; });
   EXPECT_STREQ(KELT_GetRFUsedString(table.data(), step.data(), 1, b), "");
   EditGlobal(table, [](STRUCT_DH_GLOBAL_PARAMS& g) { g.ignoreCalibration = 1; });

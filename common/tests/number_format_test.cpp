@@ -6,6 +6,7 @@
 
 #include "common/number_format.h"
 #include "common/preference_records.h"
+#include "common/usable_numbers.h"
 #include "common/tests/startup_root_fixture.h"
 #include "testing/locale_numbers.h"
 
@@ -103,6 +104,72 @@ TEST_P(NumberFormatTest, ValuesThatAreNotNumbersPrintNA) {
     EXPECT_STREQ(KELT_FormatDecimalNumber(6, 2, v, b), "N/A");
     EXPECT_STREQ(KELT_FormatAreaOrHeight(8, v, b), "     N/A");
   }
+}
+
+// The one formatter: N/A (or the caller's empty form) for what is not
+// usable, padded to the format's width; the exponent form for a number
+// wider than its room; the plain form, in the locale's, for the rest.
+TEST_P(NumberFormatTest, OneFormatterForEveryStoredNumber) {
+  using kelt::numbers::FormatNumber;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* format;
+    double value;
+    int room;
+    const char* missing;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"%7.3f", 6.02, 9, "N/A", L("  6.020")},
+      {"%7.3f", nan, 9, "N/A", "    N/A"},
+      {"%7.3f", HUGE_VAL, 9, "N/A", "    N/A"},
+      {"%7.3f", -HUGE_VAL, 9, "N/A", "    N/A"},
+      {"%7.3f", 1e38, 9, "N/A", L("1.000e+38")},
+      {"%.3f", 1e300, kelt::numbers::kNumberRoom, "N/A", L("1.000e+300")},
+      {"%.3f", 0.5, kelt::numbers::kNumberRoom, "N/A", L("0.500")},
+      {"%f", 1e38, kelt::numbers::kNumberRoom, "N/A", L("1.000e+38")},
+      {"%.6f", 12345.5, kelt::numbers::kNumberRoom, "N/A", L("12,345.500000")},
+      {"%+.4f", 1e30, 12, "N/A", L("+1.000e+30")},
+      {"%.1f%%", nan, 0, "N/A", "N/A"},
+      {"%.1f%%", 73.5, 0, "N/A", L("73.5%")},
+      {"%5.1f%%", 86.8, 0, "N/A", L(" 86.8%")},  // the suffix leaves the padding alone
+      {"%8.1f", 12345.5, 0, "N/A", L("12,345.5")},  // the grouping mark takes a blank
+      {"%.3f", nan, 0, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.value));
+    const std::string text = FormatNumber(c.format, c.value, c.room, c.missing);
+    EXPECT_EQ(text, c.expected);
+    EXPECT_EQ(text.find("nan"), std::string::npos);
+    EXPECT_EQ(text.find("inf"), std::string::npos);
+  }
+  // Room 0 asks for no limit: the whole number.
+  EXPECT_GT(FormatNumber("%.3f", 1e300, 0).size(), 300u);
+}
+
+TEST_P(NumberFormatTest, AValueThatIsNotUsablePassesNoTest) {
+  using kelt::numbers::WithinLimits;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_TRUE(WithinLimits(1.5, 1.45, 1.55));
+  EXPECT_TRUE(WithinLimits(1.45, 1.45, 1.55));
+  EXPECT_FALSE(WithinLimits(1.6, 1.45, 1.55));
+  EXPECT_TRUE(WithinLimits(25, 20, HUGE_VAL));
+  for (double v : {nan, HUGE_VAL, -HUGE_VAL}) {
+    SCOPED_TRACE(v);
+    EXPECT_FALSE(WithinLimits(v, -HUGE_VAL, HUGE_VAL));
+    EXPECT_FALSE(WithinLimits(v, 1.45, 1.55));
+  }
+  EXPECT_FALSE(WithinLimits(1.5, nan, 1.55));
+}
+
+TEST_P(NumberFormatTest, IntensitiesThatAreNotNumbersPrintNA) {
+  char b[kNumberTextSize];
+  for (double v : {HUGE_VAL, -HUGE_VAL, std::numeric_limits<double>::quiet_NaN()}) {
+    SCOPED_TRACE(v);
+    EXPECT_STREQ(KELT_FormatIntensityD(v, b), "N/A");
+  }
+  EXPECT_STREQ(KELT_FormatIntensityD(1e38, b), L("1.000e+38").c_str());
+  EXPECT_STREQ(KELT_FormatIntensityD(734.0, b), "734");
 }
 
 // A number in a field of a width stays in it however many separators the

@@ -10,12 +10,15 @@
 
 #include "common/segment_plots.h"
 #include "common/work_file.h"
+#include "holbrin/dh_results_records.h"
+#include "orvik32/orvik32.h"
 #include "fixtures/identification_fixture.h"
 #include "win/win_kernel.h"
 #include "plot_fixture.h"
 #include "plotengine/result_annotations.h"
 #include "quorna/quorna.h"
 #include "win/win_script.h"
+#include "testing/not_a_number_text.h"
 
 using kelt::annotations::JoinPieces;
 using kelt::annotations::Piece;
@@ -130,6 +133,49 @@ TEST_F(ResultAnnotationsTest, KindsAmountsAndStatus) {
   // Nothing included: no record.
   for (int16_t& f : prefs.kindFlags) f = 0;
   EXPECT_EQ(OPLOT_CreateDHAnnotationStrings(overlay_.get(), 0, 0, &prefs, 20, 1), nullptr);
+}
+
+// Writes a float of stored result step i, as a damaged or older file holds it.
+void SetStepFloat(const char* file, uint16_t i, uint32_t offset, float v) {
+  HSECTION s = OpenSection(file, RESULTS_SECTION, nullptr);
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(SeekSectionTo(s, RESULTS_HEADER_SIZE + uint64_t(i) * RESULT_STEP_SIZE + offset));
+  ASSERT_EQ(WriteSection(s, &v, sizeof v), sizeof v);
+  CloseSection(s);
+}
+
+// A number that is not usable leaves its piece out, as 0 does; a step
+// whose retention time is not usable stands at its other times, or nowhere.
+TEST_F(ResultAnnotationsTest, PiecesThatAreNotNumbersAreLeftOut) {
+  const float nan = std::nanf("");
+  SetStepFloat(kProcessed, 0, 150, nan);       // S/N
+  SetStepFloat(kProcessed, 1, 130, HUGE_VALF);  // retention time
+  SetStepFloat(kProcessed, 1, 142, nan);
+  SetStepFloat(kProcessed, 1, 138, nan);
+  SetStepFloat(kProcessed, 2, 130, nan);
+  SetStepFloat(kProcessed, 2, 142, 7.5f);
+  SetStepFloat(kProcessed, 3, 158, -HUGE_VALF);  // area
+  SetStepFloat(kProcessed, 3, 166, nan);         // amount
+  const STRUCT_RESULT_ANNOTATIONS prefs = Prefs({0, 1, 4, 5, 8});
+  STRUCT_ANNOTATIONS* a = OPLOT_CreateDHAnnotationStrings(overlay_.get(), 0, 0, &prefs, 200, 0);
+  ASSERT_NE(a, nullptr);
+  const size_t all = truth_.compounds.size() + truth_.unknowns.size();
+  ASSERT_EQ(a->count, all - 1);  // step 1 has no place
+  for (int i = 0; i < a->count; ++i) {
+    const std::string text = AnnotationText(a, i);
+    EXPECT_FALSE(testing_support::HoldsNotANumberWord(text)) << text;
+    EXPECT_EQ(text.find("N/A"), std::string::npos) << text;
+    EXPECT_TRUE(std::isfinite(a->times[i])) << i;
+  }
+  auto text = [&](int i) { return std::string(AnnotationText(a, i)); };
+  EXPECT_EQ(text(0).find("S/N"), std::string::npos) << text(0);
+  // Step 2 (now entry 1): no time piece, placed at its second time.
+  EXPECT_EQ(text(1).find(" min"), std::string::npos) << text(1);
+  EXPECT_DOUBLE_EQ(a->times[1], 7.5);
+  // Step 3 (entry 2): neither area nor amount.
+  EXPECT_EQ(text(2).find("Area"), std::string::npos) << text(2);
+  EXPECT_EQ(text(2).find(" ng"), std::string::npos) << text(2);
+  OPLOT_FreeAnnotationStrings(a);
 }
 
 TEST_F(ResultAnnotationsTest, NoResultsNoRecord) {

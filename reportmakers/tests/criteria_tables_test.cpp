@@ -1,4 +1,5 @@
 // Criteria rows and legends written into a text report, read back by column.
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "reportmakers/criteria_tables.h"
 #include "reportmakers/tests/report_text.h"
 #include "testing/workstation_root.h"
+#include "testing/not_a_number_text.h"
 
 namespace {
 
@@ -181,6 +183,59 @@ TEST_F(CriteriaTables, QualifierIonsCountedAndTheirLimits) {
   Bytes none = Compound();
   lines = Render([&](CReportOutput* out) { RPTS_RowQualIonRatios(out, nullptr, s.data(), none.data(), 0); });
   for (const std::string& l : lines) EXPECT_EQ(report_text::Trim(l), "");
+}
+
+// A measured value read back as NaN or infinite prints N/A and fails its
+// test; a large one prints in exponent form inside its cell.
+TEST_F(CriteriaTables, ValuesThatAreNotNumbersPrintNAAndFail) {
+  const float bad[] = {std::nanf(""), HUGE_VALF, -HUGE_VALF};
+  Bytes c = Compound();
+  const uint32_t entry = r::compound::kQualifiers;
+  Set<double>(c, entry + r::compound::kQualifierMass, 202.0);
+  Set<int32_t>(c, entry + r::compound::kQualifierLower, 535);
+  Set<int32_t>(c, entry + r::compound::kQualifierUpper, 935);
+  Set<int32_t>(c, entry + r::compound::kQualifierRatio, 735);
+  Set<int32_t>(c, offsetof(STRUCT_DH_COMPOUND, peakWidth), 30);
+  Bytes table(r::kGlobalTableSize, 0);
+  EditGlobal(table, [](STRUCT_DH_GLOBAL_PARAMS& g) { g.signalToNoiseTest = 1; });
+  for (float v : bad) {
+    SCOPED_TRACE(v);
+    Bytes s = Step(0);
+    Set<float>(s, r::step::kQualifierRatios, v);
+    Set<float>(s, r::step::kWidth, v);
+    Set<float>(s, r::step::kSignalToNoise, v);
+    Set<float>(s, r::step::kExpectedRT, 5.0f);
+    Set<float>(s, r::step::kRetentionTime, v);
+    auto lines = Render([&](CReportOutput* out) {
+      RPTS_RowQualIonRatios(out, nullptr, s.data(), c.data(), 0);
+      RPTS_RowPeakWidth(out, s.data(), c.data(), 0);
+      RPTS_RowSNReject(out, s.data(), c.data(), table.data(), 0);
+      RPTS_RowRetentionTime(out, s.data(), c.data(), 0);
+    });
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(report_text::Cut(lines[1], 54, 65), "N/A");
+    EXPECT_EQ(report_text::Cut(lines[1], 65, 80), "Fail");
+    const auto width = Find(lines, "Peak Width");
+    ASSERT_TRUE(width.found);
+    EXPECT_EQ(width.required, "3.0 sec");
+    EXPECT_EQ(width.actual, "N/A");
+    const auto sn = Find(lines, "S/N Reject");
+    ASSERT_TRUE(sn.found);
+    EXPECT_EQ(sn.actual, "N/A");
+    EXPECT_EQ(sn.status, "Fail");
+    const auto rt = Find(lines, "Retention Time");
+    ASSERT_TRUE(rt.found);
+    EXPECT_EQ(rt.actual, "N/A min.");
+    EXPECT_EQ(rt.status, "Fail");
+    for (const std::string& l : lines) {
+      EXPECT_FALSE(testing_support::HoldsNotANumberWord(l)) << l;
+    }
+  }
+  Bytes s = Step(0);
+  Set<float>(s, r::step::kWidth, 1e38f);
+  const auto width = Find(Render([&](CReportOutput* out) { RPTS_RowPeakWidth(out, s.data(), c.data(), 0); }),
+                          "Peak Width");
+  EXPECT_EQ(width.actual, "1.000e+38 sec");
 }
 
 TEST_F(CriteriaTables, CalibrationEquationOnTwoLinesForACurve) {

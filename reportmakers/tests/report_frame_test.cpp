@@ -19,6 +19,7 @@
 #include "common/report_records.h"
 #include "common/result_codes.h"
 #include "common/work_file.h"
+#include "holbrin/dh_results_records.h"
 #include "holbrin/holbrin.h"
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_faults.h"
@@ -41,6 +42,7 @@
 #include "win/win_kernel.h"
 #include "win/win_paths.h"
 #include "win/win_profile.h"
+#include "testing/not_a_number_text.h"
 
 namespace {
 
@@ -430,6 +432,34 @@ TEST_F(InfoGrid, NarrowPagesLeaveOutTheThirdColumnAndVialShowsTheVial) {
     EXPECT_TRUE(HasText(pages[0], "N/A"));
     EXPECT_TRUE(HasText(pages[0], "Grid test"));
   }
+}
+
+// Header factors read back as NaN or infinite print N/A; one too wide for
+// its cell prints in exponent form.
+TEST_F(InfoGrid, FactorsThatAreNotNumbersPrintNA) {
+  Quantitated(0);
+  HSECTION s = OpenSection(kFrameSample, RESULTS_SECTION, nullptr);
+  ASSERT_NE(s, nullptr);
+  const std::pair<uint32_t, float> fields[] = {
+      {r::header::kISFactor, std::nanf("")}, {r::header::kMultiplier, HUGE_VALF}, {r::header::kDivisor, 1e38f}};
+  for (const auto& [offset, v] : fields) {
+    ASSERT_TRUE(SeekSectionTo(s, offset));
+    ASSERT_EQ(WriteSection(s, &v, sizeof v), sizeof v);
+  }
+  CloseSection(s);
+  BOOL result = 0;
+  const std::vector<Played> pages = Write({{17, 30}, {31}}, 1, &result);
+  EXPECT_EQ(result, 1);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_TRUE(HasText(pages[0], "IS Factor:"));
+  int na = 0;
+  for (const Text& t : pages[0].texts) {
+    EXPECT_FALSE(testing_support::HoldsNotANumberWord(t.text)) << t.text;
+    EXPECT_LT(t.text.size(), 30u) << t.text;
+    na += t.text == "N/A";
+  }
+  EXPECT_EQ(na, 2);
+  EXPECT_TRUE(HasText(pages[0], "1.000e+38"));
 }
 
 TEST_F(InfoGrid, WithoutResultsTheResultItemsPrintNothing) {

@@ -26,6 +26,7 @@
 #include "fixtures/msfixtures.h"
 #include "holbrin/holbrin.h"
 #include "holbrin/dh_results_records.h"
+#include "orvik32/orvik32.h"
 #include "quorna/quorna.h"
 #include "quant/tests/quant_run_support.h"
 #include "quant/tests/quant_test_support.h"
@@ -418,6 +419,46 @@ class QuantitatedTables : public quant_test::EngineTest {
   Section section_;
   STRUCT_WORK_FILE* wf_ = nullptr;
 };
+
+// Writes a float of stored result step i, as a damaged or older file holds it.
+void SetStepFloat(const char* file, uint16_t i, uint32_t offset, float v) {
+  HSECTION s = OpenSection(file, RESULTS_SECTION, nullptr);
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(SeekSectionTo(s, RESULTS_HEADER_SIZE + uint64_t(i) * RESULT_STEP_SIZE + offset));
+  ASSERT_EQ(WriteSection(s, &v, sizeof v), sizeof v);
+  CloseSection(s);
+}
+
+// A relative time lies in its range or not; one that is not a number lies
+// in none: N/A, and the check fails.
+TEST_F(QuantitatedTables, ARelativeTimeThatIsNotANumberFailsItsCheck) {
+  const auto set = TableColumnSet({56, 1, 82}, 1);
+  struct Case {
+    float rrt;
+    const char* actual;
+    const char* status;
+  };
+  const Case cases[] = {{1.5f, "1.500", "Pass"},   {1.6f, "1.600", "Fail"},     {std::nanf(""), "N/A", "Fail"},
+                        {HUGE_VALF, "N/A", "Fail"}, {-HUGE_VALF, "N/A", "Fail"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rrt);
+    SetStepFloat(kTablesSample, 0, offsetof(STRUCT_RESULT_STEP, expectedRelativeTime), 1.5f);
+    SetStepFloat(kTablesSample, 0, offsetof(STRUCT_RESULT_STEP, relativeRetentionTime), c.rrt);
+    const auto lines = Text([&](CReportOutput* out) {
+      EXPECT_TRUE(RPTS_WriteColumnResultsTable(out, wf_, 0x3F, set.data(), 1, 1, 3, 0, 0, 400));
+    });
+    std::vector<std::string> h;
+    const auto rows = Rows(lines, 0, &h);
+    bool seen = false;
+    for (const auto& f : rows) {
+      if (std::atoi(f[Column(h, "Result Index")].c_str()) != 1) continue;
+      seen = true;
+      EXPECT_EQ(f[Column(h, "RRT Actual")], c.actual);
+      EXPECT_EQ(f[Column(h, "RRT Status")], c.status);
+    }
+    EXPECT_TRUE(seen);
+  }
+}
 
 TEST_F(QuantitatedTables, ConfigurableTableCellsEqualTheStoredResults) {
   const std::vector<uint16_t> ids = {56, 1, 2, 3, 4, 6, 7, 8, 15, 12, 19, 41, 33, 27, 82, 83};

@@ -39,6 +39,7 @@
 #include "win/win_gdi.h"
 #include "win/win_kernel.h"
 #include "win/win_paths.h"
+#include "testing/not_a_number_text.h"
 
 namespace {
 
@@ -541,7 +542,8 @@ TEST_F(Charts, AMissingRunIsNoPointOfTheChart) {
 }
 
 // Values a damaged results file gives (NaN, infinities) stay out of the
-// limits and statistics and are shown as what they are.
+// limits and statistics; a page shows N/A for them and an export leaves
+// their cell empty, as for a row without a value.
 TEST_F(Charts, NonFiniteValuesStayOutOfTheLimitsAndStatistics) {
   const float nan = std::nanf(""), inf = HUGE_VALF;
   rows_[2].retentionTime = nan;
@@ -564,8 +566,8 @@ TEST_F(Charts, NonFiniteValuesStayOutOfTheLimitsAndStatistics) {
     else if (in && f.size() == 4) anthracene.push_back(f);
   }
   ASSERT_EQ(anthracene.size(), 10u);
-  EXPECT_EQ(anthracene[2][0], "nan");
-  EXPECT_EQ(anthracene[5][0], "-inf");
+  EXPECT_EQ(anthracene[2][0], "");
+  EXPECT_EQ(anthracene[5][0], "");
   for (const auto& f : anthracene) {
     EXPECT_NEAR(Number(f[1]), s.mean, 0.0006);
     EXPECT_NEAR(Number(f[2]), s.mean - 2 * s.sd, 0.0006);
@@ -585,8 +587,10 @@ TEST_F(Charts, NonFiniteValuesStayOutOfTheLimitsAndStatistics) {
   char average[64];
   std::snprintf(average, sizeof average, "Average (%.3f)", s.mean);
   EXPECT_NE(std::find(texts.begin(), texts.end(), average), texts.end());
-  EXPECT_NE(std::find(texts.begin(), texts.end(), "nan"), texts.end());
-  EXPECT_NE(std::find(texts.begin(), texts.end(), "-inf"), texts.end());
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "N/A"), 2);
+  for (const std::string& t : texts) {
+    EXPECT_FALSE(testing_support::HoldsNotANumberWord(t)) << t;
+  }
 
   // The summary's statistics of the group leave them out too.
   auto summary = ChartFormat(0, 0, 0, 1);
@@ -594,14 +598,33 @@ TEST_F(Charts, NonFiniteValuesStayOutOfTheLimitsAndStatistics) {
   char stats[MAX_PATH] = "C:\\Data\\nonfinite-stats.txt";
   EXPECT_EQ(RPTS_MakeSummaryReport(SUMMARY_REPORT_TEXT, stats, nullptr, "C:\\Data\\BATCH.SEQ", &list, summary.data()),
             0);
-  int averages = 0;
+  int averages = 0, notNumbers = 0;
   for (const std::string& line : Lines(ReadText(stats))) {
     const auto f = Fields(line);
+    EXPECT_FALSE(testing_support::HoldsNotANumberWord(line)) << line;
+    // The rows of the two times and of the area that are no numbers.
+    notNumbers += std::any_of(f.begin(), f.end(), [](const std::string& c) {
+      return c.find_first_not_of(' ') != std::string::npos && c.substr(c.find_first_not_of(' ')) == "N/A";
+    });
     if (f.size() < 13 || f[8] != "Average:" || averages++) continue;
     EXPECT_NEAR(Number(f[9]), s.mean, 0.0006);
     EXPECT_TRUE(std::isfinite(Number(f[10]))) << f[10];
   }
   EXPECT_GE(averages, 1);
+  EXPECT_EQ(notNumbers, 3);
+  // The summary's page: N/A in the time column, nothing else.
+  char summaryPages[MAX_PATH] = "C:\\Data\\nonfinite-summary.msr";
+  ASSERT_EQ(RPTS_MakeSummaryReport(SUMMARY_REPORT_PAGES, summaryPages, nullptr, "C:\\Data\\BATCH.SEQ", &list,
+                                   summary.data()),
+            1);
+  CRptsFileHandler file(summaryPages, nullptr);
+  int na = 0;
+  for (int16_t page = 0; page < file.GetCountOfPages(); ++page)
+    for (const Text& t : PlayStored(file, page).texts) {
+      EXPECT_FALSE(testing_support::HoldsNotANumberWord(t.text)) << t.text;
+      if (t.text.find("N/A") != std::string::npos) ++na;
+    }
+  EXPECT_GE(na, 2);
 }
 
 // Draws page 'page' of a reports file into a bitmap and saves it.

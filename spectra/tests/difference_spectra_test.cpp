@@ -2,6 +2,7 @@
 // TIC spectra from processed results.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -79,6 +80,20 @@ TEST(DifferenceSpectra, WorkedExamplesOfIntegerPairs) {
     PlusSpt_Free(a);
     PlusSpt_Free(b);
   }
+}
+
+// A pair that is not finite (a damaged spectrum's) has no place in the
+// difference: the others make it as they would without it.
+TEST(DifferenceSpectra, PairsThatAreNotFiniteAreSkipped) {
+  const double nan = std::nan("");
+  STRUCT_SPT_PLUS* a = MsSpt({{nan, 900}, {50.0, 100}, {202.0, 734}, {300.0, 50}}, 1, 0.0);
+  STRUCT_SPT_PLUS* b = MsSpt({{50.0, 30}, {202.0, 100}, {HUGE_VAL, 10}, {-HUGE_VAL, 10}}, 1, 0.0);
+  STRUCT_DIFF_SPT* d = DIFF_MakeSpectrum(a, b, 0);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(DiffPairs(d), (Pairs2{{50.0, 70}, {202.0, 634}, {300.0, 50}}));
+  DIFF_Free(d);
+  PlusSpt_Free(a);
+  PlusSpt_Free(b);
 }
 
 TEST(DifferenceSpectra, PreciseMassesMeetOnTheCoarserGridAndInsideHalfTheWidth) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/preference_records.h"
+#include "spectra/spectrum_mass_ends.h"
 #include "spectra/tests/spectrum_test_records.h"
 
 using namespace spttest;
@@ -65,6 +66,33 @@ TEST(SpectrumPairs, AccessorGivesThePairsOfTheRecordsKind) {
   PlusSpt_Free(tol);
   PlusSpt_Free(tic);
   PlusSpt_Free(diff);
+}
+
+// A mass range is set by the pairs of finite mass only: a damaged first or
+// last pair is passed over, never taken as an end.
+TEST(SpectrumPairs, MassEndsPassOverPairsThatAreNotFinite) {
+  const double nan = std::nan("");
+  struct Case {
+    const char* what;
+    PairList pairs;
+    int32_t found;
+    double first, last;
+  } cases[] = {
+      {"clean", {{50, 1}, {202, 734}, {350, 2}}, 1, 50, 350},
+      {"first NaN", {{nan, 1}, {50, 1}, {202, 734}, {350, 2}}, 1, 50, 350},
+      {"last infinite", {{50, 1}, {202, 734}, {HUGE_VAL, 2}}, 1, 50, 202},
+      {"both ends", {{-HUGE_VAL, 1}, {202, 734}, {nan, 2}}, 1, 202, 202},
+      {"none finite", {{nan, 1}, {HUGE_VAL, 2}}, 0, 0, 0},
+      {"empty", {}, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    STRUCT_SPT_PLUS* spt = DiffRecord(c.pairs);
+    double first = 0, last = 0;
+    EXPECT_EQ(PlusSpt_GetFiniteMassEnds(spt, &first, &last), c.found) << c.what;
+    EXPECT_EQ(first, c.first) << c.what;
+    EXPECT_EQ(last, c.last) << c.what;
+    PlusSpt_Free(spt);
+  }
 }
 
 TEST(SpectrumPairs, LookupsUseEachLayoutsTolerance) {

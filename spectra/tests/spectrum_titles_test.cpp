@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,7 @@
 #include "win/win_commdlg.h"
 #include "win/win_kernel.h"
 #include "win/win_script.h"
+#include "testing/not_a_number_text.h"
 
 using namespace spttest;
 
@@ -144,6 +146,25 @@ TEST_F(SpectrumTitles, FixedLayoutOfAnMsSpectrum) {
   EXPECT_EQ(std::strlen(l->infoTitle), 76u);  // the comment, no " (E)"
   EXPECT_EQ(std::string(l->fileTitle).substr(std::strlen(l->fileTitle) - 9), "From User");
   PlusSpt_Free(l);
+}
+
+// A spectrum read back with values that are not numbers titles them N/A.
+TEST_F(SpectrumTitles, ValuesThatAreNotNumbersReadNA) {
+  STRUCT_SPT_PLUS* spt = MsSpectrum(true);
+  spt->tolSpt->header.time = std::nan("");
+  spt->tolSpt->header.ionMass = HUGE_VAL;
+  spt->basePeakIntensity = std::nan("");
+  spt->basePeakMass = std::nan("");
+  PlusSpt_InitRightTitles(spt);
+  PlusSpt_InitFileTitle(spt);
+  const std::string info = spt->infoTitle, file = spt->fileTitle;
+  EXPECT_EQ(info.substr(0, 9), "N/A min. ") << info;
+  EXPECT_NE(info.find("Ion: NA"), std::string::npos) << info;
+  EXPECT_EQ(file.substr(0, 18), "BP N/A (N/A=100%) ") << file;
+  for (const std::string& t : {info, file}) {
+    EXPECT_FALSE(testing_support::HoldsNotANumberWord(t)) << t;
+  }
+  PlusSpt_Free(spt);
 }
 
 TEST_F(SpectrumTitles, ItemsFromPreferences) {
