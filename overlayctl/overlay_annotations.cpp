@@ -181,15 +181,11 @@ double CCtlOPlot::RaiseForAnnotations(double low, double high, double dataMax, i
   if (!o || !OverlaySlotIndex(slot)) return high;
   const int room = AnnotationRoom(slot);
   if (room <= 0) return high;
-  double pixels = 0;
-  if (m_bSizesValid) {
-    pixels = overlaid ? m_Sizes.overlaidPlotHeight : m_Sizes.plotHeights[slot];
-  } else {
-    // Before the first layout: the plot area less its time scale, shared by the strips.
-    int shown = 0;
-    for (int i = 0; i < OPLOT_SLOTS; ++i) shown += o->head.shown[i] ? 1 : 0;
-    pixels = (m_plotHeight - 2 * m_charHeight - TitleMargin()) / (overlaid || shown < 1 ? 1 : shown);
-  }
+  // The strips the plots held now get, never those of an earlier paint: a
+  // plot added since would find no strip of its own there, and the others
+  // the heights they had before it came.
+  const STRUCT_OVER_SIZES sizes = ScreenLayout();
+  const double pixels = overlaid ? sizes.overlaidPlotHeight : sizes.plotHeights[slot];
   // An upright time is long against a screen strip: the trace keeps at least 30 % of it.
   return kelt::plot::HighWithRoom(low, high, dataMax, pixels, room, 0.7);
 }

@@ -127,9 +127,14 @@ class KELT_CLASS CCtlOPlot : public CWnd {
   // Whether any plot in use has annotations that take room.
   bool AnyAnnotationRoom();
   // The top of an automatic range raised to leave that room above dataMax
-  // in a plot area `pixels` high (the layout's, or an estimate before the
-  // first one).
+  // in the plot's area of the screen layout of the plots held now.
   double RaiseForAnnotations(double low, double high, double dataMax, int slot, bool overlaid);
+  // The engine's parameters for a screen drawing into the given rectangle
+  // (the title line's room taken off its top), as the paint hands them.
+  void ScreenPlotParams(STRUCT_OPLOT_PLOT_PARAMS* params, short left, short bottom, short right, short top,
+                        short charWidth, short charHeight) const;
+  // The layout the next paint gives the plots held now.
+  STRUCT_OVER_SIZES ScreenLayout() const;
   // After a screen drawing laid the plots out: an automatic range (still the
   // one the autoscale gave) whose traces run into their plot's titles gets
   // its top raised; true when one was, and the plots are drawn again.

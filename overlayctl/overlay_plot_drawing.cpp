@@ -58,6 +58,43 @@ void CCtlOPlot::TitleOptions(STRUCT_OPLOT_CALLER_TITLE* callerTitle, uint16_t* o
   *optionB = static_cast<uint16_t>(m_drawState[1]);
 }
 
+void CCtlOPlot::ScreenPlotParams(STRUCT_OPLOT_PLOT_PARAMS* params, short left, short bottom, short right, short top,
+                                 short charWidth, short charHeight) const {
+  const SVW_OVERLAY* o = m_pOverlay;
+  // The engine's layout keeps no room above the plots, so the title line's
+  // room is taken off the top of the drawing here.
+  top = static_cast<short>(top + TitleMargin());
+  OPLOT_InitPlotParams(params, 0, left, bottom, right, top, charWidth, charHeight);
+  std::memcpy(params->colors, m_prefs.colors.colors, sizeof params->colors);
+  params->gradientBackground = static_cast<uint16_t>(m_prefs.colors.fadeOn);
+  params->fadeFromWhite = static_cast<uint16_t>(m_prefs.colors.fadeKind);
+  // The screen follows the preference copy, which a preference change replaces.
+  params->verticalAxis = m_prefs.axis0;
+  params->horizontalAxis = m_prefs.axis1;
+  // Scale parameters a host handed in take their place.
+  if (m_screenScaleSet) {
+    std::memcpy(&params->verticalAxis, &m_screenScale[0], sizeof params->verticalAxis);
+    std::memcpy(&params->horizontalAxis, &m_screenScale[1], sizeof params->horizontalAxis);
+  }
+  params->deleteButtons = static_cast<uint16_t>(m_enableHideDelete);
+  params->maximiseButtons = static_cast<uint16_t>(
+      m_enableHideDelete && o && (o->head.shownCount > 1 || o->head.maximised || m_pDataReview));
+  params->keepFirstPlotA = m_toolbarLayout == 3 ? 1 : 0;
+  params->keepFirstPlotB = m_toolbarLayout == 2 || m_toolbarLayout == 5 ? 1 : 0;
+  params->extraLinesUnderTimeAxis = static_cast<uint16_t>(m_eventStripLines);
+  params->carried60 = static_cast<uint16_t>(m_thickPenValue);
+  params->carried2 = static_cast<uint16_t>(m_thickPenWidth);
+}
+
+STRUCT_OVER_SIZES CCtlOPlot::ScreenLayout() const {
+  STRUCT_OPLOT_PLOT_PARAMS params;
+  ScreenPlotParams(&params, 0, m_plotHeight, m_plotWidth, 0, m_charWidth, m_charHeight);
+  // The paint's scale widths: the engine's own (-1), as OPLOT_InitDrawChro sets them.
+  STRUCT_OVER_SIZES sizes{};
+  OPLOT_CalculateSizes(m_pOverlay, &params, &sizes, 0, -1, -1);
+  return sizes;
+}
+
 void CCtlOPlot::DrawPlot(CDC* dc, short print, STRUCT_OPLOT_PRINT_PLOT* record, short left, short bottom,
                          short right, short top, short charWidth, short charHeight) {
   SVW_OVERLAY* o = m_pOverlay;
@@ -75,38 +112,20 @@ void CCtlOPlot::DrawPlot(CDC* dc, short print, STRUCT_OPLOT_PRINT_PLOT* record, 
   draw.drawProcessed = m_displayChoice == 1 || m_displayChoice == 2 ? 1 : 0;
   draw.drawRaw = m_displayChoice == 0 || m_displayChoice == 2 ? 1 : 0;
 
-  // The engine's layout keeps no room above the plots, so the title line's
-  // room is taken off the top of the drawing here.
-  if (!print) top = static_cast<short>(top + TitleMargin());
   STRUCT_OPLOT_PLOT_PARAMS params;
-  OPLOT_InitPlotParams(&params, print, left, bottom, right, top, charWidth, charHeight);
   if (!print) {
-    std::memcpy(params.colors, m_prefs.colors.colors, sizeof params.colors);
-    params.gradientBackground = static_cast<uint16_t>(m_prefs.colors.fadeOn);
-    params.fadeFromWhite = static_cast<uint16_t>(m_prefs.colors.fadeKind);
-    // The screen follows the preference copy, which a preference change replaces.
-    params.verticalAxis = m_prefs.axis0;
-    params.horizontalAxis = m_prefs.axis1;
-    // Scale parameters a host handed in take their place.
-    if (m_screenScaleSet) {
-      std::memcpy(&params.verticalAxis, &m_screenScale[0], sizeof params.verticalAxis);
-      std::memcpy(&params.horizontalAxis, &m_screenScale[1], sizeof params.horizontalAxis);
-    }
-    params.deleteButtons = static_cast<uint16_t>(m_enableHideDelete);
-    params.maximiseButtons =
-        static_cast<uint16_t>(m_enableHideDelete && (o->head.shownCount > 1 || o->head.maximised || m_pDataReview));
-    params.keepFirstPlotA = m_toolbarLayout == 3 ? 1 : 0;
-    params.keepFirstPlotB = m_toolbarLayout == 2 || m_toolbarLayout == 5 ? 1 : 0;
+    ScreenPlotParams(&params, left, bottom, right, top, charWidth, charHeight);
   } else {
+    OPLOT_InitPlotParams(&params, print, left, bottom, right, top, charWidth, charHeight);
     if (m_ownColors) std::memcpy(params.colors, m_printColors, sizeof params.colors);
     if (m_ownPrintScaleParams) {
       params.verticalAxis = m_printAxes[0];
       params.horizontalAxis = m_printAxes[1];
     }
+    params.extraLinesUnderTimeAxis = static_cast<uint16_t>(m_eventStripLines);
+    params.carried60 = static_cast<uint16_t>(m_thickPenValue);
+    params.carried2 = static_cast<uint16_t>(m_thickPenWidth);
   }
-  params.extraLinesUnderTimeAxis = static_cast<uint16_t>(m_eventStripLines);
-  params.carried60 = static_cast<uint16_t>(m_thickPenValue);
-  params.carried2 = static_cast<uint16_t>(m_thickPenWidth);
 
   // A plot without a vertical range gets its full scale first.
   switch (o->head.displayMode) {

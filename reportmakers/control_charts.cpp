@@ -18,6 +18,7 @@
 #include "orvik32/orvik32.h"
 #include "plotengine/plot_coordinates.h"
 #include "plotengine/scales.h"
+#include "reportmakers/group_values.h"
 #include "reportmakers/report_makers.h"
 #include "reportmakers/summary_outputs.h"
 #include "reportpages/report_output.h"
@@ -149,12 +150,8 @@ constexpr uint32_t kDecimals = offsetof(STRUCT_REPORT_FORMAT, amountFormat),
 // The chart area of a page, in page units.
 constexpr int kAreaLeft = 500, kAreaRight = 31767, kAreaBottom = 32267;
 
-// The value of a row a chart follows; false for a row without one, as the
-// summary's statistics leave it out. A damaged (NaN) value is shown as such.
-bool RowValue(const STRUCT_SUMMARY_ROW& row, int16_t which, double* value) {
-  static_assert(r::kChartRetentionTime == 0 && r::kChartAmount == 1 && r::kChartArea == 2 && r::kChartHeight == 3);
-  return SummaryRowValue(row, which, value);
-}
+// A chart follows the value the summary's statistics of its group take.
+static_assert(r::kChartRetentionTime == 0 && r::kChartAmount == 1 && r::kChartArea == 2 && r::kChartHeight == 3);
 
 class CChartsOutput : public CReportOutput {
  public:
@@ -250,31 +247,34 @@ class CChartsOutput : public CReportOutput {
     return "%." + std::to_string(decimals) + "f";
   }
 
-  r::ChartLimits Limits(const std::vector<const STRUCT_SUMMARY_ROW*>& group) const {
-    std::vector<double> values;
-    for (const auto* row : group) {
-      double v;
-      if (RowValue(*row, value_, &v)) values.push_back(v);
-    }
+  // The centre and limits over the values the group's summary statistics take.
+  r::ChartLimits Limits(const r::GroupValues& selected) const {
+    const std::vector<double> values = selected.TakenValues();
     return r::ComputeChartLimits(values.data(), int(values.size()), limitKind_, percent_);
   }
 
   void TextChart(const std::vector<const STRUCT_SUMMARY_ROW*>& group) {
     QuotedTextAtColumn(0, Heading(*group.front()).c_str());
     NextLine();
-    const r::ChartLimits l = Limits(group);
-    for (const auto* row : group) {
-      // Every value goes out, inside the limits or not; only a row
-      // without a value (no amount, or one that is not a number) leaves its
-      // cell empty.
-      double v;
-      if (RowValue(*row, value_, &v) && win::numbers::Usable(v))
-        SepTextAtColumn(0, Number(v).c_str());
+    const r::GroupValues selected = r::SelectGroupValues(group, value_);
+    const r::ChartLimits l = Limits(selected);
+    for (size_t i = 0; i < group.size(); ++i) {
+      // Every value goes out, inside the limits or not; a row without a
+      // value (no amount, or one that is not a number) or one the
+      // statistics leave out (an amount in other units, a failed
+      // compound's) leaves its cell empty.
+      if (selected.Shown(i) && win::numbers::Usable(selected.values[i]))
+        SepTextAtColumn(0, Number(selected.values[i]).c_str());
       else
         QuotedTextAtColumn(0, "");
       SepTextAtColumn(0, Number(l.average).c_str());
       SepTextAtColumn(0, Number(l.lower).c_str());
       SepTextAtColumn(0, Number(l.upper).c_str());
+      NextLine();
+    }
+    // What the statistics left out, after the group's rows as under its summary.
+    if (const std::string note = selected.Note(); !note.empty()) {
+      QuotedTextAtColumn(0, note.c_str());
       NextLine();
     }
   }
@@ -336,7 +336,8 @@ class CChartsOutput : public CReportOutput {
     HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
     Rectangle(dc, x0, headingBottom, R, B);
 
-    const r::ChartLimits l = Limits(group);
+    const r::GroupValues selected = r::SelectGroupValues(group, value_);
+    const r::ChartLimits l = Limits(selected);
     SelectSmallFont();
     const int scw = CharWidth, sch = CharHeight;
     const int scaleX = L + leftMargin_;
@@ -378,6 +379,29 @@ class CChartsOutput : public CReportOutput {
     SelectSmallFont();
     static const char* names[] = {"RT", "Results", "Area", "Height"};
     Page->XYTextOut(int16_t(x0 + scw / 2), int16_t(headingBottom + ch / 4), names[value_]);
+    // What the statistics left out, under the value's name as under the
+    // group's summary, wrapped at words to the frame.
+    if (const std::string note = selected.Note(); !note.empty()) {
+      const int left = x0 + scw / 2, width = R - left - scw / 2;
+      int noteY = headingBottom + ch / 4 + sch;
+      std::string line;
+      size_t at = 0;
+      while (at < note.size()) {
+        const size_t end = std::min(note.find(' ', at + 1), note.size());
+        const std::string longer = line + note.substr(at, end - at);
+        SIZE s{};
+        KELT_GetTextSize(PageDC, longer.c_str(), &s);
+        if (s.cx > width && !line.empty()) {
+          Page->XYTextOut(int16_t(left), int16_t(noteY), line.c_str());
+          noteY += sch;
+          line = note.substr(at + 1, end - at - 1);  // the next line starts without its space
+        } else {
+          line = longer;
+        }
+        at = end;
+      }
+      if (!line.empty()) Page->XYTextOut(int16_t(left), int16_t(noteY), line.c_str());
+    }
 
     // The average line, halfway between the limit lines.
     const int averageY = (B + headingBottom) / 2;
@@ -412,8 +436,8 @@ class CChartsOutput : public CReportOutput {
     std::vector<int> ys(group.size());
     std::vector<bool> has(group.size(), false);
     for (size_t i = 0; i < group.size(); ++i) {
-      double v;
-      if (!RowValue(*group[i], value_, &v) || !std::isfinite(v)) continue;
+      if (!selected.Taken(i)) continue;
+      const double v = selected.values[i];
       has[i] = true;
       const double clipped = std::clamp(v, l.lower, l.upper);
       // The wider type keeps the band's width finite at the largest limits.
@@ -428,11 +452,12 @@ class CChartsOutput : public CReportOutput {
     bool havePrevious = false;
     int px = 0, py = 0;
     for (size_t i = 0; i < group.size(); ++i) {
-      double v;
-      if (!RowValue(*group[i], value_, &v)) {
+      // A row the statistics leave out is no point: the line breaks there.
+      if (!selected.Shown(i)) {
         havePrevious = false;
         continue;
       }
+      const double v = selected.values[i];
       const int x = scaleX + step * int(i + 1);
       if (!std::isfinite(v)) {
         // No place on the scale: its labels and "N/A" stand over the

@@ -17,6 +17,7 @@
 #include "holbrin/dh_records.h"
 #include "orvik32/orvik32.h"
 #include "reportmakers/criteria_tables.h"
+#include "reportmakers/group_values.h"
 #include "reportmakers/report_makers.h"
 #include "reportmakers/summary_outputs.h"
 #include "reportpages/report_output.h"
@@ -225,46 +226,6 @@ std::string Fmt(const char* format, A... args) {
 constexpr int kTimeRoom = 9, kAreaRoom = 13;
 
 void Put(char* buffer, size_t size, const std::string& text) { std::snprintf(buffer, size, "%s", text.c_str()); }
-
-// The units of a group's amount statistics: those most of its rows with an
-// amount carry (the first met of equals), failed compounds, whose amount is
-// their raw response, not counted. Rows in other units and failed rows are
-// counted, to be named under the statistics.
-struct AmountUnits {
-  std::string units;
-  int otherUnits = 0, failed = 0;
-  bool Averaged(const STRUCT_SUMMARY_ROW& r) const {
-    return r.resultType != 2 && Text(r.units, sizeof r.units) == units;
-  }
-};
-
-AmountUnits AmountUnitsOf(const std::vector<const STRUCT_SUMMARY_ROW*>& group) {
-  std::vector<std::pair<std::string, int>> seen;
-  auto hasAmount = [](const STRUCT_SUMMARY_ROW& r) {
-    double v;
-    return SummaryRowValue(r, 1, &v) && std::isfinite(v);
-  };
-  for (const auto* r : group) {
-    if (r->resultType == 2 || !hasAmount(*r)) continue;
-    const std::string units = Text(r->units, sizeof r->units);
-    auto it = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.first == units; });
-    if (it == seen.end()) seen.push_back({units, 1});
-    else ++it->second;
-  }
-  AmountUnits a;
-  int most = 0;
-  for (const auto& [units, count] : seen)
-    if (count > most) {
-      most = count;
-      a.units = units;
-    }
-  for (const auto* r : group) {
-    if (!hasAmount(*r)) continue;
-    if (r->resultType == 2) ++a.failed;
-    else if (!a.Averaged(*r)) ++a.otherUnits;
-  }
-  return a;
-}
 
 class CSummaryReportOutput : public CReportOutput {
  public:
@@ -530,34 +491,26 @@ class CSummaryReportOutput : public CReportOutput {
       return;
     }
     inStatistics_ = true;
-    const AmountUnits amounts = AmountUnitsOf(group);
-    const std::string& units = amounts.units;
-    // A value read damaged (not a number, infinite) is shown in its row and
-    // left out of the group's statistics; so is an amount that is not in
-    // the group's units or is a failed compound's raw response.
-    auto value = [&](const STRUCT_SUMMARY_ROW& r, int k, double* v) {
-      if (!SummaryRowValue(r, k, v) || !std::isfinite(*v)) return false;
-      return k != 1 || amounts.Averaged(r);
-    };
+    // One selection per value: a value read damaged (not a number,
+    // infinite) is shown in its row and left out of the group's
+    // statistics; so is an amount that is not in the group's units or is
+    // a failed compound's raw response.
+    const kelt::reports::GroupValues selected[4] = {
+        kelt::reports::SelectGroupValues(group, 0), kelt::reports::SelectGroupValues(group, 1),
+        kelt::reports::SelectGroupValues(group, 2), kelt::reports::SelectGroupValues(group, 3)};
+    const std::string& units = selected[1].units;
     // rt, amount, area, height
     double sum[4] = {}, n[4] = {};
-    for (const auto* r : group) {
-      for (int k = 0; k < 4; ++k) {
-        double v;
-        if (!value(*r, k, &v)) continue;
+    for (int k = 0; k < 4; ++k)
+      for (double v : selected[k].TakenValues()) {
         sum[k] += v;
         n[k] += 1;
       }
-    }
     double avg[4], sd[4];
     for (int k = 0; k < 4; ++k) avg[k] = n[k] > 0 ? sum[k] / n[k] : 0;
     for (int k = 0; k < 4; ++k) {
       double sq = 0;
-      for (const auto* r : group) {
-        double v;
-        if (!value(*r, k, &v)) continue;
-        sq += (v - avg[k]) * (v - avg[k]);
-      }
+      for (double v : selected[k].TakenValues()) sq += (v - avg[k]) * (v - avg[k]);
       sd[k] = n[k] >= 2 ? std::sqrt(sq / (n[k] - 1)) : 0;
     }
     static const char* labels[] = {"Average:", "Std. Deviation:", "Rel. Std. Deviation:"};
@@ -621,12 +574,7 @@ class CSummaryReportOutput : public CReportOutput {
       }
       NextLine();
     }
-    if (stats_[1] && (amounts.otherUnits || amounts.failed)) {
-      std::string note = "Amount statistics leave out";
-      if (amounts.otherUnits)
-        note += Fmt(" %d row%s in other units", amounts.otherUnits, amounts.otherUnits == 1 ? "" : "s");
-      if (amounts.otherUnits && amounts.failed) note += " and";
-      if (amounts.failed) note += Fmt(" %d failed row%s", amounts.failed, amounts.failed == 1 ? "" : "s");
+    if (const std::string note = selected[1].Note(); stats_[1] && !note.empty()) {
       if (Pages()) {
         TextAtColumn(int16_t(col_[kRes] - 5), note.c_str());
       } else {

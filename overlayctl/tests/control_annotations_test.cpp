@@ -4,10 +4,13 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "fandor/target_list_results.h"
 #include "host/sample_overlay.h"
 #include "overlayctl/tests/control_fixture.h"
+#include "win/win_gdi.h"
 #include "win/win_kernel.h"
 
 namespace {
@@ -246,6 +249,108 @@ TEST_F(AnnotationsTest, NewMatchResultsReplaceTheSlotsTexts) {
   SendMessageA(w, OPM_SETTCHRORESULTS, 0, 0);
   EXPECT_EQ(c->m_tchroAnnotations[0], nullptr);
   DestroyWindow(w);
+}
+
+// What a control shows: its pixels and its plots' vertical ranges.
+struct Picture {
+  std::vector<COLORREF> pixels;
+  double low[OPLOT_SLOTS] = {}, high[OPLOT_SLOTS] = {};
+};
+
+Picture PictureOf(HWND w, const CCtlOPlot* c, const char* png) {
+  Picture p;
+  win::script::PumpUntilIdle();
+  EXPECT_TRUE(win::script::SaveWindowPng(w, png));
+  HBITMAP b = win::gdi::LoadBitmapPng(png);
+  EXPECT_NE(b, nullptr);
+  if (!b) return p;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, b);
+  BITMAP bm{};
+  GetObjectA(b, sizeof bm, &bm);
+  for (int y = 0; y < bm.bmHeight; ++y)
+    for (int x = 0; x < bm.bmWidth; ++x) p.pixels.push_back(GetPixel(dc, x, y));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(b);
+  for (int i = 0; i < OPLOT_SLOTS; ++i) {
+    p.low[i] = c->m_pOverlay->tail.scales.plotLow[i];
+    p.high[i] = c->m_pOverlay->tail.scales.plotHigh[i];
+  }
+  return p;
+}
+
+int Differing(const Picture& a, const Picture& b) {
+  if (a.pixels.size() != b.pixels.size()) return -1;
+  int n = 0;
+  for (size_t i = 0; i < a.pixels.size(); ++i) n += a.pixels[i] != b.pixels[i];
+  return n;
+}
+
+// Quantitated runs shown one by one with a paint between get the room for
+// their result labels that they get when all are set before the first
+// paint: each strip is laid out for the plots the control holds now, not
+// as an earlier paint left it.
+TEST_F(AnnotationsTest, RunsAddedOneByOneGetTheRoomTheyGetSetTogether) {
+  sample_overlay::Files files;
+  ASSERT_TRUE(sample_overlay::MakeFiles("C:\\Workstation\\Plots", &files));
+  std::vector<std::string> runs = {files.water};
+  for (const char* copy : {"C:\\Workstation\\Plots\\run2.kms", "C:\\Workstation\\Plots\\run3.kms"}) {
+    ASSERT_TRUE(CopyFileA(files.water.c_str(), copy, FALSE));
+    runs.push_back(copy);
+  }
+  auto set = [](HWND w, int16_t slot, const std::string& path) {
+    STRUCT_OPLOT_DISPLAY_FILE r{};
+    r.slot = slot;
+    std::strncpy(r.path, path.c_str(), sizeof r.path - 1);
+    r.plotKind = DATA_TYPE_TIC;
+    // The slot taken, counted from 1.
+    EXPECT_EQ(SendMessageA(w, OPM_DISPLAYSETFILE, 0, reinterpret_cast<LPARAM>(&r)), slot + 1) << path;
+  };
+  for (int16_t count : {2, 3}) {
+    SCOPED_TRACE(count);
+    const std::string tag = std::to_string(count);
+    // Every run set before the first paint.
+    HWND together = MakeControl(7, 800, 600);
+    for (int16_t i = 0; i < count; ++i) set(together, i, runs[size_t(i)]);
+    const Picture expected =
+        PictureOf(together, Control(together), ("C:\\Workstation\\Plots\\together" + tag + ".png").c_str());
+    DestroyWindow(together);
+    // One by one, the control painting after each.
+    HWND oneByOne = MakeControl(7, 800, 600);
+    CCtlOPlot* c = Control(oneByOne);
+    for (int16_t i = 0; i < count; ++i) {
+      set(oneByOne, i, runs[size_t(i)]);
+      win::script::PumpUntilIdle();
+    }
+    const Picture added = PictureOf(oneByOne, c, ("C:\\Workstation\\Plots\\added" + tag + ".png").c_str());
+    // The same calls repeated in that control.
+    for (int16_t i = 0; i < count; ++i) {
+      set(oneByOne, i, runs[size_t(i)]);
+      win::script::PumpUntilIdle();
+    }
+    const Picture repeated = PictureOf(oneByOne, c, ("C:\\Workstation\\Plots\\repeated" + tag + ".png").c_str());
+    EXPECT_EQ(Differing(added, expected), 0);
+    EXPECT_EQ(Differing(repeated, expected), 0);
+    for (int i = 0; i < count; ++i) {
+      EXPECT_DOUBLE_EQ(added.high[i], expected.high[i]) << i;
+      EXPECT_DOUBLE_EQ(repeated.high[i], expected.high[i]) << i;
+      EXPECT_DOUBLE_EQ(added.low[i], expected.low[i]) << i;
+    }
+    // Each strip's highest apex stands low enough for its label above it.
+    ASSERT_TRUE(c->m_bSizesValid);
+    const SVW_OVERLAY* o = c->m_pOverlay;
+    for (int i = 0; i < count; ++i) {
+      const double low = o->tail.scales.plotLow[i], high = o->tail.scales.plotHigh[i];
+      const double strip = c->m_Sizes.plotHeights[i];
+      ASSERT_GT(strip, 0) << i;
+      const double room = std::min<double>(c->AnnotationRoom(i), 0.7 * strip);
+      ASSERT_GT(room, 0) << i;
+      const double above = (high - o->tail.maxInView[i]) / (high - low) * strip;
+      EXPECT_GE(above, room - 1) << i << ": " << above << " pixels above the apex, " << room << " wanted";
+    }
+    DestroyWindow(oneByOne);
+  }
 }
 
 }  // namespace

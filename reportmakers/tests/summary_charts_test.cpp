@@ -252,7 +252,6 @@ TEST_F(BatchSummary, EveryStatisticMatchesAnIndependentComputation) {
   struct Values {
     int rows = 0;
     std::vector<double> v[4];  // retention time, area, height, amount
-    int charted = 0;           // amounts of the rows found (a missing compound has none)
     summary_truth::Amounts amounts;  // what the statistics take
   };
   std::map<std::string, Values> truth;
@@ -262,7 +261,6 @@ TEST_F(BatchSummary, EveryStatisticMatchesAnIndependentComputation) {
       if (s.kind < 0 || s.kind > 3) continue;
       Values& g = truth[quant_run::StepName(s)];
       ++g.rows;
-      if (s.amount >= 0 && s.kind != 1) ++g.charted;
       if (s.kind == 1) {
         ++missing;
         continue;
@@ -330,20 +328,23 @@ TEST_F(BatchSummary, EveryStatisticMatchesAnIndependentComputation) {
     }
   }
 
-  // The chart export keeps every amount, the out-of-control one included.
+  // The chart export keeps every amount its group's statistics take, the
+  // out-of-control one included, and those only: calibration rows in
+  // response-factor units and a run's raw counts are not charted.
   const std::vector<std::string> chart = Lines(ReadText("C:\\Data\\BATCH-MSChart.txt"));
-  int outside = 0, values = 0;
+  std::vector<double> exported, averaged;
   for (const std::string& line : chart) {
     const std::vector<std::string> f = Fields(line);
     if (f.size() != 4 || f[0].empty()) continue;
-    ++values;
-    const double v = Number(f[0]), lower = Number(f[2]), upper = Number(f[3]);
-    if (v < lower || v > upper) ++outside;
+    exported.push_back(Number(f[0]));
   }
-  int amounts = 0;
-  for (const auto& [name, t] : truth) amounts += t.charted;
-  EXPECT_EQ(values, amounts);
-  EXPECT_GE(outside, 1);
+  for (const auto& [name, t] : truth)
+    for (double v : t.amounts.Averaged()) averaged.push_back(v);
+  std::sort(exported.begin(), exported.end());
+  std::sort(averaged.begin(), averaged.end());
+  ASSERT_EQ(exported.size(), averaged.size());
+  for (size_t i = 0; i < exported.size(); ++i) EXPECT_NEAR(exported[i], averaged[i], 6e-4) << i;
+  EXPECT_GE(exported.back(), 35.0);
 }
 
 // Rows made by hand: a group of three run names, a sample ID prefix.
@@ -1104,6 +1105,120 @@ TEST_F(Charts, TwentyCharacterKeysTellTheLastCharacterApart) {
     EXPECT_NEAR(Number(s.averages[0][3]), 10.5, 0.006);
     EXPECT_NEAR(Number(s.averages[1][3]), 30.5, 0.006);
   }
+}
+
+// The chart of a group's amounts is drawn over the rows its summary
+// averages: rows in other units and failed compounds' raw responses are
+// left out of the centre, the limits and the points, and named in the same
+// note, on the pages and in the text export.
+TEST_F(Charts, AnAmountChartTakesTheRowsItsSummaryAverages) {
+  struct In {
+    float amount;
+    const char* units;
+    uint32_t resultType;
+  };
+  struct Case {
+    const char* what;
+    std::vector<In> rows;
+    double mean, sd;
+    const char* note;
+  } cases[] = {
+      {"one unit", {{10, "ng", 0}, {11, "ng", 0}, {12, "ng", 0}}, 11, 1, ""},
+      {"other units", {{10, "ng", 0}, {11, "ng", 0}, {5000, "Counts", 0}, {12, "ng", 0}}, 11, 1,
+       "Amount statistics leave out 1 row in other units"},
+      {"failed", {{10, "ng", 0}, {12, "ng", 0}, {9999, "ng", 2}}, 11, std::sqrt(2.0),
+       "Amount statistics leave out 1 failed row"},
+      {"both", {{10, "ng", 0}, {5000, "Counts", 0}, {11, "ng", 0}, {9999, "ng", 2}, {12, "ng", 0}}, 11, 1,
+       "Amount statistics leave out 1 row in other units and 1 failed row"},
+  };
+  struct Limits {
+    int16_t kind;
+    uint16_t percent;
+    const char* label;
+  } limits[] = {{0, 0, "+/- 2 Std. Dev."}, {1, 0, "+/- 3 Std. Dev."}, {2, 20, "+/- 20%"}};
+  for (const Case& c : cases)
+    for (const Limits& k : limits) {
+      SCOPED_TRACE(std::string(c.what) + ", " + k.label);
+      rows_.clear();
+      view_.clear();
+      for (size_t i = 0; i < c.rows.size(); ++i) {
+        rows_.push_back(Row(uint16_t(i + 1), "Pyrene", c.rows[i].amount, 5e5f, "C:\\Data\\Q.KMS"));
+        std::snprintf(rows_.back().units, sizeof rows_.back().units, "%s", c.rows[i].units);
+        rows_.back().resultType = c.rows[i].resultType;
+      }
+      for (auto& r : rows_) view_.push_back(&r);
+      const STRUCT_SUMMARY_ROW_LIST list = List();
+      auto format = ChartFormat(r::kChartAmount, k.kind, k.percent, 1);
+      for (uint32_t s = 0; s < 4; ++s) SetField<int16_t>(format, 2796 + 2 * s, 1);
+
+      // The summary's statistics over the group.
+      char summary[MAX_PATH] = "C:\\Data\\pyrene.txt";
+      EXPECT_EQ(RPTS_MakeSummaryReport(SUMMARY_REPORT_TEXT, summary, nullptr, "C:\\Data\\BATCH.SEQ", &list,
+                                       format.data()),
+                0);
+      double mean = NAN, sd = NAN;
+      std::vector<std::string> notes;
+      for (const std::string& line : Lines(ReadText(summary))) {
+        const auto f = Fields(line);
+        if (f.size() >= 13 && f[8] == "Average:") mean = Number(f[12]);
+        if (f.size() >= 13 && f[8] == "Std. Deviation:") sd = Number(f[12]);
+        if (f.size() >= 9 && f[8].rfind("Amount statistics", 0) == 0) notes.push_back(f[8]);
+      }
+      EXPECT_NEAR(mean, c.mean, 0.006);
+      EXPECT_NEAR(sd, c.sd, 0.0001);
+      EXPECT_EQ(notes, *c.note ? std::vector<std::string>{c.note} : std::vector<std::string>{});
+      const double lower = k.kind == 2 ? mean * 0.8 : mean - (k.kind == 1 ? 3 : 2) * sd,
+                   upper = k.kind == 2 ? mean * 1.2 : mean + (k.kind == 1 ? 3 : 2) * sd;
+
+      // The text export: centre and limits on every row, a value for each
+      // row averaged only, then the note.
+      char text[MAX_PATH] = "C:\\Data\\pyrene-chart.txt";
+      EXPECT_EQ(RPTS_MakeChartsReport(SUMMARY_REPORT_TEXT, text, nullptr, "C:\\Data\\BATCH.SEQ", &list, format.data()),
+                0);
+      std::vector<std::vector<std::string>> chartRows;
+      std::vector<std::string> chartNotes;
+      for (const std::string& line : Lines(ReadText(text))) {
+        const auto f = Fields(line);
+        if (f.size() == 4) chartRows.push_back(f);
+        if (f.size() == 1 && f[0].rfind("Amount statistics", 0) == 0) chartNotes.push_back(f[0]);
+      }
+      ASSERT_EQ(chartRows.size(), c.rows.size());
+      for (size_t i = 0; i < c.rows.size(); ++i) {
+        const bool averaged = c.rows[i].resultType != 2 && std::strcmp(c.rows[i].units, "ng") == 0;
+        EXPECT_EQ(chartRows[i][0].empty(), !averaged) << i << " " << chartRows[i][0];
+        if (averaged) {
+          EXPECT_NEAR(Number(chartRows[i][0]), c.rows[i].amount, 0.006);
+        }
+        EXPECT_NEAR(Number(chartRows[i][1]), mean, 0.006) << chartRows[i][1];
+        EXPECT_NEAR(Number(chartRows[i][2]), lower, 0.006 + 3 * 0.0001) << chartRows[i][2];
+        EXPECT_NEAR(Number(chartRows[i][3]), upper, 0.006 + 3 * 0.0001) << chartRows[i][3];
+      }
+      EXPECT_EQ(chartNotes, notes);
+
+      // The page: the same centre, limits and note; a point (its "L" label)
+      // for each row averaged only.
+      char pages[MAX_PATH] = "C:\\Data\\pyrene-chart.msr";
+      DeleteFileA(pages);
+      ASSERT_EQ(RPTS_MakeChartsReport(SUMMARY_REPORT_PAGES, pages, nullptr, "C:\\Data\\BATCH.SEQ", &list,
+                                      format.data()),
+                1);
+      CRptsFileHandler file(pages, nullptr);
+      ASSERT_EQ(file.GetCountOfPages(), 1);
+      const Played page = PlayStored(file, 0);
+      char centre[64], pair[64];
+      std::snprintf(centre, sizeof centre, "Average (%.2f)", mean);
+      std::snprintf(pair, sizeof pair, "(%.2f,%.2f)", lower, upper);
+      EXPECT_TRUE(HasText(page, centre)) << centre;
+      EXPECT_TRUE(HasText(page, k.label));
+      EXPECT_TRUE(HasText(page, pair)) << pair;
+      if (*c.note) {
+        EXPECT_TRUE(HasText(page, c.note));
+      }
+      for (size_t i = 0; i < c.rows.size(); ++i) {
+        const bool averaged = c.rows[i].resultType != 2 && std::strcmp(c.rows[i].units, "ng") == 0;
+        EXPECT_EQ(HasText(page, "L " + std::to_string(i + 1)), averaged) << i;
+      }
+    }
 }
 
 }  // namespace
