@@ -6,10 +6,12 @@
 #include <sys/xattr.h>
 
 #include <cerrno>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -226,6 +228,76 @@ TEST_F(CrossProcessTest, WaitingClaimSucceedsWhenTheHolderLetsGo) {
   EXPECT_TRUE(LockFileAccess(file.c_str(), "Second", nullptr, 10000));
   EXPECT_EQ(win::child::Wait(child), 0);
   EXPECT_TRUE(UnlockFileAccess(file.c_str()));
+}
+
+// One thread waiting for another process's claim keeps no other thread of
+// its process from claiming or releasing: here the wait even needs the
+// release. P2 holds A and asks for B, which thread 1 holds; thread 2 asks
+// for A, then thread 1 lets B go.
+TEST_F(CrossProcessTest, AWaitForAnotherProcessHoldsNoOtherClaim) {
+  const std::string a = Path("a.mth"), b = Path("b.mth");
+  ASSERT_TRUE(ClaimFileChange(b.c_str()));
+  auto child = win::child::Start([&](const std::function<void()>& ready) {
+    if (!ClaimFileChange(a.c_str())) return 3;
+    ready();
+    if (!ClaimFileChange(b.c_str())) return 4;
+    ReleaseFileChange(a.c_str());
+    ReleaseFileChange(b.c_str());
+    return 0;
+  });
+  ASSERT_TRUE(win::child::WaitReady(child, 60000));
+  std::atomic<bool> gotA{false};
+  std::chrono::steady_clock::time_point gotAAt;
+  std::thread second([&] {
+    gotA = ClaimFileChange(a.c_str()) != FALSE;
+    gotAAt = std::chrono::steady_clock::now();
+  });
+  std::this_thread::sleep_for(300ms);  // thread 2 is waiting for P2 now
+  const auto start = std::chrono::steady_clock::now();
+  ReleaseFileChange(b.c_str());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << "the release waited for another thread's wait";
+  second.join();
+  EXPECT_TRUE(gotA);
+  EXPECT_LT(gotAAt - start, 1s);
+  EXPECT_EQ(win::child::Wait(child), 0);
+  if (gotA) ReleaseFileChange(a.c_str());
+}
+
+// A forked child holds none of its parent's claims: asking for one the
+// parent holds, it waits until the parent lets go, then has it.
+TEST_F(CrossProcessTest, AForkedChildWaitsForItsParentsClaim) {
+  struct Case {
+    const char* file;
+    bool (*claim)(const std::string& file, uint32_t waitMs);
+    void (*release)(const std::string& file);
+  };
+  const Case kCases[] = {
+      {"change.mth", [](const std::string& f, uint32_t) { return ClaimFileChange(f.c_str()) != FALSE; },
+       [](const std::string& f) { ReleaseFileChange(f.c_str()); }},
+      {"access.mth",
+       [](const std::string& f, uint32_t waitMs) { return LockFileAccess(f.c_str(), "Test", nullptr, waitMs) != FALSE; },
+       [](const std::string& f) { UnlockFileAccess(f.c_str()); }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.file);
+    const std::string file = Path(c.file);
+    ASSERT_TRUE(c.claim(file, 0));
+    auto child = win::child::Start([&](const std::function<void()>& ready) {
+      ready();
+      const auto start = std::chrono::steady_clock::now();
+      if (!c.claim(file, 10000)) return 3;
+      // Had before the parent let go: two processes inside one claim.
+      if (std::chrono::steady_clock::now() - start < 300ms) return 4;
+      return 0;
+    });
+    ASSERT_TRUE(win::child::WaitReady(child, 60000));
+    std::this_thread::sleep_for(600ms);
+    c.release(file);
+    EXPECT_EQ(win::child::Wait(child), 0);
+    // The child's claim ended with it; the parent claims again.
+    EXPECT_TRUE(c.claim(file, 2000));
+    c.release(file);
+  }
 }
 
 }  // namespace

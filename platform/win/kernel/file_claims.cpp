@@ -8,6 +8,7 @@
 #include "win_locks.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -24,6 +25,21 @@ namespace {
 
 std::mutex g_mutex;
 std::map<std::string, int> g_held;  // lock-file path -> descriptor holding it
+
+// A forked child holds none of its parent's claims: it forgets them and
+// closes its copies of their descriptors (the parent's locks stay with the
+// parent's), so it asks the lock files like any other process. The mutex
+// is held over the fork so the child gets the table whole.
+struct HeldForkRule {
+  HeldForkRule() {
+    pthread_atfork([] { g_mutex.lock(); }, [] { g_mutex.unlock(); },
+                   [] {
+                     for (const auto& held : g_held) close(held.second);
+                     g_held.clear();
+                     g_mutex.unlock();
+                   });
+  }
+} g_heldForkRule;
 
 std::string LockPath(std::string_view winPath) { return paths::ToHost(winPath) + ".lck"; }
 
