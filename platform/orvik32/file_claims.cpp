@@ -1,6 +1,5 @@
 // File claims that keep other workstation programs off a file while one
 // works on it; they hold across processes and end with their holder.
-#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -87,16 +86,11 @@ struct ChangeClaimsForkRule {
   }
 } g_changeClaimsForkRule;
 
-// The file's full name in upper case with a mark after it. No file has that
-// name, so it stays the same whether the file exists, is spelled in another
-// case or has gone meanwhile, and every process claims the same.
-std::string ChangeKey(const char* path) {
-  char full[MAX_PATH + 1] = {};
-  const DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
-  std::string key = n > 0 && n < sizeof full ? std::string(full) : std::string(path);
-  for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return key + ".CLAIM";
-}
+// The file's one name for every spelling (a Linux path under the root
+// too) with a mark after it. No file has that name, so it stays the same
+// whether the file exists or has gone meanwhile, and every process claims
+// the same.
+std::string ChangeKey(const char* path) { return win::locks::ClaimName(path) + ".CLAIM"; }
 
 }  // namespace
 
