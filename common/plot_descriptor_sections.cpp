@@ -189,6 +189,35 @@ bool SaveIfValid(const char* dataPath, const STRUCT_PLOT_DESCRIPTOR* pd) {
   return saved;
 }
 
+// Whether two descriptors are one plot: the same bytes.
+bool SamePD(const STRUCT_PLOT_DESCRIPTOR* a, const STRUCT_PLOT_DESCRIPTOR* b) {
+  const uint32_t size = PlotDescriptorSize(a);
+  return size == PlotDescriptorSize(b) && std::memcmp(a, b, size) == 0;
+}
+
+// Takes the plot out of the file's user plots as they stand now, under the
+// file's claim, so that plots another program saved since the caller read
+// the list stay. A plot the file no longer holds changes nothing.
+bool DeleteStoredUserPD(const char* path, const STRUCT_PLOT_DESCRIPTOR* pd) {
+  orvik::FileChange change(path);
+  if (!change.held()) return false;
+  STRUCT_PD_ARRAY* stored = PD_ReadPDArray(path, PD_KIND_USER_PLOT);
+  if (!stored) return false;
+  int found = -1;
+  for (int i = 0; i < stored->count && found < 0; ++i) {
+    if (stored->pds[i] && SamePD(stored->pds[i], pd)) found = i;
+  }
+  bool written = false;
+  if (found >= 0) {
+    PD_FreePD(stored->pds[found]);
+    for (int i = found; i + 1 < stored->count; ++i) stored->pds[i] = stored->pds[i + 1];
+    stored->pds[--stored->count] = nullptr;
+    written = PD_WritePDArray(path, stored, PD_KIND_USER_PLOT) != FALSE;
+  }
+  PD_FreePDArray(stored);
+  return written && change.Commit();
+}
+
 }  // namespace
 
 const char* PD_GetSectionName(int16_t kind) {
@@ -248,10 +277,16 @@ STRUCT_PD_ARRAY* PD_AddUserPD(STRUCT_PD_ARRAY* array, STRUCT_PLOT_DESCRIPTOR* pd
 void PD_DeleteUserPD(STRUCT_PD_ARRAY* array, int16_t index, const char* path) {
   if (!array || index < 0 || index >= array->count) return;
   // The removed descriptor stays the caller's.
+  const STRUCT_PLOT_DESCRIPTOR* removed = array->pds[index];
   for (int i = index; i + 1 < array->count; ++i) array->pds[i] = array->pds[i + 1];
   array->pds[array->count - 1] = nullptr;
   --array->count;
-  if (path && *path) PD_WritePDArray(path, array, PD_KIND_USER_PLOT);
+  if (path && *path && removed) {
+    try {
+      DeleteStoredUserPD(path, removed);
+    } catch (...) {
+    }
+  }
 }
 
 BOOL PD_SaveUserPD_DataFile(const char* path, const STRUCT_PLOT_DESCRIPTOR* pd) {

@@ -1,11 +1,13 @@
 // Method sections copied between files; calibration comparisons and saves.
 #include "quant/method_copy.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "holbrin/holbrin.h"
@@ -148,6 +150,103 @@ class MethodClaim {
   bool held_ = false;
 };
 
+// The data file's calibration-log rows merged into the method's log as it
+// stands now: a row the method holds already (the same bytes) is that row,
+// any other is added at the end; (*rowOf)[j] is the method's row of the
+// data file's row j. Rows other programs added stay where they are. False
+// when a log cannot be read or written.
+bool MergeCalibrationLog(const char* methodFile, const char* dataFile, uint16_t id, uint16_t address,
+                         const char* tag, std::vector<int32_t>* rowOf) {
+  rowOf->clear();
+  char name[128] = {};
+  // A data file without a log is no calibration to save.
+  if (!BuildDHSectionName(name, "CalibrationLog", id, address, tag) || !SectionExists(dataFile, name)) return false;
+  auto readRows = [](HDHTABLE t, std::vector<DH_CALIBRATION_LOG_ROW>* rows) {
+    const int32_t n = CountDHRecords(t);
+    if (n < 0) return false;
+    rows->resize(size_t(n));
+    for (int32_t i = 0; i < n; ++i)
+      if (!GetDHRecord(t, i, &(*rows)[size_t(i)])) return false;
+    return true;
+  };
+  std::vector<DH_CALIBRATION_LOG_ROW> theirs, ours;
+  HDHTABLE d = OpenDHTableSection(dataFile, name, sizeof(DH_CALIBRATION_LOG_ROW), FALSE);
+  if (!d) return false;
+  const bool read = readRows(d, &theirs);
+  FreeDHRecordSet(d);
+  if (!read) return false;
+  HDHTABLE m = SectionExists(methodFile, name)
+                   ? OpenDHTableSection(methodFile, name, sizeof(DH_CALIBRATION_LOG_ROW), TRUE)
+                   : CreateDHTable(methodFile, name, sizeof(DH_CALIBRATION_LOG_ROW));
+  if (!m) return false;
+  bool ok = readRows(m, &ours);
+  std::vector<bool> taken(ours.size(), false);
+  for (size_t j = 0; ok && j < theirs.size(); ++j) {
+    int32_t at = -1;
+    for (size_t k = 0; k < ours.size() && at < 0; ++k) {
+      if (!taken[k] && std::memcmp(&ours[k], &theirs[j], sizeof ours[k]) == 0) at = int32_t(k);
+    }
+    if (at < 0) {
+      ok = AppendDHRecord(m, &theirs[j]) != FALSE;
+      at = int32_t(ours.size());
+      ours.push_back(theirs[j]);
+      taken.push_back(true);
+    } else {
+      taken[size_t(at)] = true;
+    }
+    rowOf->push_back(at);
+  }
+  FreeDHRecordSet(m);
+  return ok;
+}
+
+// The rows of a record's points, numbered in the data file's log, as the
+// method's log numbers them; false when one does not fit.
+bool RenumberRows(STRUCT_DH_COMPOUND* record, const std::vector<int32_t>& rowOf) {
+  for (DH_CALIBRATION_LEVEL& level : record->levels) {
+    const int n = std::clamp<int>(level.count, 0, int(std::size(level.rows)));
+    for (int p = 0; p < n; ++p) {
+      const int16_t row = level.rows[p];
+      if (row < 0 || size_t(row) >= rowOf.size()) continue;
+      if (rowOf[size_t(row)] > INT16_MAX) return false;
+      level.rows[p] = int16_t(rowOf[size_t(row)]);
+    }
+  }
+  return true;
+}
+
+// The data file's revision-log lines the method does not hold, added to
+// the method's log as it stands now.
+bool MergeRevisionLog(const char* methodFile, const char* dataFile) {
+  if (!SectionExists(dataFile, kRevisionLog)) return true;
+  std::string theirs, ours;
+  if (!orvik::ReadWholeSection(dataFile, kRevisionLog, &theirs)) return false;
+  if (SectionExists(methodFile, kRevisionLog) && !orvik::ReadWholeSection(methodFile, kRevisionLog, &ours))
+    return false;
+  auto lines = [](const std::string& text) {
+    std::vector<std::string> out;
+    for (size_t at = 0; at < text.size();) {
+      size_t end = text.find('\n', at);
+      end = end == std::string::npos ? text.size() : end + 1;
+      out.push_back(text.substr(at, end - at));
+      at = end;
+    }
+    return out;
+  };
+  std::vector<std::string> held = lines(ours);
+  std::string merged = ours;
+  for (const std::string& line : lines(theirs)) {
+    auto it = std::find(held.begin(), held.end(), line);
+    if (it != held.end()) {
+      held.erase(it);
+      continue;
+    }
+    if (!merged.empty() && merged.back() != '\n') merged += "\r\n";
+    merged += line;
+  }
+  return merged == ours || orvik::WriteWholeSection(methodFile, kRevisionLog, merged);
+}
+
 // Saves into the method in one change under its claim: only the covered
 // compounds are written, each over the method's record as it stands now,
 // and nothing lands unless every step succeeded.
@@ -158,6 +257,11 @@ BOOL SaveToMethod(const char* methodFile, const char* dataFile, int32_t index, u
   if (!claim.held()) return FALSE;
   orvik::FileChange change(methodFile);
   if (!change.held()) return FALSE;
+  // A method saved from itself has its logs already. Another's logs are
+  // merged into the method's as they stand now, never copied over them.
+  const bool same = win::paths::SameFile(methodFile, dataFile);
+  std::vector<int32_t> rowOf;
+  if (!same && !MergeCalibrationLog(methodFile, dataFile, id, address, tag, &rowOf)) return FALSE;
   HDHTABLE m = OpenDHRecordSetForUpdate(methodFile, id, address, tag);
   HDHTABLE d = OpenCompoundTable(dataFile, id, address, tag);
   bool ok = m && d && CountDHRecords(m) == CountDHRecords(d);
@@ -173,6 +277,10 @@ BOOL SaveToMethod(const char* methodFile, const char* dataFile, int32_t index, u
       }
       if (wholeRecords) record = data[size_t(i)];
       else MoveCompoundCalFields(&record, &data[size_t(i)]);
+      if (!same && !RenumberRows(&record, rowOf)) {
+        ok = false;
+        break;
+      }
       if (!PutDHRecord(m, i, &record)) {
         ok = false;
         break;
@@ -181,11 +289,7 @@ BOOL SaveToMethod(const char* methodFile, const char* dataFile, int32_t index, u
   }
   if (m) FreeDHRecordSet(m);
   if (d) FreeDHRecordSet(d);
-  // A method saved from itself has its logs already.
-  const bool same = win::paths::SameFile(methodFile, dataFile);
-  if (ok && !same) ok = CopyBuilt(methodFile, dataFile, "CalibrationLog", id, address, tag, true);
-  if (ok && !same && SectionExists(dataFile, kRevisionLog))
-    ok = CopySection(dataFile, kRevisionLog, methodFile, kRevisionLog) != FALSE;
+  if (ok && !same) ok = MergeRevisionLog(methodFile, dataFile);
   return ok && change.Commit() ? TRUE : FALSE;
 }
 
@@ -316,8 +420,6 @@ BOOL MORVEX_SaveCmpdRecordsToMethod(const char* methodFile, const char* dataFile
 
 BOOL MORVEX_SaveCmpdRecordsWithLogs(const char* methodFile, const char* dataFile, uint16_t id, uint16_t address,
                                     int32_t index) {
-  if (!MORVEX_SaveCmpdRecordsToMethod(methodFile, dataFile, index, 0, id, address, "1")) return FALSE;
-  CopyBuilt(methodFile, dataFile, "CalibrationLog", id, address, "1", false);
-  CopyPlain(methodFile, dataFile, kRevisionLog, false);
-  return TRUE;
+  // The save merges the logs into the method's under its claim.
+  return MORVEX_SaveCmpdRecordsToMethod(methodFile, dataFile, index, 0, id, address, "1");
 }

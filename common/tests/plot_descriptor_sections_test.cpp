@@ -279,6 +279,69 @@ TEST_F(DescriptorSections, TwoProgramsSavingUserDescriptorsKeepEveryOne) {
   PD_FreePDArray(a);
 }
 
+// A deletion is made on what the file holds when it is made: a plot
+// another program saved after this one read the list stays, in turn and
+// raced by real processes; a plot the file no longer holds changes nothing.
+TEST_F(DescriptorSections, ADeletionKeepsPlotsSavedSinceTheListWasRead) {
+  auto names = [this] {
+    std::vector<std::string> out;
+    if (STRUCT_PD_ARRAY* a = PD_ReadPDArray(file_.c_str(), PD_KIND_USER_PLOT)) {
+      for (int i = 0; i < a->count; ++i) out.push_back(a->pds[i]->name);
+      PD_FreePDArray(a);
+    }
+    return out;
+  };
+  auto save = [this](const char* name) {
+    STRUCT_PLOT_DESCRIPTOR* pd = MakePD(PD_KIND_USER_PLOT, name, {{"S", "S", "1"}});
+    const bool saved = PD_SaveUserPD_DataFile(file_.c_str(), pd) != FALSE;
+    PD_FreePD(pd);
+    return saved;
+  };
+  ASSERT_TRUE(save("A-old-1"));
+  ASSERT_TRUE(save("A-old-2"));
+  STRUCT_PD_ARRAY* list = PD_ReadPDArray(file_.c_str(), PD_KIND_USER_PLOT);
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(save("B-new"));
+  STRUCT_PLOT_DESCRIPTOR* removed = list->pds[0];
+  PD_DeleteUserPD(list, 0, file_.c_str());
+  EXPECT_EQ(names(), (std::vector<std::string>{"A-old-2", "B-new"}));
+  // Gone from the file meanwhile: the stale list removes nothing else.
+  STRUCT_PD_ARRAY* stale = PD_ReadPDArray(file_.c_str(), PD_KIND_USER_PLOT);
+  ASSERT_NE(stale, nullptr);
+  STRUCT_PD_ARRAY* other = PD_ReadPDArray(file_.c_str(), PD_KIND_USER_PLOT);
+  ASSERT_NE(other, nullptr);
+  STRUCT_PLOT_DESCRIPTOR* first = stale->pds[0];
+  PD_DeleteUserPD(stale, 0, file_.c_str());
+  STRUCT_PLOT_DESCRIPTOR* again = other->pds[0];
+  PD_DeleteUserPD(other, 0, file_.c_str());
+  EXPECT_EQ(names(), (std::vector<std::string>{"B-new"}));
+  PD_FreePD(removed);
+  PD_FreePD(first);
+  PD_FreePD(again);
+  PD_FreePDArray(list);
+  PD_FreePDArray(stale);
+  PD_FreePDArray(other);
+
+  // Raced: one program deletes what it read while another saves.
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    const std::vector<int> codes = RunStartedTogether(2, [&](int p) {
+      if (p == 1) return save(("B" + std::to_string(round)).c_str()) ? 0 : 1;
+      STRUCT_PD_ARRAY* mine = PD_ReadPDArray(file_.c_str(), PD_KIND_USER_PLOT);
+      if (!mine || mine->count < 1) return 2;
+      STRUCT_PLOT_DESCRIPTOR* gone = mine->pds[0];
+      PD_DeleteUserPD(mine, 0, file_.c_str());
+      PD_FreePD(gone);
+      PD_FreePDArray(mine);
+      return 0;
+    });
+    EXPECT_EQ(codes, (std::vector<int>{0, 0}));
+    const std::vector<std::string> now = names();
+    EXPECT_NE(std::find(now.begin(), now.end(), "B" + std::to_string(round)), now.end()) << "a saved plot was lost";
+    ASSERT_TRUE(save(("C" + std::to_string(round)).c_str()));
+  }
+}
+
 TEST_F(DescriptorSections, UserDescriptorsAddedAndDeleted) {
   STRUCT_PLOT_DESCRIPTOR* one = MakePD(5, "one");
   STRUCT_PLOT_DESCRIPTOR* two = MakePD(5, "two", {{"S", "S", "1"}});

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "keldor.h"
+#include "orvik32/orvik32_batches.h"
 #include "win/win_file_replace.h"
 #include "win/win_kernel.h"
 
@@ -30,6 +31,10 @@ bool ReadAll(const char* path, std::vector<char>* bytes) {
 
 int32_t RemoveFileFromValidationData(const char* validationFile, const char* name) {
   if (!validationFile || !name || !*name) return -1;
+  // Read and written back under the file's claim: another program's
+  // removal or added record between the two is kept.
+  const orvik::FileChange change(validationFile);
+  if (!change.held()) return -1;
   std::vector<char> bytes;
   if (!ReadAll(validationFile, &bytes) || bytes.size() < kHead || (bytes.size() - kHead) % kRecord) return -1;
   std::vector<char> kept(bytes.begin(), bytes.begin() + kHead);

@@ -1,12 +1,14 @@
 // File claims that keep other workstation programs off a file while one
 // works on it; they hold across processes and end with their holder.
-#include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
 
 #include "orvik32.h"
+#include "win/win_child.h"
 #include "win/win_kernel.h"
 #include "win/win_locks.h"
 
@@ -54,23 +56,41 @@ namespace {
 constexpr uint32_t kChangeWaitMs = 60000;
 const char kChangeOwner[] = "File Change";
 
+// A claimed file of this process (by ChangeKey): how many claims it holds,
+// or that one thread is waiting for another process to let it go. The
+// mutex is never held over that wait: a thread waiting for one file must
+// not keep the others from claiming or releasing any other.
+struct ChangeClaim {
+  int count = 0;
+  bool asking = false;
+};
+
 std::mutex g_changeMutex;
-// Claimed files of this process (by ChangeKey) and how many claims each holds.
-std::map<std::string, int>& ChangeClaims() {
-  static auto* claims = new std::map<std::string, int>;
+std::condition_variable g_changeAsked;  // an ask for the lock file ended
+
+std::map<std::string, ChangeClaim>& ChangeClaims() {
+  static auto* claims = new std::map<std::string, ChangeClaim>;
   return *claims;
 }
 
-// The file's full name in upper case with a mark after it. No file has that
-// name, so it stays the same whether the file exists, is spelled in another
-// case or has gone meanwhile, and every process claims the same.
-std::string ChangeKey(const char* path) {
-  char full[MAX_PATH + 1] = {};
-  const DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
-  std::string key = n > 0 && n < sizeof full ? std::string(full) : std::string(path);
-  for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return key + ".CLAIM";
-}
+// A forked child holds none of its parent's claims: it asks the lock file
+// like any other process. The mutex is held over the fork so the child
+// gets the table whole.
+struct ChangeClaimsForkRule {
+  ChangeClaimsForkRule() {
+    win::child::AtFork([] { g_changeMutex.lock(); }, [] { g_changeMutex.unlock(); },
+                       [] {
+                         ChangeClaims().clear();
+                         g_changeMutex.unlock();
+                       });
+  }
+} g_changeClaimsForkRule;
+
+// The file's one name for every spelling (a Linux path under the root
+// too) with a mark after it. No file has that name, so it stays the same
+// whether the file exists or has gone meanwhile, and every process claims
+// the same.
+std::string ChangeKey(const char* path) { return win::locks::ClaimName(path) + ".CLAIM"; }
 
 }  // namespace
 
@@ -78,14 +98,34 @@ BOOL ClaimFileChange(const char* path) {
   try {
     if (!path || !path[0]) return FALSE;
     const std::string key = ChangeKey(path);
-    std::lock_guard<std::mutex> lock(g_changeMutex);
-    int& count = ChangeClaims()[key];
-    if (count == 0 && !LockFileAccess(key.c_str(), kChangeOwner, nullptr, kChangeWaitMs)) {
-      ChangeClaims().erase(key);
-      return FALSE;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kChangeWaitMs);
+    std::unique_lock<std::mutex> lock(g_changeMutex);
+    // Another thread of this process asking for the file: its answer is ours.
+    for (;;) {
+      ChangeClaim& claim = ChangeClaims()[key];
+      if (claim.count > 0) {
+        ++claim.count;
+        return TRUE;
+      }
+      if (!claim.asking) break;
+      if (g_changeAsked.wait_until(lock, deadline) == std::cv_status::timeout) {
+        // Another thread's ask still under way; the entry stays its own.
+        return FALSE;
+      }
     }
-    ++count;
-    return TRUE;
+    ChangeClaims()[key].asking = true;
+    lock.unlock();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const bool held = LockFileAccess(key.c_str(), kChangeOwner, nullptr,
+                                     left.count() > 0 ? static_cast<uint32_t>(left.count()) : 0) != FALSE;
+    lock.lock();
+    auto it = ChangeClaims().find(key);
+    if (it == ChangeClaims().end()) it = ChangeClaims().emplace(key, ChangeClaim{}).first;
+    it->second.asking = false;
+    if (held) ++it->second.count;
+    else if (it->second.count == 0) ChangeClaims().erase(it);
+    g_changeAsked.notify_all();
+    return held ? TRUE : FALSE;
   } catch (...) {
     return FALSE;
   }
@@ -97,8 +137,8 @@ void ReleaseFileChange(const char* path) {
     const std::string key = ChangeKey(path);
     std::lock_guard<std::mutex> lock(g_changeMutex);
     auto it = ChangeClaims().find(key);
-    if (it == ChangeClaims().end()) return;
-    if (--it->second == 0) {
+    if (it == ChangeClaims().end() || it->second.count == 0) return;
+    if (--it->second.count == 0) {
       UnlockFileAccess(key.c_str());
       ChangeClaims().erase(it);
     }

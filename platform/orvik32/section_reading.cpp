@@ -35,28 +35,21 @@ class Watch {
   void Stop();
 
  private:
-  void Loop();
+  void Loop(uint64_t generation);
   // Under m_: starts the watch thread of this process.
   void StartLocked();
   // A fork ends the watch thread first, and the parent starts it again
   // after: a child must not inherit the half-done work of a thread it does
-  // not have (locks it held, its own, SQLite's or the C library's). The
-  // list's lock is held over the fork, so no thread is started meanwhile.
+  // not have (locks it held, its own, SQLite's or the C library's). Opens
+  // wait while the thread is joined (the list's lock is let go for the
+  // join), and the list's lock is held over the fork, so no thread is
+  // started meanwhile.
   static void BeforeFork() {
     Watch& w = Get();
     std::unique_lock<std::mutex> lock(w.m_);
-    bool ended = false;
-    while (w.thread_ && w.threadPid_ == w.pid_) {
-      std::thread* t = w.thread_;
-      w.thread_ = nullptr;
-      w.stop_ = true;
-      w.wake_.notify_all();
-      lock.unlock();
-      t->join();
-      delete t;
-      lock.lock();
-      ended = true;
-    }
+    w.forking_ = true;
+    const bool ended = w.EndThreadLocked(lock);
+    w.forking_ = false;
     w.restart_ = ended;
     lock.release();
   }
@@ -64,6 +57,7 @@ class Watch {
     Watch& w = Get();
     if (w.restart_ && !w.thread_) w.StartLocked();
     w.restart_ = false;
+    w.joined_.notify_all();
     w.m_.unlock();
   }
   // The child has no watch thread until it opens a handle of its own.
@@ -73,15 +67,24 @@ class Watch {
     w.restart_ = false;
     w.m_.unlock();
   }
+  // Under m_ (let go while joining): ends this process's watch thread;
+  // whether there was one.
+  bool EndThreadLocked(std::unique_lock<std::mutex>& lock);
   std::mutex m_;
   std::condition_variable wake_;
   std::vector<std::weak_ptr<InPlace>> handles_;
+  std::condition_variable joined_;  // a join for a fork is done
   std::thread* thread_ = nullptr;
   int threadPid_ = 0;
+  // Each thread runs while the generation is the one it was started in:
+  // ending a thread moves it on, and a thread started later never brings
+  // an ended one back to life.
+  uint64_t generation_ = 0;
+  bool forking_ = false;  // the thread is being joined for a fork
+  bool ended_ = false;    // the process is ending: no thread is started again
   // This process's id, asked once (and again in a forked child): a handle
   // opened should not cost a system call for it.
   int pid_ = win::child::CurrentProcessId();
-  bool stop_ = false;
   bool restart_ = false;  // the thread was ended for a fork
   // The thread waits with nothing to watch: only then does a new handle
   // wake it. While it watches it looks again every interval anyway, and a
@@ -377,20 +380,39 @@ class InPlace : public SectionBase {
 };
 
 void Watch::Add(const std::shared_ptr<InPlace>& h) {
-  std::lock_guard<std::mutex> lock(m_);
+  std::unique_lock<std::mutex> lock(m_);
+  // A fork is joining the thread: a thread started now would keep it
+  // waiting, and the child would inherit it half-way.
+  joined_.wait(lock, [this] { return !forking_; });
   handles_.erase(std::remove_if(handles_.begin(), handles_.end(), [](auto& w) { return w.expired(); }),
                  handles_.end());
   handles_.push_back(h);
   // A forked child has no watch thread of its own yet.
-  if (!thread_ || threadPid_ != pid_) StartLocked();
+  if ((!thread_ || threadPid_ != pid_) && !ended_) StartLocked();
   if (resting_) wake_.notify_all();
 }
 
 void Watch::StartLocked() {
-  stop_ = false;
   threadPid_ = pid_;
   resting_ = false;
-  thread_ = new std::thread([this] { Loop(); });
+  const uint64_t generation = ++generation_;
+  thread_ = new std::thread([this, generation] { Loop(generation); });
+}
+
+bool Watch::EndThreadLocked(std::unique_lock<std::mutex>& lock) {
+  bool ended = false;
+  while (thread_ && threadPid_ == pid_) {
+    std::thread* t = thread_;
+    thread_ = nullptr;
+    ++generation_;
+    wake_.notify_all();
+    lock.unlock();
+    t->join();
+    delete t;
+    lock.lock();
+    ended = true;
+  }
+  return ended;
 }
 
 std::vector<std::shared_ptr<InPlace>> Watch::Live(const std::string* hostPath) {
@@ -404,9 +426,9 @@ std::vector<std::shared_ptr<InPlace>> Watch::Live(const std::string* hostPath) {
   return out;
 }
 
-void Watch::Loop() {
+void Watch::Loop(uint64_t generation) {
   std::unique_lock<std::mutex> lock(m_);
-  while (!stop_) {
+  while (generation_ == generation) {
     const bool idle = std::all_of(handles_.begin(), handles_.end(), [](auto& w) { return w.expired(); });
     if (idle) {
       handles_.clear();
@@ -426,17 +448,10 @@ void Watch::Loop() {
 }
 
 void Watch::Stop() {
-  std::thread* t = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(m_);
-    if (!thread_ || threadPid_ != win::child::CurrentProcessId()) return;
-    stop_ = true;
-    t = thread_;
-    thread_ = nullptr;
-    wake_.notify_all();
-  }
-  t->join();
-  delete t;
+  std::unique_lock<std::mutex> lock(m_);
+  if (threadPid_ != win::child::CurrentProcessId()) return;
+  ended_ = true;
+  EndThreadLocked(lock);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "orvik32.h"
+#include "orvik32_batches.h"
 #include "section_store.h"
 #include "win/win_kernel.h"
 #include "win/win_profile.h"
@@ -132,6 +133,11 @@ BOOL AppendFileToSection(const char* configFile, const char* textFile, const cha
   }
   CloseHandle(h);
   if (!ok) return FALSE;
+  // The section is read at its open and stored whole at its close: both
+  // under the file's claim, so that another program's append between them
+  // is kept.
+  orvik::FileChange change(configFile);
+  if (!change.held()) return FALSE;
   if (GetFileAttributesA(configFile) == INVALID_FILE_ATTRIBUTES &&
       !CreateSectionFileAtPath(configFile, 0, 0, 0))
     return FALSE;
@@ -142,5 +148,5 @@ BOOL AppendFileToSection(const char* configFile, const char* textFile, const cha
   const bool wrote = placed && (bytes.empty() ||
                                 WriteSection(s, bytes.data(), static_cast<uint32_t>(bytes.size())) == bytes.size());
   const BOOL closed = CloseSection(s);
-  return wrote && closed ? TRUE : FALSE;
+  return wrote && closed && change.Commit() ? TRUE : FALSE;
 }

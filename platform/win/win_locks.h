@@ -1,6 +1,7 @@
 #pragma once
 // Cross-process claims on workstation files. A claim on "X" is an
-// exclusive lock on the sidecar file "X.lck" that holds the owner's text;
+// exclusive lock on the sidecar file "X.lck" (X by its one name for every
+// spelling, ClaimName) that holds the owner's text;
 // the kernel drops the lock when the holding process ends, however it ends.
 #include <cstdint>
 #include <string>
@@ -16,4 +17,10 @@ WIN_CLASS bool Release(std::string_view winPath);
 // True when some process (this one included) holds a claim; the holder's
 // owner text goes to owner.
 WIN_CLASS bool CurrentOwner(std::string_view winPath, std::string* owner);
+// The one name every spelling of a file gives (a Windows path in any case
+// or form, the Linux path under the root, links), whether the file exists
+// yet or not: its host path with the folders that exist as the file system
+// has them (links followed), and the file's own name and those of folders
+// not made yet in upper case. What claims on a file are keyed by.
+WIN_CLASS std::string ClaimName(std::string_view path);
 }  // namespace win::locks

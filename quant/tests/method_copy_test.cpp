@@ -53,6 +53,32 @@ class MethodCopyTest : public EngineTest {
     ASSERT_TRUE(t && PutDHRecord(t, i, &c));
     FreeDHRecordSet(t);
   }
+  static DH_CALIBRATION_LOG_ROW Row(int32_t key, const char* path) {
+    DH_CALIBRATION_LOG_ROW r;
+    std::memset(&r, 0, sizeof r);
+    r.sampleKey = key;
+    r.recalcTime = key + 1000;
+    std::strncpy(r.path, path, sizeof r.path - 1);
+    return r;
+  }
+  std::vector<DH_CALIBRATION_LOG_ROW> Rows(const char* file) {
+    std::vector<DH_CALIBRATION_LOG_ROW> out;
+    HDHTABLE t = OpenDHTableSection(file, Name("CalibrationLog").c_str(), sizeof(DH_CALIBRATION_LOG_ROW), FALSE);
+    if (!t) return out;
+    for (int32_t i = 0; i < CountDHRecords(t); ++i) {
+      out.push_back(Row(0, ""));
+      if (!GetDHRecord(t, i, &out.back())) out.pop_back();
+    }
+    FreeDHRecordSet(t);
+    return out;
+  }
+  void SetRows(const char* file, const std::vector<DH_CALIBRATION_LOG_ROW>& rows) {
+    ASSERT_TRUE(ReplaceDHTable(file, Name("CalibrationLog").c_str(), sizeof(DH_CALIBRATION_LOG_ROW), rows.data(),
+                               int32_t(rows.size())));
+  }
+  static bool SameRows(const std::vector<DH_CALIBRATION_LOG_ROW>& a, const std::vector<DH_CALIBRATION_LOG_ROW>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
+  }
   msfix::DHTruth truth_;
   uint16_t id_ = 0, address_ = 0;
 };
@@ -210,12 +236,12 @@ TEST_F(MethodCopyTest, ACalibrationSaveWaitsForTheRunHoldingTheMethod) {
 }
 
 // The saved records replace the method's, and the giver's calibration and
-// revision logs come along, in either form.
+// revision logs are merged into the method's, in either form.
 TEST_F(MethodCopyTest, SavedRecordsBringTheGiversLogsInEitherForm) {
   const std::string calibration = Name("CalibrationLog");
-  const std::vector<uint8_t> giverCalibration(64, 0x5A), giverRevision = {'r', 'e', 'v', '2'};
-  ASSERT_TRUE(orvik::WriteWholeSection(kOther, calibration.c_str(), giverCalibration));
-  ASSERT_TRUE(orvik::WriteWholeSection(kOther, "RevisionLog", giverRevision));
+  const std::vector<DH_CALIBRATION_LOG_ROW> giverRows = {Row(11, "C:\\Data\\G1.KMS"), Row(12, "C:\\Data\\G2.KMS")};
+  SetRows(kOther, giverRows);
+  ASSERT_TRUE(orvik::WriteWholeSection(kOther, "RevisionLog", std::string("rev2\r\n")));
   STRUCT_DH_COMPOUND d = Get(kOther, 1);
   d.windowHalfWidth = d.windowHalfWidth + 77;
   Set(kOther, 1, d);
@@ -229,15 +255,70 @@ TEST_F(MethodCopyTest, SavedRecordsBringTheGiversLogsInEitherForm) {
     plan.run.scans = 200;
     msfix::DHTruth truth;
     ASSERT_TRUE(msfix::WriteMethodFile(kCopyMethod, plan, &truth));
+    std::vector<DH_CALIBRATION_LOG_ROW> want = Rows(kCopyMethod);
+    want.insert(want.end(), giverRows.begin(), giverRows.end());
+    std::string revision;
+    orvik::ReadWholeSection(kCopyMethod, "RevisionLog", &revision);
     const BOOL saved = c.withLogs ? MORVEX_SaveCmpdRecordsWithLogs(kCopyMethod, kOther, id_, address_, 1)
                                   : MORVEX_SaveCmpdRecordsToMethod(kCopyMethod, kOther, 1, 0, id_, address_, "1");
     EXPECT_TRUE(saved);
     EXPECT_EQ(+Get(kCopyMethod, 1).windowHalfWidth, +d.windowHalfWidth);
-    std::vector<uint8_t> cal, rev;
-    ASSERT_TRUE(orvik::ReadWholeSection(kCopyMethod, calibration.c_str(), &cal));
-    EXPECT_EQ(cal, giverCalibration);
+    EXPECT_TRUE(SameRows(Rows(kCopyMethod), want));
+    std::string rev;
     ASSERT_TRUE(orvik::ReadWholeSection(kCopyMethod, "RevisionLog", &rev));
-    EXPECT_EQ(rev, giverRevision);
+    EXPECT_EQ(rev, revision + (revision.empty() || revision.back() == '\n' ? "" : "\r\n") + "rev2\r\n");
+  }
+}
+
+// A calibration saved from a data file whose logs were copied from the
+// method before another program calibrated it: the other program's log
+// row and revision line stay, the saved sample's row is added, and the
+// saved points name that row in the method's log. Raced by two programs
+// saving at once, every program's row lands.
+TEST_F(MethodCopyTest, ACalibrationSaveMergesTheLogsIntoTheMethods) {
+  const DH_CALIBRATION_LOG_ROW base = Row(1, "C:\\Data\\CAL0.KMS"), cal1 = Row(2, "C:\\Data\\CAL1.KMS"),
+                               cal2 = Row(3, "C:\\Data\\CAL2.KMS");
+  int compound = -1;
+  for (int i = 0; i < int(truth_.compounds.size()) && compound < 0; ++i)
+    if (!(Get(kCopyMethod, i).flags & 0x100)) compound = i;
+  ASSERT_GE(compound, 0);
+  // The method: CAL2 calibrated into it, a revision line another added.
+  SetRows(kCopyMethod, {base, cal2});
+  ASSERT_TRUE(orvik::WriteWholeSection(kCopyMethod, "RevisionLog", std::string("made\r\nCAL2 calibrated\r\nother\r\n")));
+  // CAL1's copy: the method's logs before CAL2, and its own row (1) tied
+  // to its point.
+  SetRows(kOther, {base, cal1});
+  ASSERT_TRUE(orvik::WriteWholeSection(kOther, "RevisionLog", std::string("made\r\nCAL1 calibrated\r\n")));
+  STRUCT_DH_COMPOUND d = Get(kOther, compound);
+  d.levels[0].count = 1;
+  d.levels[0].pointsInUse = 1;
+  d.levels[0].responses[0] = 55.0f;
+  d.levels[0].rows[0] = 1;
+  Set(kOther, compound, d);
+  ASSERT_TRUE(MORVEX_SaveCaliDataToMethod(kCopyMethod, kOther, compound, id_, address_, "1"));
+  EXPECT_TRUE(SameRows(Rows(kCopyMethod), {base, cal2, cal1}));
+  EXPECT_EQ(+Get(kCopyMethod, compound).levels[0].rows[0], 2);
+  std::string rev;
+  ASSERT_TRUE(orvik::ReadWholeSection(kCopyMethod, "RevisionLog", &rev));
+  EXPECT_EQ(rev, "made\r\nCAL2 calibrated\r\nother\r\nCAL1 calibrated\r\n");
+  // Saved again: nothing new to add.
+  ASSERT_TRUE(MORVEX_SaveCaliDataToMethod(kCopyMethod, kOther, compound, id_, address_, "1"));
+  EXPECT_TRUE(SameRows(Rows(kCopyMethod), {base, cal2, cal1}));
+
+  const char* givers[] = {"C:\\Data\\GA.KMS", "C:\\Data\\GB.KMS"};
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    SetRows(kCopyMethod, {base});
+    for (int p = 0; p < 2; ++p) {
+      ASSERT_TRUE(CopyFileA(kOther, givers[p], FALSE));
+      SetRows(givers[p], {base, Row(100 + p, givers[p])});
+    }
+    const std::vector<int> codes = RunStartedTogether(2, [&](int p) {
+      return MORVEX_SaveCaliDataToMethod(kCopyMethod, givers[p], compound, id_, address_, "1") ? 0 : 1;
+    });
+    EXPECT_EQ(codes, (std::vector<int>{0, 0}));
+    const std::vector<DH_CALIBRATION_LOG_ROW> rows = Rows(kCopyMethod);
+    EXPECT_EQ(rows.size(), 3u) << "a program's log row was lost";
   }
 }
 

@@ -6,17 +6,21 @@
 #include <sys/xattr.h>
 
 #include <cerrno>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
 #include "store_fixture.h"
 #include "two_writers.h"
 #include "win/win_child.h"
+#include "win/win_faults.h"
 #include "win/win_kernel.h"
+#include "win/win_locks.h"
 #include "win/win_paths.h"
 
 namespace {
@@ -198,7 +202,7 @@ TEST_F(CrossProcessTest, ClaimHeldByAnotherProcessMakesUsWaitThenFailWithItsOwne
 TEST_F(CrossProcessTest, AClaimsLockFileHoldsNoData) {
   const std::string file = Path("owned.kms");
   ASSERT_TRUE(LockFileAccess(file.c_str(), "MS Data Handling", nullptr, 0));
-  const std::string lock = win::paths::ToHost(file) + ".lck";
+  const std::string lock = win::locks::ClaimName(file) + ".lck";
   char value[64];
   if (getxattr(lock.c_str(), "user.kelt.owner", value, sizeof value) < 0 && errno == ENOTSUP) {
     EXPECT_TRUE(UnlockFileAccess(file.c_str()));
@@ -226,6 +230,147 @@ TEST_F(CrossProcessTest, WaitingClaimSucceedsWhenTheHolderLetsGo) {
   EXPECT_TRUE(LockFileAccess(file.c_str(), "Second", nullptr, 10000));
   EXPECT_EQ(win::child::Wait(child), 0);
   EXPECT_TRUE(UnlockFileAccess(file.c_str()));
+}
+
+// Every spelling of one file claims the one file: a Windows path in any
+// case and form, and the Linux path under the root.
+TEST_F(CrossProcessTest, EverySpellingOfAFileClaimsTheSame) {
+  CreateDirectoryA("C:\\Data", nullptr);
+  const std::string linuxPath = win::paths::Root() + "/c/Data/x.mth";
+  const std::vector<std::string> spellings = {"C:\\Data\\x.mth", "c:\\DATA\\X.MTH", "C:/Data/./x.mth", linuxPath};
+  for (const std::string& held : {spellings[0], linuxPath}) {
+    for (const std::string& asked : spellings) {
+      SCOPED_TRACE(held + " / " + asked);
+      auto child = win::child::Start([&](const std::function<void()>& ready) {
+        if (!ClaimFileChange(held.c_str())) return 3;
+        ready();
+        std::this_thread::sleep_for(400ms);
+        ReleaseFileChange(held.c_str());
+        return 0;
+      });
+      ASSERT_TRUE(win::child::WaitReady(child, 60000));
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_TRUE(ClaimFileChange(asked.c_str()));
+      EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms) << "claimed beside the other process";
+      ReleaseFileChange(asked.c_str());
+      EXPECT_EQ(win::child::Wait(child), 0);
+    }
+  }
+  // Within one process the spellings nest as one claim.
+  ASSERT_TRUE(ClaimFileChange(linuxPath.c_str()));
+  ASSERT_TRUE(ClaimFileChange("C:\\DATA\\X.MTH"));
+  ReleaseFileChange(linuxPath.c_str());
+  auto child = win::child::Start([&](const std::function<void()>& ready) {
+    ready();
+    const auto start = std::chrono::steady_clock::now();
+    if (!ClaimFileChange("C:\\Data\\x.mth")) return 3;
+    return std::chrono::steady_clock::now() - start >= 250ms ? 0 : 4;
+  });
+  ASSERT_TRUE(win::child::WaitReady(child, 60000));
+  std::this_thread::sleep_for(400ms);
+  ReleaseFileChange("C:\\DATA\\X.MTH");
+  EXPECT_EQ(win::child::Wait(child), 0);
+}
+
+// A commit killed part-way leaves its journal beside the file; a rename
+// that only changes the name's case takes it along, so the file opened
+// under its new name is played back whole.
+TEST_F(CrossProcessTest, ACaseOnlyRenameAfterAKilledCommitReadsWhole) {
+  CreateDirectoryA("C:\\Data", nullptr);
+  const std::string names[] = {"C:\\Data\\M.MTH", "C:\\Data\\m.mth"};
+  const std::string a(512 * 1024, 'a'), b(512 * 1024, 'b');
+  ASSERT_TRUE(CreateSectionFileAtPath(names[0].c_str(), 790, 0, 0));
+  ASSERT_TRUE(PutSection(names[0], "Big", a));
+  int withJournal = 0, at = 0;
+  for (int64_t k = 1; k < 400; ++k) {
+    SCOPED_TRACE(k);
+    auto child = win::child::Start([&](const std::function<void()>&) {
+      win::faults::Plan(k, 0);
+      return PutSection(names[at], "Big", b) ? 0 : 3;
+    });
+    const int code = win::child::Wait(child);
+    ASSERT_TRUE(code == 0 || code == 128 + 9) << code;
+    if (JournalHolds(names[at])) ++withJournal;
+    ASSERT_TRUE(MoveFileExA(names[at].c_str(), names[1 - at].c_str(), 0));
+    at = 1 - at;
+    const std::string got = GetSection(names[at], "Big");
+    ASSERT_TRUE(got == a || got == b) << "torn section";
+    if (code == 0) break;  // the commit got through
+    if (got == b) {
+      ASSERT_TRUE(PutSection(names[at], "Big", a));
+    }
+  }
+  EXPECT_GT(withJournal, 0);
+}
+
+// One thread waiting for another process's claim keeps no other thread of
+// its process from claiming or releasing: here the wait even needs the
+// release. P2 holds A and asks for B, which thread 1 holds; thread 2 asks
+// for A, then thread 1 lets B go.
+TEST_F(CrossProcessTest, AWaitForAnotherProcessHoldsNoOtherClaim) {
+  const std::string a = Path("a.mth"), b = Path("b.mth");
+  ASSERT_TRUE(ClaimFileChange(b.c_str()));
+  auto child = win::child::Start([&](const std::function<void()>& ready) {
+    if (!ClaimFileChange(a.c_str())) return 3;
+    ready();
+    if (!ClaimFileChange(b.c_str())) return 4;
+    ReleaseFileChange(a.c_str());
+    ReleaseFileChange(b.c_str());
+    return 0;
+  });
+  ASSERT_TRUE(win::child::WaitReady(child, 60000));
+  std::atomic<bool> gotA{false};
+  std::chrono::steady_clock::time_point gotAAt;
+  std::thread second([&] {
+    gotA = ClaimFileChange(a.c_str()) != FALSE;
+    gotAAt = std::chrono::steady_clock::now();
+  });
+  std::this_thread::sleep_for(300ms);  // thread 2 is waiting for P2 now
+  const auto start = std::chrono::steady_clock::now();
+  ReleaseFileChange(b.c_str());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << "the release waited for another thread's wait";
+  second.join();
+  EXPECT_TRUE(gotA);
+  EXPECT_LT(gotAAt - start, 1s);
+  EXPECT_EQ(win::child::Wait(child), 0);
+  if (gotA) ReleaseFileChange(a.c_str());
+}
+
+// A forked child holds none of its parent's claims: asking for one the
+// parent holds, it waits until the parent lets go, then has it.
+TEST_F(CrossProcessTest, AForkedChildWaitsForItsParentsClaim) {
+  struct Case {
+    const char* file;
+    bool (*claim)(const std::string& file, uint32_t waitMs);
+    void (*release)(const std::string& file);
+  };
+  const Case kCases[] = {
+      {"change.mth", [](const std::string& f, uint32_t) { return ClaimFileChange(f.c_str()) != FALSE; },
+       [](const std::string& f) { ReleaseFileChange(f.c_str()); }},
+      {"access.mth",
+       [](const std::string& f, uint32_t waitMs) { return LockFileAccess(f.c_str(), "Test", nullptr, waitMs) != FALSE; },
+       [](const std::string& f) { UnlockFileAccess(f.c_str()); }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.file);
+    const std::string file = Path(c.file);
+    ASSERT_TRUE(c.claim(file, 0));
+    auto child = win::child::Start([&](const std::function<void()>& ready) {
+      ready();
+      const auto start = std::chrono::steady_clock::now();
+      if (!c.claim(file, 10000)) return 3;
+      // Had before the parent let go: two processes inside one claim.
+      if (std::chrono::steady_clock::now() - start < 300ms) return 4;
+      return 0;
+    });
+    ASSERT_TRUE(win::child::WaitReady(child, 60000));
+    std::this_thread::sleep_for(600ms);
+    c.release(file);
+    EXPECT_EQ(win::child::Wait(child), 0);
+    // The child's claim ended with it; the parent claims again.
+    EXPECT_TRUE(c.claim(file, 2000));
+    c.release(file);
+  }
 }
 
 }  // namespace

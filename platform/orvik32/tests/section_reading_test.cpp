@@ -1,5 +1,6 @@
 // Read-only handles read in place: they keep the section as it was when
 // they opened, and writers of this process or another are not held off.
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <string>
 #include <functional>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 #include "orvik32/orvik32_batches.h"
@@ -399,6 +401,39 @@ TEST_F(SectionReadingTest, ChildForkedBesideAReaderReadsInPlace) {
     EXPECT_EQ(win::child::Wait(child), ready ? 0 : 128 + 9);
   }
   EXPECT_TRUE(CloseSection(s));
+}
+
+// Forks beside a thread that opens and closes in-place sections while
+// other handles keep the watch thread watching: an open while the fork
+// joins the watch thread once started a second one and the join never
+// returned.
+TEST_F(SectionReadingTest, ForksBesideAnOpeningThreadNeverHang) {
+  std::vector<HSECTION> kept;
+  for (int i = 0; i < 3; ++i) {
+    kept.push_back(OpenSectionReadOnly(file_.c_str(), i % 2 ? "Other" : "Big", nullptr));
+    ASSERT_NE(kept.back(), nullptr);
+  }
+  std::atomic<bool> done{false};
+  std::atomic<int> opened{0}, failed{0};
+  std::thread opener([&] {
+    while (!done) {
+      HSECTION h = OpenSectionReadOnly(file_.c_str(), "Other", nullptr);
+      char b[5];
+      if (!h || ReadSection(h, b, 5) != 5 || !CloseSection(h)) ++failed;
+      ++opened;
+    }
+  });
+  int forks = 0, bad = 0;
+  for (; forks < 1000; ++forks) {
+    auto child = win::child::Start([](const std::function<void()>&) { return 0; });
+    if (child.pid < 0 || win::child::Wait(child) != 0) ++bad;
+  }
+  done = true;
+  opener.join();
+  EXPECT_EQ(bad, 0);
+  EXPECT_GT(opened.load(), 0);
+  EXPECT_EQ(failed.load(), 0);
+  for (HSECTION h : kept) EXPECT_TRUE(CloseSection(h));
 }
 
 TEST_F(SectionReadingTest, WholeReadsRepeatedAndAcrossAWriterAgree) {

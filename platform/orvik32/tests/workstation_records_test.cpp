@@ -4,8 +4,10 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "orvik32.h"
+#include "testing/started_together.h"
 #include "testing/workstation_root.h"
 #include "win/win_registry.h"
 
@@ -73,6 +75,29 @@ TEST_F(WorkstationRecordsTest, TextFilesAppendToAConfigurationSection) {
   const uint32_t n = ReadSection(s, buf, sizeof buf - 1);
   CloseSection(s);
   EXPECT_EQ(std::string(buf, n), "first\nsecond\n");
+}
+
+// Two programs appending to one section at once: both texts land.
+TEST_F(WorkstationRecordsTest, AppendsByTwoProgramsAtOnceBothLand) {
+  WriteHostFile("c/TEMP/a.txt", "from A\n");
+  WriteHostFile("c/TEMP/b.txt", "from B\n");
+  const char* cfg = "C:\\Workstation\\zeph.cfg";
+  ASSERT_TRUE(AppendFileToSection(cfg, "C:\\TEMP\\a.txt", "History-ZEPH"));
+  std::string want = "from A\n";
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    const std::vector<int> codes = RunStartedTogether(2, [&](int p) {
+      return AppendFileToSection(cfg, p == 0 ? "C:\\TEMP\\a.txt" : "C:\\TEMP\\b.txt", "History-ZEPH") ? 0 : 1;
+    });
+    EXPECT_EQ(codes, (std::vector<int>{0, 0}));
+    HSECTION s = OpenSectionReadOnly(cfg, "History-ZEPH", nullptr);
+    ASSERT_NE(s, nullptr);
+    std::string text(GetSectionSize(s), '\0');
+    EXPECT_EQ(ReadSection(s, text.data(), uint32_t(text.size())), text.size());
+    CloseSection(s);
+    EXPECT_EQ(text.size(), want.size() + 14) << "a text was lost";
+    want = text;
+  }
 }
 
 }  // namespace

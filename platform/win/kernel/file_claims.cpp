@@ -8,11 +8,14 @@
 #include "win_locks.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -25,7 +28,23 @@ namespace {
 std::mutex g_mutex;
 std::map<std::string, int> g_held;  // lock-file path -> descriptor holding it
 
-std::string LockPath(std::string_view winPath) { return paths::ToHost(winPath) + ".lck"; }
+// A forked child holds none of its parent's claims: it forgets them and
+// closes its copies of their descriptors (the parent's locks stay with the
+// parent's), so it asks the lock files like any other process. The mutex
+// is held over the fork so the child gets the table whole.
+struct HeldForkRule {
+  HeldForkRule() {
+    pthread_atfork([] { g_mutex.lock(); }, [] { g_mutex.unlock(); },
+                   [] {
+                     for (const auto& held : g_held) close(held.second);
+                     g_held.clear();
+                     g_mutex.unlock();
+                   });
+  }
+} g_heldForkRule;
+
+// Beside the file's one name: every spelling of a file claims the same.
+std::string LockPath(std::string_view winPath) { return ClaimName(winPath) + ".lck"; }
 
 constexpr char kOwnerAttribute[] = "user.kelt.owner";
 
@@ -80,6 +99,29 @@ int TryClaim(const std::string& lockPath, std::string_view owner) {
 }
 
 }  // namespace
+
+std::string ClaimName(std::string_view path) {
+  if (path.empty()) return std::string();
+  const std::string host = paths::ToHost(path);
+  // The deepest folder that exists; the names below it (the file's own
+  // always: it may come and go) in upper case.
+  const size_t last = host.rfind('/');
+  std::string existing = host.substr(0, last == std::string::npos ? 0 : last);
+  std::string rest = host.substr(existing.size());
+  struct stat st;
+  while (!existing.empty() && stat(existing.c_str(), &st) != 0) {
+    const size_t slash = existing.rfind('/');
+    rest.insert(0, existing.substr(slash));
+    existing.resize(slash);
+  }
+  for (char& c : rest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  // Links followed, unless they lead out of what the mapping takes.
+  if (char* real = existing.empty() ? nullptr : realpath(existing.c_str(), nullptr)) {
+    if (paths::IsUsableHostPath(real)) existing = real;
+    std::free(real);
+  }
+  return existing + rest;
+}
 
 bool Claim(std::string_view winPath, std::string_view owner, uint32_t waitMs) {
   if (winPath.empty()) return false;

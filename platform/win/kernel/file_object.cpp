@@ -157,6 +157,39 @@ bool FileObject::DeleteConflict(FileIdentity id) {
   return false;
 }
 
+bool RemovalGuard::Ask(const std::string& hostPath, FileIdentity id) {
+  if (FileObject::DeleteConflict(id)) return false;
+  // Other processes' handles tell their sharing by record locks, which a
+  // descriptor of the file asks. One that cannot be opened for reading (a
+  // link, a file nobody may read) is let through, as its open would be.
+  int fd = holds::OpenDescriptor(hostPath, O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0);
+  if (fd < 0) fd = holds::OpenDescriptor(hostPath, O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0);
+  if (fd < 0) return true;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !(FileIdentity{st.st_dev, st.st_ino} == id)) {
+    holds::CloseDescriptor(fd);
+    return true;  // gone or replaced meanwhile: the caller's own call tells
+  }
+  FileAccess removal;
+  removal.remove = true;
+  if (!FileObject::TakeShareLocks(fd, removal, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)) {
+    holds::CloseDescriptor(fd);
+    return false;
+  }
+  if (fd_ >= 0) {
+    FileObject::DropShareLocks(fd_);
+    holds::CloseDescriptor(fd_);
+  }
+  fd_ = fd;
+  return true;
+}
+
+RemovalGuard::~RemovalGuard() {
+  if (fd_ < 0) return;
+  FileObject::DropShareLocks(fd_);
+  holds::CloseDescriptor(fd_);
+}
+
 bool IdentityOf(const std::string& hostPath, FileIdentity& id) {
   struct stat st;
   if (stat(hostPath.c_str(), &st) != 0) return false;

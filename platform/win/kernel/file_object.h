@@ -65,6 +65,25 @@ class FileObject : public KernelObject {
   bool deleteOnClose_;
 };
 
+// Held while a file is deleted, renamed or replaced over: asks the
+// handles of this process and of every other one as an open for deletion
+// that shares everything would, and keeps that open's share locks until
+// it ends, so that no unshared open of another process starts meanwhile.
+// Made under FileObject::OpenMutex. refused(): some open handle of the file
+// does not share deletion.
+class RemovalGuard {
+ public:
+  RemovalGuard() = default;
+  // Asks for the existing file at hostPath of identity id (as lstat gave it).
+  bool Ask(const std::string& hostPath, FileIdentity id);
+  ~RemovalGuard();
+  RemovalGuard(const RemovalGuard&) = delete;
+  RemovalGuard& operator=(const RemovalGuard&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 // The identity of an existing file; false when it does not exist.
 bool IdentityOf(const std::string& hostPath, FileIdentity& id);
 

@@ -19,6 +19,7 @@
 using win::FileAccess;
 using win::FileIdentity;
 using win::FileObject;
+using win::RemovalGuard;
 namespace host = win::host;
 
 namespace {
@@ -154,7 +155,8 @@ BOOL DeleteFileA(LPCSTR fileName) {
   if (lstat(path.c_str(), &st) != 0) return host::FailErrno(path);
   if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && host::IsReadOnlyMode(st.st_mode)))
     return host::Fail(ERROR_ACCESS_DENIED);
-  if (FileObject::DeleteConflict(FileIdentity{st.st_dev, st.st_ino})) return host::Fail(ERROR_SHARING_VIOLATION);
+  RemovalGuard guard;
+  if (!guard.Ask(path, FileIdentity{st.st_dev, st.st_ino})) return host::Fail(ERROR_SHARING_VIOLATION);
   if (unlink(path.c_str()) != 0) return host::FailErrno(path);
   DropJournal(path);
   return TRUE;
@@ -202,7 +204,8 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags) {
   struct stat s;
   if (lstat(src.c_str(), &s) != 0) return host::FailErrno(src);
   const FileIdentity srcId{s.st_dev, s.st_ino};
-  if (FileObject::DeleteConflict(srcId)) return host::Fail(ERROR_SHARING_VIOLATION);
+  RemovalGuard srcGuard, dstGuard;
+  if (!srcGuard.Ask(src, srcId)) return host::Fail(ERROR_SHARING_VIOLATION);
   struct stat d;
   if (stat(dst.c_str(), &d) == 0) {
     if (FileIdentity{d.st_dev, d.st_ino} == srcId) {
@@ -210,13 +213,17 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags) {
       std::string full = win::paths::FullPath(newName);
       auto cut = full.find_last_of(full[0] == '/' ? '/' : '\\');
       std::string target = FolderOf(dst) + "/" + full.substr(cut + 1);
-      if (target != src && rename(src.c_str(), target.c_str()) != 0) return host::FailErrno(target);
+      if (target == src) return TRUE;
+      if (rename(src.c_str(), target.c_str()) != 0) return host::FailErrno(target);
+      // A journal named after the old case must follow, or a killed
+      // commit's pages would never be played back into the file.
+      if (!S_ISDIR(s.st_mode)) CarryJournal(src, target, true);
       return TRUE;
     }
     if (!(flags & MOVEFILE_REPLACE_EXISTING)) return host::Fail(ERROR_ALREADY_EXISTS);
     if (S_ISDIR(d.st_mode) || S_ISDIR(s.st_mode) || host::IsReadOnlyMode(d.st_mode))
       return host::Fail(ERROR_ACCESS_DENIED);
-    if (FileObject::DeleteConflict(FileIdentity{d.st_dev, d.st_ino})) return host::Fail(ERROR_SHARING_VIOLATION);
+    if (!dstGuard.Ask(dst, FileIdentity{d.st_dev, d.st_ino})) return host::Fail(ERROR_SHARING_VIOLATION);
   } else if (!host::ParentExists(dst)) {
     return host::Fail(ERROR_PATH_NOT_FOUND);
   }

@@ -33,13 +33,13 @@ std::atomic<DWORD> g_lastWriteError{ERROR_SUCCESS};
 std::atomic<uint64_t> g_refusedTemp{0};
 
 // Why the target may not be replaced now; ERROR_SUCCESS when it may.
-DWORD TargetRefusal(const std::string& target) {
+DWORD TargetRefusal(const std::string& target, RemovalGuard* guard) {
   struct stat st;
   if (stat(target.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
     // Read-only is the write bits, checked here so that it holds for root too.
     if (host::IsReadOnlyMode(st.st_mode)) return ERROR_ACCESS_DENIED;
-    if (FileObject::DeleteConflict(FileIdentity{st.st_dev, st.st_ino})) return ERROR_SHARING_VIOLATION;
+    if (!guard->Ask(target, FileIdentity{st.st_dev, st.st_ino})) return ERROR_SHARING_VIOLATION;
     return ERROR_SUCCESS;
   }
   if (errno == ENAMETOOLONG) return ERROR_FILENAME_EXCED_RANGE;
@@ -70,7 +70,8 @@ DWORD RefusedWrite(int err) {
 DWORD PutInPlace(const std::string& hostTemp, const std::string& hostTarget) {
   win::faults::FileCall();
   std::lock_guard<std::mutex> lock(FileObject::OpenMutex());
-  if (const DWORD why = TargetRefusal(hostTarget)) return why;
+  RemovalGuard guard;
+  if (const DWORD why = TargetRefusal(hostTarget, &guard)) return why;
   if (rename(hostTemp.c_str(), hostTarget.c_str()) != 0) return host::ErrorFromErrno(errno, hostTarget);
   return ERROR_SUCCESS;
 }
@@ -107,7 +108,8 @@ bool Replacement::BeginHost(const std::string& hostPath) {
   bool existed = false;
   {
     std::lock_guard<std::mutex> lock(FileObject::OpenMutex());
-    if (const DWORD why = TargetRefusal(hostPath)) return Fail(why);
+    RemovalGuard early;  // asked again when put in place
+    if (const DWORD why = TargetRefusal(hostPath, &early)) return Fail(why);
     existed = stat(hostPath.c_str(), &st) == 0;
   }
   // "<stem>.~<pid>-<n>": unique, and a process killed before it could

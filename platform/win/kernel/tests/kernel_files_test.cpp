@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "kernel_test_root.h"
+#include "win/win_file_replace.h"
 #include "testing/started_together.h"
+#include "win/win_child.h"
 
 namespace {
 
@@ -236,6 +238,52 @@ TEST_F(KernelFilesTest, SharingModesHoldForAnotherProcess) {
   HANDLE h = Open(name, W, 0, OPEN_EXISTING);
   EXPECT_NE(h, INVALID_HANDLE_VALUE);
   CloseHandle(h);
+}
+
+// A file held open unshared by another process (H): this process's delete,
+// rename or replace of it is refused with a sharing violation, and H's
+// write lands at the path.
+TEST_F(KernelFilesTest, AFileHeldUnsharedByAnotherProcessIsNotRemoved) {
+  struct Case {
+    const char* what;
+    bool (*act)();
+  };
+  const Case kCases[] = {
+      {"delete", [] { return DeleteFileA("C:\\TEMP\\held.dat") != FALSE; }},
+      {"move away", [] { return MoveFileExA("C:\\TEMP\\held.dat", "C:\\TEMP\\away.dat", 0) != FALSE; }},
+      {"move onto",
+       [] { return MoveFileExA("C:\\TEMP\\onto.dat", "C:\\TEMP\\held.dat", MOVEFILE_REPLACE_EXISTING) != FALSE; }},
+      {"replace",
+       [] {
+         const DWORD error = win::files::ReplaceFileContents("C:\\TEMP\\held.dat", "NEW", 3);
+         SetLastError(error);
+         return error == ERROR_SUCCESS;
+       }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    WriteHostFile("c/TEMP/held.dat", "old");
+    WriteHostFile("c/TEMP/onto.dat", "onto");
+    DeleteFileA("C:\\TEMP\\go");
+    // H holds the file until told to write, by a file "go".
+    auto h = win::child::Start([&](const std::function<void()>& ready) {
+      HANDLE f = Open("C:\\TEMP\\held.dat", R | W, 0, OPEN_EXISTING);
+      if (f == INVALID_HANDLE_VALUE) return 3;
+      ready();
+      while (GetFileAttributesA("C:\\TEMP\\go") == INVALID_FILE_ATTRIBUTES) Sleep(2);
+      DWORD wrote = 0;
+      const bool saved = WriteFile(f, "SAVED", 5, &wrote, nullptr) && wrote == 5;
+      return CloseHandle(f) && saved ? 0 : 4;
+    });
+    ASSERT_TRUE(win::child::WaitReady(h, 60000));
+    EXPECT_FALSE(c.act());
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    WriteHostFile("c/TEMP/go", "");
+    EXPECT_EQ(win::child::Wait(h), 0);
+    EXPECT_EQ(ReadHostFile("c/TEMP/held.dat"), "SAVED");
+    // Let go, the file is this process's to remove.
+    EXPECT_TRUE(c.act());
+  }
 }
 
 TEST_F(KernelFilesTest, AppendsFromProcessesLandWholeAtTheEnd) {
