@@ -233,12 +233,14 @@ void RemeasureTouchedPeaks(const STRUCT_NE_DATA_POINTS* trace, const std::vector
                            StoredIntegration* run) {
   const std::vector<DH_PEAK_EVENT>& ev = run->events;
   std::vector<DH_PEAK> kept = run->peaks, made;
+  bool remade = false;
   for (const DH_BASELINE& bl : run->baselines) {
     if (IsSkim(bl)) continue;
     size_t s = size_t(bl.startEvent - 1), e = size_t(bl.endEvent - 1);
     if (s > e) std::swap(s, e);
     const uint32_t from = ev[s].rawTime, to = ev[e].rawTime;
     if (std::none_of(touched.begin(), touched.end(), [&](uint32_t t) { return from <= t && t <= to; })) continue;
+    remade = true;
     const double ts = DHRawToMinutes(from), te = DHRawToMinutes(to);
     const double vs = ev[s].value, ve = ev[e].value;
     auto inSpan = [](const DH_PEAK& p, double a, double b) { return p.retentionTime >= a && p.retentionTime <= b; };
@@ -280,6 +282,8 @@ void RemeasureTouchedPeaks(const STRUCT_NE_DATA_POINTS* trace, const std::vector
       made.push_back(pk);
     }
   }
+  // Peaks of segments left as they were stay as the file holds them.
+  if (!remade) return;
   kept.insert(kept.end(), made.begin(), made.end());
   std::stable_sort(kept.begin(), kept.end(),
                    [](const DH_PEAK& x, const DH_PEAK& y) { return x.retentionTime < y.retentionTime; });

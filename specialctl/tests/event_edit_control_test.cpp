@@ -953,6 +953,7 @@ TEST_F(EventEditControlTest, PeakEventSavesLandOnTheEventsTheyReadWhateverWasSav
     for (int round = 0; round < (k.together ? 5 : 1); ++round) {
       ASSERT_TRUE(CopyFileA("C:\\Data\\RUN.BAK", kRun, FALSE));
       ASSERT_EQ(LoadPeakEvents(), 1);
+      Paint();
       auto other = [&] {
         if (k.other == kDeleteAndAdd) {
           c->m_menuValleyEvent = valley;
@@ -1076,6 +1077,7 @@ TEST_F(EventEditControlTest, AnAddedValleyDeletedAgainLeavesTheUneditedRun) {
   ASSERT_FALSE(unedited.empty());
   ASSERT_EQ(Integrate(kMethod, kRun), 1);
   ASSERT_EQ(LoadPeakEvents(), 1);
+  Paint();
   const std::vector<DH_PEAK_EVENT> integrated = StoredEvents(id, address);
   // A valley inside the largest compound peak, a third of the way from its start.
   const STRUCT_DH_RESULT* big = &unedited.front();
