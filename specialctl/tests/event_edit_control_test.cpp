@@ -1094,8 +1094,11 @@ TEST_F(EventEditControlTest, AnAddedValleyDeletedAgainLeavesTheUneditedRun) {
   ASSERT_EQ(LoadPeakEvents(), 1);
   int16_t mine = -1;
   const std::vector<DH_PEAK_EVENT> withValley = StoredEvents(id, address);
+  // The valley the user added: where it was put is its own original place.
   for (size_t i = 0; i < withValley.size(); ++i)
-    if (withValley[i].edited == DH_EVENT_ADDED) mine = int16_t(i);
+    if (withValley[i].edited != 0 && withValley[i].code == OP2_EVENT_VALLEY &&
+        withValley[i].originalRawTime == withValley[i].rawTime)
+      mine = int16_t(i);
   ASSERT_GE(mine, 0);
   c->m_menuValleyEvent = mine;
   SendMessageA(w, WM_COMMAND, OP2_CMD_DELETE_VALLEY, 0);
