@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "common/data_points.h"
 #include "common/library_classes.h"
@@ -40,11 +41,14 @@ bool TraceValueAt(const STRUCT_NE_DATA_POINTS& trace, double time, double* value
   return true;
 }
 
-// The trace above a line between two times, by trapezoids through its
-// points and its values interpolated at the two times, in value x seconds
-// as the integration states areas; NaN where the trace does not cover them.
-double AreaAboveLine(const STRUCT_NE_DATA_POINTS& trace, double a, double b, double t0, double v0, double t1,
-                     double v1) {
+bool EventEdited(const STRUCT_OPLOT_PEAK_EVENT& e) {
+  return e.moved || e.controlFlag || e.originalRawTime != 0;
+}
+
+}  // namespace
+
+double EventAreaAboveLine(const STRUCT_NE_DATA_POINTS& trace, double a, double b, double t0, double v0, double t1,
+                          double v1) {
   auto line = [&](double t) { return t1 > t0 ? v0 + (v1 - v0) * (t - t0) / (t1 - t0) : v0; };
   double ya = 0, yb = 0;
   if (!(b > a) || !TraceValueAt(trace, a, &ya) || !TraceValueAt(trace, b, &yb)) return std::nan("");
@@ -60,18 +64,18 @@ double AreaAboveLine(const STRUCT_NE_DATA_POINTS& trace, double a, double b, dou
   return area * 60.0;
 }
 
-bool EventEdited(const STRUCT_OPLOT_PEAK_EVENT& e) {
-  return e.moved || e.controlFlag || e.originalRawTime != 0;
-}
-
-}  // namespace
-
 void CCtlOPlot2::RelabelEditedPeaks(short slot) {
   STRUCT_OPLOT_DRAW_EVENTS* r = SlotEvents(slot);
   if (!r || !r->peaks || !r->baselines || !r->events || !m_pOverlay) return;
   const STRUCT_NE_DATA_POINTS* trace = m_pOverlay->slots[slot].trace;
+  struct Span {
+    int16_t owner = -1;
+    double from = 0, to = 0;
+    bool edited = false;
+  };
+  std::vector<Span> spans(size_t(std::max<int16_t>(r->peakCount, 0)));
   for (int16_t k = 0; k < r->peakCount; ++k) {
-    STRUCT_OPLOT_PEAK_MARK& pk = r->peaks[k];
+    const STRUCT_OPLOT_PEAK_MARK& pk = r->peaks[k];
     // The narrowest baseline under the apex is the peak's.
     int16_t owner = -1;
     for (int16_t b = 0; b < r->baselineCount; ++b) {
@@ -85,24 +89,49 @@ void CCtlOPlot2::RelabelEditedPeaks(short slot) {
     }
     if (owner < 0) continue;
     const STRUCT_OPLOT_BASELINE& bl = r->baselines[owner];
-    const STRUCT_OPLOT_PEAK_EVENT& start = r->events[bl.startEvent];
-    const STRUCT_OPLOT_PEAK_EVENT& end = r->events[bl.endEvent];
-    bool edited = EventEdited(start) || EventEdited(end);
+    Span& sp = spans[size_t(k)];
+    sp.owner = owner;
+    sp.edited = EventEdited(r->events[bl.startEvent]) || EventEdited(r->events[bl.endEvent]);
     // The peak lies between the boundaries nearest its apex: the
-    // baseline's ends and the valleys on it.
-    double from = start.time, to = end.time;
+    // baseline's ends and the valleys on it. A deleted valley is an edit.
+    sp.from = r->events[bl.startEvent].time, sp.to = r->events[bl.endEvent].time;
     for (int16_t v = 0; r->valleys && v < r->valleyCount; ++v) {
       const STRUCT_OPLOT_VALLEY& val = r->valleys[v];
-      if (val.baseline != owner || val.event < 0 || val.event >= r->eventCount || r->events[val.event].hidden) continue;
-      edited = edited || EventEdited(r->events[val.event]) || val.handle.moved;
-      if (val.time <= pk.apexTime) from = std::max(from, val.time);
-      else to = std::min(to, val.time);
+      if (val.baseline != owner || val.event < 0 || val.event >= r->eventCount) continue;
+      if (r->events[val.event].hidden) {
+        sp.edited = true;
+        continue;
+      }
+      sp.edited = sp.edited || EventEdited(r->events[val.event]) || val.handle.moved;
+      if (val.time <= pk.apexTime) sp.from = std::max(sp.from, val.time);
+      else sp.to = std::min(sp.to, val.time);
     }
-    if (!edited) continue;
+  }
+  for (int16_t k = 0; k < r->peakCount; ++k) {
+    const Span& sp = spans[size_t(k)];
+    if (sp.owner < 0 || !sp.edited) continue;
+    STRUCT_OPLOT_PEAK_MARK& pk = r->peaks[k];
+    // Apexes left between the same two boundaries are one peak: its area
+    // is stated once, at the highest of them.
+    bool highest = true;
+    for (int16_t j = 0; j < r->peakCount && highest; ++j) {
+      const Span& o = spans[size_t(j)];
+      if (j == k || o.owner != sp.owner || o.from != sp.from || o.to != sp.to) continue;
+      const float v = r->peaks[j].apexValue;
+      highest = v < pk.apexValue || (v == pk.apexValue && j > k);
+    }
+    if (!highest) {
+      pk.area = std::nanf("");
+      continue;
+    }
     // The area read with the events is the integration's from before the
     // edit: the one above the new baseline, or none where the trace shown
     // does not reach the peak's ends.
-    pk.area = trace ? static_cast<float>(AreaAboveLine(*trace, from, to, start.time, start.value, end.time, end.value))
+    const STRUCT_OPLOT_BASELINE& bl = r->baselines[sp.owner];
+    const STRUCT_OPLOT_PEAK_EVENT& start = r->events[bl.startEvent];
+    const STRUCT_OPLOT_PEAK_EVENT& end = r->events[bl.endEvent];
+    pk.area = trace ? static_cast<float>(
+                          EventAreaAboveLine(*trace, sp.from, sp.to, start.time, start.value, end.time, end.value))
                     : std::nanf("");
   }
 }
@@ -201,6 +230,7 @@ void CCtlOPlot2::FreeTimeEvents() {
   if (m_timeEvents) FreeBlock(m_timeEvents);
   m_timeEvents = nullptr;
   m_timeEventCount = 0;
+  m_timeEventsRead.clear();
 }
 
 void CCtlOPlot2::ReloadTimeEvents() {
@@ -211,6 +241,7 @@ void CCtlOPlot2::ReloadTimeEvents() {
   if (n > 0 && events) {
     m_timeEvents = events;
     m_timeEventCount = n;
+    m_timeEventsRead.assign(events, events + n);
   } else if (events) {
     FreeBlock(events);
   }

@@ -7,6 +7,7 @@
 // edits to be written back into the data file.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "plotengine/peak_events.h"
 #include "specialctl/ref_spectra_control.h"
@@ -199,6 +200,9 @@ class KELT_CLASS CCtlOPlot2 : public CCtlOPlot1 {
   int16_t m_manualPeak = 0;
   double m_manualPeakTime = 0, m_manualPeakValue = 0;
   CMenu* m_pEventMenu = nullptr;
+  // The time events as they were read, by index (the array's first ones):
+  // a save finds the events this window changed by what it read of them.
+  std::vector<STRUCT_OPLOT_TIME_EVENT> m_timeEventsRead;
 
  protected:
   int OnCreate(CREATESTRUCTA* cs);
@@ -280,6 +284,13 @@ class KELT_CLASS CCtlOPlot2 : public CCtlOPlot1 {
   // Edited peaks labelled with their area above the edited baseline.
   void RelabelEditedPeaks(short slot);
 };
+
+// The trace above the line through (t0, v0) and (t1, v1) between the times
+// a and b: trapezoids through its points and its values interpolated at a
+// and b, in value x seconds as integration states areas; NaN where the
+// trace does not cover a..b. The one measure of a peak the user bounded.
+double EventAreaAboveLine(const STRUCT_NE_DATA_POINTS& trace, double a, double b, double t0, double v0, double t1,
+                          double v1);
 
 LRESULT CALLBACK CtlOP2WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // A "KELT_OP2" control made as a child of parent; the object, or 0.

@@ -1,8 +1,10 @@
 // Writing the edited time events and peak events back into the data file.
-// Every save is staged as one batch of the file's sections and committed
-// whole: a failure or an interrupted process leaves the old set of events,
-// never a part of the new one.
+// Every save claims the file, reads what it holds now, makes this
+// control's own edits on that and commits the sections as one batch: a
+// failure or an interrupted process leaves the old set of events, never a
+// part of the new one, and another program's save in between is kept.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +14,8 @@
 #include "common/window_watch.h"
 #include "common/work_file.h"
 #include "holbrin/holbrin.h"
+#include "holbrin/dh_event_edit.h"
+#include "holbrin/peak_detection.h"
 #include "holbrin/time_event_review.h"
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_batches.h"
@@ -19,24 +23,6 @@
 #include "specialctl/event_edit_control.h"
 
 namespace {
-
-// Aborts the batch unless it was committed.
-class Batch {
- public:
-  explicit Batch(const char* path) : path_(path), open_(BeginSectionBatch(path) != 0) {}
-  ~Batch() {
-    if (open_) AbortSectionBatch(path_);
-  }
-  bool open() const { return open_; }
-  bool Commit() {
-    open_ = false;
-    return CommitSectionBatch(path_) != 0;
-  }
-
- private:
-  const char* path_;
-  bool open_;
-};
 
 struct Section {
   explicit Section(HSECTION s) : h(s) {}
@@ -56,8 +42,317 @@ struct Table {
   ~Table() {
     if (h) CloseSection(h);
   }
+  bool Close() {
+    const bool ok = h && CloseSection(h);
+    h = nullptr;
+    return ok;
+  }
   HDHTABLE h;
 };
+
+// What a data file holds of one integration: its events, baseline
+// segments (and skims) naming them by number, and the peaks between them.
+struct StoredIntegration {
+  std::vector<DH_PEAK_EVENT> events;
+  std::vector<DH_BASELINE> baselines;
+  std::vector<DH_PEAK> peaks;
+};
+
+bool StoredSectionPresent(const char* path, const char* base, uint16_t id, uint16_t address) {
+  char name[160] = {};
+  return BuildDHSectionName(name, base, id, address, "1") && SectionExists(path, name);
+}
+
+// The integration as the file holds it now. The events must be there; a
+// run without baselines or peaks has none, but one that cannot be read
+// fails the save.
+bool ReadStoredIntegration(const char* path, uint16_t id, uint16_t address, float scale, StoredIntegration* run) {
+  {
+    Table t(OpenDHEventListReadOnly(path, id, address, "1"));
+    const int16_t n = t.h ? CountDHEvents(t.h) : -1;
+    if (n < 0) return false;
+    run->events.resize(size_t(n));
+    for (int16_t i = 0; i < n; ++i)
+      if (!ReadDHEvent(t.h, i, &run->events[size_t(i)], 1, scale)) return false;
+    if (!t.Close()) return false;
+  }
+  if (StoredSectionPresent(path, "Baselines", id, address)) {
+    Table t(OpenDHBaselineList(path, id, address, "1"));
+    const int16_t n = t.h ? CountDHBaselines(t.h) : -1;
+    if (n < 0) return false;
+    run->baselines.resize(size_t(n));
+    for (int16_t i = 0; i < n; ++i)
+      if (!ReadDHBaseline(t.h, i, &run->baselines[size_t(i)], 1)) return false;
+    if (!t.Close()) return false;
+  }
+  if (StoredSectionPresent(path, "Peaks", id, address)) {
+    Table t(OpenDHPeakList(path, id, address, "1"));
+    const int16_t n = t.h ? CountDHPeaks(t.h) : -1;
+    if (n < 0) return false;
+    run->peaks.resize(size_t(n));
+    for (int16_t i = 0; i < n; ++i)
+      if (!ReadDHPeak(t.h, i, &run->peaks[size_t(i)], 1)) return false;
+    if (!t.Close()) return false;
+  }
+  return true;
+}
+
+bool IsBoundary(const DH_PEAK_EVENT& e) { return (e.code & OPLOT_EVENT_APEX_BITS) == 0; }
+bool IsSkim(const DH_BASELINE& b) { return b.code == holbrin::kBaselineTangent; }
+
+// The control's own edits made on the integration the file holds now: each
+// event it moved or deleted found by where it read it (its time, value and
+// kind as read), its new ones put in time order, the baselines renumbered.
+// False, and nothing to write, when an event it changed is not stored
+// there any longer. The raw times of everything changed go into touched.
+bool ApplyPeakEventEdits(const STRUCT_OPLOT_DRAW_EVENTS& r, StoredIntegration* run, std::vector<uint32_t>* touched) {
+  std::vector<DH_PEAK_EVENT>& items = run->events;
+  const size_t n = items.size();
+  std::vector<bool> taken(n, false), removed(n, false);
+  for (int i = 0; i < r.eventCount; ++i) {
+    const STRUCT_OPLOT_PEAK_EVENT& e = r.events[i];
+    if (e.controlFlag) continue;
+    const bool moved = e.rawTime != e.readRawTime || e.value != e.readValue;
+    if (!e.hidden && !moved) continue;
+    size_t k = 0;
+    while (k < n && (taken[k] || items[k].rawTime != e.readRawTime || items[k].value != e.readValue ||
+                     items[k].code != e.code))
+      ++k;
+    if (k == n) return false;
+    taken[k] = true;
+    DH_PEAK_EVENT& item = items[k];
+    touched->push_back(item.rawTime);
+    if (e.hidden) {
+      removed[k] = true;
+      continue;
+    }
+    if (item.edited == DH_EVENT_ADDED) {
+      // The user's own event stays the user's wherever it goes.
+      item.originalRawTime = e.rawTime;
+      item.originalValue = e.value;
+    } else if (item.edited == DH_EVENT_MOVED && e.rawTime == item.originalRawTime && e.value == item.originalValue) {
+      // Back where integration put it.
+      item.originalRawTime = 0;
+      item.originalValue = 0;
+      item.edited = DH_EVENT_AS_INTEGRATED;
+    } else if (item.edited != DH_EVENT_MOVED) {
+      item.originalRawTime = item.rawTime;
+      item.originalValue = item.value;
+      item.edited = DH_EVENT_MOVED;
+    }
+    item.rawTime = e.rawTime;
+    item.value = e.value;
+    touched->push_back(e.rawTime);
+  }
+  // New events go in before the first stored event that lies later.
+  std::vector<int> added;
+  for (int i = 0; i < r.eventCount; ++i)
+    if (r.events[i].controlFlag && !r.events[i].hidden) added.push_back(i);
+  std::stable_sort(added.begin(), added.end(),
+                   [&r](int a, int b) { return r.events[a].rawTime < r.events[b].rawTime; });
+  std::vector<DH_PEAK_EVENT> out;
+  std::vector<size_t> at(n + 1, 0);  // each stored event's new index; a deleted one's is its follower's
+  size_t next = 0;
+  auto insertNew = [&](const DH_PEAK_EVENT* before) {
+    while (next < added.size() && (!before || r.events[added[next]].rawTime < before->rawTime)) {
+      const STRUCT_OPLOT_PEAK_EVENT& e = r.events[added[next]];
+      DH_PEAK_EVENT item{};
+      item.rawTime = e.rawTime;
+      item.value = e.value;
+      item.code = e.code;
+      item.edited = DH_EVENT_ADDED;
+      item.originalRawTime = e.rawTime;
+      item.originalValue = e.value;
+      out.push_back(item);
+      touched->push_back(e.rawTime);
+      ++next;
+    }
+  };
+  for (size_t k = 0; k < n; ++k) {
+    at[k] = out.size();
+    if (removed[k]) continue;
+    insertNew(&items[k]);
+    at[k] = out.size();
+    out.push_back(items[k]);
+  }
+  insertNew(nullptr);
+  at[n] = out.size();
+  if (out.size() >= size_t(INT16_MAX)) return false;
+  // An event integration made and the user deleted leaves nothing behind
+  // to say the segment is the user's: the boundary that now closes its
+  // peak (else the one that opens it) is marked so. The user's own added
+  // event deleted again needs no mark: the segment is integration's again.
+  for (size_t k = 0; k < n; ++k) {
+    if (!removed[k] || items[k].edited == DH_EVENT_ADDED) continue;
+    size_t mark = out.size();
+    for (size_t j = at[k]; j < out.size() && mark == out.size(); ++j)
+      if (IsBoundary(out[j])) mark = j;
+    for (size_t j = std::min(at[k], out.size()); j-- > 0 && mark == out.size();)
+      if (IsBoundary(out[j])) mark = j;
+    if (mark < out.size() && out[mark].edited == DH_EVENT_AS_INTEGRATED) {
+      out[mark].edited = DH_EVENT_SEGMENT_CUT;
+      out[mark].originalRawTime = out[mark].rawTime;
+      out[mark].originalValue = out[mark].value;
+    }
+  }
+  // The stored baselines follow the events' new numbers. A segment whose
+  // end was deleted runs on to the end of the segment listed after it.
+  const std::vector<DH_BASELINE>& stored = run->baselines;
+  std::vector<bool> merged(stored.size(), false);
+  std::vector<DH_BASELINE> table;
+  auto valid = [n](int16_t number) { return number >= 1 && size_t(number) <= n; };
+  for (size_t b = 0; b < stored.size(); ++b) {
+    if (merged[b]) continue;
+    DH_BASELINE bl = stored[b];
+    if (!valid(bl.startEvent) || !valid(bl.endEvent)) continue;
+    if (IsSkim(bl)) {
+      // A skim bounded by a deleted event goes with it.
+      if (removed[size_t(bl.startEvent - 1)] || removed[size_t(bl.endEvent - 1)]) continue;
+    } else {
+      for (size_t b2 = b + 1; removed[size_t(bl.endEvent - 1)] && b2 < stored.size(); ++b2) {
+        if (merged[b2] || IsSkim(stored[b2]) || !valid(stored[b2].endEvent)) continue;
+        bl.endEvent = stored[b2].endEvent;
+        merged[b2] = true;
+      }
+    }
+    const size_t s = at[size_t(bl.startEvent - 1)], e = at[size_t(bl.endEvent - 1)];
+    if (s >= out.size() || e >= out.size()) continue;
+    table.push_back({static_cast<int16_t>(s + 1), static_cast<int16_t>(e + 1), bl.code});
+  }
+  items.swap(out);
+  run->baselines.swap(table);
+  return true;
+}
+
+// The peaks of every segment this save changed, made again from its
+// boundaries: one peak between two neighbouring boundaries, at its
+// highest apex, measured on the shown trace above the segment's baseline.
+// A part without an apex holds no peak. Where the trace cannot measure a
+// part, the peak the file held there stays.
+void RemeasureTouchedPeaks(const STRUCT_NE_DATA_POINTS* trace, const std::vector<uint32_t>& touched,
+                           StoredIntegration* run) {
+  const std::vector<DH_PEAK_EVENT>& ev = run->events;
+  std::vector<DH_PEAK> kept = run->peaks, made;
+  bool remade = false;
+  for (const DH_BASELINE& bl : run->baselines) {
+    if (IsSkim(bl)) continue;
+    size_t s = size_t(bl.startEvent - 1), e = size_t(bl.endEvent - 1);
+    if (s > e) std::swap(s, e);
+    const uint32_t from = ev[s].rawTime, to = ev[e].rawTime;
+    if (std::none_of(touched.begin(), touched.end(), [&](uint32_t t) { return from <= t && t <= to; })) continue;
+    remade = true;
+    const double ts = DHRawToMinutes(from), te = DHRawToMinutes(to);
+    const double vs = ev[s].value, ve = ev[e].value;
+    auto inSpan = [](const DH_PEAK& p, double a, double b) { return p.retentionTime >= a && p.retentionTime <= b; };
+    std::vector<DH_PEAK> before;
+    for (const DH_PEAK& p : kept)
+      if (inSpan(p, float(ts), float(te))) before.push_back(p);
+    kept.erase(std::remove_if(kept.begin(), kept.end(), [&](const DH_PEAK& p) { return inSpan(p, float(ts), float(te)); }),
+               kept.end());
+    std::vector<size_t> bounds = {s};
+    for (size_t k = s + 1; k < e; ++k)
+      if (IsBoundary(ev[k])) bounds.push_back(k);
+    bounds.push_back(e);
+    for (size_t j = 0; j + 1 < bounds.size(); ++j) {
+      const size_t a = bounds[j], b = bounds[j + 1];
+      size_t apex = e;
+      for (size_t k = a + 1; k < b; ++k)
+        if (!IsBoundary(ev[k]) && (apex == e || ev[k].value > ev[apex].value)) apex = k;
+      if (apex == e) continue;
+      const double ta = DHRawToMinutes(ev[a].rawTime), tb = DHRawToMinutes(ev[b].rawTime);
+      const double area = trace ? EventAreaAboveLine(*trace, ta, tb, ts, vs, te, ve) : std::nan("");
+      if (!std::isfinite(area) || std::fabs(area) > 3.0e38) {
+        for (const DH_PEAK& p : before)
+          if (inSpan(p, float(ta), float(tb))) {
+            made.push_back(p);
+            break;
+          }
+        continue;
+      }
+      const double apexTime = DHRawToMinutes(ev[apex].rawTime);
+      const double baseAtApex = te > ts ? vs + (ve - vs) * (apexTime - ts) / (te - ts) : vs;
+      DH_PEAK pk{};
+      pk.retentionTime = float(apexTime);
+      pk.area = float(area);
+      pk.height = float(ev[apex].value - baseAtApex);
+      pk.startRawTime = ev[a].rawTime;
+      pk.endRawTime = ev[b].rawTime;
+      pk.width = ev[apex].width;
+      pk.flags = uint16_t(a != s || b != e ? int(holbrin::kBaselineValley) : int(bl.code));
+      made.push_back(pk);
+    }
+  }
+  // Peaks of segments left as they were stay as the file holds them.
+  if (!remade) return;
+  kept.insert(kept.end(), made.begin(), made.end());
+  std::stable_sort(kept.begin(), kept.end(),
+                   [](const DH_PEAK& x, const DH_PEAK& y) { return x.retentionTime < y.retentionTime; });
+  for (size_t k = 0; k < kept.size(); ++k) kept[k].number = uint16_t(k + 1);
+  run->peaks.swap(kept);
+}
+
+// The time events the section holds now; none when the method has no section yet.
+bool ReadStoredTimeEvents(const char* path, uint16_t id, uint16_t address, const char* tag,
+                          std::vector<DH_TIME_EVENT>* items) {
+  items->clear();
+  // A method without the section yet holds no events.
+  const std::string name = [&] {
+    char built[160] = {};
+    return BuildDHSectionName(built, "TimeEvents", id, address, tag) ? std::string(built) : std::string();
+  }();
+  if (name.empty()) return false;
+  if (!SectionExists(path, name.c_str())) return true;
+  Section s(OpenDHSection(path, id, address, tag));
+  if (!s.h) return false;
+  const int16_t n = CountDHItems(s.h);
+  if (n < 0) return false;
+  items->resize(size_t(n));
+  for (int16_t i = 0; i < n; ++i)
+    if (!ReadDHItem(s.h, i, &(*items)[size_t(i)], 1)) return false;
+  return s.Close();
+}
+
+// The window's own edits made on the stored list: the events it changed or
+// deleted found by what it read of them, its new ones appended. False when
+// an event it changed is no longer stored (nothing is written then).
+bool ApplyTimeEventEdits(const STRUCT_OPLOT_TIME_EVENT* events, int count,
+                         const std::vector<STRUCT_OPLOT_TIME_EVENT>& read, std::vector<DH_TIME_EVENT>* items) {
+  auto same = [](const DH_TIME_EVENT& a, const STRUCT_OPLOT_TIME_EVENT& b) {
+    return a.time == b.time && a.type == b.type && a.endTime == b.endTime;
+  };
+  std::vector<bool> taken(items->size(), false), gone(items->size(), false);
+  std::vector<DH_TIME_EVENT> added;
+  for (int i = 0; i < count; ++i) {
+    STRUCT_OPLOT_TIME_EVENT e = events[i];
+    const bool deleted = TimeEventDeleted(e) != 0;
+    if (TimeEventNew(e)) {
+      if (!deleted) added.push_back(DH_TIME_EVENT{e.time, e.type, e.endTime});
+      continue;
+    }
+    // Without what was read of it, the record is not one of this file's.
+    if (size_t(i) >= read.size()) return false;
+    const STRUCT_OPLOT_TIME_EVENT& was = read[size_t(i)];
+    if (!deleted && e.time == was.time && e.type == was.type && e.endTime == was.endTime) continue;
+    // The stored event this window read, by what it read of it.
+    size_t k = 0;
+    while (k < items->size() && (taken[k] || !same((*items)[k], was))) ++k;
+    if (k == items->size()) {
+      // Deleted meanwhile: a deletion is done; a change has no event to land on.
+      if (deleted) continue;
+      return false;
+    }
+    taken[k] = true;
+    if (deleted) gone[k] = true;
+    else (*items)[k] = DH_TIME_EVENT{e.time, e.type, e.endTime};
+  }
+  std::vector<DH_TIME_EVENT> out;
+  for (size_t k = 0; k < items->size(); ++k)
+    if (!gone[k]) out.push_back((*items)[k]);
+  out.insert(out.end(), added.begin(), added.end());
+  if (out.size() >= size_t(INT16_MAX)) return false;
+  items->swap(out);
+  return true;
+}
 
 }  // namespace
 
@@ -69,21 +364,16 @@ int CCtlOPlot2::SaveTimeEvents() {
   // The file's name on the stack: the error dialogs below may outlive the control.
   const std::string file = m_timeEventFile;
   const char* path = file.c_str();
-  bool ok = true, errorsFound = false, reread = false;
+  bool ok = true, errorsFound = false;
   {
     // The file claimed for the whole save: another program's save of the
-    // list waits, and the list written is the one this window shows.
+    // list waits, and this window's edits are made on what the file holds
+    // now, never on the list it read earlier.
     orvik::FileChange batch(path);
     ok = batch.held();
-    // The new items: every record not deleted, in array order, as the
-    // window holds it (never an item of the file by its index: another
-    // program may have saved a different list meanwhile).
     std::vector<DH_TIME_EVENT> items;
-    for (int i = 0; ok && i < m_timeEventCount; ++i) {
-      STRUCT_OPLOT_TIME_EVENT& e = m_timeEvents[i];
-      if (TimeEventDeleted(e)) continue;
-      items.push_back(DH_TIME_EVENT{e.time, e.type, e.endTime});
-    }
+    if (ok) ok = ReadStoredTimeEvents(path, id, address, tag, &items);
+    if (ok) ok = ApplyTimeEventEdits(m_timeEvents, m_timeEventCount, m_timeEventsRead, &items);
     if (ok) {
       Section s(CreateDHSection(path, id, address, tag));
       ok = s.h != nullptr;
@@ -94,7 +384,6 @@ int CCtlOPlot2::SaveTimeEvents() {
       Section s(OpenDHSectionForUpdate(path, id, address, tag));
       int32_t changed = 0;
       ok = s.h && SortDHItems(s.h, &changed);
-      reread = changed != 0;
       ok = s.Close() && ok;
     }
     if (ok) {
@@ -107,9 +396,7 @@ int CCtlOPlot2::SaveTimeEvents() {
         // The user may keep the events as they stand; else the saved ones come back.
         const int32_t keep = ReviewTimeEventErrors(m_hWnd, path, path, id, address, tag, 1);
         if (!alive) return 0;
-        if (keep) {
-          reread = true;
-        } else {
+        if (!keep) {
           errorsFound = true;
           ok = false;
         }
@@ -124,19 +411,9 @@ int CCtlOPlot2::SaveTimeEvents() {
     RepaintIfAllowed2();
     return 0;
   }
-  if (reread) {
-    ReloadTimeEvents();
-  } else {
-    int kept = 0;
-    for (int i = 0; i < m_timeEventCount; ++i) {
-      STRUCT_OPLOT_TIME_EVENT e = m_timeEvents[i];
-      if (TimeEventDeleted(e)) continue;
-      TimeEventMoved(e) = TimeEventNew(e) = 0;
-      m_timeEvents[kept++] = e;
-    }
-    m_timeEventCount = static_cast<int16_t>(kept);
-    if (kept == 0) FreeTimeEvents();
-  }
+  // The window shows what the file now holds: its own edits and what
+  // other programs saved meanwhile.
+  ReloadTimeEvents();
   RepaintIfAllowed2();
   return 1;
 }
@@ -150,115 +427,35 @@ int CCtlOPlot2::SavePeakEvents(short slot) {
   const float scale = static_cast<float>(WorkFileValueFactor(wf));
   bool ok = true;
   {
-    Batch batch(path);
-    ok = batch.open();
-    std::vector<DH_PEAK_EVENT> items;
+    // Claimed for the whole save: another program's save waits, and this
+    // control's edits are made on what the file holds now.
+    orvik::FileChange batch(path);
+    ok = batch.held();
+    StoredIntegration run;
+    if (ok) ok = ReadStoredIntegration(path, wf->fileType, wf->module, scale, &run);
+    std::vector<uint32_t> touched;
+    if (ok) ok = ApplyPeakEventEdits(*r, &run, &touched);
     if (ok) {
-      Table events(OpenDHEventListReadOnly(path, wf->fileType, wf->module, "1"));
-      const int16_t stored = events.h ? CountDHEvents(events.h) : -1;
-      ok = stored >= 0;
-      items.resize(ok ? static_cast<size_t>(stored) : 0);
-      for (int16_t i = 0; ok && i < stored; ++i) ok = ReadDHEvent(events.h, i, &items[size_t(i)], 1, scale);
-      // The record must still describe this file: its own events first, one for each item,
-      // then the ones it added.
-      for (int i = 0; ok && i < r->eventCount; ++i) ok = (i < stored) == (r->events[i].controlFlag == 0);
-      ok = ok && stored <= r->eventCount;
-    }
-    bool structural = false;
-    std::vector<int16_t> newIndex(size_t(std::max<int16_t>(r->eventCount, 0)), -1);
-    std::vector<DH_PEAK_EVENT> out;
-    if (ok) {
-      // Moved events keep where integration put them as their original place.
-      for (int i = 0; i < r->eventCount; ++i) {
-        const STRUCT_OPLOT_PEAK_EVENT& e = r->events[i];
-        if (!e.moved || e.hidden || e.controlFlag) continue;
-        DH_PEAK_EVENT& item = items[size_t(i)];
-        if (item.edited && e.rawTime == item.originalRawTime && e.value == item.originalValue) {
-          item.originalRawTime = 0;
-          item.originalValue = 0;
-          item.edited = 0;
-        } else if (!item.edited) {
-          item.originalRawTime = item.rawTime;
-          item.originalValue = item.value;
-          item.edited = 1;
-        }
-        item.rawTime = e.rawTime;
-        item.value = e.value;
-      }
-      // New events go in before the first existing item that lies later.
-      std::vector<int> added;
-      for (int i = 0; i < r->eventCount; ++i)
-        if (r->events[i].controlFlag && !r->events[i].hidden) added.push_back(i);
-      std::stable_sort(added.begin(), added.end(),
-                       [r](int a, int b) { return r->events[a].rawTime < r->events[b].rawTime; });
-      size_t next = 0;
-      auto insertNew = [&](const DH_PEAK_EVENT* before) {
-        while (next < added.size() && (!before || r->events[added[next]].rawTime < before->rawTime)) {
-          const STRUCT_OPLOT_PEAK_EVENT& e = r->events[added[next]];
-          DH_PEAK_EVENT item{};
-          item.rawTime = e.rawTime;
-          item.value = e.value;
-          item.code = e.code;
-          item.edited = 1;
-          item.originalRawTime = e.rawTime;
-          item.originalValue = e.value;
-          newIndex[size_t(added[next])] = static_cast<int16_t>(out.size());
-          out.push_back(item);
-          ++next;
-          structural = true;
-        }
-      };
-      for (size_t i = 0; i < items.size(); ++i) {
-        const bool deleted = i < size_t(r->eventCount) && r->events[i].hidden && !r->events[i].controlFlag;
-        // A deleted event's references move on to the event that follows it.
-        newIndex[i] = static_cast<int16_t>(out.size());
-        if (deleted) {
-          structural = true;
-          continue;
-        }
-        insertNew(&items[i]);
-        newIndex[i] = static_cast<int16_t>(out.size());
-        out.push_back(items[i]);
-      }
-      insertNew(nullptr);
-      // A deleted event leaves nothing behind to carry the edit: the
-      // boundary that now closes its peak (else the one that opens it) is
-      // marked as the user's in its place, so that integration keeps it.
-      for (size_t i = 0; i < items.size() && i < size_t(r->eventCount); ++i) {
-        if (!r->events[i].hidden || r->events[i].controlFlag) continue;
-        const size_t at = size_t(newIndex[i]);
-        auto boundary = [](const DH_PEAK_EVENT& e) { return (e.code & OPLOT_EVENT_APEX_BITS) == 0; };
-        size_t mark = out.size();
-        for (size_t k = at; k < out.size() && mark == out.size(); ++k)
-          if (boundary(out[k])) mark = k;
-        for (size_t k = std::min(at, out.size()); k-- > 0 && mark == out.size();)
-          if (boundary(out[k])) mark = k;
-        if (mark < out.size() && !out[mark].edited) {
-          out[mark].edited = 1;
-          out[mark].originalRawTime = out[mark].rawTime;
-          out[mark].originalValue = out[mark].value;
-        }
-      }
-      ok = out.size() < size_t(INT16_MAX);
+      const STRUCT_NE_DATA_POINTS* trace = m_pOverlay->slots[slot].trace;
+      RemeasureTouchedPeaks(trace, touched, &run);
     }
     if (ok) {
       Table events(CreateDHEventList(path, wf->fileType, wf->module, "1"));
-      ok = events.h && (out.empty() || WriteDHEvent(events.h, 0, out.data(), static_cast<int16_t>(out.size()), scale));
+      ok = events.h && (run.events.empty() || WriteDHEvent(events.h, 0, run.events.data(),
+                                                           static_cast<int16_t>(run.events.size()), scale));
+      ok = events.Close() && ok;
     }
-    // The peak table follows the events' new numbers (and merged peaks).
-    if (ok && r->baselines) {
-      std::vector<DH_BASELINE> table;
-      for (int b = 0; b < r->baselineCount; ++b) {
-        const STRUCT_OPLOT_BASELINE& bl = r->baselines[b];
-        const int16_t s = bl.altStartEvent != -1 ? bl.altStartEvent : bl.startEvent;
-        const int16_t e = bl.altEndEvent != -1 ? bl.altEndEvent : bl.endEvent;
-        if (s < 0 || e < 0 || s >= r->eventCount || e >= r->eventCount) continue;
-        const int16_t ns = newIndex[size_t(s)], ne = newIndex[size_t(e)];
-        if (ns < 0 || ne < 0) continue;
-        table.push_back({static_cast<int16_t>(ns + 1), static_cast<int16_t>(ne + 1), bl.code});
-      }
+    if (ok) {
       Table peaks(CreateDHBaselineList(path, wf->fileType, wf->module, "1"));
-      ok = peaks.h && (table.empty() || WriteDHBaseline(peaks.h, 0, table.data(), static_cast<int16_t>(table.size())));
+      ok = peaks.h && (run.baselines.empty() || WriteDHBaseline(peaks.h, 0, run.baselines.data(),
+                                                               static_cast<int16_t>(run.baselines.size())));
+      ok = peaks.Close() && ok;
+    }
+    if (ok) {
+      Table peaks(CreateDHPeakList(path, wf->fileType, wf->module, "1"));
+      ok = peaks.h &&
+           (run.peaks.empty() || WriteDHPeak(peaks.h, 0, run.peaks.data(), static_cast<int16_t>(run.peaks.size())));
+      ok = peaks.Close() && ok;
     }
     if (ok) ok = batch.Commit();
   }

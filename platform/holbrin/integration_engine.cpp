@@ -51,23 +51,58 @@ bool ReadTrace(HMSDATA ms, double from, double to, const DH_MASS_LIST& masses, c
   if (!block) return count == 0;
   void* filtered = nullptr;
   if (filter && !FilterMSTrace(&filtered, block, filter, count)) filtered = nullptr;
+  // Points of one time are one point. Read scan by scan (channels
+  // ignored), the scans of one cycle's functions share their time and add
+  // up; any other repeat is a scan of one function (or a cycle) stamped
+  // with its neighbour's time, which counts once, as the mean of them.
+  uint32_t scans[2];
+  std::memcpy(scans, block, sizeof scans);
+  const bool perScan = cl.kind == CHAN_LIST_IGNORED;
+  const bool scanOfPoint = scans[1] >= scans[0] && scans[1] - scans[0] + 1 == count;
+  auto functionOf = [&](uint32_t i) -> int {
+    if (!perScan) return 0;
+    MS_SCAN_RECORD record{};
+    // A scan not told apart counts as another function's, as before.
+    if (!scanOfPoint || ReadMSScanRecordOnly(ms, scans[0] + i, &record) != 0) return 256 + int(i);
+    return record.header.function;
+  };
+  struct Repeat {
+    int function;
+    double value, raw;
+    int count;
+  };
+  std::vector<Repeat> repeats;
+  uint32_t groupFirst = 0;
+  auto close = [&] {
+    if (repeats.size() < 2 && (repeats.empty() || repeats.front().count < 2)) return;
+    double v = 0, raw = 0;
+    for (const Repeat& r : repeats) v += r.value / r.count, raw += r.raw / r.count;
+    out->values.back() = v;
+    if (filtered) out->unfiltered.back() = raw;
+  };
   for (uint32_t i = 0; i < count; ++i) {
     double t, raw, v;
     MSTracePointAt(block, i, &t, &raw);
     v = raw;
     if (filtered) MSTracePointAt(filtered, i, &t, &v);
-    // Scans of one time (merged functions) count once, summed.
     if (!out->times.empty() && t <= out->times.back()) {
       if (t == out->times.back()) {
-        out->values.back() += v;
-        if (filtered) out->unfiltered.back() += raw;
+        if (repeats.size() == 1 && repeats.front().count == 1) repeats.front().function = functionOf(groupFirst);
+        const int f = functionOf(i);
+        auto it = std::find_if(repeats.begin(), repeats.end(), [f](const Repeat& r) { return r.function == f; });
+        if (it == repeats.end()) repeats.push_back({f, v, raw, 1});
+        else it->value += v, it->raw += raw, ++it->count;
       }
       continue;
     }
+    close();
+    repeats.assign(1, Repeat{0, v, raw, 1});
+    groupFirst = i;
     out->times.push_back(t);
     out->values.push_back(v);
     if (filtered) out->unfiltered.push_back(raw);
   }
+  close();
   if (filtered) FreeBlock(filtered);
   FreeMSTrace(block);
   return true;

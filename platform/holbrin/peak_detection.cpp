@@ -84,6 +84,8 @@ struct RawPeak {
   int start, apex, end;
   int rise = -1;  // where the slope scan saw it rise
   bool valleyStart = false, valleyEnd = false;
+  // A boundary a split-peak event put there: a drop line nothing moves.
+  bool splitStart = false, splitEnd = false;
   int cluster = 0;
   bool forced = false;
 };
@@ -456,10 +458,10 @@ class Detector {
           if (r.forced || at <= r.start + 1 || at >= r.end - 1) continue;
           RawPeak second = r;
           second.start = at;
-          second.valleyStart = true;
+          second.valleyStart = second.splitStart = true;
           second.apex = ArgMax(at + 1, r.end - 1);
           r.end = at;
-          r.valleyEnd = true;
+          r.valleyEnd = r.splitEnd = true;
           r.apex = ArgMax(r.start + 1, at - 1);
           raw.insert(raw.begin() + long(k) + 1, second);
           break;
@@ -868,6 +870,9 @@ class Detector {
     const size_t last = result_.peaks.size() - 1;
     if (last > first) {
       for (int side = 0; side < 2; ++side) {
+        // A split event's drop line is the user's: no skim takes its part.
+        const RawPeak& own = raw[side == 0 ? from : to];
+        if (side == 0 ? own.splitEnd : own.splitStart) continue;
         DetectedPeak& child = result_.peaks[side == 0 ? first : last];
         DetectedPeak& parent = result_.peaks[side == 0 ? first + 1 : last - 1];
         const double percent = PointValue(11, child.apexTime, p_.tangentPercent);

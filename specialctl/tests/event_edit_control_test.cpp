@@ -21,6 +21,8 @@
 #include "common/data_points.h"
 #include "common/tests/kelt_test_root.h"
 #include "fixtures/msfixtures.h"
+#include "holbrin/dh_engine.h"
+#include "holbrin/dh_event_edit.h"
 #include "holbrin/holbrin.h"
 #include "orvik32/orvik32.h"
 #include "plotengine/label_manager.h"
@@ -270,14 +272,14 @@ TEST_F(EventEditControlTest, AnAddedValleyIsInsertedInTimeOrderAndThePeakTableRe
   size_t at = 0;
   while (at < stored.size() && stored[at].code != OP2_EVENT_VALLEY) ++at;
   int added = 0;
-  for (const DH_PEAK_EVENT& e : stored) added += e.edited == 1 && e.code == OP2_EVENT_VALLEY ? 1 : 0;
+  for (const DH_PEAK_EVENT& e : stored) added += e.edited == DH_EVENT_ADDED && e.code == OP2_EVENT_VALLEY ? 1 : 0;
   EXPECT_EQ(added, 1);
   // Entries before the new event keep their numbers; those at or after it move up by one.
   const std::vector<DH_BASELINE> table = StoredBaselines(truth.moduleId, truth.moduleAddress);
   ASSERT_EQ(table.size(), oldTable.size());
   const int16_t inserted = [&] {
     for (size_t i = 0; i < stored.size(); ++i)
-      if (stored[i].edited == 1 && stored[i].originalRawTime == stored[i].rawTime) return int16_t(i + 1);
+      if (stored[i].edited == DH_EVENT_ADDED && stored[i].originalRawTime == stored[i].rawTime) return int16_t(i + 1);
     return int16_t(0);
   }();
   ASSERT_GT(inserted, 0);
@@ -409,8 +411,8 @@ TEST_F(EventEditControlTest, TimeEventsAddedDraggedAndDeletedAreSaved) {
 
 // Two programs show the method's time events; one deletes the first and
 // saves, the other moves the last and saves, at once. The method then
-// holds the list one of the two windows showed, each event once.
-TEST_F(EventEditControlTest, TwoWindowsSavingTimeEventsStoreAListOneOfThemShowed) {
+// holds both edits, each event once.
+TEST_F(EventEditControlTest, TwoWindowsSavingTimeEventsAtOnceKeepBothEdits) {
   const STRUCT_WORK_FILE* wf = c->m_pOverlay->slots[0].workFile;
   auto at = [&](double f) { return int32_t(std::lround((wf->startTime + f * (wf->endTime - wf->startTime)) * 10000)); };
   const std::vector<int32_t> shown = {at(0.3), at(0.5), at(0.7)};
@@ -449,8 +451,7 @@ TEST_F(EventEditControlTest, TwoWindowsSavingTimeEventsStoreAListOneOfThemShowed
     });
     EXPECT_EQ(codes, (std::vector<int>{0, 0}));
     const std::vector<int32_t> after = stored();
-    const std::vector<int32_t> deleting = {shown[1], shown[2]}, moving = {shown[0], shown[1], moved};
-    EXPECT_TRUE(after == deleting || after == moving) << ::testing::PrintToString(after);
+    EXPECT_EQ(after, (std::vector<int32_t>{shown[1], moved}));
   }
 }
 
@@ -854,19 +855,318 @@ TEST_F(EventEditControlTest, AnEditedPeakIsLabelledWithTheAreaAboveItsNewBaselin
   ASSERT_EQ(SendMessageA(w, OP2M_SAVEPEAKEVENTS, 0, 0), 1);
   check("saved");
   EXPECT_EQ(+Events()->showAreaLabels, 1);  // the host's setting outlives the save
-  // The save wrote no area: the file's peak list is as integration left it.
+  // The file's peak list holds the edited peak as the label states it.
   HDHTABLE list = OpenDHPeakList(kRun, truth.moduleId, truth.moduleAddress, "1");
   ASSERT_NE(list, nullptr);
-  bool unchanged = false;
+  int same = 0, old = 0;
+  const float label = [&] {
+    for (int16_t k = 0; k < Events()->peakCount; ++k)
+      if (Events()->peaks[k].apexRawTime == apex) return Events()->peaks[k].area;
+    return 0.0f;
+  }();
   for (int16_t i = 0; i < CountDHPeaks(list); ++i) {
     DH_PEAK p{};
     ASSERT_TRUE(ReadDHPeak(list, i, &p, 1));
-    unchanged = unchanged || p.area == stated;
+    same += std::fabs(p.area - label) <= 1e-4f * std::fabs(label) ? 1 : 0;
+    old += p.area == stated ? 1 : 0;
   }
   CloseSection(list);
-  EXPECT_TRUE(unchanged);
+  EXPECT_EQ(same, 1);
+  EXPECT_EQ(old, 0);
   ASSERT_EQ(LoadPeakEvents(), 1);
   check("loaded again");
+}
+
+}  // namespace
+
+namespace {
+
+// The engine's results of a file, in order.
+std::vector<STRUCT_DH_RESULT> EngineResults(const char* path, uint16_t id, uint16_t address) {
+  std::vector<STRUCT_DH_RESULT> out;
+  HDHTABLE h = OpenDHResultTable(path, id, address, "1");
+  for (int16_t i = 0; h && i < CountDHResults(h); ++i) {
+    STRUCT_DH_RESULT r;
+    if (GetDHResult(h, i, &r)) out.push_back(r);
+  }
+  if (h) FreeDHRecordSet(h);
+  return out;
+}
+
+int Integrate(const char* method, const char* run) {
+  return RunDataHandling(nullptr, nullptr, method, run, nullptr, "1", 0, 0, 0, 0, "TestDH", "TestDH", "TestDH",
+                         "TestDH");
+}
+
+// The whole chromatogram integrated with the global defaults and no
+// compounds, as the run's own peak list would be.
+int IntegrateWhole(const char* run, uint16_t id, uint16_t address) {
+  STRUCT_DH_GLOBAL_PARAMS g;
+  InitGlobalParams(&g);
+  void* m = BeginDHMethodInMemory("C:\\Data\\WHOLE.MTH", nullptr, id, address, "1", &g, nullptr, nullptr, 0);
+  const int done = Integrate("C:\\Data\\WHOLE.MTH", run);
+  EndDHMethodInMemory(m);
+  return done;
+}
+
+bool SameEvent(const DH_PEAK_EVENT& a, const DH_PEAK_EVENT& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Peak-event saves of controls loaded before another program saved: each
+// lands on the stored events it read, found by where it read them, or is
+// refused; nothing another program saved is lost.
+TEST_F(EventEditControlTest, PeakEventSavesLandOnTheEventsTheyReadWhateverWasSavedMeanwhile) {
+  const uint16_t id = truth.moduleId, address = truth.moduleAddress;
+  const std::vector<DH_PEAK_EVENT> plain = StoredEvents(id, address);
+  ASSERT_GT(plain.size(), 6u);
+  ASSERT_TRUE(CopyFileA(kRun, "C:\\Data\\RUN.BAK", FALSE));
+  STRUCT_OPLOT_DRAW_EVENTS* r = Events();
+  // A valley early in the run, and the end of a later segment.
+  int16_t valley = -1, end = -1;
+  for (int16_t i = 0; i < r->eventCount && valley < 0; ++i)
+    if (r->events[i].code == OP2_EVENT_VALLEY) valley = i;
+  ASSERT_GE(valley, 0);
+  for (int16_t b = 0; b < r->baselineCount && end < 0; ++b)
+    if (r->baselines[b].endEvent > valley + 2) end = r->baselines[b].endEvent;
+  ASSERT_GT(end, valley);
+  const int b = r->baselineCount - 1;
+  const double addAt = r->baselines[b].startTime + 0.3 * (r->baselines[b].endTime - r->baselines[b].startTime);
+  auto move = [&](int16_t event, int32_t by) {
+    STRUCT_OPLOT_PEAK_EVENT& e = Events()->events[event];
+    e.rawTime = uint32_t(int64_t(e.rawTime) + by);
+    e.time = DHRawToMinutes(e.rawTime);
+    e.moved = 1;
+  };
+  auto save = [&] { return c->SavePeakEvents(0) == 1 ? 0 : 1; };
+  enum Other { kNone, kDeleteAndAdd, kMoveSame, kMoveOther };
+  struct Case {
+    const char* name;
+    Other other;      // what another control saved first (or at once)
+    bool together;    // both saves at once
+    bool refused;     // this control's save is refused
+  } cases[] = {
+      {"two moves saved at once", kMoveOther, true, false},
+      {"a move after another's deletion and addition", kDeleteAndAdd, false, false},
+      {"a move of an event another moved meanwhile", kMoveSame, false, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    for (int round = 0; round < (k.together ? 5 : 1); ++round) {
+      ASSERT_TRUE(CopyFileA("C:\\Data\\RUN.BAK", kRun, FALSE));
+      ASSERT_EQ(LoadPeakEvents(), 1);
+      Paint();
+      auto other = [&] {
+        if (k.other == kDeleteAndAdd) {
+          c->m_menuValleyEvent = valley;
+          SendMessageA(w, WM_COMMAND, OP2_CMD_DELETE_VALLEY, 0);
+          c->m_menuX = StripPoint(addAt, false).x;
+          SendMessageA(w, WM_COMMAND, OP2_CMD_ADD_VALLEY, 0);
+        } else {
+          move(k.other == kMoveSame ? end : 1, 600);
+        }
+        return save();
+      };
+      // This control drags the segment's end 600 raw units earlier.
+      auto mine = [&] {
+        move(end, -600);
+        return save();
+      };
+      std::vector<int> codes;
+      if (k.together) {
+        codes = RunStartedTogether(2, [&](int p) { return p == 0 ? other() : mine(); });
+      } else {
+        codes = RunStartedTogether(1, [&](int) { return other(); });
+        const std::vector<DH_PEAK_EVENT> between = StoredEvents(id, address);
+        codes.push_back(mine());
+        if (k.refused) {
+          const std::vector<DH_PEAK_EVENT> after = StoredEvents(id, address);
+          ASSERT_EQ(after.size(), between.size());
+          EXPECT_TRUE(std::equal(after.begin(), after.end(), between.begin(), SameEvent));
+        }
+      }
+      EXPECT_EQ(codes, (std::vector<int>{0, k.refused ? 1 : 0}));
+      const std::vector<DH_PEAK_EVENT> after = StoredEvents(id, address);
+      const uint32_t read = plain[size_t(end)].rawTime;
+      // This control's move is on the event it read, none other moved by it.
+      int mineFound = 0, otherFound = 0, added = 0, valleyLeft = 0;
+      for (const DH_PEAK_EVENT& e : after) {
+        mineFound += e.rawTime == read - 600 && e.originalRawTime == read && e.edited == DH_EVENT_MOVED;
+        added += e.edited == DH_EVENT_ADDED;
+        valleyLeft += e.rawTime == plain[size_t(valley)].rawTime && e.code == plain[size_t(valley)].code;
+      }
+      const DH_PEAK_EVENT& first = plain[1];
+      for (const DH_PEAK_EVENT& e : after)
+        otherFound += k.other == kMoveSame ? e.rawTime == read + 600 && e.originalRawTime == read
+                                           : e.rawTime == first.rawTime + 600 && e.originalRawTime == first.rawTime;
+      EXPECT_EQ(mineFound, k.refused ? 0 : 1);
+      switch (k.other) {
+        case kDeleteAndAdd:
+          EXPECT_EQ(after.size(), plain.size());
+          EXPECT_EQ(added, 1);
+          EXPECT_EQ(valleyLeft, 0);
+          break;
+        case kMoveSame:
+        case kMoveOther:
+          EXPECT_EQ(after.size(), plain.size());
+          EXPECT_EQ(otherFound, 1);
+          break;
+        case kNone: break;
+      }
+      // Every other stored event is where integration put it.
+      int untouched = 0;
+      for (const DH_PEAK_EVENT& e : after) untouched += e.edited == DH_EVENT_AS_INTEGRATED;
+      EXPECT_GE(untouched, int(plain.size()) - 4);
+    }
+  }
+  ASSERT_TRUE(CopyFileA("C:\\Data\\RUN.BAK", kRun, FALSE));
+}
+
+// Two windows show the method's time events; each adds one and saves, one
+// after the other or at once: the method then holds both additions and its
+// own events. A window saving nothing changed leaves what the other saved.
+TEST_F(EventEditControlTest, TimeEventSavesOfTwoWindowsEachAddTheirOwnEdits) {
+  const size_t own = truth.timeEvents.size();
+  ASSERT_TRUE(CopyFileA(kMethod, "C:\\Data\\MTH.BAK", FALSE));
+  struct Case {
+    const char* name;
+    bool together, secondEdits;
+  } cases[] = {{"one after the other", false, true}, {"at once", true, true}, {"the second unedited", false, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ASSERT_TRUE(CopyFileA("C:\\Data\\MTH.BAK", kMethod, FALSE));
+    ASSERT_EQ(SendMessageA(w, OP2M_LOADTIMEEVENTS, reinterpret_cast<WPARAM>(section), reinterpret_cast<LPARAM>(kMethod)),
+              LRESULT(own));
+    auto edit = [&](int p) {
+      if (p == 1 && !k.secondEdits) return c->SaveTimeEvents() == 1 ? 0 : 1;
+      c->m_menuX = StripPoint(p == 0 ? 8.0 : 10.0, true).x;
+      SendMessageA(w, WM_COMMAND, OP2_CMD_ADD_TIME_EVENT0 + (p == 0 ? 11 : 1), 0);
+      return c->SaveTimeEvents() == 1 ? 0 : 1;
+    };
+    std::vector<int> codes;
+    if (k.together) {
+      codes = RunStartedTogether(2, edit);
+    } else {
+      codes = RunStartedTogether(1, [&](int) { return edit(0); });
+      const std::vector<int> second = RunStartedTogether(1, [&](int) { return edit(1); });
+      codes.insert(codes.end(), second.begin(), second.end());
+    }
+    EXPECT_EQ(codes, (std::vector<int>{0, 0}));
+    EXPECT_EQ(size_t(StoredTimeEventCount()), own + (k.secondEdits ? 2 : 1));
+    HSECTION s = OpenDHSection(kMethod, truth.moduleId, truth.moduleAddress, "1");
+    ASSERT_NE(s, nullptr);
+    int tp = 0, ii = 0;
+    for (int16_t i = 0; i < CountDHItems(s); ++i) {
+      DH_TIME_EVENT e{};
+      ASSERT_TRUE(ReadDHItem(s, i, &e, 1));
+      tp += e.type == 11 && std::abs(e.time - 80000) < 200;
+      ii += e.type == 1 && std::abs(e.time - 100000) < 200;
+    }
+    CloseSection(s);
+    EXPECT_EQ(tp, 1);
+    EXPECT_EQ(ii, k.secondEdits ? 1 : 0);
+  }
+  ASSERT_TRUE(CopyFileA("C:\\Data\\MTH.BAK", kMethod, FALSE));
+}
+
+// A valley the user added and deleted again leaves no edit: the file's
+// events are the integration's and the engine gives the unedited results.
+TEST_F(EventEditControlTest, AnAddedValleyDeletedAgainLeavesTheUneditedRun) {
+  const uint16_t id = truth.moduleId, address = truth.moduleAddress;
+  ASSERT_TRUE(CopyFileA(kRun, "C:\\Data\\PLAIN.KMS", FALSE));
+  ASSERT_EQ(Integrate(kMethod, "C:\\Data\\PLAIN.KMS"), 1);
+  const std::vector<STRUCT_DH_RESULT> unedited = EngineResults("C:\\Data\\PLAIN.KMS", id, address);
+  ASSERT_FALSE(unedited.empty());
+  ASSERT_EQ(Integrate(kMethod, kRun), 1);
+  ASSERT_EQ(LoadPeakEvents(), 1);
+  Paint();
+  const std::vector<DH_PEAK_EVENT> integrated = StoredEvents(id, address);
+  // A valley inside the largest compound peak, a third of the way from its start.
+  const STRUCT_DH_RESULT* big = &unedited.front();
+  for (const STRUCT_DH_RESULT& x : unedited)
+    if (x.area > big->area) big = &x;
+  const double from = DHRawToMinutes(big->startRawTime), to = DHRawToMinutes(big->endRawTime);
+  c->m_menuX = StripPoint(from + 0.35 * (to - from), false).x;
+  SendMessageA(w, WM_COMMAND, OP2_CMD_ADD_VALLEY, 0);
+  ASSERT_EQ(Events()->events[Events()->eventCount - 1].controlFlag, 1);
+  ASSERT_EQ(SendMessageA(w, OP2M_SAVEPEAKEVENTS, 0, 0), 1);
+  ASSERT_EQ(Integrate(kMethod, kRun), 1);
+  const std::vector<STRUCT_DH_RESULT> split = EngineResults(kRun, id, address);
+  EXPECT_TRUE(std::any_of(split.begin(), split.end(), [](const STRUCT_DH_RESULT& x) { return x.user != 0; }));
+  ASSERT_EQ(LoadPeakEvents(), 1);
+  int16_t mine = -1;
+  const std::vector<DH_PEAK_EVENT> withValley = StoredEvents(id, address);
+  // The valley the user added: where it was put is its own original place.
+  for (size_t i = 0; i < withValley.size(); ++i)
+    if (withValley[i].edited != 0 && withValley[i].code == OP2_EVENT_VALLEY &&
+        withValley[i].originalRawTime == withValley[i].rawTime)
+      mine = int16_t(i);
+  ASSERT_GE(mine, 0);
+  c->m_menuValleyEvent = mine;
+  SendMessageA(w, WM_COMMAND, OP2_CMD_DELETE_VALLEY, 0);
+  ASSERT_EQ(SendMessageA(w, OP2M_SAVEPEAKEVENTS, 0, 0), 1);
+  for (const DH_PEAK_EVENT& e : StoredEvents(id, address)) EXPECT_EQ(e.edited, DH_EVENT_AS_INTEGRATED);
+  ASSERT_EQ(Integrate(kMethod, kRun), 1);
+  const std::vector<STRUCT_DH_RESULT> again = EngineResults(kRun, id, address);
+  ASSERT_EQ(again.size(), unedited.size());
+  for (size_t i = 0; i < again.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(again[i].area, unedited[i].area);
+    EXPECT_EQ(again[i].startRawTime, unedited[i].startRawTime);
+    EXPECT_EQ(again[i].endRawTime, unedited[i].endRawTime);
+    EXPECT_EQ(again[i].baselineCode, unedited[i].baselineCode);
+    EXPECT_EQ(again[i].user, 0);
+  }
+  const std::vector<DH_PEAK_EVENT> events = StoredEvents(id, address);
+  ASSERT_EQ(events.size(), integrated.size());
+  for (size_t i = 0; i < events.size(); ++i) EXPECT_TRUE(SameEvent(events[i], integrated[i])) << i;
+}
+
+// A deleted valley leaves one peak where it separated two: the apex list
+// and the labels hold it once, with the area above the merged segment's
+// baseline (as the engine measures the saved run), after the save and
+// when the file is read again.
+TEST_F(EventEditControlTest, ADeletedValleyLeavesOnePeakWithTheMergedArea) {
+  const uint16_t id = truth.moduleId, address = truth.moduleAddress;
+  ASSERT_EQ(SendMessageA(w, OP2M_SETDRAWOPTION, 0, 1), 1);
+  STRUCT_OPLOT_DRAW_EVENTS* r = Events();
+  // A segment of two or more peaks, and its first valley.
+  int16_t valley = -1;
+  double from = 0, to = 0, vs = 0, ve = 0;
+  for (int16_t b = 0; b < r->baselineCount && valley < 0; ++b) {
+    const STRUCT_OPLOT_BASELINE& bl = r->baselines[b];
+    for (int16_t i = bl.startEvent + 1; i < bl.endEvent && valley < 0; ++i)
+      if (r->events[i].code == OP2_EVENT_VALLEY) {
+        valley = i;
+        from = bl.startTime, to = bl.endTime, vs = bl.startValue, ve = bl.endValue;
+      }
+  }
+  ASSERT_GE(valley, 0);
+  STRUCT_OP2_APEX_LIST apexes{};
+  ASSERT_EQ(SendMessageA(w, OP2M_GETAPEXLIST, 0, reinterpret_cast<LPARAM>(&apexes)), 1);
+  const int32_t before = apexes.count;
+  c->m_menuValleyEvent = valley;
+  SendMessageA(w, WM_COMMAND, OP2_CMD_DELETE_VALLEY, 0);
+  ASSERT_EQ(SendMessageA(w, OP2M_SAVEPEAKEVENTS, 0, 0), 1);
+  ASSERT_TRUE(CopyFileA(kRun, "C:\\Data\\SAVED.KMS", FALSE));
+  ASSERT_EQ(IntegrateWhole("C:\\Data\\SAVED.KMS", id, address), 1);
+  double engine = 0;
+  for (const STRUCT_DH_RESULT& x : EngineResults("C:\\Data\\SAVED.KMS", id, address))
+    if (x.retentionTime > from && x.retentionTime < to) engine += x.area;
+  const double measured = TraceAreaAbove(*c->m_pOverlay->slots[0].trace, from, to, from, vs, to, ve);
+  for (const char* when : {"saved", "loaded again"}) {
+    SCOPED_TRACE(when);
+    ASSERT_EQ(SendMessageA(w, OP2M_GETAPEXLIST, 0, reinterpret_cast<LPARAM>(&apexes)), 1);
+    EXPECT_EQ(apexes.count, before - 1);
+    int inside = 0;
+    for (int32_t k = 0; k < apexes.count; ++k) {
+      const STRUCT_OPLOT_PEAK_MARK& p = apexes.list[k];
+      if (!(p.apexTime > from && p.apexTime < to)) continue;
+      ++inside;
+      EXPECT_NEAR(p.area, measured, 1e-4 * measured);
+      EXPECT_NEAR(p.area / engine, 1.0, 0.01) << p.area << " against the engine's " << engine;
+    }
+    EXPECT_EQ(inside, 1);
+    ASSERT_EQ(LoadPeakEvents(), 1);
+  }
 }
 
 }  // namespace

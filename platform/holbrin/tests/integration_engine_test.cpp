@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,73 @@ TEST_F(IntegrationEngineTest, MethodCompoundsAreTakenOnTheirQuantitationIons) {
     }
   }
   EXPECT_GT(compared, 10);
+}
+
+}  // namespace
+
+namespace {
+
+// Scans of one function that share a time stamp are one point of the
+// trace, their mean: a stamp repeated at a compound's apex, or at every
+// second scan, leaves every peak's area as the run without it gives it
+// (adding them would double those points).
+TEST_F(IntegrationEngineTest, ScansOfOneTimeStampCountOnceAsTheirMean) {
+  msfix::RunPlan plan;
+  plan.seed = 7;
+  plan.compounds = 8;
+  plan.segments = {{1.0, 1, ""}};
+  msfix::RunTruth truth;
+  ASSERT_TRUE(msfix::WriteMsDataFile("C:\\TEMP\\plain.kms", plan, &truth));
+  const msfix::CompoundTruth* big = &truth.compounds.front();
+  for (const msfix::CompoundTruth& c : truth.compounds)
+    if (c.height > big->height) big = &c;
+  size_t apex = 0;
+  for (size_t i = 0; i < truth.scanTimes.size(); ++i)
+    if (std::fabs(truth.scanTimes[i] - big->retentionTime) < std::fabs(truth.scanTimes[apex] - big->retentionTime))
+      apex = i;
+  auto integrate = [&](const char* path) {
+    STRUCT_DH_GLOBAL_PARAMS g;
+    InitGlobalParams(&g);
+    g.peakWidthTenths = 30;
+    HDHTABLE gt = CreateGlobalTable(path, plan.fileType, plan.module, "1");
+    EXPECT_TRUE(gt && WriteGlobalTable(gt, &g));
+    if (gt) CloseSection(gt);
+    EXPECT_EQ(RunDataHandling(nullptr, nullptr, nullptr, path, nullptr, "1", 0, 0, 0, 0, "TestDH", "TestDH",
+                              "TestDH", "TestDH"),
+              1);
+    return ReadBack(path, plan.fileType, plan.module).results;
+  };
+  const std::vector<STRUCT_DH_RESULT> plain = integrate("C:\\TEMP\\plain.kms");
+  struct Case {
+    const char* name;
+    std::function<bool(size_t)> repeated;  // the scan at this position takes the time of the one before
+  } cases[] = {
+      {"one stamp repeated at the apex", [&](size_t i) { return i == apex + 1; }},
+      {"every second scan repeated", [](size_t i) { return i % 2 == 1; }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    msfix::RunPlan stamped = plan;
+    size_t at = 0;
+    stamped.adjustScan = [&](MS_SCAN_HEADER& h) {
+      if (at > 0 && k.repeated(at)) h.time = truth.scanTimes[at - 1];
+      ++at;
+    };
+    msfix::RunTruth t2;
+    ASSERT_TRUE(msfix::WriteMsDataFile("C:\\TEMP\\stamped.kms", stamped, &t2));
+    ASSERT_EQ(at, truth.scanTimes.size());
+    const std::vector<STRUCT_DH_RESULT> got = integrate("C:\\TEMP\\stamped.kms");
+    int compared = 0;
+    for (const STRUCT_DH_RESULT& p : plain) {
+      if (p.signalToNoise < 50) continue;
+      const STRUCT_DH_RESULT* q = Nearest(got, p.retentionTime);
+      ASSERT_NE(q, nullptr);
+      if (std::fabs(q->retentionTime - p.retentionTime) > 0.05) continue;
+      ++compared;
+      EXPECT_NEAR(q->area / p.area, 1.0, 0.05) << "at " << p.retentionTime;
+    }
+    EXPECT_GE(compared, 3);
+  }
 }
 
 }  // namespace

@@ -237,6 +237,52 @@ TEST(PeakDetection, ARiderOnATailIsSkimmedUnderItsOwnArea) {
   }
 }
 
+// A split-peak event drops a line at its scan, which stays where it is put:
+// the two parts are the trapezoids above the peak's own baseline on either
+// side of it, however small one of them is, whatever the tangent setting.
+TEST(PeakDetection, ASplitPeakEventIsADropLineNoSkimMoves) {
+  const double sigma3s = 3.0 / 2.3548 / 60;
+  const Shape peak = WithHeight({2.0, 1, sigma3s, 12.0 / 60}, 60000);
+  const Trace tr = MakeTrace(300, {peak});
+  const auto plain = Detect(tr);
+  const DetectedPeak* whole = Near(plain, peak.Apex());
+  ASSERT_NE(whole, nullptr);
+  ASSERT_EQ(plain.size(), 1u);
+  const double from = whole->startTime, to = whole->endTime;
+  struct Case {
+    const char* name;
+    double at;  // share of the peak's span
+  };
+  const Case cases[] = {{"far out on the tail", 0.55}, {"on the tail", 0.35}, {"just before the apex", 0.12},
+                        {"on the front", 0.06}};
+  for (double tangent : {10.0, 0.0}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << ", tangent percentage " << tangent);
+      const double time = from + c.at * (to - from);
+      int cut = 0;
+      while (cut + 1 < int(tr.t.size()) &&
+             std::fabs(tr.t[size_t(cut + 1)] - time) < std::fabs(tr.t[size_t(cut)] - time))
+        ++cut;
+      DetectionParams p;
+      p.peakWidthSeconds = 3.0;
+      p.tangentPercent = tangent;
+      const auto split = DetectPeaks(tr.t, tr.y, p, {{time, 6, 0, 0}}).peaks;
+      ASSERT_EQ(split.size(), 2u);
+      EXPECT_EQ(split[0].end, cut);
+      EXPECT_EQ(split[1].start, cut);
+      EXPECT_EQ(split[0].start, whole->start);
+      EXPECT_EQ(split[1].end, whole->end);
+      for (const DetectedPeak& q : split) EXPECT_NE(q.baselineKind, holbrin::kBaselineTangent);
+      const double a = AreaAbove(tr, whole->start, cut, whole->baseStartTime, whole->baseStartValue,
+                                 whole->baseEndTime, whole->baseEndValue);
+      const double b = AreaAbove(tr, cut, whole->end, whole->baseStartTime, whole->baseStartValue,
+                                 whole->baseEndTime, whole->baseEndValue);
+      EXPECT_NEAR(split[0].area / a, 1.0, 0.02) << split[0].area << " against " << a;
+      EXPECT_NEAR(split[1].area / b, 1.0, 0.02) << split[1].area << " against " << b;
+    }
+  }
+}
+
 // Over random runs (peaks of every shape and size, drifting baselines,
 // clipped tops, time events anywhere) every peak's apex lies inside it.
 TEST(PeakDetection, EveryApexLiesInsideItsPeak) {
