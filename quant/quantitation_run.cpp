@@ -423,8 +423,9 @@ BOOL Run::Execute() {
   WriteTolResults(results_, &header_);
 
   // The full chromatogram's unknown peaks.
-  UnknownPeaks(&results_);
+  const bool unknowns = UnknownPeaks(&results_);
   if (results_) CloseSection(results_), results_ = nullptr;
+  if (!unknowns) return FALSE;
 
   // Relative times and percentages, then the new results into the data
   // file, whole.
@@ -827,7 +828,7 @@ void Run::Compound(HDHTABLE table, int32_t index, bool standardsPass) {
     // Data that cannot be read is no missing compound: the run stores nothing.
     char text[MAX_PATH + 80];
     std::snprintf(text, sizeof text, "The data file %s cannot be read - Processing aborted.", dataFile_);
-    Error(window_, text);
+    Error(window_, CompoundFailureText()[0] ? CompoundFailureText() : text);
     unreadable_ = true;
     return;
   }
@@ -1045,16 +1046,26 @@ void Run::NoteFactorsNotApplied() const {
   }
 }
 
-void Run::UnknownPeaks(HSECTION* results) {
+bool Run::UnknownPeaks(HSECTION* results) {
   const bool wanted = global_.quant.calculationType == 1 || global_.reportUnknowns != 0;
   const bool none = global_.unknownFilterKind == UNKNOWN_FILTER_LARGEST_N && global_.filterLargestCount == 0;
   if (!wanted || none) {
     DeleteFullChromatogram(dataFile_);
-    return;
+    return true;
   }
+  // A chromatogram or library that could not be read is no run without
+  // other peaks: the run stops and stores nothing.
+  const auto unreadable = [this] {
+    char text[MAX_PATH + 80];
+    std::snprintf(text, sizeof text, "The data file %s cannot be read - Processing aborted.", dataFile_);
+    Error(window_, text);
+    return false;
+  };
   const int32_t before = CountTolResultSteps(*results);
   if (HSECTION t = CreateTICData(cache_.path)) CloseSection(t);
-  ProcessFullChromatogram(window_, methodFile_, dataFile_, &global_, &header_, *results, 1);
+  if (!ProcessFullChromatogram(window_, methodFile_, dataFile_, &global_, &header_, *results, 1) &&
+      global_.quant.calculationType != 0)
+    return unreadable();
   const bool peaks = CountTolResultSteps(*results) > before;
   STRUCT_ACTIVE_IS_TABLE table;
   std::memset(&table, 0, sizeof table);
@@ -1082,10 +1093,16 @@ void Run::UnknownPeaks(HSECTION* results) {
   *results = nullptr;
   const int32_t g1 = int32_t(header_.countIdentified) + header_.countMissing + header_.countFailed;
   CompactResults(cache_.path, cache_.path, g1, &table);
-  if (!peaks) return;
+  if (!peaks) return true;
   if (type != 1 && global_.quant.calculationType != 1) QuantitateUnknownPeaks(cache_.path, &global_, &table, options_);
   else PercentOfTotalUnknowns(cache_.path);
-  if (global_.librarySearchUnknowns == 1) SearchUnknownPeaksOfScratch(window_, cache_.path, workFile_, &global_);
+  // The search names what it could not read (a library, the run's spectra).
+  if (global_.librarySearchUnknowns == 1 &&
+      !SearchUnknownPeaksOfScratch(window_, cache_.path, workFile_, &global_)) {
+    Error(window_, "The library search of the other peaks failed - Processing aborted.");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace morvex_run
