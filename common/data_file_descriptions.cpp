@@ -298,11 +298,14 @@ char* KELT_GetAllTextLinesForDataFile(STRUCT_WORK_FILE* workFile, int16_t* lineC
 
   std::vector<std::string> lines;
   lines.push_back(kind == Kind::Xms ? XmsHeader(workFile) : LogHeader(workFile));
+  // A log that is there and cannot be read fails the lines, never gives
+  // them without what the log tells.
   CReadLogSection log;
-  bool haveLog = kind == Kind::Log && log.Open(workFile);
+  const bool haveLog = kind == Kind::Log && workFile->hasLog && log.Open(workFile);
+  if (kind == Kind::Log && workFile->hasLog && !haveLog) return failed();
   for (int s = 0; s < Segments(workFile); ++s) {
     const MS_SEGMENT_BLOCK* b = kelt::wff::Segment(workFile, s);
-    if (haveLog) haveLog = log.ReadNextSegment();
+    if (haveLog && !log.ReadNextSegment()) return failed();
     lines.push_back(SegmentLine(workFile, kind, s, haveLog ? &log : nullptr));
     for (int f = 0; b && f < b->functionCount && f < MS_MAX_FUNCTIONS; ++f)
       lines.push_back(kind == Kind::Xms ? XmsFunction(b, f) : LogChannel(b, f));

@@ -265,14 +265,12 @@ BOOL ProcessFullChromatogram(HWND window, const char* methodFile, const char* da
                                    nullptr, 1);
   else
     GetFullChromatogramResultsFile(window, dataFile, methodFile, chromatogram.path, &kept.memory);
-  if (!chromatogram.path[0] || !FileExists(chromatogram.path)) {
-    DeleteFullChromatogram(dataFile);
-    return FALSE;
-  }
+  // A chromatogram that could not be made or read fails: the data file
+  // keeps what it holds.
+  if (!chromatogram.path[0] || !FileExists(chromatogram.path)) return FALSE;
   HDHTABLE table = OpenDHResultTable(chromatogram.path, id, address, "1");
   if (!table) {
     PostStatusText(window, 1, "Chromatogram Integration : Data Handling failed - No results.");
-    DeleteFullChromatogram(dataFile);
     return FALSE;
   }
   const int16_t peaks = CountDHResults(table);
@@ -348,7 +346,6 @@ BOOL ProcessFullChromatogram(HWND window, const char* methodFile, const char* da
   FreeDHRecordSet(table);
   if (!readAll) {
     PostStatusText(window, 1, "Chromatogram Integration : the integrated peaks could not be read.");
-    DeleteFullChromatogram(dataFile);
     return FALSE;
   }
   if (!storeFile) DeleteFullChromatogram(dataFile);

@@ -209,7 +209,8 @@ int32_t RPTS_MakeNISTSearchTopTenReport(char* file, STRUCT_REPORT_PREFS* prefs, 
   int listed = 0;
   int32_t first = -1;
   for (int32_t i = 0; HitsUsable(search) && i < search->hitTable->count && listed < 10 && out->Ok; ++i) {
-    if (search->entries[i] <= 0) continue;
+    // An empty hit has no spectrum to read.
+    if (search->entries[i] <= 0 || search->hitTable->hits[i] == -1) continue;
     Hit hit(GetSearchHitSpectrum(search, i));
     // A hit that cannot be read ends the report with the stop text, never
     // a table without it.

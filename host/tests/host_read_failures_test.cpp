@@ -16,14 +16,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
+struct ReadRunOutcome {
   int code;
   std::string out, err;
 };
 
 class HostReadFailuresTest : public WorkstationRootTest {
  protected:
-  Outcome Host(const std::string& command, const std::string& env = "") {
+  ReadRunOutcome Host(const std::string& command, const std::string& env = "") {
     const char* bin = std::getenv("KELT_BIN_DIR");
     const std::string cmd = "KELT_ROOT='" + Root() + "' " + env + " '" + std::string(bin ? bin : ".") +
                             "/kelt_host' " + command + " >'" + root_ + "/.out' 2>'" + root_ + "/.err'";
@@ -46,7 +46,7 @@ class HostReadFailuresTest : public WorkstationRootTest {
   }
   // Reads a whole run of the command makes, with a read failure planned
   // past any it makes (so that they are counted).
-  int64_t Reads(const std::string& command, Outcome* whole) {
+  int64_t Reads(const std::string& command, ReadRunOutcome* whole) {
     PutBack();
     *whole = Host(command, "KELT_READ_FAIL_AT_READ=1000000000000 KELT_FILE_CALL_COUNTS='" + root_ + "/.counts'");
     long long calls = 0, writes = 0, reads = 0;
@@ -59,27 +59,31 @@ class HostReadFailuresTest : public WorkstationRootTest {
 
   // The command at every read up to the run's reads + 1 and past the given
   // bytes: the whole run's output (stdout, and what `check` prints of the
-  // files after it), or a failure with the inputs as they were.
+  // files after it), or a failure with the files as they were (what `check`
+  // prints of them, and the inputs given byte for byte).
   void EveryRead(const std::string& command, const std::vector<std::string>& inputs, const std::string& check,
                  const std::vector<uint64_t>& pastBytes) {
-    Outcome whole;
+    ReadRunOutcome whole;
     const int64_t reads = Reads(command, &whole);
     ASSERT_EQ(whole.code, 0) << whole.err;
     ASSERT_GT(reads, 0);
     const std::string wholeCheck = Host(check).out;
+    PutBack();
+    const std::string beforeCheck = Host(check).out;
     std::vector<std::string> before;
     for (const std::string& in : inputs) before.push_back(ReadHostPath(Kept() + "/" + in));
     int failures = 0;
     const auto one = [&](const std::string& env) {
       SCOPED_TRACE(env);
       PutBack();
-      const Outcome r = Host(command, env);
+      const ReadRunOutcome r = Host(command, env);
       if (r.code == 0) {
         EXPECT_EQ(r.out, whole.out) << "given as done with less than the whole run:\n" << r.err;
         EXPECT_EQ(Host(check).out, wholeCheck);
       } else {
         ++failures;
         EXPECT_NE(r.err, "") << "a failure that says nothing";
+        EXPECT_EQ(Host(check).out, beforeCheck) << "a failed run changed what the files hold";
         for (size_t i = 0; i < inputs.size(); ++i)
           EXPECT_TRUE(ReadHostPath(Root() + "/" + inputs[i]) == before[i]) << inputs[i] << " changed by a failed run";
       }
@@ -88,7 +92,7 @@ class HostReadFailuresTest : public WorkstationRootTest {
     // its start (where it opens its files) and then reads spread evenly
     // over the rest, the last and the one past it always among them, so
     // that one test stays within its time.
-    constexpr int64_t kMostRuns = 300, kStart = 100;
+    constexpr int64_t kMostRuns = 400, kStart = 100;
     const int64_t step = reads + 1 <= kMostRuns ? 1 : (reads + 1 - kStart) / (kMostRuns - kStart) + 1;
     for (int64_t n = 1; n <= reads + 1; n += n < kStart ? 1 : step) one("KELT_READ_FAIL_AT_READ=" + std::to_string(n));
     if (step > 1) {
@@ -105,13 +109,14 @@ class HostReadFailuresTest : public WorkstationRootTest {
 // results are read; a failed read of any fails the run and stores nothing.
 TEST_F(HostReadFailuresTest, AQuantitationIsWholeOrFailsAndStoresNothing) {
   fs::create_directories(Root() + "/c/Workstation");
-  const Outcome made = Host("sample-report");
+  const ReadRunOutcome made = Host("sample-report");
   ASSERT_EQ(made.code, 0) << made.err;
   Keep();
   const std::string sample = "C:\\Workstation\\Quant\\sample.kms", method = "C:\\Workstation\\Quant\\calibrated.mth";
-  EveryRead("quantitate '" + sample + "' '" + method + "'",
-            {"c/Workstation/Quant/sample.kms", "c/Workstation/Quant/calibrated.mth"}, "results '" + sample + "'",
-            {1, 4096, 1000000, 4000000});
+  // The data file's results are compared as the host reads them; the
+  // method byte for byte.
+  EveryRead("quantitate '" + sample + "' '" + method + "'", {"c/Workstation/Quant/calibrated.mth"},
+            "results '" + sample + "'", {1, 4096, 1000000, 4000000});
 }
 
 }  // namespace

@@ -988,7 +988,7 @@ TEST_F(SearchReportsTest, AScanOfARunWithAMethodPrintsItsDescriptions) {
 namespace {
 
 // The texts of every page, in order, as one string to compare.
-std::string PageTexts(const std::vector<Text>& texts) {
+std::string HitReportPageTexts(const std::vector<Text>& texts) {
   std::string out;
   for (const Text& t : texts) out += std::to_string(t.x) + "," + std::to_string(t.y) + " " + t.text + "\n";
   return out;
@@ -1045,6 +1045,7 @@ TEST_F(SearchReportsTest, ReportsOfHitsAreWholeOrEndWithTheStopText) {
     SCOPED_TRACE(maker.name);
     // One run of the maker into a new reports file: its pages' texts, or
     // empty when it failed.
+    int64_t lastReads = 0;
     const auto run = [&](uint64_t past, int64_t at, bool* failed) {
       DeleteFileA(kReports);
       {
@@ -1053,28 +1054,34 @@ TEST_F(SearchReportsTest, ReportsOfHitsAreWholeOrEndWithTheStopText) {
       }
       win::faults::PlanReadFailure(past, at);
       const int32_t made = maker.make();
+      lastReads = win::faults::CountsSoFar().reads;
       win::faults::PlanReadFailure(0);
       const std::vector<Text> texts = AllTexts();
       *failed = made == 0 || Has(texts, "REPORT TERMINATED - ERROR OCCURRED");
-      return *failed ? std::string() : PageTexts(texts);
+      return *failed ? std::string() : HitReportPageTexts(texts);
     };
     bool failed = false;
     const std::string whole = run(0, INT64_MAX, &failed);
-    const int64_t reads = win::faults::CountsSoFar().reads;
+    const int64_t reads = lastReads;
     ASSERT_FALSE(failed);
     ASSERT_GT(reads, 0);
     int failures = 0;
     for (int64_t n = 1; n <= reads + 1; ++n) {
       SCOPED_TRACE(n);
       const std::string pages = run(0, n, &failed);
-      if (failed) ++failures;
-      else EXPECT_EQ(pages, whole) << "a report with less, given as done";
+      if (failed) {
+        ++failures;
+      } else {
+        EXPECT_EQ(pages, whole) << "a report with less, given as done";
+      }
     }
     EXPECT_GT(failures, 0);
     for (uint64_t past : {uint64_t{1}, uint64_t{64}, uint64_t{300}}) {
       SCOPED_TRACE("past byte " + std::to_string(past));
       const std::string pages = run(past, 0, &failed);
-      if (!failed) EXPECT_EQ(pages, whole);
+      if (!failed) {
+        EXPECT_EQ(pages, whole);
+      }
     }
   }
   PlusSpt_Free(spt);

@@ -137,24 +137,28 @@ TEST_F(ReportFiles, ASummaryTextFileIsEvenOrLeftAsItWas) {
     ~Lift() { win::faults::PlanReadFailure(0); }
   } lift;
   // Made over an earlier file: what the file holds after.
+  int64_t lastReads = 0;
   const auto make = [&](int64_t failAt) {
     std::ofstream(host, std::ios::binary) << "earlier\r\n";
     char name[260];
     std::snprintf(name, sizeof name, "%s", kName);
     win::faults::PlanReadFailure(0, failAt);
     RPTS_MakeSummaryReport(SUMMARY_REPORT_TEXT, name, nullptr, "C:\\Data\\BATCH.SEQ", &list, format.data());
+    lastReads = win::faults::CountsSoFar().reads;
     win::faults::PlanReadFailure(0);
     std::ifstream in(host, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
   const std::string whole = make(INT64_MAX);
-  const int64_t reads = win::faults::CountsSoFar().reads;
+  const int64_t reads = lastReads;
   ASSERT_GT(reads, 0);
   ASSERT_NE(whole, "earlier\r\n");
   for (int64_t n = 1; n <= reads + 1; ++n) {
     SCOPED_TRACE(n);
     const std::string text = make(n);
-    if (text != whole) EXPECT_EQ(text, "earlier\r\n") << "a file of uneven rows";
+    if (text != whole) {
+      EXPECT_EQ(text, "earlier\r\n") << "a file of uneven rows";
+    }
   }
 }
 

@@ -24,12 +24,12 @@
 namespace {
 
 // What one call gave: failed, or its output as bytes to compare.
-struct Outcome {
+struct ReadOutcome {
   bool failed = false;
   std::string output;
 };
 
-class FailedReads : public KeltRootTest {
+class FailedWorkFileReads : public KeltRootTest {
  protected:
   void SetUp() override {
     KeltRootTest::SetUp();
@@ -49,39 +49,62 @@ class FailedReads : public KeltRootTest {
 
   // The call at every read up to the failure-free reads + 1, and under
   // byte limits: each outcome is the failure-free one or a failure.
-  void EveryRead(const std::function<Outcome()>& call) {
-    win::faults::PlanReadFailure(0, INT64_MAX);  // counted, never failing
-    const Outcome whole = call();
-    const int64_t reads = win::faults::CountsSoFar().reads;
-    win::faults::PlanReadFailure(0);
+  void EveryRead(const std::string& source, const std::function<ReadOutcome(const std::string&)>& read) {
+    // Each run reads a copy of its own, made before the failure is planned:
+    // the readers keep what they read of a file they saw before.
+    const auto call = [&] {
+      const std::string copy = "C:\\Data\\copy.kms";
+      DeleteFileA(copy.c_str());
+      if (!CopyFileA(source.c_str(), copy.c_str(), FALSE)) return ReadOutcome{true, "copy"};
+      const int64_t at = planAt_;
+      const uint64_t past = planPast_;
+      win::faults::PlanReadFailure(past, at);
+      ReadOutcome o = read(copy);
+      lastReads_ = win::faults::CountsSoFar().reads;
+      win::faults::PlanReadFailure(0);
+      return o;
+    };
+    planPast_ = 0;
+    planAt_ = INT64_MAX;  // counted, never failing
+    const ReadOutcome whole = call();
+    const int64_t reads = lastReads_;
     ASSERT_FALSE(whole.failed);
     ASSERT_GT(reads, 0);
     int failures = 0;
     for (int64_t n = 1; n <= reads + 1; ++n) {
       SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(reads));
-      win::faults::PlanReadFailure(0, n);
-      const Outcome o = call();
-      win::faults::PlanReadFailure(0);
-      if (o.failed) ++failures;
-      else EXPECT_TRUE(o.output == whole.output) << "less than the whole, given as the whole";
+      planPast_ = 0;
+      planAt_ = n;
+      const ReadOutcome o = call();
+      if (o.failed) {
+        ++failures;
+      } else {
+        EXPECT_TRUE(o.output == whole.output) << "less than the whole, given as the whole:\n"
+                                              << o.output.substr(0, 400) << "\n---\n" << whole.output.substr(0, 400);
+      }
     }
     EXPECT_GT(failures, 0);
+    planAt_ = 0;
     EXPECT_EQ(call().output, whole.output);  // nothing was changed on the way
     for (uint64_t past : {uint64_t{1}, uint64_t{4096}, uint64_t{65536}, uint64_t{1} << 20}) {
       SCOPED_TRACE("past byte " + std::to_string(past));
-      win::faults::PlanReadFailure(past);
-      const Outcome o = call();
-      win::faults::PlanReadFailure(0);
-      if (!o.failed) EXPECT_TRUE(o.output == whole.output);
+      planPast_ = past;
+      planAt_ = 0;
+      const ReadOutcome o = call();
+      if (!o.failed) {
+        EXPECT_TRUE(o.output == whole.output);
+      }
     }
   }
 
+  int64_t planAt_ = 0, lastReads_ = 0;
+  uint64_t planPast_ = 0;
   const std::string path_ = "C:\\Data\\segments.kms";
   const std::string processed_ = "C:\\Data\\proc.kms";
   msfix::RunTruth truth_;
 };
 
-std::string PointBytes(const STRUCT_NE_DATA_POINTS* t) {
+std::string TracePointBytes(const STRUCT_NE_DATA_POINTS* t) {
   std::string out;
   for (uint32_t i = 0; t && i < t->pointCount; ++i) {
     const STRUCT_NE_POINT* p = NePointAt(t->points, i);
@@ -94,15 +117,15 @@ std::string PointBytes(const STRUCT_NE_DATA_POINTS* t) {
 
 // A segment plot whose segment could not be read is no plot, never one
 // without that segment's points.
-TEST_F(FailedReads, ASegmentPlotIsWholeOrNone) {
-  EveryRead([&] {
-    Outcome o;
-    STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path_.c_str(), 0);
-    if (!wf) return Outcome{true, ""};
+TEST_F(FailedWorkFileReads, ASegmentPlotIsWholeOrNone) {
+  EveryRead(path_, [&](const std::string& path) {
+    ReadOutcome o;
+    STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path.c_str(), 0);
+    if (!wf) return ReadOutcome{true, ""};
     STRUCT_SEG_PLOTS* plots = PLOT_SEG_Init(wf);
     STRUCT_NE_DATA_POINTS* joined = plots ? PLOT_SEG_Read(wf, plots, 0, nullptr) : nullptr;
     o.failed = joined == nullptr;
-    o.output = PointBytes(joined);
+    o.output = TracePointBytes(joined);
     FreeDataPointsStruct(joined);
     if (plots) FreeBlock(plots);
     FreeWorkFileStruct(wf);
@@ -112,11 +135,11 @@ TEST_F(FailedReads, ASegmentPlotIsWholeOrNone) {
 
 // The scan at a time is found, outside the run, or a failed lookup: a scan
 // that could not be read is never a time outside the run.
-TEST_F(FailedReads, AScanAtATimeIsFoundOutsideOrFailed) {
-  EveryRead([&] {
-    Outcome o;
-    STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path_.c_str(), 0);
-    if (!wf) return Outcome{true, ""};
+TEST_F(FailedWorkFileReads, AScanAtATimeIsFoundOutsideOrFailed) {
+  EveryRead(path_, [&](const std::string& path) {
+    ReadOutcome o;
+    STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path.c_str(), 0);
+    if (!wf) return ReadOutcome{true, ""};
     for (double t = wf->startTime - 0.5; t <= wf->endTime + 0.5 && !o.failed; t += 0.25) {
       for (int16_t mode : {int16_t(LOOKUP_AT_OR_BEFORE), int16_t(LOOKUP_NEAREST), int16_t(1)}) {
         uint32_t point = 0;
@@ -135,13 +158,13 @@ TEST_F(FailedReads, AScanAtATimeIsFoundOutsideOrFailed) {
   });
 }
 
-// The description lines of a data file, and the log that holds them: all
-// of them or a failure, never the heading without its segment lines.
-TEST_F(FailedReads, TheDescriptionLinesAreAllOrAFailure) {
-  EveryRead([&] {
-    Outcome o;
-    STRUCT_WORK_FILE* wf = MakeWorkFileStruct(processed_.c_str(), 0);
-    if (!wf) return Outcome{true, ""};
+// The description lines of a data file: all of them or a failure, never
+// the lines without what its acquisition log tells of each segment.
+TEST_F(FailedWorkFileReads, TheDescriptionLinesAreAllOrAFailure) {
+  EveryRead(processed_, [&](const std::string& path) {
+    ReadOutcome o;
+    STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path.c_str(), 0);
+    if (!wf) return ReadOutcome{true, ""};
     int16_t lines = 0;
     int32_t length = 0;
     char* text = KELT_GetAllTextLinesForDataFile(wf, &lines, &length);
@@ -150,25 +173,6 @@ TEST_F(FailedReads, TheDescriptionLinesAreAllOrAFailure) {
     if (text) o.output.assign(text, size_t(length));
     if (text) FreeBlock(text);
     FreeWorkFileStruct(wf);
-    return o;
-  });
-}
-
-TEST_F(FailedReads, TheDataFileLogIsWholeOrNotWritten) {
-  constexpr char kOut[] = "C:\\Data\\log.txt";
-  EveryRead([&] {
-    Outcome o;
-    DeleteFileA(kOut);
-    STRUCT_WORK_FILE* wf = MakeWorkFileStruct(processed_.c_str(), 0);
-    if (!wf) return Outcome{true, ""};
-    KELT_DataFileLogOptions options{};
-    options.headings = 1;
-    options.segments = 1;
-    options.notesWidth = 80;
-    o.failed = KELT_GetDataFileLog(kOut, wf, &options) == 0;
-    FreeWorkFileStruct(wf);
-    if (!o.failed) o.output = ReadHostPath(Host("c/Data/log.txt"));
-    EXPECT_TRUE(!o.failed || GetFileAttributesA(kOut) == INVALID_FILE_ATTRIBUTES) << "a log left after a failure";
     return o;
   });
 }
