@@ -74,7 +74,7 @@ bool TraceOf(const std::string& path) {
   const uint32_t n = ReadMSTrace(h, &r, &c, &m, &block);
   FreeMSTrace(block);
   CloseMSData(h);
-  return n > 0;
+  return n > 0 && n != MS_TRACE_FAILED;
 }
 
 // The first quantitation of a copy of the run that holds no results yet.

@@ -68,7 +68,7 @@ uint32_t Trace(HMSDATA h, const STRUCT_CHAN_LIST& c, const STRUCT_MASS_LIST& m) 
   void* block = nullptr;
   uint32_t n = ReadMSTrace(h, &r, &c, &m, &block);
   FreeMSTrace(block);
-  return n;
+  return n == MS_TRACE_FAILED ? 0 : n;
 }
 
 uint32_t Trace(HMSDATA h, const char* massText) {

@@ -84,7 +84,7 @@ uint32_t QuornaTrace(const Run& run, const STRUCT_MASS_LIST& masses) {
   const uint32_t n = ReadMSTrace(h, &r, &merged, &masses, &block);
   FreeMSTrace(block);
   CloseMSData(h);
-  return n;
+  return n == MS_TRACE_FAILED ? 0 : n;
 }
 
 uint32_t WorkFileTrace(const Run& run, int16_t dataType, const STRUCT_MASS_LIST* masses) {

@@ -139,21 +139,30 @@ bool ReadLogSegment(CReadLogSection& log, int s) {
 
 // ---- MS data ---------------------------------------------------------------------------
 
-// What Pomsel writes for the file (segment < 0) or one segment.
+// What Pomsel writes for the file (segment < 0) or one segment: true with
+// the text (empty when the file holds none), false when it could not be
+// had. Pomsel writes nothing both for segments that are not there and for
+// ones it could not read: stored segments it wrote nothing of were not read.
 bool PomselText(const STRUCT_WORK_FILE* wf, int segment, std::string& text) {
   text.clear();
   std::string temp = kelt::textfile::MakeTempFile("vvv");
   if (temp.empty()) return false;
-  bool ok = false;
+  bool ok = false, wrote = false;
   if (FILE* f = win::crt::OpenStream(temp.c_str(), "w+t")) {
     if (segment < 0)
-      WriteMethodSegmentText(f, wf->filePath, wf->module, wf->fileType, 2, 0);
+      wrote = WriteMethodSegmentText(f, wf->filePath, wf->module, wf->fileType, 2, 0) != 0;
     else
-      WriteMethodSegmentLogText(f, wf->filePath, wf->module, wf->fileType, int16_t(segment + 1), 0, 0);
+      wrote = WriteMethodSegmentLogText(f, wf->filePath, wf->module, wf->fileType, int16_t(segment + 1), 0, 0) != 0;
     ok = std::fclose(f) == 0;
   }
   ok = ok && kelt::textfile::ReadWholeFile(temp, text);
   DeleteFileA(temp.c_str());
+  if (ok && !wrote && segment < 0) {
+    char name[80];
+    ok = BuildDataSectionName(name, "MSMethodSegments", wf->fileType, wf->module, "1") &&
+         !SectionExists(wf->filePath, name);
+  }
+  if (!ok) text.clear();
   return ok;
 }
 
@@ -264,12 +273,16 @@ char* KELT_GetAllTextLinesForDataFile(STRUCT_WORK_FILE* workFile, int16_t* lineC
   if (byteLength) *byteLength = 0;
   const Kind kind = DescriptionKind(workFile);
   if (kind == Kind::None) return nullptr;
+  auto failed = [&]() -> char* {
+    if (byteLength) *byteLength = -1;
+    return nullptr;
+  };
 
   if (kind == Kind::MsData) {
     std::string text;
-    if (!PomselText(workFile, -1, text) || text.size() > 0x7FFFFFF0u) return nullptr;
+    if (!PomselText(workFile, -1, text) || text.size() > 0x7FFFFFF0u) return failed();
     char* block = static_cast<char*>(AllocBlock(uint32_t(text.size() + 20)));
-    if (!block) return nullptr;
+    if (!block) return failed();
     std::memcpy(block, text.data(), text.size());
     int32_t position = 0, lines = 0;
     char line[KELT_TEXT_LINE_MAX + 1];
@@ -285,18 +298,21 @@ char* KELT_GetAllTextLinesForDataFile(STRUCT_WORK_FILE* workFile, int16_t* lineC
 
   std::vector<std::string> lines;
   lines.push_back(kind == Kind::Xms ? XmsHeader(workFile) : LogHeader(workFile));
+  // A log that is there and cannot be read fails the lines, never gives
+  // them without what the log tells.
   CReadLogSection log;
-  bool haveLog = kind == Kind::Log && log.Open(workFile);
+  const bool haveLog = kind == Kind::Log && workFile->hasLog && log.Open(workFile);
+  if (kind == Kind::Log && workFile->hasLog && !haveLog) return failed();
   for (int s = 0; s < Segments(workFile); ++s) {
     const MS_SEGMENT_BLOCK* b = kelt::wff::Segment(workFile, s);
-    if (haveLog) haveLog = log.ReadNextSegment();
+    if (haveLog && !log.ReadNextSegment()) return failed();
     lines.push_back(SegmentLine(workFile, kind, s, haveLog ? &log : nullptr));
     for (int f = 0; b && f < b->functionCount && f < MS_MAX_FUNCTIONS; ++f)
       lines.push_back(kind == Kind::Xms ? XmsFunction(b, f) : LogChannel(b, f));
   }
   if (lines.size() > 0x7FFF) lines.resize(0x7FFF);
   char* block = static_cast<char*>(AllocBlock(uint32_t(lines.size()) * 200));
-  if (!block) return nullptr;
+  if (!block) return failed();
   size_t at = 0;
   for (const std::string& l : lines) {
     const size_t n = std::min<size_t>(l.size(), 195);

@@ -18,8 +18,9 @@ struct STRUCT_WORK_FILE;
 KELT_API BOOL KELT_GetOneTextLineForSegment(STRUCT_WORK_FILE* workFile, int16_t segment, char* buffer);
 // The file's line, cut to length - 1 characters; 1 when not empty.
 KELT_API BOOL KELT_GetOneTextLineForDataFile(STRUCT_WORK_FILE* workFile, char* buffer, int16_t length);
-// All lines as one AllocBlock text (freed with FreeBlock), or null; lines
-// of the XMS and log descriptions end with "\n\r".
+// All lines as one AllocBlock text (freed with FreeBlock), or null: with
+// *byteLength 0 when the file has no description, -1 when it could not be
+// read. Lines of the XMS and log descriptions end with "\n\r".
 KELT_API char* KELT_GetAllTextLinesForDataFile(STRUCT_WORK_FILE* workFile, int16_t* lineCount, int32_t* byteLength);
 // Copies the line at *position (up to a CR LF or LF CR pair, or the end)
 // into line, tabs as four blanks and other control characters dropped,

@@ -17,7 +17,8 @@ STRUCT_CHAN_LIST ChannelsOrMerged(const STRUCT_CHAN_LIST* given) {
   return out;
 }
 
-// Reads an MS trace for a request; the record, or 0.
+// Reads an MS trace for a request; the record (without points when
+// nothing matched), or 0 when it could not be read.
 STRUCT_NE_DATA_POINTS* ReadMSTrace(STRUCT_WORK_FILE* wf, const MS_TRACE_REQUEST& request, int16_t dataType,
                                    const STRUCT_CHAN_LIST* chanList, const STRUCT_MASS_LIST* massList) {
   if (dataType == DATA_TYPE_SEGMENT_PLOT || dataType == DATA_TYPE_SCAN_FUN_PLOT) return nullptr;
@@ -31,6 +32,8 @@ STRUCT_NE_DATA_POINTS* ReadMSTrace(STRUCT_WORK_FILE* wf, const MS_TRACE_REQUEST&
     if (!h) return nullptr;
     count = ::ReadMSTrace(h.get(), &request, &channels, &masses, &block);
   }
+  // A trace that could not be read is no trace, never one without points.
+  if (count == MS_TRACE_FAILED) return nullptr;
   auto* dp = static_cast<STRUCT_NE_DATA_POINTS*>(AllocBlock(sizeof(STRUCT_NE_DATA_POINTS)));
   if (!dp) {
     FreeMSTrace(block);

@@ -107,6 +107,13 @@ KELT_API STRUCT_NE_DATA_POINTS* KELT_ReadTraceFromMSData(STRUCT_WORK_FILE* workF
 // nearest, other at or after. 1 on success; outputs unusable on 0.
 KELT_API int32_t GetPointFromATime(STRUCT_WORK_FILE* workFile, double time, uint32_t* point, double* pointTime,
                                    int16_t mode);
+// As GetPointFromATime, telling a time with no point on the asked side
+// (outside the run) from a lookup that failed (the data could not be read).
+#define POINT_AT_TIME_FOUND 1
+#define POINT_AT_TIME_OUTSIDE 0
+#define POINT_AT_TIME_FAILED (-1)
+KELT_API int32_t KELT_FindPointAtTime(STRUCT_WORK_FILE* workFile, double time, uint32_t* point, double* pointTime,
+                                     int16_t mode);
 // As GetPointFromATime, giving the absolute scan (MS kinds only).
 KELT_API int32_t KELT_GetScanFromATime(STRUCT_WORK_FILE* workFile, double time, uint32_t* scan, double* scanTime,
                                        int16_t mode);

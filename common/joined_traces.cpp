@@ -93,7 +93,9 @@ KELT_API STRUCT_NE_DATA_POINTS* PLOT_SEG_Read(STRUCT_WORK_FILE* workFile, const 
       STRUCT_NE_DATA_POINTS* t =
           MakeDataPointsStruct(workFile, s->startTime, s->endTime, SEG_PLOT_MAX_POINTS,
                                KELT_GetDataTypeFromMassType(e.massList.kind), 0, &e.chanList, &e.massList);
-      if (t) traces.list.push_back(t);
+      // A segment that could not be read leaves no plot, never one without it.
+      if (!t) return nullptr;
+      traces.list.push_back(t);
     }
     if (traces.list.empty()) return nullptr;
     STRUCT_NE_DATA_POINTS* joined = Join(workFile, traces.list, DATA_TYPE_SEGMENT_PLOT, 0, PLOT_SEG_Copy(plots));
@@ -127,7 +129,9 @@ KELT_API STRUCT_NE_DATA_POINTS* SCAN_FUN_FastReadTimeRange(double start, double 
       STRUCT_NE_DATA_POINTS* t = MakeDataPointsStruct(workFile, std::max(segStart, start), std::min(segEnd, end),
                                                       SEG_PLOT_MAX_POINTS, KELT_GetDataTypeFromMassType(masses.kind), 0,
                                                       &channels, &masses);
-      if (t) traces.list.push_back(t);
+      // A segment that could not be read leaves no plot, never one without it.
+      if (!t) return nullptr;
+      traces.list.push_back(t);
     }
     if (traces.list.empty()) return nullptr;
     STRUCT_NE_DATA_POINTS* joined = Join(workFile, traces.list, DATA_TYPE_SCAN_FUN_PLOT, 200, SCAN_FUN_Copy(array));

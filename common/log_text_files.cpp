@@ -472,6 +472,8 @@ BOOL KELT_GetDataFileLog(const char* outPath, STRUCT_WORK_FILE* workFile, const 
         if (position == before) break;
       }
       FreeBlock(text);
+    } else if (length < 0) {
+      return FALSE;  // no file rather than one without its segments
     }
     Put(f, kCrLf);
   }

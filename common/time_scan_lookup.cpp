@@ -29,12 +29,13 @@ bool ScanTime(HMSDATA h, uint32_t scan, double* time) {
   return true;
 }
 
-bool MSPointFromTime(STRUCT_WORK_FILE* wf, double time, int16_t mode, uint32_t* point, double* pointTime) {
-  if (!std::isfinite(time)) return false;
+// POINT_AT_TIME_FOUND, _OUTSIDE (no scan on the asked side) or _FAILED.
+int32_t MSPointFromTime(STRUCT_WORK_FILE* wf, double time, int16_t mode, uint32_t* point, double* pointTime) {
+  if (!std::isfinite(time)) return POINT_AT_TIME_FAILED;
   kelt::msdata::Access access(wf);
   const HMSDATA h = access.get();
-  if (!h) return false;
-  bool ok = false;
+  if (!h) return POINT_AT_TIME_FAILED;
+  int32_t found = POINT_AT_TIME_FAILED;
   try {
     const STRUCT_CHAN_LIST ignored = IgnoredChannels();
     MS_SCAN_REQUEST request{};
@@ -43,6 +44,8 @@ bool MSPointFromTime(STRUCT_WORK_FILE* wf, double time, int16_t mode, uint32_t* 
     request.time = time;
     // Only the scan's number is wanted: its header, not its points.
     MS_SCAN_HEADER header;
+    // The nearest scan of a run is always there: not finding it is a
+    // failed read, never a time outside the run.
     if (ReadMSScanHeader(h, &request, &ignored, &header, nullptr) != MS_SCAN_TIME_FAILED) {
       const uint32_t s = header.scanNumber;
       // Candidates S-2 .. S+2, in scan order.
@@ -73,30 +76,38 @@ bool MSPointFromTime(STRUCT_WORK_FILE* wf, double time, int16_t mode, uint32_t* 
         }
       }
       // No candidate on the asked side: the time lies outside the run.
+      found = POINT_AT_TIME_OUTSIDE;
       if (chosen >= 0 && scans[chosen] >= wf->msInfo.firstScan) {
         *point = scans[chosen] - wf->msInfo.firstScan;
         *pointTime = times[chosen];
-        ok = true;
+        found = POINT_AT_TIME_FOUND;
       }
     }
   } catch (...) {
-    ok = false;
+    found = POINT_AT_TIME_FAILED;
   }
-  return ok;
+  return found;
 }
 
 }  // namespace
 
+KELT_API int32_t KELT_FindPointAtTime(STRUCT_WORK_FILE* wf, double time, uint32_t* point, double* pointTime,
+                                     int16_t mode) {
+  if (!wf || !point || !pointTime) return POINT_AT_TIME_FAILED;
+  if (IsMSKind(wf)) return MSPointFromTime(wf, time, mode, point, pointTime);
+  if (!wf->sectioned) return POINT_AT_TIME_FAILED;
+  try {
+    // A detector trace's points cover every time (clamped to its ends).
+    return kelt::detector::PointFromTime(wf, time, mode, point, pointTime) ? POINT_AT_TIME_FOUND
+                                                                          : POINT_AT_TIME_FAILED;
+  } catch (...) {
+    return POINT_AT_TIME_FAILED;
+  }
+}
+
 KELT_API int32_t GetPointFromATime(STRUCT_WORK_FILE* wf, double time, uint32_t* point, double* pointTime,
                                    int16_t mode) {
-  if (!wf || !point || !pointTime) return 0;
-  if (IsMSKind(wf)) return MSPointFromTime(wf, time, mode, point, pointTime) ? 1 : 0;
-  if (!wf->sectioned) return 0;
-  try {
-    return kelt::detector::PointFromTime(wf, time, mode, point, pointTime) ? 1 : 0;
-  } catch (...) {
-    return 0;
-  }
+  return KELT_FindPointAtTime(wf, time, point, pointTime, mode) == POINT_AT_TIME_FOUND ? 1 : 0;
 }
 
 KELT_API int32_t KELT_GetScanFromATime(STRUCT_WORK_FILE* wf, double time, uint32_t* scan, double* scanTime,

@@ -66,8 +66,12 @@ void ShowDataFileLog() {
   if (h == INVALID_HANDLE_VALUE) return;
   char buffer[4096];
   DWORD got = 0;
-  ReadFile(h, buffer, sizeof buffer, &got, nullptr);
+  const bool read = ReadFile(h, buffer, sizeof buffer, &got, nullptr) != 0;
   CloseHandle(h);
+  if (!read) {
+    std::fprintf(stderr, "kelt_host: the log %s could not be read\n", kLogPath);
+    return;
+  }
   // Its first lines; a CR LF or LF CR pair ends a line.
   std::string line;
   int shown = 0;

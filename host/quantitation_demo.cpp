@@ -249,8 +249,12 @@ bool DrawQuantitated(const char* dataFile) {
                             (bottom - top) / (high - low), left, right, top, bottom);
       shown = holder.Count();
     }
+    // Results just stored always give annotations: none means they could
+    // not be read, and the picture without them is not the run's.
+    const bool annotated = annotations[0] != nullptr;
     OPLOT_FreeAllAnnotations(annotations);
-    ok = win::gdi::SaveBitmapPng(dc, kPicture);
+    if (!annotated) std::fprintf(stderr, "kelt_host: the result annotations could not be read; no picture made\n");
+    ok = annotated && win::gdi::SaveBitmapPng(dc, kPicture);
   }
   SelectObject(dc, oldFont);
   DeleteObject(font);

@@ -36,12 +36,16 @@ constexpr const char* kSamples = "C:\\Workstation\\Samples";
 
 bool Save(HWND window, const char* path) { return demo::SavePicture(window, path); }
 
-std::string Read(const char* path, const char* name) {
+// A section's bytes (none when it is not there); *read false when it is
+// there and could not be read.
+std::string Read(const char* path, const char* name, bool* read) {
+  *read = true;
   HSECTION s = OpenSectionReadOnly(path, name, nullptr);
   if (!s) return {};
   std::string bytes(GetSectionSize(s), '\0');
-  if (!bytes.empty()) ReadSection(s, bytes.data(), uint32_t(bytes.size()));
+  if (!bytes.empty() && ReadSection(s, bytes.data(), uint32_t(bytes.size())) != bytes.size()) *read = false;
   CloseSection(s);
+  if (!*read) bytes.clear();
   return bytes;
 }
 
@@ -58,7 +62,10 @@ Sections Versioned(const char* path) {
   if (!listing) return out;
   for (int32_t i = 0; i < CountSectionMatches(listing); ++i) {
     char name[300] = {};
-    if (GetSectionMatchName(listing, i, name, sizeof name) && IsVersionedSection(name)) out[name] = Read(path, name);
+    bool read = true;
+    if (GetSectionMatchName(listing, i, name, sizeof name) && IsVersionedSection(name)) out[name] = Read(path, name, &read);
+    // A section that could not be read shows as such, never as an empty one.
+    if (!read) out[name] = "<unreadable>";
   }
   CloseSection(listing);
   return out;
@@ -98,7 +105,12 @@ bool VersionsDemo() {
     // The user's working copy with this edit.
     const std::string work = "C:\\Workstation\\Quant\\work" + std::to_string(n + 1) + ".mth";
     if (!CopyFileA(kMethod, work.c_str(), FALSE)) return false;
-    std::string notes = Read(work.c_str(), "Quant.Notes");
+    bool read = true;
+    std::string notes = Read(work.c_str(), "Quant.Notes", &read);
+    if (!read) {
+      std::fprintf(stderr, "kelt_host: the notes of %s could not be read\n", work.c_str());
+      return false;
+    }
     for (int k = 0; k <= n; ++k) notes += std::string(edits[k]) + "\r\n";
     if (!Write(work.c_str(), "Quant.Notes", notes)) return false;
     AnswerReason(edits[n]);

@@ -54,12 +54,15 @@ T* AllocArray(int n) {
   return n > 0 ? static_cast<T*>(AllocBlock(static_cast<uint32_t>(sizeof(T) * static_cast<size_t>(n)))) : nullptr;
 }
 
-void ReadEvents(const STRUCT_WORK_FILE* wf, float scale, STRUCT_OPLOT_DRAW_EVENTS* r) {
+// The readers of the lists: true with what the file holds (a list not
+// there is none), false when a list there could not be read whole.
+bool ReadEvents(const STRUCT_WORK_FILE* wf, float scale, STRUCT_OPLOT_DRAW_EVENTS* r) {
   DHList list(OpenDHEventList(wf->filePath, wf->fileType, wf->module, "1"));
-  if (!list.get()) return;
+  if (!list.get()) return true;
   const int16_t count = CountDHEvents(list.get());
+  if (count <= 0) return count == 0;
   auto* events = AllocArray<STRUCT_OPLOT_PEAK_EVENT>(count);
-  if (!events) return;
+  if (!events) return false;
   int16_t read = 0;
   for (; read < count; ++read) {
     DH_PEAK_EVENT item{};
@@ -74,10 +77,11 @@ void ReadEvents(const STRUCT_WORK_FILE* wf, float scale, STRUCT_OPLOT_DRAW_EVENT
   }
   if (read < count) {
     FreeBlock(events);
-    return;
+    return false;
   }
   r->events = events;
   r->eventCount = count;
+  return true;
 }
 
 // The first event (in list order) at the raw time of event i.
@@ -87,14 +91,15 @@ int16_t FirstAtSameTime(const STRUCT_OPLOT_DRAW_EVENTS* r, int16_t i) {
   return i;
 }
 
-void ReadBaselines(const STRUCT_WORK_FILE* wf, STRUCT_OPLOT_DRAW_EVENTS* r) {
+bool ReadBaselines(const STRUCT_WORK_FILE* wf, STRUCT_OPLOT_DRAW_EVENTS* r) {
   // Baselines name events by number: without events there is nothing to name.
-  if (!r->events || r->eventCount <= 0) return;
+  if (!r->events || r->eventCount <= 0) return true;
   DHList list(OpenDHBaselineList(wf->filePath, wf->fileType, wf->module, "1"));
-  if (!list.get()) return;
+  if (!list.get()) return true;
   const int16_t count = CountDHBaselines(list.get());
+  if (count <= 0) return count == 0;
   auto* baselines = AllocArray<STRUCT_OPLOT_BASELINE>(count);
-  if (!baselines) return;
+  if (!baselines) return false;
   int16_t kept = 0;
   bool failed = false;
   for (int16_t i = 0; i < count; ++i) {
@@ -131,22 +136,27 @@ void ReadBaselines(const STRUCT_WORK_FILE* wf, STRUCT_OPLOT_DRAW_EVENTS* r) {
   }
   if (failed || kept == 0) {
     FreeBlock(baselines);
-    return;
+    return !failed;
   }
   r->baselines = baselines;
   r->baselineCount = kept;
+  return true;
 }
 
-void ReadPeaks(const STRUCT_WORK_FILE* wf, STRUCT_OPLOT_DRAW_EVENTS* r) {
+bool ReadPeaks(const STRUCT_WORK_FILE* wf, STRUCT_OPLOT_DRAW_EVENTS* r) {
   DHList list(OpenDHPeakList(wf->filePath, wf->fileType, wf->module, "1"));
-  if (!list.get()) return;
+  if (!list.get()) return true;
   const int16_t count = CountDHPeaks(list.get());
+  if (count <= 0) return count == 0;
   auto* peaks = AllocArray<STRUCT_OPLOT_PEAK_MARK>(count);
-  if (!peaks) return;
+  if (!peaks) return false;
   int16_t appended = 0;
   for (int16_t i = 0; i < count; ++i) {
     DH_PEAK item{};
-    if (!ReadDHPeak(list.get(), i, &item, 1)) break;
+    if (!ReadDHPeak(list.get(), i, &item, 1)) {
+      FreeBlock(peaks);
+      return false;
+    }
     double value = 0, apexTime = 0;
     uint32_t raw = 0;
     if (!OPLOT_FindNearestApex(r->events, r->eventCount, item.retentionTime, &value, &raw, &apexTime)) continue;
@@ -158,10 +168,11 @@ void ReadPeaks(const STRUCT_WORK_FILE* wf, STRUCT_OPLOT_DRAW_EVENTS* r) {
   }
   if (appended == 0) {
     FreeBlock(peaks);
-    return;
+    return true;
   }
   r->peaks = peaks;
   r->peakCount = appended;
+  return true;
 }
 
 bool IsBaselineStart(const STRUCT_OPLOT_DRAW_EVENTS* r, int16_t i, bool* isEnd) {
@@ -245,13 +256,16 @@ void DeriveValleys(STRUCT_OPLOT_DRAW_EVENTS* r) {
 namespace {
 
 // The record's lists from the run behind wf; r was cleared and named.
-void ReadDrawEventsFrom(const STRUCT_WORK_FILE* wf, STRUCT_OPLOT_DRAW_EVENTS* r) {
+// False, the record cleared, when a list could not be read.
+bool ReadDrawEventsFrom(const STRUCT_WORK_FILE* wf, STRUCT_OPLOT_DRAW_EVENTS* r) {
   const auto scale = static_cast<float>(WorkFileValueFactor(wf));
-  ReadEvents(wf, scale, r);
-  ReadBaselines(wf, r);
-  ReadPeaks(wf, r);
+  if (!ReadEvents(wf, scale, r) || !ReadBaselines(wf, r) || !ReadPeaks(wf, r)) {
+    OPLOT_FreeDrawEvents(r);
+    return false;
+  }
   DeriveValleys(r);
   r->hasEvents = r->eventCount != 0 ? 1 : 0;
+  return true;
 }
 
 }  // namespace
@@ -265,9 +279,9 @@ KELT_API int32_t OPLOT_ReadDrawEvents(const char* path, int16_t plot, STRUCT_OPL
     if (!path) return 0;
     STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path, 0);
     if (!wf) return 0;
-    ReadDrawEventsFrom(wf, r);
+    const bool read = ReadDrawEventsFrom(wf, r);
     FreeWorkFileStruct(wf);
-    return 1;
+    return read ? 1 : 0;
   } catch (...) {
     return 0;
   }
@@ -280,8 +294,7 @@ KELT_API int32_t OPLOT_ReadDrawEventsOf(const STRUCT_WORK_FILE* wf, int16_t plot
     r->plot = plot;
     if (!wf) return 0;
     CopyText(r->path, sizeof r->path, wf->filePath);
-    ReadDrawEventsFrom(wf, r);
-    return 1;
+    return ReadDrawEventsFrom(wf, r) ? 1 : 0;
   } catch (...) {
     return 0;
   }

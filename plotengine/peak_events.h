@@ -157,7 +157,8 @@ static_assert(sizeof(STRUCT_OPLOT_DRAW_EVENTS) == 336 + 4 * sizeof(void*));
 // The time-event type table, by row code 0..12.
 extern "C" KELT_CLASS const STRUCT_OPLOT_TIME_EVENT_TYPE OPLOT_TIME_EVENT_TYPES[OPLOT_TIME_EVENT_TYPE_COUNT];
 
-// Nonzero when the work file of path could be made (the lists may be empty).
+// Nonzero when the work file of path could be made and every list it holds
+// read whole (the lists may be empty); 0, the record cleared, otherwise.
 KELT_API int32_t OPLOT_ReadDrawEvents(const char* path, int16_t plot, STRUCT_OPLOT_DRAW_EVENTS* record);
 // As OPLOT_ReadDrawEvents, for a work file already made (read from it: its
 // path, kind, module and scale); 0 when workFile is 0.

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/data_points.h"
 #include "common/display_helpers.h"
@@ -200,13 +202,29 @@ void CSegInfoDrawer::DrawScanAxis() {
     const double scale = span > 0 ? (m_x2 - m_x1) / span : 0.0;
     for (int k = 0; k < 40 && scale * step < spacing; ++k) step *= 2;
     first = std::ceil(ta / step - 1e-9) * step;
-    int32_t previousLeft = -1000000;
-    for (double v = first; v <= tb; v += step) {
+    // The scans under the ticks, all looked up before any is drawn: a scan
+    // that could not be read leaves the axis without numbers and says so,
+    // never with some of them missing.
+    std::vector<std::pair<double, uint32_t>> ticks;
+    bool failed = false;
+    for (double v = first; v <= tb && !failed; v += step) {
       uint32_t point = 0;
       double pointTime = 0;
-      if (!GetPointFromATime(m_workFile, v - m_timeOffset, &point, &pointTime, 0)) continue;
+      const int32_t found = KELT_FindPointAtTime(m_workFile, v - m_timeOffset, &point, &pointTime, 0);
+      if (found == POINT_AT_TIME_FAILED) failed = true;
+      if (found != POINT_AT_TIME_FOUND) continue;
       const double shown = pointTime + m_timeOffset;
       if (shown < ta || shown > tb) continue;
+      ticks.emplace_back(shown, point);
+    }
+    if (failed) {
+      ticks.clear();
+      const char* note = "Scan numbers could not be read";
+      const int32_t w = TextWidth(note);
+      TextOutA(dc, std::max(xa, xa + (xb - xa - w) / 2), labelY, note, static_cast<int>(std::strlen(note)));
+    }
+    int32_t previousLeft = -1000000;
+    for (const auto& [shown, point] : ticks) {
       const int32_t x = X(shown);
       MoveToEx(dc, x, m_midY, nullptr);
       LineTo(dc, x, m_midY + tick);

@@ -145,6 +145,19 @@ thread_local ScratchPaths* t_scratch = nullptr;
 // The data file's scans could not be read in this thread's last compound
 // integration (see CompoundDataUnreadable).
 thread_local bool t_unreadable = false;
+// Why, when it was no read of the data file: the scratch file the run
+// could not write (see CompoundFailureText).
+thread_local std::string t_failure;
+
+// The extract of the compound's scans could not be written to the scratch
+// file: the run cannot go on, and the compound is no missing one.
+void ScratchNotWritten(const char* path) {
+  char folder[MAX_PATH] = {};
+  const DWORD n = GetTempPathA(sizeof folder, folder);
+  const char* where = path && path[0] ? path : (n > 0 && n < sizeof folder ? folder : "the temporary folder");
+  t_failure = std::string("The temporary file ") + where + " cannot be written - Processing aborted.";
+  t_unreadable = true;
+}
 
 // The engine's module handle, looked up once per thread: the engine
 // ignores it, and the lookup walks the loaded modules.
@@ -413,6 +426,7 @@ void RunEngine(HWND window, const char* dataFile, const char* methodFile, STRUCT
                        !PrepareDHFile(r->run.path)) {
       r->extractFailed = true;
       GetExtractionErrorText(NABRIT_ERROR_TARGET, r->extractText);
+      ScratchNotWritten(r->run.path);
       return;
     }
     if (!reuseRun) batch = BeginSectionBatch(r->run.path) != FALSE;
@@ -426,6 +440,7 @@ void RunEngine(HWND window, const char* dataFile, const char* methodFile, STRUCT
       if (!r->extractText[0]) GetExtractionErrorText(code, r->extractText);
       r->extractFailed = true;
       if (code == NABRIT_ERROR_READ || code == NABRIT_ERROR_SOURCE) t_unreadable = true;
+      if (code == NABRIT_ERROR_TARGET) ScratchNotWritten(r->run.path);
       return;
     }
     working = r->run.path;
@@ -769,6 +784,12 @@ bool QualifierIons(HWND window, const char* dataFile, const char* methodFile, co
       STRUCT_MASS_LIST masses;
       std::memcpy(&masses, &entry->massList, sizeof masses);
       area = IntegrateIonOverStep(dataFile, masses, limits, *step, &slot);
+      // An ion that could not be read is no ion without a peak.
+      if (area < 0) {
+        Note(window, 1, "%s : The data file's MS data could not be read.", name);
+        t_unreadable = true;
+        return false;
+      }
     } else {
       STRUCT_DH_COMPOUND copy = *compound;
       std::memcpy(&copy.massList, &entry->massList, sizeof copy.massList);
@@ -934,6 +955,7 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
                               float standardExpected, float standardFound, STRUCT_QUALIFIER_RECORD* qualifiers,
                               int16_t miniRun, double workingTime, int16_t mode, int16_t noiseKind, int16_t) {
   t_unreadable = false;
+  t_failure.clear();
   if (!dataFile || !compound || !step || !global) return FALSE;
   const char* tag = "1";
   const std::string name = CompoundName(*compound);
@@ -1144,3 +1166,5 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
 }
 
 BOOL CompoundDataUnreadable() { return t_unreadable ? TRUE : FALSE; }
+
+const char* CompoundFailureText() { return t_failure.c_str(); }

@@ -60,6 +60,9 @@ MORVEX_API BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char*
 // data file's scans (it said so): its result is no finding, and a run
 // that asked must store none.
 MORVEX_API BOOL CompoundDataUnreadable();
+// When that was a scratch file the run could not write rather than the
+// data file, the message naming it; otherwise empty.
+MORVEX_API const char* CompoundFailureText();
 
 // Notes for a step's failed tests, in the order W, Y, Q, Z, a, b.
 MORVEX_API void MissingCompoundNotes(HWND window, const STRUCT_RESULT_STEP* step);

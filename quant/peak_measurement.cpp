@@ -123,6 +123,8 @@ struct Chromatogram {
   std::vector<double> t, v;
 };
 
+// The ion's trace between two times (empty when no scan matched); false
+// when it could not be read.
 bool ReadIon(const char* dataFile, const STRUCT_MASS_LIST& masses, const STRUCT_CHAN_LIST& channels, double from,
              double to, Chromatogram* out) {
   HMSDATA ms = OpenMSData(dataFile, "MSData", 0);
@@ -134,7 +136,8 @@ bool ReadIon(const char* dataFile, const STRUCT_MASS_LIST& masses, const STRUCT_
   void* block = nullptr;
   const uint32_t n = ReadMSTrace(ms, &request, &channels, &masses, &block);
   CloseMSData(ms);
-  if (!block) return false;
+  if (n == MS_TRACE_FAILED) return false;
+  if (!block) return true;
   for (uint32_t i = 0; i < n; ++i) {
     double t, v;
     MSTracePointAt(block, i, &t, &v);
@@ -278,7 +281,8 @@ double IntegrateIonOverStep(const char* dataFile, const STRUCT_MASS_LIST& masses
   const double from = std::min({limits.low, a, bs > 0 ? bs : a}) - margin,
                to = std::max({limits.high, b, be > 0 ? be : b}) + margin;
   Chromatogram c;
-  if (!ReadIon(dataFile, masses, step.chanList, from, to, &c) || c.t.size() < 3) return 0;
+  if (!ReadIon(dataFile, masses, step.chanList, from, to, &c)) return -1;
+  if (c.t.size() < 3) return 0;
   const int ia = FirstAtOrAfter(c, a), ib = LastAtOrBefore(c, b);
   if (ia < 0 || ib < 0 || ib < ia) return 0;
   int ibs = FirstAtOrAfter(c, std::min(bs, a)), ibe = LastAtOrBefore(c, std::max(be, b));

@@ -43,7 +43,8 @@ MORVEX_API BOOL GetFilteredRefSpect(void* refSpectrum1370, uint32_t limit, uint8
 // The quick integration of an ion's chromatogram over the step's peak
 // (integration limits 204/212, baseline search 188/196) between the window
 // limits; the slot gets the time, area, baseline and limit points. Returns
-// the area (counts x seconds), 0 when nothing could be integrated.
+// the area (counts x seconds), 0 when nothing could be integrated, -1 when
+// the ion's trace could not be read.
 MORVEX_API double IntegrateIonOverStep(const char* dataFile, const STRUCT_MASS_LIST& masses, const CMPD_WINDOW_LIMITS& limits,
                             const STRUCT_RESULT_STEP& step, STRUCT_QUALIFIER_ION* slot);
 // The compound's own quantitation ion integrated that way; returns the area.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "quant/results_sections.h"
+#include "win/win_kernel.h"
 
 namespace {
 
@@ -42,19 +43,21 @@ HSECTION Checked(HSECTION s, bool (*sound)(HSECTION)) {
   return s;
 }
 
-// Start of peak i of the chain and its length; false past the end.
-bool FindPeak(HSECTION s, int16_t index, uint32_t* start, uint32_t* length) {
-  if (index < 0) return false;
+// Start of peak i of the chain and its length: 1, 0 past the end, -1 when
+// a head could not be read (that is no end of the chain).
+int FindPeak(HSECTION s, int16_t index, uint32_t* start, uint32_t* length) {
+  if (index < 0) return 0;
   const uint32_t size = GetSectionSize(s);
   uint64_t at = 0;
   for (int16_t i = 0;; ++i) {
     uint32_t n = 0;
-    if (at + 4 > size || !ReadU32At(s, uint32_t(at), &n) || n == 0) return false;
-    if (n < TIC_PEAK_HEAD_SIZE || at + n > size) return false;
+    if (at + 4 > size) return 0;
+    if (!ReadU32At(s, uint32_t(at), &n)) return -1;
+    if (n == 0 || n < TIC_PEAK_HEAD_SIZE || at + n > size) return 0;
     if (i == index) {
       *start = uint32_t(at);
       *length = n;
-      return true;
+      return 1;
     }
     at += n;
   }
@@ -114,18 +117,21 @@ STRUCT_TIC_PEAK* AsCurrentCounting(STRUCT_TIC_PEAK* peak) {
 }
 
 // Whether the peak record holding section offset counts its hits' entries
-// from 1; a hit that lies in no record is taken as written.
-bool PeakHoldingCountsFromOne(HSECTION s, uint32_t offset) {
+// from 1 (1, or 0); a hit that lies in no record is taken as written. -1
+// when the chain could not be read: no answer rather than a guess.
+int PeakHoldingCountsFromOne(HSECTION s, uint32_t offset) {
   const uint32_t size = GetSectionSize(s);
   uint64_t at = 0;
   for (;;) {
     uint32_t n = 0;
-    if (at + TIC_PEAK_HEAD_SIZE > size || !ReadU32At(s, uint32_t(at), &n)) return true;
-    if (n < TIC_PEAK_HEAD_SIZE || at + n > size) return true;
+    if (at + TIC_PEAK_HEAD_SIZE > size) return 1;
+    if (!ReadU32At(s, uint32_t(at), &n)) return -1;
+    if (n < TIC_PEAK_HEAD_SIZE || at + n > size) return 1;
     if (offset >= at && offset < at + n) {
       uint16_t mark = 0;
-      return !(Seek(s, uint32_t(at) + offsetof(STRUCT_TIC_PEAK, entryNumbering)) && ReadSectionBytes(s, &mark, 2) == 2) ||
-             mark == TIC_ENTRY_NUMBERING;
+      if (!Seek(s, uint32_t(at) + offsetof(STRUCT_TIC_PEAK, entryNumbering)) || ReadSectionBytes(s, &mark, 2) != 2)
+        return -1;
+      return mark == TIC_ENTRY_NUMBERING ? 1 : 0;
     }
     at += n;
   }
@@ -173,9 +179,21 @@ BOOL WriteQualifierRecord(HSECTION section, int16_t index, const STRUCT_QUALIFIE
 }
 
 BOOL GetMatchingQualifierRecord(HSECTION section, int32_t compoundNumber, STRUCT_QUALIFIER_RECORD* record) {
-  if (!section || !record || !Seek(section, 0)) return FALSE;
-  while (ReadSectionBytes(section, record, QUALIFIER_RECORD_SIZE) == QUALIFIER_RECORD_SIZE)
+  if (!section || !record || !Seek(section, 0)) {
+    SetLastError(ERROR_READ_FAULT);
+    return FALSE;
+  }
+  // Only the section's end is "none there": a record that cannot be read
+  // whole before it is a failed read.
+  const uint32_t size = GetSectionSize(section);
+  for (uint64_t at = 0; at + QUALIFIER_RECORD_SIZE <= size; at += QUALIFIER_RECORD_SIZE) {
+    if (ReadSectionBytes(section, record, QUALIFIER_RECORD_SIZE) != QUALIFIER_RECORD_SIZE) {
+      SetLastError(ERROR_READ_FAULT);
+      return FALSE;
+    }
     if (record->compoundNumber == compoundNumber) return TRUE;
+  }
+  SetLastError(ERROR_SUCCESS);
   return FALSE;
 }
 
@@ -226,7 +244,11 @@ int32_t CountTICUnknowns(HSECTION section) {
 
 STRUCT_TIC_PEAK* GetTICPeak(HSECTION section, int16_t index) {
   uint32_t start = 0, length = 0;
-  if (!section || !FindPeak(section, index, &start, &length)) return nullptr;
+  const int found = section ? FindPeak(section, index, &start, &length) : -1;
+  if (found <= 0) {
+    SetLastError(found < 0 ? ERROR_READ_FAULT : ERROR_SUCCESS);
+    return nullptr;
+  }
   return AsCurrentCounting(static_cast<STRUCT_TIC_PEAK*>(ReadBlock(section, start, length)));
 }
 
@@ -258,8 +280,12 @@ STRUCT_TIC_HIT* GetMatchingTICHitRecord(HSECTION section, uint32_t offset) {
     FreeTICHitRecord(hit);
     return nullptr;
   }
-  if (hit && !PeakHoldingCountsFromOne(section, offset))
-    hit->entryNumber = uint32_t(EntryNumberAsRead(false, int32_t(hit->entryNumber)));
+  const int countsFromOne = hit ? PeakHoldingCountsFromOne(section, offset) : 1;
+  if (countsFromOne < 0) {
+    FreeTICHitRecord(hit);
+    return nullptr;
+  }
+  if (countsFromOne == 0) hit->entryNumber = uint32_t(EntryNumberAsRead(false, int32_t(hit->entryNumber)));
   return hit;
 }
 

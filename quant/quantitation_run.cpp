@@ -431,11 +431,12 @@ BOOL Run::Execute() {
   Cached(WriteTolResults(results_, &header_), "the results");
 
   // The full chromatogram's unknown peaks.
-  UnknownPeaks(&results_);
+  const bool unknowns = UnknownPeaks(&results_);
   if (results_) {
     Cached(CloseSection(results_), "the results");
     results_ = nullptr;
   }
+  if (!unknowns) return FALSE;
 
   // Relative times and percentages, then the new results into the data
   // file, whole.
@@ -882,7 +883,7 @@ void Run::Compound(HDHTABLE table, int32_t index, bool standardsPass) {
     // nothing.
     char text[MAX_PATH + 80];
     std::snprintf(text, sizeof text, "The data file %s cannot be read - Processing aborted.", dataFile_);
-    Failed(text);
+    Failed(CompoundFailureText()[0] ? CompoundFailureText() : text);
     unreadable_ = true;
     return;
   }
@@ -1100,19 +1101,29 @@ void Run::NoteFactorsNotApplied() const {
   }
 }
 
-void Run::UnknownPeaks(HSECTION* results) {
+bool Run::UnknownPeaks(HSECTION* results) {
   const bool wanted = global_.quant.calculationType == 1 || global_.reportUnknowns != 0;
   const bool none = global_.unknownFilterKind == UNKNOWN_FILTER_LARGEST_N && global_.filterLargestCount == 0;
   if (!wanted || none) {
     DeleteFullChromatogram(dataFile_);
-    return;
+    return true;
   }
+  // A chromatogram or library that could not be read is no run without
+  // other peaks: the run stops and stores nothing.
+  const auto unreadable = [this] {
+    char text[MAX_PATH + 80];
+    std::snprintf(text, sizeof text, "The data file %s cannot be read - Processing aborted.", dataFile_);
+    Failed(text);
+    return false;
+  };
   const int32_t before = CountTolResultSteps(*results);
   HSECTION t = CreateTICData(cache_.path);
   Cached(t && CloseSection(t), "the TIC records");
   bool stepsFailed = false;
-  quant::FullChromatogramSteps(window_, methodFile_, dataFile_, &global_, &header_, *results, 1, &stepsFailed);
+  const bool read =
+      quant::FullChromatogramSteps(window_, methodFile_, dataFile_, &global_, &header_, *results, 1, &stepsFailed);
   Cached(!stepsFailed, "the unknown peaks");
+  if (!read && !stepsFailed && global_.quant.calculationType != 0) return unreadable();
   const bool peaks = CountTolResultSteps(*results) > before;
   STRUCT_ACTIVE_IS_TABLE table;
   std::memset(&table, 0, sizeof table);
@@ -1144,17 +1155,24 @@ void Run::UnknownPeaks(HSECTION* results) {
   Cached(CloseSection(*results), "the results");
   *results = nullptr;
   // Nothing after a failed write: the run fails with what it could not store.
-  if (writes_.Failed()) return;
+  if (writes_.Failed()) return true;
   const int32_t g1 = int32_t(header_.countIdentified) + header_.countMissing + header_.countFailed;
-  if (!Cached(CompactResults(cache_.path, cache_.path, g1, &table), "the compacted results")) return;
-  if (!peaks) return;
+  if (!Cached(CompactResults(cache_.path, cache_.path, g1, &table), "the compacted results")) return true;
+  if (!peaks) return true;
   if (type != 1 && global_.quant.calculationType != 1)
     Cached(QuantitateUnknownPeaks(cache_.path, &global_, &table, options_), "the amounts of the unknown peaks");
   else
     Cached(PercentOfTotalUnknowns(cache_.path), "the amounts of the unknown peaks");
-  if (writes_.Failed()) return;
-  if (global_.librarySearchUnknowns == 1)
-    Cached(SearchUnknownPeaksOfScratch(window_, cache_.path, workFile_, &global_), "the library search results");
+  if (writes_.Failed()) return true;
+  // The search names what it could not read (a library, the run's spectra).
+  // A search that could not store its hits fails the run as one that
+  // could not read a library does.
+  if (global_.librarySearchUnknowns == 1 &&
+      !SearchUnknownPeaksOfScratch(window_, cache_.path, workFile_, &global_)) {
+    Failed("The library search of the other peaks failed - Processing aborted.");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace morvex_run

@@ -278,7 +278,7 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
     header_.countTIC = header_.countDuplicate = header_.countUnknown = 0;
     Cached(WriteTolResults(results_, &header_), "the results");
     if (HSECTION q = OpenQualifierData(cache_.path)) Cached(CloseSection(q), "the qualifier records");
-    UnknownPeaks(&results_);
+    if (!UnknownPeaks(&results_)) return FALSE;
   } else {
     // One compound again, and what depends on it.
     if (global_.quant.calculationType == 1 || n == 0) {

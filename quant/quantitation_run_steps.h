@@ -221,7 +221,9 @@ class Run {
   // The response a compound's earlier result added to its level's mean,
   // 0 when it added none.
   double EarlierShare(const STRUCT_DH_COMPOUND& c, bool standardsPass, double standardScale) const;
-  void UnknownPeaks(HSECTION* results);
+  // False (with the message naming the file) when a file it needed could
+  // not be read: the run then stores nothing.
+  bool UnknownPeaks(HSECTION* results);
   // RRT and percent over the cached results, then the cached sections
   // replace the data file's in one commit, with a calibration's log and
   // the run's recalculation-log entry.

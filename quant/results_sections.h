@@ -86,7 +86,9 @@ MORVEX_API HSECTION OpenQualifierDataReadOnly(const char* dataFile);
 MORVEX_API int32_t CountQualifierCompounds(HSECTION section);
 MORVEX_API BOOL GetQualifierRecord(HSECTION section, int16_t index, STRUCT_QUALIFIER_RECORD* record);
 MORVEX_API BOOL WriteQualifierRecord(HSECTION section, int16_t index, const STRUCT_QUALIFIER_RECORD* record);
-// The record of a compound number; 0 when none (record then holds the last read).
+// The record of a compound number; 0 when none (record then holds the last
+// read; last error ERROR_SUCCESS) or when the section could not be read
+// (last error ERROR_READ_FAULT).
 MORVEX_API BOOL GetMatchingQualifierRecord(HSECTION section, int32_t compoundNumber,
                                            STRUCT_QUALIFIER_RECORD* record);
 MORVEX_API BOOL CopyQualifierData(const char* destination, const char* source);

@@ -273,14 +273,12 @@ BOOL quant::FullChromatogramSteps(HWND window, const char* methodFile, const cha
                                    nullptr, 1);
   else
     GetFullChromatogramResultsFile(window, dataFile, methodFile, chromatogram.path, &kept.memory);
-  if (!chromatogram.path[0] || !FileExists(chromatogram.path)) {
-    DeleteFullChromatogram(dataFile);
-    return FALSE;
-  }
+  // A chromatogram that could not be made or read fails: the data file
+  // keeps what it holds.
+  if (!chromatogram.path[0] || !FileExists(chromatogram.path)) return FALSE;
   HDHTABLE table = OpenDHResultTable(chromatogram.path, id, address, "1");
   if (!table) {
     PostStatusText(window, 1, "Chromatogram Integration : Data Handling failed - No results.");
-    DeleteFullChromatogram(dataFile);
     return FALSE;
   }
   const int16_t peaks = CountDHResults(table);
@@ -292,9 +290,15 @@ BOOL quant::FullChromatogramSteps(HWND window, const char* methodFile, const cha
     }
   } run{peaks > 0 ? MakeWorkFileStruct(dataFile, 0) : nullptr};
   int32_t written = 0;
-  for (int16_t k = 0; k < peaks && existing + written <= 0xFFFF; ++k) {
+  // A peak that cannot be read fails the whole: the run is never given as
+  // done without it.
+  bool readAll = peaks >= 0 && (peaks == 0 || run.file);
+  for (int16_t k = 0; readAll && k < peaks && existing + written <= 0xFFFF; ++k) {
     STRUCT_DH_RESULT peak;
-    if (!GetDHResult(table, k, &peak)) continue;
+    if (!GetDHResult(table, k, &peak)) {
+      readAll = false;
+      break;
+    }
     STRUCT_RESULT_STEP step;
     std::memset(&step, 0, sizeof step);
     step.kind = RESULT_KIND_UNKNOWN;
@@ -352,6 +356,10 @@ BOOL quant::FullChromatogramSteps(HWND window, const char* methodFile, const cha
     AddResultKindCount(header, step.kind, 1);
   }
   FreeDHRecordSet(table);
+  if (!readAll) {
+    PostStatusText(window, 1, "Chromatogram Integration : the integrated peaks could not be read.");
+    return FALSE;
+  }
   if (!storeFile) DeleteFullChromatogram(dataFile);
   else StoreFileAsSection(chromatogram.path, dataFile, FULL_CHROMATOGRAM_SECTION);
   return TRUE;
@@ -405,7 +413,17 @@ BOOL SearchUnknowns(HWND window, const char* dataFile, STRUCT_WORK_FILE* workFil
   MORVEX_CopyMethSrchParamsToNISTDefs(&defs, global);
   const int16_t before = defs.activeLibraryCount;
   int32_t pathDiffers = 0;
-  if (CheckSearchLibraries(&defs, &pathDiffers) > 0) {
+  const int32_t usable = CheckSearchLibraries(&defs, &pathDiffers);
+  if (usable < 0) {
+    // A library there that cannot be read is no missing library: the
+    // search stops, its error naming the library.
+    char text[1024] = {};
+    FandorLastError(text, sizeof text);
+    PostStatusText(window, 1, text);
+    CloseSection(results);
+    return FALSE;
+  }
+  if (usable > 0) {
     // Records a library had to leave out: how many, and which.
     char leftOut[1024];
     if (FandorLastError(leftOut, sizeof leftOut) == FANDOR_OK && leftOut[0]) PostStatusText(window, 0, leftOut);
@@ -421,7 +439,10 @@ BOOL SearchUnknowns(HWND window, const char* dataFile, STRUCT_WORK_FILE* workFil
   bool wrote = true;
   for (int32_t i = first; i < last && i <= 0xFFFF; ++i) {
     STRUCT_RESULT_STEP step;
-    if (!ReadTolResultStep(results, uint16_t(i), &step)) continue;
+    if (!ReadTolResultStep(results, uint16_t(i), &step)) {
+      CloseSection(results);
+      return FALSE;  // a step that cannot be read is not one to leave out
+    }
     if (missing) step.resultFlags |= kFlagLibrary;
     step.ticIndex = -1;
     step.ticPeakOffset = step.ticHitOffset = 0;
@@ -433,6 +454,14 @@ BOOL SearchUnknowns(HWND window, const char* dataFile, STRUCT_WORK_FILE* workFil
       step.matchThreshold = float(defs.reportValue);
       void* list = nullptr;
       const int32_t n = SearchLibraries(&defs, spectrum.data(), &list);
+      if (n < 0 && FandorLastError(nullptr, 0) == FANDOR_ERROR_READ) {
+        // A library that could not be read fails the search, not the peak.
+        char text[1024] = {};
+        FandorLastError(text, sizeof text);
+        PostStatusText(window, 1, text);
+        CloseSection(results);
+        return FALSE;
+      }
       if (n < 0) {
         char text[300] = {};
         const int32_t number = FandorLastError(text, sizeof text);

@@ -209,9 +209,15 @@ int32_t RPTS_MakeNISTSearchTopTenReport(char* file, STRUCT_REPORT_PREFS* prefs, 
   int listed = 0;
   int32_t first = -1;
   for (int32_t i = 0; HitsUsable(search) && i < search->hitTable->count && listed < 10 && out->Ok; ++i) {
-    if (search->entries[i] <= 0) continue;
+    // An empty hit has no spectrum to read.
+    if (search->entries[i] <= 0 || search->hitTable->hits[i] == -1) continue;
     Hit hit(GetSearchHitSpectrum(search, i));
-    if (!hit.p) continue;
+    // A hit that cannot be read ends the report with the stop text, never
+    // a table without it.
+    if (!hit.p) {
+      out->Ok = 0;
+      break;
+    }
     if (first < 0) first = i;
     const STRUCT_NIST_SPT* nist = hit.p->nistSpt;
     const NIST_AUX_DATA* aux = nist ? nist->aux : nullptr;
@@ -238,8 +244,9 @@ int32_t RPTS_MakeNISTSearchTopTenReport(char* file, STRUCT_REPORT_PREFS* prefs, 
   out->SelectSmallFont();
   STRUCT_SPT_PLUS* target = Target(search);
   const int16_t height = int16_t(std::max(out->LastLine - out->Line, 4));
-  if (first >= 0) {
+  if (first >= 0 && out->Ok) {
     Hit hit(GetSearchHitSpectrum(search, first));
+    if (!hit.p) out->Ok = 0;
     if (hit.p) {
       SetFirstTitle(hit.p, "Match");
       if (target) {
@@ -251,7 +258,7 @@ int32_t RPTS_MakeNISTSearchTopTenReport(char* file, STRUCT_REPORT_PREFS* prefs, 
         Plot(*out, hit.p, 0, height, 116);
       }
     }
-  } else if (target) {
+  } else if (target && out->Ok) {
     Plot(*out, target, 0, height, 116);
   }
   return FinishSpectrumOutput(*out);
@@ -288,13 +295,19 @@ int32_t RPTS_MakeMSPHitListReport(char* file, int16_t showStatus, STRUCT_REPORT_
     if (entry == 0) std::snprintf(text, sizeof text, "No Match");
     else if (entry < 0) std::snprintf(text, sizeof text, "Deleted Match");
     else FormatNistMSPHitSimilarity(search, i, text);
+    // An entry or a hit that cannot be read ends the report with the stop
+    // text, never a list without it.
     STRUCT_LIST_SPT* entrySpt = list.ReadSpectrum(i);
-    if (!entrySpt) break;
+    if (!entrySpt) {
+      out->Ok = 0;
+      break;
+    }
     std::memset(spt, 0, sizeof *spt);
     PlusSpt_InitListSpt(spt, entrySpt);
     Hit match(entry > 0 ? GetMSPSearchHitSpectrum(search, i) : nullptr);
     if (entry > 0 && !match.p) {
       LIST_Free(entrySpt);
+      out->Ok = 0;
       break;
     }
     if (Need(*out, match.p ? 19 : 11)) {

@@ -122,16 +122,24 @@ struct OverlayRelease {
   }
 };
 
-// The data file's processed chromatogram, its peak events read; false
-// when none could be had. The stored one first, else the engine makes it.
-bool ReadPeakEvents(const STRUCT_WORK_FILE* wf, const char* displayName, STRUCT_OPLOT_DRAW_EVENTS* events) {
+enum class EventsRead { kRead, kNone, kFailed };
+
+// The data file's processed chromatogram, its peak events read. The stored
+// one first, else the engine makes it; kNone when neither gives events,
+// kFailed when the stored one (or what the engine made) could not be read.
+EventsRead ReadPeakEvents(const STRUCT_WORK_FILE* wf, const char* displayName, STRUCT_OPLOT_DRAW_EVENTS* events) {
   char folder[MAX_PATH] = {}, temp[MAX_PATH] = {};
   const DWORD n = GetTempPathA(sizeof folder, folder);
-  if (n == 0 || n >= sizeof folder || !GetTempFileNameA(folder, "JJJ", 0, temp)) return false;
+  if (n == 0 || n >= sizeof folder || !GetTempFileNameA(folder, "JJJ", 0, temp)) return EventsRead::kFailed;
   char made[MAX_PATH] = {};
   std::memcpy(made, temp, sizeof made);
-  bool have = RPTS_ExtractSectionAsFile(wf->filePath, temp, "FullChromatogram1") != 0;
-  if (!have) {
+  EventsRead result = EventsRead::kNone;
+  // A stored chromatogram that cannot be copied out is a failed read, not
+  // one that is not there.
+  const bool stored = SectionExists(wf->filePath, "FullChromatogram1") != FALSE;
+  bool have = stored && RPTS_ExtractSectionAsFile(wf->filePath, temp, "FullChromatogram1") != 0;
+  if (stored && !have) result = EventsRead::kFailed;
+  if (!stored) {
     try {
       kelt::EngineBinding engine;
       auto processed =
@@ -148,11 +156,14 @@ bool ReadPeakEvents(const STRUCT_WORK_FILE* wf, const char* displayName, STRUCT_
     }
   }
   const char* file = have ? (std::strcmp(made, temp) != 0 && made[0] ? made : temp) : nullptr;
-  const bool read = file && OPLOT_ReadDrawEvents(file, 0, events) != 0 && events->eventCount > 0;
-  if (!read) OPLOT_FreeDrawEvents(events);
+  if (file) {
+    if (OPLOT_ReadDrawEvents(file, 0, events) == 0) result = EventsRead::kFailed;
+    else if (events->eventCount > 0) result = EventsRead::kRead;
+  }
+  if (result != EventsRead::kRead) OPLOT_FreeDrawEvents(events);
   if (FileExists(temp)) DeleteFileA(temp);
   if (made[0] && std::strcmp(made, temp) != 0 && FileExists(made)) DeleteFileA(made);
-  return read;
+  return result;
 }
 
 void DrawLine(HDC dc, int x, int y1, int y2) {
@@ -238,6 +249,9 @@ BOOL RPTS_DrawChromatogramStrips(CReportOutput* out, STRUCT_RPT_CHROMATOGRAM* r)
   o->head.activePlot = 0;
   const double end = plan.first + plan.span * plan.count;
   OPLOT_NewUpdateOverlayPlots(o.get(), plan.first, end);
+  // A trace that could not be read leaves its slot: no plot, never one of
+  // part of the data.
+  if (!o->tail.attached[0]) return 0;
   double bottom = 0, top = 0;
   kelt::reports::IntensityScale(r->autoscale != 0, r->divisor, r->fixedTop, r->bottomPercent, o->tail.maxInView[0],
                                 o->tail.minInView[0], &bottom, &top);
@@ -264,10 +278,12 @@ BOOL RPTS_DrawChromatogramStrips(CReportOutput* out, STRUCT_RPT_CHROMATOGRAM* r)
     annotations[0] = OPLOT_CreateDHAnnotationStrings(o.get(), 0, 0, &labels, 40, 1);
   }
   STRUCT_OPLOT_DRAW_EVENTS events{};
-  const bool haveEvents = r->peakEvents && ReadPeakEvents(wf, r->displayName, &events);
+  const EventsRead read = r->peakEvents ? ReadPeakEvents(wf, r->displayName, &events) : EventsRead::kNone;
+  const bool haveEvents = read == EventsRead::kRead;
 
-  BOOL result = 1;
-  for (int s = 0; s < plan.count; ++s) {
+  // Peak events asked for and not readable: no strip drawn without them.
+  BOOL result = read == EventsRead::kFailed ? 0 : 1;
+  for (int s = 0; result && s < plan.count; ++s) {
     if (!kelt::pages::ReportLive(out)) {
       result = 0;
       break;
@@ -436,5 +452,6 @@ void RPTS_WriteSampleChromatogram(CReportOutput* out, STRUCT_WORK_FILE* wf, int1
   r->plotHeight = labelFlags == 4 ? 20 : labelFlags == 3 ? 16 : 12;
   r->segmentBarHeight = 2;
   out->SelectSmallFont();
-  RPTS_DrawChromatogramStrips(out, r.get());
+  // A chromatogram that could not be drawn whole ends the report with the stop text.
+  if (!RPTS_DrawChromatogramStrips(out, r.get())) out->Ok = 0;
 }

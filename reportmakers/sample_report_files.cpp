@@ -20,6 +20,7 @@
 #include "reportmakers/summary_report.h"
 #include "reportpages/export_file_choice.h"
 #include "reportpages/report_output.h"
+#include "win/win_kernel.h"
 
 namespace kelt::reports {
 
@@ -148,7 +149,15 @@ int32_t RPTS_MakeSampleReportASCIIFile(const char* formatFile, const char* forma
     // numbers, unless that is a blank (which would make it format 2).
     if (outputFormat != 1 && outputFormat != 2 && (out.Separator[0] == ' ' || !out.Separator[0]))
       std::snprintf(out.Separator, sizeof out.Separator, ",");
-    if (!out.TextFile->OpenAFile(outputPath, "\r\n", 1)) return 0;
+    // Rows to be evened out are written aside first: the file takes their
+    // place only evened, and stays as it was when they cannot be read back.
+    const bool even = out.Separator[0] != ' ';
+    const std::string scratch = even ? r::SeparatedScratchFile() : std::string();
+    if (even && scratch.empty()) return 0;
+    if (!out.TextFile->OpenAFile(even ? scratch.c_str() : outputPath, "\r\n", 1)) {
+      if (even) DeleteFileA(scratch.c_str());
+      return 0;
+    }
     std::snprintf(out.HeaderText[0], sizeof out.HeaderText[0], "Sample Report %s", variant);
     out.HeaderUsed[0] = 1;
     out.HeaderLine[0] = 0;
@@ -159,10 +168,15 @@ int32_t RPTS_MakeSampleReportASCIIFile(const char* formatFile, const char* forma
     } else {
       RPTS_WriteSampleReportNoResults(&out, wf.get(), haveResults ? 1 : 0, format.data(), 0, kLastColumn);
     }
-    if (!out.EndTextFile()) return 0;
-    // Spreadsheet readers want the same fields on every row.
-    if (out.Separator[0] != ' ' && !r::EvenOutSeparatedRows(outputPath, out.Separator[0])) return 0;
-    return 1;
+    // The aside text stands whole only when it closed whole.
+    bool ok = out.EndTextFile() != 0;
+    // Spreadsheet readers want the same fields on every row; a file whose
+    // rows could not be evened out is not the export asked for.
+    if (even) {
+      ok = ok && r::EvenOutSeparatedRowsInto(scratch.c_str(), outputPath, out.Separator[0]);
+      DeleteFileA(scratch.c_str());
+    }
+    return ok ? 1 : 0;
   } catch (...) {
     return 0;
   }

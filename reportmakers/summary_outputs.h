@@ -59,13 +59,24 @@ int32_t MakeSummaryOutput(int16_t kind, char* outputName, STRUCT_REPORT_PREFS* p
     // is a blank (which would make it the blank-separated form).
     if (textFormat != 1 && textFormat != 2 && (out.Separator[0] == ' ' || !out.Separator[0]))
       std::snprintf(out.Separator, sizeof out.Separator, ",");
-    if (!out.TextFile->OpenAFile(name.c_str(), "\r\n", 1)) return 0;
+    // Rows to be evened out are written aside first: the file takes their
+    // place only evened, and stays as it was when they cannot be read back.
+    const bool even = evenOutRows && out.Separator[0] != ' ';
+    const std::string scratch = even ? SeparatedScratchFile() : std::string();
+    if (even && scratch.empty()) return 0;
+    if (!out.TextFile->OpenAFile(even ? scratch.c_str() : name.c_str(), "\r\n", 1)) {
+      if (even) DeleteFileA(scratch.c_str());
+      return 0;
+    }
     out.Make(rows);
     // A text report stores no page: 0 either way. An empty name buffer
     // receives the name only when the text took the file's place, so that a
     // file left there from before is not taken for this one.
     bool written = out.EndTextFile() != 0;
-    if (written && evenOutRows && out.Separator[0] != ' ') written = EvenOutSeparatedRows(name.c_str(), out.Separator[0]);
+    if (even) {
+      written = written && EvenOutSeparatedRowsInto(scratch.c_str(), name.c_str(), out.Separator[0]);
+      DeleteFileA(scratch.c_str());
+    }
     if (written && !outputName[0]) std::snprintf(outputName, MAX_PATH, "%s", name.c_str());
     return 0;
   } catch (...) {

@@ -139,9 +139,19 @@ int CountSeparatedFields(const char* line, size_t n, char sep) {
   return fields;
 }
 
-bool EvenOutSeparatedRows(const char* path, char sep) {
-  if (!path) return false;
-  HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+bool EvenOutSeparatedRows(const char* path, char sep) { return EvenOutSeparatedRowsInto(path, path, sep); }
+
+std::string SeparatedScratchFile() {
+  char folder[MAX_PATH] = {}, name[MAX_PATH] = {};
+  const DWORD n = GetTempPathA(sizeof folder, folder);
+  if (n == 0 || n >= sizeof folder || !GetTempFileNameA(folder, "SEP", 0, name)) return std::string();
+  return name;
+}
+
+bool EvenOutSeparatedRowsInto(const char* source, const char* target, char sep) {
+  if (!source || !target) return false;
+  const char* path = target;
+  HANDLE h = CreateFileA(source, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   std::string text;
   char buffer[4096];

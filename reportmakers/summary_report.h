@@ -126,6 +126,13 @@ const char* SummaryRunName(uint32_t runType);
 // row. Replaces the file in one step; false when it cannot be read or
 // written (the file is then left as it was).
 KELT_CLASS bool EvenOutSeparatedRows(const char* path, char separator);
+// The same from a text written elsewhere first (source) into the file a
+// user gets (target): the target is replaced only with the evened rows,
+// and stays as it was when the source cannot be read whole.
+KELT_CLASS bool EvenOutSeparatedRowsInto(const char* source, const char* target, char separator);
+// A new temporary file of this process for such a source; empty when none
+// can be made.
+KELT_CLASS std::string SeparatedScratchFile();
 // The fields of one separated line ("" quotes doubled inside quoted
 // fields); a field left open at the line's end keeps the rest. A
 // tab-separated line has no quoted fields: its quotes are characters.

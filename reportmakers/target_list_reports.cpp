@@ -263,10 +263,18 @@ int32_t RPTS_MakeLongTargetListSearchASpectrum(char* file, STRUCT_REPORT_PREFS* 
   // ion of one lies straight above the same ion of the other.
   double low = 0, high = 0;
   WidenToPairs(search->spectrum, &low, &high);
+  // A match that cannot be read ends the report with the stop text, never
+  // a report without it.
+  bool readAll = spt != nullptr;
   if (spt) {
     ListSpectrum list(spt);
-    for (const STRUCT_TLS_MATCH* m : Chosen(search, first, last))
-      if (list.Read(search->files, search->indexes, m->file, m->entry)) WidenToPairs(spt, &low, &high);
+    for (const STRUCT_TLS_MATCH* m : Chosen(search, first, last)) {
+      if (!list.Read(search->files, search->indexes, m->file, m->entry)) {
+        readAll = false;
+        break;
+      }
+      WidenToPairs(spt, &low, &high);
+    }
   }
   RoundRange(&low, &high);
   auto out = StartSpectrumSearch(file, prefs, search, false, low, high);
@@ -274,11 +282,15 @@ int32_t RPTS_MakeLongTargetListSearchASpectrum(char* file, STRUCT_REPORT_PREFS* 
     FreeBlock(spt);
     return 0;
   }
+  if (!readAll) out->Ok = 0;
   if (spt) {
     ListSpectrum list(spt);
     for (const STRUCT_TLS_MATCH* m : Chosen(search, first, last)) {
       if (!out->Ok) break;
-      if (!list.Read(search->files, search->indexes, m->file, m->entry)) continue;
+      if (!list.Read(search->files, search->indexes, m->file, m->entry)) {
+        out->Ok = 0;
+        break;
+      }
       SetFirstTitle(spt, Printf("Match %d", int(m->number + 1)).c_str());
       out->SelectSmallFont();
       DrawStackedSpectra(*out, spt, low, high, 0, 0, 1, kColumn, int16_t(out->Columns - 4), 12);
@@ -319,7 +331,10 @@ int32_t RPTS_MakeShortTargetListSearchASpectrum(char* file, STRUCT_REPORT_PREFS*
   for (const STRUCT_TLS_MATCH* m : Chosen(search, first, last)) {
     if (!out->Ok) break;
     STRUCT_LIST_SPT* list = ReadListSpectrum(search->files, search->indexes, m->file, m->entry);
-    if (!list) continue;
+    if (!list) {
+      out->Ok = 0;  // the stop text, never a table without the match
+      break;
+    }
     char cas[40] = {}, formula[128] = {};
     FormatCASNumber(list->casNumber, cas);
     FormatFormula(std::string(list->formula, strnlen(list->formula, LIST_FORMULA_SIZE)).c_str(), formula);
@@ -363,11 +378,12 @@ int32_t RPTS_MakeTargetListSearchChromatogram(char* file, STRUCT_REPORT_PREFS* p
     const STRUCT_TLS_PEAK_MATCH& peak = search->peaks[i];
     if (!peak.found) continue;
     anyFound = true;
-    if (!plots) continue;
+    // A peak whose spectra cannot be had ends the report with the stop
+    // text, never a report whose plots stop short.
     ListSpectrum list(spt);
-    if (!list.Read(search->files, search->indexes, peak.file, peak.entry)) {
-      plots = false;  // the rest of the report goes without plots
-      continue;
+    if (!plots || !list.Read(search->files, search->indexes, peak.file, peak.entry)) {
+      out->Ok = 0;
+      break;
     }
     STRUCT_SPT_PLUS* atPeak = TOL_MakeBCAndAvgPlusSptFromTimeEx(wf, &channels, funs, peak.time, 1, nullptr, 0);
     if (atPeak) std::memcpy(atPeak->mainTitle, atPeak->nameTitle, sizeof atPeak->mainTitle);
@@ -406,7 +422,9 @@ int32_t RPTS_MakeTargetListSearchChromatogram(char* file, STRUCT_REPORT_PREFS* p
     request.rightColumn = uint16_t(kColumn + 3 * third);
     request.plotHeight = 8;
     request.segmentBarHeight = 2;
-    if (RPTS_DrawChromatogramStrips(out.get(), &request) && out->Sizes.xFactor > 0) {
+    const bool drawn = RPTS_DrawChromatogramStrips(out.get(), &request) != 0;
+    if (!drawn || !atPeak) out->Ok = 0;  // a plot that could not be read is no plot left out
+    if (drawn && out->Sizes.xFactor > 0) {
       // The peak's time across the chromatogram plot.
       const STRUCT_OVER_SIZES& s = out->Sizes;
       const int x = int(s.params.left + s.leftScaleWidth + (peak.time - request.firstTime) * s.xFactor);

@@ -134,16 +134,21 @@ bool ReadFileBytes(const char* path, std::string* bytes) {
   char buffer[4096];
   size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && bytes->size() < (16u << 20)) bytes->append(buffer, n);
+  const bool read = !std::ferror(f);
   std::fclose(f);
-  return true;
+  return read;
 }
 
 // Writes the lines of a text file at the label column; fontOfLine, when
 // given, picks the font of each line by its index.
+// A text read back that cannot be read ends the report with the stop text.
 template <class FontOfLine>
 void CopyTextFile(CReportOutput* out, const char* path, bool lfcr, FontOfLine fontOfLine) {
   std::string bytes;
-  if (!ReadFileBytes(path, &bytes)) return;
+  if (!ReadFileBytes(path, &bytes)) {
+    out->Ok = 0;
+    return;
+  }
   const std::vector<std::string> lines = kelt::pages::TextFileLines(bytes.data(), bytes.size(), lfcr);
   for (size_t i = 0; i < lines.size() && out->Ok; ++i) {
     fontOfLine(i);
@@ -224,6 +229,8 @@ BOOL RPTS_WriteDataFileLog(CReportOutput* out, STRUCT_WORK_FILE* wf, const KELT_
   if (!TempName("DDD", temp)) return 0;
   const int16_t remembered = out->FontIndex;
   const bool written = KELT_GetDataFileLog(temp, wf, options) != 0;
+  // A log that could not be made is no empty log.
+  if (!written) out->Ok = 0;
   if (written && out->Ok) {
     const bool headings = options->headings != 0;
     CopyTextFile(out, temp, true, [&](size_t i) {
@@ -233,7 +240,7 @@ BOOL RPTS_WriteDataFileLog(CReportOutput* out, STRUCT_WORK_FILE* wf, const KELT_
     });
   }
   DropFile(temp);
-  return 1;
+  return out->Ok ? 1 : 0;
 }
 
 BOOL RPTS_WriteTextLog(CReportOutput* out, STRUCT_WORK_FILE* wf, int16_t attributes, int16_t attributesEx,

@@ -19,7 +19,7 @@ std::string SectionBytes(const char* path, const char* name) {
   HSECTION s = OpenSectionReadOnly(path, name, nullptr);
   if (!s) return "<missing>";
   std::string out(GetSectionSize(s), '\0');
-  if (!out.empty()) ReadSection(s, out.data(), static_cast<uint32_t>(out.size()));
+  if (!out.empty() && ReadSection(s, out.data(), static_cast<uint32_t>(out.size())) != out.size()) out = "<unreadable>";
   CloseSection(s);
   return out;
 }

@@ -65,7 +65,7 @@ class FileArchiveTest : public KeltRootTest {
       if (!IsVersionedSection(name)) continue;
       HSECTION s = OpenSectionReadOnly(path.c_str(), name, nullptr);
       std::string bytes(GetSectionSize(s), '\0');
-      if (!bytes.empty()) ReadSection(s, bytes.data(), uint32_t(bytes.size()));
+      if (!bytes.empty() && ReadSection(s, bytes.data(), uint32_t(bytes.size())) != bytes.size()) bytes = "<unreadable>";
       CloseSection(s);
       out[name] = bytes;
     }
@@ -115,7 +115,7 @@ TEST_F(FileArchiveTest, MethodVersionsAreStoredWithReasonsAndListed) {
   HSECTION trail = OpenSectionReadOnly(kMethod, AUDIT_TRAIL_SECTION, nullptr);
   ASSERT_NE(trail, nullptr);
   std::string text(GetSectionSize(trail), '\0');
-  ReadSection(trail, text.data(), uint32_t(text.size()));
+  ASSERT_EQ(ReadSection(trail, text.data(), uint32_t(text.size())), text.size());
   CloseSection(trail);
   EXPECT_NE(text.find("Released for routine use"), std::string::npos) << text;
 
@@ -269,7 +269,7 @@ TEST_F(FileArchiveTest, ASaveAndItsAuditEntryLandTogether) {
     HSECTION trail = OpenSectionReadOnly(kMethod, AUDIT_TRAIL_SECTION, nullptr);
     ASSERT_NE(trail, nullptr);
     std::string text(GetSectionSize(trail), '\0');
-    ReadSection(trail, text.data(), uint32_t(text.size()));
+    ASSERT_EQ(ReadSection(trail, text.data(), uint32_t(text.size())), text.size());
     CloseSection(trail);
     const bool entered = text.find("  " + comment + "\r\n") != std::string::npos;
     if (saved == 1) {

@@ -112,7 +112,7 @@ class MethodFileTest : public KeltRootTest {
     HSECTION from = OpenSectionReadOnly(kMethod, "PeakTable.0017.0001.1", nullptr);
     ASSERT_NE(from, nullptr);
     std::vector<uint8_t> bytes(GetSectionSize(from));
-    ReadSection(from, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    ASSERT_EQ(ReadSection(from, bytes.data(), static_cast<uint32_t>(bytes.size())), bytes.size());
     CloseSection(from);
     HSECTION to = CreateSection(kMethod, "PeakTable.0017.0002.1", nullptr);
     ASSERT_NE(to, nullptr);

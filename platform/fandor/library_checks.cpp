@@ -141,6 +141,14 @@ bool ReadScans(const char* dataFile, double from, double to,
     fandor::SetError(FANDOR_ERROR_DATA, "Cannot read the MS data of the data file.");
     return false;
   }
+  // The scans run to the last one the data holds; a scan before it that
+  // cannot be read is a failed read, never the end of the range.
+  MS_INFO_BLOCK info;
+  if (ReadMSInfoFromHandle(ms, &info) != 0) {
+    CloseMSData(ms);
+    fandor::SetError(FANDOR_ERROR_DATA, "Cannot read the MS data of the data file.");
+    return false;
+  }
   std::vector<uint8_t> buffer(GetMSScanBufferSize(ms));
   MS_SCAN_REQUEST request{};
   request.kind = MS_SCAN_BY_TIME;
@@ -148,15 +156,25 @@ bool ReadScans(const char* dataFile, double from, double to,
   request.time = from;
   MS_SCAN_HEADER header;
   double t = ReadMSScanHeader(ms, &request, nullptr, &header, buffer.data());
+  // No scan at or after the start: only when the last one lies before it.
+  const double lastTime = info.lastScan >= info.firstScan ? GetMSScanIndexTime(ms, info.lastScan) : NAN;
+  bool failed = t == MS_SCAN_TIME_FAILED && !(lastTime < from);
   std::vector<std::pair<double, double>> peaks;
-  while (t != MS_SCAN_TIME_FAILED && t <= to && t >= from - 1e-9) {
+  while (!failed && t != MS_SCAN_TIME_FAILED && t <= to && t >= from - 1e-9) {
     if (fandor::ReadExchange(buffer.data(), &peaks)) scans->push_back(peaks);
+    if (header.scanNumber >= info.lastScan) break;
     MS_SCAN_REQUEST next{};
     next.kind = MS_SCAN_BY_NUMBER;
     next.scan = header.scanNumber + 1;
     t = ReadMSScanHeader(ms, &next, nullptr, &header, buffer.data());
+    failed = t == MS_SCAN_TIME_FAILED;
   }
   CloseMSData(ms);
+  if (failed) {
+    scans->clear();
+    fandor::SetError(FANDOR_ERROR_DATA, "Cannot read the MS data of the data file.");
+    return false;
+  }
   return true;
 }
 
@@ -196,6 +214,7 @@ FANDOR_API int32_t CheckSearchLibraries(STRUCT_NIST_DEFS* defs, int32_t* pathDif
   for (const std::string& name : ListNames(defs, std::max<int>(defs->libraryCount, 0))) {
     const std::string path = Resolve(defs, name);
     const auto lib = Load(path);
+    if (!lib && FandorLastError(nullptr, 0) == FANDOR_ERROR_READ) return -1;
     if (!lib) continue;
     const std::string skipped = fandor::SkippedText(*lib);
     if (!skipped.empty()) leftOut += (leftOut.empty() ? "" : " ") + skipped;

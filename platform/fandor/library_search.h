@@ -72,6 +72,8 @@ FANDOR_API uint32_t HitCasNumber(const FANDOR_HIT* hit);
 #define FANDOR_ERROR_EMPTY_SPECTRUM 4
 #define FANDOR_ERROR_NO_LIBRARIES 5
 #define FANDOR_ERROR_DATA 6
+// A file that is there could not be read (not one that is missing).
+#define FANDOR_ERROR_READ 7
 
 // Opens and indexes an MSP file (records as msp_records.h reads them).
 // Entries without a name, without peaks or with a malformed peak are left
@@ -111,6 +113,8 @@ FANDOR_API BOOL GetHitName(const void* hitList, int32_t index, char* buffer, int
 // its own lies outside the definitions' library folder. Returns the number
 // of usable libraries; when some, FandorLastError then gives FANDOR_OK with
 // the records they left out (as after OpenSpectrumLibrary), or no text.
+// -1, the definitions unchanged and FANDOR_ERROR_READ naming the library,
+// when a library that is there could not be read: it is not missing.
 FANDOR_API int32_t CheckSearchLibraries(STRUCT_NIST_DEFS* defs, int32_t* pathDiffers);
 
 // Internal-standard confirmation in a data file's "MSData", between two

@@ -85,14 +85,18 @@ bool CAccessMSPFile::LoadText() {
   return true;
 }
 
-void CAccessMSPFile::BuildIndexes() {
+bool CAccessMSPFile::BuildIndexes() {
   offsets_.clear();
+  // A text that could not be read is no library without entries: the
+  // table stays unbuilt, to be asked for again.
+  indexed_ = false;
+  if (!LoadText()) return false;
   indexed_ = true;
-  if (!LoadText()) return;
   for (size_t at : fandor::msp::RecordOffsets(text_)) {
     if (at > UINT32_MAX) break;
     offsets_.push_back(static_cast<uint32_t>(at));
   }
+  return true;
 }
 
 BOOL CAccessMSPFile::SetIndexes(const uint32_t* offsets, int32_t count) {
@@ -103,14 +107,15 @@ BOOL CAccessMSPFile::SetIndexes(const uint32_t* offsets, int32_t count) {
 }
 
 int32_t CAccessMSPFile::GetIndexes(std::vector<uint32_t>* offsets) {
-  if (!indexed_) BuildIndexes();
+  if (offsets) offsets->clear();
+  if (!indexed_ && !BuildIndexes()) return -1;
   if (offsets) *offsets = offsets_;
   return static_cast<int32_t>(offsets_.size());
 }
 
 bool CAccessMSPFile::EntryText(int32_t index, std::string* own, const std::string** text, size_t* at) {
   if (!open_) return false;
-  if (!indexed_) BuildIndexes();
+  if (!indexed_ && !BuildIndexes()) return false;
   if (index < 0 || static_cast<size_t>(index) >= offsets_.size()) return false;
   const size_t k = static_cast<size_t>(index);
   if (!loaded_) {
@@ -129,8 +134,7 @@ bool CAccessMSPFile::EntryText(int32_t index, std::string* own, const std::strin
   size_t from = offsets_[k];
   // A kept table that no longer fits the file is built again.
   if (from >= text_.size() || !fandor::msp::IsNameLineAt(text_, from)) {
-    BuildIndexes();
-    if (k >= offsets_.size()) return false;
+    if (!BuildIndexes() || k >= offsets_.size()) return false;
     from = offsets_[k];
   }
   *text = &text_;
@@ -150,13 +154,12 @@ BOOL CAccessMSPFile::ReadSpectrum(int32_t index, MSP_SPECTRUM* s) {
 
 BOOL CAccessMSPFile::CreateIndexes() {
   if (!open_) return FALSE;
-  if (!indexed_) BuildIndexes();
-  return TRUE;
+  return indexed_ || BuildIndexes() ? TRUE : FALSE;
 }
 
 int32_t CAccessMSPFile::CountSpectra() {
   if (!open_) return 0;
-  if (!indexed_) BuildIndexes();
+  if (!indexed_ && !BuildIndexes()) return -1;
   return static_cast<int32_t>(offsets_.size());
 }
 

@@ -39,12 +39,14 @@ class FANDOR_MSP_CLASS CAccessMSPFile {
   BOOL Open(const char* path);
   // Takes an index table kept from an earlier open (offsets of the entries).
   BOOL SetIndexes(const uint32_t* offsets, int32_t count);
-  // The index table (built on first need); the number of entries.
+  // The index table (built on first need); the number of entries, -1 when
+  // the file could not be read to build it.
   int32_t GetIndexes(std::vector<uint32_t>* offsets);
   // Entry index (from 0); FALSE outside the library or for a damaged entry.
   BOOL ReadSpectrum(int32_t index, MSP_SPECTRUM* spectrum);
-  // Builds the index table now (TRUE), or FALSE when the file is not open;
-  // the number of entries (0 when not open).
+  // Builds the index table now (TRUE), or FALSE when the file is not open
+  // or could not be read; the number of entries (0 when not open, -1 when
+  // the file could not be read).
   BOOL CreateIndexes();
   int32_t CountSpectra();
   // Entry index (from 0) of a spectrum list with all it tells (precise
@@ -62,7 +64,7 @@ class FANDOR_MSP_CLASS CAccessMSPFile {
   // Where entry index lies: in *own (its bytes alone) or in the whole text.
   bool EntryText(int32_t index, std::string* own, const std::string** text, size_t* at);
   bool ReadRange(uint64_t from, uint64_t to, std::string* out) const;
-  void BuildIndexes();
+  bool BuildIndexes();
   int16_t mode_;
   std::string path_;
   uint64_t size_ = 0;

@@ -25,9 +25,16 @@ thread_local std::string g_errorText;
 
 constexpr int kMaxMass = 65535;
 
-bool ReadWholeFile(const std::string& path, std::string* out) {
+// False when the file could not be read whole; *missing then says whether
+// it is not there at all.
+bool ReadWholeFile(const std::string& path, std::string* out, bool* missing) {
+  *missing = false;
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD why = GetLastError();
+    *missing = why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND;
+    return false;
+  }
   LARGE_INTEGER size{};
   bool ok = GetFileSizeEx(h, &size) && size.QuadPart >= 0 && size.QuadPart < (1LL << 31);
   if (ok) {
@@ -136,8 +143,11 @@ bool LoadLibrary(const std::string& path, Library* lib) {
 }
 
 bool ReadLibraryFile(const std::string& path, std::string* text) {
-  if (ReadWholeFile(path, text)) return true;
-  SetError(FANDOR_ERROR_OPEN, "Cannot open the library " + path + ".");
+  bool missing = false;
+  if (ReadWholeFile(path, text, &missing)) return true;
+  // A library there that could not be read is no missing library.
+  if (missing) SetError(FANDOR_ERROR_OPEN, "Cannot open the library " + path + ".");
+  else SetError(FANDOR_ERROR_READ, "The library " + path + " could not be read.");
   return false;
 }
 

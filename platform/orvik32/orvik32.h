@@ -80,7 +80,7 @@ ORVIK_API int32_t GetSectionFileType(const char* path, uint16_t* formatWord);
 // read; fileSize (may be 0) gets the file's length. Safe beside this
 // process's own open sections of the file, which a kernel open and close
 // of it could disturb.
-ORVIK_API int64_t ReadFileStart(const char* path, void* buffer, uint32_t count, uint64_t* fileSize);
+ORVIK_API int64_t ReadFileStart [[nodiscard]] (const char* path, void* buffer, uint32_t count, uint64_t* fileSize);
 
 // ---- Sections ------------------------------------------------------------
 // Section names are compared without regard to ASCII case, at most 259
@@ -119,7 +119,7 @@ ORVIK_API uint32_t SeekSection(HSECTION handle, int32_t offset, int32_t origin);
 // Moves to a position from the section's start, past 2 GiB as well; TRUE
 // when the handle is there. Every absolute seek goes through it.
 ORVIK_API BOOL SeekSectionTo(HSECTION handle, uint64_t position);
-ORVIK_API uint32_t ReadSection(HSECTION handle, void* buffer, uint32_t count);
+ORVIK_API uint32_t ReadSection [[nodiscard]] (HSECTION handle, void* buffer, uint32_t count);
 ORVIK_API uint32_t WriteSection [[nodiscard]](HSECTION handle, const void* buffer, uint32_t count);
 ORVIK_API BOOL DeleteSection [[nodiscard]](const char* path, const char* name);
 ORVIK_API BOOL RenameSection [[nodiscard]](const char* path, const char* oldName, const char* newName);

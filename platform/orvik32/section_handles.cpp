@@ -17,6 +17,7 @@
 #include "orvik32_reads.h"
 #include "section_reading.h"
 #include "section_store.h"
+#include "win/win_faults.h"
 #include "win/win_file_facts.h"
 #include "win/win_large_buffer.h"
 
@@ -85,6 +86,7 @@ bool LoadSection(Conn* c, const char* name, Bytes* out) {
   SectionPlace place;
   SectionBlob blob;
   if (!LocateSection(c, name, &place, &blob) || !out->Reserve(place.size)) return false;
+  if (place.size > 0 && !win::faults::ReadAllowed(0, place.size)) return false;
   // In steps, so that no single read asks for more than an int counts.
   constexpr uint32_t kStep = 1u << 30;
   for (uint64_t at = 0; at < place.size; at += kStep) {
@@ -372,7 +374,15 @@ BOOL SeekSectionTo(HSECTION handle, uint64_t position) {
 
 uint32_t ReadSection(HSECTION handle, void* buffer, uint32_t count) {
   auto h = FindHandle<SectionBase>(handle);
-  return h ? h->Read(buffer, count) : 0;
+  if (!h) return 0;
+  // A planned read failure (win_faults.h) reaches the store's reads as it
+  // does the file reads; a read at the end reads nothing and counts none.
+  if (win::faults::ReadFailurePlanned() && buffer) {
+    const uint32_t at = h->Seek(0, 1), size = h->Size();
+    const uint32_t n = at < size ? std::min(count, size - at) : 0;
+    if (n > 0 && !win::faults::ReadAllowed(at, n)) return 0;
+  }
+  return h->Read(buffer, count);
 }
 
 uint32_t WriteSection(HSECTION handle, const void* buffer, uint32_t count) {

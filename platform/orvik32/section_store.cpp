@@ -368,7 +368,9 @@ int64_t ReadFileStart(const std::string& winPath, void* buffer, uint32_t count, 
   int64_t got = -1;
   if (f->pMethods->xFileSize(f, &size) == SQLITE_OK && size >= 0) {
     const int64_t n = size < static_cast<sqlite3_int64>(count) ? size : static_cast<int64_t>(count);
-    if (n == 0 || f->pMethods->xRead(f, buffer, static_cast<int>(n), 0) == SQLITE_OK) got = n;
+    if (n == 0 || (win::faults::ReadAllowed(0, uint64_t(n)) &&
+                   f->pMethods->xRead(f, buffer, static_cast<int>(n), 0) == SQLITE_OK))
+      got = n;
     if (fileSize) *fileSize = static_cast<uint64_t>(size);
   }
   f->pMethods->xClose(f);

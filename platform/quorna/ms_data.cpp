@@ -607,16 +607,17 @@ uint32_t TraceBlock(HMSDATA handle, const void* request, const STRUCT_CHAN_LIST*
                     const STRUCT_MASS_LIST* masses, const double* extractFrom, void** pointBlock) {
   if (pointBlock) *pointBlock = nullptr;
   const Image* img = Reading(handle);
-  if (!img || !request || !pointBlock) return 0;
+  if (!img || !request || !pointBlock) return MS_TRACE_FAILED;
   MS_TRACE_REQUEST req;
   std::memcpy(&req, request, sizeof req);
   try {
     Trace t;
-    if (!MakeTrace(*img, req, channels, masses, t, extractFrom) || t.points.empty()) return 0;
+    if (!MakeTrace(*img, req, channels, masses, t, extractFrom)) return MS_TRACE_FAILED;
+    if (t.points.empty()) return 0;
     uint64_t bytes = MS_POINT_BLOCK_HEAD + uint64_t{MS_POINT_SIZE} * (t.points.size() + 1);
-    if (bytes > 0xFFFFFFF0u) return 0;
+    if (bytes > 0xFFFFFFF0u || t.points.size() >= MS_TRACE_FAILED) return MS_TRACE_FAILED;
     auto* block = static_cast<uint8_t*>(AllocBlock(static_cast<uint32_t>(bytes)));
-    if (!block) return 0;
+    if (!block) return MS_TRACE_FAILED;
     uint32_t head[3] = {t.firstScan, t.lastScan, t.isDouble ? 1u : 0u};
     std::memcpy(block, head, sizeof head);
     uint8_t* p = block + MS_POINT_BLOCK_HEAD;
@@ -629,7 +630,7 @@ uint32_t TraceBlock(HMSDATA handle, const void* request, const STRUCT_CHAN_LIST*
     *pointBlock = block;
     return static_cast<uint32_t>(t.points.size());
   } catch (...) {
-    return 0;
+    return MS_TRACE_FAILED;
   }
 }
 

@@ -31,9 +31,9 @@ QUORNA_API int32_t MSRangeReadsAsExtract(HMSDATA handle, double from, double to,
 // times do not ascend, as ReadMSTrace.
 // As ReadMSScan without the points: 0 with the stored scan's header where
 // ReadMSScan would read the scan, -1 where it would fail.
-QUORNA_API int32_t ReadMSScanRecordOnly(HMSDATA handle, uint32_t scan, MS_SCAN_RECORD* record);
+QUORNA_API int32_t ReadMSScanRecordOnly [[nodiscard]] (HMSDATA handle, uint32_t scan, MS_SCAN_RECORD* record);
 
-QUORNA_API uint32_t ReadMSTraceAsExtract(HMSDATA handle, const void* request, const STRUCT_CHAN_LIST* channels,
+QUORNA_API uint32_t ReadMSTraceAsExtract [[nodiscard]] (HMSDATA handle, const void* request, const STRUCT_CHAN_LIST* channels,
                                          const STRUCT_MASS_LIST* masses, double extractFrom, void** pointBlock);
 
 namespace quorna {

@@ -348,10 +348,10 @@ QUORNA_API void ReleaseMSDataOpen(const char* path, const char* section);
 // ---- File facts ----------------------------------------------------------
 // out: the 2,570-byte information block followed by start and end time
 // (two f64, minutes). Nonzero on success.
-QUORNA_API int32_t ReadMSFileInfo(const void* pathOrWorkFile, uint32_t* acquisitionTime, void* out);
-QUORNA_API int32_t ReadMSInfoFromHandle(HMSDATA handle, void* infoBlock);  // 0 on success
+QUORNA_API int32_t ReadMSFileInfo [[nodiscard]] (const void* pathOrWorkFile, uint32_t* acquisitionTime, void* out);
+QUORNA_API int32_t ReadMSInfoFromHandle [[nodiscard]] (HMSDATA handle, void* infoBlock);  // 0 on success
 // segment from 1; flag is accepted and has no effect. 0 on success.
-QUORNA_API int32_t ReadMSSegmentBlock(HMSDATA handle, int32_t segment, void* block, int32_t flag);
+QUORNA_API int32_t ReadMSSegmentBlock [[nodiscard]] (HMSDATA handle, int32_t segment, void* block, int32_t flag);
 QUORNA_API int16_t GetMSDataLiveFlag(HMSDATA handle);
 // Facts of the sectioned file a reading handle's data set lies in, through
 // the store's handle it reads with: its type code and format word (-1 when
@@ -369,27 +369,30 @@ QUORNA_API BOOL IsXMSFileKind(uint16_t fileKind);
 // ---- Traces --------------------------------------------------------------
 // *pointBlock receives a point block (12-byte head: first scan, last scan,
 // value-is-double flag; 20-byte points: f64 time, u32 flag, 8-byte value).
-// Returns the point count; 0 with *pointBlock = 0 when nothing matched.
-QUORNA_API uint32_t ReadMSTrace(HMSDATA handle, const void* request, const STRUCT_CHAN_LIST* channels,
+// Returns the point count; 0 with *pointBlock = 0 when nothing matched;
+// MS_TRACE_FAILED with *pointBlock = 0 when the request is bad or the data
+// could not be read.
+#define MS_TRACE_FAILED 0xFFFFFFFFu
+QUORNA_API uint32_t ReadMSTrace [[nodiscard]] (HMSDATA handle, const void* request, const STRUCT_CHAN_LIST* channels,
                                 const STRUCT_MASS_LIST* masses, void** pointBlock);
 QUORNA_API void FreeMSTrace(void* pointBlock);
 
 // ---- Scans ---------------------------------------------------------------
 // The scan a request names, restricted to the channel list (0: any scan);
 // fills the header and returns its time, 0.0 on failure.
-QUORNA_API double FindMSScan(HMSDATA handle, const MS_SCAN_REQUEST* request, const STRUCT_CHAN_LIST* channels,
+QUORNA_API double FindMSScan [[nodiscard]] (HMSDATA handle, const MS_SCAN_REQUEST* request, const STRUCT_CHAN_LIST* channels,
                              MS_SCAN_HEADER* header);
 // As FindMSScan, and fills scanBuffer (GetMSScanBufferSize bytes) with the
 // spectrum: for a listed or merged channel list the scans of that cycle
 // whose functions the list holds, added together; for an ignored list (or
 // none) the one scan. Returns the time, MS_SCAN_TIME_FAILED on failure.
-QUORNA_API double ReadMSScanHeader(HMSDATA handle, const MS_SCAN_REQUEST* request,
+QUORNA_API double ReadMSScanHeader [[nodiscard]] (HMSDATA handle, const MS_SCAN_REQUEST* request,
                                    const STRUCT_CHAN_LIST* channels, MS_SCAN_HEADER* header, void* scanBuffer);
 // One stored scan as it is. 0 on success.
-QUORNA_API int32_t ReadMSScan(HMSDATA handle, uint32_t scan, MS_SCAN_RECORD* record, void* peakBuffer);
+QUORNA_API int32_t ReadMSScan [[nodiscard]] (HMSDATA handle, uint32_t scan, MS_SCAN_RECORD* record, void* peakBuffer);
 // The time the scan index holds for a scan (the time its header was
 // written with), without reading the scan; NaN when there is no such scan.
-QUORNA_API double GetMSScanIndexTime(HMSDATA handle, uint32_t scan);
+QUORNA_API double GetMSScanIndexTime [[nodiscard]] (HMSDATA handle, uint32_t scan);
 
 // ---- Writing (handles from OpenMSDataSection mode 1) ---------------------
 QUORNA_API int32_t WriteMSHeader(HMSDATA handle, const void* infoBlock);

@@ -16,8 +16,10 @@
 //                              damaged disk
 //   KELT_READ_FAIL_AT_READ=N   the Nth read of stored data and every later
 //                              one fails
-//   KELT_FILE_CALL_COUNTS=P    at exit, "<file calls> <writes>" is written
-//                              to the Linux file P (to size a loop)
+//   KELT_FILE_CALL_COUNTS=P    at exit, "<file calls> <writes> <reads>" is
+//                              written to the Linux file P (to size a
+//                              loop; reads are counted while a read
+//                              failure is planned)
 #include <cstddef>
 #include <cstdint>
 

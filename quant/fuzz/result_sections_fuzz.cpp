@@ -185,8 +185,9 @@ extern "C" int KeltFuzzSeeds(const char* folder) {
     if (!s) return 1;
     std::string bytes(1, char(i));
     bytes.resize(1 + GetSectionSize(s));
-    ReadSection(s, bytes.data() + 1, uint32_t(bytes.size() - 1));
+    const bool read = ReadSection(s, bytes.data() + 1, uint32_t(bytes.size() - 1)) == bytes.size() - 1;
     CloseSection(s);
+    if (!read) return 1;  // a seed that cannot be read whole is no seed
     fuzz::WriteBytes(std::string(folder) + "/section-" + std::to_string(i),
                      reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   }

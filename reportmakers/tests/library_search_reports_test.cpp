@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -45,6 +46,7 @@
 #include "win/win_kernel.h"
 #include "win/win_paths.h"
 #include "win/win_commctrl.h"
+#include "win/win_faults.h"
 #include "win/win_profile.h"
 #include "win/win_script.h"
 #include "win/win_user.h"
@@ -981,4 +983,106 @@ TEST_F(SearchReportsTest, AScanOfARunWithAMethodPrintsItsDescriptions) {
     }
     for (const std::string& l : lines) EXPECT_LE(report_text::Trim(l).size(), 75u) << l;
   }
+}
+
+namespace {
+
+// The texts of every page, in order, as one string to compare.
+std::string HitReportPageTexts(const std::vector<Text>& texts) {
+  std::string out;
+  for (const Text& t : texts) out += std::to_string(t.x) + "," + std::to_string(t.y) + " " + t.text + "\n";
+  return out;
+}
+
+}  // namespace
+
+// The hit, list and target-list reports at every read of the library, the
+// list and the reports file they read, and past chosen bytes: each makes
+// the pages it makes without the failure, or fails (0, or its last page
+// ends with the stop text), never a table without the hits it could not
+// read.
+TEST_F(SearchReportsTest, ReportsOfHitsAreWholeOrEndWithTheStopText) {
+  char paths[1][260] = {};
+  std::strcpy(paths[0], kLibrary);
+  LIST_FILE_TABLE files{1, paths};
+  STRUCT_TLS_MATCH matches[3] = {{0, 0, 2, 640, 702}, {1, 0, 0, 900, 911}, {2, 0, 1, 500, 520}};
+  auto* spt = static_cast<STRUCT_SPT_PLUS*>(AllocBlock(sizeof(STRUCT_SPT_PLUS)));
+  STRUCT_LIST_SPT* entry = nullptr;
+  {
+    CAccessMSPFile list(0);
+    ASSERT_TRUE(list.Open(kLibrary));
+    entry = list.ReadSpectrum(1);
+  }
+  ASSERT_TRUE(spt && entry);
+  PlusSpt_InitListSpt(spt, entry);
+  STRUCT_TLS_SEARCH tls{};
+  tls.spectrum = spt;
+  tls.files = &files;
+  tls.mode.mode = 'I';
+  tls.threshold = 500;
+  tls.maxMatches = 3;
+  tls.matchCount = 3;
+  tls.matches = matches;
+  int32_t matched[3] = {1, 3, 2};
+  int16_t libraries[3] = {1, 1, 1};
+  int32_t forward[3] = {955, 700, 650}, reverse[3] = {961, 720, 660}, probability[3] = {9000, 500, 400};
+  STRUCT_MSP_SEARCH list = ListSearch(3, matched, libraries, forward, reverse, probability);
+  prefs_.sptsReport.flags[0] = 1;
+  const struct {
+    const char* name;
+    std::function<int32_t()> make;
+  } makers[] = {
+      {"top ten", [&] { return RPTS_MakeNISTSearchTopTenReport(name_, &prefs_, &search_); }},
+      {"list hits", [&] { return RPTS_MakeMSPHitListReport(name_, 0, &prefs_, &list, 0); }},
+      {"short target list", [&] { return RPTS_MakeShortTargetListSearchASpectrum(name_, &prefs_, &tls, 1, 3); }},
+      {"long target list", [&] { return RPTS_MakeLongTargetListSearchASpectrum(name_, &prefs_, &tls, 1, 3); }},
+      {"text list", [&] { return RPTS_MakeTextListReport(name_, &prefs_, kLibrary); }},
+  };
+  struct Lift {
+    ~Lift() { win::faults::PlanReadFailure(0); }
+  } lift;
+  for (const auto& maker : makers) {
+    SCOPED_TRACE(maker.name);
+    // One run of the maker into a new reports file: its pages' texts, or
+    // empty when it failed.
+    int64_t lastReads = 0;
+    const auto run = [&](uint64_t past, int64_t at, bool* failed) {
+      DeleteFileA(kReports);
+      {
+        CRptsFileHandler file(nullptr);
+        EXPECT_EQ(file.MakeThisNewFile(kReports), 1);
+      }
+      win::faults::PlanReadFailure(past, at);
+      const int32_t made = maker.make();
+      lastReads = win::faults::CountsSoFar().reads;
+      win::faults::PlanReadFailure(0);
+      const std::vector<Text> texts = AllTexts();
+      *failed = made == 0 || Has(texts, "REPORT TERMINATED - ERROR OCCURRED");
+      return *failed ? std::string() : HitReportPageTexts(texts);
+    };
+    bool failed = false;
+    const std::string whole = run(0, INT64_MAX, &failed);
+    const int64_t reads = lastReads;
+    ASSERT_FALSE(failed);
+    ASSERT_GT(reads, 0);
+    int failures = 0;
+    for (int64_t n = 1; n <= reads + 1; ++n) {
+      SCOPED_TRACE(n);
+      const std::string pages = run(0, n, &failed);
+      if (failed) {
+        ++failures;
+      } else {
+        EXPECT_EQ(pages, whole) << "a report with less, given as done";
+      }
+    }
+    EXPECT_GT(failures, 0);
+    for (uint64_t past : {uint64_t{1}, uint64_t{64}, uint64_t{300}}) {
+      SCOPED_TRACE("past byte " + std::to_string(past));
+      const std::string pages = run(past, 0, &failed);
+      if (!failed) {
+        EXPECT_EQ(pages, whole);
+      }
+    }
+  }
+  PlusSpt_Free(spt);
 }

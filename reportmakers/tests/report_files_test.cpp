@@ -15,6 +15,7 @@
 #include "reportmakers/sample_report_files.h"
 #include "reportmakers/summary_report.h"
 #include "reportpages/msr_functions.h"
+#include "win/win_faults.h"
 #include "win/win_paths.h"
 
 namespace {
@@ -116,6 +117,49 @@ TEST_F(ReportFiles, TheSummaryTextFileHoldsGroupsRowsAndStatisticsInEvenColumns)
   size_t averages = 0;
   for (const auto& l : lines) averages += l.find("\"Average:\"") != std::string::npos;
   EXPECT_EQ(averages, 1u);
+}
+
+// A summary text file whose rows could not be read back to be evened out
+// is no export: the file asked for stays as it was, never with uneven rows.
+TEST_F(ReportFiles, ASummaryTextFileIsEvenOrLeftAsItWas) {
+  std::vector<STRUCT_SUMMARY_ROW> rows = {
+      Row(1, "S1", 2, "Anthracene", 0, 10.0f, 4.0f),
+      Row(2, "S2", 2, "Anthracene", 0, 10.2f, 6.0f),
+      Row(3, "S3", 3, "Pyrene", 0, 12.0f, -1.0f),
+  };
+  std::vector<STRUCT_SUMMARY_ROW*> view;
+  for (auto& row : rows) view.push_back(&row);
+  STRUCT_SUMMARY_ROW_LIST list{int32_t(view.size()), view.data()};
+  const auto format = SummaryFormat(0, true);
+  constexpr char kName[] = "C:\\Data\\summary.csv";
+  const std::string host = win::paths::ToHost(kName);
+  struct Lift {
+    ~Lift() { win::faults::PlanReadFailure(0); }
+  } lift;
+  // Made over an earlier file: what the file holds after.
+  int64_t lastReads = 0;
+  const auto make = [&](int64_t failAt) {
+    std::ofstream(host, std::ios::binary) << "earlier\r\n";
+    char name[260];
+    std::snprintf(name, sizeof name, "%s", kName);
+    win::faults::PlanReadFailure(0, failAt);
+    RPTS_MakeSummaryReport(SUMMARY_REPORT_TEXT, name, nullptr, "C:\\Data\\BATCH.SEQ", &list, format.data());
+    lastReads = win::faults::CountsSoFar().reads;
+    win::faults::PlanReadFailure(0);
+    std::ifstream in(host, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string whole = make(INT64_MAX);
+  const int64_t reads = lastReads;
+  ASSERT_GT(reads, 0);
+  ASSERT_NE(whole, "earlier\r\n");
+  for (int64_t n = 1; n <= reads + 1; ++n) {
+    SCOPED_TRACE(n);
+    const std::string text = make(n);
+    if (text != whole) {
+      EXPECT_EQ(text, "earlier\r\n") << "a file of uneven rows";
+    }
+  }
 }
 
 TEST_F(ReportFiles, AnEmptySummaryIsOnePageSayingSo) {

@@ -162,7 +162,7 @@ TEST_F(InstallerRunTest, AServicePackInstallsRecordsItselfAndUninstallsToTheWork
   HSECTION s = OpenSectionReadOnly("C:\\Workstation\\zeph.cfg", "History-ZEPH", nullptr);
   ASSERT_NE(s, nullptr);
   std::string history(GetSectionSize(s), '\0');
-  ReadSection(s, history.data(), static_cast<uint32_t>(history.size()));
+  ASSERT_EQ(ReadSection(s, history.data(), static_cast<uint32_t>(history.size())), history.size());
   CloseSection(s);
   EXPECT_NE(history.find("Installed: Zeph 6.2 Service Pack 2\n"), std::string::npos) << history;
   EXPECT_NE(history.find("Updated bin\\zeph.exe"), std::string::npos) << history;

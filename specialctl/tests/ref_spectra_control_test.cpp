@@ -82,8 +82,9 @@ class RefSptsControlTest : public KeltRootTest {
     HSECTION s = OpenSectionReadOnly(path, AUDIT_TRAIL_SECTION, nullptr);
     if (!s) return "";
     std::string text(GetSectionSize(s), '\0');
-    ReadSection(s, text.data(), uint32_t(text.size()));
+    const bool read = ReadSection(s, text.data(), uint32_t(text.size())) == text.size();
     CloseSection(s);
+    EXPECT_TRUE(read);
     return text;
   }
   static int Count(const std::string& text, const std::string& what) {

@@ -269,11 +269,11 @@ TEST_F(MsbcBackground, BeforeTheFirstWindowTheFirstTwoAreUsed) {
   MS_SCAN_HEADER h1, h2, hs;
   STRUCT_CHAN_LIST c = Channels(CHAN_LIST_MERGED);
   MS_SCAN_REQUEST r{MS_SCAN_BY_NUMBER, MS_PICK_NEAREST, {w1}};
-  ReadMSScanHeader(h_, &r, &c, &h1, b1.data());
+  ASSERT_NE(ReadMSScanHeader(h_, &r, &c, &h1, b1.data()), MS_SCAN_TIME_FAILED);
   r.scan = w2;
-  ReadMSScanHeader(h_, &r, &c, &h2, b2.data());
+  ASSERT_NE(ReadMSScanHeader(h_, &r, &c, &h2, b2.data()), MS_SCAN_TIME_FAILED);
   r.scan = s;
-  ReadMSScanHeader(h_, &r, &c, &hs, bs.data());
+  ASSERT_NE(ReadMSScanHeader(h_, &r, &c, &hs, bs.data()), MS_SCAN_TIME_FAILED);
   void* want = InterpolateBackgroundSpectrum(b1.data(), b2.data(), h1.time, hs.time, h2.time, &wf_->msInfo, &Seg(0),
                                              &hs);
   const std::vector<Peak> got = Background(s, bc);
@@ -284,11 +284,11 @@ TEST_F(MsbcBackground, BeforeTheFirstWindowTheFirstTwoAreUsed) {
   // After the last window's first scan: the last two.
   const uint32_t late = Seg(0).firstScan + 90;
   r.scan = late;
-  ReadMSScanHeader(h_, &r, &c, &hs, bs.data());
+  ASSERT_NE(ReadMSScanHeader(h_, &r, &c, &hs, bs.data()), MS_SCAN_TIME_FAILED);
   std::vector<uint8_t> b3(b1.size());
   MS_SCAN_HEADER h3;
   r.scan = w3;
-  ReadMSScanHeader(h_, &r, &c, &h3, b3.data());
+  ASSERT_NE(ReadMSScanHeader(h_, &r, &c, &h3, b3.data()), MS_SCAN_TIME_FAILED);
   want = InterpolateBackgroundSpectrum(b2.data(), b3.data(), h2.time, hs.time, h3.time, &wf_->msInfo, &Seg(0), &hs);
   EXPECT_EQ(Total(Background(late, bc)), Total(ExchangePeaks(want)));
   FreeSpectrumBuffer(want);

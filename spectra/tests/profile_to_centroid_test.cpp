@@ -41,7 +41,11 @@ std::vector<StoredScan> AllScans(const char* path) {
   HMSDATA h = OpenMSData(path, "MSData", 0);
   if (!h) return out;
   MS_INFO_BLOCK info;
-  ReadMSInfoFromHandle(h, &info);
+  if (ReadMSInfoFromHandle(h, &info) != 0) {
+    ADD_FAILURE() << "the information block of " << path << " could not be read";
+    CloseMSData(h);
+    return out;
+  }
   std::vector<uint8_t> buf(GetMSScanBufferSize(h));
   for (uint32_t s = info.firstScan; s <= info.lastScan; ++s) {
     MS_SCAN_RECORD rec{};

@@ -100,8 +100,9 @@ extern "C" int KeltFuzzSeeds(const char* folder) {
   HSECTION s = name.empty() ? nullptr : OpenSectionReadOnly(path, name.c_str(), nullptr);
   if (!s) return 1;
   std::string bytes(1 + GetSectionSize(s), '\0');
-  ReadSection(s, bytes.data() + 1, static_cast<uint32_t>(bytes.size() - 1));
+  const bool read = ReadSection(s, bytes.data() + 1, static_cast<uint32_t>(bytes.size() - 1)) == bytes.size() - 1;
   CloseSection(s);
+  if (!read) return 1;  // a seed that cannot be read whole is no seed
   for (int kind = 0; kind < 4; ++kind) {
     bytes[0] = static_cast<char>(kind);
     fuzz::WriteBytes(std::string(folder) + "/format-" + std::to_string(kind),

@@ -269,8 +269,12 @@ extern "C" int KeltFuzzSeeds(const char* folder) {
     if (!s) continue;
     std::string bytes = {char(1), char(i)};
     bytes.resize(2 + GetSectionSize(s));
-    ReadSection(s, bytes.data() + 2, uint32_t(bytes.size() - 2));
+    const bool read = ReadSection(s, bytes.data() + 2, uint32_t(bytes.size() - 2)) == bytes.size() - 2;
     CloseSection(s);
+    if (!read) {  // a seed that cannot be read whole is no seed
+      CloseSection(listing);
+      return 1;
+    }
     put("method-" + std::to_string(i), bytes);
   }
   CloseSection(listing);

@@ -115,8 +115,12 @@ extern "C" int KeltFuzzSeeds(const char* folder) {
     if (!s) continue;
     std::string bytes(1, static_cast<char>(i));
     bytes.resize(1 + GetSectionSize(s));
-    ReadSection(s, bytes.data() + 1, static_cast<uint32_t>(bytes.size() - 1));
+    const bool read = ReadSection(s, bytes.data() + 1, static_cast<uint32_t>(bytes.size() - 1)) == bytes.size() - 1;
     CloseSection(s);
+    if (!read) {  // a seed that cannot be read whole is no seed
+      CloseSection(listing);
+      return 1;
+    }
     fuzz::WriteBytes(std::string(folder) + "/section-" + std::to_string(i),
                      reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   }

@@ -375,7 +375,7 @@ TEST_F(DhTables, RewritesAreWholeOrNothingAloneAndInABatch) {
     HSECTION s = OpenSectionReadOnly(file_, "RevisionLog", nullptr);
     if (!s) return std::string("<missing>");
     std::string out(GetSectionSize(s), '\0');
-    if (!out.empty()) ReadSection(s, out.data(), uint32_t(out.size()));
+    if (!out.empty() && ReadSection(s, out.data(), uint32_t(out.size())) != out.size()) out = "<unreadable>";
     CloseSection(s);
     return out;
   };

@@ -54,7 +54,8 @@ class ExtractionTest : public WorkstationRootTest {
     STRUCT_CHAN_LIST cl{};
     void* block = nullptr;
     const uint32_t n = ReadMSTrace(h, &req, &cl, &ml, &block);
-    for (uint32_t i = 0; i < n; ++i) {
+    EXPECT_NE(n, MS_TRACE_FAILED);
+    for (uint32_t i = 0; block && i < n; ++i) {
       double t;
       uint64_t v;
       std::memcpy(&t, static_cast<uint8_t*>(block) + 12 + 20 * i, 8);

@@ -389,7 +389,8 @@ TEST_F(CrossProcessTest, TwoWritersBesideKernelReadsOfTheSameFileKeepItSound) {
         if (h == INVALID_HANDLE_VALUE) return;
         char b[28];
         DWORD got = 0;
-        ReadFile(h, b, sizeof b, &got, nullptr);
+        // Only what the open and close do to the writers' locks counts here.
+        static_cast<void>(ReadFile(h, b, sizeof b, &got, nullptr));
         CloseHandle(h);
       },
       40);
@@ -402,7 +403,7 @@ TEST_F(CrossProcessTest, TwoWritersBesidePrefixReadsOfTheSameFileKeepItSound) {
       file,
       [&] {
         char b[256];
-        ReadFileStart(file.c_str(), b, sizeof b, nullptr);
+        static_cast<void>(ReadFileStart(file.c_str(), b, sizeof b, nullptr));
       },
       40);
 }
@@ -438,7 +439,8 @@ TEST_F(PrefixReadsTest, AReadersLockOutlivesPrefixReadsOfOtherThreads) {
   std::atomic<bool> stop{false};
   std::thread reader([&] {
     char b[64];
-    while (!stop) ReadFileStart(file.c_str(), b, sizeof b, nullptr);
+    // Only what the reads do to the lock counts here.
+    while (!stop) static_cast<void>(ReadFileStart(file.c_str(), b, sizeof b, nullptr));
   });
   int opened = 0, lost = 0;
   for (int i = 0; i < 4000 && lost == 0; ++i) {

@@ -16,7 +16,7 @@ std::string Read(const char* name) {
   HSECTION s = OpenSectionReadOnly(kFile, name, nullptr);
   if (!s) return "<missing>";
   std::string out(GetSectionSize(s), '\0');
-  if (!out.empty()) ReadSection(s, out.data(), uint32_t(out.size()));
+  if (!out.empty() && ReadSection(s, out.data(), uint32_t(out.size())) != out.size()) out = "<unreadable>";
   CloseSection(s);
   return out;
 }

@@ -92,8 +92,9 @@ extern "C" int KeltFuzzSeeds(const char* folder) {
     if (!s) return 1;
     std::string bytes(1, '\0');
     bytes.resize(1 + GetSectionSize(s));
-    ReadSection(s, bytes.data() + 1, uint32_t(bytes.size() - 1));
+    const bool read = ReadSection(s, bytes.data() + 1, uint32_t(bytes.size() - 1)) == bytes.size() - 1;
     CloseSection(s);
+    if (!read) return 1;  // a seed that cannot be read whole is no seed
     fuzz::WriteBytes(std::string(folder) + "/log-" + std::to_string(count),
                      reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     // The same log under a name of another module and tag.

@@ -61,7 +61,7 @@ TEST_F(EventMarkLogTest, DamagedLogsCountAsNone) {
   // Cut the section short by one byte.
   HSECTION r = OpenSectionReadOnly(kPath, "EventMarkLog.0001.0002.0001", nullptr);
   std::vector<char> bytes(GetSectionSize(r));
-  ReadSection(r, bytes.data(), static_cast<uint32_t>(bytes.size()));
+  ASSERT_EQ(ReadSection(r, bytes.data(), static_cast<uint32_t>(bytes.size())), bytes.size());
   CloseSection(r);
   HSECTION w = CreateSection(kPath, "EventMarkLog.0001.0002.0001", nullptr);
   EXPECT_TRUE(WriteSection(w, bytes.data(), static_cast<uint32_t>(bytes.size() - 1)));

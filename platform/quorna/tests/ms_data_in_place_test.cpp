@@ -85,7 +85,8 @@ std::vector<FlaggedPoint> FlaggedTrace(HMSDATA h, const STRUCT_CHAN_LIST* c, con
   r.scans.first = first;
   r.scans.last = last;
   void* block = nullptr;
-  const uint32_t n = ReadMSTrace(h, &r, c, &m, &block);
+  uint32_t n = ReadMSTrace(h, &r, c, &m, &block);
+  if (!block) n = 0;  // nothing matched, or (damaged data) a failed read
   std::vector<FlaggedPoint> out(n);
   for (uint32_t i = 0; i < n; ++i) {
     std::memcpy(&out[i].flag, static_cast<uint8_t*>(block) + 12 + 20 * i + 8, 4);

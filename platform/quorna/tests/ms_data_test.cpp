@@ -45,7 +45,7 @@ TraceResult Read(HMSDATA h, const MS_TRACE_REQUEST& req, const char* chan, const
   STRUCT_MASS_LIST m = Mass(mass);
   void* block = nullptr;
   uint32_t n = ReadMSTrace(h, &req, &c, &m, &block);
-  if (n == 0) {
+  if (n == 0 || n == MS_TRACE_FAILED) {
     EXPECT_EQ(block, nullptr);
     return r;
   }
@@ -408,11 +408,12 @@ TEST_F(MsDataTest, RangesClampAndEmptyRangesGiveNoTrace) {
   STRUCT_CHAN_LIST c = Chan("All");
   STRUCT_MASS_LIST m = Mass("RIC");
   void* block = reinterpret_cast<void*>(1);
-  EXPECT_EQ(ReadMSTrace(h, &bad, &c, &m, &block), 0u);
+  // A bad request fails; it is not a request that matched nothing.
+  EXPECT_EQ(ReadMSTrace(h, &bad, &c, &m, &block), MS_TRACE_FAILED);
   EXPECT_EQ(block, nullptr);
   c.kind = 9;
-  EXPECT_EQ(ReadMSTrace(h, &bad, &c, &m, &block), 0u);
-  EXPECT_EQ(ReadMSTrace(nullptr, &bad, &c, &m, &block), 0u);
+  EXPECT_EQ(ReadMSTrace(h, &bad, &c, &m, &block), MS_TRACE_FAILED);
+  EXPECT_EQ(ReadMSTrace(nullptr, &bad, &c, &m, &block), MS_TRACE_FAILED);
   EXPECT_EQ(CloseMSData(h), 0);
 }
 

@@ -31,7 +31,7 @@ std::string Get(const char* path, const char* name) {
   HSECTION s = OpenSectionReadOnly(path, name, nullptr);
   if (!s) return {};
   std::string out(GetSectionSize(s), '\0');
-  if (!out.empty()) ReadSection(s, out.data(), uint32_t(out.size()));
+  if (!out.empty() && ReadSection(s, out.data(), uint32_t(out.size())) != out.size()) out = "<unreadable>";
   CloseSection(s);
   return out;
 }

@@ -43,7 +43,7 @@ class VersionArchiveTest : public WorkstationRootTest {
     HSECTION s = OpenSectionReadOnly(path.c_str(), name.c_str(), nullptr);
     if (!s) return "<missing>";
     std::string out(GetSectionSize(s), '\0');
-    if (!out.empty()) ReadSection(s, out.data(), uint32_t(out.size()));
+    if (!out.empty() && ReadSection(s, out.data(), uint32_t(out.size())) != out.size()) out = "<unreadable>";
     CloseSection(s);
     return out;
   }

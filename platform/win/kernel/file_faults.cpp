@@ -33,7 +33,8 @@ int64_t EnvNumber(const char* name) {
 void WriteCounts() {
   if (g_countsPath.empty()) return;
   if (FILE* f = std::fopen(g_countsPath.c_str(), "w")) {
-    std::fprintf(f, "%lld %lld\n", static_cast<long long>(g_calls.load()), static_cast<long long>(g_writes.load()));
+    std::fprintf(f, "%lld %lld %lld\n", static_cast<long long>(g_calls.load()), static_cast<long long>(g_writes.load()),
+                 static_cast<long long>(g_reads.load()));
     std::fclose(f);
   }
 }

@@ -32,8 +32,9 @@ std::string FirstLine(const char* path) {
   if (f == INVALID_HANDLE_VALUE) return "(none)";
   char buf[64] = {};
   DWORD got = 0;
-  ReadFile(f, buf, sizeof buf - 1, &got, nullptr);
+  const bool read = ReadFile(f, buf, sizeof buf - 1, &got, nullptr) != 0;
   CloseHandle(f);
+  if (!read) return "(unreadable)";
   std::string s(buf, got);
   return s.substr(0, s.find('\n'));
 }

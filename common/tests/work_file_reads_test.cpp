@@ -1,0 +1,180 @@
+// Readers of a run's stored data under a planned read failure: at every
+// read of a whole call that can fail, the call gives exactly what it gives
+// without the failure, or says it failed; never less data as if it were
+// all there is.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/data_file_descriptions.h"
+#include "common/data_points.h"
+#include "common/log_text_files.h"
+#include "common/segment_plots.h"
+#include "common/tests/kelt_test_root.h"
+#include "common/work_file.h"
+#include "fixtures/msfixtures.h"
+#include "orvik32/orvik32.h"
+#include "win/win_faults.h"
+#include "win/win_kernel.h"
+
+namespace {
+
+// What one call gave: failed, or its output as bytes to compare.
+struct ReadOutcome {
+  bool failed = false;
+  std::string output;
+};
+
+class FailedWorkFileReads : public KeltRootTest {
+ protected:
+  void SetUp() override {
+    KeltRootTest::SetUp();
+    ASSERT_TRUE(CreateDirectoryA("C:\\Data", nullptr));
+    msfix::RunPlan plan;
+    plan.scans = 450;
+    plan.segments = {{1.0, 1, ""}, {1.0, 2, ""}, {1.0, 3, ""}};
+    ASSERT_TRUE(msfix::WriteMsDataFile(path_, plan, &truth_));
+    // A processed run with its acquisition records (segments, functions).
+    msfix::DHTruth dh;
+    ASSERT_TRUE(msfix::WriteProcessedDataFile(processed_, "C:\\Data\\proc.mth", msfix::DHPlan{}, &dh));
+  }
+  void TearDown() override {
+    win::faults::PlanReadFailure(0);
+    KeltRootTest::TearDown();
+  }
+
+  // The call at every read up to the failure-free reads + 1, and under
+  // byte limits: each outcome is the failure-free one or a failure.
+  void EveryRead(const std::string& source, const std::function<ReadOutcome(const std::string&)>& read) {
+    // Each run reads a copy of its own, made before the failure is planned:
+    // the readers keep what they read of a file they saw before.
+    const auto call = [&] {
+      const std::string copy = "C:\\Data\\copy.kms";
+      DeleteFileA(copy.c_str());
+      if (!CopyFileA(source.c_str(), copy.c_str(), FALSE)) return ReadOutcome{true, "copy"};
+      const int64_t at = planAt_;
+      const uint64_t past = planPast_;
+      win::faults::PlanReadFailure(past, at);
+      ReadOutcome o = read(copy);
+      lastReads_ = win::faults::CountsSoFar().reads;
+      win::faults::PlanReadFailure(0);
+      return o;
+    };
+    planPast_ = 0;
+    planAt_ = INT64_MAX;  // counted, never failing
+    const ReadOutcome whole = call();
+    const int64_t reads = lastReads_;
+    ASSERT_FALSE(whole.failed);
+    ASSERT_GT(reads, 0);
+    int failures = 0;
+    for (int64_t n = 1; n <= reads + 1; ++n) {
+      SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(reads));
+      planPast_ = 0;
+      planAt_ = n;
+      const ReadOutcome o = call();
+      if (o.failed) {
+        ++failures;
+      } else {
+        EXPECT_TRUE(o.output == whole.output) << "less than the whole, given as the whole:\n"
+                                              << o.output.substr(0, 400) << "\n---\n" << whole.output.substr(0, 400);
+      }
+    }
+    EXPECT_GT(failures, 0);
+    planAt_ = 0;
+    EXPECT_EQ(call().output, whole.output);  // nothing was changed on the way
+    for (uint64_t past : {uint64_t{1}, uint64_t{4096}, uint64_t{65536}, uint64_t{1} << 20}) {
+      SCOPED_TRACE("past byte " + std::to_string(past));
+      planPast_ = past;
+      planAt_ = 0;
+      const ReadOutcome o = call();
+      if (!o.failed) {
+        EXPECT_TRUE(o.output == whole.output);
+      }
+    }
+  }
+
+  int64_t planAt_ = 0, lastReads_ = 0;
+  uint64_t planPast_ = 0;
+  const std::string path_ = "C:\\Data\\segments.kms";
+  const std::string processed_ = "C:\\Data\\proc.kms";
+  msfix::RunTruth truth_;
+};
+
+std::string TracePointBytes(const STRUCT_NE_DATA_POINTS* t) {
+  std::string out;
+  for (uint32_t i = 0; t && i < t->pointCount; ++i) {
+    const STRUCT_NE_POINT* p = NePointAt(t->points, i);
+    out.append(reinterpret_cast<const char*>(&p->time), sizeof p->time);
+    const double v = NePointValue(t->points, i);
+    out.append(reinterpret_cast<const char*>(&v), sizeof v);
+  }
+  return out;
+}
+
+// A segment plot whose segment could not be read is no plot, never one
+// without that segment's points.
+TEST_F(FailedWorkFileReads, ASegmentPlotIsWholeOrNone) {
+  EveryRead(path_, [&](const std::string& path) {
+    ReadOutcome o;
+    STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path.c_str(), 0);
+    if (!wf) return ReadOutcome{true, ""};
+    STRUCT_SEG_PLOTS* plots = PLOT_SEG_Init(wf);
+    STRUCT_NE_DATA_POINTS* joined = plots ? PLOT_SEG_Read(wf, plots, 0, nullptr) : nullptr;
+    o.failed = joined == nullptr;
+    o.output = TracePointBytes(joined);
+    FreeDataPointsStruct(joined);
+    if (plots) FreeBlock(plots);
+    FreeWorkFileStruct(wf);
+    return o;
+  });
+}
+
+// The scan at a time is found, outside the run, or a failed lookup: a scan
+// that could not be read is never a time outside the run.
+TEST_F(FailedWorkFileReads, AScanAtATimeIsFoundOutsideOrFailed) {
+  EveryRead(path_, [&](const std::string& path) {
+    ReadOutcome o;
+    STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path.c_str(), 0);
+    if (!wf) return ReadOutcome{true, ""};
+    for (double t = wf->startTime - 0.5; t <= wf->endTime + 0.5 && !o.failed; t += 0.25) {
+      for (int16_t mode : {int16_t(LOOKUP_AT_OR_BEFORE), int16_t(LOOKUP_NEAREST), int16_t(1)}) {
+        uint32_t point = 0;
+        double at = 0;
+        const int32_t found = KELT_FindPointAtTime(wf, t, &point, &at, mode);
+        if (found == POINT_AT_TIME_FAILED) {
+          o.failed = true;
+          break;
+        }
+        o.output += std::to_string(found) + ":" + (found ? std::to_string(point) : "") + " ";
+        EXPECT_EQ(GetPointFromATime(wf, t, &point, &at, mode), found == POINT_AT_TIME_FOUND ? 1 : 0);
+      }
+    }
+    FreeWorkFileStruct(wf);
+    return o;
+  });
+}
+
+// The description lines of a data file: all of them or a failure, never
+// the lines without what its acquisition log tells of each segment.
+TEST_F(FailedWorkFileReads, TheDescriptionLinesAreAllOrAFailure) {
+  EveryRead(processed_, [&](const std::string& path) {
+    ReadOutcome o;
+    STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path.c_str(), 0);
+    if (!wf) return ReadOutcome{true, ""};
+    int16_t lines = 0;
+    int32_t length = 0;
+    char* text = KELT_GetAllTextLinesForDataFile(wf, &lines, &length);
+    o.failed = !text && length < 0;
+    EXPECT_TRUE(text || length <= 0);
+    if (text) o.output.assign(text, size_t(length));
+    if (text) FreeBlock(text);
+    FreeWorkFileStruct(wf);
+    return o;
+  });
+}
+
+}  // namespace

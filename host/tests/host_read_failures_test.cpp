@@ -1,0 +1,122 @@
+// The host's runs under a planned read failure, at every read of the run
+// and past chosen bytes: each gives exactly the output of the run without
+// the failure, or fails (a non-zero exit) with its input files unchanged.
+// A read that fails is never taken for the end of the data.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testing/workstation_root.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ReadRunOutcome {
+  int code;
+  std::string out, err;
+};
+
+class HostReadFailuresTest : public WorkstationRootTest {
+ protected:
+  ReadRunOutcome Host(const std::string& command, const std::string& env = "") {
+    const char* bin = std::getenv("KELT_BIN_DIR");
+    const std::string cmd = "KELT_ROOT='" + Root() + "' " + env + " '" + std::string(bin ? bin : ".") +
+                            "/kelt_host' " + command + " >'" + root_ + "/.out' 2>'" + root_ + "/.err'";
+    const int status = std::system(cmd.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadHostPath(root_ + "/.out"),
+            ReadHostPath(root_ + "/.err")};
+  }
+  std::string Root() const { return root_ + "/run"; }
+  std::string Kept() const { return root_ + "/kept"; }
+  // The root as the command found it, kept once and put back before each run.
+  void Keep() {
+    std::error_code ec;
+    fs::remove_all(Kept(), ec);
+    fs::copy(Root(), Kept(), fs::copy_options::recursive);
+  }
+  void PutBack() {
+    std::error_code ec;
+    fs::remove_all(Root(), ec);
+    fs::copy(Kept(), Root(), fs::copy_options::recursive);
+  }
+  // Reads a whole run of the command makes, with a read failure planned
+  // past any it makes (so that they are counted).
+  int64_t Reads(const std::string& command, ReadRunOutcome* whole) {
+    PutBack();
+    *whole = Host(command, "KELT_READ_FAIL_AT_READ=1000000000000 KELT_FILE_CALL_COUNTS='" + root_ + "/.counts'");
+    long long calls = 0, writes = 0, reads = 0;
+    if (FILE* f = std::fopen((root_ + "/.counts").c_str(), "r")) {
+      if (std::fscanf(f, "%lld %lld %lld", &calls, &writes, &reads) != 3) reads = 0;
+      std::fclose(f);
+    }
+    return reads;
+  }
+
+  // The command at every read up to the run's reads + 1 and past the given
+  // bytes: the whole run's output (stdout, and what `check` prints of the
+  // files after it), or a failure with the files as they were (what `check`
+  // prints of them, and the inputs given byte for byte).
+  void EveryRead(const std::string& command, const std::vector<std::string>& inputs, const std::string& check,
+                 const std::vector<uint64_t>& pastBytes) {
+    ReadRunOutcome whole;
+    const int64_t reads = Reads(command, &whole);
+    ASSERT_EQ(whole.code, 0) << whole.err;
+    ASSERT_GT(reads, 0);
+    const std::string wholeCheck = Host(check).out;
+    PutBack();
+    const std::string beforeCheck = Host(check).out;
+    std::vector<std::string> before;
+    for (const std::string& in : inputs) before.push_back(ReadHostPath(Kept() + "/" + in));
+    int failures = 0;
+    const auto one = [&](const std::string& env) {
+      SCOPED_TRACE(env);
+      PutBack();
+      const ReadRunOutcome r = Host(command, env);
+      if (r.code == 0) {
+        EXPECT_EQ(r.out, whole.out) << "given as done with less than the whole run:\n" << r.err;
+        EXPECT_EQ(Host(check).out, wholeCheck);
+      } else {
+        ++failures;
+        EXPECT_NE(r.err, "") << "a failure that says nothing";
+        EXPECT_EQ(Host(check).out, beforeCheck) << "a failed run changed what the files hold";
+        for (size_t i = 0; i < inputs.size(); ++i)
+          EXPECT_TRUE(ReadHostPath(Root() + "/" + inputs[i]) == before[i]) << inputs[i] << " changed by a failed run";
+      }
+    };
+    // Every read while the run makes few; of a run of many, every read of
+    // its start (where it opens its files) and then reads spread evenly
+    // over the rest, the last and the one past it always among them, so
+    // that one test stays within its time.
+    constexpr int64_t kMostRuns = 400, kStart = 100;
+    const int64_t step = reads + 1 <= kMostRuns ? 1 : (reads + 1 - kStart) / (kMostRuns - kStart) + 1;
+    for (int64_t n = 1; n <= reads + 1; n += n < kStart ? 1 : step) one("KELT_READ_FAIL_AT_READ=" + std::to_string(n));
+    if (step > 1) {
+      one("KELT_READ_FAIL_AT_READ=" + std::to_string(reads));
+      one("KELT_READ_FAIL_AT_READ=" + std::to_string(reads + 1));
+    }
+    for (uint64_t past : pastBytes) one("KELT_READ_FAIL_PAST_BYTE=" + std::to_string(past));
+    EXPECT_GT(failures, 0);
+  }
+};
+
+// A run quantitated again over the sample report's root: 5 compounds and 3
+// other peaks, two named by library search. Its scans, its library and its
+// results are read; a failed read of any fails the run and stores nothing.
+TEST_F(HostReadFailuresTest, AQuantitationIsWholeOrFailsAndStoresNothing) {
+  fs::create_directories(Root() + "/c/Workstation");
+  const ReadRunOutcome made = Host("sample-report");
+  ASSERT_EQ(made.code, 0) << made.err;
+  Keep();
+  const std::string sample = "C:\\Workstation\\Quant\\sample.kms", method = "C:\\Workstation\\Quant\\calibrated.mth";
+  // The data file's results are compared as the host reads them; the
+  // method byte for byte.
+  EveryRead("quantitate '" + sample + "' '" + method + "'", {"c/Workstation/Quant/calibrated.mth"},
+            "results '" + sample + "'", {1, 4096, 1000000, 4000000});
+}
+
+}  // namespace
