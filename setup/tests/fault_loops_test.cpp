@@ -139,8 +139,9 @@ std::map<std::string, std::string> Files(const fs::path& root) {
       it.disable_recursion_pending();
       continue;
     }
+    // A claim's lock file left by a killed holder holds no lock and no data.
     if (!it->is_regular_file() || rel == "workstation.ini" || rel == "zeph.cfg" || rel == "zeph.cfg-journal" ||
-        rel == "uninstal.exe")
+        rel == "uninstal.exe" || rel.ends_with(".CLAIM.lck"))
       continue;
     files[rel] = ReadText(it->path());
   }

@@ -73,7 +73,10 @@ TEST_F(SectionReadingTest, HandleKeepsItsVersionWhileThisProcessWrites) {
     EXPECT_EQ(SeekSection(s, 5, 0), 5u);
     EXPECT_TRUE(Rest(s, 5, v1.size()) == v1.substr(5));
     EXPECT_TRUE(CloseSection(s));
-    EXPECT_TRUE(RenameSection(file_.c_str(), "Moved", "Big"));
+    // Only the rename leaves "Moved" to be put back.
+    if (std::string(c.what) == "renamed") {
+      EXPECT_TRUE(RenameSection(file_.c_str(), "Moved", "Big"));
+    }
   }
 }
 
