@@ -13,6 +13,7 @@
 #include "holbrin/holbrin.h"
 #include "host/tests/method_module.h"
 #include "orvik32/orvik32.h"
+#include "host/tests/host_runs.h"
 #include "testing/workstation_root.h"
 #include "win/win_paths.h"
 
@@ -20,23 +21,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct DemoOutcome {
-  int code;
-  std::string out, err;
-};
+using DemoOutcome = HostOutcome;
 
 class HostDemoFaultsTest : public WorkstationRootTest {
  protected:
   // kelt_host <command> in a fresh root below this test's, with the
   // environment settings given ("KELT_DISK_FULL_AT_WRITE=7").
   DemoOutcome Host(const std::string& command, const std::string& env = "") {
-    const char* bin = std::getenv("KELT_BIN_DIR");
-    const std::string root = Root();
-    const std::string cmd = "KELT_ROOT='" + root + "' " + env + " '" + std::string(bin ? bin : ".") + "/kelt_host' " +
-                            command + " >'" + root_ + "/.out' 2>'" + root_ + "/.err'";
-    const int status = std::system(cmd.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadHostPath(root_ + "/.out"),
-            ReadHostPath(root_ + "/.err")};
+    return RunHost(Root(), root_, command, env);
   }
   std::string Root() const { return root_ + "/run"; }
   void FreshRoot() {

@@ -17,6 +17,7 @@
 #include "orvik32/whole_sections.h"
 #include "holbrin/dh_results_records.h"
 #include "testing/small_volume.h"
+#include "host/tests/host_runs.h"
 #include "testing/workstation_root.h"
 #include "win/win_paths.h"
 
@@ -26,20 +27,12 @@ namespace fs = std::filesystem;
 
 using Sections = std::map<std::string, std::vector<uint8_t>>;
 
-struct Outcome {
-  int code;
-  std::string out, err;
-};
+using Outcome = HostOutcome;
 
 class HostQuantitationWritesTest : public WorkstationRootTest {
  protected:
   Outcome Host(const std::string& command, const std::string& env = "") {
-    const char* bin = std::getenv("KELT_BIN_DIR");
-    const std::string cmd = "KELT_ROOT='" + Root() + "' " + env + " '" + std::string(bin ? bin : ".") +
-                            "/kelt_host' " + command + " >'" + root_ + "/.out' 2>'" + root_ + "/.err'";
-    const int status = std::system(cmd.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadHostPath(root_ + "/.out"),
-            ReadHostPath(root_ + "/.err")};
+    return RunHost(Root(), root_, command, env);
   }
   std::string Root() const { return root_ + "/run"; }
   void FreshRoot() {

@@ -10,26 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "host/tests/host_runs.h"
 #include "testing/workstation_root.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ReadRunOutcome {
-  int code;
-  std::string out, err;
-};
+using ReadRunOutcome = HostOutcome;
 
 class HostReadFailuresTest : public WorkstationRootTest {
  protected:
   ReadRunOutcome Host(const std::string& command, const std::string& env = "") {
-    const char* bin = std::getenv("KELT_BIN_DIR");
-    const std::string cmd = "KELT_ROOT='" + Root() + "' " + env + " '" + std::string(bin ? bin : ".") +
-                            "/kelt_host' " + command + " >'" + root_ + "/.out' 2>'" + root_ + "/.err'";
-    const int status = std::system(cmd.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadHostPath(root_ + "/.out"),
-            ReadHostPath(root_ + "/.err")};
+    return RunHost(Root(), root_, command, env);
   }
   std::string Root() const { return root_ + "/run"; }
   std::string Kept() const { return root_ + "/kept"; }

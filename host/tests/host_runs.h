@@ -1,0 +1,31 @@
+#pragma once
+// kelt_host run as a separate program on a root of the test's own: its exit
+// code and what it printed.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+struct HostOutcome {
+  int code;
+  std::string out, err;
+};
+
+// kelt_host <command> with KELT_ROOT=root and the environment settings
+// given ("KELT_DISK_FULL_AT_WRITE=7"); its output passes through files in
+// scratch, a folder outside the root.
+inline HostOutcome RunHost(const std::string& root, const std::string& scratch, const std::string& command,
+                           const std::string& env = "") {
+  const char* bin = std::getenv("KELT_BIN_DIR");
+  const std::string cmd = "KELT_ROOT='" + root + "' " + env + " '" + std::string(bin ? bin : ".") + "/kelt_host' " +
+                          command + " >'" + scratch + "/.out' 2>'" + scratch + "/.err'";
+  const int status = std::system(cmd.c_str());
+  auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), read(scratch + "/.out"),
+          read(scratch + "/.err")};
+}
