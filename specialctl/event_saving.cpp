@@ -121,7 +121,7 @@ bool ApplyPeakEventEdits(const STRUCT_OPLOT_DRAW_EVENTS& r, StoredIntegration* r
     if (k == n) return false;
     taken[k] = true;
     DH_PEAK_EVENT& item = items[k];
-    touched->push_back(item.rawTime);
+    touched->push_back(uint32_t{item.rawTime});
     if (e.hidden) {
       removed[k] = true;
       continue;
@@ -142,7 +142,7 @@ bool ApplyPeakEventEdits(const STRUCT_OPLOT_DRAW_EVENTS& r, StoredIntegration* r
     }
     item.rawTime = e.rawTime;
     item.value = e.value;
-    touched->push_back(e.rawTime);
+    touched->push_back(uint32_t{e.rawTime});
   }
   // New events go in before the first stored event that lies later.
   std::vector<int> added;
@@ -164,7 +164,7 @@ bool ApplyPeakEventEdits(const STRUCT_OPLOT_DRAW_EVENTS& r, StoredIntegration* r
       item.originalRawTime = e.rawTime;
       item.originalValue = e.value;
       out.push_back(item);
-      touched->push_back(e.rawTime);
+      touched->push_back(uint32_t{e.rawTime});
       ++next;
     }
   };

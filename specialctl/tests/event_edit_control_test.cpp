@@ -1103,17 +1103,18 @@ TEST_F(EventEditControlTest, AnAddedValleyDeletedAgainLeavesTheUneditedRun) {
   c->m_menuValleyEvent = mine;
   SendMessageA(w, WM_COMMAND, OP2_CMD_DELETE_VALLEY, 0);
   ASSERT_EQ(SendMessageA(w, OP2M_SAVEPEAKEVENTS, 0, 0), 1);
-  for (const DH_PEAK_EVENT& e : StoredEvents(id, address)) EXPECT_EQ(e.edited, DH_EVENT_AS_INTEGRATED);
+  for (const DH_PEAK_EVENT& e : StoredEvents(id, address)) EXPECT_EQ(+e.edited, +DH_EVENT_AS_INTEGRATED);
   ASSERT_EQ(Integrate(kMethod, kRun), 1);
   const std::vector<STRUCT_DH_RESULT> again = EngineResults(kRun, id, address);
   ASSERT_EQ(again.size(), unedited.size());
   for (size_t i = 0; i < again.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(again[i].area, unedited[i].area);
-    EXPECT_EQ(again[i].startRawTime, unedited[i].startRawTime);
-    EXPECT_EQ(again[i].endRawTime, unedited[i].endRawTime);
-    EXPECT_EQ(again[i].baselineCode, unedited[i].baselineCode);
-    EXPECT_EQ(again[i].user, 0);
+    // Packed fields are compared by value.
+    EXPECT_EQ(+again[i].area, +unedited[i].area);
+    EXPECT_EQ(+again[i].startRawTime, +unedited[i].startRawTime);
+    EXPECT_EQ(+again[i].endRawTime, +unedited[i].endRawTime);
+    EXPECT_EQ(+again[i].baselineCode, +unedited[i].baselineCode);
+    EXPECT_EQ(+again[i].user, 0);
   }
   const std::vector<DH_PEAK_EVENT> events = StoredEvents(id, address);
   ASSERT_EQ(events.size(), integrated.size());
