@@ -23,19 +23,8 @@ namespace fs = std::filesystem;
 
 using DemoOutcome = HostOutcome;
 
-class HostDemoFaultsTest : public WorkstationRootTest {
+class HostDemoFaultsTest : public HostRunTest {
  protected:
-  // kelt_host <command> in a fresh root below this test's, with the
-  // environment settings given ("KELT_DISK_FULL_AT_WRITE=7").
-  DemoOutcome Host(const std::string& command, const std::string& env = "") {
-    return RunHost(Root(), root_, command, env);
-  }
-  std::string Root() const { return root_ + "/run"; }
-  void FreshRoot() {
-    std::error_code ec;
-    fs::remove_all(Root(), ec);
-    fs::create_directories(Root() + "/c/Workstation");
-  }
   // The writes a whole run of the command makes.
   int64_t Writes(const std::string& command) {
     FreshRoot();

@@ -29,17 +29,8 @@ using Sections = std::map<std::string, std::vector<uint8_t>>;
 
 using Outcome = HostOutcome;
 
-class HostQuantitationWritesTest : public WorkstationRootTest {
+class HostQuantitationWritesTest : public HostRunTest {
  protected:
-  Outcome Host(const std::string& command, const std::string& env = "") {
-    return RunHost(Root(), root_, command, env);
-  }
-  std::string Root() const { return root_ + "/run"; }
-  void FreshRoot() {
-    std::error_code ec;
-    fs::remove_all(Root(), ec);
-    fs::create_directories(Root() + "/c/Workstation");
-  }
   // Every section of a sectioned file, by name.
   static Sections Snapshot(const std::string& hostPath) {
     Sections out;

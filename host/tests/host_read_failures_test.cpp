@@ -19,12 +19,8 @@ namespace fs = std::filesystem;
 
 using ReadRunOutcome = HostOutcome;
 
-class HostReadFailuresTest : public WorkstationRootTest {
+class HostReadFailuresTest : public HostRunTest {
  protected:
-  ReadRunOutcome Host(const std::string& command, const std::string& env = "") {
-    return RunHost(Root(), root_, command, env);
-  }
-  std::string Root() const { return root_ + "/run"; }
   std::string Kept() const { return root_ + "/kept"; }
   // The root as the command found it, kept once and put back before each run.
   void Keep() {

@@ -4,9 +4,12 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "testing/workstation_root.h"
 
 struct HostOutcome {
   int code;
@@ -29,3 +32,19 @@ inline HostOutcome RunHost(const std::string& root, const std::string& scratch, 
   return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), read(scratch + "/.out"),
           read(scratch + "/.err")};
 }
+
+// A test that runs kelt_host on a root of its own below the test's folder.
+class HostRunTest : public WorkstationRootTest {
+ protected:
+  // kelt_host <command> with the environment settings given.
+  HostOutcome Host(const std::string& command, const std::string& env = "") {
+    return RunHost(Root(), root_, command, env);
+  }
+  std::string Root() const { return root_ + "/run"; }
+  // The root made anew, with the workstation's folder only.
+  void FreshRoot() {
+    std::error_code ec;
+    std::filesystem::remove_all(Root(), ec);
+    std::filesystem::create_directories(Root() + "/c/Workstation");
+  }
+};
