@@ -14,6 +14,7 @@
 #include "holbrin/dh_engine.h"
 #include "holbrin/holbrin.h"
 #include "nabrit/nabrit.h"
+#include "quant/pending_sections.h"
 #include "orvik32/orvik32_batches.h"
 #include "orvik32/whole_sections.h"
 #include "quant/amount_factors.h"
@@ -138,6 +139,9 @@ struct ScratchPaths {
   bool runSectionsListed = false;
   std::string runSectionsOf;
   std::vector<std::string> runSections;  // as listed, ASCII case ignored
+  // Where the run holds its changes of the data file's mini run sections
+  // until its commit; none: they are made at once.
+  quant::PendingSections* pending = nullptr;
   ScratchPaths* previous = nullptr;
 };
 
@@ -585,6 +589,10 @@ bool RenewReferenceSpectrum(STRUCT_WORK_FILE* workFile, STRUCT_RESULT_STEP* step
 }
 
 }  // namespace
+
+void quant::HoldRunSections(void* scope, PendingSections* pending) {
+  if (auto* p = static_cast<ScratchPaths*>(scope)) p->pending = pending;
+}
 
 void* BeginCompoundScratchFiles() {
   auto* p = new ScratchPaths;
@@ -1053,13 +1061,23 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
   const char* results = run.copy.path;
   char section[32];
   std::snprintf(section, sizeof section, "Run%ld", long(compound->compoundNumber));
+  quant::PendingSections* pending = t_scratch ? t_scratch->pending : nullptr;
   if (miniRun && run.copy.path[0] && KeepRunFiles()) {
-    NoteRunSection(section, true, StoreFileAsSection(run.copy.path, dataFile, section) != FALSE);
+    if (!pending) {
+      NoteRunSection(section, true, StoreFileAsSection(run.copy.path, dataFile, section) != FALSE);
+    } else if (pending->StoreFile(run.copy.path, section)) {
+      NoteRunSection(section, true, true);
+    } else {
+      // The run's scratch file would not take it: the run stores nothing.
+      ScratchNotWritten(pending->Scratch());
+      return finish(false);
+    }
   } else if (RunSectionStored(dataFile, section)) {
     // Without a mini run, a whole copy of the data file stored inside
     // itself would grow with every compound; the working copy's results are
     // read from it instead.
-    NoteRunSection(section, false, DeleteSection(dataFile, section) != FALSE);
+    if (pending) pending->Delete(section);
+    NoteRunSection(section, false, pending || DeleteSection(dataFile, section) != FALSE);
   }
 
   // The engine's messages. Nothing writes the engine's file while its

@@ -36,10 +36,18 @@ struct STRUCT_SCAN_FUN_INFO;
 // still made anew). End deletes both. Scopes nest.
 MORVEX_API void* BeginCompoundScratchFiles();
 MORVEX_API void EndCompoundScratchFiles(void* scope);
+namespace quant {
+class PendingSections;
+// The compounds' mini run sections of the data file, stored or removed by
+// the integrations of the scope, are held in pending (until the scope
+// ends) rather than changed in the data file at once.
+void HoldRunSections(void* scope, PendingSections* pending);
+}  // namespace quant
 class CompoundScratchFiles {
  public:
   CompoundScratchFiles() : scope_(BeginCompoundScratchFiles()) {}
   ~CompoundScratchFiles() { EndCompoundScratchFiles(scope_); }
+  void HoldRunSections(quant::PendingSections* pending) { quant::HoldRunSections(scope_, pending); }
   CompoundScratchFiles(const CompoundScratchFiles&) = delete;
   CompoundScratchFiles& operator=(const CompoundScratchFiles&) = delete;
 

@@ -11,7 +11,9 @@
 
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "quant/quantitation_run_steps.h"
 #include "quant/calibration_points.h"
@@ -20,6 +22,7 @@
 #include "jessul32/background_subtraction.h"
 #include "orvik32/whole_sections.h"
 #include "win/win_crt.h"
+#include "win/win_file_facts.h"
 #include "win/win_file_replace.h"
 #include "win/win_numbers.h"
 
@@ -83,8 +86,9 @@ namespace {
 using namespace morvex_run;
 
 constexpr char kClaimOwner[] = "MS Data Handling";
-// The method's tables a run changes: its compounds and its calibration log.
-constexpr const char* kMethodTablesChanged[] = {"PeakTable", "CalibrationLog"};
+// The method's tables a run changes: its compounds, its calibration log and
+// its quantitation block.
+constexpr const char* kMethodTablesChanged[] = {"PeakTable", "CalibrationLog", "DataMethod"};
 constexpr uint32_t kClaimWaitMs = 30000;
 
 double ResponseFactor(const STRUCT_DH_COMPOUND& c) {
@@ -135,6 +139,19 @@ struct STANDARD_DESCRIPTOR {
 };
 #pragma pack(pop)
 static_assert(sizeof(STANDARD_DESCRIPTOR) == INTERNAL_STANDARD_RECORD_SIZE);
+
+// Whether file holds each named section as source does: a commit whose
+// very last write failed may stand whole, and what the file holds then
+// tells whether it landed.
+bool HoldsAsIn(const char* file, const char* source, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    std::vector<uint8_t> held, meant;
+    if (!orvik::ReadWholeSection(source, name.c_str(), &meant) || !SectionExists(file, name.c_str()) ||
+        !orvik::ReadWholeSection(file, name.c_str(), &held) || held != meant)
+      return false;
+  }
+  return true;
+}
 
 // Puts the cache's three sections into the data file at once, with the old
 // results of every format gone in the same commit; what else the run leaves
@@ -246,17 +263,59 @@ bool Run::Checks(bool copyMethod) {
     }
   }
   NoteFactorsNotApplied();
-  // "DataMethod" in the method, and the method copied into the data file.
+  // "DataMethod" in the method, with the run's other changes of it: a
+  // method that cannot take it is refused before anything is quantitated.
+  // (The data file's copy of the method is made once the cache is.)
   if (!HoldsDataMethod(methodFile_, id_, address_, global_.quant) &&
-      !WriteDataMethod(methodFile_, id_, address_, "1", &global_.quant)) {
+      (win::facts::IsWriteProtected(methodFile_) || !BeginMethodChanges() ||
+       !WriteDataMethod(MethodTables(), id_, address_, "1", &global_.quant))) {
     MethodNotWritten();
     return false;
   }
-  if (copyMethod && !MORVEX_CopyDHMethod(dataFile_, methodFile_, id_, address_)) {
-    Failed("Failed to copy the method into the data file - Processing aborted.");
+  return true;
+}
+
+bool Run::CopyMethodForDataFile(MethodCopy kind, const char* failure) {
+  // Into the results cache, with the quantitation block the method is to
+  // hold; the data file takes them in the results' commit.
+  bool ok = true;
+  switch (kind) {
+    case MethodCopy::kNone: break;
+    case MethodCopy::kWhole: ok = MORVEX_CopyDHMethod(cache_.path, methodFile_, id_, address_) != FALSE; break;
+    case MethodCopy::kGlobal: ok = MORVEX_CopyDHGlobalMethod(cache_.path, methodFile_, id_, address_) != FALSE; break;
+    case MethodCopy::kCompounds:
+      ok = MORVEX_CopyDHCmpdTableMethod(cache_.path, methodFile_, id_, address_) != FALSE;
+      break;
+  }
+  if (ok && kind != MethodCopy::kNone && kind != MethodCopy::kCompounds && methodWork_.path[0]) {
+    char name[128] = {};
+    ok = BuildDHSectionName(name, "DataMethod", id_, address_, "1") &&
+         (!SectionExists(methodWork_.path, name) || CopySection(methodWork_.path, name, cache_.path, name));
+  }
+  if (!ok) {
+    Failed(failure);
     return false;
   }
+  methodCopy_ = kind;
   return true;
+}
+
+const char* Run::DataFileLog() const {
+  char name[128] = {};
+  return cache_.path[0] && BuildDHSectionName(name, "CalibrationLog", id_, address_, "1") &&
+                 SectionExists(cache_.path, name)
+             ? cache_.path
+             : dataFile_;
+}
+
+bool Run::MethodCopyIntoDataFile() const {
+  switch (methodCopy_) {
+    case MethodCopy::kNone: return true;
+    case MethodCopy::kWhole: return MORVEX_CopyDHMethod(dataFile_, cache_.path, id_, address_) != FALSE;
+    case MethodCopy::kGlobal: return MORVEX_CopyDHGlobalMethod(dataFile_, cache_.path, id_, address_) != FALSE;
+    case MethodCopy::kCompounds: return MORVEX_CopyDHCmpdTableMethod(dataFile_, cache_.path, id_, address_) != FALSE;
+  }
+  return false;
 }
 
 BOOL Run::Execute() {
@@ -316,6 +375,13 @@ BOOL Run::Execute() {
       return FALSE;
     }
   }
+  // What the run changes in the data file besides its results waits in the
+  // cache for the results' commit: the method's copy, the mini runs and
+  // the chromatogram.
+  writes_.Sections().Bind(cache_.path);
+  scratch_.HoldRunSections(&writes_.Sections());
+  if (!CopyMethodForDataFile(MethodCopy::kWhole, "Failed to copy the method into the data file - Processing aborted."))
+    return FALSE;
   results_ = OpenTolResults(cache_.path);
   if (!results_) {
     Failed("Failed to open results cache.");
@@ -369,7 +435,7 @@ BOOL Run::Execute() {
       }
       EndDHResultReads(held);
       if (!prepared || unreadable_) return FALSE;
-      writes_.Put(dataRecords_.Write(), "the data file's copy of the method", dataFile_);
+      Cached(dataRecords_.Write(), "the data file's copy of the method");
       // The calibration log's entry for this sample.
       if (Calibration()) {
         HDHTABLE log = OpenCalibrationLog(MethodTables(), id_, address_, true);
@@ -423,7 +489,7 @@ BOOL Run::Execute() {
   } else {
     for (int32_t i = 0; !integrate && table && i < n; ++i) {
       STRUCT_DH_COMPOUND c;
-      if (GetDHRecord(table, i, &c)) DeleteRunSection(dataFile_, int32_t(c.compoundNumber));
+      if (GetDHRecord(table, i, &c)) writes_.Sections().Delete(RunSectionName(int32_t(c.compoundNumber)).c_str());
     }
     if (integrate && n == 0) Note(window_, "Compound Table is empty.");
   }
@@ -530,6 +596,9 @@ bool Run::FinishResults(const char* failure) {
   // recalculation log and its lines in the data file's log, in the
   // results' commit.
   const auto logs = [this] {
+    // The method's copy and the other sections the run changes first: the
+    // calibration log below is the one the run leaves in the method.
+    if (!MethodCopyIntoDataFile() || !writes_.Sections().Apply(dataFile_)) return false;
     if (Calibration()) {
       char name[128] = {};
       if (BuildDHSectionName(name, "CalibrationLog", id_, address_, "1") && SectionExists(MethodTables(), name) &&
@@ -546,13 +615,7 @@ bool Run::FinishResults(const char* failure) {
   kept_.reset();
   if (workFile_) FreeWorkFileStruct(workFile_), workFile_ = nullptr;
   if (!opened_.StillAt(window_, dataFile_)) return false;
-  if (!CommitResults(dataFile_, cache_.path, logs)) {
-    Failed(failure);
-    return false;
-  }
-  cache_.Remove();
-  committed_ = true;
-  return CommitMethodChanges();
+  return CommitRun(failure, logs);
 }
 
 bool Run::BeginMethodChanges() {
@@ -569,14 +632,15 @@ bool Run::BeginMethodChanges() {
   return true;
 }
 
-bool Run::CommitMethodChanges() {
-  if (!methodWork_.path[0]) return true;
+bool Run::CommitRun(const char* failure, const std::function<bool()>& also) {
   // Only the tables the run changed: a run quantitated again changes none.
   std::vector<std::string> changed;
   for (const char* base : kMethodTablesChanged) {
     char name[128] = {};
     std::vector<uint8_t> now, before;
-    if (!BuildDHSectionName(name, base, id_, address_, "1") || !SectionExists(methodWork_.path, name)) continue;
+    if (!methodWork_.path[0] || !BuildDHSectionName(name, base, id_, address_, "1") ||
+        !SectionExists(methodWork_.path, name))
+      continue;
     if (!orvik::ReadWholeSection(methodWork_.path, name, &now)) {
       MethodNotWritten();
       return false;
@@ -585,15 +649,62 @@ bool Run::CommitMethodChanges() {
       continue;
     changed.emplace_back(name);
   }
-  if (changed.empty()) return true;
-  orvik::FileChange change(methodFile_);
-  bool ok = change.held();
-  for (const std::string& name : changed)
-    ok = ok && CopySection(methodWork_.path, name.c_str(), methodFile_, name.c_str()) != FALSE;
-  if (!ok || !change.Commit()) {
-    MethodNotWritten();
+  // The method first, in one commit under its claim, held until the
+  // results have landed too; the method's file as it was is kept whole
+  // beside it meanwhile, so that a failed results' commit puts it back in
+  // one step (a rename, which needs no room).
+  std::optional<orvik::FileChange> change;
+  struct KeptMethod {
+    std::string path;
+    ~KeptMethod() {
+      if (!path.empty()) DeleteFileA(path.c_str());
+    }
+  } kept;
+  if (!changed.empty()) {
+    change.emplace(methodFile_);
+    bool ok = change->held();
+    if (ok) {
+      const std::string copy = win::facts::SiblingTempName(methodFile_);
+      ok = CopyFileA(methodFile_, copy.c_str(), TRUE) != FALSE;
+      if (ok) kept.path = copy;
+    }
+    for (const std::string& name : changed)
+      ok = ok && CopySection(methodWork_.path, name.c_str(), methodFile_, name.c_str()) != FALSE;
+    if (!ok || (!change->Commit() && !HoldsAsIn(methodFile_, methodWork_.path, changed))) {
+      MethodNotWritten();
+      return false;
+    }
+  }
+  // Every results' commit adds its entry to the recalculation log: that
+  // section changed or not tells whether a commit said failed landed.
+  char recalc[128] = {};
+  std::vector<uint8_t> recalcBefore;
+  const bool named = BuildDHSectionName(recalc, "RecalcLog", id_, address_, "1") != FALSE;
+  const bool recalcThere = named && SectionExists(dataFile_, recalc);
+  const bool recalcRead = named && (!recalcThere || orvik::ReadWholeSection(dataFile_, recalc, &recalcBefore));
+  const auto landed = [&] {
+    std::vector<uint8_t> now;
+    if (!recalcRead || !SectionExists(dataFile_, recalc)) return false;
+    return !recalcThere || (orvik::ReadWholeSection(dataFile_, recalc, &now) && now != recalcBefore);
+  };
+  if (!CommitResults(dataFile_, cache_.path, also) && !landed()) {
+    Failed(failure);
+    if (!kept.path.empty()) {
+      if (MoveFileExA(kept.path.c_str(), methodFile_, MOVEFILE_REPLACE_EXISTING)) {
+        kept.path.clear();
+      } else {
+        // The method holds the run's changes: what it held is left beside it.
+        char text[3 * MAX_PATH + 120];
+        std::snprintf(text, sizeof text, "The method %s could not be put back as it was; it is kept as %s.",
+                      methodFile_, kept.path.c_str());
+        Error(window_, text);
+        kept.path.clear();
+      }
+    }
     return false;
   }
+  cache_.Remove();
+  committed_ = true;
   return true;
 }
 
@@ -616,7 +727,7 @@ void Run::ReadEarlierShares() {
   // The file's copy of the calibration log names it as the level's last
   // averaged sample, and its results are a calibration at this level.
   bool averaged = false;
-  if (HDHTABLE log = OpenCalibrationLog(dataFile_, id_, address_, false)) {
+  if (HDHTABLE log = OpenCalibrationLog(DataFileLog(), id_, address_, false)) {
     DH_CALIBRATION_LOG_ROW row;
     if (CountDHRecords(log) > 0 && GetDHRecord(log, 0, &row)) {
       row.path[sizeof row.path - 1] = 0;
@@ -726,7 +837,7 @@ bool Run::PrepareCompounds(HDHTABLE table, int32_t n) {
     } else {
       const char* name = manual_.on && manual_.calibrationName ? manual_.calibrationName : dataFile_;
       PutText(calibrationEntry_.path, name);
-      calibrationRow_ = FindCalibrationRow(dataFile_, name, id_, address_, calibrationEntry_.sampleKey);
+      calibrationRow_ = FindCalibrationRow(DataFileLog(), name, id_, address_, calibrationEntry_.sampleKey);
       rowKnown_ = calibrationRow_ >= 0;
       if (!rowKnown_) {
         HDHTABLE log = OpenCalibrationLog(MethodTables(), id_, address_, true);
@@ -765,7 +876,7 @@ void Run::Compound(HDHTABLE table, int32_t index, bool standardsPass) {
   std::memset(&qualifier, 0, sizeof qualifier);
 
   if (!c.usesInternalStandard) {
-    DeleteRunSection(dataFile_, int32_t(c.compoundNumber));
+    writes_.Sections().Delete(RunSectionName(int32_t(c.compoundNumber)).c_str());
     if (!standardsPass && internal && Calibration()) {
       STRUCT_DH_COMPOUND standard;
       const int16_t group = c.internalStandard;
@@ -1006,7 +1117,7 @@ void Run::UseResponse(HDHTABLE table, int32_t index, bool standardsPass, bool st
     Stored(PutDHRecord(table, index, &c) != FALSE);
     STRUCT_DH_COMPOUND restored = c;
     RestoreCompoundCalFields(&restored, &saved);
-    dataRecords_.Put(dataFile_, id_, address_, "1", index, restored);
+    dataRecords_.Put(cache_.path, id_, address_, "1", index, restored);
   } else if (found && step.rawResults == 0 && effectiveType_ != 1 && global_.quant.calculationType != 1 &&
              !(step.resultFlags & PF_FAILED_TESTS)) {
     // Amounts from the compound's curve, when the factors they take apply; a
@@ -1105,7 +1216,7 @@ bool Run::UnknownPeaks(HSECTION* results) {
   const bool wanted = global_.quant.calculationType == 1 || global_.reportUnknowns != 0;
   const bool none = global_.unknownFilterKind == UNKNOWN_FILTER_LARGEST_N && global_.filterLargestCount == 0;
   if (!wanted || none) {
-    DeleteFullChromatogram(dataFile_);
+    writes_.Sections().Delete(FULL_CHROMATOGRAM_SECTION);
     return true;
   }
   // A chromatogram or library that could not be read is no run without
@@ -1121,7 +1232,8 @@ bool Run::UnknownPeaks(HSECTION* results) {
   Cached(t && CloseSection(t), "the TIC records");
   bool stepsFailed = false;
   const bool read =
-      quant::FullChromatogramSteps(window_, methodFile_, dataFile_, &global_, &header_, *results, 1, &stepsFailed);
+      quant::FullChromatogramSteps(window_, methodFile_, dataFile_, &global_, &header_, *results, 1, &stepsFailed,
+                                   &writes_.Sections());
   Cached(!stepsFailed, "the unknown peaks");
   if (!read && !stepsFailed && global_.quant.calculationType != 0) return unreadable();
   const bool peaks = CountTolResultSteps(*results) > before;

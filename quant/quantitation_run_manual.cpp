@@ -210,6 +210,10 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
     return FALSE;
   }
   MORVEX_CopyDHResults(cache_.path, dataFile_);
+  // What the run changes in the data file besides its results waits in the
+  // cache for the results' commit.
+  writes_.Sections().Bind(cache_.path);
+  scratch_.HoldRunSections(&writes_.Sections());
   results_ = OpenTolResults(cache_.path);
   if (!results_ || !ReadTolResults(results_, &header_)) {
     Failed("Failed to open results section.");
@@ -254,18 +258,15 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
     // The unknown peaks again.
     const bool none = global_.unknownFilterKind == UNKNOWN_FILTER_LARGEST_N && global_.filterLargestCount == 0;
     if ((global_.quant.calculationType != 1 && global_.reportUnknowns == 0) || none) {
-      DeleteFullChromatogram(dataFile_);
+      // A run that fails changes nothing: the chromatogram stays.
       Failed("CalcType not = %, or no Unknown Peaks reported");
       return FALSE;
     }
     if (global_.quant.calculationType == 1) {
       g1 = 0;
-      DeleteRunSections(dataFile_);
+      writes_.Sections().DeleteRuns();
     }
-    if (!MORVEX_CopyDHGlobalMethod(dataFile_, methodFile_, id_, address_)) {
-      Failed("Failed to copy the method into the data file.");
-      return FALSE;
-    }
+    if (!CopyMethodForDataFile(MethodCopy::kGlobal, "Failed to copy the method into the data file.")) return FALSE;
     Cached(CloseSection(results_), "the results");
     results_ = nullptr;
     Cached(RewriteTolResults(cache_.path, int16_t(g1)), "the results");
@@ -292,10 +293,7 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
         return FALSE;
       }
     }
-    if (!MORVEX_CopyDHCmpdTableMethod(dataFile_, methodFile_, id_, address_)) {
-      Failed("Failed to copy the method into the data file.");
-      return FALSE;
-    }
+    if (!CopyMethodForDataFile(MethodCopy::kCompounds, "Failed to copy the method into the data file.")) return FALSE;
     HDHTABLE table = OpenDHRecordSetForUpdate(methodFile_, id_, address_, "1");
     if (table) {
       // The method may be written; the run works on its copy until the
@@ -330,7 +328,7 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
       return FALSE;
     }
     if (!c.usesInternalStandard) {
-      DeleteRunSection(dataFile_, int32_t(c.compoundNumber));
+      // A run that fails changes nothing: its mini run stays.
       char text[120];
       std::snprintf(text, sizeof text, "%s : Not Active.", Name(c).c_str());
       Failed(text);
@@ -341,7 +339,7 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
     const int32_t changed106 = manual_.step.calibrationTimeStamp;
     standardChanged = global_.quant.calculationType == 3 && (c.flags & quant::kFlagStandard);
     if (standardChanged) RedoAnalytesOf(table, n, g1, index, stepIndex, &marked);
-    writes_.Put(dataRecords_.Write(), "the data file's copy of the method", dataFile_);
+    Cached(dataRecords_.Write(), "the data file's copy of the method");
     if (Calibration() && effectiveType_ != 1 && calibrationRow_ >= 0) {
       if (HDHTABLE log = OpenCalibrationLog(MethodTables(), id_, address_, true)) {
         DH_CALIBRATION_LOG_ROW row;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "quant/opened_file.h"
 #include "quant/peak_flags.h"
 #include "quant/pending_records.h"
+#include "quant/pending_sections.h"
 #include "quant/processed_files.h"
 #include "quant/result_compaction.h"
 #include "quant/results_sections.h"
@@ -67,6 +69,13 @@ void PutText(char (&field)[N], const char* text) {
 
 std::string Name(const STRUCT_DH_COMPOUND& c);
 
+// The data file's section of a compound's stored mini run.
+inline std::string RunSectionName(int32_t compoundNumber) {
+  char name[32];
+  std::snprintf(name, sizeof name, "Run%ld", long(compoundNumber));
+  return name;
+}
+
 void Error(HWND w, const char* text);
 void Note(HWND w, const char* text);
 
@@ -100,9 +109,12 @@ struct TempPath {
 // results cache, qualifier and TIC records, the compaction, the unknown
 // peaks' amounts and library hits, and its copy of the method. The first
 // that fails is kept; the run commits nothing after one and its error
-// names it.
+// names it. What else the run changes in the data file (its copy of the
+// method, the stored chromatogram, the mini runs) is held in Sections()
+// and made in the results' commit.
 class RunWrites {
  public:
+  quant::PendingSections& Sections() { return sections_; }
   // ok false: what (of file) could not be written. Gives ok back.
   bool Put(bool ok, const char* what, const char* file) {
     if (!ok && !failed_) {
@@ -119,6 +131,7 @@ class RunWrites {
  private:
   bool failed_ = false;
   std::string what_, file_;
+  quant::PendingSections sections_;
 };
 
 class Run {
@@ -157,7 +170,18 @@ class Run {
     STRUCT_QUALIFIER_RECORD qualifier{};
     STRUCT_DH_COMPOUND compound{};
   };
+  // Which of the method's sections the data file takes a copy of, held in
+  // the results cache until the commit.
+  enum class MethodCopy { kNone, kWhole, kGlobal, kCompounds };
   bool Checks(bool copyMethod = true);
+  // The method's sections of kind into the results cache, as the data file
+  // is to hold them; false with the message when they cannot be copied.
+  bool CopyMethodForDataFile(MethodCopy kind, const char* failure);
+  // The copy into the data file, inside the results' commit.
+  bool MethodCopyIntoDataFile() const;
+  // Where the run reads the data file's copy of the calibration log: the
+  // one the data file is to take with the method's copy, else its own.
+  const char* DataFileLog() const;
   void PrefillStandards(HDHTABLE table, int32_t n, int32_t g1);
   bool RedoCompound(HDHTABLE table, int32_t index, int32_t at, bool* marked,
                     const STRUCT_RESULT_STEP* standardStep = nullptr);
@@ -173,9 +197,9 @@ class Run {
   bool GroupsInTable(HDHTABLE table, int32_t n);
   // The error that the method could not take what the run found in it.
   void MethodNotWritten();
-  // The method's tables a run changes (compounds, calibration log), copied
-  // into a scratch file: the run works on the copy, and the method takes it
-  // only with the results (CommitMethodChanges). False with the message
+  // The method's tables a run changes (compounds, calibration log,
+  // quantitation block), copied into a scratch file: the run works on the
+  // copy, and the method takes it only with the results (CommitRun). False with the message
   // when the copy cannot be made.
   bool BeginMethodChanges();
   // Where the run reads and writes the method's compounds and log: the
@@ -194,9 +218,12 @@ class Run {
   // The run's error: the temporary folder's (once) when it refused a write
   // during the run, else text. Every error of the run goes through it.
   void Failed(const char* text);
-  // The copy's changed tables into the method in one commit; false (with
-  // the message) when the method would not take them.
-  bool CommitMethodChanges();
+  // The run's commit: the copy's changed tables into the method in one
+  // commit under its claim, then the results into the data file in one;
+  // when the results' commit fails, the method is put back as it was, so
+  // that both files end as they were or both as the run left them. False
+  // (with the message) when anything did not land.
+  bool CommitRun(const char* failure, const std::function<bool()>& also);
   // The compound records as the run reads them for its tests: the method's
   // as it started, with the times the references corrected.
   void KeepStartedRecords(HDHTABLE table, int32_t n);
@@ -226,7 +253,8 @@ class Run {
   bool UnknownPeaks(HSECTION* results);
   // RRT and percent over the cached results, then the cached sections
   // replace the data file's in one commit, with a calibration's log and
-  // the run's recalculation-log entry.
+  // the run's recalculation-log entry, and the method's changes land with
+  // them (CommitRun).
   bool FinishResults(const char* failure);
   int16_t SampleType() const { return Opt<int16_t>(options_, OPTIONS_SAMPLE_TYPE); }
   int16_t Level() const { return std::clamp<int16_t>(Opt<int16_t>(options_, OPTIONS_LEVEL), 0, CAL_LEVELS - 1); }
@@ -279,6 +307,7 @@ class Run {
   int32_t markerIndex_ = -1;
   TempPath methodWork_;
   RunWrites writes_;
+  MethodCopy methodCopy_ = MethodCopy::kNone;
   bool backgroundMade_ = false;  // the run made the data file's background correction
   bool committed_ = false;       // the results are in the data file
   uint64_t temporaryRefusalsAtStart_ = 0;

@@ -1,6 +1,8 @@
 // The full chromatogram's peaks as unknown steps, and their library search.
 #include "quant/unknown_peaks.h"
 
+#include "quant/pending_sections.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -248,11 +250,13 @@ BOOL ProcessFullChromatogram(HWND window, const char* methodFile, const char* da
 
 BOOL quant::FullChromatogramSteps(HWND window, const char* methodFile, const char* dataFile,
                                   const STRUCT_DH_GLOBAL_PARAMS* global, STRUCT_RESULTS_HEADER* header,
-                                  HSECTION results, int16_t miniRun, bool* writeFailed) {
+                                  HSECTION results, int16_t miniRun, bool* writeFailed,
+                                  PendingSections* pending) {
   *writeFailed = false;
   if (!dataFile || !global || !header || !results) return FALSE;
   if (global->quant.calculationType == 0) {
-    DeleteFullChromatogram(dataFile);
+    if (pending) pending->Delete(FULL_CHROMATOGRAM_SECTION);
+    else DeleteFullChromatogram(dataFile);
     return FALSE;
   }
   const int32_t existing = CountTolResultSteps(results);
@@ -360,8 +364,18 @@ BOOL quant::FullChromatogramSteps(HWND window, const char* methodFile, const cha
     PostStatusText(window, 1, "Chromatogram Integration : the integrated peaks could not be read.");
     return FALSE;
   }
-  if (!storeFile) DeleteFullChromatogram(dataFile);
-  else StoreFileAsSection(chromatogram.path, dataFile, FULL_CHROMATOGRAM_SECTION);
+  if (pending) {
+    if (!storeFile) {
+      pending->Delete(FULL_CHROMATOGRAM_SECTION);
+    } else if (!pending->StoreFile(chromatogram.path, FULL_CHROMATOGRAM_SECTION)) {
+      *writeFailed = true;
+      return FALSE;
+    }
+  } else if (!storeFile) {
+    DeleteFullChromatogram(dataFile);
+  } else {
+    StoreFileAsSection(chromatogram.path, dataFile, FULL_CHROMATOGRAM_SECTION);
+  }
   return TRUE;
 }
 

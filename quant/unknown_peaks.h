@@ -32,11 +32,14 @@ MORVEX_API BOOL ProcessFullChromatogram(HWND window, const char* methodFile, con
                                         const STRUCT_DH_GLOBAL_PARAMS* global, STRUCT_RESULTS_HEADER* header,
                                         HSECTION results, int16_t miniRun);
 namespace quant {
-// The same, telling in *writeFailed that a step could not be written (the
-// call then gives 0, its peaks not all appended).
+class PendingSections;
+// The same, telling in *writeFailed that a step (or the chromatogram held
+// in pending) could not be written (the call then gives 0, its peaks not
+// all appended). With pending, the data file's chromatogram section is
+// stored or removed there, for the run's commit; without, at once.
 BOOL FullChromatogramSteps(HWND window, const char* methodFile, const char* dataFile,
                            const STRUCT_DH_GLOBAL_PARAMS* global, STRUCT_RESULTS_HEADER* header, HSECTION results,
-                           int16_t miniRun, bool* writeFailed);
+                           int16_t miniRun, bool* writeFailed, PendingSections* pending = nullptr);
 }  // namespace quant
 
 // Searches the spectrum at each unknown step of the data file's results in

@@ -143,12 +143,10 @@ TEST_F(HostDemoFaultsTest, AFailedCalibrationRunSaysWhatItStored) {
       // The engine's first write fails: nothing of the run is stored.
       {started, "the method " + method + " keeps its earlier calibration, and the data file's results were not written",
        false},
-      // Only the last write fails, the method's commit after the results':
-      // the full disk keeps the host from reading the method meanwhile.
-      {completed - 1,
-       "whether the method " + method + " was changed cannot be told (its compounds cannot be read now), and the "
-       "data file's results were stored",
-       true},
+      // Only the last write fails, in the results' commit after the
+      // method's: the method is put back, the two stay as they were.
+      {completed - 1, "the method " + method + " keeps its earlier calibration, and the data file's results were not written",
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.at);
@@ -170,7 +168,7 @@ TEST_F(HostDemoFaultsTest, AFailedCalibrationRunSaysWhatItStored) {
 }
 
 // The same of a sample run: the times its reference compound corrected go
-// into the method with the results, after them.
+// into the method with the results.
 TEST_F(HostDemoFaultsTest, AFailedQuantitationSaysWhatItStored) {
   const std::string files = "'C:\\Data\\run.kms' 'C:\\Data\\run.mth'";
   auto run = [&](int64_t at) {
@@ -185,13 +183,13 @@ TEST_F(HostDemoFaultsTest, AFailedQuantitationSaysWhatItStored) {
   const DemoOutcome r = run(completed - 1);
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("kelt_host: C:\\Data\\run.kms could not be quantitated (the engine's messages say why): "
-                       "whether the method C:\\Data\\run.mth was changed cannot be told (its compounds cannot be "
-                       "read now), and the data file's results were stored\n"),
+                       "the method C:\\Data\\run.mth keeps its compounds' times, and the data file's results were "
+                       "not written\n"),
             std::string::npos)
       << r.err;
-  // So the files are: the results stored, and the method as it was (its
-  // journal takes back the commit that failed), so that a whole run works.
-  EXPECT_NE(Host("results 'C:\\Data\\run.kms'").out.find("10 compounds found"), std::string::npos);
+  // So the files are: both as they were (the method's commit, which
+  // landed first, put back), so that a whole run works.
+  EXPECT_EQ(Host("results 'C:\\Data\\run.kms'").out, "no results\n");
   const DemoOutcome again = Host("quantitate " + files);
   EXPECT_EQ(again.code, 0) << again.err;
 }

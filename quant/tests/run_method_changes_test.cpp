@@ -9,16 +9,19 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "holbrin/holbrin.h"
+#include "orvik32/whole_sections.h"
 #include "quant/compound_fields.h"
 #include "quant/peak_flags.h"
 #include "quant/quantitation_run.h"
 #include "quant_run_support.h"
 #include "quant_test_support.h"
 #include "win/win_faults.h"
+#include "win/win_file_facts.h"
 
 namespace run_method_changes {
 
@@ -69,7 +72,7 @@ std::vector<double> CorrectedTimes(const RunCase& c) {
   return out;
 }
 
-class RunMethodChangesTest : public EngineTest, public ::testing::WithParamInterface<RunCase> {
+class MethodRunTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
@@ -149,6 +152,8 @@ class RunMethodChangesTest : public EngineTest, public ::testing::WithParamInter
   Design design_;
   msfix::DHTruth method_;
 };
+
+class RunMethodChangesTest : public MethodRunTest, public ::testing::WithParamInterface<RunCase> {};
 
 // Each step's relative retention time against what the run started with:
 // the marker's expected relative time is 1, a compound gets b exactly when
@@ -269,6 +274,124 @@ TEST_F(RunMethodChangesTest, ACalibrationThatFailsLeavesTheMethodAsItWas) {
   }
   EXPECT_GT(failed, 0);
 }
+
+// Runs that change their method, one write failing in turn (the writes
+// after it succeeding): each gives 1 with both files as the run without
+// the failure leaves them, or 0 with both byte for byte as they were.
+// Some failure falls in the results' commit after the method's commit
+// landed: the method is put back then.
+struct FailedWriteCase {
+  const char* name;
+  RunCase run;
+};
+
+std::ostream& operator<<(std::ostream& o, const FailedWriteCase& c) { return o << c.name; }
+
+class RunCommitTest : public MethodRunTest, public ::testing::WithParamInterface<FailedWriteCase> {
+ protected:
+  using Sections = std::map<std::string, std::vector<uint8_t>>;
+  static Sections Snapshot(const char* path) {
+    Sections out;
+    std::vector<std::string> names;
+    EXPECT_TRUE(orvik::SectionNames(path, &names)) << path;
+    for (const std::string& name : names) EXPECT_TRUE(orvik::ReadWholeSection(path, name.c_str(), &out[name])) << name;
+    return out;
+  }
+  // The sections and fields that carry the time a run was made, which two
+  // sound runs need not share: compared apart, their times left out.
+  static std::vector<STRUCT_RESULT_STEP> Steps(const char* path) {
+    std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(path);
+    for (STRUCT_RESULT_STEP& st : steps) st.timeStamp = st.calibrationTimeStamp = 0;
+    return steps;
+  }
+  static bool Timed(const std::string& name) {
+    for (const char* stem : {RESULTS_SECTION, "CalibrationLog", "RecalcLog"})
+      if (name.rfind(stem, 0) == 0) return true;
+    return false;
+  }
+  static std::string Differing(const Sections& a, const Sections& b) {
+    std::string out;
+    for (const auto& [name, bytes] : a)
+      if (!b.count(name) || (!Timed(name) && b.at(name) != bytes)) out += name + " ";
+    for (const auto& [name, bytes] : b)
+      if (!a.count(name)) out += name + "(new) ";
+    return out;
+  }
+  static bool SameSteps(const std::vector<STRUCT_RESULT_STEP>& a, const std::vector<STRUCT_RESULT_STEP>& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+             return std::memcmp(&x, &y, sizeof x) == 0;
+           });
+  }
+  uint64_t Identity(const char* path) const {
+    win::facts::FileStamp stamp;
+    return win::facts::StampOf(path, &stamp) ? stamp.id : 0;
+  }
+};
+
+TEST_P(RunCommitTest, AFailedWriteLeavesBothFilesAsTheyWereOrBothAsTheSoundRunDoes) {
+  const RunCase& c = GetParam().run;
+  ASSERT_NO_FATAL_FAILURE(WriteMethod(c));
+  const bool calibration = c.sampleType == SAMPLE_CALIBRATION;
+  ASSERT_TRUE(WriteSample(kSample, c.drift, LevelAmounts(calibration ? kLevel : 0)));
+  // The sample quantitated once (its background made), the method as the
+  // case wrote it.
+  const std::string keptMethod = win::paths::ToHost("C:\\Data\\KEPT.MTH");
+  const std::string keptSample = win::paths::ToHost("C:\\Data\\KEPT.KMS");
+  std::filesystem::copy_file(win::paths::ToHost(kMethod), keptMethod);
+  ASSERT_TRUE(Quantitate(nullptr, kSample, kMethod, SAMPLE_ANALYSIS));
+  Restore(kMethod, keptMethod);
+  std::filesystem::copy_file(win::paths::ToHost(kSample), keptSample);
+  const std::vector<uint8_t> methodBefore = FileBytes(kMethod), sampleBefore = FileBytes(kSample);
+  const Sections methodSectionsBefore = Snapshot(kMethod);
+
+  // The sound run, and how many writes it makes.
+  win::faults::PlanFullOnce(0);
+  ASSERT_TRUE(Quantitate(nullptr, kSample, kMethod, c.sampleType, calibration ? kLevel : 0));
+  const int64_t writes = win::faults::CountsSoFar().writes;
+  ASSERT_GT(writes, 10);
+  const Sections soundMethod = Snapshot(kMethod), soundSample = Snapshot(kSample);
+  const std::vector<STRUCT_RESULT_STEP> soundSteps = Steps(kSample);
+  ASSERT_NE(Differing(methodSectionsBefore, soundMethod), "") << "the run changes no table of its method";
+
+  // Past the last write: nothing fails, the run stores what the sound one did.
+  int failed = 0, stored = 0, putBack = 0;
+  for (int64_t n = 1; n <= writes + 1; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(writes) + " fails");
+    Restore(kMethod, keptMethod);
+    Restore(kSample, keptSample);
+    const uint64_t methodId = Identity(kMethod);
+    win::faults::PlanFullOnce(n);
+    const BOOL ok = Quantitate(nullptr, kSample, kMethod, c.sampleType, calibration ? kLevel : 0);
+    win::faults::PlanFullOnce(0);
+    if (!ok) {
+      ++failed;
+      // As the next reader finds them: a commit whose last write failed
+      // leaves its journal to be played back first.
+      Snapshot(kMethod), Snapshot(kSample);
+      EXPECT_TRUE(FileBytes(kMethod) == methodBefore) << "the method changed";
+      EXPECT_TRUE(FileBytes(kSample) == sampleBefore) << "the data file changed";
+      if (Identity(kMethod) != methodId) ++putBack;
+      continue;
+    }
+    ++stored;
+    const Sections method = Snapshot(kMethod), sample = Snapshot(kSample);
+    EXPECT_EQ(Differing(soundMethod, method), "") << "the method";
+    EXPECT_EQ(Differing(soundSample, sample), "") << "the data file";
+    EXPECT_TRUE(SameSteps(Steps(kSample), soundSteps)) << "the results differ";
+  }
+  EXPECT_GT(failed, 0);
+  EXPECT_GT(stored, 0);
+  EXPECT_GT(putBack, 0) << "no results' commit failed after the method's";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commits, RunCommitTest,
+    ::testing::Values(
+        // Points, log rows and the times found into the method.
+        FailedWriteCase{"Calibration", RunCase{"", 3, true, {}, -1, SAMPLE_CALIBRATION, 0.05, 0}},
+        // The references' corrected times into the method.
+        FailedWriteCase{"AnalysisMovingTimes", RunCase{"", 2, false, {1, 3}, 2, SAMPLE_ANALYSIS, 0.15, 20}}),
+    [](const ::testing::TestParamInfo<FailedWriteCase>& info) { return std::string(info.param.name); });
 
 // An inactive analyte's curve is fitted again by a calibration of its
 // standard; the analytes stored after it keep that fit in the method.
