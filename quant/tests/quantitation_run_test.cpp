@@ -1299,8 +1299,9 @@ TEST_F(ManualQuantitationTest, AnUnknownPeakRedoneKeepsTheCompoundRows) {
   EXPECT_EQ(TempFiles(), 0u);
 }
 
-// A manual change that stops leaves the data file's results byte for byte,
-// releases its claims and leaves no cache behind.
+// A manual change that stops leaves the data file byte for byte (its
+// results, its copy of the method, every other section), releases its
+// claims and leaves no cache behind.
 TEST_F(ManualQuantitationTest, AStoppedManualRunKeepsTheResults) {
   struct Case {
     const char* what;
@@ -1326,12 +1327,21 @@ TEST_F(ManualQuantitationTest, AStoppedManualRunKeepsTheResults) {
        },
        1, 1, "CalcType = %, or no active compounds in method"},
   };
+  const auto sections = [] {
+    std::map<std::string, std::vector<uint8_t>> out;
+    std::vector<std::string> names;
+    EXPECT_TRUE(orvik::SectionNames(kRunSample, &names));
+    for (const std::string& name : names) EXPECT_TRUE(orvik::ReadWholeSection(kRunSample, name.c_str(), &out[name]));
+    return out;
+  };
   for (const Case& k : cases) {
     Quantitated();
     k.change();
     const std::vector<uint8_t> results = Bytes(RESULTS_SECTION, kRunSample);
     const std::vector<uint8_t> qualifiers = Bytes(QUALIFIERS_SECTION, kRunSample);
+    const auto before = sections();
     EXPECT_FALSE(Manual(k.compound, k.step)) << k.what;
+    EXPECT_TRUE(sections() == before) << k.what << ": the data file changed";
     const std::string said = k.said ? k.said : method_.compounds[3].name + " : Not Active.";
     EXPECT_TRUE(Said(said)) << k.what << ": " << said;
     EXPECT_EQ(Bytes(RESULTS_SECTION, kRunSample), results) << k.what;
