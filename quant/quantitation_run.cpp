@@ -3,10 +3,13 @@
 // The results are built in a temporary sectioned file (the results cache)
 // and reach the data file only at the end, all three sections in one
 // commit: a run that stops, fails or is killed leaves the data file's
-// earlier results as they were. What the run changes in its method (moved
-// times, calibration points, log rows) is kept in a copy of the method's
-// tables and reaches the method right after the results, in one commit:
-// a run that returns 0 leaves the method as it was.
+// earlier results as they were. What else it changes in the data file (its
+// copy of the method, mini runs, the chromatogram) waits in the cache for
+// that commit. What the run changes in its method (moved times,
+// calibration points, log rows, its quantitation block) is kept in a copy
+// of the method's tables and reaches the method just before the results,
+// in one commit; when the results' commit then fails, the method is put
+// back as it was: a run that returns 0 leaves both files as they were.
 #include "quant/quantitation_run.h"
 
 #include <cctype>
