@@ -283,6 +283,7 @@ TEST_F(RunMethodChangesTest, ACalibrationThatFailsLeavesTheMethodAsItWas) {
 struct FailedWriteCase {
   const char* name;
   RunCase run;
+  int16_t redone;  // the step redone by hand after the sample's run; -1: the run itself
 };
 
 std::ostream& operator<<(std::ostream& o, const FailedWriteCase& c) { return o << c.name; }
@@ -332,9 +333,17 @@ TEST_P(RunCommitTest, AFailedWriteLeavesBothFilesAsTheyWereOrBothAsTheSoundRunDo
   const RunCase& c = GetParam().run;
   ASSERT_NO_FATAL_FAILURE(WriteMethod(c));
   const bool calibration = c.sampleType == SAMPLE_CALIBRATION;
+  const int16_t redone = GetParam().redone;
+  const auto run = [&] {
+    if (redone < 0) return Quantitate(nullptr, kSample, kMethod, c.sampleType, calibration ? kLevel : 0);
+    uint8_t options[QUANT_OPTIONS_SIZE];
+    Options(options, c.sampleType, 0);
+    return DoTolmarManualQuantitationEx1(nullptr, nullptr, kSample, kSample, kMethod, options, redone, redone,
+                                         INTEGRATE_AUTOMATIC, 0.0, 0);
+  };
   ASSERT_TRUE(WriteSample(kSample, c.drift, LevelAmounts(calibration ? kLevel : 0)));
-  // The sample quantitated once (its background made), the method as the
-  // case wrote it.
+  // The sample quantitated once (its background made, its results there
+  // to be redone), the method as the case wrote it.
   const std::string keptMethod = win::paths::ToHost("C:\\Data\\KEPT.MTH");
   const std::string keptSample = win::paths::ToHost("C:\\Data\\KEPT.KMS");
   std::filesystem::copy_file(win::paths::ToHost(kMethod), keptMethod);
@@ -346,7 +355,7 @@ TEST_P(RunCommitTest, AFailedWriteLeavesBothFilesAsTheyWereOrBothAsTheSoundRunDo
 
   // The sound run, and how many writes it makes.
   win::faults::PlanFullOnce(0);
-  ASSERT_TRUE(Quantitate(nullptr, kSample, kMethod, c.sampleType, calibration ? kLevel : 0));
+  ASSERT_TRUE(run());
   const int64_t writes = win::faults::CountsSoFar().writes;
   ASSERT_GT(writes, 10);
   const Sections soundMethod = Snapshot(kMethod), soundSample = Snapshot(kSample);
@@ -361,7 +370,7 @@ TEST_P(RunCommitTest, AFailedWriteLeavesBothFilesAsTheyWereOrBothAsTheSoundRunDo
     Restore(kSample, keptSample);
     const uint64_t methodId = Identity(kMethod);
     win::faults::PlanFullOnce(n);
-    const BOOL ok = Quantitate(nullptr, kSample, kMethod, c.sampleType, calibration ? kLevel : 0);
+    const BOOL ok = run();
     win::faults::PlanFullOnce(0);
     if (!ok) {
       ++failed;
@@ -388,9 +397,11 @@ INSTANTIATE_TEST_SUITE_P(
     Commits, RunCommitTest,
     ::testing::Values(
         // Points, log rows and the times found into the method.
-        FailedWriteCase{"Calibration", RunCase{"", 3, true, {}, -1, SAMPLE_CALIBRATION, 0.05, 0}},
+        FailedWriteCase{"Calibration", RunCase{"", 3, true, {}, -1, SAMPLE_CALIBRATION, 0.05, 0}, -1},
         // The references' corrected times into the method.
-        FailedWriteCase{"AnalysisMovingTimes", RunCase{"", 2, false, {1, 3}, 2, SAMPLE_ANALYSIS, 0.15, 20}}),
+        FailedWriteCase{"AnalysisMovingTimes", RunCase{"", 2, false, {1, 3}, 2, SAMPLE_ANALYSIS, 0.15, 20}, -1},
+        // The same times, by a compound redone by hand.
+        FailedWriteCase{"RedoneByHandMovingTimes", RunCase{"", 2, false, {1, 3}, 2, SAMPLE_ANALYSIS, 0.15, 20}, 2}),
     [](const ::testing::TestParamInfo<FailedWriteCase>& info) { return std::string(info.param.name); });
 
 // An inactive analyte's curve is fitted again by a calibration of its
