@@ -209,7 +209,12 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
     Failed("Failed to update old-format results.");
     return FALSE;
   }
-  MORVEX_CopyDHResults(cache_.path, dataFile_);
+  // Each of the three the data file holds: one the cache lacked would be
+  // dropped from the data file by the commit.
+  Cached(CopyTolResults(cache_.path, dataFile_) != FALSE, "the results");
+  if (SectionExists(dataFile_, QUALIFIERS_SECTION))
+    Cached(CopyQualifierData(cache_.path, dataFile_) != FALSE, "the qualifier records");
+  if (SectionExists(dataFile_, TICS_SECTION)) Cached(CopyTICData(cache_.path, dataFile_) != FALSE, "the TIC records");
   // What the run changes in the data file besides its results waits in the
   // cache for the results' commit.
   writes_.Sections().Bind(cache_.path);

@@ -1299,6 +1299,57 @@ TEST_F(ManualQuantitationTest, AnUnknownPeakRedoneKeepsTheCompoundRows) {
   EXPECT_EQ(TempFiles(), 0u);
 }
 
+// An unknown peak redone by hand with one write failing, at every write in
+// turn: the data file's results, qualifier and TIC records are those of the
+// redo without the failure, or the run fails and they stay as they were.
+TEST_F(ManualQuantitationTest, AnUnknownPeakRedoneWithAFailedWriteStoresAllOrNothing) {
+  MethodPlan plan;
+  plan.reportUnknowns = 1;
+  plan.removeIdentified = false;
+  Quantitated(plan);
+  STRUCT_RESULTS_HEADER h;
+  ReadSteps(kRunSample, &h);
+  const int16_t g1 = int16_t(h.countIdentified + h.countMissing + h.countFailed);
+  const std::string kept = win::paths::ToHost("C:\\Data\\KEPT.KMS");
+  std::filesystem::copy_file(win::paths::ToHost(kRunSample), kept);
+  const auto restore = [&] {
+    const std::string host = win::paths::ToHost(kRunSample);
+    for (const char* tail : {"", "-journal"}) std::filesystem::remove(host + tail);
+    std::filesystem::copy_file(kept, host);
+  };
+  const auto records = [] {
+    return std::vector<std::vector<uint8_t>>{Bytes(QUALIFIERS_SECTION, kRunSample), Bytes(TICS_SECTION, kRunSample)};
+  };
+  const auto sections = [] {
+    std::map<std::string, std::vector<uint8_t>> out;
+    std::vector<std::string> names;
+    EXPECT_TRUE(orvik::SectionNames(kRunSample, &names));
+    for (const std::string& name : names) EXPECT_TRUE(orvik::ReadWholeSection(kRunSample, name.c_str(), &out[name]));
+    return out;
+  };
+  const std::vector<std::vector<uint8_t>> before = records();
+  const auto allBefore = sections();
+  ASSERT_FALSE(before[0].empty());
+  win::faults::PlanFullOnce(0);
+  ASSERT_TRUE(Manual(0, g1));
+  const int64_t writes = win::faults::CountsSoFar().writes;
+  const std::vector<std::vector<uint8_t>> sound = records();
+  int failed = 0;
+  for (int64_t n = 1; n <= writes; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(writes) + " fails");
+    restore();
+    win::faults::PlanFullOnce(n);
+    const BOOL ok = Manual(0, g1);
+    win::faults::PlanFullOnce(0);
+    failed += ok ? 0 : 1;
+    EXPECT_TRUE(records() == (ok ? sound : before)) << (ok ? "stored less than the redo" : "changed");
+    if (!ok) {
+      EXPECT_TRUE(sections() == allBefore) << "the data file changed";
+    }
+  }
+  EXPECT_GT(failed, 0);
+}
+
 // A manual change that stops leaves the data file byte for byte (its
 // results, its copy of the method, every other section), releases its
 // claims and leaves no cache behind.
