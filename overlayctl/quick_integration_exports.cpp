@@ -25,6 +25,7 @@
 #include "reportpages/page_maker.h"
 #include "reportpages/report_viewer.h"
 #include "reportpages/text_report_file.h"
+#include "spectra/spectrum_mass_ends.h"
 #include "spectra/spectrum_pairs.h"
 #include "spectra/spectrum_record.h"
 #include "spectra/tol_spectra.h"
@@ -201,9 +202,11 @@ STRUCT_LIST_SPT* ListEntryOf(const STRUCT_SPT_PLUS* spt, double apexTime) {
   if (e) {
     for (int32_t i = 0; i < count; ++i) e->pairs[i] = pairs[i];
     e->pairCount = static_cast<uint32_t>(count);
-    if (count > 0) {
-      e->lowMass = e->pairs[0].mass;
-      e->highMass = e->pairs[count - 1].mass;
+    // A pair whose mass is not finite sets no end of the range.
+    double low = 0.0, high = 0.0;
+    if (count > 0 && PlusSpt_GetFiniteMassEnds(spt, &low, &high)) {
+      e->lowMass = low;
+      e->highMass = high;
     }
     std::snprintf(e->name, sizeof e->name, "%s", Bounded(spt->name, sizeof spt->name).c_str());
     std::snprintf(e->comment, sizeof e->comment, "%s", Bounded(spt->comment, sizeof spt->comment).c_str());
