@@ -99,6 +99,11 @@ std::string LocalText(const std::string& text, bool grouped) {
     end = dot + 1;
     while (end < text.size() && IsDigit(text[end])) ++end;
     decimals = static_cast<UINT>(end - dot - 1);
+  } else {
+    // A whole mantissa ("1e+038", as "%g" gives it) ends at its exponent.
+    size_t digits = start + (start < text.size() && text[start] == '-' ? 1 : 0);
+    while (digits < text.size() && IsDigit(text[digits])) ++digits;
+    if (digits < text.size() && (text[digits] == 'e' || text[digits] == 'E')) end = digits;
   }
   std::string mantissa;
   if (!FormatWithLocale(text.substr(start, end - start), decimals, mantissa, grouped)) return text;
@@ -149,14 +154,17 @@ size_t LengthWithoutPadding(const std::string& text) {
   return end - start;
 }
 
-std::string Formatted(const char* format, double value, int room, const char* missing, bool grouped) {
+enum class Form { kGrouped, kUngrouped, kPlain };
+
+std::string Formatted(const char* format, double value, int room, const char* missing, Form form) {
   if (!IsNumberFormat(format)) format = "%g";
   const int width = FormatWidth(format);
   if (!win::numbers::Usable(value)) return PadLeft(missing ? missing : "", width);
   std::string text = win::crt::FormatString(format, value);
   if (room > 0 && LengthWithoutPadding(text) > static_cast<size_t>(room))
     text = PadLeft(win::crt::FormatString(AsksForSign(format) ? "%+.3e" : "%.3e", value), width);
-  std::string local = LocalText(text, grouped);
+  if (form == Form::kPlain) return text;
+  std::string local = LocalText(text, form == Form::kGrouped);
   if (width <= 0) return local;
   // Separators the locale adds take the place of padding blanks, so that
   // the text (and what follows the number in it) keeps its length.
@@ -170,11 +178,15 @@ std::string Formatted(const char* format, double value, int room, const char* mi
 }  // namespace
 
 std::string FormatNumber(const char* format, double value, int room, const char* missing) {
-  return Formatted(format, value, room, missing, true);
+  return Formatted(format, value, room, missing, Form::kGrouped);
 }
 
 std::string FormatUngroupedNumber(const char* format, double value, int room, const char* missing) {
-  return Formatted(format, value, room, missing, false);
+  return Formatted(format, value, room, missing, Form::kUngrouped);
+}
+
+std::string FormatPlainNumber(const char* format, double value, int room, const char* missing) {
+  return Formatted(format, value, room, missing, Form::kPlain);
 }
 
 bool WithinLimits(double value, double low, double high) {

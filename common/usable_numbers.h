@@ -15,11 +15,18 @@ namespace kelt::numbers {
 // exponent form "%.3e" instead, so that no number runs out of its cell.
 // Room 0 sets no limit.
 inline constexpr int kNumberRoom = 20;
+// The format a number takes where its caller names none.
+inline constexpr char kPlainNumberFormat[] = "%f";
 KELT_CLASS std::string FormatNumber(const char* format, double value, int room = kNumberRoom,
                                     const char* missing = "N/A");
 // The same in the locale's decimal sign without grouping.
 KELT_CLASS std::string FormatUngroupedNumber(const char* format, double value, int room = kNumberRoom,
                                              const char* missing = "N/A");
+// The same in the C form the runtime gives ("1234.5", "1.000e+038"), for
+// texts that never took the locale: files that other programs read, and
+// readouts and titles whose form callers and stored files rely on.
+KELT_CLASS std::string FormatPlainNumber(const char* format, double value, int room = kNumberRoom,
+                                         const char* missing = "N/A");
 
 // The one pass/fail test of a measured value against its limits: true only
 // when the value is usable and low <= value <= high (an infinite limit

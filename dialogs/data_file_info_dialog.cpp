@@ -13,6 +13,7 @@
 #include "common/preference_records.h"
 #include "common/results_access.h"
 #include "common/text_file_out.h"
+#include "common/usable_numbers.h"
 #include "common/work_file.h"
 #include "dialogs/dialog_layout.h"
 #include "dialogs/report_entry_points.h"
@@ -323,7 +324,8 @@ void CDataFileInfoDlg::Fill() {
   std::snprintf(text, sizeof text, "%ld - %ld", static_cast<long>(wf->msInfo.firstScan),
                 static_cast<long>(wf->msInfo.lastScan));
   SetDlgItemText(IDC_DFI_SCANS, text);
-  std::snprintf(text, sizeof text, "%.2f - %.2f", wf->startTime, wf->endTime);
+  std::snprintf(text, sizeof text, "%s - %s", kelt::numbers::FormatPlainNumber("%.2f", wf->startTime).c_str(),
+                kelt::numbers::FormatPlainNumber("%.2f", wf->endTime).c_str());
   SetDlgItemText(IDC_DFI_RT_RANGE, text);
   SetDlgItemText(IDC_DFI_OPERATOR,
                  std::string(wf->operatorName, strnlen(wf->operatorName, sizeof wf->operatorName)).c_str());

@@ -17,6 +17,7 @@
 #include "common/scan_fun_info.h"
 #include "common/segment_plots.h"
 #include "common/settings_records.h"
+#include "common/usable_numbers.h"
 #include "common/work_file_facts.h"
 #include "dialogs/data_type_dialogs.h"
 #include "dialogs/scan_function_dialogs.h"
@@ -207,7 +208,8 @@ void FillInfo(STRUCT_SEL_DATA_FILE* s) {
   KELT_FormatDateTime(static_cast<int16_t>(wf->month), static_cast<int16_t>(wf->day), static_cast<int16_t>(wf->year),
                       static_cast<int16_t>(wf->hour), static_cast<int16_t>(wf->minute), date, time);
   SetText(s, IDC_SDF_INJECT_DATE, std::string(date) + " " + time);
-  std::snprintf(buf, sizeof buf, "%.3f - %.3f min", wf->startTime, wf->endTime);
+  std::snprintf(buf, sizeof buf, "%s - %s min", kelt::numbers::FormatPlainNumber("%.3f", wf->startTime).c_str(),
+                kelt::numbers::FormatPlainNumber("%.3f", wf->endTime).c_str());
   SetText(s, IDC_SDF_RUN_TIME, buf);
   SetText(s, IDC_SDF_SAMPLE, std::string(wf->sampleName, strnlen(wf->sampleName, sizeof wf->sampleName)));
   SetText(s, IDC_SDF_OPERATOR, std::string(wf->operatorName, strnlen(wf->operatorName, sizeof wf->operatorName)));

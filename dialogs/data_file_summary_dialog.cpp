@@ -11,6 +11,7 @@
 #include "common/number_format.h"
 #include "common/results_access.h"
 #include "common/results_facts.h"
+#include "common/usable_numbers.h"
 #include "holbrin/dh_results_records.h"
 #include "common/work_file.h"
 #include "orvik32/orvik32.h"
@@ -108,7 +109,8 @@ BOOL CShowDataFileInfoDlg::OnInitDialog() {
                       static_cast<int16_t>(wf->hour), static_cast<int16_t>(wf->minute), date, time);
   std::snprintf(text, sizeof text, "%s %s", date, time);
   SetDlgItemText(3505, text);
-  std::snprintf(text, sizeof text, "%.3f - %.3f min", wf->startTime, wf->endTime);
+  std::snprintf(text, sizeof text, "%s - %s min", kelt::numbers::FormatPlainNumber("%.3f", wf->startTime).c_str(),
+                kelt::numbers::FormatPlainNumber("%.3f", wf->endTime).c_str());
   SetDlgItemText(3507, text);
   if (ms) {
     SetDlgItemText(3504, "Sample:");
@@ -142,7 +144,7 @@ BOOL CShowDataFileInfoDlg::OnInitDialog() {
     std::snprintf(text, sizeof text, "%d", static_cast<int>(h.channelCount));
     SetDlgItemText(3511, text);
     SetDlgItemText(3514, "Scan Rate:");
-    std::snprintf(text, sizeof text, "%5.3f Hz", static_cast<double>(h.scanRateHz));
+    std::snprintf(text, sizeof text, "%s Hz", kelt::numbers::FormatPlainNumber("%5.3f", static_cast<double>(h.scanRateHz)).c_str());
     SetDlgItemText(3513, text);
     SetDlgItemText(3516, "Bunch:");
     std::snprintf(text, sizeof text, "%d", static_cast<int>(h.bunch));

@@ -1,6 +1,7 @@
 // The data-type and channel-formula dialogs.
 #include "dialogs/data_type_dialogs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 #include "common/ion_formula_status.h"
 #include "common/library_state.h"
 #include "common/mass_lists.h"
+#include "common/usable_numbers.h"
 #include "common/work_file_facts.h"
 #include "dialogs/ion_formula_dialog.h"
 #include "dialogs/ion_ranges.h"
@@ -201,8 +203,10 @@ BOOL CDataTypeDlg::OnInitDialog() {
     }
   }
   char line[160];
-  std::snprintf(line, sizeof line, "The valid ion range is from %.*f to %.*f.", m_decimals, m_lowest, m_decimals,
-                m_highest);
+  const std::string ions = "%." + std::to_string(std::clamp(m_decimals, 0, 10)) + "f";
+  std::snprintf(line, sizeof line, "The valid ion range is from %s to %s.",
+                kelt::numbers::FormatPlainNumber(ions.c_str(), m_lowest).c_str(),
+                kelt::numbers::FormatPlainNumber(ions.c_str(), m_highest).c_str());
   SetDlgItemText(IDC_DT_RANGE_LINE, line);
   for (int i = 0; i < ION_FORMULA_EXAMPLES; ++i) {
     kelt::dlg::IonFormulaExampleLine(i, m_decimals, line, sizeof line);
@@ -341,9 +345,11 @@ BOOL CChanFormulaDlg::OnInitDialog() {
   if ((m_mode == 1 || m_mode == 2) && m_list.kind == CHAN_LIST_IGNORED) m_list.kind = CHAN_LIST_MERGED;
   if (!wf) std::snprintf(line, sizeof line, "You can select scan channel numbers from 1 to %d.", m_channels);
   else if (m_mode == 1 && m_channels == 1)
-    std::snprintf(line, sizeof line, "This file contains 1 scan channel at %.3f minutes.", m_value);
+    std::snprintf(line, sizeof line, "This file contains 1 scan channel at %s minutes.",
+                  kelt::numbers::FormatPlainNumber("%.3f", m_value).c_str());
   else if (m_mode == 1)
-    std::snprintf(line, sizeof line, "This file contains %d scan channels at %.3f minutes.", m_channels, m_value);
+    std::snprintf(line, sizeof line, "This file contains %d scan channels at %s minutes.", m_channels,
+                  kelt::numbers::FormatPlainNumber("%.3f", m_value).c_str());
   else if (m_mode == 3 && m_channels == 1)
     std::snprintf(line, sizeof line, "Segment %d has 1 scan channel.", segment + 1);
   else if (m_mode == 3)

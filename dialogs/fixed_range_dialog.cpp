@@ -55,7 +55,7 @@ BOOL CFixedRangeDlg::OnInitDialog() {
   const int da = m_a ? KELT_GetMassDecimalsAndFormat(m_a, fa) : -1;
   const int db = m_b ? KELT_GetMassDecimalsAndFormat(m_b, fb) : -1;
   if (da >= 0 || db >= 0) std::snprintf(m_format, sizeof m_format, "%s", da >= db ? fa : fb);
-  if (!m_format[0]) std::strcpy(m_format, "%f");
+  if (!m_format[0]) std::snprintf(m_format, sizeof m_format, "%s", FieldFormat(-1));
   SendDlgItemMessage(IDC_FR_LOW, EM_LIMITTEXT, 10, 0);
   SendDlgItemMessage(IDC_FR_HIGH, EM_LIMITTEXT, 10, 0);
   char text[64];

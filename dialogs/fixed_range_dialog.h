@@ -14,7 +14,7 @@ class KELT_CLASS CFixedRangeDlg : public CDialog {
   // Either spectrum may be absent; the ions are read and written in place.
   CFixedRangeDlg(const STRUCT_SPT_PLUS* a, const STRUCT_SPT_PLUS* b);
   double m_low = 10.0, m_high = 8000.0;
-  char m_format[16] = "%f";
+  char m_format[16] = {};  // the field format: the spectra's mass decimals
 
   // Prepares the library's template; false when it cannot.
   bool Prepare(CWnd* parent);

@@ -94,8 +94,7 @@ bool CIntegrationParamsDlg::SaveStored() const {
 
 void CIntegrationParamsDlg::Fill() {
   char text[40];
-  std::snprintf(text, sizeof text, "%.1f", m_widthTenths / 10.0);
-  SetDlgItemText(IP_WIDTH, text);
+  SetDlgItemText(IP_WIDTH, FormatFieldDouble(FieldFormat(1), m_widthTenths / 10.0).c_str());
   std::snprintf(text, sizeof text, "%d", m_slope);
   SetDlgItemText(IP_SLOPE, text);
   std::snprintf(text, sizeof text, "%d", m_tangent);
@@ -124,10 +123,10 @@ BOOL CIntegrationParamsDlg::OnInitDialog() {
 void CIntegrationParamsDlg::KillField(int id) {
   if (id == IP_WIDTH) {
     double seconds = m_widthTenths / 10.0;
-    if (HandleKillEditDouble(this, IP_WIDTH, "Peak Width (seconds)", "%.1f", 0.5, 256.0, &seconds))
+    if (HandleKillEditDouble(this, IP_WIDTH, "Peak Width (seconds)", FieldFormat(1), 0.5, 256.0, &seconds))
       m_widthTenths = kelt::quickint::TenthsFromSeconds(seconds);
     // The field shows the tenths kept, not the finer number typed.
-    SetDlgItemText(IP_WIDTH, FormatFieldDouble("%.1f", m_widthTenths / 10.0).c_str());
+    SetDlgItemText(IP_WIDTH, FormatFieldDouble(FieldFormat(1), m_widthTenths / 10.0).c_str());
   } else if (id == IP_SLOPE || id == IP_TANGENT) {
     uint16_t& field = id == IP_SLOPE ? m_slope : m_tangent;
     int16_t v = static_cast<int16_t>(field);

@@ -1,12 +1,14 @@
 // The ion-formula dialog and its format help.
 #include "dialogs/ion_formula_dialog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "common/ion_formula_status.h"
 #include "common/library_state.h"
+#include "common/usable_numbers.h"
 #include "win/win_profile.h"
 #include "win/win_resources.h"
 #include "win/win_user.h"
@@ -118,7 +120,10 @@ BOOL CIonFormulaDlg::OnInitDialog() {
   CheckDlgButton(IDC_ION_SHOW_FORMAT, m_showFormat ? BST_CHECKED : BST_UNCHECKED);
   const int n = ClampDecimals(m_decimals);
   char line[160];
-  std::snprintf(line, sizeof line, "The valid ion range is from %.*f to %.*f.", n, m_lowest, n, m_highest);
+  const std::string ions = "%." + std::to_string(n) + "f";
+  std::snprintf(line, sizeof line, "The valid ion range is from %s to %s.",
+                kelt::numbers::FormatPlainNumber(ions.c_str(), m_lowest).c_str(),
+                kelt::numbers::FormatPlainNumber(ions.c_str(), m_highest).c_str());
   SetDlgItemText(IDC_ION_RANGE_LINE, line);
   SendDlgItemMessage(IDC_ION_FORMULA, EM_LIMITTEXT, 301, 0);
   char text[420] = {};

@@ -7,12 +7,14 @@
 // control.
 #include "dialogs/linearity_params_dialog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "common/library_state.h"
+#include "common/usable_numbers.h"
 #include "common/work_file_facts.h"
 #include "dialogs/sheet_template_items.h"
 #include "framework/framework_wnd.h"
@@ -74,7 +76,7 @@ void Refuse(HWND hwnd, const char* why) { MessageBoxA(hwnd, why, kCaption, MB_OK
 
 constexpr int kIonTextRoom = 600;  // 599 characters and the NUL
 constexpr double kLowestRatio = 0.0, kHighestRatio = 2.0;
-constexpr char kRatioFormat[] = "%.4f";
+constexpr int kRatioDecimals = 4;
 
 // What an ion field was given: its text shows the masses only to the data
 // file's decimals, so an untouched field keeps the list it stands for.
@@ -134,7 +136,7 @@ struct Session {
     const bool was = filling;
     filling = true;  // the helper rewrites the field
     HandleKillEditDouble(CWnd::FromHandle(hwnd), static_cast<uint16_t>(k ? LIN_RATIO2_ID : LIN_RATIO1_ID),
-                         k ? "Horizontal Ratio Target" : "Vertical Ratio Target", kRatioFormat, kLowestRatio,
+                         k ? "Horizontal Ratio Target" : "Vertical Ratio Target", FieldFormat(kRatioDecimals), kLowestRatio,
                          kHighestRatio, &ratios[k]);
     filling = was;
   }
@@ -164,14 +166,18 @@ INT_PTR CALLBACK ParamsProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     session->Show(hwnd, 1, d->m_HorizontalIons);
     const int decimals = session->decimals;
     char text[160];
+    const std::string ions = "%." + std::to_string(std::clamp(decimals, 0, 10)) + "f";
     if (d->m_bFound)
-      std::snprintf(text, sizeof text, "Most intense ions at the apex:  %.*f and %.*f", decimals,
-                    d->m_ProposedVertical, decimals, d->m_ProposedHorizontal);
+      std::snprintf(text, sizeof text, "Most intense ions at the apex:  %s and %s",
+                    kelt::numbers::FormatPlainNumber(ions.c_str(), d->m_ProposedVertical).c_str(),
+                    kelt::numbers::FormatPlainNumber(ions.c_str(), d->m_ProposedHorizontal).c_str());
     else
       std::snprintf(text, sizeof text, "No apex spectrum in the time range.");
     SetDlgItemTextA(hwnd, LIN_PROPOSED_TEXT_ID, text);
     if (d->m_bFound)
-      std::snprintf(text, sizeof text, "Reset to %.4f and %.4f", d->m_ProposedVertical, d->m_ProposedHorizontal);
+      std::snprintf(text, sizeof text, "Reset to %s and %s",
+                    kelt::numbers::FormatPlainNumber(FieldFormat(kRatioDecimals), d->m_ProposedVertical).c_str(),
+                    kelt::numbers::FormatPlainNumber(FieldFormat(kRatioDecimals), d->m_ProposedHorizontal).c_str());
     else
       std::snprintf(text, sizeof text, "Reset");
     SetDlgItemTextA(hwnd, LIN_USE_PROPOSED_ID, text);
@@ -182,8 +188,8 @@ INT_PTR CALLBACK ParamsProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     session->ratios[1] = d->m_TargetRatio2;
     // Shown as the field check shows them: a ratio finer than four
     // decimals is shown whole, and a field left as shown keeps its ratio.
-    SetDlgItemTextA(hwnd, LIN_RATIO1_ID, FormatFieldDouble(kRatioFormat, d->m_TargetRatio1).c_str());
-    SetDlgItemTextA(hwnd, LIN_RATIO2_ID, FormatFieldDouble(kRatioFormat, d->m_TargetRatio2).c_str());
+    SetDlgItemTextA(hwnd, LIN_RATIO1_ID, FormatFieldDouble(FieldFormat(kRatioDecimals), d->m_TargetRatio1).c_str());
+    SetDlgItemTextA(hwnd, LIN_RATIO2_ID, FormatFieldDouble(FieldFormat(kRatioDecimals), d->m_TargetRatio2).c_str());
     session->EnableRatios(hwnd, d->m_bTargetRatios != 0);
     session->filling = false;
     return TRUE;

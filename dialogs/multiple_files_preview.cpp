@@ -1,5 +1,6 @@
 // The multiple-files dialog's preview of the file under the cursor: its
 // facts, its plot and the plot's texts.
+#include "common/usable_numbers.h"
 #include "dialogs/multiple_files_parts.h"
 
 namespace kelt::multfiles {
@@ -98,7 +99,8 @@ void FillInfo(Ctx* s) {
   KELT_FormatDateTime(int16_t(wf->month), int16_t(wf->day), int16_t(wf->year), int16_t(wf->hour),
                       int16_t(wf->minute), date, time);
   SetText(s, IDC_MF_INJECT_DATE, std::string(date) + " " + time);
-  SetText(s, IDC_MF_RUN_TIME, Printf("%.3f - %.3f min", wf->startTime, wf->endTime));
+  SetText(s, IDC_MF_RUN_TIME, kelt::numbers::FormatPlainNumber("%.3f", wf->startTime) + " - " +
+                                 kelt::numbers::FormatPlainNumber("%.3f", wf->endTime) + " min");
   for (int id : {IDC_MF_RESULTS1, IDC_MF_RESULTS2, IDC_MF_RESULTS1_LABEL, IDC_MF_RESULTS2_LABEL}) SetText(s, id, "");
   if (s->previewIsMs) {
     SetText(s, IDC_MF_SAMPLE_LABEL, "Sample:");
@@ -140,7 +142,7 @@ void FillInfo(Ctx* s) {
     SetText(s, IDC_MF_OPERATOR_LABEL, "Channels:");
     SetText(s, IDC_MF_OPERATOR, Printf("%d", ChannelCount(wf)));
     SetText(s, IDC_MF_NOTES_LABEL, "Scan Rate:");
-    SetText(s, IDC_MF_NOTES, Printf("%5.3f Hz", double(h.scanRateHz)));
+    SetText(s, IDC_MF_NOTES, kelt::numbers::FormatPlainNumber("%5.3f", double(h.scanRateHz)) + " Hz");
     SetText(s, IDC_MF_MAX_RIC_LABEL, "Bunch:");
     SetText(s, IDC_MF_MAX_RIC, Printf("%d", h.bunch));
   }

@@ -6,6 +6,7 @@
 
 #include "common/data_file_utils.h"
 #include "common/library_state.h"
+#include "common/usable_numbers.h"
 #include "dialogs/sheet_template_items.h"
 #include "orvik32/orvik32_dialogs.h"
 #include "spectra/rms_noise.h"
@@ -25,12 +26,6 @@ void AddTemplate(HMODULE module) {
   prefsheets::Item(dlg, NOISE_CALC_HELP_ID, "Button", "Help", BS_PUSHBUTTON | WS_TABSTOP, 146, 90, 50, 14);
   prefsheets::Item(dlg, IDCANCEL, "Button", "Exit", BS_DEFPUSHBUTTON | WS_TABSTOP, 202, 90, 50, 14);
   win::resources::AddDialog(module, NOISE_CALC_DIALOG_ID, dlg);
-}
-
-std::string Format(const char* format, double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, v);
-  return text;
 }
 
 INT_PTR CALLBACK NoiseProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -111,16 +106,17 @@ bool CNoiseCalcDlg::Compute() {
   const bool realValues = wf->sectioned && !wf->centroid && !wf->profile && !wf->timeTagged;
   auto value = [&](const Result& r) -> std::string {
     if (!r.ok) return "Not Calculated";
-    if (realValues) return Format("%.4f", r.noise);
-    return Format(r.noise >= 1000000.0 ? "%.3e" : "%.0f", r.noise);
+    if (realValues) return kelt::numbers::FormatPlainNumber("%.4f", r.noise);
+    return kelt::numbers::FormatPlainNumber(r.noise >= 1000000.0 ? "%.3e" : "%.0f", r.noise);
   };
   const char* kind = m_rms ? "RMS" : "PP";
   m_lines[3] = std::string(kind) + " Noise (Simple): " + value(simple);
   m_lines[4] = std::string(kind) + " Noise (Drift Corrected): " + value(drift);
 
   const Result* used = simple.ok ? &simple : drift.ok ? &drift : nullptr;
-  std::snprintf(text, sizeof text, "Time Range:  %.3f to %.3f minutes", used ? used->first : m_start,
-                used ? used->last : m_end);
+  std::snprintf(text, sizeof text, "Time Range:  %s to %s minutes",
+                kelt::numbers::FormatPlainNumber("%.3f", used ? used->first : m_start).c_str(),
+                kelt::numbers::FormatPlainNumber("%.3f", used ? used->last : m_end).c_str());
   m_lines[1] = text;
   m_lines[5].clear();
   if (simple.ok && drift.ok && simple.points != drift.points)

@@ -13,6 +13,7 @@
 
 #include "common/data_points.h"
 #include "common/library_state.h"
+#include "common/usable_numbers.h"
 #include "dialogs/sheet_template_items.h"
 #include "plotengine/scales.h"
 #include "uikit/dialog_frame.h"
@@ -100,17 +101,13 @@ void AddTemplate(HMODULE module, int id, const char* caption, int pairs) {
   win::resources::AddDialog(module, id, dlg);
 }
 
-// Shown scale values get digits by their size.
-const char* SizeFormat(double value) {
+// Shown scale values get digits by their size: the general form above a
+// million and at a tenth or below.
+std::string SizeText(double value) {
   const double v = std::fabs(value);
-  if (v > 1e6) return "%g";
-  if (v > 1e4) return "%.0f";
-  if (v > 1e3) return "%.1f";
-  if (v > 100) return "%.2f";
-  if (v > 10) return "%.3f";
-  if (v > 1) return "%.4f";
-  if (v > 0.1) return "%.5f";
-  return "%g";
+  if (v > 1e6 || !(v > 0.1)) return kelt::numbers::FormatPlainNumber("%g", value, 0);
+  const int decimals = v > 1e4 ? 0 : v > 1e3 ? 1 : v > 100 ? 2 : v > 10 ? 3 : v > 1 ? 4 : 5;
+  return kelt::numbers::FormatPlainNumber(FieldFormat(decimals), value, 0);
 }
 
 const char* const kPrefixes[8] = {"G", "M", "k", "", "m", "u", "n", "p"};
@@ -120,9 +117,7 @@ double Factor(int steps) { return std::pow(1000.0, steps); }
 // A field with the check's own format is shown as the check shows it, so
 // that one left as shown keeps its value.
 void Show(HWND hwnd, const Field& f) {
-  char text[64];
-  if (f.showFormat) std::snprintf(text, sizeof text, SizeFormat(*f.value), *f.value);
-  SetDlgItemTextA(hwnd, f.id, f.showFormat ? text : FormatFieldDouble(f.format, *f.value).c_str());
+  SetDlgItemTextA(hwnd, f.id, (f.showFormat ? SizeText(*f.value) : FormatFieldDouble(f.format, *f.value)).c_str());
 }
 
 const Field* Find(const Session* s, int id) {
@@ -363,8 +358,8 @@ int CTimeRangeDlg::DoModal() {
   AddTemplate(kelt::lib::ModuleHandle(), TIME_RANGE_DIALOG_ID, "Edit Plot Ranges", 0);
   Session s;
   // The start stops short of the last time, the end of the first.
-  s.Add({RANGE_START_ID, "Start time", "%.3f", m_fullStart - 0.01, m_fullEnd - 0.01, &m_start, nullptr, nullptr});
-  s.Add({RANGE_END_ID, "End time", "%.3f", m_fullStart + 0.01, m_fullEnd + 0.01, &m_end, nullptr, nullptr});
+  s.Add({RANGE_START_ID, "Start time", FieldFormat(3), m_fullStart - 0.01, m_fullEnd - 0.01, &m_start, nullptr, nullptr});
+  s.Add({RANGE_END_ID, "End time", FieldFormat(3), m_fullStart + 0.01, m_fullEnd + 0.01, &m_end, nullptr, nullptr});
   return Run(m_parent, TIME_RANGE_DIALOG_ID, &s);
 }
 
@@ -404,8 +399,8 @@ int CPlotRangesDlg::DoModal() {
   const bool dual = m_template == PLOT_RANGES_DUAL_DIALOG_ID;
   AddTemplate(kelt::lib::ModuleHandle(), m_template, "Edit Plot Ranges", dual ? 2 : 1);
   Session s;
-  s.Add({RANGE_START_ID, "Start time", "%.3f", 0.0, kLongestRun, &m_start, nullptr, nullptr});
-  s.Add({RANGE_END_ID, "End time", "%.3f", 0.0, kLongestRun, &m_end, nullptr, nullptr});
+  s.Add({RANGE_START_ID, "Start time", FieldFormat(3), 0.0, kLongestRun, &m_start, nullptr, nullptr});
+  s.Add({RANGE_END_ID, "End time", FieldFormat(3), 0.0, kLongestRun, &m_end, nullptr, nullptr});
   double* lows[2] = {&m_low1, &m_low2};
   double* highs[2] = {&m_high1, &m_high2};
   for (int k = 0; k < (dual ? 2 : 1); ++k) {
@@ -413,8 +408,8 @@ int CPlotRangesDlg::DoModal() {
     u.shown = std::clamp(u.shown, u.first, u.last);
     const double f = Factor(u.shown - u.own);
     const double lo = m_scaleLowest[k] * f, hi = m_scaleHighest[k] * f;
-    s.Add({RANGE_LOW1_ID + 2 * k, "low scale", "%f", lo, hi, lows[k], nullptr, "size"});
-    s.Add({RANGE_HIGH1_ID + 2 * k, "high scale", "%f", lo, hi, highs[k], nullptr, "size"});
+    s.Add({RANGE_LOW1_ID + 2 * k, "low scale", FieldFormat(-1), lo, hi, lows[k], nullptr, "size"});
+    s.Add({RANGE_HIGH1_ID + 2 * k, "high scale", FieldFormat(-1), lo, hi, highs[k], nullptr, "size"});
     s.work[2 + 2 * k] *= f;
     s.work[3 + 2 * k] *= f;
     s.units[k] = &u;

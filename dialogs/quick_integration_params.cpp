@@ -8,6 +8,8 @@
 
 #include "common/library_state.h"
 #include "common/number_format.h"
+#include "common/usable_numbers.h"
+#include "win/win_numbers.h"
 #include "win/win_profile.h"
 
 namespace kelt::quickint {
@@ -110,13 +112,11 @@ double SignalToNoise(double height, double noise) {
 
 void SignalToNoiseText(double sn, char* text, size_t size) {
   if (!text || !size) return;
-  char plain[64];
-  if (sn < 1000000.0)
-    std::snprintf(plain, sizeof plain, "%ld", static_cast<long>(std::trunc(sn + 0.5)));
-  else
-    std::snprintf(plain, sizeof plain, "%.3g", sn);
-  // In the user's number format, as the areas beside it.
-  std::snprintf(text, size, "%s", kelt::numbers::LocalNumberText(plain).c_str());
+  // In the user's number format, as the areas beside it; whole below a million.
+  const std::string local = win::numbers::Usable(sn) && std::fabs(sn) < 1000000.0
+                                ? kelt::numbers::FormatNumber("%.0f", std::trunc(sn + 0.5) + 0.0)  // no "-0"
+                                : kelt::numbers::FormatNumber("%.3g", sn);
+  std::snprintf(text, size, "%s", local.c_str());
 }
 
 }  // namespace kelt::quickint

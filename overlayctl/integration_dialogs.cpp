@@ -14,6 +14,7 @@
 #include "common/number_format.h"
 #include "common/preference_records.h"
 #include "common/scan_fun_info.h"
+#include "common/usable_numbers.h"
 #include "common/work_file.h"
 #include "dialogs/dialog_layout.h"
 #include "dialogs/multiple_files_dialog.h"
@@ -446,8 +447,7 @@ void CQuickIntegrationDlg::FillFileParamsList() {
     char line[400];
     std::snprintf(line, sizeof line, "**** Plot %d,  %s", i + 1, wf->filePath);
     add(line);
-    std::snprintf(line, sizeof line, "Peak Width:  %.1f second", g.peakWidthTenths / 10.0);
-    add(line);
+    add("Peak Width:  " + kelt::numbers::FormatPlainNumber("%.1f", g.peakWidthTenths / 10.0) + " second");
     std::snprintf(line, sizeof line, "Slope Sensitivity:  %d (SN)", g.slopeSensitivity);
     add(line);
     std::snprintf(line, sizeof line, "Tangent:  %d%%", g.tangentPercent);
@@ -478,8 +478,7 @@ void CQuickIntegrationDlg::FillFileParamsList() {
 
 void CQuickIntegrationDlg::FillParamControls() {
   char text[40];
-  std::snprintf(text, sizeof text, "%.1f", m_params.peakWidthTenths / 10.0);
-  ::SetDlgItemTextA(m_hWnd, QI_WIDTH, text);
+  ::SetDlgItemTextA(m_hWnd, QI_WIDTH, FormatFieldDouble(FieldFormat(1), m_params.peakWidthTenths / 10.0).c_str());
   ::SetDlgItemInt(m_hWnd, QI_SLOPE, m_params.slopeSensitivity, FALSE);
   ::SetDlgItemInt(m_hWnd, QI_TANGENT, m_params.tangentPercent, FALSE);
   std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(m_params.peakSizeReject));
@@ -556,14 +555,12 @@ std::string CQuickIntegrationDlg::CellText(int row, int column) const {
     case 0: std::snprintf(text, sizeof text, "%d.", p.peakNumber); break;
     // Times and percentages in the user's number format, as the areas are.
     case 1:
-      std::snprintf(text, sizeof text, "%.3f", p.apexTime);
-      KELT_GetLocalNumberString(text);
+      std::snprintf(text, sizeof text, "%s", kelt::numbers::FormatNumber("%.3f", p.apexTime).c_str());
       break;
     case 2: KELT_FormatAreaOrHeight(0, p.area, text); break;
     case 3:
       if (m_totalArea[plot] != 0) {
-        std::snprintf(text, sizeof text, "%.3f", p.area / m_totalArea[plot] * 100.0);
-        KELT_GetLocalNumberString(text);
+        std::snprintf(text, sizeof text, "%s", kelt::numbers::FormatNumber("%.3f", p.area / m_totalArea[plot] * 100.0).c_str());
       }
       break;
     case 4: std::snprintf(text, sizeof text, "%s", p.snText); break;
@@ -871,13 +868,13 @@ void CQuickIntegrationDlg::OnKillField(int id) {
   bool changed = false;
   if (id == QI_WIDTH) {
     double seconds = m_params.peakWidthTenths / 10.0;
-    if (HandleKillEditDouble(this, QI_WIDTH, "Peak Width (seconds)", "%.1f", 0.5, 256.0, &seconds)) {
+    if (HandleKillEditDouble(this, QI_WIDTH, "Peak Width (seconds)", FieldFormat(1), 0.5, 256.0, &seconds)) {
       const uint16_t tenths = kelt::quickint::TenthsFromSeconds(seconds);
       changed = tenths != m_params.peakWidthTenths;
       m_params.peakWidthTenths = tenths;
     }
     // The field shows the tenths kept, not the finer number typed.
-    ::SetDlgItemTextA(m_hWnd, QI_WIDTH, FormatFieldDouble("%.1f", m_params.peakWidthTenths / 10.0).c_str());
+    ::SetDlgItemTextA(m_hWnd, QI_WIDTH, FormatFieldDouble(FieldFormat(1), m_params.peakWidthTenths / 10.0).c_str());
   } else if (id == QI_SLOPE || id == QI_TANGENT) {
     uint16_t& field = id == QI_SLOPE ? m_params.slopeSensitivity : m_params.tangentPercent;
     int16_t v = static_cast<int16_t>(field);

@@ -9,6 +9,7 @@
 #include "common/number_format.h"
 #include "common/plot_descriptor_texts.h"
 #include "common/segment_plots.h"
+#include "common/usable_numbers.h"
 #include "common/value_scale.h"
 #include "common/window_watch.h"
 #include "common/work_file_facts.h"
@@ -38,11 +39,7 @@ constexpr int16_t kChromatogramTextKind = 15;
 constexpr int16_t kTextColumns = 220;
 
 // "%f" in the user's number format, as the file's intensities are.
-std::string Fixed(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%f", value);
-  return kelt::numbers::LocalNumberText(text);
-}
+std::string Fixed(double value) { return kelt::numbers::FormatNumber("%f", value); }
 
 // The extension of a path (after the last dot of its last part), or "".
 std::string ExtensionOf(const char* path) {

@@ -15,6 +15,7 @@
 #include "common/mass_lists.h"
 #include "common/plot_titles.h"
 #include "common/preference_records.h"
+#include "common/usable_numbers.h"
 #include "common/window_watch.h"
 #include "common/work_file_facts.h"
 #include "dialogs/linearity_params_dialog.h"
@@ -338,8 +339,9 @@ int16_t WriteHeader(const CCtlOPlot& c, const DragSource& src, PageParts& p) {
   MPM_CLTextOut(p.page, 4, 1, kPageName);
   MPM_SelectNormalFont(p.page, &p.cw, &p.ch);
   int16_t line = 3;
-  std::snprintf(text, sizeof text, "Linear Plot Time Range: %.3f to %.3f minutes,  Baseline Correction:  %s",
-                c.m_lineStart, c.m_lineEnd, c.m_bLinBaselineCorrection ? "Yes" : "No");
+  std::snprintf(text, sizeof text, "Linear Plot Time Range: %s to %s minutes,  Baseline Correction:  %s",
+                kelt::numbers::FormatPlainNumber("%.3f", c.m_lineStart).c_str(),
+                kelt::numbers::FormatPlainNumber("%.3f", c.m_lineEnd).c_str(), c.m_bLinBaselineCorrection ? "Yes" : "No");
   MPM_CLTextOut(p.page, 4, line++, text);
   const int decimals = kelt::wff::MassDecimals(src.wf);
   char vertical[400] = {}, horizontal[400] = {};
@@ -348,8 +350,9 @@ int16_t WriteHeader(const CCtlOPlot& c, const DragSource& src, PageParts& p) {
   std::snprintf(text, sizeof text, "Vertical Ions:  %s,  Horizontal Ions:  %s", vertical, horizontal);
   MPM_CLTextOut(p.page, 4, line++, text);
   if (c.m_bLinTargetRatios) {
-    std::snprintf(text, sizeof text, "Target Ratio 1:  %.3f,  Target Ratio 2:  %.3f", c.m_LinTargetRatio1,
-                  c.m_LinTargetRatio2);
+    std::snprintf(text, sizeof text, "Target Ratio 1:  %s,  Target Ratio 2:  %s",
+                  kelt::numbers::FormatPlainNumber("%.3f", c.m_LinTargetRatio1).c_str(),
+                  kelt::numbers::FormatPlainNumber("%.3f", c.m_LinTargetRatio2).c_str());
     MPM_CLTextOut(p.page, 4, line++, text);
   }
   ++line;
@@ -492,9 +495,10 @@ void DrawXYPoints(const CCtlOPlot& c, const PageParts& p, const XYPlot& xy, uint
     RestoreDC(dc, state);
     DeleteObject(cyan);
     char text[600];
-    std::snprintf(text, sizeof text, "Target Ratio 1: ( %.0f, %.0f ),  Target Ratio 2: ( %.0f, %.0f )",
-                  xy.hGreatest, xy.hGreatest * c.m_LinTargetRatio1, xy.hGreatest,
-                  xy.hGreatest * c.m_LinTargetRatio2);
+    const auto whole = [](double v) { return kelt::numbers::FormatPlainNumber("%.0f", v); };
+    std::snprintf(text, sizeof text, "Target Ratio 1: ( %s, %s ),  Target Ratio 2: ( %s, %s )", whole(xy.hGreatest).c_str(),
+                  whole(xy.hGreatest * c.m_LinTargetRatio1).c_str(), whole(xy.hGreatest).c_str(),
+                  whole(xy.hGreatest * c.m_LinTargetRatio2).c_str());
     MPM_XYTextOut(p.page, static_cast<int16_t>(a.left), xy.lastLineY, text);
   } else {
     RestoreDC(dc, state);

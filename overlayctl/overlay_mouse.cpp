@@ -10,6 +10,7 @@
 #include "common/display_helpers.h"
 #include "common/library_state.h"
 #include "common/number_format.h"
+#include "common/usable_numbers.h"
 #include "common/window_watch.h"
 #include "common/work_file.h"
 #include "orvik32/orvik32_controls.h"
@@ -513,11 +514,12 @@ void CCtlOPlot::HandleMouse(unsigned int message, short xIn, short yIn, short ap
 }
 
 void CCtlOPlot::DisplayTimeRange() {
-  char text[200];
-  std::snprintf(text, sizeof text, "Start Time:  %.3f minutes\n\nEnd Time:  %.3f minutes\n\nWidth:  %.1f seconds",
-                m_lineStart, m_lineEnd, (m_lineEnd - m_lineStart) * 60.0);
+  const std::string text = "Start Time:  " + kelt::numbers::FormatPlainNumber("%.3f", m_lineStart) +
+                           " minutes\n\nEnd Time:  " + kelt::numbers::FormatPlainNumber("%.3f", m_lineEnd) +
+                           " minutes\n\nWidth:  " +
+                           kelt::numbers::FormatPlainNumber("%.1f", (m_lineEnd - m_lineStart) * 60.0) + " seconds";
   const kelt::ui::WindowWatch alive(this);
-  ::MessageBoxA(m_hWnd, text, "Time Range", MB_OK | MB_ICONINFORMATION);
+  ::MessageBoxA(m_hWnd, text.c_str(), "Time Range", MB_OK | MB_ICONINFORMATION);
   if (alive) RepaintUnlessSuspended();
 }
 

@@ -13,6 +13,7 @@
 #include "common/mass_lists.h"
 #include "common/scan_fun_info.h"
 #include "common/segment_plots.h"
+#include "common/usable_numbers.h"
 #include "common/window_watch.h"
 #include "common/work_file.h"
 #include "dialogs/noise_calc_dialog.h"
@@ -57,9 +58,7 @@ STRUCT_NOISE_REGION RegionFromBox(double first, double last, double low, double 
 // Counts are shown whole below a million; a ratio there is rounded too.
 double RoundCount(double v) { return std::floor(v + 0.5); }
 std::string CountText(const char* head, double v) {
-  char text[96];
-  std::snprintf(text, sizeof text, v < 1000000.0 ? "%s%.0f" : "%s%.3g", head, v);
-  return text;
+  return head + kelt::numbers::FormatPlainNumber(v < 1000000.0 ? "%.0f" : "%.3g", v);
 }
 
 const char* Title(short method, int16_t fit) {
@@ -76,14 +75,13 @@ static std::string NoiseLabelText(const STRUCT_NOISE_RESULT& r, short method, in
   const double b = r.baselinePresent ? r.baseline : 0.0;
   double s = r.signalValue - b;
   double n = r.noise;
-  char text[320];
   if (realValues) {
     if (s < 0) s = 0;
     if (n < FLT_MIN) n = FLT_MIN;
     const double ratio = n > FLT_MIN && s > 0 ? s / n : s;
-    std::snprintf(text, sizeof text, "%s%.3g %s\r\nS: %.3g %s\r\nN: %.3g %s", Title(method, fit), ratio, units, s,
-                  units, n, units);
-    return text;
+    const auto real = [](double v) { return kelt::numbers::FormatPlainNumber("%.3g", v); };
+    return Title(method, fit) + real(ratio) + " " + units + "\r\nS: " + real(s) + " " + units + "\r\nN: " + real(n) +
+           " " + units;
   }
   if (s < 1000000.0) {
     s = RoundCount(s);
@@ -281,12 +279,10 @@ void CCtlOPlot::CalRMSNoise(short slot, short method) {
     }
   }
   if (!ok) {
-    char text[120];
-    std::snprintf(text, sizeof text,
-                  IsPeakToPeak(method) ? "Too few points at %.3f minutes to determine a Peak to Peak noise region."
-                                       : "Too few points at %.3f minutes to determine a RMS noise region.",
-                  signalTime);
-    MessageBox(text, s.workFile->displayName, MB_OK | MB_ICONINFORMATION);
+    const std::string text = "Too few points at " + kelt::numbers::FormatPlainNumber("%.3f", signalTime) +
+                             (IsPeakToPeak(method) ? " minutes to determine a Peak to Peak noise region."
+                                                   : " minutes to determine a RMS noise region.");
+    MessageBox(text.c_str(), s.workFile->displayName, MB_OK | MB_ICONINFORMATION);
     return;
   }
 

@@ -11,6 +11,7 @@
 #include "common/display_helpers.h"
 #include "common/number_format.h"
 #include "common/preference_records.h"
+#include "common/usable_numbers.h"
 #include "common/window_watch.h"
 #include "dialogs/report_entry_points.h"
 #include "dialogs/reports_file_choice.h"
@@ -25,6 +26,7 @@
 #include "reportpages/page_maker.h"
 #include "reportpages/report_viewer.h"
 #include "reportpages/text_report_file.h"
+#include "spectra/spectrum_mass_ends.h"
 #include "spectra/spectrum_pairs.h"
 #include "spectra/spectrum_record.h"
 #include "spectra/tol_spectra.h"
@@ -66,11 +68,7 @@ bool ChooseExistingTextFile(HWND owner, const std::string& folder, char* path) {
 }
 
 // A number of the exports in the user's number format, as their areas are.
-std::string Local(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return kelt::numbers::LocalNumberText(text);
-}
+std::string Num(const char* format, double value) { return kelt::numbers::FormatNumber(format, value); }
 
 const char* SmoothingText(int16_t flag, const int16_t* filtering, char* buffer, size_t size) {
   if (!flag || !filtering[1]) return "None";
@@ -136,11 +134,11 @@ int CQuickIntegrationDlg::WriteTextFile(const char* path, const char* extension,
       f.InitLine();
       std::snprintf(text, sizeof text, "%3d.", p.peakNumber);
       f.AddQuoteSepColumn(4, text);
-      f.AddSepColumn(14, Local("%.3f", p.apexTime).c_str());
+      f.AddSepColumn(14, Num("%.3f", p.apexTime).c_str());
       char area[64] = {};
       KELT_FormatAreaOrHeight(12, p.area, area);
       f.AddSepColumn(34, area);
-      if (m_totalArea[i] != 0) f.AddSepColumn(44, Local("%.3f", p.area / m_totalArea[i] * 100.0).c_str());
+      if (m_totalArea[i] != 0) f.AddSepColumn(44, Num("%.3f", p.area / m_totalArea[i] * 100.0).c_str());
       f.AddSepColumn(44, p.snText);
       f.AddQuoteSepColumn(64, p.scanDescription);
       f.GoToNextLine();
@@ -201,9 +199,11 @@ STRUCT_LIST_SPT* ListEntryOf(const STRUCT_SPT_PLUS* spt, double apexTime) {
   if (e) {
     for (int32_t i = 0; i < count; ++i) e->pairs[i] = pairs[i];
     e->pairCount = static_cast<uint32_t>(count);
-    if (count > 0) {
-      e->lowMass = e->pairs[0].mass;
-      e->highMass = e->pairs[count - 1].mass;
+    // A pair whose mass is not finite sets no end of the range.
+    double low = 0.0, high = 0.0;
+    if (count > 0 && PlusSpt_GetFiniteMassEnds(spt, &low, &high)) {
+      e->lowMass = low;
+      e->highMass = high;
     }
     std::snprintf(e->name, sizeof e->name, "%s", Bounded(spt->name, sizeof spt->name).c_str());
     std::snprintf(e->comment, sizeof e->comment, "%s", Bounded(spt->comment, sizeof spt->comment).c_str());
@@ -266,7 +266,7 @@ STRUCT_SPT_PLUS* CQuickIntegrationDlg::MakePeakSpectrum(int plot, int peak) {
   const char* a = area;
   while (*a == ' ') ++a;
   char text[SPT_TEXT_COMMENT_SIZE];
-  const std::string apex = Local("%.3f", p.apexTime);
+  const std::string apex = Num("%.3f", p.apexTime);
   if (p.snComputed)
     std::snprintf(text, sizeof text, "ApexTime = %s min., Signal/Noise = %s, Area = %s", apex.c_str(), p.snText, a);
   else
@@ -470,7 +470,7 @@ int CQuickIntegrationDlg::MakeSummaryReport(std::string* reportsPath, bool tempo
   auto rangeAndLock = [&] {
     if (m_last.useLocal) pair("Lock Peak Width:", m_last.lockPeakWidth ? "Yes" : "No");
     if (m_lastHadRange) {
-      pair("Time Range:", (Local("%.3f", m_lastStart) + " to " + Local("%.3f", m_lastEnd) + " minutes").c_str());
+      pair("Time Range:", (Num("%.3f", m_lastStart) + " to " + Num("%.3f", m_lastEnd) + " minutes").c_str());
     }
   };
   if (!single) {
@@ -502,7 +502,7 @@ int CQuickIntegrationDlg::MakeSummaryReport(std::string* reportsPath, bool tempo
     pair("Parameters:", fromFile ? "From Data File" : m_last.useLocal ? "Local" : "Local (None on Data File)");
     char smoothing[64];
     if (fromFile) {
-      pair("Peak Width (sec):", Local("%.1f", g.peakWidthTenths / 10.0).c_str());
+      pair("Peak Width (sec):", Num("%.1f", g.peakWidthTenths / 10.0).c_str());
       std::snprintf(text, sizeof text, "%d", g.slopeSensitivity);
       pair("Slope Sensitivity (SN):", text);
       std::snprintf(text, sizeof text, "%d", g.tangentPercent);
@@ -519,7 +519,7 @@ int CQuickIntegrationDlg::MakeSummaryReport(std::string* reportsPath, bool tempo
       pair("Spike Threshold Factor:", g.spikeFactor > 0 ? text : "None");
       pair("Noise:", g.noiseKind == 0 ? "RMS" : "Peak to Peak");
     } else {
-      pair("Peak Width (sec):", Local("%.1f", m_last.peakWidthTenths / 10.0).c_str());
+      pair("Peak Width (sec):", Num("%.1f", m_last.peakWidthTenths / 10.0).c_str());
       std::snprintf(text, sizeof text, "%d", m_last.slopeSensitivity);
       pair("Slope Sensitivity (SN):", text);
       std::snprintf(text, sizeof text, "%d", m_last.tangentPercent);
@@ -558,11 +558,11 @@ int CQuickIntegrationDlg::MakeSummaryReport(std::string* reportsPath, bool tempo
       const int line = r.NextLine();
       std::snprintf(text, sizeof text, "%4d.", p.peakNumber);
       r.Text(4, line, text, 'f');
-      r.Text(10, line, Local("%.3f", p.apexTime).c_str(), 'f');
+      r.Text(10, line, Num("%.3f", p.apexTime).c_str(), 'f');
       char area[64] = {};
       KELT_FormatAreaOrHeight(12, p.area, area);
       r.Text(22, line, area, 'f');
-      if (m_totalArea[i] != 0) r.Text(36, line, Local("%.3f", p.area / m_totalArea[i] * 100.0).c_str(), 'f');
+      if (m_totalArea[i] != 0) r.Text(36, line, Num("%.3f", p.area / m_totalArea[i] * 100.0).c_str(), 'f');
       if (p.snComputed) {
         std::snprintf(text, sizeof text, "%s%s", p.snText, p.rmsNoise ? " (RMS)" : " (Peak-to-Peak)");
         r.Text(46, line, text, 'f');

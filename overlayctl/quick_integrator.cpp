@@ -10,6 +10,7 @@
 
 #include "common/number_format.h"
 #include "common/segment_plots.h"
+#include "common/usable_numbers.h"
 #include "common/value_scale.h"
 #include "dialogs/quick_integration_params.h"
 #include "holbrin/dh_engine.h"
@@ -222,7 +223,7 @@ void CQuickIntegrator::ReadPeaks(const char* processed, double runStart, double 
     STRUCT_DH_RESULT r{};
     if (!GetDHResult(t, i, &r)) continue;
     const double apex = r.retentionTime;
-    if (apex < runStart || apex > runEnd) continue;
+    if (!kelt::numbers::WithinLimits(apex, runStart, runEnd)) continue;
     STRUCT_QUICK_INT_PEAK peak{};
     peak.apexTime = apex;
     peak.readApexTime = apex;
@@ -364,7 +365,7 @@ void CQuickIntegrator::FinishPeak(STRUCT_QUICK_INT_PEAK* pk, const QUICK_INT_RUN
   double nearest = 1e300;
   for (uint32_t i = 0; block && i < count; ++i) {
     const double t = NePointAt(const_cast<STRUCT_NE_POINT_BLOCK*>(block), i)->time;
-    if (t < pk->scanWindowStart || t > pk->scanWindowEnd) continue;
+    if (!kelt::numbers::WithinLimits(t, pk->scanWindowStart, pk->scanWindowEnd)) continue;
     if (pk->firstPoint < 0) pk->firstPoint = static_cast<int32_t>(i);
     pk->lastPoint = static_cast<int32_t>(i);
     if (std::fabs(t - pk->apexTime) < nearest) {
@@ -416,7 +417,7 @@ void CQuickIntegrator::AddAreaLabel(const STRUCT_QUICK_INT_PEAK& pk, bool showTe
   if (showText) {
     char a[40] = {};
     KELT_FormatAreaOrHeight(0, pk.area, a);
-    std::snprintf(text, sizeof text, "Apex: %.3f min.\n\rArea: %s", pk.apexTime, a);
+    std::snprintf(text, sizeof text, "Apex: %s min.\n\rArea: %s", kelt::numbers::FormatPlainNumber("%.3f", pk.apexTime).c_str(), a);
   } else {
     std::strcpy(text, "   ");
   }

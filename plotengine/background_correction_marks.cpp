@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/usable_numbers.h"
 #include "orvik32/orvik32.h"
 #include "plotengine/overlay_internal.h"
 #include "plotengine/plot_coordinates.h"
@@ -107,7 +108,7 @@ KELT_API void OPLOT_OnePlotDrawBackgroundCorrection(HDC dc, int32_t left, int32_
         double pair[2];
         std::memcpy(pair, BcDrawInfoPairs(info) + 16 * k, 16);
         const double st = pair[0] + timeShift, sv = pair[1] + valueShift;
-        if (st < vs || st > ve || sv < low || sv > high) continue;
+        if (!kelt::numbers::WithinLimits(st, vs, ve) || !kelt::numbers::WithinLimits(sv, low, high)) continue;
         const double sx = X(pair[0]), sy = Y(pair[1]);
         Line(dc, r, sx - mark, sy, sx + mark, sy);
       }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/usable_numbers.h"
 #include "orvik32/orvik32.h"
 #include "spectra/segment_checks.h"
 #include "win/win_numbers.h"
@@ -178,8 +179,8 @@ void OPLOT_AddAnnotationsToTileTextClass(CTileTextOnPlot* holder, int16_t slot, 
     double value = a->values[i];
     if (overlay->tail.timeOffsetsOn) time += overlay->tail.timeOffsets[slot];
     if (overlay->tail.verticalOffsetsOn) value += overlay->tail.verticalOffsets[slot];
-    if (time < overlay->tail.viewStart || time > overlay->tail.viewEnd) continue;
-    if (time < first || time > last) continue;
+    if (!kelt::numbers::WithinLimits(time, overlay->tail.viewStart, overlay->tail.viewEnd)) continue;
+    if (!kelt::numbers::WithinLimits(time, first, last)) continue;
     if (IsMSKind(s.workFile) && !KELT_CheckPlotInSegmentByTime(dp, a->times[i])) continue;
     holder->AddTileLabelToHolder(time, value, a->amounts ? a->amounts[i] : -1.0, &d,
                                  const_cast<char*>(AnnotationText(a, i)));

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/usable_numbers.h"
 #include "orvik32/orvik32.h"
 #include "plotengine/plot_coordinates.h"
 #include "plotengine/tile_texts.h"
@@ -145,7 +146,7 @@ int16_t OPLOT_AddPlotTokenLabel(CLabelManager* manager, const SVW_OVERLAY* overl
   const OVERLAY_SLOT& s = overlay->slots[slot];
   const STRUCT_NE_DATA_POINTS* dp = s.trace;
   if (!dp || !dp->points || !s.workFile) return -1;
-  if (time < s.workFile->startTime || time > s.workFile->endTime) return -1;
+  if (!kelt::numbers::WithinLimits(time, s.workFile->startTime, s.workFile->endTime)) return -1;
   const int32_t lo = overlay->tail.firstShownIndex[slot], hi = overlay->tail.lastShownIndex[slot];
   if (lo < 0 || hi < lo || static_cast<uint32_t>(hi) >= dp->pointCount) return -1;
   int32_t at = -1;

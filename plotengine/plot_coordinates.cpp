@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/usable_numbers.h"
 #include "plotengine/overlay_internal.h"
+#include "win/win_numbers.h"
 
 namespace kelt::plot {
 
@@ -72,7 +74,8 @@ KELT_API int32_t OPLOT_GetXPixelFromTime(double time, const SVW_OVERLAY* o, cons
   const double vs = o->tail.viewStart, ve = o->tail.viewEnd;
   // An empty window has no x for any time.
   if (!(std::fabs(ve - vs) > 0.0)) return 0;
-  if (!allowOutside && (time < vs || time > ve)) return 0;
+  // A time that is not a number has no x, inside the window or outside it.
+  if (!win::numbers::Usable(time) || (!allowOutside && !kelt::numbers::WithinLimits(time, vs, ve))) return 0;
   const double dx = std::trunc(sz->plotWidth * (time - vs) / (ve - vs));
   if (x) *x = ToPixel(sz->params.left + sz->leftScaleWidth + dx);
   return 1;
@@ -87,7 +90,7 @@ KELT_API int32_t OPLOT_GetYPixelFromValue(double value, int16_t slot, const SVW_
   if (!OPLOT_GetChromatogramArea(o, sz, slot, nullptr, &bottom, nullptr, nullptr)) return 0;
   // A slot without a vertical range has no y for its values.
   if (!(std::fabs(high - low) > 0.0)) return 0;
-  if (!allowOutside && (value < low || value > high)) return 0;
+  if (!win::numbers::Usable(value) || (!allowOutside && !kelt::numbers::WithinLimits(value, low, high))) return 0;
   const double height = o->head.displayMode == OVERLAY_MODE_STACKED ? sz->plotHeights[slot] : sz->overlaidPlotHeight;
   const double dy = std::trunc((value - low) * height / (high - low));
   if (y) *y = ToPixel(bottom - dy);
@@ -226,7 +229,7 @@ KELT_API void OPLOT_DrawTargetBCPoints(HDC dc, const SVW_OVERLAY* o, const STRUC
     SavedDC saved(dc);
     SelectObject(dc, pen.get());
     for (double t : {time1, time2}) {
-      if (t < o->tail.viewStart || t > o->tail.viewEnd) continue;
+      if (!kelt::numbers::WithinLimits(t, o->tail.viewStart, o->tail.viewEnd)) continue;
       double at = 0, v = 0;
       int32_t x = 0, y = 0;
       if (!OPLOT_GetInterpolatedValueFromTime(o, slot, t, &at, &v)) continue;

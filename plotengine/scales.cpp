@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/usable_numbers.h"
 #include "plotengine/overlay_internal.h"
 #include "plotengine/plot_coordinates.h"
 #include "ulbrec32/number_text.h"
@@ -153,14 +154,16 @@ struct ScaleFrame {
 std::string Label(const Ticks& t, double v) {
   if (std::fabs(v) < std::fabs(t.step) * 1e-6) v = 0.0;  // no "-0"
   char text[64];
-  if (std::fabs(v) < kLargestFixedLabel) {
-    std::snprintf(text, sizeof text, t.format, v);
+  if (std::fabs(v) < kLargestFixedLabel || !win::numbers::Usable(v)) {
+    std::snprintf(text, sizeof text, "%s", kelt::numbers::FormatPlainNumber(t.format, v, 0).c_str());
   } else {
     // Too long for its room in fixed form: the exponent form, any suffix kept.
     const char* conversion = std::strchr(t.format, 'f');
-    const std::string format = std::string("%.3e") + (conversion ? conversion + 1 : "");
-    win::crt::Format(text, sizeof text, format.c_str(), v);
+    const std::string exponent =
+        kelt::numbers::FormatPlainNumber((std::string("%.3e") + (conversion ? conversion + 1 : "")).c_str(), v, 0);
+    std::snprintf(text, sizeof text, "%s", exponent.c_str());
   }
+  // The locale's decimal sign, no grouping, as the scales always had.
   LocaliseNumberText(text);
   return text;
 }
@@ -250,7 +253,8 @@ void HorizontalTick(int style, int32_t y, int32_t len, bool below, int32_t* y0, 
 }  // namespace
 
 KELT_API void CalculateTickStep(double low, double high, char* format, double* step, double* firstTick) {
-  char fmt[SCALE_FORMAT_SIZE] = "%f";
+  char fmt[SCALE_FORMAT_SIZE] = {};
+  std::snprintf(fmt, sizeof fmt, "%s", kelt::numbers::kPlainNumberFormat);
   double s = 0, first = high;
   const double range = high - low;
   if (low < high && std::isfinite(range) && range > 0) {
@@ -259,9 +263,9 @@ KELT_API void CalculateTickStep(double low, double high, char* format, double* s
     while (range / unit < 1) unit *= 0.1;
     while (range / unit < 4) unit /= 2;
     s = unit;
-    char printed[64];
-    std::snprintf(printed, sizeof printed, "%.8f", s);
-    size_t n = std::strlen(printed), dropped = 0;
+    // The step's decimals: those of its eight that are not trailing zeros.
+    const std::string printed = kelt::numbers::FormatPlainNumber("%.8f", s, 0);
+    size_t n = printed.size(), dropped = 0;
     while (n > 0 && printed[n - 1] == '0') {
       --n;
       ++dropped;

@@ -13,6 +13,7 @@
 #include "common/plot_titles.h"
 #include "common/scan_fun_info.h"
 #include "common/segment_plots.h"
+#include "common/usable_numbers.h"
 #include "common/work_file_facts.h"
 #include "orvik32/orvik32.h"
 #include "plotengine/overlay_internal.h"
@@ -78,10 +79,9 @@ std::string ShortTraceName(const OVERLAY_SLOT& s) {
 }
 
 std::string OffsetText(double offset) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%f", offset);
-  std::string t = buf;
-  if (t.find('.') != std::string::npos) {
+  std::string t = kelt::numbers::FormatPlainNumber("%f", offset);
+  // Trailing zeros of the decimals go, never those of an exponent.
+  if (t.find('.') != std::string::npos && t.find('e') == std::string::npos) {
     while (!t.empty() && t.back() == '0') t.pop_back();
     if (!t.empty() && t.back() == '.') t.pop_back();
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/number_format.h"
+#include "common/usable_numbers.h"
 #include "orvik32/orvik32.h"
 #include "plotengine/label_manager.h"
 #include "plotengine/overlay_internal.h"
@@ -350,12 +351,12 @@ int CZoomAreaCount::AddApexAreaLabel(int16_t showText) {
     const double shown = s->areaAboveLine > 0 ? s->areaAboveLine : s->area;
     std::string areaText;
     if (!IsMSKind(m_workFile)) {
-      areaText = win::crt::FormatString(shown < 100000 ? "%.4f" : "%.3e", shown);
+      areaText = kelt::numbers::FormatPlainNumber(shown < 100000 ? "%.4f" : "%.3e", shown);
     } else {
       char buffer[64] = {0};
       areaText = KELT_FormatAreaOrHeight(0, shown, buffer);
     }
-    std::string text = win::crt::FormatString("Apex: %.3f min.\n\rArea: %s", s->apexTime, areaText.c_str());
+    std::string text = "Apex: " + kelt::numbers::FormatPlainNumber("%.3f", s->apexTime) + " min.\n\rArea: " + areaText;
 
     const uint32_t n = static_cast<uint32_t>(s->lastIndex - s->firstIndex + 1);
     auto* label = new (std::nothrow) CLabelInfo();

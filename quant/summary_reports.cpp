@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "common/preference_records.h"
@@ -19,6 +20,7 @@
 #include "reportpages/msr_functions.h"
 #include "win/win_file_facts.h"
 #include "win/win_kernel.h"
+#include "win/win_numbers.h"
 #include "win/win_host_text.h"
 
 namespace morvex::summary {
@@ -35,6 +37,10 @@ T At(const void* p, uint32_t offset) {
   std::memcpy(&v, static_cast<const uint8_t*>(p) + offset, sizeof v);
   return v;
 }
+
+// A step's value as a row carries it: one form, not a number, for every
+// value that is not usable.
+float Carried(float v) { return win::numbers::Usable(v) ? v : std::numeric_limits<float>::quiet_NaN(); }
 
 // A row's text fields are read by their length, so a text that fills its
 // field keeps its last character and needs no end.
@@ -159,10 +165,12 @@ void AddFileRows(RowList* list, const char* dataFile, uint16_t line, const void*
     CopyText(r.name, sizeof r.name, step->name, sizeof step->name);
     r.resultType = uint32_t(step->kind);
     r.peakType = step->flags;
-    r.retentionTime = step->retentionTime;
-    r.area = step->area;
-    r.height = step->height;
-    r.amount = step->amount;
+    // A value that is not usable goes on as not a number (an amount as
+    // none), so that every page, export and chart takes it as missing.
+    r.retentionTime = Carried(step->retentionTime);
+    r.area = Carried(step->area);
+    r.height = Carried(step->height);
+    r.amount = win::numbers::Usable(step->amount) ? step->amount : -1.0f;
     CopyText(r.units, sizeof r.units, step->units, sizeof step->units);
     CopyText(r.letters, sizeof r.letters, step->flagText, sizeof step->flagText);
     r.mark = step->resultFlags || r.letters[0] ? 'X' : ' ';

@@ -92,7 +92,7 @@ std::string AmountWithUnits(const CReportOutput* out, int column, const std::str
   return cell;
 }
 
-std::string Time3(double minutes, const char* format = "%6.3f") { return Num(format, minutes); }
+std::string Time3(double minutes, const char* format = nullptr) { return Num(format ? format : "%6.3f", minutes); }
 
 // One heading of a fixed table.
 struct Heading {

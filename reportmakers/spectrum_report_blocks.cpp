@@ -28,6 +28,7 @@
 #include "spectra/library_entry_texts.h"
 #include "spectra/list_entry_synonyms.h"
 #include "spectra/other_spectra.h"
+#include "spectra/spectrum_mass_ends.h"
 #include "spectra/spectrum_pairs.h"
 #include "uikit/spectrum_messages.h"
 #include "win/win_locale_hold.h"
@@ -139,7 +140,7 @@ void WriteDetails(CReportOutput& out, const STRUCT_SPT_PLUS* spt) {
   FormatFormula(stored.c_str(), formula);
   Line(out, Printf("Pair Count: %ld   MW: %d   Formula: %s", long(PlusSpt_GetPairCount(spt)),
                    int(spt->molecularWeight), formula));
-  char cas[40] = {}, format[8] = {}, low[40] = {}, high[40] = {};
+  char cas[40] = {}, format[8] = {};
   FormatCASNumber(spt->casNumber, cas);
   KELT_GetMassDecimalsAndFormat(spt, format);
   double from = spt->lowMass, to = spt->highMass;
@@ -147,17 +148,11 @@ void WriteDetails(CReportOutput& out, const STRUCT_SPT_PLUS* spt) {
     from = spt->tolSpt->header.lowLimit;
     to = spt->tolSpt->header.highLimit;
   }
-  // A spectrum that does not tell its scanned range shows the range of its pairs.
-  const int32_t pairs = PlusSpt_GetPairCount(spt);
-  if (from == 0 && to == 0 && pairs > 0) {
-    double intensity = 0;
-    SptPairAt(spt, 0, &from, &intensity);
-    SptPairAt(spt, uint32_t(pairs - 1), &to, &intensity);
-  }
-  std::snprintf(low, sizeof low, format, from);
-  std::snprintf(high, sizeof high, format, to);
-  Line(out, Printf("CAS No: %s  Acquired Range: %s - %s %s%s", cas, low, high, "m/z",
-                   spt->pairsEdited ? " (Edited)" : ""));
+  // A spectrum that does not tell its scanned range shows the range of its
+  // pairs, passing over those whose mass is not finite.
+  if (from == 0 && to == 0 && !PlusSpt_GetFiniteMassEnds(spt, &from, &to)) from = to = 0;
+  Line(out, Printf("CAS No: %s  Acquired Range: %s - %s %s%s", cas, kelt::numbers::FormatPlainNumber(format, from).c_str(),
+                   kelt::numbers::FormatPlainNumber(format, to).c_str(), "m/z", spt->pairsEdited ? " (Edited)" : ""));
   WriteEstimates(out, EstimatesOf(spt));
 }
 

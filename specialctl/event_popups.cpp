@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
 
+#include "common/usable_numbers.h"
 #include "orvik32/orvik32.h"
 #include "plotengine/plot_coordinates.h"
 #include "plotengine/scales.h"
@@ -35,6 +37,9 @@ constexpr FlagText kTypes[] = {
     {0x400, "Peak End"},        {0x8000000, "Horz. Baseline"}, {0x8000, "Peak Start"},   {0x10000, "Peak End"},
 };
 
+// A time of a popup in minutes, as the popups always printed it.
+std::string Minutes(double minutes) { return kelt::numbers::FormatPlainNumber("%.3f", minutes) + " min"; }
+
 const char* Find(const FlagText* table, size_t n, uint32_t flags) {
   for (size_t i = 0; i < n; ++i)
     if (table[i].flag == flags) return table[i].text;
@@ -47,10 +52,8 @@ void ValueLine(char* line, const char* label, double value, const char* units) {
   char unit[SCALE_TEXT_SIZE] = {};
   std::snprintf(unit, sizeof unit, "%s", units ? units : "");
   KELT_AdjustUnitValues(&v, 1, unit);
-  if (v == value)
-    std::snprintf(line, INFO_LINE_SIZE, "%s%.0f %s", label, v, unit);
-  else
-    std::snprintf(line, INFO_LINE_SIZE, "%s%.3f %s", label, v, unit);
+  std::snprintf(line, INFO_LINE_SIZE, "%s%s %s", label, kelt::numbers::FormatPlainNumber(v == value ? "%.0f" : "%.3f", v).c_str(),
+                unit);
 }
 
 // The value lines of a time event's kind.
@@ -67,7 +70,7 @@ int ValueLines(const STRUCT_OPLOT_TIME_EVENT& e, const STRUCT_OPLOT_TIME_EVENT_T
     case 4: {
       const double half = e.endTime / 2.0;
       if (half < 1.0)
-        std::snprintf(lines[n++], INFO_LINE_SIZE, "Value: %.1f %s", half, unit);
+        std::snprintf(lines[n++], INFO_LINE_SIZE, "Value: %s %s", kelt::numbers::FormatPlainNumber("%.1f", half).c_str(), unit);
       else
         std::snprintf(lines[n++], INFO_LINE_SIZE, "Value: %d %s", static_cast<int>(half), unit);
       break;
@@ -97,7 +100,7 @@ int CCtlOPlot2::BuildPeakEventLines(const int16_t* events, int count, char lines
   for (int k = 0; k < count && n + 4 <= INFO_LINES; ++k) {
     if (events[k] < 0 || events[k] >= r->eventCount) continue;
     const STRUCT_OPLOT_PEAK_EVENT& e = r->events[events[k]];
-    std::snprintf(lines[n++], INFO_LINE_SIZE, "Time: %.3f min", e.time);
+    std::snprintf(lines[n++], INFO_LINE_SIZE, "Time: %s", Minutes(e.time).c_str());
     ValueLine(lines[n++], "Ampli: ", e.value, units);
     std::snprintf(lines[n++], INFO_LINE_SIZE, "Type: %s", Find(kTypes, std::size(kTypes), e.code));
     std::snprintf(lines[n++], INFO_LINE_SIZE, "Code: %s", Find(kCodes, std::size(kCodes), e.code));
@@ -112,17 +115,17 @@ int CCtlOPlot2::BuildTimeEventLines(const STRUCT_OPLOT_TIME_EVENT& e, int dragPa
   int n = 0;
   // dragPart: -1 hovering, 0 start, 1 end, 2 line.
   if (dragPart < 0)
-    std::snprintf(lines[n++], INFO_LINE_SIZE, "Time: %.3f min", e.time / 10000.0);
+    std::snprintf(lines[n++], INFO_LINE_SIZE, "Time: %s", Minutes(e.time / 10000.0).c_str());
   else if (dragPart == 1)
-    std::snprintf(lines[n++], INFO_LINE_SIZE, "  Time: %.3f min", e.time / 10000.0);
+    std::snprintf(lines[n++], INFO_LINE_SIZE, "  Time: %s", Minutes(e.time / 10000.0).c_str());
   else
-    std::snprintf(lines[n++], INFO_LINE_SIZE, "  x= %.3f min", e.time / 10000.0);
+    std::snprintf(lines[n++], INFO_LINE_SIZE, "  x= %s", Minutes(e.time / 10000.0).c_str());
   std::snprintf(lines[n++], INFO_LINE_SIZE, "%s", type.description);
   if (kind == 1) {
     if (dragPart == 1 || dragPart == 2)
-      std::snprintf(lines[n++], INFO_LINE_SIZE, "  x= %.3f min", e.endTime / 10000.0);
+      std::snprintf(lines[n++], INFO_LINE_SIZE, "  x= %s", Minutes(e.endTime / 10000.0).c_str());
     else
-      std::snprintf(lines[n++], INFO_LINE_SIZE, "End Time: %.3f min", e.endTime / 10000.0);
+      std::snprintf(lines[n++], INFO_LINE_SIZE, "End Time: %s", Minutes(e.endTime / 10000.0).c_str());
   } else {
     n = ValueLines(e, type, kind, lines, n);
   }
@@ -246,7 +249,7 @@ void CCtlOPlot2::RefreshMovingPopup() {
   }
   int n = 0;
   auto eventLines = [&](int16_t event, double t, double v) {
-    std::snprintf(block->lines[n++], INFO_LINE_SIZE, "  x= %.3f min", t);
+    std::snprintf(block->lines[n++], INFO_LINE_SIZE, "  x= %s", Minutes(t).c_str());
     ValueLine(block->lines[n++], "  y= ", v, m_pOverlay->slots[m_editSlot].units);
     const uint32_t code = event >= 0 && event < r->eventCount ? r->events[event].code : 0;
     std::snprintf(block->lines[n++], INFO_LINE_SIZE, "Type: %s", Find(kTypes, std::size(kTypes), code));

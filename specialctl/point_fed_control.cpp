@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/library_classes.h"
+#include "common/usable_numbers.h"
 #include "common/window_watch.h"
 #include "orvik32/orvik32.h"
 #include "overlayctl/gain_slider.h"
@@ -281,7 +282,7 @@ void CCtlOPlot4::LabelMax(short slot, uint32_t count, const STRUCT_NE_POINT_BLOC
   // apex far off: the label then stays at the maximum itself.
   if (!Finite(apex) || apex < first || apex > last) apex = NePointAt(filtered, at)->time;
   char text[64];
-  std::snprintf(text, sizeof text, " %.2lf", apex);
+  std::snprintf(text, sizeof text, " %s", kelt::numbers::FormatPlainNumber("%.2f", apex).c_str());
   auto* label = new (std::nothrow) CLabelInfo;
   if (!label) return;
   STRUCT_MARKER_PARAMS params = m_prefs.label;

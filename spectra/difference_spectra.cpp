@@ -268,7 +268,8 @@ KELT_API STRUCT_SPT_PLUS* PlusSpt_MakeSpectrumFromDifference(const STRUCT_SPT_PL
   uint32_t n = 0;
   for (uint32_t i = 0; i < diff->pairCount; ++i) {
     const DIFF_PAIR& p = diff->pairs[i];
-    if (!(p.intensity >= 0)) continue;
+    // A pair whose mass is not finite is no ion, nor an end of the range.
+    if (!(p.intensity >= 0) || !std::isfinite(p.mass)) continue;
     list->pairs[n++] = XTOL_PAIR{p.mass, p.intensity > 4294967295.0 ? 0xFFFFFFFFu : uint32_t(p.intensity), 0};
   }
   list->pairCount = n;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/text_format.h"
+#include "common/usable_numbers.h"
 #include "orvik32/orvik32.h"
 #include "spectra/library_entry_texts.h"
 #include "spectra/spectrum_pairs.h"
@@ -21,6 +22,10 @@
 namespace {
 
 using kelt::text::Format;
+
+// A number of the file in the form it always had ("%f", no grouping),
+// through the one formatter.
+std::string Num(double value) { return kelt::numbers::FormatPlainNumber("%f", value); }
 
 std::string CasText(uint32_t cas) {
   char text[32];
@@ -60,8 +65,8 @@ KELT_API int32_t PlusSpt_PutSpectrumIntoThisTextFile(const STRUCT_SPT_PLUS* spt,
       if (spt->comment[0]) line(Format("* Comment: %s", spt->comment));
       if (spt->casNumber) line(Format("* CAS Number: %s", CasText(spt->casNumber).c_str()));
       if (spt->molecularWeight) line(Format("* Molecular Weight: %d", int(spt->molecularWeight)));
-      line(Format("* Base Peak: %f%s, BaseAmount = %f", spt->basePeakMass, spt->basePeakFixed ? " (Edited)" : "",
-                  spt->basePeakIntensity));
+      line("* Base Peak: " + Num(spt->basePeakMass) + (spt->basePeakFixed ? " (Edited)" : "") +
+           ", BaseAmount = " + Num(spt->basePeakIntensity));
     }
     const Layout layout = LayoutOf(spt);
     const int32_t n = PlusSpt_GetPairCount(spt);
@@ -70,11 +75,11 @@ KELT_API int32_t PlusSpt_PutSpectrumIntoThisTextFile(const STRUCT_SPT_PLUS* spt,
       uint32_t intensity = 0;
       PlusSpt_GetPairValues(spt, uint32_t(i), &mass, &intensity, &value);
       if (layout == Layout::Double)
-        line(Format("%f  %f", mass, value));
+        line(Num(mass) + "  " + Num(value));
       else if (layout == Layout::Integer)
         line(Format("%d  %ld", int(mass), long(intensity)));
       else
-        line(Format("%f  %lu", mass, static_cast<unsigned long>(intensity)));
+        line(Num(mass) + Format("  %lu", static_cast<unsigned long>(intensity)));
     }
     line("");
   } catch (...) {

@@ -16,6 +16,7 @@
 #include "spectra/exchange_pairs.h"
 #include "spectra/msbc_lists.h"
 #include "spectra/segment_checks.h"
+#include "spectra/spectrum_mass_ends.h"
 #include "spectra/spectrum_pairs.h"
 #include "spectra/tol_spectra.h"
 
@@ -150,8 +151,14 @@ void Summarise(STRUCT_TOL_SPT* tol) {
     if (i == 0 || v > best) best = v, bestMass = tol->pairs[i].mass;
   }
   tol->header.totalIon = total;
-  tol->header.lowestMass = tol->pairCount ? tol->pairs[0].mass : 0.0;
-  tol->header.highestMass = tol->pairCount ? tol->pairs[tol->pairCount - 1].mass : 0.0;
+  // A pair whose mass is not finite sets no end of the range.
+  STRUCT_SPT_PLUS view{};
+  view.kind = SPT_KIND_TOL;
+  view.tolSpt = tol;
+  double low = 0.0, high = 0.0;
+  if (!PlusSpt_GetFiniteMassEnds(&view, &low, &high)) low = high = 0.0;
+  tol->header.lowestMass = low;
+  tol->header.highestMass = high;
   tol->header.basePeakMass = bestMass;
   tol->header.basePeakIntensity = best;
 }

@@ -15,6 +15,7 @@
 #include "common/display_helpers.h"
 #include "common/library_state.h"
 #include "common/preference_records.h"
+#include "common/usable_numbers.h"
 #include "fandor/empty_list_entries.h"
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_dialogs.h"
@@ -403,7 +404,7 @@ void CEditSpectrumDlg::CheckBasePeak(bool asking) {
   for (int i = 0; i < n; ++i) {
     double m = 0, v = 0;
     PlusSpt_GetPairValues(m_work, uint32_t(i), &m, nullptr, &v);
-    if (ranged && (m < lo || m > hi)) continue;
+    if (ranged && !kelt::numbers::WithinLimits(m, lo, hi)) continue;
     if (atBase < 0 && (integer ? m == wanted : std::fabs(m - wanted) < tolerance)) atBase = i;
     if (tallest < 0 || v > tallestIntensity) {
       tallest = i;

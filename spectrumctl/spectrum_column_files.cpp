@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/text_format.h"
+#include "common/usable_numbers.h"
 #include "common/window_watch.h"
 #include "orvik32/orvik32.h"
 #include "reportpages/report_output.h"
@@ -22,6 +23,10 @@
 namespace {
 
 using kelt::text::Format;
+
+// A number of the file as the one formatter gives it, without grouping:
+// the column writer puts it in the locale's form.
+std::string Num(const char* format, double value) { return kelt::numbers::FormatPlainNumber(format, value); }
 using Layout = kelt::spectra::PairLayout;
 using kelt::spectra::LayoutOf;
 
@@ -101,8 +106,8 @@ KELT_API int32_t PlusSpt_PutSpectrumIntoThisTextFileEx(STRUCT_SPT_PLUS* spt, int
     if (spt->casNumber) write(Format("* CAS Number: %s", CasText(spt->casNumber).c_str()));
     if (spt->molecularWeight) write(Format("* Molecular Weight: %d", int(spt->molecularWeight)));
     if (fixed)
-      write(Format("* Base Peak: %.4f%s, BaseAmount = %.4f", spt->basePeakMass, spt->basePeakFixed ? " (Edited)" : "",
-                   spt->basePeakIntensity));
+      write("* Base Peak: " + Num("%.4f", spt->basePeakMass) + (spt->basePeakFixed ? " (Edited)" : "") +
+            ", BaseAmount = " + Num("%.4f", spt->basePeakIntensity));
     write(Format("* Pair Count = %d", int(PlusSpt_GetPairCount(spt))));
   }
   write("");
@@ -116,10 +121,10 @@ KELT_API int32_t PlusSpt_PutSpectrumIntoThisTextFileEx(STRUCT_SPT_PLUS* spt, int
     PlusSpt_GetPairValues(spt, uint32_t(i), &mass, &intensity, &value);
     if (ranged && mass > spt->highMass) break;
     if (ranged && mass < spt->lowMass) continue;
-    const std::string m = layout == Layout::Integer ? Format("%d", int(mass)) : Format("%f", mass);
+    const std::string m = layout == Layout::Integer ? Format("%d", int(mass)) : Num("%f", mass);
     const std::string v = layout == Layout::Integer   ? Format("%ld", long(intensity))
                           : layout == Layout::Precise ? Format("%lu", static_cast<unsigned long>(intensity))
-                                                      : Format("%f", value);
+                                                      : Num("%f", value);
     out.SepNumberAtColumn(0, m.c_str());
     out.SepNumberAtColumn(5, v.c_str());
     out.NextLine();

@@ -10,6 +10,7 @@
 #include "common/mass_lists.h"
 #include "common/plot_descriptors.h"
 #include "common/segment_plots.h"
+#include "common/usable_numbers.h"
 #include "common/work_file.h"
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_controls.h"
@@ -148,7 +149,7 @@ void CCtlSpt::AutoScaleVertScales(short first, short last) {
       for (int i = 0; i < n; ++i) {
         double m = 0, v = 0;
         SptPairAt(d, static_cast<uint32_t>(i), &m, &v);
-        if (m < m_massLow || m > m_massHigh) continue;
+        if (!kelt::numbers::WithinLimits(m, m_massLow, m_massHigh)) continue;
         any = true;
         if (v <= 0) lowest = std::min(lowest, v);
         else highest = std::max(highest, v);

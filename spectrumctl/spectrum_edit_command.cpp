@@ -3,6 +3,7 @@
 
 #include "common/window_watch.h"
 #include "spectra/spectrum_managers.h"
+#include "spectra/spectrum_mass_ends.h"
 #include "spectra/spectrum_pairs.h"
 #include "spectrumctl/edit_spectrum_dialog.h"
 #include "spectrumctl/spectrum_control.h"
@@ -19,11 +20,8 @@ struct MassFacts {
 
 MassFacts FactsOf(const STRUCT_SPT_PLUS* s) {
   MassFacts f;
-  const int n = PlusSpt_GetPairCount(s);
-  if (n > 0) {
-    PlusSpt_GetPairValues(s, 0, &f.first, nullptr, nullptr);
-    PlusSpt_GetPairValues(s, uint32_t(n - 1), &f.last, nullptr, nullptr);
-  }
+  // A pair whose mass is not finite sets no end of the range.
+  if (!PlusSpt_GetFiniteMassEnds(s, &f.first, &f.last)) f.first = f.last = 0;
   f.rangeSet = s->useMassRange;
   f.low = s->lowMass;
   f.high = s->highMass;

@@ -1,4 +1,5 @@
 // The information list inside the spectrum control: information rows, ions or a comparison.
+#include "common/usable_numbers.h"
 #include "spectrumctl/spectrum_info_windows.h"
 
 #include <algorithm>
@@ -193,10 +194,11 @@ void CWrapCtlSptInfo::FillIons() {
   if (!m_pList || !m_pList->m_hWnd) return;
   m_pList->SendMessage(LVM_DELETEALLITEMS, 0, 0);
   STRUCT_SPT_PLUS* spectra[2] = {m_a ? m_a : m_b, m_a ? m_b : nullptr};
-  char format[16] = "%.0f";
+  char format[16] = {};
+  KELT_GetMassDecimalsAndFormat(nullptr, format);  // whole masses unless a spectrum has decimals
   int16_t decimals = -1;
   for (STRUCT_SPT_PLUS* s : spectra) {
-    char f[16] = "%.0f";
+    char f[16] = {};
     if (s && KELT_GetMassDecimalsAndFormat(s, f) > decimals) {
       decimals = KELT_GetMassDecimalsAndFormat(s, f);
       std::memcpy(format, f, sizeof format);
@@ -207,9 +209,7 @@ void CWrapCtlSptInfo::FillIons() {
     double mass = 0, v = 0;
     if (r.a) SptPairAt(spectra[0], r.a - 1, &mass, &v);
     else SptPairAt(spectra[1], r.b - 1, &mass, &v);
-    char text[64];
-    std::snprintf(text, sizeof text, format, mass);
-    const int at = m_pList->InsertItem(row++, text);
+    const int at = m_pList->InsertItem(row++, kelt::numbers::FormatPlainNumber(format, mass).c_str());
     for (int k = 0; k < 2; ++k) {
       const uint32_t index = k == 0 ? r.a : r.b;
       if (!index || !spectra[k]) continue;
@@ -221,8 +221,7 @@ void CWrapCtlSptInfo::FillIons() {
       double base = 0;
       PlusSpt_GetBasePeak(spectra[k], &base);
       if (base != 0) {
-        std::snprintf(cell, sizeof cell, "%.1f", value / base * 100);
-        m_pList->SetItemText(at, 2 + 2 * k, cell);
+        m_pList->SetItemText(at, 2 + 2 * k, kelt::numbers::FormatPlainNumber("%.1f", value / base * 100).c_str());
       }
     }
   }

@@ -1,5 +1,6 @@
 // Spectrum information rows: everything known about one or two spectra, as
 // the information lists show it, and their ions merged in mass order.
+#include "common/usable_numbers.h"
 #include "spectrumctl/spectrum_info_windows.h"
 
 #include <algorithm>
@@ -42,6 +43,10 @@ std::string Format(const char* fmt, ...) {
   va_end(args);
   return buffer;
 }
+
+// A number of a readout through the one formatter, as the readouts always
+// printed them: without grouping.
+std::string Num(const char* format, double value) { return kelt::numbers::FormatPlainNumber(format, value); }
 
 std::string Bounded(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
 
@@ -99,9 +104,9 @@ bool HasTime(const STRUCT_SPT_PLUS* s) {
 }
 
 std::string TimeCell(const STRUCT_SPT_PLUS* s) {
-  if (s->kind == SPT_KIND_TOL && s->tolSpt) return Format("%.3f", s->tolSpt->header.time);
-  if (s->kind == SPT_KIND_REF && s->refSpt) return Format("%.3f", s->refSpt->time);
-  if (s->kind == SPT_KIND_REF_EX && s->refExSpt) return Format("%.3f", s->refExSpt->header.time);
+  if (s->kind == SPT_KIND_TOL && s->tolSpt) return Num("%.3f", s->tolSpt->header.time);
+  if (s->kind == SPT_KIND_REF && s->refSpt) return Num("%.3f", s->refSpt->time);
+  if (s->kind == SPT_KIND_REF_EX && s->refExSpt) return Num("%.3f", s->refExSpt->header.time);
   return "";
 }
 
@@ -109,8 +114,8 @@ std::string AveragedCell(const STRUCT_SPT_PLUS* s) {
   if (s->kind == SPT_KIND_TOL && s->tolSpt) {
     const STRUCT_TOL_SPT* t = s->tolSpt;
     if (t->scansAveraged <= 1 && t->firstScan == t->lastScan) return "1";
-    return Format("%d (Scans: %u - %u, Time: %.3f - %.3f)", t->scansAveraged, t->firstScan, t->lastScan,
-                  t->firstTime, t->lastTime);
+    return Format("%d (Scans: %u - %u, Time: ", t->scansAveraged, t->firstScan, t->lastScan) +
+           Num("%.3f", t->firstTime) + " - " + Num("%.3f", t->lastTime) + ")";
   }
   if (s->kind == SPT_KIND_REF && s->refSpt) return Format("%d", s->refSpt->scansAveraged);
   if (s->kind == SPT_KIND_REF_EX && s->refExSpt) return Format("%d", s->refExSpt->scansAveraged);
@@ -127,9 +132,9 @@ std::string CorrectedCell(const STRUCT_SPT_PLUS* s) {
 
 std::string RangeCell(const STRUCT_SPT_PLUS* s) {
   if (s->lowMass == 0 || s->highMass == 0) return "";
-  char format[16] = "%.0f";
+  char format[16] = {};
   KELT_GetMassDecimalsAndFormat(s, format);
-  std::string t = Format(format, s->lowMass) + " - " + Format(format, s->highMass) + " m/z";
+  std::string t = Num(format, s->lowMass) + " - " + Num(format, s->highMass) + " m/z";
   if (s->useMassRange > 1) t += " (Edited)";
   return t;
 }
@@ -200,7 +205,7 @@ void LibraryRows(const STRUCT_SPT_PLUS* a, const STRUCT_SPT_PLUS* b, std::vector
   importRow(LIST_IMPORT_ION_TIME, "Ion Time:", [](const LIST_ENTRY_DETAILS& d) { return Bounded(d.ionTime, sizeof d.ionTime); });
   importRow(LIST_IMPORT_MAX_RIC, "Max RIC:", [](const LIST_ENTRY_DETAILS& d) { return Bounded(d.maxRic, sizeof d.maxRic); });
   importRow(LIST_IMPORT_RETENTION_TIME, "Retention Time:",
-            [](const LIST_ENTRY_DETAILS& d) { return Format("%.3f min.", d.retentionTime); });
+            [](const LIST_ENTRY_DETAILS& d) { return Num("%.3f", d.retentionTime) + " min."; });
   // A scan range counts only when both scans are known.
   auto scans = [&](const STRUCT_SPT_PLUS* s) {
     const LIST_ENTRY_DETAILS* d = ListDetails(s);
@@ -213,8 +218,8 @@ void LibraryRows(const STRUCT_SPT_PLUS* a, const STRUCT_SPT_PLUS* b, std::vector
       return d.firstScan == d.lastScan ? Format("%d", d.firstScan) : Format("%d - %d", d.firstScan, d.lastScan);
     });
   importRow(LIST_IMPORT_TIME_RANGE, "Time Range:", [](const LIST_ENTRY_DETAILS& d) {
-    return d.firstTime == d.lastTime ? Format("%.3f min.", d.firstTime)
-                                     : Format("%.3f - %.3f min.", d.firstTime, d.lastTime);
+    return d.firstTime == d.lastTime ? Num("%.3f", d.firstTime) + " min."
+                                     : Num("%.3f", d.firstTime) + " - " + Num("%.3f", d.lastTime) + " min.";
   });
   importRow(LIST_IMPORT_BASELINE, "Baseline Correction:",
             [](const LIST_ENTRY_DETAILS& d) { return std::string(d.baselineCorrected ? "Yes" : "No"); });
@@ -350,9 +355,9 @@ bool HasScanInformation(const STRUCT_TOL_SPT* t) {
 }
 
 std::string MassRange(const STRUCT_SPT_PLUS* s, double low, double high) {
-  char format[16] = "%.0f";
+  char format[16] = {};
   KELT_GetMassDecimalsAndFormat(s, format);
-  return Format(format, low) + " - " + Format(format, high) + " m/z";
+  return Num(format, low) + " - " + Num(format, high) + " m/z";
 }
 
 void ScanInformationRows(const STRUCT_SPT_PLUS* a, const STRUCT_SPT_PLUS* b, std::vector<Row>& rows) {
@@ -410,7 +415,7 @@ void ScanInformationRows(const STRUCT_SPT_PLUS* a, const STRUCT_SPT_PLUS* b, std
       if (k >= ParameterCount(t)) continue;
       names[i] = Wide(t->fileBlock.extraColumnNames[k], 14);
       const double v = t->header.extra[k];
-      values[i] = kelt::text::EqualsNoCase(names[i].c_str(), "Ion Time(uSec)") ? Format("%.0f", v) : Format("%f", v);
+      values[i] = kelt::text::EqualsNoCase(names[i].c_str(), "Ion Time(uSec)") ? Num("%.0f", v) : Num("%f", v);
     }
     std::string label = names[0].empty() ? names[1] : names[0];
     if (!names[0].empty() && !names[1].empty() && names[0] != names[1]) label = names[0] + " / " + names[1];

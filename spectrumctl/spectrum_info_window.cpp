@@ -1,4 +1,5 @@
 // One spectrum's information rows beside its ions.
+#include "common/usable_numbers.h"
 #include "spectrumctl/spectrum_info_windows.h"
 
 #include <algorithm>
@@ -120,23 +121,17 @@ void CWrapSpectrumInfo::FillIons() {
   };
   if (m_sortColumn == 1 || m_sortColumn == 2)
     std::stable_sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) { return value(x).second > value(y).second; });
-  char format[16] = "%.0f";
+  char format[16] = {};
   KELT_GetMassDecimalsAndFormat(m_spectrum, format);
   double base = 0;
   PlusSpt_GetBasePeak(m_spectrum, &base);
   int row = 0;
   for (uint32_t i : order) {
     const auto [m, v] = value(i);
-    char text[64];
-    std::snprintf(text, sizeof text, format, m);
-    const int at = m_pRight->InsertItem(row++, text);
+    const int at = m_pRight->InsertItem(row++, kelt::numbers::FormatPlainNumber(format, m).c_str());
     m_pRight->SetItemData(at, i);
-    std::snprintf(text, sizeof text, "%.0f", v);
-    m_pRight->SetItemText(at, 1, text);
-    if (base != 0) {
-      std::snprintf(text, sizeof text, "%.2f", v / base * 100);
-      m_pRight->SetItemText(at, 2, text);
-    }
+    m_pRight->SetItemText(at, 1, kelt::numbers::FormatPlainNumber("%.0f", v).c_str());
+    if (base != 0) m_pRight->SetItemText(at, 2, kelt::numbers::FormatPlainNumber("%.2f", v / base * 100).c_str());
   }
 }
 

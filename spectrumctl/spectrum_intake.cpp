@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/number_format.h"
+#include "common/usable_numbers.h"
 #include "common/work_file.h"
 #include "spectra/library_entry_texts.h"
 #include "orvik32/orvik32.h"
@@ -393,20 +394,21 @@ void CCtlSpt::FormatSpectrumInfoLines(STRUCT_SPT_PLUS* spt, STRUCT_TOL_SPT* tol)
     PlusSpt_InitTitlesFromPrefs(spt, &m_prefs.titles);
     return;
   }
-  char format[16] = "%.0f";
+  char format[16] = {};
   KELT_GetMassDecimalsAndFormat(spt, format);
-  char ric[40] = {}, low[40] = {}, high[40] = {}, base[40] = {};
+  char ric[40] = {};
   const uint64_t totalIon = h.totalIon;  // packed: read by value
   KELT_FormatIntensityI64(static_cast<int64_t>(std::min<uint64_t>(totalIon, INT64_MAX)), ric);
-  std::snprintf(low, sizeof low, format, h.lowLimit);
-  std::snprintf(high, sizeof high, format, h.highLimit);
-  std::snprintf(base, sizeof base, format, h.basePeakMass);
-  std::snprintf(spt->mainTitle, SPT_TITLE_SIZE, "Scan Number: %lu, Time: %.3f min.", static_cast<unsigned long>(h.scanNumber),
-                h.time);
-  std::snprintf(spt->nameTitle, SPT_TITLE_SIZE, "RIC: %s,  Ion Range: %s - %s %s", ric, low, high, "m/z");
+  const std::string low = kelt::numbers::FormatPlainNumber(format, h.lowLimit);
+  const std::string high = kelt::numbers::FormatPlainNumber(format, h.highLimit);
+  const std::string base = kelt::numbers::FormatPlainNumber(format, h.basePeakMass);
+  const std::string time = kelt::numbers::FormatPlainNumber("%.3f", h.time);
+  std::snprintf(spt->mainTitle, SPT_TITLE_SIZE, "Scan Number: %lu, Time: %s min.", static_cast<unsigned long>(h.scanNumber),
+                time.c_str());
+  std::snprintf(spt->nameTitle, SPT_TITLE_SIZE, "RIC: %s,  Ion Range: %s - %s %s", ric, low.c_str(), high.c_str(), "m/z");
   spt->fileTitle[0] = 0;
   if (h.basePeakMass != 0 || h.basePeakIntensity != 0)
-    std::snprintf(spt->fileTitle, SPT_TITLE_SIZE, "Base Peak: %s,  Base Amount: %lu", base,
+    std::snprintf(spt->fileTitle, SPT_TITLE_SIZE, "Base Peak: %s,  Base Amount: %lu", base.c_str(),
                   static_cast<unsigned long>(h.basePeakIntensity));
   // The scan header of this format carries no ion time.
   const char* ion = "Ion: NA";

@@ -2,6 +2,7 @@
 // write back what is stored.
 #include "uikit/edit_field_checks.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -214,6 +215,13 @@ KELT_CLASS std::string FormatFieldDouble(const char* format, double value) {
     return FormatDouble(wider.c_str(), value);
   }
   return text;
+}
+
+KELT_CLASS const char* FieldFormat(int decimals) {
+  static const char* const kFormats[] = {"%.0f", "%.1f", "%.2f", "%.3f", "%.4f", "%.5f",
+                                         "%.6f", "%.7f", "%.8f", "%.9f", "%.10f"};
+  if (decimals < 0) return "%f";
+  return kFormats[std::min(decimals, 10)];
 }
 
 KELT_API int32_t HandleKillEditShort(CWnd* dialog, uint16_t controlId, const char* name, int16_t low, int16_t high,

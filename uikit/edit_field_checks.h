@@ -27,6 +27,10 @@ KELT_API int32_t HandleKillEditDouble(CWnd* dialog, uint16_t controlId, const ch
 // so that a value typed finer than the format is shown as it is kept. A
 // field left as it shows this text keeps its value (HandleKillEditDouble).
 KELT_CLASS std::string FormatFieldDouble(const char* format, double value);
+// The format of a double field with so many decimals (0 to 10), the
+// field's form (HandleKillEditDouble, FormatFieldDouble); -1 the runtime's
+// own fixed form ("%f"), whose decimals a field never widens.
+KELT_CLASS const char* FieldFormat(int decimals);
 // Digits only, read as a registry number; an emptied field stores 0.
 KELT_API int32_t HandleKillEditCASNo(CWnd* dialog, uint16_t controlId, const char* name, int32_t low, int32_t high,
                                      int32_t* value);

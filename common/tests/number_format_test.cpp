@@ -145,6 +145,22 @@ TEST_P(NumberFormatTest, OneFormatterForEveryStoredNumber) {
   }
   // Room 0 asks for no limit: the whole number.
   EXPECT_GT(FormatNumber("%.3f", 1e300, 0).size(), 300u);
+  // The plain form keeps the runtime's own text in every locale, as the
+  // files and readouts that never took the locale print it.
+  const Case plain[] = {
+      {"%f", 12345.5, kelt::numbers::kNumberRoom, "N/A", "12345.500000"},
+      {"%.3f", 6.02, kelt::numbers::kNumberRoom, "N/A", "6.020"},
+      {"%7.3f", nan, 9, "N/A", "    N/A"},
+      {"%.3f", HUGE_VAL, kelt::numbers::kNumberRoom, "N/A", "N/A"},
+      {"%.3f", -HUGE_VAL, kelt::numbers::kNumberRoom, "N/A", "N/A"},
+      {"%f", 1e38, kelt::numbers::kNumberRoom, "N/A", "1.000e+038"},
+      {"%.3f", 1e300, kelt::numbers::kNumberRoom, "N/A", "1.000e+300"},
+      {"%.3g", 2.5e6, kelt::numbers::kNumberRoom, "N/A", "2.5e+006"},
+  };
+  for (const Case& c : plain) {
+    SCOPED_TRACE(std::string("plain ") + c.format + " " + std::to_string(c.value));
+    EXPECT_EQ(kelt::numbers::FormatPlainNumber(c.format, c.value, c.room, c.missing), c.expected);
+  }
 }
 
 TEST_P(NumberFormatTest, AValueThatIsNotUsablePassesNoTest) {

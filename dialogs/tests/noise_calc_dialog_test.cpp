@@ -12,6 +12,7 @@
 #include "dialogs/noise_calc_dialog.h"
 #include "plotengine/tests/synthetic_overlay.h"
 #include "spectra/rms_noise.h"
+#include "win/win_crt.h"
 #include "win/win_script.h"
 
 namespace {
@@ -59,11 +60,10 @@ std::string Noise(const OVERLAY_SLOT& s, bool rms, bool filtered, int16_t fit, d
   const BOOL ok = rms ? KELT_CalRMSNoise(0, from, to, s.trace, filtered, fit, &noise, points, &first, &last)
                       : KELT_CalPPNoise(0, from, to, s.trace, filtered, fit, &noise, points, &first, &last);
   if (!ok) return "Not Calculated";
-  // Real values with four decimals; counts whole, or with an exponent from a million.
+  // Real values with four decimals; counts whole, or with an exponent from a
+  // million, in the runtime's form (three exponent digits).
   const char* format = realValues ? "%.4f" : noise >= 1e6 ? "%.3e" : "%.0f";
-  char text[64];
-  std::snprintf(text, sizeof text, format, noise);
-  return text;
+  return win::crt::FormatString(format, noise);
 }
 
 TEST_F(NoiseCalcDialogTest, ShowsBothNoisesOfTheRangeAsTheTraceCalls) {
@@ -103,7 +103,7 @@ TEST_F(NoiseCalcDialogTest, ShowsBothNoisesOfTheRangeAsTheTraceCalls) {
     const std::string drift = Noise(s, k.rms, filtered, 1, k.from, k.to, k.detector, &driftPoints);
     ASSERT_NE(simple, "Not Calculated");
     if (k.scale > 1e6) {
-      EXPECT_NE(simple.find("e+07"), std::string::npos);
+      EXPECT_NE(simple.find("e+007"), std::string::npos);
     }
     ASSERT_EQ(simplePoints, driftPoints);
     const char* kind = k.rms ? "RMS" : "PP";

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -792,10 +793,18 @@ TEST_F(QuickIntParams, DefaultsWidthsLockEventsAndSignalToNoise) {
   EXPECT_DOUBLE_EQ(kelt::quickint::SignalToNoise(1234.4, 0.4), 1234.0);  // noise under 1 counts 1
   EXPECT_DOUBLE_EQ(kelt::quickint::SignalToNoise(1000.0, 7.6), 125.0);
   char text[56];
-  kelt::quickint::SignalToNoiseText(124.5, text, sizeof text);
-  EXPECT_STREQ(text, "125");
-  kelt::quickint::SignalToNoiseText(2.5e6, text, sizeof text);
-  EXPECT_STREQ(text, "2.5e+06");
+  struct Text {
+    double sn;
+    const char* text;
+  } texts[] = {
+      {124.5, "125"},    {2.5e6, "2.5e+6"},  {std::numeric_limits<double>::quiet_NaN(), "N/A"},
+      {HUGE_VAL, "N/A"}, {-HUGE_VAL, "N/A"}, {1e38, "1e+38"},
+      {1e300, "1e+300"},
+  };
+  for (const Text& t : texts) {
+    kelt::quickint::SignalToNoiseText(t.sn, text, sizeof text);
+    EXPECT_STREQ(text, t.text) << t.sn;
+  }
 }
 
 }  // namespace

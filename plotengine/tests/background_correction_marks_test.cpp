@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <cstring>
 #include <vector>
@@ -364,6 +366,29 @@ TEST_F(BackgroundCorrectionDrawing, PointsOnlyWhereTheTraceHasPoints) {
   int32_t segmentEnd = 0;
   ASSERT_TRUE(OPLOT_GetXPixelFromTime(msTruth_.segments[0].endTime, o_.get(), &sizes_, 0, &segmentEnd));
   EXPECT_LE(rightmost, segmentEnd + 1);
+}
+
+// A time or value that is not a number has no pixel, inside the window or
+// outside it: every range test passes it, and it would be drawn at the edge.
+TEST_F(BackgroundCorrectionDrawing, NoPixelForAValueThatIsNotANumber) {
+  o_ = NewOverlay();
+  ASSERT_EQ(AddTic(o_.get(), 0, kMsPath, msTruth_.startTime, msTruth_.endTime), 1);
+  o_->tail.viewStart = 1.5;
+  o_->tail.viewEnd = 12.5;
+  OPLOT_SetVerticalFullScale(o_.get(), 1, 1);
+  OPLOT_InitPlotParams(&params_, 0, 0, 500, 900, 0, 10, 20);
+  OPLOT_CalculateSizes(o_.get(), &params_, &sizes_, 0, -1, -1);
+  int32_t x = 0, y = 0;
+  ASSERT_TRUE(OPLOT_GetXPixelFromTime(5.0, o_.get(), &sizes_, 0, &x));
+  ASSERT_TRUE(OPLOT_GetXPixelFromTime(20.0, o_.get(), &sizes_, 1, &x));
+  ASSERT_TRUE(OPLOT_GetYPixelFromValue(-1.0, 0, o_.get(), &sizes_, 1, &y));
+  for (double bad : {std::numeric_limits<double>::quiet_NaN(), HUGE_VAL, -HUGE_VAL}) {
+    for (int16_t outside : {int16_t(0), int16_t(1)}) {
+      SCOPED_TRACE(testing::Message() << bad << " outside " << outside);
+      EXPECT_FALSE(OPLOT_GetXPixelFromTime(bad, o_.get(), &sizes_, outside, &x));
+      EXPECT_FALSE(OPLOT_GetYPixelFromValue(bad, 0, o_.get(), &sizes_, outside, &y));
+    }
+  }
 }
 
 TEST_F(BackgroundCorrectionDrawing, Picture) {

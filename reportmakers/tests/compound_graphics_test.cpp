@@ -3,6 +3,7 @@
 // quantitated run drawn into a page.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <sstream>
 #include <cstring>
 #include <vector>
@@ -658,6 +659,46 @@ TEST_F(QuantitatedGraphics, ASummaryRowKeepsTwentyResultLettersWithinItsField) {
   EXPECT_EQ(w.rows[0]->errorRow, 1u);
   EXPECT_EQ(w.rows[0]->line, 8);
   EXPECT_GT(std::strlen(w.rows[0]->path), 0u);
+}
+
+// A step value that is not usable goes into its summary row as not a
+// number (an amount as none), whatever form the file held it in, so that
+// no page, export or chart takes it as a number; a usable one goes as it is.
+TEST_F(QuantitatedGraphics, ASummaryRowCarriesAStepValueThatIsNotUsableAsMissing) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  std::vector<uint8_t> format(sizeof(STRUCT_REPORT_FORMAT));
+  ASSERT_TRUE(ResetReportFormat(format.data()));
+  enum Field { kTime, kArea, kHeight, kAmount };
+  for (Field field : {kTime, kArea, kHeight, kAmount}) {
+    for (float value : {nan, inf, -inf, 1e38f}) {
+      SCOPED_TRACE(testing::Message() << "field " << field << " value " << value);
+      HSECTION s = OpenTolResults(kSample);
+      ASSERT_NE(s, nullptr);
+      STRUCT_RESULT_STEP step;
+      ASSERT_TRUE(ReadTolResultStep(s, 1, &step));
+      const STRUCT_RESULT_STEP kept = step;
+      (field == kTime ? step.retentionTime : field == kArea ? step.area : field == kHeight ? step.height : step.amount) =
+          value;
+      ASSERT_TRUE(WriteTolResultStep(s, 1, &step));
+      ASSERT_TRUE(CloseSection(s));
+      morvex::summary::RowList rows(morvex::summary::kNone, morvex::summary::kNone, morvex::summary::kNone, 0);
+      morvex::summary::AddFileRows(&rows, kSample, 7, format.data());
+      s = OpenTolResults(kSample);
+      ASSERT_NE(s, nullptr);
+      ASSERT_TRUE(WriteTolResultStep(s, 1, &kept));
+      ASSERT_TRUE(CloseSection(s));
+      const STRUCT_SUMMARY_ROW_LIST v = rows.View();
+      ASSERT_GE(v.count, 2);
+      const STRUCT_SUMMARY_ROW& row = *v.rows[1];
+      const float carried = field == kTime ? row.retentionTime : field == kArea ? row.area : field == kHeight ? row.height : row.amount;
+      if (value == 1e38f)
+        EXPECT_EQ(carried, 1e38f);
+      else if (field == kAmount)
+        EXPECT_LT(carried, 0.0f);  // no amount
+      else
+        EXPECT_TRUE(std::isnan(carried)) << carried;
+    }
+  }
 }
 
 TEST(SummaryRows, ErrorRowsComeFirstAndGroupsRiseByTheirKeys) {

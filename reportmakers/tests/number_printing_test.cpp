@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -18,46 +20,70 @@ namespace fs = std::filesystem;
 
 // The folders whose code prints numbers for the user.
 constexpr const char* kFolders[] = {"reportmakers", "reportpages", "plotengine", "spectrumctl",
-                                    "overlayctl",   "specialctl",  "spectra"};
+                                    "overlayctl",   "specialctl",  "spectra",    "dialogs"};
 
-// Calls whose format goes to the formatter (common/number_format.cpp) or to
+// Calls whose format goes to the formatter (common/usable_numbers.h) or to
 // a wrapper of it that adds nothing but a prefix, a suffix or a room.
 const std::regex kFormatterCall(
-    R"(\b(FormatNumber|FormatUngroupedNumber|Num|Number|NumberPiece|ResultNumberPiece|number|rsd|Localised)\s*\()");
-const std::regex kLiteral(R"("(?:[^"\\]|\\.)*")");
+    R"(\b(FormatNumber|FormatUngroupedNumber|FormatPlainNumber|Num|Number|NumberPiece|ResultNumberPiece|number|rsd|Localised)\s*\()");
 const std::regex kFloatConversion(R"(%[-+ #0]*[0-9*]*(?:\.[0-9*]+)?l?[fFeEgG])");
 
-// Files that still print floating-point values on their own, with how
-// many such formats each holds. The counts only go down: a file whose
-// count rises has a new print outside the formatter; one whose count
-// falls must lower its entry here.
-const std::map<std::string, int> kNotYetThroughTheFormatter = {
-    {"overlayctl/integration_dialogs.cpp", 6},  {"overlayctl/overlay_exports.cpp", 1},
-    {"overlayctl/overlay_linearity.cpp", 3},    {"overlayctl/overlay_mouse.cpp", 1},
-    {"overlayctl/overlay_noise_labels.cpp", 5}, {"overlayctl/quick_integration_exports.cpp", 9},
-    {"overlayctl/quick_integrator.cpp", 1},     {"plotengine/scales.cpp", 3},
-    {"plotengine/titles_and_buttons.cpp", 1},   {"plotengine/zoom_area.cpp", 3},
-    {"specialctl/event_popups.cpp", 10},
-    {"specialctl/point_fed_control.cpp", 1},    {"spectra/spectrum_text_files.cpp", 3},
-    {"spectrumctl/spectrum_column_files.cpp", 3}, {"spectrumctl/spectrum_info_list.cpp", 3},
-    {"spectrumctl/spectrum_info_rows.cpp", 11}, {"spectrumctl/spectrum_info_window.cpp", 3},
-    {"spectrumctl/spectrum_intake.cpp", 2},
+struct Literal {
+  size_t at;
+  std::string text;
 };
+
+// The source with its comments blanked and the insides of its string and
+// character literals blanked too (offsets kept), and the string literals.
+std::string Code(const std::string& source, std::vector<Literal>* literals) {
+  std::string code = source;
+  for (size_t i = 0; i < code.size();) {
+    if (code.compare(i, 2, "//") == 0) {
+      while (i < code.size() && code[i] != '\n') code[i++] = ' ';
+    } else if (code.compare(i, 2, "/*") == 0) {
+      const size_t end = std::min(code.find("*/", i + 2), code.size() - 2) + 2;
+      for (; i < end; ++i)
+        if (code[i] != '\n') code[i] = ' ';
+    } else if (code[i] == '"' || code[i] == '\'') {
+      const char quote = code[i];
+      size_t j = i + 1;
+      while (j < code.size() && code[j] != quote && code[j] != '\n') j += code[j] == '\\' ? 2 : 1;
+      j = std::min(j, code.size() - 1);
+      if (quote == '"') literals->push_back({i, source.substr(i, j + 1 - i)});
+      for (size_t k = i + 1; k < j; ++k) code[k] = ' ';
+      i = j + 1;
+    } else {
+      ++i;
+    }
+  }
+  return code;
+}
 
 int FloatFormatsOutsideTheFormatter(const fs::path& file) {
   std::ifstream in(file);
-  int count = 0;
-  std::string line;
-  while (std::getline(in, line)) {
-    const size_t start = line.find_first_not_of(" \t");
-    if (start == std::string::npos || line.compare(start, 2, "//") == 0 || line[start] == '*') continue;
-    if (std::regex_search(line, kFormatterCall)) continue;
-    for (auto it = std::sregex_iterator(line.begin(), line.end(), kLiteral); it != std::sregex_iterator(); ++it) {
-      std::string literal = it->str();
-      // "%%" is a percent sign, not a conversion.
-      for (size_t at = literal.find("%%"); at != std::string::npos; at = literal.find("%%", at)) literal.erase(at, 2);
-      if (std::regex_search(literal, kFloatConversion)) ++count;
+  std::stringstream whole;
+  whole << in.rdbuf();
+  std::vector<Literal> literals;
+  const std::string code = Code(whole.str(), &literals);
+  // The argument lists of the formatter's calls, however many lines they take.
+  std::vector<std::pair<size_t, size_t>> calls;
+  for (auto it = std::sregex_iterator(code.begin(), code.end(), kFormatterCall); it != std::sregex_iterator(); ++it) {
+    const size_t open = size_t(it->position() + it->length() - 1);
+    size_t close = open, depth = 0;
+    for (; close < code.size(); ++close) {
+      if (code[close] == '(') ++depth;
+      if (code[close] == ')' && --depth == 0) break;
     }
+    calls.emplace_back(open, close);
+  }
+  int count = 0;
+  for (const Literal& l : literals) {
+    const bool inCall = std::any_of(calls.begin(), calls.end(), [&](const auto& c) { return c.first < l.at && l.at < c.second; });
+    if (inCall) continue;
+    std::string text = l.text;
+    // "%%" is a percent sign, not a conversion.
+    for (size_t at = text.find("%%"); at != std::string::npos; at = text.find("%%", at)) text.erase(at, 2);
+    if (std::regex_search(text, kFloatConversion)) ++count;
   }
   return count;
 }
@@ -66,25 +92,15 @@ int FloatFormatsOutsideTheFormatter(const fs::path& file) {
 
 TEST(NumberPrinting, FloatingPointFormatsGoThroughTheOneFormatter) {
   const fs::path root = KELT_SOURCE_ROOT;
-  std::map<std::string, int> found;
   for (const char* folder : kFolders) {
     ASSERT_TRUE(fs::is_directory(root / folder)) << folder;
     for (const auto& entry : fs::directory_iterator(root / folder)) {
       const std::string ext = entry.path().extension().string();
       if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
-      const int n = FloatFormatsOutsideTheFormatter(entry.path());
-      if (n) found[std::string(folder) + "/" + entry.path().filename().string()] = n;
+      EXPECT_EQ(FloatFormatsOutsideTheFormatter(entry.path()), 0)
+          << folder << "/" << entry.path().filename().string() << " prints a floating-point value outside the formatter "
+          << "(common/usable_numbers.h: kelt::numbers::FormatNumber)";
     }
-  }
-  for (const auto& [file, n] : found) {
-    const auto known = kNotYetThroughTheFormatter.find(file);
-    const int allowed = known == kNotYetThroughTheFormatter.end() ? 0 : known->second;
-    EXPECT_LE(n, allowed) << file << " prints a floating-point value outside the formatter "
-                          << "(common/usable_numbers.h: kelt::numbers::FormatNumber)";
-  }
-  for (const auto& [file, n] : kNotYetThroughTheFormatter) {
-    const auto now = found.find(file);
-    EXPECT_EQ(now == found.end() ? 0 : now->second, n) << file << ": lower its count in the list";
   }
 }
 
@@ -99,8 +115,12 @@ TEST(NumberPrinting, TheScanTellsAFormatterCallFromAPlainPrint) {
         << "y = Num(\"%6.3f\", v) + \" min\";\n"                    // a wrapper of it
         << "// std::snprintf(t, sizeof t, \"%f\", v);\n"            // a comment
         << "z = Fmt(\"%d%% of %s\", n, what);\n"                   // no floating point
-        << "w = Fmt(\"%%.%df\", decimals);\n";                     // a format being built
+        << "w = Fmt(\"%%.%df\", decimals);\n"                      // a format being built
+        << "a = kelt::numbers::FormatPlainNumber(\n    big ? \"%.3e\" : \"%.0f\", v);\n"  // one call on two lines
+        << "std::snprintf(t, sizeof t, \"%.1f\", v); s = Num(\"%.1f\", v);\n"  // counted beside a call
+        << "/* std::snprintf(t, sizeof t, \"%g\", v); */ c = '\"';\n"    // a block comment, a quote character
+        << "d = Fmt(\"%e\", v);\n";                                       // counted after that quote
   }
-  EXPECT_EQ(FloatFormatsOutsideTheFormatter(file), 2);
+  EXPECT_EQ(FloatFormatsOutsideTheFormatter(file), 4);
   fs::remove(file);
 }

@@ -91,6 +91,16 @@ TEST(DifferenceSpectra, PairsThatAreNotFiniteAreSkipped) {
   STRUCT_DIFF_SPT* d = DIFF_MakeSpectrum(a, b, 0);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(DiffPairs(d), (Pairs2{{50.0, 70}, {202.0, 634}, {300.0, 50}}));
+  // A damaged difference's list entry leaves such pairs out, and they set
+  // no end of its range.
+  STRUCT_DIFF_SPT* damaged = Diff({{nan, 5}, {50.0, 70}, {202.0, 634}, {HUGE_VAL, 3}});
+  STRUCT_SPT_PLUS* l = PlusSpt_MakeSpectrumFromDifference(a, b, damaged);
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(+l->listSpt->pairCount, 2u);
+  EXPECT_EQ(+l->listSpt->lowMass, 50.0);
+  EXPECT_EQ(+l->listSpt->highMass, 202.0);
+  PlusSpt_Free(l);
+  DIFF_Free(damaged);
   DIFF_Free(d);
   PlusSpt_Free(a);
   PlusSpt_Free(b);

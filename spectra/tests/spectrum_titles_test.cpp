@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -312,6 +313,34 @@ TEST_F(SpectrumTitles, PlainTextFile) {
   EXPECT_EQ(PlusSpt_PutSpectrumIntoThisTextFile(nist, 1, "C:\\Missing\\x.txt"), 0);
   PlusSpt_Free(ms);
   PlusSpt_Free(nist);
+}
+
+// The base peak of a damaged spectrum: N/A for a value that is not a
+// number, the exponent form for one too wide, in both text files.
+TEST_F(SpectrumTitles, TextFilesGiveTheBasePeakThroughTheOneFormatter) {
+  struct Case {
+    double mass;
+    const char* plain;
+    const char* column;
+  } cases[] = {
+      {91.06, "* Base Peak: 91.060000, BaseAmount", "* Base Peak: 91.0600, BaseAmount"},
+      {std::numeric_limits<double>::quiet_NaN(), "* Base Peak: N/A, BaseAmount", "* Base Peak: N/A, BaseAmount"},
+      {HUGE_VAL, "* Base Peak: N/A, BaseAmount", "* Base Peak: N/A, BaseAmount"},
+      {-HUGE_VAL, "* Base Peak: N/A, BaseAmount", "* Base Peak: N/A, BaseAmount"},
+      {1e38, "* Base Peak: 1.000e+038, BaseAmount", "* Base Peak: 1.000e+038, BaseAmount"},
+      {1e300, "* Base Peak: 1.000e+300, BaseAmount", "* Base Peak: 1.000e+300, BaseAmount"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mass);
+    STRUCT_SPT_PLUS* ms = MsSpectrum(true);  // shown: its column file gives the base peak
+    PlusSpt_InitRightTitles(ms);
+    ms->basePeakMass = c.mass;
+    ASSERT_EQ(PlusSpt_PutSpectrumIntoThisTextFile(ms, 1, "C:\\Out\\base.txt"), 1);
+    EXPECT_NE(ReadFile(Host("C:\\Out\\base.txt")).find(c.plain), std::string::npos);
+    ASSERT_EQ(PlusSpt_PutSpectrumIntoThisTextFileEx(ms, 1, "C:\\Out\\base.txt", "TXT"), 1);
+    EXPECT_NE(ReadFile(Host("C:\\Out\\base.txt")).find(c.column), std::string::npos);
+    PlusSpt_Free(ms);
+  }
 }
 
 TEST_F(SpectrumTitles, ColumnTextFiles) {

@@ -3,7 +3,9 @@
 // of MS data.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -190,6 +192,36 @@ TEST(SpectraInfoLibraryRows, AListEntryShowsItsImportItemsOnlyWhereItHasThem) {
   EXPECT_EQ(RowBlock(two, "Import Date:").at(0).a, "");
   EXPECT_EQ(RowBlock(two, "Import Date:").at(0).b, "12/03/2026");
   EXPECT_EQ(KELT_CountSpectraInfoRows(ms.get(), partial.get()), static_cast<int16_t>(two.size()));
+}
+
+// A list entry's times that are not numbers read N/A, and one too wide
+// for its cell the exponent form; the others as the rows always gave them.
+TEST(SpectraInfoLibraryRows, ListEntryTimesGoThroughTheOneFormatter) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double time;
+    const char* retention;
+    const char* range;
+  } cases[] = {
+      {7.06341, "7.063 min.", "7.063 - 7.075 min."},
+      {nan, "N/A min.", "N/A - 7.075 min."},
+      {HUGE_VAL, "N/A min.", "N/A - 7.075 min."},
+      {-HUGE_VAL, "N/A min.", "N/A - 7.075 min."},
+      {1e38, "1.000e+038 min.", "1.000e+038 - 7.075 min."},
+      {1e300, "1.000e+300 min.", "1.000e+300 - 7.075 min."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.time);
+    LIST_ENTRY_DETAILS d{};
+    d.importItems = LIST_IMPORT_RETENTION_TIME | LIST_IMPORT_TIME_RANGE;
+    d.retentionTime = c.time;
+    d.firstTime = c.time;
+    d.lastTime = 7.075;
+    sptfix::Spt list = List(d);
+    const auto rows = InfoRows(list.get(), nullptr);
+    EXPECT_EQ(RowBlock(rows, "Retention Time:").at(0).a, c.retention);
+    EXPECT_EQ(RowBlock(rows, "Time Range:").at(0).a, c.range);
+  }
 }
 
 TEST(SpectraInfoLibraryRows, TheSpectrumRowNamesTheModuleOfMsData) {
