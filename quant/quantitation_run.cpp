@@ -252,7 +252,15 @@ bool Run::Checks(bool copyMethod) {
     MethodNotWritten();
     return false;
   }
-  if (copyMethod && !MORVEX_CopyDHMethod(dataFile_, methodFile_, id_, address_)) {
+  // The copy starts from the data file's calibration log, which the
+  // method's own, when it has one, replaces.
+  const auto seeded = [this] {
+    char log[128] = {};
+    return BuildDHSectionName(log, "CalibrationLog", id_, address_, "1") &&
+           (!SectionExists(dataFile_, log) || CopySection(dataFile_, log, dataMethod_.path, log));
+  };
+  if (copyMethod && (!MakeTempSectionFile("dmc", dataMethod_.path) || !seeded() ||
+                     !MORVEX_CopyDHMethod(dataMethod_.path, methodFile_, id_, address_))) {
     Failed("Failed to copy the method into the data file - Processing aborted.");
     return false;
   }
@@ -369,7 +377,7 @@ BOOL Run::Execute() {
       }
       EndDHResultReads(held);
       if (!prepared || unreadable_) return FALSE;
-      writes_.Put(dataRecords_.Write(), "the data file's copy of the method", dataFile_);
+      writes_.Put(dataRecords_.Write(), "the data file's copy of the method", DataMethodTables());
       // The calibration log's entry for this sample.
       if (Calibration()) {
         HDHTABLE log = OpenCalibrationLog(MethodTables(), id_, address_, true);
@@ -530,6 +538,7 @@ bool Run::FinishResults(const char* failure) {
   // recalculation log and its lines in the data file's log, in the
   // results' commit.
   const auto logs = [this] {
+    if (!CopyDataMethod()) return false;
     if (Calibration()) {
       char name[128] = {};
       if (BuildDHSectionName(name, "CalibrationLog", id_, address_, "1") && SectionExists(MethodTables(), name) &&
@@ -546,13 +555,35 @@ bool Run::FinishResults(const char* failure) {
   kept_.reset();
   if (workFile_) FreeWorkFileStruct(workFile_), workFile_ = nullptr;
   if (!opened_.StillAt(window_, dataFile_)) return false;
+  std::vector<std::string> methodChanges;
+  if (!MethodChangesToCommit(&methodChanges)) return false;
   if (!CommitResults(dataFile_, cache_.path, logs)) {
     Failed(failure);
     return false;
   }
   cache_.Remove();
   committed_ = true;
-  return CommitMethodChanges();
+  return CommitMethodChanges(methodChanges);
+}
+
+// The run's copy of the method into the data file, inside the results'
+// commit: every section the copy holds.
+bool Run::CopyDataMethod() {
+  if (!dataMethod_.path[0]) return true;
+  HSECTION listing = FindSectionsByStem(dataMethod_.path, "");
+  if (!listing) return false;
+  std::vector<std::string> names;
+  const int32_t n = CountSectionMatches(listing);
+  bool ok = n >= 0;
+  for (int32_t i = 0; ok && i < n; ++i) {
+    char name[MAX_PATH] = {};
+    ok = GetSectionMatchName(listing, i, name, sizeof name) != FALSE;
+    if (ok) names.emplace_back(name);
+  }
+  (void)CloseSection(listing);
+  for (const std::string& name : names)
+    if (ok) ok = CopySection(dataMethod_.path, name.c_str(), dataFile_, name.c_str()) != FALSE;
+  return ok;
 }
 
 bool Run::BeginMethodChanges() {
@@ -569,10 +600,10 @@ bool Run::BeginMethodChanges() {
   return true;
 }
 
-bool Run::CommitMethodChanges() {
+bool Run::MethodChangesToCommit(std::vector<std::string>* changed) {
+  changed->clear();
   if (!methodWork_.path[0]) return true;
   // Only the tables the run changed: a run quantitated again changes none.
-  std::vector<std::string> changed;
   for (const char* base : kMethodTablesChanged) {
     char name[128] = {};
     std::vector<uint8_t> now, before;
@@ -583,8 +614,12 @@ bool Run::CommitMethodChanges() {
     }
     if (SectionExists(methodFile_, name) && orvik::ReadWholeSection(methodFile_, name, &before) && before == now)
       continue;
-    changed.emplace_back(name);
+    changed->emplace_back(name);
   }
+  return true;
+}
+
+bool Run::CommitMethodChanges(const std::vector<std::string>& changed) {
   if (changed.empty()) return true;
   orvik::FileChange change(methodFile_);
   bool ok = change.held();
@@ -616,7 +651,7 @@ void Run::ReadEarlierShares() {
   // The file's copy of the calibration log names it as the level's last
   // averaged sample, and its results are a calibration at this level.
   bool averaged = false;
-  if (HDHTABLE log = OpenCalibrationLog(dataFile_, id_, address_, false)) {
+  if (HDHTABLE log = OpenCalibrationLog(DataMethodTables(), id_, address_, false)) {
     DH_CALIBRATION_LOG_ROW row;
     if (CountDHRecords(log) > 0 && GetDHRecord(log, 0, &row)) {
       row.path[sizeof row.path - 1] = 0;
@@ -726,7 +761,7 @@ bool Run::PrepareCompounds(HDHTABLE table, int32_t n) {
     } else {
       const char* name = manual_.on && manual_.calibrationName ? manual_.calibrationName : dataFile_;
       PutText(calibrationEntry_.path, name);
-      calibrationRow_ = FindCalibrationRow(dataFile_, name, id_, address_, calibrationEntry_.sampleKey);
+      calibrationRow_ = FindCalibrationRow(DataMethodTables(), name, id_, address_, calibrationEntry_.sampleKey);
       rowKnown_ = calibrationRow_ >= 0;
       if (!rowKnown_) {
         HDHTABLE log = OpenCalibrationLog(MethodTables(), id_, address_, true);
@@ -1006,7 +1041,7 @@ void Run::UseResponse(HDHTABLE table, int32_t index, bool standardsPass, bool st
     Stored(PutDHRecord(table, index, &c) != FALSE);
     STRUCT_DH_COMPOUND restored = c;
     RestoreCompoundCalFields(&restored, &saved);
-    dataRecords_.Put(dataFile_, id_, address_, "1", index, restored);
+    dataRecords_.Put(DataMethodTables(), id_, address_, "1", index, restored);
   } else if (found && step.rawResults == 0 && effectiveType_ != 1 && global_.quant.calculationType != 1 &&
              !(step.resultFlags & PF_FAILED_TESTS)) {
     // Amounts from the compound's curve, when the factors they take apply; a

@@ -181,6 +181,11 @@ class Run {
   // Where the run reads and writes the method's compounds and log: the
   // scratch copy once made, else the method itself.
   const char* MethodTables() const { return methodWork_.path[0] ? methodWork_.path : methodFile_; }
+  // Where the run keeps the data file's copy of the method until its
+  // commit: a scratch file when the run copies the method, so that a run
+  // that fails leaves the data file's bytes as they were.
+  const char* DataMethodTables() const { return dataMethod_.path[0] ? dataMethod_.path : dataFile_; }
+  bool CopyDataMethod();
   // A write into the run's copy of the method: one that fails stops the
   // run before anything is committed.
   void Stored(bool written) { writes_.Put(written, "the method's compounds", MethodTables()); }
@@ -194,9 +199,13 @@ class Run {
   // The run's error: the temporary folder's (once) when it refused a write
   // during the run, else text. Every error of the run goes through it.
   void Failed(const char* text);
-  // The copy's changed tables into the method in one commit; false (with
-  // the message) when the method would not take them.
-  bool CommitMethodChanges();
+  // The copy's tables that differ from the method's, read before the
+  // results are committed (a run that cannot read them commits nothing);
+  // false with the message when they cannot be read.
+  bool MethodChangesToCommit(std::vector<std::string>* changed);
+  // Those tables into the method in one commit; false (with the message)
+  // when the method would not take them.
+  bool CommitMethodChanges(const std::vector<std::string>& changed);
   // The compound records as the run reads them for its tests: the method's
   // as it started, with the times the references corrected.
   void KeepStartedRecords(HDHTABLE table, int32_t n);
@@ -278,6 +287,7 @@ class Run {
   float markerExpected_ = 0, markerFound_ = 0;
   int32_t markerIndex_ = -1;
   TempPath methodWork_;
+  TempPath dataMethod_;
   RunWrites writes_;
   bool backgroundMade_ = false;  // the run made the data file's background correction
   bool committed_ = false;       // the results are in the data file
