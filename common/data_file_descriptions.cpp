@@ -162,6 +162,11 @@ bool PomselText(const STRUCT_WORK_FILE* wf, int segment, std::string& text) {
     ok = BuildDataSectionName(name, "MSMethodSegments", wf->fileType, wf->module, "1") &&
          !SectionExists(wf->filePath, name);
   }
+  // Nothing of one segment: none there only when the whole table reads.
+  if (ok && !wrote && segment >= 0) {
+    std::string all;
+    ok = PomselText(wf, -1, all);
+  }
   if (!ok) text.clear();
   return ok;
 }
@@ -208,21 +213,24 @@ std::string TidySegmentLine(const std::string& line) {
   return out;
 }
 
-std::string MsDataSegment(const STRUCT_WORK_FILE* wf, int s) {
+// False when what Pomsel holds of the segment could not be read.
+bool MsDataSegment(const STRUCT_WORK_FILE* wf, int s, std::string& line) {
+  line.clear();
   std::string text;
-  if (!PomselText(wf, s, text)) return {};
-  for (const std::string& line : SplitLines(text)) {
-    std::string t = TidySegmentLine(line);
-    if (!t.empty()) return t;
+  if (!PomselText(wf, s, text)) return false;
+  for (const std::string& l : SplitLines(text)) {
+    line = TidySegmentLine(l);
+    if (!line.empty()) break;
   }
-  return {};
+  return true;
 }
 
 // The line of segment s by kind; log: the reader holds that segment's block.
 std::string SegmentLine(const STRUCT_WORK_FILE* wf, Kind kind, int s, const CReadLogSection* log) {
+  std::string line;
   switch (kind) {
     case Kind::Xms: return XmsSegment(wf, s);
-    case Kind::MsData: return MsDataSegment(wf, s);
+    case Kind::MsData: return MsDataSegment(wf, s, line) ? line : std::string();
     case Kind::Log: return LogSegment(wf, s, log);
     default: return {};
   }
@@ -230,21 +238,30 @@ std::string SegmentLine(const STRUCT_WORK_FILE* wf, Kind kind, int s, const CRea
 
 }  // namespace
 
-BOOL KELT_GetOneTextLineForSegment(STRUCT_WORK_FILE* workFile, int16_t segment, char* buffer) {
-  if (!buffer) return FALSE;
+int32_t KELT_ReadOneTextLineForSegment(STRUCT_WORK_FILE* workFile, int16_t segment, char* buffer) {
+  if (!buffer) return 0;
   buffer[0] = 0;
   const Kind kind = DescriptionKind(workFile);
-  if (kind == Kind::None || segment < 0 || segment >= Segments(workFile)) return FALSE;
+  if (kind == Kind::None || segment < 0 || segment >= Segments(workFile)) return 0;
   std::string line;
   if (kind == Kind::Log) {
+    // A log that is there and cannot be read gives no line without what
+    // it tells of the segment.
     CReadLogSection log;
-    const bool haveLog = log.Open(workFile) && ReadLogSegment(log, segment);
+    const bool haveLog = workFile->hasLog && log.Open(workFile);
+    if (workFile->hasLog && (!haveLog || !ReadLogSegment(log, segment))) return -1;
     line = SegmentLine(workFile, kind, segment, haveLog ? &log : nullptr);
+  } else if (kind == Kind::MsData) {
+    if (!MsDataSegment(workFile, segment, line)) return -1;
   } else {
     line = SegmentLine(workFile, kind, segment, nullptr);
   }
   kelt::text::CopyBounded(buffer, KELT_DESCRIPTION_LINE_MAX + 1, line);
-  return buffer[0] != 0;
+  return buffer[0] != 0 ? 1 : 0;
+}
+
+BOOL KELT_GetOneTextLineForSegment(STRUCT_WORK_FILE* workFile, int16_t segment, char* buffer) {
+  return KELT_ReadOneTextLineForSegment(workFile, segment, buffer) > 0 ? TRUE : FALSE;
 }
 
 BOOL KELT_GetOneTextLineForDataFile(STRUCT_WORK_FILE* workFile, char* buffer, int16_t length) {

@@ -16,6 +16,11 @@ struct STRUCT_WORK_FILE;
 
 // The segment's line into buffer (at least 101 bytes); 1 when one was made.
 KELT_API BOOL KELT_GetOneTextLineForSegment(STRUCT_WORK_FILE* workFile, int16_t segment, char* buffer);
+// The same, telling a line that could not be read from none: 1 with the
+// line, 0 when the segment has none, -1 (buffer empty) when it could not
+// be read.
+KELT_API int32_t KELT_ReadOneTextLineForSegment [[nodiscard]] (STRUCT_WORK_FILE* workFile, int16_t segment,
+                                                                char* buffer);
 // The file's line, cut to length - 1 characters; 1 when not empty.
 KELT_API BOOL KELT_GetOneTextLineForDataFile(STRUCT_WORK_FILE* workFile, char* buffer, int16_t length);
 // All lines as one AllocBlock text (freed with FreeBlock), or null: with

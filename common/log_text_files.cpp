@@ -295,6 +295,14 @@ bool WriteRunLogBlock(FILE* f, STRUCT_WORK_FILE* wf) {
   return true;
 }
 
+// Whether a Pomsel text block is whole: it wrote, or the table it writes
+// from is not there; one there that gave nothing could not be read.
+bool PomselBlockWhole(BOOL wrote, const STRUCT_WORK_FILE* wf, const char* base) {
+  if (wrote) return true;
+  char name[80] = {};
+  return !BuildDataSectionName(name, base, wf->fileType, wf->module, "1") || !SectionExists(PathOf(wf), name);
+}
+
 bool SameText(const char* a, const char* b) { return (!a && !b) || (a && b && std::strcmp(a, b) == 0); }
 
 }  // namespace
@@ -546,12 +554,13 @@ BOOL KELT_GetDataFileLog(const char* outPath, STRUCT_WORK_FILE* workFile, const 
   }
   if (o.moduleAttributes) {
     Heading(f, h, "MS Module Attributes\n\r");
-    WriteModuleAttributesText(f, PathOf(wf), wf->module, wf->fileType);
+    if (!PomselBlockWhole(WriteModuleAttributesText(f, PathOf(wf), wf->module, wf->fileType), wf, "ModuleAttributes"))
+      return FALSE;
     Put(f, kCrLf);
   }
   if (o.eventLog) {
     Heading(f, h, "MS Event Log\n\r");
-    WriteEventLogText(f, PathOf(wf), wf->module, wf->fileType);
+    if (!PomselBlockWhole(WriteEventLogText(f, PathOf(wf), wf->module, wf->fileType), wf, "EventLog")) return FALSE;
     Put(f, kCrLf);
   }
   if (o.samplePrep) {
@@ -565,13 +574,15 @@ BOOL KELT_GetDataFileLog(const char* outPath, STRUCT_WORK_FILE* workFile, const 
   }
   if (o.methodSegmentLog) {
     Heading(f, h, "Method Segment Log\n\r");
-    WriteMethodSegmentText(f, PathOf(wf), wf->module, wf->fileType, 2, 1);
+    if (!PomselBlockWhole(WriteMethodSegmentText(f, PathOf(wf), wf->module, wf->fileType, 2, 1), wf,
+                          "MSMethodSegments"))
+      return FALSE;
   }
   if (o.segmentLine) {
     if (h) Heading(f, h, win::crt::FormatString("Method Segment %d\n\r", o.segmentIndex + 1).c_str());
     if (o.segmentIndex >= 0 && o.segmentIndex < WorkFileSegmentCount(wf)) {
       char line[KELT_DESCRIPTION_LINE_MAX + 1] = {};
-      KELT_GetOneTextLineForSegment(wf, o.segmentIndex, line);
+      if (KELT_ReadOneTextLineForSegment(wf, o.segmentIndex, line) < 0) return FALSE;
       Put(f, std::string(line) + kCrLf);
     }
   }

@@ -163,6 +163,7 @@ int LibrarySearchReport(const sample_overlay::Files& f) {
   char reports[MAX_PATH] = {};
   std::snprintf(reports, sizeof reports, "%s", kSearchReports);
   int made = 0;
+  bool stopped = false;
   for (const auto& [name, time] : peaks) {
     char label[80];
     std::snprintf(label, sizeof label, "Unknown at %.3f min", time);
@@ -170,11 +171,19 @@ int LibrarySearchReport(const sample_overlay::Files& f) {
     if (!unknown.get()) continue;
     SearchRecords r;
     if (!Search(unknown.get(), label, &r)) continue;
-    if (RPTS_MakeHitListReport(reports, 0, &prefs, &r.search)) ++made;
+    // A hit list that ended with the termination line was not made.
+    const int32_t from = MSR_GetPageCount(kSearchReports);
+    if (!RPTS_MakeHitListReport(reports, 0, &prefs, &r.search)) continue;
+    if (from >= 0 && page_checks::PagesEndWell(kSearchReports, from)) {
+      ++made;
+    } else {
+      std::fprintf(stderr, "kelt_host: the hit list of the %s stopped on an error\n", label);
+      stopped = true;
+    }
   }
   const int32_t count = MSR_GetPageCount(kSearchReports);
   std::printf("  %d hit list(s), %d page(s) in %s\n", made, int(count), kSearchReports);
-  if (!made || !PrintReports(kSearchReports, count, &prefs, kSearchPdf)) return 1;
+  if (!made || stopped || !PrintReports(kSearchReports, count, &prefs, kSearchPdf)) return 1;
   return DrawFirstPage(kSearchReports, "C:\\Workstation\\Reports\\library-search-page1.png") ? 0 : 1;
 }
 

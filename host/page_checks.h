@@ -82,6 +82,29 @@ inline std::vector<std::vector<Placed>> PageTexts(const char* reports) {
   return pages;
 }
 
+// Whether the pages of a reports file from page `from` on were all read
+// and none ends a report that stopped on an error.
+inline bool PagesEndWell(const char* reports, int32_t from) {
+  CRptsFileHandler file(reports, nullptr);
+  const int32_t count = MSR_GetPageCount(reports);
+  if (count < 0) return false;
+  for (int32_t i = std::max<int32_t>(from, 0); i < count; ++i) {
+    RptsPageRecord r{};
+    uint32_t size = 0;
+    void* bits = file.GetPage(i, &r, &size);
+    if (!bits) return false;
+    std::vector<Placed> texts;
+    HENHMETAFILE emf = SetEnhMetaFileBits(size, static_cast<const BYTE*>(bits));
+    FreeBlock(bits);
+    if (!emf) return false;
+    EnumEnhMetaFile(nullptr, emf, CollectText, &texts, nullptr);
+    DeleteEnhMetaFile(emf);
+    for (const Placed& t : texts)
+      if (t.text.find("REPORT TERMINATED") != std::string::npos) return false;
+  }
+  return true;
+}
+
 // The lines of every stored page of a reports file, page by page; texts
 // whose reference points lie within a few units of each other vertically
 // share a line.

@@ -159,9 +159,11 @@ std::string CountsLine(const std::vector<STRUCT_RESULT_STEP>& steps) {
   return line;
 }
 
-void PrintResults(const char* dataFile) {
+// False (nothing printed) when the results cannot be read.
+bool PrintResults(const char* dataFile) {
   STRUCT_RESULTS_HEADER h;
-  const std::vector<STRUCT_RESULT_STEP> steps = quant_run::ReadSteps(dataFile, &h);
+  std::vector<STRUCT_RESULT_STEP> steps;
+  if (!quant_run::ReadAllSteps(dataFile, &h, &steps)) return false;
   std::printf("  %-24s %-9s %8s %12s %10s %-6s %s\n", "compound", "result", "RT min", "response", "amount", "units",
               "flags");
   // A stored value that is not a number is printed "N/A" in its column.
@@ -178,6 +180,7 @@ void PrintResults(const char* dataFile) {
                 number("%.3f", s.amount).c_str(), s.units, s.flagText);
   }
   std::printf("  %s\n", CountsLine(steps).c_str());
+  return true;
 }
 
 struct OverlayFree {
@@ -433,7 +436,11 @@ int ShowResults(const std::string& dataFile) {
     return 0;
   }
   STRUCT_RESULTS_HEADER h;
-  const std::vector<STRUCT_RESULT_STEP> steps = quant_run::ReadSteps(file, &h);
+  std::vector<STRUCT_RESULT_STEP> steps;
+  if (!quant_run::ReadAllSteps(file, &h, &steps)) {
+    std::fprintf(stderr, "kelt_host: the results of %s could not be read\n", host::Shown(file).c_str());
+    return 1;
+  }
   const int total = h.countIdentified + h.countMissing + h.countFailed + h.countTIC + h.countDuplicate + h.countUnknown;
   bool ok = total == int(steps.size());
   const int compounds = h.countIdentified + h.countMissing + h.countFailed;
@@ -452,7 +459,10 @@ int ShowResults(const std::string& dataFile) {
     }
     CloseSection(ts);
   }
-  PrintResults(file);
+  if (!PrintResults(file)) {
+    std::fprintf(stderr, "kelt_host: the results of %s could not be read\n", host::Shown(file).c_str());
+    return 1;
+  }
   std::printf("%s\n", ok ? "consistent" : "INCONSISTENT");
   return ok ? 0 : 1;
 }
@@ -472,12 +482,18 @@ int QuantitateFiles(const std::string& dataFile, const std::string& methodFile) 
                  host::Shown(WhatWasStored(before, after, false, methodFile.c_str())).c_str());
     return 1;
   }
-  PrintResults(dataFile.c_str());
+  // From here on the run is done and stored: a failure to show it says so.
+  if (!PrintResults(dataFile.c_str())) {
+    std::fprintf(stderr, "kelt_host: %s was quantitated and its results stored, but they could not be read back\n",
+                 host::Shown(dataFile).c_str());
+    return 1;
+  }
   // A method with reference compounds takes the compounds' times the run
   // corrected by them; the next run starts from those (and finds them again).
   if (FileBytes(methodFile.c_str()) != methodBefore)
     std::printf("  method updated: corrected retention times written to %s\n", host::Shown(methodFile).c_str());
   if (!DrawQuantitated(dataFile.c_str())) {
+    std::fprintf(stderr, "kelt_host: %s was quantitated and its results stored; ", host::Shown(dataFile).c_str());
     demo::NotWritten(kPicture, "the quantitated run's picture");
     return 1;
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/mass_lists.h"
 #include "common/number_format.h"
 #include "common/report_records.h"
 #include "common/results_access.h"
@@ -111,6 +112,8 @@ int32_t RPTS_MakeSampleReportASCIIFile(const char* formatFile, const char* forma
     if (!dataFile || !outputPath) return 0;
     std::vector<uint8_t> header(r::kResultsHeaderSize);
     const bool haveResults = RPTS_ReadResults(dataFile, header.data()) != 0;
+    // Current results that cannot be read give no file, never one without them.
+    if (!haveResults && KELT_HaveCurrentResults(dataFile)) return 0;
     std::vector<uint8_t> format(r::kReportFormatSize, 0);
     if (!(formatFile && formatSection && ReadReportFormat(formatFile, formatSection, format.data())) &&
         !ResetReportFormat(format.data())) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "common/work_file.h"
 #include "fixtures/msfixtures.h"
 #include "orvik32/orvik32.h"
+#include "pomsel/pomsel.h"
 #include "win/win_faults.h"
 #include "win/win_kernel.h"
 
@@ -27,7 +29,19 @@ namespace {
 struct ReadOutcome {
   bool failed = false;
   std::string output;
+  std::string file;  // a file whose bytes are the output, read once the plan is off
 };
+
+std::string FileBytes(const std::string& path) {
+  std::string out;
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "<none>";
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) out.append(buffer, got);
+  CloseHandle(h);
+  return out;
+}
 
 class FailedWorkFileReads : public KeltRootTest {
  protected:
@@ -55,13 +69,14 @@ class FailedWorkFileReads : public KeltRootTest {
     const auto call = [&] {
       const std::string copy = "C:\\Data\\copy.kms";
       DeleteFileA(copy.c_str());
-      if (!CopyFileA(source.c_str(), copy.c_str(), FALSE)) return ReadOutcome{true, "copy"};
+      if (!CopyFileA(source.c_str(), copy.c_str(), FALSE)) return ReadOutcome{true, "copy", ""};
       const int64_t at = planAt_;
       const uint64_t past = planPast_;
       win::faults::PlanReadFailure(past, at);
       ReadOutcome o = read(copy);
       lastReads_ = win::faults::CountsSoFar().reads;
       win::faults::PlanReadFailure(0);
+      if (!o.file.empty()) o.output = FileBytes(o.file);
       return o;
     };
     planPast_ = 0;
@@ -80,7 +95,7 @@ class FailedWorkFileReads : public KeltRootTest {
         ++failures;
       } else {
         EXPECT_TRUE(o.output == whole.output) << "less than the whole, given as the whole:\n"
-                                              << o.output.substr(0, 400) << "\n---\n" << whole.output.substr(0, 400);
+                                              << o.output << "\n---\n" << whole.output;
       }
     }
     EXPECT_GT(failures, 0);
@@ -121,7 +136,7 @@ TEST_F(FailedWorkFileReads, ASegmentPlotIsWholeOrNone) {
   EveryRead(path_, [&](const std::string& path) {
     ReadOutcome o;
     STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path.c_str(), 0);
-    if (!wf) return ReadOutcome{true, ""};
+    if (!wf) return ReadOutcome{true, "", ""};
     STRUCT_SEG_PLOTS* plots = PLOT_SEG_Init(wf);
     STRUCT_NE_DATA_POINTS* joined = plots ? PLOT_SEG_Read(wf, plots, 0, nullptr) : nullptr;
     o.failed = joined == nullptr;
@@ -139,7 +154,7 @@ TEST_F(FailedWorkFileReads, AScanAtATimeIsFoundOutsideOrFailed) {
   EveryRead(path_, [&](const std::string& path) {
     ReadOutcome o;
     STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path.c_str(), 0);
-    if (!wf) return ReadOutcome{true, ""};
+    if (!wf) return ReadOutcome{true, "", ""};
     for (double t = wf->startTime - 0.5; t <= wf->endTime + 0.5 && !o.failed; t += 0.25) {
       for (int16_t mode : {int16_t(LOOKUP_AT_OR_BEFORE), int16_t(LOOKUP_NEAREST), int16_t(1)}) {
         uint32_t point = 0;
@@ -164,7 +179,7 @@ TEST_F(FailedWorkFileReads, TheDescriptionLinesAreAllOrAFailure) {
   EveryRead(processed_, [&](const std::string& path) {
     ReadOutcome o;
     STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path.c_str(), 0);
-    if (!wf) return ReadOutcome{true, ""};
+    if (!wf) return ReadOutcome{true, "", ""};
     int16_t lines = 0;
     int32_t length = 0;
     char* text = KELT_GetAllTextLinesForDataFile(wf, &lines, &length);
@@ -175,6 +190,76 @@ TEST_F(FailedWorkFileReads, TheDescriptionLinesAreAllOrAFailure) {
     FreeWorkFileStruct(wf);
     return o;
   });
+}
+
+}  // namespace
+
+namespace {
+
+// The data file's log with the blocks that tell of the acquisition (its
+// segments, the method's segment text, a segment's line, the module's
+// attributes and events), of a run with a log and of one whose segments
+// only its method records describe: the whole log or no file, never a
+// heading without the lines under it.
+TEST_F(FailedWorkFileReads, TheDataFileLogIsWholeOrNone) {
+  // The plain run's acquisition records.
+  STRUCT_WORK_FILE* plain = MakeWorkFileStruct(path_.c_str(), 0);
+  ASSERT_NE(plain, nullptr);
+  const uint16_t id = plain->fileType, address = plain->module;
+  FreeWorkFileStruct(plain);
+  std::vector<DF_METHOD_SEGMENT> segments(3);
+  std::vector<DF_SCAN_FUNCTION> functions(3);
+  for (uint16_t s = 0; s < 3; ++s) {
+    DF_METHOD_SEGMENT& m = segments[s];
+    m.number = uint16_t(s + 1);
+    m.startTime = 1.0 + s;
+    m.endTime = 2.0 + s;
+    m.scanFunctionCount = 1;
+    m.dataKind = 1;
+    std::snprintf(m.description, sizeof m.description, "Part %u", unsigned(s + 1));
+    m.lowMass = 40;
+    m.highMass = 400;
+    functions[s].segment = m.number;
+    functions[s].channel = 1;
+    std::snprintf(functions[s].shortName, sizeof functions[s].shortName, "Scan %u", unsigned(s + 1));
+  }
+  ASSERT_TRUE(WriteMethodSegments(path_.c_str(), id, address, segments.data(), 3));
+  ASSERT_TRUE(WriteScanFunctions(path_.c_str(), id, address, functions.data(), 3));
+
+  const char* out = "C:\\Data\\log.txt";
+  for (const std::string& file : {path_, processed_}) {
+    for (int16_t segment : {0, 2}) {
+      SCOPED_TRACE(file + " segment " + std::to_string(segment));
+      EveryRead(file, [&](const std::string& path) {
+        ReadOutcome o;
+        DeleteFileA(out);
+        STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path.c_str(), 0);
+        if (!wf) return ReadOutcome{true, "", ""};
+        KELT_DataFileLogOptions opts{};
+        opts.headings = 1;
+        opts.notesWidth = 60;
+        opts.segments = opts.moduleAttributes = opts.eventLog = opts.methodSegmentLog = opts.segmentLine = 1;
+        opts.segmentIndex = segment;
+        o.failed = KELT_GetDataFileLog(out, wf, &opts) == 0;
+        o.file = out;
+        FreeWorkFileStruct(wf);
+        return o;
+      });
+      // Each segment's line, by itself.
+      EveryRead(file, [&](const std::string& path) {
+        ReadOutcome o;
+        STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path.c_str(), 0);
+        if (!wf) return ReadOutcome{true, "", ""};
+        char line[KELT_DESCRIPTION_LINE_MAX + 1];
+        const int32_t got = KELT_ReadOneTextLineForSegment(wf, segment, line);
+        EXPECT_TRUE(got >= 0 || !line[0]);
+        o.failed = got < 0;
+        o.output = line;
+        FreeWorkFileStruct(wf);
+        return o;
+      });
+    }
+  }
 }
 
 }  // namespace

@@ -69,6 +69,10 @@ class HostReadFailuresTest : public HostRunTest {
       if (r.code == 0) {
         EXPECT_EQ(r.out, whole.out) << "given as done with less than the whole run:\n" << r.err;
         EXPECT_EQ(Host(check).out, wholeCheck);
+      } else if (r.err.find(" was quantitated and its results stored") != std::string::npos) {
+        // Done and stored, then not shown: the files hold the whole run.
+        ++failures;
+        EXPECT_EQ(Host(check).out, wholeCheck);
       } else {
         ++failures;
         EXPECT_NE(r.err, "") << "a failure that says nothing";
@@ -102,9 +106,10 @@ TEST_F(HostReadFailuresTest, AQuantitationIsWholeOrFailsAndStoresNothing) {
   ASSERT_EQ(made.code, 0) << made.err;
   Keep();
   const std::string sample = "C:\\Workstation\\Quant\\sample.kms", method = "C:\\Workstation\\Quant\\calibrated.mth";
-  // The data file's results are compared as the host reads them; the
-  // method byte for byte.
-  EveryRead("quantitate '" + sample + "' '" + method + "'", {"c/Workstation/Quant/calibrated.mth"},
+  // The data file's results are compared as the host reads them; on a
+  // failure the data file and the method byte for byte.
+  EveryRead("quantitate '" + sample + "' '" + method + "'",
+            {"c/Workstation/Quant/sample.kms", "c/Workstation/Quant/calibrated.mth"},
             "results '" + sample + "'", {1, 4096, 1000000, 4000000});
 }
 

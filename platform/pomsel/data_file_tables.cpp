@@ -49,6 +49,11 @@ bool ReadAttributes(const char* path, uint16_t id, uint16_t address,
 bool ReadEvents(const char* path, uint16_t id, uint16_t address, std::vector<DF_EVENT_LOG_ENTRY>& out) {
   return ReadAll(path, Built("EventLog", id, address), out);
 }
+bool ReadScanFunctions(const char* path, uint16_t id, uint16_t address, std::vector<DF_SCAN_FUNCTION>& out) {
+  const std::string name = Built("ScanFunctions", id, address);
+  // A table that is there and cannot be read is no empty one.
+  return ReadAll(path, name, out) || (!name.empty() && !SectionExists(path, name.c_str()));
+}
 }  // namespace pomsel
 
 POMSEL_API BOOL BuildDataSectionName(char* buffer, const char* baseName, uint16_t moduleId,

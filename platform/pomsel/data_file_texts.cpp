@@ -11,6 +11,8 @@ namespace pomsel {
 bool ReadSegments(const char* path, uint16_t id, uint16_t address, std::vector<DF_METHOD_SEGMENT>& out);
 bool ReadAttributes(const char* path, uint16_t id, uint16_t address, std::vector<DF_MODULE_ATTRIBUTE>& out);
 bool ReadEvents(const char* path, uint16_t id, uint16_t address, std::vector<DF_EVENT_LOG_ENTRY>& out);
+// False only when the file's scan functions are there and cannot be read.
+bool ReadScanFunctions(const char* path, uint16_t id, uint16_t address, std::vector<DF_SCAN_FUNCTION>& out);
 }  // namespace pomsel
 
 namespace {
@@ -101,22 +103,14 @@ std::string SegmentText(const DF_METHOD_SEGMENT& s, const std::vector<DF_SCAN_FU
   return text;
 }
 
-std::vector<DF_SCAN_FUNCTION> Functions(const char* path, uint16_t id, uint16_t address) {
-  std::vector<DF_SCAN_FUNCTION> out;
-  if (DF_SCAN_FUNCTION_LIST* list = GetScanFunctionList(path, id, address)) {
-    out.assign(list->items, list->items + list->count);
-    FreeScanFunctionList(list);
-  }
-  return out;
-}
-
 BOOL SegmentLog(FILE* stream, const char* path, uint16_t address, uint16_t id, int16_t segment,
                 bool detail) {
   std::vector<DF_METHOD_SEGMENT> segments;
   if (!stream || !pomsel::ReadSegments(path, id, address, segments)) return FALSE;
+  std::vector<DF_SCAN_FUNCTION> functions;
   for (const DF_METHOD_SEGMENT& s : segments)
     if (segment > 0 && s.number == uint16_t(segment))
-      return Put(stream, SegmentText(s, Functions(path, id, address), detail));
+      return pomsel::ReadScanFunctions(path, id, address, functions) && Put(stream, SegmentText(s, functions, detail));
   return FALSE;
 }
 
@@ -141,7 +135,9 @@ POMSEL_API BOOL WriteMethodSegmentText(FILE* stream, const char* path, uint16_t 
                                        int16_t detail, int16_t headings) {
   std::vector<DF_METHOD_SEGMENT> segments;
   if (!stream || !pomsel::ReadSegments(path, id, address, segments) || segments.empty()) return FALSE;
-  std::vector<DF_SCAN_FUNCTION> functions = Functions(path, id, address);
+  // Segments without the functions they hold are not written.
+  std::vector<DF_SCAN_FUNCTION> functions;
+  if (!pomsel::ReadScanFunctions(path, id, address, functions)) return FALSE;
   std::string text;
   if (headings) text += Format("MS Method: %zu segment%s\r\n", segments.size(), segments.size() == 1 ? "" : "s");
   for (const DF_METHOD_SEGMENT& s : segments) text += SegmentText(s, functions, detail >= 2);

@@ -155,6 +155,28 @@ inline std::vector<STRUCT_RESULT_STEP> ReadSteps(const char* dataFile, STRUCT_RE
   return out;
 }
 
+// Every step of the results, false (none given) when they are there and
+// cannot all be read: a read that fails is no end of the steps.
+inline bool ReadAllSteps(const char* dataFile, STRUCT_RESULTS_HEADER* header, std::vector<STRUCT_RESULT_STEP>* out) {
+  out->clear();
+  HSECTION s = OpenTolResultsReadOnly(dataFile);
+  if (!s) return !SectionExists(dataFile, RESULTS_SECTION);
+  STRUCT_RESULTS_HEADER h;
+  std::memset(&h, 0, sizeof h);
+  bool ok = ReadTolResults(s, &h) != FALSE;
+  const int32_t n = ok ? CountTolResultSteps(s) : -1;
+  ok = ok && n >= 0;
+  for (int32_t i = 0; ok && i < n; ++i) {
+    STRUCT_RESULT_STEP st;
+    ok = ReadTolResultStep(s, uint16_t(i), &st) != FALSE;
+    if (ok) out->push_back(st);
+  }
+  (void)CloseSection(s);
+  if (header) *header = h;
+  if (!ok) out->clear();
+  return ok;
+}
+
 inline std::string StepName(const STRUCT_RESULT_STEP& s) { return std::string(s.name, strnlen(s.name, sizeof s.name)); }
 
 // Relative errors (percent) of the analytes' amounts against the truth;

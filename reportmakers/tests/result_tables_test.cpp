@@ -35,6 +35,7 @@
 #include "reportmakers/result_tables.h"
 #include "reportmakers/sample_report_files.h"
 #include "reportmakers/tests/report_text.h"
+#include "win/win_faults.h"
 #include "reportpages/report_output.h"
 #include "reportpages/reports_file.h"
 #include "reportpages/tests/page_records.h"
@@ -688,6 +689,46 @@ TEST_F(QuantitatedTables, TextExportsOntoAFullVolumeAreNotSaidWritten) {
       EXPECT_GT(std::filesystem::file_size(target), 100u);
     }
   }
+}
+
+// The sample report's text file under a failed read at every read of the
+// export: the whole file, or 0 with the file there before left as it was;
+// never a file without the results it could not read.
+TEST_F(QuantitatedTables, TheSampleReportTextFileIsWholeOrLeftAsItWas) {
+  char section[80] = {};
+  ASSERT_TRUE(BuildDHSectionName(section, "MSReportFormat2", method_.moduleId, method_.moduleAddress, "1"));
+  const std::string target = win::paths::ToHost("C:\\Data\\a.csv");
+  struct Lift {
+    ~Lift() { win::faults::PlanReadFailure(0); }
+  } lift;
+  int64_t lastReads = 0;
+  const auto make = [&](int64_t failAt, int32_t* result) {
+    std::ofstream(target, std::ios::binary) << "earlier\r\n";
+    char path[MAX_PATH] = "C:\\Data\\a.csv";
+    win::faults::PlanReadFailure(0, failAt);
+    *result = RPTS_MakeSampleReportASCIIFile(kTablesMethod, section, kTablesSample, path, nullptr, 0, 0);
+    lastReads = win::faults::CountsSoFar().reads;
+    win::faults::PlanReadFailure(0);
+    std::ifstream in(target, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  int32_t result = 0;
+  const std::string whole = make(INT64_MAX, &result);
+  ASSERT_EQ(result, 1);
+  const int64_t reads = lastReads;
+  ASSERT_GT(reads, 0);
+  int failures = 0;
+  for (int64_t n = 1; n <= reads + 1; ++n) {
+    SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(reads));
+    const std::string text = make(n, &result);
+    if (result) {
+      EXPECT_TRUE(text == whole) << "less than the whole file, given as made";
+    } else {
+      ++failures;
+      EXPECT_EQ(text, "earlier\r\n");
+    }
+  }
+  EXPECT_GT(failures, 0);
 }
 
 TEST_F(QuantitatedTables, UnknownAndDuplicatePeaksFollowTheirMaskBitsInRowsAndInTheNoneTest) {
