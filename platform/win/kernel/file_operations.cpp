@@ -173,15 +173,17 @@ BOOL CopyFileA(LPCSTR existing, LPCSTR newName, BOOL failIfExists) {
   if (stat(src.c_str(), &s) != 0) return host::FailErrno(src);
   if (S_ISDIR(s.st_mode)) return host::Fail(ERROR_ACCESS_DENIED);
   const FileIdentity srcId{s.st_dev, s.st_ino};
-  // The copy reads the source sharing only reading, and writes the target alone.
-  if (FileObject::SharingConflict(srcId, FileAccess{true, false, false}, FILE_SHARE_READ))
+  // The copy reads the source sharing only reading, and writes the target
+  // alone, asking every process's handles as an open would.
+  RemovalGuard srcGuard, dstGuard;
+  if (!srcGuard.Ask(src, srcId, FileAccess{true, false, false}, FILE_SHARE_READ))
     return host::Fail(ERROR_SHARING_VIOLATION);
   struct stat d;
   if (stat(dst.c_str(), &d) == 0) {
     if (failIfExists) return host::Fail(ERROR_FILE_EXISTS);
     if (S_ISDIR(d.st_mode) || host::IsReadOnlyMode(d.st_mode)) return host::Fail(ERROR_ACCESS_DENIED);
     const FileIdentity dstId{d.st_dev, d.st_ino};
-    if (dstId == srcId || FileObject::SharingConflict(dstId, FileAccess{false, true, false}, 0))
+    if (dstId == srcId || !dstGuard.Ask(dst, dstId, FileAccess{false, true, false}, 0))
       return host::Fail(ERROR_SHARING_VIOLATION);
   } else if (!host::ParentExists(dst)) {
     return host::Fail(ERROR_PATH_NOT_FOUND);
