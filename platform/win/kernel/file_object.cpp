@@ -57,7 +57,8 @@ std::vector<const FileObject*>& Registry() {
 }
 
 // A fork waits until no thread is opening, closing or removing a file: the
-// open mutex, the registry, the parked descriptors and the handle table are
+// open mutex, the registry, the parked descriptors, the handle table and the
+// path mapping are
 // held over it in the order the opens take them, so the child gets each
 // whole. The child has none of its parent's file objects (their share locks
 // tell other opens about them) and none of its parked descriptors.
@@ -69,14 +70,17 @@ struct FilesForkRule {
           g_registryMutex.lock();
           holds::LockForFork();
           HandleTable::LockForFork();
+          paths::LockForFork();
         },
         [] {
+          paths::UnlockAfterFork();
           HandleTable::UnlockAfterFork();
           holds::UnlockAfterFork(false);
           g_registryMutex.unlock();
           FileObject::OpenMutex().unlock();
         },
         [] {
+          paths::UnlockAfterFork();
           HandleTable::UnlockAfterFork();
           holds::UnlockAfterFork(true);
           Registry().clear();
@@ -204,7 +208,9 @@ bool RemovalGuard::AskOthers(const std::string& hostPath, FileIdentity id, FileA
   // Other processes' handles tell their sharing by record locks, which a
   // descriptor of the file asks. One that cannot be opened for reading (a
   // link, a file nobody may read) is let through, as its open would be.
-  int fd = holds::OpenDescriptor(hostPath, O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0);
+  // A read asks by a reading descriptor, which a held file's parked one serves.
+  const bool reads = !a.write && !a.remove;
+  int fd = reads ? -1 : holds::OpenDescriptor(hostPath, O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0);
   if (fd < 0) fd = holds::OpenDescriptor(hostPath, O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0);
   if (fd < 0) return true;
   struct stat st;

@@ -80,6 +80,8 @@ class RemovalGuard {
   // copy's read of its source, its write of the target it replaces).
   bool Ask(const std::string& hostPath, FileIdentity id, FileAccess a, DWORD share);
   ~RemovalGuard();
+  // The descriptor the guard asked by (-1: none).
+  int fd() const { return fd_; }
   RemovalGuard(const RemovalGuard&) = delete;
   RemovalGuard& operator=(const RemovalGuard&) = delete;
 
@@ -90,6 +92,12 @@ class RemovalGuard {
 
 // The identity of an existing file; false when it does not exist.
 bool IdentityOf(const std::string& hostPath, FileIdentity& id);
+
+namespace paths {
+// Around a fork: the path mapping's root and listings held.
+void LockForFork();
+void UnlockAfterFork();
+}  // namespace paths
 
 namespace holds {
 // Around a fork: the parked-descriptor table held, and cleared in the child.

@@ -40,8 +40,11 @@ BOOL FailMissing(const std::string& hostPath) {
 
 // Copies the bytes, mode and times of src into a new temporary file beside
 // dst, then renames it over dst: dst holds the old or the whole new file.
-BOOL CopyContents(const std::string& src, const struct stat& srcSt, const std::string& dst, bool noReplace) {
-  int in = win::holds::OpenDescriptor(src, O_RDONLY | O_CLOEXEC, 0);
+// from: a reading descriptor of src to read through (the caller's), or -1.
+BOOL CopyContents(const std::string& src, const struct stat& srcSt, const std::string& dst, bool noReplace,
+                  int from = -1) {
+  int in = from >= 0 && lseek(from, 0, SEEK_SET) == 0 ? from
+                                                      : win::holds::OpenDescriptor(src, O_RDONLY | O_CLOEXEC, 0);
   if (in < 0) return host::FailErrno(src);
   std::string tmp = FolderOf(dst) + "/.kelt-copy-XXXXXX";
   int out = mkostemp(tmp.data(), O_CLOEXEC);
@@ -78,7 +81,7 @@ BOOL CopyContents(const std::string& src, const struct stat& srcSt, const std::s
     }
     if (!ok) break;
   }
-  win::holds::CloseDescriptor(in);
+  if (in != from) win::holds::CloseDescriptor(in);
   if (ok) {
     mode_t mode = srcSt.st_mode & 07777;
     // On the original file system a program's name makes it one: a copy
@@ -190,7 +193,8 @@ BOOL CopyFileA(LPCSTR existing, LPCSTR newName, BOOL failIfExists) {
   }
   // A journal of the file replaced (or a stray one) would be played into the copy.
   DropJournal(dst);
-  if (!CopyContents(src, s, dst, failIfExists != FALSE)) return FALSE;
+  // Read through the guard's own descriptor of the source.
+  if (!CopyContents(src, s, dst, failIfExists != FALSE, srcGuard.fd())) return FALSE;
   CarryJournal(src, dst, false);
   return TRUE;
 }
