@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "orvik32/orvik32.h"
+#include "orvik32/orvik32_batches.h"
 #include "orvik32/orvik32_controls.h"
 #include "orvik32/whole_sections.h"
 #include "win/win_crt.h"
@@ -46,6 +47,10 @@ bool Listed(const std::vector<std::string>& names, const std::string& name) {
 // saved or restored version holds what its source held and nothing else.
 // False at the first change that fails.
 bool CopyVersioned(const char* source, const char* target) {
+  // The target's sections are listed and changed under its claim, in one
+  // commit (or the caller's batch).
+  orvik::FileChange change(target);
+  if (!change.held()) return false;
   std::vector<std::string> wanted, held;
   if (!VersionedNames(source, &wanted) || !VersionedNames(target, &held)) return false;
   for (const std::string& name : wanted)
@@ -53,7 +58,7 @@ bool CopyVersioned(const char* source, const char* target) {
   for (const std::string& name : held)
     if (!Listed(wanted, name) && !DeleteSection(target, name.c_str()) && SectionExists(target, name.c_str()))
       return false;
-  return true;
+  return change.Commit();
 }
 
 }  // namespace

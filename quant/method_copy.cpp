@@ -15,6 +15,7 @@
 #include "orvik32/orvik32_batches.h"
 #include "orvik32/whole_sections.h"
 #include "quant/compound_method.h"
+#include "quant/internal_standards.h"
 #include "quant/results_sections.h"
 #include "quant/section_names.h"
 #include "win/win_kernel.h"
@@ -215,6 +216,47 @@ bool RenumberRows(STRUCT_DH_COMPOUND* record, const std::vector<int32_t>& rowOf)
   return true;
 }
 
+// The points another program saved into the method since the data file's
+// copy was made (their log rows are none the data file knows), kept beside
+// the saved ones: a level's points are never copied whole over another
+// run's. A point whose row the data file knows is the data file's to keep
+// or drop. An averaged level is one point and is taken as saved. *added:
+// a point was kept, so the curve must be fitted again.
+void KeepOthersPoints(STRUCT_DH_COMPOUND* record, const STRUCT_DH_COMPOUND& held, const std::vector<int32_t>& rowOf,
+                      bool* added) {
+  *added = false;
+  auto known = [&](int16_t row) { return std::find(rowOf.begin(), rowOf.end(), int32_t{row}) != rowOf.end(); };
+  for (size_t level = 0; level < std::size(record->levels); ++level) {
+    const size_t marksAt = offsetof(STRUCT_DH_COMPOUND, levelMarks) + sizeof(DH_LEVEL_MARKS) * level;
+    DH_LEVEL_MARKS mine, theirs;
+    std::memcpy(&mine, Bytes(record) + marksAt, sizeof mine);
+    std::memcpy(&theirs, Bytes(&held) + marksAt, sizeof theirs);
+    if (mine.replicates != 0 || theirs.replicates != 0) continue;
+    DH_CALIBRATION_LEVEL& l = record->levels[level];
+    const DH_CALIBRATION_LEVEL& h = held.levels[level];
+    int n = std::clamp<int>(l.count, 0, int(std::size(l.rows)));
+    const int m = std::clamp<int>(h.count, 0, int(std::size(h.rows)));
+    uint16_t inUse = l.pointsInUse;
+    for (int p = 0; p < m && n < int(std::size(l.rows)); ++p) {
+      const int16_t row = h.rows[p];
+      bool there = known(row);
+      for (int q = 0; q < n && !there; ++q) there = l.rows[q] == row;
+      if (there) continue;
+      l.rows[n] = row;
+      l.responses[n] = h.responses[p];
+      const uint16_t bit = uint16_t(1u << n), from = uint16_t(1u << p);
+      inUse = uint16_t((inUse & ~bit) | ((h.pointsInUse & from) ? bit : 0));
+      mine.flaggedU = uint16_t((mine.flaggedU & ~bit) | ((theirs.flaggedU & from) ? bit : 0));
+      mine.secondMask = uint16_t((mine.secondMask & ~bit) | ((theirs.secondMask & from) ? bit : 0));
+      ++n;
+      *added = true;
+    }
+    l.count = int16_t(n);
+    l.pointsInUse = inUse;
+    std::memcpy(Bytes(record) + marksAt, &mine, sizeof mine);
+  }
+}
+
 // The data file's revision-log lines the method does not hold, added to
 // the method's log as it stands now.
 bool MergeRevisionLog(const char* methodFile, const char* dataFile) {
@@ -262,6 +304,14 @@ BOOL SaveToMethod(const char* methodFile, const char* dataFile, int32_t index, u
   const bool same = win::paths::SameFile(methodFile, dataFile);
   std::vector<int32_t> rowOf;
   if (!same && !MergeCalibrationLog(methodFile, dataFile, id, address, tag, &rowOf)) return FALSE;
+  // The method's quantitation settings, for fitting a curve again.
+  STRUCT_DH_GLOBAL_PARAMS global{};
+  if (!same) {
+    HDHTABLE g = OpenGlobalTable(methodFile, id, address, tag);
+    const bool read = g && ReadGlobalTable(g, &global);
+    if (g) FreeDHRecordSet(g);
+    if (!read) return FALSE;
+  }
   HDHTABLE m = OpenDHRecordSetForUpdate(methodFile, id, address, tag);
   HDHTABLE d = OpenCompoundTable(dataFile, id, address, tag);
   bool ok = m && d && CountDHRecords(m) == CountDHRecords(d);
@@ -275,9 +325,16 @@ BOOL SaveToMethod(const char* methodFile, const char* dataFile, int32_t index, u
         ok = false;
         break;
       }
+      const STRUCT_DH_COMPOUND held = record;
       if (wholeRecords) record = data[size_t(i)];
       else MoveCompoundCalFields(&record, &data[size_t(i)]);
       if (!same && !RenumberRows(&record, rowOf)) {
+        ok = false;
+        break;
+      }
+      bool added = false;
+      if (!same) KeepOthersPoints(&record, held, rowOf, &added);
+      if (added && !FitCompoundCalibration(&record, nullptr, &global.quant)) {
         ok = false;
         break;
       }
@@ -316,19 +373,21 @@ void MoveCompoundCalFields(STRUCT_DH_COMPOUND* receiver, const STRUCT_DH_COMPOUN
 
 BOOL MORVEX_CopyDHGlobalMethod(const char* destination, const char* source, uint16_t id, uint16_t address) {
   if (!destination || !source) return FALSE;
-  return CopyBuilt(destination, source, "GlobalParams", id, address, "1", true) &&
+  orvik::FileChange change(destination);
+  return change.held() && CopyBuilt(destination, source, "GlobalParams", id, address, "1", true) &&
                  CopyBuilt(destination, source, "DataMethod", id, address, "1", false) &&
                  CopyBuilt(destination, source, "TimeEvents", id, address, "1", true) &&
-                 CopyPlain(destination, source, kRevisionLog, false)
+                 CopyPlain(destination, source, kRevisionLog, false) && change.Commit()
              ? TRUE
              : FALSE;
 }
 
 BOOL MORVEX_CopyDHCmpdTableMethod(const char* destination, const char* source, uint16_t id, uint16_t address) {
   if (!destination || !source) return FALSE;
-  return CopyBuilt(destination, source, "PeakTable", id, address, "1", true) &&
+  orvik::FileChange change(destination);
+  return change.held() && CopyBuilt(destination, source, "PeakTable", id, address, "1", true) &&
                  CopyBuilt(destination, source, "CalibrationLog", id, address, "1", false) &&
-                 CopyPlain(destination, source, kRevisionLog, false)
+                 CopyPlain(destination, source, kRevisionLog, false) && change.Commit()
              ? TRUE
              : FALSE;
 }
@@ -338,8 +397,17 @@ BOOL MORVEX_CopyDHMethod(const char* destination, const char* source, uint16_t i
   HDHTABLE g = OpenGlobalTable(source, id, address, "1");
   if (!g) return FALSE;
   FreeDHRecordSet(g);
-  // The copy lands in one commit: an interrupted copy leaves the earlier
-  // method whole rather than its global part new and its compounds old.
+  // The copy lands in one commit under the destination's claim: an
+  // interrupted copy leaves the earlier method whole rather than its global
+  // part new and its compounds old.
+  struct Claim {
+    const char* path;
+    bool held;
+    ~Claim() {
+      if (held) ReleaseFileChange(path);
+    }
+  } claim{destination, ClaimFileChange(destination) != FALSE};
+  if (!claim.held) return FALSE;
   const bool batch = BeginSectionBatch(destination) != FALSE;
   // The same sections as the global and compound-table copies, in the same
   // order; what the destination holds already stays out of the commit.

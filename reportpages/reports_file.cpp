@@ -222,6 +222,10 @@ int CRptsFileHandler::UpgradeVersion1(const char* path) {
     MessageBoxA(GetActiveWindow(), text, kUpgradeCaption, MB_OK | MB_ICONINFORMATION | MB_SYSTEMMODAL);
     return 0;
   }
+  // Read and renamed under the file's claim: no other program's change
+  // lands between.
+  CRptsFileClaim claim(path);
+  if (!claim.held()) return 0;
   RptsFileHeaderV1 old{};
   if (!ReadAt(path, kHeaderSection, 0, &old, sizeof old)) return 0;
   if (old.pageCount < 0 || old.usedSlots < old.pageCount || old.usedSlots > 500) return 0;
@@ -288,8 +292,9 @@ int CRptsFileHandler::MakeThisNewFile(const char* path) {
     head.createdAt = uint32_t(GetCurrentDateTime());
     head.capacity = MSR_CAPACITY_STEP;
     std::memcpy(m_FileName, file.c_str(), file.size() + 1);
+    CRptsFileClaim claim(m_FileName);
     WriteBatch batch(m_FileName);
-    HSECTION s = CreateSection(m_FileName, kSlotSection, nullptr);
+    HSECTION s = claim.held() ? CreateSection(m_FileName, kSlotSection, nullptr) : nullptr;
     ok = s && CloseSection(s) && WriteHeader() && batch.Commit();
   }
   if (!ok) {

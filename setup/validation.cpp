@@ -12,6 +12,7 @@
 #include "workstation_services.h"
 #include "win/win_file_replace.h"
 #include "win/win_kernel.h"
+#include "win/win_locks.h"
 #include "win/win_profile.h"
 #include "win/win_user.h"
 
@@ -186,6 +187,29 @@ std::string GetFileVersionText(const std::string& path) {
   return text;
 }
 
+namespace {
+
+// The workstation's validation file claimed as the workstation's programs
+// claim a change of it, for as long as the merge reads and rewrites it: a
+// record another program removes or adds meanwhile is not undone.
+class ValidationClaim {
+ public:
+  explicit ValidationClaim(const std::string& file)
+      : name_(win::locks::ChangeClaimName(file)), held_(win::locks::Claim(name_, "Setup", 60000)) {}
+  ~ValidationClaim() {
+    if (held_) win::locks::Release(name_);
+  }
+  ValidationClaim(const ValidationClaim&) = delete;
+  ValidationClaim& operator=(const ValidationClaim&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  std::string name_;
+  bool held_;
+};
+
+}  // namespace
+
 int MergeValidationHistory(const std::string& workstationFile, const std::string& updateFile,
                            const std::string& description) {
   std::string uBytes;
@@ -199,7 +223,9 @@ int MergeValidationHistory(const std::string& workstationFile, const std::string
   }
   ValFile u, w;
   std::string wBytes;
-  if (!Parse(uBytes, false, &u) || !ReadBytes(workstationFile, &wBytes, 0, nullptr) || !Parse(wBytes, true, &w))
+  const ValidationClaim claim(workstationFile);
+  if (!claim.held() || !Parse(uBytes, false, &u) || !ReadBytes(workstationFile, &wBytes, 0, nullptr) ||
+      !Parse(wBytes, true, &w))
     return -2;
   const std::string folder = FolderOfFile(workstationFile);
   const std::string ini = TheRun().workstationIni;
@@ -246,7 +272,8 @@ int MergeValidationStreams(const std::string& workstationFile, const std::string
   std::string uBytes, wBytes;
   ValFile u, w;
   const bool haveUpdate = ReadBytes(updateFile, &uBytes, FILE_SHARE_READ, nullptr) && Parse(uBytes, false, &u);
-  if (!ReadBytes(workstationFile, &wBytes, 0, nullptr) || !Parse(wBytes, true, &w)) return -2;
+  const ValidationClaim claim(workstationFile);
+  if (!claim.held() || !ReadBytes(workstationFile, &wBytes, 0, nullptr) || !Parse(wBytes, true, &w)) return -2;
   const std::string folder = FolderOfFile(workstationFile);
   std::string hst = workstationFile;
   const size_t dot = hst.find_last_of('.');

@@ -19,12 +19,16 @@ inline std::vector<uint8_t> SectionBytes(const char* path, const char* name) {
   return bytes;
 }
 
-// Replaces the section with the given bytes.
+// Replaces the section with the given bytes, as a change under the file's
+// claim (as another program changes a shared file).
 inline void PutSection(const char* path, const char* name, const std::vector<uint8_t>& bytes) {
+  ASSERT_TRUE(ClaimFileChange(path));
   HSECTION s = CreateSection(path, name, nullptr);
+  const bool wrote = s && (bytes.empty() || WriteSection(s, bytes.data(), static_cast<uint32_t>(bytes.size())) ==
+                                                bytes.size());
+  const bool closed = s && CloseSection(s);
+  ReleaseFileChange(path);
   ASSERT_NE(s, nullptr);
-  if (!bytes.empty()) {
-    ASSERT_EQ(WriteSection(s, bytes.data(), static_cast<uint32_t>(bytes.size())), bytes.size());
-  }
-  ASSERT_TRUE(CloseSection(s));
+  EXPECT_TRUE(wrote);
+  ASSERT_TRUE(closed);
 }

@@ -218,7 +218,10 @@ TEST_F(ReportEntryTest, AFailedPrintIsNotAnnouncedAsSentAndKeepsItsTemporaryFile
   d.spooler.spoolFile[0] = 0;
   const std::string reports = MakeReports(2);
   // The second page's content is gone: the print cannot finish.
-  ASSERT_TRUE(DeleteSection(reports.c_str(), "MSRPage0000002"));
+  ASSERT_TRUE(ClaimFileChange(reports.c_str()));
+  const bool deleted = DeleteSection(reports.c_str(), "MSRPage0000002");
+  ReleaseFileChange(reports.c_str());
+  ASSERT_TRUE(deleted);
   SetPrintJobOutput("C:\\Data\\failed.pdf");
   EXPECT_EQ(Dlg_ViewReports(reports.c_str(), 1, nullptr, 0), 1);
   EXPECT_EQ(std::string(kelt::dlg::LastReportAnnouncement()).rfind("Report not printed", 0), 0u)
@@ -292,7 +295,10 @@ static void MakeWornReportsFile(const char* path, int32_t used) {
   ASSERT_EQ(file.AddPageToFile("page", 4, 0, 10, 1, 0, 0, 0, 0, 0, 1, 1700000000u, "Worn"), 1);
   char last[32];
   CRptsFileHandler::PageSectionName(used, last, sizeof last);
-  ASSERT_TRUE(RenameSection(path, "MSRPage0000001", last));
+  ASSERT_TRUE(ClaimFileChange(path));
+  const bool renamed = RenameSection(path, "MSRPage0000001", last);
+  ReleaseFileChange(path);
+  ASSERT_TRUE(renamed);
   std::vector<uint8_t> head(34 + 16000, MSR_SLOT_DELETED);
   RptsFileHeader h{};
   h.version = 2;

@@ -17,6 +17,7 @@
 #include "holbrin/holbrin.h"
 #include "host/picture_checks.h"
 #include "win/win_gdi.h"
+#include "quorna/quorna.h"
 #include "win/win_paths.h"
 #include "host/tests/method_module.h"
 #include "orvik32/orvik32.h"
@@ -718,6 +719,35 @@ TEST_F(HostCommandLineTest, AMissingInternalStandardReportsItsAnalytesRaw) {
         << name;
   }
   EXPECT_GE(analytes, 5u) << r.out;
+}
+
+// A run whose every scan time drifted by +0.05 min, quantitated by Linux
+// paths under the root: the run claims the method by the same name as a
+// Windows path would, moves the compounds' times and writes them into the
+// method, as it does by Windows paths.
+TEST_F(HostCommandLineTest, ADriftedRunNamedByLinuxPathsUpdatesItsMethod) {
+  fs::create_directories(root_ + "/lin");
+  const std::string data = root_ + "/lin/shift.kms", method = root_ + "/lin/run.mth";
+  const Outcome made = RunHost({"make-sample", method, "method", "7"});
+  ASSERT_EQ(made.code, 0) << made.err;
+  // The run make-sample writes for seed 7, every scan 0.05 min later.
+  msfix::RunPlan plan;
+  plan.seed = 7;
+  plan.segments = {{1.0, 1, "Solvent delay"}, {2.0, 2, "Main"}, {1.0, 1, "Bake out"}};
+  plan.adjustScan = [](MS_SCAN_HEADER& h) { h.time += 0.05; };
+  ASSERT_TRUE(msfix::WriteMsDataFile(data, plan, nullptr));
+  const std::string before = ReadHostPath(method);
+  const Outcome q = RunHost({"quantitate", data, method});
+  EXPECT_EQ(q.code, 0) << q.out << q.err;
+  EXPECT_EQ((q.out + q.err).find("cannot be written"), std::string::npos) << q.out << q.err;
+  EXPECT_NE(q.out.find("method updated: corrected retention times written to "), std::string::npos) << q.out;
+  EXPECT_NE(ReadHostPath(method), before) << "the method was not updated";
+  // The next run starts from the corrected times and leaves the method be.
+  const std::string after = ReadHostPath(method);
+  const Outcome again = RunHost({"quantitate", data, method});
+  ASSERT_EQ(again.code, 0) << again.out << again.err;
+  EXPECT_EQ(again.out.find("method updated"), std::string::npos) << again.out;
+  EXPECT_EQ(ReadHostPath(method), after);
 }
 
 // The host's sample run with every ion clipped at 10,000 counts: a clipped

@@ -726,6 +726,19 @@ HOLBRIN_API int32_t RunDataHandling(HWND, HMODULE, const char* methodPath, const
   if (!workingPath || !*workingPath || !tag) return 0;
   if (!methodPath || !*methodPath) methodPath = workingPath;
   const holbrin::MemoryWorking* memory = holbrin::MemoryWorkingOf(workingPath);
+  // The working file is claimed from the first read of what it holds (the
+  // user's events, the run rows) until the engine's sections are written:
+  // another program's change between them is neither lost nor mixed in.
+  struct WorkingClaim {
+    const char* path;
+    bool held;
+    ~WorkingClaim() {
+      if (held && path) ReleaseFileChange(path);
+    }
+  };
+  const bool shared = !memory && !IsPrivateSectionFile(workingPath);
+  const WorkingClaim claim{shared ? workingPath : nullptr, shared && ClaimFileChange(workingPath) != FALSE};
+  if (shared && !claim.held) return 0;
   const char* msPath = memory ? memory->data.c_str() : MSDataPathOf(workingPath);
   HMSDATA ms = OpenMSData(msPath, "MSData", 0);
   if (!ms) return 0;

@@ -5,11 +5,13 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <optional>
 #include <vector>
 
 #include "holbrin/holbrin.h"
 #include "nabrit/nabrit.h"
 #include "orvik32/orvik32.h"
+#include "orvik32/orvik32_batches.h"
 #include "quorna/ms_keep.h"
 #include "quorna/quorna.h"
 #include "win/win_file_replace.h"
@@ -275,11 +277,15 @@ NABRIT_API BOOL StoreFileAsSection(const char* file, const char* targetFile, con
   }
   CloseHandle(h);
   if (!ok) return FALSE;
-  HSECTION s = CreateSection(targetFile, sectionName, nullptr);
+  // A change of a shared target file is made under its claim; a private
+  // one (a mini run file) is this program's alone.
+  std::optional<orvik::FileChange> change;
+  if (!IsPrivateSectionFile(targetFile)) change.emplace(targetFile);
+  HSECTION s = !change || change->held() ? CreateSection(targetFile, sectionName, nullptr) : nullptr;
   if (!s) return FALSE;
   ok = bytes.empty() || WriteSection(s, bytes.data(), uint32_t(bytes.size())) == bytes.size();
   // The section is committed only when the handle closes whole.
-  return CloseSection(s) && ok;
+  return CloseSection(s) && ok && (!change || change->Commit());
 }
 
 NABRIT_API BOOL ExtractSectionAsFile(const char* sourceFile, const char* outFile, const char* sectionName) {

@@ -90,7 +90,7 @@ struct ChangeClaimsForkRule {
 // too) with a mark after it. No file has that name, so it stays the same
 // whether the file exists or has gone meanwhile, and every process claims
 // the same.
-std::string ChangeKey(const char* path) { return win::locks::ClaimName(path) + ".CLAIM"; }
+std::string ChangeKey(const char* path) { return win::locks::ChangeClaimName(path); }
 
 }  // namespace
 
@@ -145,3 +145,19 @@ void ReleaseFileChange(const char* path) {
   } catch (...) {
   }
 }
+
+namespace orvik {
+
+bool HoldsFileChange(const char* path) {
+  try {
+    if (!path || !path[0]) return false;
+    const std::string key = ChangeKey(path);
+    std::lock_guard<std::mutex> lock(g_changeMutex);
+    auto it = ChangeClaims().find(key);
+    return it != ChangeClaims().end() && it->second.count > 0;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace orvik

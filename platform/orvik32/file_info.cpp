@@ -22,7 +22,7 @@ class FileInfoHandle : public Handle {
 BOOL SetField(const char* path, int32_t fieldId, int64_t value) {
   if (!path || !*path || win::facts::IsWriteProtected(path)) return FALSE;
   ConnPtr c = Connect(path);
-  if (!c) return FALSE;
+  if (!c || !SectionChangeAllowed(path, c.get())) return FALSE;
   Query q(c.get(),
           "INSERT INTO file_info(field, value) VALUES(?1, ?2)"
           " ON CONFLICT(field) DO UPDATE SET value = excluded.value");

@@ -15,6 +15,11 @@ ORVIK_API BOOL BeginSectionBatch(const char* path);
 // batch is over either way.
 ORVIK_API BOOL CommitSectionBatch [[nodiscard]](const char* path);
 ORVIK_API void AbortSectionBatch(const char* path);
+// Whether a file is this program's private work, which no other program
+// changes: a scratch file of this process (MarkScratchSectionFile), or a
+// file in the temporary folder. Every other sectioned file is shared, and
+// a change of its sections is made under its claim (ClaimFileChange).
+ORVIK_API BOOL IsPrivateSectionFile(const char* path);
 
 #include <string>
 

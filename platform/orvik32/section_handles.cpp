@@ -18,8 +18,10 @@
 #include "section_reading.h"
 #include "section_store.h"
 #include "win/win_faults.h"
+#include "win/win_kernel.h"
 #include "win/win_file_facts.h"
 #include "win/win_large_buffer.h"
+#include "win/win_paths.h"
 
 namespace orvik {
 namespace {
@@ -97,6 +99,30 @@ bool LoadSection(Conn* c, const char* name, Bytes* out) {
   return true;
 }
 
+// The kinds of shared stored file every one of whose writers changes it
+// under its claim. A kind joins once its last writer outside a claim is
+// gone; the others still pass.
+bool ClaimedKind(int32_t typeCode) { return typeCode == SECTION_FILE_TYPE_REPORTS; }
+
+}  // namespace
+
+// A file in the temporary folder is the private work of the program that
+// made it there.
+bool Private(const char* path, const std::string& hostPath) {
+  return IsScratch(hostPath) || win::paths::LiesInside(path, win::paths::TempFolder());
+}
+
+bool SectionChangeAllowed(const char* path, Conn* c) {
+  FileHead head{};
+  if (!c || !HeadOf(c, &head) || !ClaimedKind(head.typeCode) || HoldsFileChange(path) ||
+      Private(path, c->hostPath()))
+    return true;
+  SetLastError(ERROR_NOT_LOCKED);
+  return false;
+}
+
+namespace {
+
 // Stores (replacing) one section in its own write transaction.
 bool StoreSection(Conn* c, const char* name, const void* data, uint32_t size) {
   Transaction t(c, true);
@@ -158,7 +184,8 @@ class SectionHandle : public SectionBase {
     }
     if (!WriteAllowed()) return false;
     ConnPtr c = ConnectForWriting(path_.c_str());
-    return c && StoreSection(c.get(), name_.c_str(), bytes_.data(), bytes_.size);
+    return c && SectionChangeAllowed(path_.c_str(), c.get()) &&
+           StoreSection(c.get(), name_.c_str(), bytes_.data(), bytes_.size);
   }
 
   uint32_t Size() override { return bytes_.size; }
@@ -240,6 +267,14 @@ HSECTION OpenExisting(const char* path, const char* name, bool writable) {
 }  // namespace orvik
 
 using namespace orvik;
+
+BOOL IsPrivateSectionFile(const char* path) {
+  try {
+    return path && *path && Private(path, win::paths::ToHost(path)) ? TRUE : FALSE;
+  } catch (...) {
+    return FALSE;
+  }
+}
 
 BOOL SectionExists(const char* path, const char* name) {
   try {
@@ -406,7 +441,7 @@ BOOL DeleteSection(const char* path, const char* name) {
     }
     if (!WriteAllowed()) return FALSE;
     ConnPtr c = ConnectForWriting(path);
-    if (!c) return FALSE;
+    if (!c || !SectionChangeAllowed(path, c.get())) return FALSE;
     Transaction t(c.get(), true);
     return t.ok() && RemoveSection(c.get(), name) == 1 && t.Commit() ? TRUE : FALSE;
   } catch (...) {
@@ -418,7 +453,7 @@ BOOL RenameSection(const char* path, const char* oldName, const char* newName) {
   try {
     if (!ValidSectionName(oldName) || !ValidSectionName(newName) || !WriteAllowed()) return FALSE;
     ConnPtr c = ConnectForWriting(path);
-    if (!c) return FALSE;
+    if (!c || !SectionChangeAllowed(path, c.get())) return FALSE;
     // An existing section under the new name is never overwritten: the
     // unique name refuses the update.
     Query q(c.get(), "UPDATE sections SET name = ?2 WHERE name = ?1");
@@ -453,7 +488,10 @@ BOOL CopySection(const char* sourcePath, const char* sourceName, const char* tar
       change.bytes = std::move(bytes);
       return TRUE;
     }
-    return StoreSection(target.get(), targetName, bytes.data(), bytes.size) ? TRUE : FALSE;
+    return SectionChangeAllowed(targetPath, target.get()) &&
+                   StoreSection(target.get(), targetName, bytes.data(), bytes.size)
+               ? TRUE
+               : FALSE;
   } catch (...) {
     return FALSE;
   }
@@ -484,7 +522,7 @@ BOOL CommitSectionBatch(const char* path) {
     if (batch->changes.empty()) return TRUE;
     if (!WriteAllowed()) return FALSE;
     ConnPtr c = ConnectForWriting(batch->path.c_str());
-    if (!c) return FALSE;
+    if (!c || !SectionChangeAllowed(batch->path.c_str(), c.get())) return FALSE;
     Transaction t(c.get(), true);
     if (!t.ok()) return FALSE;
     for (const Staged& change : batch->changes) {

@@ -168,6 +168,20 @@ bool CreateSectionedFile(std::string_view winPath, int32_t typeCode, uint16_t fo
 bool MarkScratch(const std::string& hostPath);
 bool IsScratch(const std::string& hostPath);
 
+// Whether this process holds a claimed change of the file (ClaimFileChange),
+// by whatever spelling it was claimed.
+bool HoldsFileChange(const char* path);
+
+// The one rule every change of a file's sections passes before it is
+// written (a section closed, copied, deleted or renamed, a batch
+// committed): a shared stored file of a kind whose changes are all made
+// under the file's claim is changed only while this process holds that
+// claim, so no writer can walk around it. A scratch file of this process,
+// a file in the temporary folder (a program's private work) and a file of
+// another kind pass. A refused change sets the last error
+// ERROR_NOT_LOCKED and writes nothing.
+bool SectionChangeAllowed(const char* path, Conn* c);
+
 // A cached statement, reset and unbound again when the query ends, so no
 // statement keeps a read transaction open.
 class Query {

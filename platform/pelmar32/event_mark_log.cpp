@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "orvik32/orvik32_batches.h"
 #include "pelmar32/pelmar32.h"
 
 namespace {
@@ -81,9 +82,11 @@ PELMAR_API BOOL WriteEventMarkLog(const char* path, uint16_t moduleId, uint16_t 
   const uint32_t n = static_cast<uint32_t>(count);
   std::memcpy(bytes.data() + 4, &n, 4);
   if (count > 0) std::memcpy(bytes.data() + kHeadSize, steps, static_cast<size_t>(count) * sizeof(EVENT_MARK_LOG_STEP));
-  HSECTION s = CreateSection(path, name, nullptr);
+  // A change of the data file, made under its claim.
+  orvik::FileChange change(path);
+  HSECTION s = change.held() ? CreateSection(path, name, nullptr) : nullptr;
   if (!s) return FALSE;
   const bool written = WriteSection(s, bytes.data(), static_cast<uint32_t>(bytes.size())) == bytes.size();
   // The section is committed whole when it closes, or not at all.
-  return CloseSection(s) && written ? TRUE : FALSE;
+  return CloseSection(s) && written && change.Commit() ? TRUE : FALSE;
 }

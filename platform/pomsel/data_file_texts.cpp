@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "orvik32/orvik32_batches.h"
 #include "pomsel.h"
 
 namespace pomsel {
@@ -56,12 +57,14 @@ bool ReadText(const char* path, const char* name, std::string& text) {
 
 bool WriteText(const char* path, const std::string& name, const char* text) {
   if (!path || name.empty() || !text) return false;
-  HSECTION s = CreateSection(path, name.c_str(), nullptr);
+  // A change of the data file, made under its claim.
+  orvik::FileChange change(path);
+  HSECTION s = change.held() ? CreateSection(path, name.c_str(), nullptr) : nullptr;
   if (!s) return false;
   uint32_t n = uint32_t(std::strlen(text));
   bool ok = n == 0 || WriteSection(s, text, n) == n;
   ok = CloseSection(s) && ok;  // committed whole at close
-  return ok;
+  return ok && change.Commit();
 }
 
 // Lines of stored text with CR LF ends whatever the stored ends were.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "orvik32/orvik32.h"
+#include "orvik32/orvik32_batches.h"
 #include "tevrin32.h"
 
 namespace {
@@ -48,9 +49,11 @@ TEVRIN_API int32_t WriteModuleInfoText(int32_t, uint16_t moduleAddress, const ch
 
 TEVRIN_API int32_t WriteModuleInfo(const char* dataPath, uint16_t moduleAddress, const char* text) {
   if (!dataPath || !text) return 0;
-  HSECTION s = CreateSection(dataPath, SectionName(moduleAddress).c_str(), nullptr);
+  // A change of the data file, made under its claim.
+  orvik::FileChange change(dataPath);
+  HSECTION s = change.held() ? CreateSection(dataPath, SectionName(moduleAddress).c_str(), nullptr) : nullptr;
   if (!s) return 0;
   const uint32_t n = uint32_t(std::strlen(text));
   const bool ok = WriteSection(s, text, n) == n;
-  return CloseSection(s) && ok;
+  return CloseSection(s) && ok && change.Commit();
 }

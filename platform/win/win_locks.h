@@ -23,4 +23,9 @@ WIN_CLASS bool CurrentOwner(std::string_view winPath, std::string* owner);
 // has them (links followed), and the file's own name and those of folders
 // not made yet in upper case. What claims on a file are keyed by.
 WIN_CLASS std::string ClaimName(std::string_view path);
+// What a claimed change of a file's contents (the workstation library's
+// ClaimFileChange) is claimed by: a name beside ClaimName that no file
+// has, the same whether the file exists or not. Programs that do not load
+// that library claim a change of a shared file by it too.
+WIN_CLASS std::string ChangeClaimName(std::string_view path);
 }  // namespace win::locks

@@ -305,13 +305,22 @@ TEST_F(MethodCopyTest, ACalibrationSaveMergesTheLogsIntoTheMethods) {
   ASSERT_TRUE(MORVEX_SaveCaliDataToMethod(kCopyMethod, kOther, compound, id_, address_, "1"));
   EXPECT_TRUE(SameRows(Rows(kCopyMethod), {base, cal2, cal1}));
 
+  // Both programs calibrate the same level: each one's point lands beside
+  // the other's, tied to its own log row.
   const char* givers[] = {"C:\\Data\\GA.KMS", "C:\\Data\\GB.KMS"};
   for (int round = 0; round < 5; ++round) {
     SCOPED_TRACE(round);
     SetRows(kCopyMethod, {base});
+    STRUCT_DH_COMPOUND empty = Get(kCopyMethod, compound);
+    empty.levels[0].count = 0;
+    empty.levels[0].pointsInUse = 0;
+    Set(kCopyMethod, compound, empty);
     for (int p = 0; p < 2; ++p) {
       ASSERT_TRUE(CopyFileA(kOther, givers[p], FALSE));
       SetRows(givers[p], {base, Row(100 + p, givers[p])});
+      STRUCT_DH_COMPOUND own = Get(givers[p], compound);
+      own.levels[0].responses[0] = 60.0f + float(p);
+      Set(givers[p], compound, own);
     }
     const std::vector<int> codes = RunStartedTogether(2, [&](int p) {
       return MORVEX_SaveCaliDataToMethod(kCopyMethod, givers[p], compound, id_, address_, "1") ? 0 : 1;
@@ -319,6 +328,15 @@ TEST_F(MethodCopyTest, ACalibrationSaveMergesTheLogsIntoTheMethods) {
     EXPECT_EQ(codes, (std::vector<int>{0, 0}));
     const std::vector<DH_CALIBRATION_LOG_ROW> rows = Rows(kCopyMethod);
     EXPECT_EQ(rows.size(), 3u) << "a program's log row was lost";
+    const STRUCT_DH_COMPOUND saved = Get(kCopyMethod, compound);
+    ASSERT_EQ(+saved.levels[0].count, 2) << "a program's calibration point was lost";
+    for (int p = 0; p < 2; ++p) {
+      const int16_t row = saved.levels[0].rows[p];
+      ASSERT_TRUE(row >= 1 && size_t(row) < rows.size());
+      const int giver = rows[size_t(row)].sampleKey - 100;
+      EXPECT_EQ(+saved.levels[0].responses[p], 60.0f + float(giver)) << "point " << p << " is not its row's";
+      EXPECT_NE(saved.levels[0].pointsInUse & (1u << p), 0u);
+    }
   }
 }
 

@@ -19,11 +19,14 @@ namespace {
 
 const char kPath[] = "C:\\FUZZ\\in.msr";
 
+// Written as a change under the file's claim, as any writer of it.
 bool Put(const char* name, const uint8_t* data, size_t size) {
+  if (!ClaimFileChange(kPath)) return false;
   HSECTION s = CreateSection(kPath, name, nullptr);
-  if (!s) return false;
-  if (size) (void)WriteSection(s, data, uint32_t(size));  // a failed write only shortens the fuzz input
-  return CloseSection(s) != 0;
+  if (s && size) (void)WriteSection(s, data, uint32_t(size));  // a failed write only shortens the fuzz input
+  const bool closed = s && CloseSection(s) != 0;
+  ReleaseFileChange(kPath);
+  return closed;
 }
 
 bool Fresh() {

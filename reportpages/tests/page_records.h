@@ -100,8 +100,11 @@ inline bool MakeNearlyFullReportsFile(const char* path, int32_t free) {
   std::memcpy(&head[10], &used, 4);
   std::memcpy(&head[14], &capacity, 4);
   std::fill(head.begin() + 34, head.begin() + 34 + used, uint8_t(2));
+  // Written as another program would, under the file's claim.
+  if (!ClaimFileChange(path)) return false;
   s = CreateSection(path, "MSRHeader", nullptr);
-  if (!s) return false;
-  const bool ok = WriteSection(s, head.data(), uint32_t(head.size())) == head.size();
-  return CloseSection(s) && ok;
+  const bool ok = s && WriteSection(s, head.data(), uint32_t(head.size())) == head.size();
+  const bool closed = s && CloseSection(s);
+  ReleaseFileChange(path);
+  return closed && ok;
 }

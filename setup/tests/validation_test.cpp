@@ -4,9 +4,11 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "orvik32.h"
 #include "setup_run_fixture.h"
+#include "testing/started_together.h"
 #include "validation.h"
 
 namespace setup {
@@ -99,6 +101,28 @@ TEST_F(ValidationTest, OlderWorkstationsMergeIntoTheFileAndItsHistoryFile) {
   EXPECT_EQ(hst2.find("Created", hst.size()), std::string::npos);
   EXPECT_NE(hst2.find("Installed: Hot fix 12\n"), std::string::npos);
   EXPECT_EQ(MergeValidationStreams("C:\\Workstation\\NONE.VAL", "D:\\PATCH\\sp3.val", ""), -2);
+}
+
+// Two installers merging updates into one workstation file at once: each
+// one's added record lands (the file is read and rewritten under its
+// claim), in every round.
+TEST_F(ValidationTest, MergesByTwoProgramsAtOnceBothLand) {
+  MakeFiles();
+  WriteHostFile("d/PATCH/u0.val", ValHead("Hot fix 1") + ValRec("e0.dll", 1, 1, 'u'));
+  WriteHostFile("d/PATCH/u1.val", ValHead("Hot fix 2") + ValRec("e1.dll", 2, 2, 'u'));
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    WriteHostFile("c/Workstation/ZEPH.VAL", workstation_);
+    const std::vector<int> codes = RunStartedTogether(2, [](int p) {
+      const std::string update = "D:\\PATCH\\u" + std::to_string(p) + ".val";
+      return MergeValidationStreams("C:\\Workstation\\ZEPH.VAL", update, "") == 1 ? 0 : 1;
+    });
+    EXPECT_EQ(codes, (std::vector<int>{0, 0}));
+    const std::string after = ReadHostFile("c/Workstation/ZEPH.VAL");
+    EXPECT_EQ(after.size(), workstation_.size() + 2 * 94);
+    EXPECT_NE(after.find("e0.dll"), std::string::npos) << "the first program's record was lost";
+    EXPECT_NE(after.find("e1.dll"), std::string::npos) << "the second program's record was lost";
+  }
 }
 
 TEST_F(ValidationTest, ATornWorkstationFileIsLeftAlone) {

@@ -80,6 +80,8 @@ TEST_P(KilledWriterTest, LeavesOldOrNewSectionWhole) {
     const int delay = delaysMs[trial];
     auto child = win::child::Start([&](const std::function<void()>& ready) {
       const std::string data = Pattern(next, ChildSizeOf(next));
+      // A change of the shared file, under its claim (the kill ends it).
+      if (!ClaimFileChange(file.c_str())) return 6;
       HSECTION s = CreateSection(file.c_str(), "Big", nullptr);
       if (!s) return 3;
       for (size_t done = 0; done < data.size(); done += 4000) {

@@ -93,16 +93,19 @@ class RawFile {
   bool open_ = false;
 };
 
-// Whole-section helpers for tests.
+// Whole-section helpers for tests. A write is a change under the file's
+// claim, as a shared file's every change is.
 inline bool PutSection(const std::string& path, const std::string& name, const std::string& data) {
+  if (!ClaimFileChange(path.c_str())) return false;
   HSECTION s = CreateSection(path.c_str(), name.c_str(), nullptr);
-  if (!s) return false;
-  bool ok = true;
+  bool ok = s != nullptr;
   for (size_t done = 0; ok && done < data.size(); done += 4000) {
     uint32_t n = static_cast<uint32_t>(std::min<size_t>(4000, data.size() - done));
     ok = WriteSection(s, data.data() + done, n) == n;
   }
-  return CloseSection(s) && ok;
+  ok = s && CloseSection(s) && ok;
+  ReleaseFileChange(path.c_str());
+  return ok;
 }
 
 // The section's bytes, or "<missing>" when it cannot be opened.

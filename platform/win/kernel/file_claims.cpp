@@ -100,6 +100,10 @@ int TryClaim(const std::string& lockPath, std::string_view owner) {
 
 }  // namespace
 
+std::string ChangeClaimName(std::string_view path) {
+  return path.empty() ? std::string() : ClaimName(path) + ".CLAIM";
+}
+
 std::string ClaimName(std::string_view path) {
   if (path.empty()) return std::string();
   const std::string host = paths::ToHost(path);

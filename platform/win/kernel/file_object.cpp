@@ -3,6 +3,7 @@
 #include "file_object.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +55,40 @@ std::vector<const FileObject*>& Registry() {
   static auto* files = new std::vector<const FileObject*>();
   return *files;
 }
+
+// A fork waits until no thread is opening, closing or removing a file: the
+// open mutex, the registry, the parked descriptors, the handle table and the
+// path mapping are
+// held over it in the order the opens take them, so the child gets each
+// whole. The child has none of its parent's file objects (their share locks
+// tell other opens about them) and none of its parked descriptors.
+struct FilesForkRule {
+  FilesForkRule() {
+    pthread_atfork(
+        [] {
+          FileObject::OpenMutex().lock();
+          g_registryMutex.lock();
+          holds::LockForFork();
+          HandleTable::LockForFork();
+          paths::LockForFork();
+        },
+        [] {
+          paths::UnlockAfterFork();
+          HandleTable::UnlockAfterFork();
+          holds::UnlockAfterFork(false);
+          g_registryMutex.unlock();
+          FileObject::OpenMutex().unlock();
+        },
+        [] {
+          paths::UnlockAfterFork();
+          HandleTable::UnlockAfterFork();
+          holds::UnlockAfterFork(true);
+          Registry().clear();
+          g_registryMutex.unlock();
+          FileObject::OpenMutex().unlock();
+        });
+  }
+} g_filesForkRule;
 
 }  // namespace
 
@@ -159,10 +194,23 @@ bool FileObject::DeleteConflict(FileIdentity id) {
 
 bool RemovalGuard::Ask(const std::string& hostPath, FileIdentity id) {
   if (FileObject::DeleteConflict(id)) return false;
+  FileAccess removal;
+  removal.remove = true;
+  return AskOthers(hostPath, id, removal, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+}
+
+bool RemovalGuard::Ask(const std::string& hostPath, FileIdentity id, FileAccess a, DWORD share) {
+  if (FileObject::SharingConflict(id, a, share)) return false;
+  return AskOthers(hostPath, id, a, share);
+}
+
+bool RemovalGuard::AskOthers(const std::string& hostPath, FileIdentity id, FileAccess a, DWORD share) {
   // Other processes' handles tell their sharing by record locks, which a
   // descriptor of the file asks. One that cannot be opened for reading (a
   // link, a file nobody may read) is let through, as its open would be.
-  int fd = holds::OpenDescriptor(hostPath, O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0);
+  // A read asks by a reading descriptor, which a held file's parked one serves.
+  const bool reads = !a.write && !a.remove;
+  int fd = reads ? -1 : holds::OpenDescriptor(hostPath, O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0);
   if (fd < 0) fd = holds::OpenDescriptor(hostPath, O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0);
   if (fd < 0) return true;
   struct stat st;
@@ -170,9 +218,7 @@ bool RemovalGuard::Ask(const std::string& hostPath, FileIdentity id) {
     holds::CloseDescriptor(fd);
     return true;  // gone or replaced meanwhile: the caller's own call tells
   }
-  FileAccess removal;
-  removal.remove = true;
-  if (!FileObject::TakeShareLocks(fd, removal, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)) {
+  if (!FileObject::TakeShareLocks(fd, a, share)) {
     holds::CloseDescriptor(fd);
     return false;
   }

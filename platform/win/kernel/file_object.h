@@ -76,15 +76,33 @@ class RemovalGuard {
   RemovalGuard() = default;
   // Asks for the existing file at hostPath of identity id (as lstat gave it).
   bool Ask(const std::string& hostPath, FileIdentity id);
+  // The same for another access the caller takes with that sharing (a
+  // copy's read of its source, its write of the target it replaces).
+  bool Ask(const std::string& hostPath, FileIdentity id, FileAccess a, DWORD share);
   ~RemovalGuard();
+  // The descriptor the guard asked by (-1: none).
+  int fd() const { return fd_; }
   RemovalGuard(const RemovalGuard&) = delete;
   RemovalGuard& operator=(const RemovalGuard&) = delete;
 
  private:
+  bool AskOthers(const std::string& hostPath, FileIdentity id, FileAccess a, DWORD share);
   int fd_ = -1;
 };
 
 // The identity of an existing file; false when it does not exist.
 bool IdentityOf(const std::string& hostPath, FileIdentity& id);
+
+namespace paths {
+// Around a fork: the path mapping's root and listings held.
+void LockForFork();
+void UnlockAfterFork();
+}  // namespace paths
+
+namespace holds {
+// Around a fork: the parked-descriptor table held, and cleared in the child.
+void LockForFork();
+void UnlockAfterFork(bool child);
+}  // namespace holds
 
 }  // namespace win

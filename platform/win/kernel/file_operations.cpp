@@ -40,8 +40,11 @@ BOOL FailMissing(const std::string& hostPath) {
 
 // Copies the bytes, mode and times of src into a new temporary file beside
 // dst, then renames it over dst: dst holds the old or the whole new file.
-BOOL CopyContents(const std::string& src, const struct stat& srcSt, const std::string& dst, bool noReplace) {
-  int in = win::holds::OpenDescriptor(src, O_RDONLY | O_CLOEXEC, 0);
+// from: a reading descriptor of src to read through (the caller's), or -1.
+BOOL CopyContents(const std::string& src, const struct stat& srcSt, const std::string& dst, bool noReplace,
+                  int from = -1) {
+  int in = from >= 0 && lseek(from, 0, SEEK_SET) == 0 ? from
+                                                      : win::holds::OpenDescriptor(src, O_RDONLY | O_CLOEXEC, 0);
   if (in < 0) return host::FailErrno(src);
   std::string tmp = FolderOf(dst) + "/.kelt-copy-XXXXXX";
   int out = mkostemp(tmp.data(), O_CLOEXEC);
@@ -78,7 +81,7 @@ BOOL CopyContents(const std::string& src, const struct stat& srcSt, const std::s
     }
     if (!ok) break;
   }
-  win::holds::CloseDescriptor(in);
+  if (in != from) win::holds::CloseDescriptor(in);
   if (ok) {
     mode_t mode = srcSt.st_mode & 07777;
     // On the original file system a program's name makes it one: a copy
@@ -173,22 +176,25 @@ BOOL CopyFileA(LPCSTR existing, LPCSTR newName, BOOL failIfExists) {
   if (stat(src.c_str(), &s) != 0) return host::FailErrno(src);
   if (S_ISDIR(s.st_mode)) return host::Fail(ERROR_ACCESS_DENIED);
   const FileIdentity srcId{s.st_dev, s.st_ino};
-  // The copy reads the source sharing only reading, and writes the target alone.
-  if (FileObject::SharingConflict(srcId, FileAccess{true, false, false}, FILE_SHARE_READ))
+  // The copy reads the source sharing only reading, and writes the target
+  // alone, asking every process's handles as an open would.
+  RemovalGuard srcGuard, dstGuard;
+  if (!srcGuard.Ask(src, srcId, FileAccess{true, false, false}, FILE_SHARE_READ))
     return host::Fail(ERROR_SHARING_VIOLATION);
   struct stat d;
   if (stat(dst.c_str(), &d) == 0) {
     if (failIfExists) return host::Fail(ERROR_FILE_EXISTS);
     if (S_ISDIR(d.st_mode) || host::IsReadOnlyMode(d.st_mode)) return host::Fail(ERROR_ACCESS_DENIED);
     const FileIdentity dstId{d.st_dev, d.st_ino};
-    if (dstId == srcId || FileObject::SharingConflict(dstId, FileAccess{false, true, false}, 0))
+    if (dstId == srcId || !dstGuard.Ask(dst, dstId, FileAccess{false, true, false}, 0))
       return host::Fail(ERROR_SHARING_VIOLATION);
   } else if (!host::ParentExists(dst)) {
     return host::Fail(ERROR_PATH_NOT_FOUND);
   }
   // A journal of the file replaced (or a stray one) would be played into the copy.
   DropJournal(dst);
-  if (!CopyContents(src, s, dst, failIfExists != FALSE)) return FALSE;
+  // Read through the guard's own descriptor of the source.
+  if (!CopyContents(src, s, dst, failIfExists != FALSE, srcGuard.fd())) return FALSE;
   CarryJournal(src, dst, false);
   return TRUE;
 }

@@ -15,6 +15,9 @@ uintptr_t g_next = 0x100;
 
 }  // namespace
 
+void HandleTable::LockForFork() { g_mutex.lock(); }
+void HandleTable::UnlockAfterFork() { g_mutex.unlock(); }
+
 KernelObject::~KernelObject() = default;
 
 HANDLE HandleTable::Add(std::shared_ptr<KernelObject> object) {

@@ -22,6 +22,9 @@ class WIN_CLASS HandleTable {
   static std::shared_ptr<KernelObject> Get(HANDLE handle);
   // Takes the object out of the table; it dies with its last user.
   static std::shared_ptr<KernelObject> Remove(HANDLE handle);
+  // Held over a fork, so the child gets the table whole.
+  static void LockForFork();
+  static void UnlockAfterFork();
 
   template <class T>
   static std::shared_ptr<T> GetAs(HANDLE handle) {

@@ -103,4 +103,18 @@ size_t ParkedDescriptors() {
   return n;
 }
 
+// Around a fork (FileObject's fork rule takes the mutexes in their order):
+// a forked child holds none of its parent's locks, so it closes its copies
+// of the parked descriptors (the parent's stay open) and forgets the marks.
+void LockForFork() { g_mutex.lock(); }
+
+void UnlockAfterFork(bool child) {
+  if (child) {
+    for (Held& h : Table())
+      for (int fd : h.parked) close(fd);
+    Table().clear();
+  }
+  g_mutex.unlock();
+}
+
 }  // namespace win::holds

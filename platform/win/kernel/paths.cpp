@@ -552,4 +552,16 @@ std::string BuiltLibraryFolder() {
   return ".";
 }
 
+// Held over a fork (after the file mutexes, which some holders of these
+// take them under), so the child gets the root and the listings whole.
+void LockForFork() {
+  g_mutex.lock();
+  g_listingMutex.lock();
+}
+
+void UnlockAfterFork() {
+  g_listingMutex.unlock();
+  g_mutex.unlock();
+}
+
 }  // namespace win::paths

@@ -259,6 +259,10 @@ TEST_F(KernelFilesTest, AFileHeldUnsharedByAnotherProcessIsNotRemoved) {
          SetLastError(error);
          return error == ERROR_SUCCESS;
        }},
+      {"copy onto", [] { return CopyFileA("C:\\TEMP\\onto.dat", "C:\\TEMP\\held.dat", FALSE) != FALSE; }},
+      // The copy reads its source sharing reading only: a writer's unshared
+      // hold refuses it, as an open would be refused.
+      {"copy from", [] { return CopyFileA("C:\\TEMP\\held.dat", "C:\\TEMP\\copy.dat", FALSE) != FALSE; }},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);

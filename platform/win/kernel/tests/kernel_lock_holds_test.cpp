@@ -4,9 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "kernel_test_root.h"
+#include "win/win_child.h"
 #include "win/win_lock_holds.h"
 
 namespace {
@@ -97,6 +100,57 @@ TEST_F(KernelLockHoldsTest, UnheldFilesCloseAtOnce) {
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   EXPECT_TRUE(CloseHandle(h));
   EXPECT_EQ(win::holds::ParkedDescriptors(), parkedBefore);
+}
+
+// Forks beside a thread that opens and closes handles of a held file (so
+// it parks and takes back descriptors and fills the open-file registry):
+// a child forked while that thread held either table's mutex hung at its
+// first open. The child starts with no parked descriptors of its own and
+// none of its parent's handles, and its open of the file still sees the
+// parent's unshared handle.
+TEST_F(KernelLockHoldsTest, ForksBesideAnOpeningThreadNeverHangAndTheChildStartsClean) {
+  const std::string host = Host("c/TEMP/a.kms");
+  win::holds::FileKey key;
+  ASSERT_TRUE(win::holds::KeyOf(host, &key));
+  win::holds::BeginLockHold(key);
+  WriteHostFile("c/TEMP/held.kms", "held");
+  HANDLE held = CreateFileA("C:\\TEMP\\held.kms", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                            nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  std::atomic<bool> done{false};
+  std::atomic<int> failed{0};
+  std::thread opener([&] {
+    while (!done) {
+      HANDLE h = CreateFileA("C:\\TEMP\\a.kms", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+      if (h == INVALID_HANDLE_VALUE || !CloseHandle(h)) ++failed;
+    }
+  });
+  int bad = 0, hung = 0;
+  for (int i = 0; i < 300; ++i) {
+    auto child = win::child::Start([](const std::function<void()>& ready) {
+      if (win::holds::ParkedDescriptors() != 0) return 2;
+      HANDLE h = CreateFileA("C:\\TEMP\\a.kms", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+      if (h == INVALID_HANDLE_VALUE || !CloseHandle(h)) return 3;
+      // The parent's unshared handle is still told by its share locks.
+      HANDLE other = CreateFileA("C:\\TEMP\\held.kms", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+      if (other != INVALID_HANDLE_VALUE) return 4;
+      ready();
+      return 0;
+    });
+    const bool ready = win::child::WaitReady(child, 30000);
+    if (!ready) win::child::KillHard(child);
+    if (!ready) ++hung;
+    if (win::child::Wait(child) != 0) ++bad;
+  }
+  done = true;
+  opener.join();
+  EXPECT_EQ(hung, 0);
+  EXPECT_EQ(bad, 0);
+  EXPECT_EQ(failed.load(), 0);
+  EXPECT_TRUE(CloseHandle(held));
+  win::holds::EndLockHold(key);
 }
 
 struct JournalCase {
