@@ -111,7 +111,7 @@ ORVIK_API HSECTION CreateSection(const char* path, const char* name, void* statu
 // Closes sections, listings, file-information handles and any handle another
 // library registered with RegisterForeignHandle. FALSE when a writing
 // handle's changes could not be committed: every caller that wrote checks it.
-ORVIK_API BOOL CloseSection(HSECTION handle);
+ORVIK_API BOOL CloseSection [[nodiscard]](HSECTION handle);
 // The same for a handle that wrote nothing, whose close cannot fail; a
 // handle holding uncommitted changes ends the process (a caller's fault).
 ORVIK_API void CloseReadSection(HSECTION handle);
