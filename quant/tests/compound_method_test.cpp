@@ -36,7 +36,7 @@ std::vector<DH_TIME_EVENT> ReadItems(const char* file, uint16_t id, uint16_t add
     DH_TIME_EVENT e;
     if (ReadDHItem(s, i, &e, 1)) out.push_back(e);
   }
-  CloseReadSection(s);
+  EXPECT_TRUE(CloseSection(s));
   return out;
 }
 

@@ -100,7 +100,9 @@ Trace IonTraceOf(const char* sample, const char* methodFile, uint16_t id, uint16
   STRUCT_DH_GLOBAL_PARAMS g{};
   HDHTABLE t = OpenGlobalTable(methodFile, id, address, "1");
   EXPECT_TRUE(t && ReadGlobalTable(t, &g));
-  if (t) CloseReadSection(t);
+  if (t) {
+    EXPECT_TRUE(CloseSection(t));
+  }
   EXPECT_TRUE(g.smoothingKind == 0 || g.smoothingKind == 2);
   const int h = g.smoothingKind == 2 ? g.smoothingHalfWidth : 0;
   if (h <= 0) return tr;

@@ -125,7 +125,7 @@ TEST_F(ResultCompactionTest, EachFilterMarksItsSteps) {
     STRUCT_RESULTS_HEADER h;
     ASSERT_TRUE(ReadTolResults(s, &h));
     EXPECT_EQ(ApplyUnknownPeakFilter(s, &h, &g, &table), int32_t(c.marked.size()));
-    CloseReadSection(s);
+    EXPECT_TRUE(CloseSection(s));
     const auto steps = Read(kData, &h);
     EXPECT_EQ(Marked(steps), c.marked);
     // Compound steps are never marked; a peak dropped for its standard names it.
@@ -146,14 +146,14 @@ TEST_F(ResultCompactionTest, AStandardsPeakStaysWhileUnknownsRemain) {
   STRUCT_RESULTS_HEADER h;
   ASSERT_TRUE(ReadTolResults(s, &h));
   EXPECT_EQ(FilterIdentifiedUnknowns(s, &h, TRUE, TRUE), 1);
-  CloseReadSection(s);
+  EXPECT_TRUE(CloseSection(s));
   Write(kData, {Step(RESULT_KIND_IDENTIFIED, 1000, 0x100, 1), Step(RESULT_KIND_UNKNOWN, 50),
                 Step(RESULT_KIND_DUPLICATE, 1, 0x100)});
   s = OpenTolResults(kData);
   ASSERT_TRUE(ReadTolResults(s, &h));
   EXPECT_EQ(FilterIdentifiedUnknowns(s, &h, TRUE, TRUE), 0);
   EXPECT_EQ(FilterIdentifiedUnknowns(s, &h, TRUE, FALSE), 1);
-  CloseReadSection(s);
+  EXPECT_TRUE(CloseSection(s));
 }
 
 TEST_F(ResultCompactionTest, CompactionKeepsOrderAndCountsAndLinksTICRecords) {

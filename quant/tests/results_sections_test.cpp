@@ -313,7 +313,7 @@ TEST_F(OldResultsTest, TheOldestSectionsGoWhenCurrentResultsAreRead) {
       EXPECT_TRUE(ReadTolResults(results, &read));
       EXPECT_EQ(std::memcmp(&read, &h, sizeof h), 0);
       EXPECT_EQ(CountTolResultSteps(results), 1);
-      CloseReadSection(results);
+      EXPECT_TRUE(CloseSection(results));
       for (const char* name : oldest) EXPECT_FALSE(SectionExists(kData, name)) << name;
       if (round == 0)
         for (const char* name : oldest) Put(name, {1, 2, 3});

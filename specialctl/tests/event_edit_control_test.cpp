@@ -59,7 +59,7 @@ std::vector<DH_BASELINE> StoredBaselines(uint16_t id, uint16_t address) {
   if (!t) return out;
   out.resize(size_t(std::max<int16_t>(CountDHBaselines(t), 0)));
   for (size_t i = 0; i < out.size(); ++i) ReadDHBaseline(t, int16_t(i), &out[i], 1);
-  CloseReadSection(t);
+  EXPECT_TRUE(CloseSection(t));
   return out;
 }
 
@@ -132,7 +132,9 @@ class EventEditControlTest : public KeltRootTest {
   int16_t StoredTimeEventCount() const {
     HSECTION s = OpenDHSection(kMethod, truth.moduleId, truth.moduleAddress, "1");
     const int16_t n = s ? CountDHItems(s) : -1;
-    if (s) CloseReadSection(s);
+    if (s) {
+      EXPECT_TRUE(CloseSection(s));
+    }
     return n;
   }
   void RightClickAndChoose(POINT p, UINT id) {

@@ -34,7 +34,7 @@ TEST_F(DhItems, TimeEventsWriteCountReadAndSort) {
   EXPECT_EQ(+back[2].endTime, 60000);
   EXPECT_FALSE(ReadDHItem(s, 3, back, 1));
   EXPECT_FALSE(ReadDHItem(s, -1, back, 1));
-  CloseReadSection(s);
+  EXPECT_TRUE(CloseSection(s));
 
   s = OpenDHSectionForUpdate(file_, kId, kAddress, "1");
   ASSERT_TRUE(WriteDHItem(s, 3, &events[1], 1));  // appends an earlier time
@@ -118,7 +118,7 @@ TEST_F(DhItems, BaselinesAndPeaks) {
   ASSERT_TRUE(ReadDHBaseline(b, 1, &back, 1));
   EXPECT_EQ(+back.endEvent, 6);
   EXPECT_EQ(CountDHPeaks(b), -1);  // a baseline list is no peak list
-  CloseReadSection(b);
+  EXPECT_TRUE(CloseSection(b));
 
   HDHTABLE p = CreateDHPeakList(file_, kId, kAddress, "1");
   DH_PEAK peak{};
@@ -135,7 +135,7 @@ TEST_F(DhItems, BaselinesAndPeaks) {
   EXPECT_EQ(+pb.area, 12345.0f);
   EXPECT_EQ(+pb.retentionTime, 5.1f);
   EXPECT_FALSE(ReadDHPeak(p, 1, &pb, 1));
-  CloseReadSection(p);
+  EXPECT_TRUE(CloseSection(p));
   EXPECT_EQ(OpenDHPeakList(file_, kId, kAddress, "~1"), nullptr);
 }
 

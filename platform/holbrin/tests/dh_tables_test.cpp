@@ -242,7 +242,7 @@ TEST_F(DhTables, CalibrationLogRows) {
   EXPECT_STREQ(back.path, "C:\\DATA\\CAL2.KMS");
   EXPECT_FALSE(GetDHTableRow(log, 2, &back, 1));
   EXPECT_FALSE(GetDHTableRow(log, 1, &back, 2));
-  CloseReadSection(log);
+  EXPECT_TRUE(CloseSection(log));
 }
 
 TEST_F(DhTables, InjectionErrorAndRevisionRecords) {
@@ -258,7 +258,7 @@ TEST_F(DhTables, InjectionErrorAndRevisionRecords) {
     char buffer[sizeof inj];
     ASSERT_TRUE(ReadDHRecord(h, buffer));
     EXPECT_STREQ(buffer + 415, "C:\\METHODS\\VOC.MTH");
-    CloseReadSection(h);
+    EXPECT_TRUE(CloseSection(h));
   }
 
   STRUCT_DH_ERROR_LOG errors{};
@@ -273,7 +273,7 @@ TEST_F(DhTables, InjectionErrorAndRevisionRecords) {
   STRUCT_DH_ERROR_LOG back;
   ASSERT_TRUE(GetDHLogEntry(e, &back));
   EXPECT_EQ(std::memcmp(&back, &errors, sizeof back), 0);
-  CloseReadSection(e);
+  EXPECT_TRUE(CloseSection(e));
   errors.lists[1].count = 51;  // more ids than the list holds
   EXPECT_FALSE(WriteDHErrorRecord(file_, kTablesId, kTablesAddress, "1", &errors));
 
@@ -289,7 +289,7 @@ TEST_F(DhTables, InjectionErrorAndRevisionRecords) {
   EXPECT_EQ(text, expected);
   char big[200];
   EXPECT_FALSE(ReadDHLogText(log, big, sizeof big));  // more than the log holds
-  CloseReadSection(log);
+  EXPECT_TRUE(CloseSection(log));
 }
 
 TEST_F(DhTables, RecalculationListAndProcessingLog) {
@@ -320,7 +320,7 @@ TEST_F(DhTables, RecalculationListAndProcessingLog) {
   ASSERT_EQ(CountDHRecords(recalc), 1);
   ASSERT_TRUE(GetDHRecord(recalc, 0, &r));
   EXPECT_GT(std::strlen(r.libraryDescription), 0u);
-  CloseReadSection(recalc);
+  EXPECT_TRUE(CloseSection(recalc));
 }
 
 TEST_F(DhTables, ReportFormatReadAndDefaults) {

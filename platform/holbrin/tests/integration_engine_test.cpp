@@ -55,7 +55,7 @@ Read ReadBack(const char* path, uint16_t id, uint16_t address) {
   ReadDHResultHeader(path, id, address, "1", &r.header);
   if (HDHTABLE h = OpenDHErrorRecord(path, id, address, "1")) {
     GetDHLogEntry(h, &r.log);
-    CloseReadSection(h);
+    EXPECT_TRUE(CloseSection(h));
   }
   return r;
 }

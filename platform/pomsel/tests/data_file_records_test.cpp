@@ -167,7 +167,7 @@ TEST_F(DataFileRecords, AcquisitionFactsAndProcessingRecord) {
   STRUCT_DH_GLOBAL_PARAMS gb;
   ASSERT_TRUE(DF_MSReadGlobalParams(g, &gb));
   EXPECT_EQ(+gb.peakWidthTenths, 45);
-  CloseReadSection(g);
+  EXPECT_TRUE(CloseSection(g));
 
   HDHTABLE log = CreateRecalcLog(file_, kId, kAddress, "1");
   STRUCT_RECALC_ENTRY r{};
@@ -183,6 +183,6 @@ TEST_F(DataFileRecords, AcquisitionFactsAndProcessingRecord) {
   char out[sizeof(STRUCT_RECALC_ENTRY)];
   ASSERT_TRUE(DF_ReadDataFileRecord(rec, reinterpret_cast<STRUCT_RECALC_ENTRY*>(out)));
   EXPECT_STREQ(out + 395, "C:\\METHODS\\M1.MTH");  // the latest processing
-  CloseReadSection(rec);
+  EXPECT_TRUE(CloseSection(rec));
   EXPECT_EQ(DF_OpenDataFileRecord(file_, kId, kAddress, "2"), nullptr);
 }
