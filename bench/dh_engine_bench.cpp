@@ -37,7 +37,7 @@ bool ReadResults(Setup& x) {
     if (!s) return false;
     std::string bytes(GetSectionSize(s), '\0');
     const bool read = bytes.empty() || ReadSection(s, bytes.data(), uint32_t(bytes.size())) == bytes.size();
-    CloseSection(s);
+    CloseReadSection(s);
     if (!read) return false;
     x.results.emplace_back(name, std::move(bytes));
   }
@@ -112,7 +112,7 @@ void BM_MethodTracesAndResults(benchmark::State& state) {
     if (HDHTABLE g = OpenGlobalTable(s.method.c_str(), id, address, "1")) {
       STRUCT_DH_GLOBAL_PARAMS global;
       items += ReadGlobalTable(g, &global) ? 1 : 0;
-      CloseSection(g);
+      CloseReadSection(g);
     }
     if (HDHTABLE c = OpenCompoundTable(s.method.c_str(), id, address, "1")) {
       const int32_t n = CountDHRecords(c);
@@ -128,7 +128,7 @@ void BM_MethodTracesAndResults(benchmark::State& state) {
         DH_TIME_EVENT item;
         items += ReadDHItem(e, i, &item, 1) ? 1 : 0;
       }
-      CloseSection(e);
+      CloseReadSection(e);
     }
     benchmark::DoNotOptimize(items);
     HMSDATA h = OpenMSData(s.data.c_str(), "MSData", 0);

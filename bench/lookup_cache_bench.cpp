@@ -29,14 +29,12 @@ bool MakeFiles() {
     char name[64];
     std::snprintf(name, sizeof name, "C:\\Bench\\Names\\f%06d.dat", i);
     HANDLE h = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    CloseHandle(h);
+    if (h == INVALID_HANDLE_VALUE || !CloseHandle(h)) return false;
   }
   HANDLE h = CreateFileA("C:\\WINDOWS\\locale.ini", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   const char text[] = "[Locale]\r\nName=de-DE\r\n";
   DWORD n = 0;
-  if (h == INVALID_HANDLE_VALUE || !WriteFile(h, text, sizeof text - 1, &n, nullptr)) return false;
-  CloseHandle(h);
+  if (h == INVALID_HANDLE_VALUE || !WriteFile(h, text, sizeof text - 1, &n, nullptr) || !CloseHandle(h)) return false;
   // Past the time after which times vouch for later changes on any volume.
   std::this_thread::sleep_for(std::chrono::milliseconds(2100));
   return true;

@@ -50,7 +50,7 @@ bool WriteRun(uint32_t scans) {
 uint32_t SectionBytes(const std::string& path) {
   HSECTION s = OpenSectionReadOnly(path.c_str(), "MSData", nullptr);
   const uint32_t n = s ? GetSectionSize(s) : 0;
-  if (s) CloseSection(s);
+  if (s) CloseReadSection(s);
   return n;
 }
 

@@ -129,7 +129,7 @@ void BM_SectionBulkRead(benchmark::State& state) {
     HSECTION s = OpenSectionReadOnly(kStore, "MSData", nullptr);
     uint32_t got = 0;
     while (ReadSection(s, buf.data(), kChunk) == kChunk) got += kChunk;
-    CloseSection(s);
+    CloseReadSection(s);
     benchmark::DoNotOptimize(buf.data());
     total += Seconds(t);
     if (got != kBulkBytes) state.SkipWithError("short section");
@@ -187,7 +187,7 @@ void BM_SectionSmallOpenRead(benchmark::State& state) {
     for (int i = 0; i < kSmallRounds; ++i) {
       HSECTION s = OpenSectionReadOnly(kStore, "Header", nullptr);
       if (ReadSection(s, buf, kSmallBytes) != kSmallBytes) state.SkipWithError("short read");
-      CloseSection(s);
+      CloseReadSection(s);
       benchmark::DoNotOptimize(buf);
     }
     total += Seconds(t);

@@ -48,7 +48,7 @@ uint64_t FileBytes(const std::string& path) {
   if (h == INVALID_HANDLE_VALUE) return 0;
   LARGE_INTEGER size{};
   const bool ok = GetFileSizeEx(h, &size) != FALSE;
-  CloseHandle(h);
+  CloseReadHandle(h);
   return ok && size.QuadPart > 0 ? uint64_t(size.QuadPart) : 0;
 }
 

@@ -115,11 +115,10 @@ void BM_PlainFiles_WriteAndRead500(benchmark::State& st) {
       HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
       DWORD n = 0;
       if (h == INVALID_HANDLE_VALUE || !WriteFile(h, g_page.data(), DWORD(g_page.size()), &n, nullptr) ||
-          !FlushFileBuffers(h)) {
+          !FlushFileBuffers(h) || !CloseHandle(h)) {
         st.SkipWithError("cannot write a page file");
         return;
       }
-      CloseHandle(h);
     }
     size_t read = 0;
     for (int i = 0; i < kPages; ++i) {
@@ -127,7 +126,7 @@ void BM_PlainFiles_WriteAndRead500(benchmark::State& st) {
       HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
       DWORD n = 0;
       if (h != INVALID_HANDLE_VALUE && ReadFile(h, buffer.data(), DWORD(buffer.size()), &n, nullptr)) read += n;
-      CloseHandle(h);
+      CloseReadHandle(h);
     }
     if (read != g_page.size() * kPages) st.SkipWithError("pages read back short");
   }

@@ -42,7 +42,7 @@ bool CopyImage(Run& r, uint32_t scans) {
   if (!s) return false;
   std::vector<uint8_t> bytes(GetSectionSize(s));
   const bool read = ReadSection(s, bytes.data(), static_cast<uint32_t>(bytes.size())) == bytes.size();
-  CloseSection(s);
+  CloseReadSection(s);
   if (!read || bytes.size() < sizeof(quorna::ImageHeader)) return false;
   quorna::ImageHeader h;
   std::memcpy(&h, bytes.data(), sizeof h);

@@ -388,7 +388,7 @@ bool SectionToCopy(const char* dataPath, const char* sectionName, std::vector<ch
   bool ok = size > 0;
   if (ok) bytes.resize(size);
   ok = ok && ReadSection(s, bytes.data(), size) == size;
-  CloseSection(s);
+  CloseReadSection(s);
   return ok;
 }
 

@@ -35,7 +35,7 @@ bool ReadWholeSection(const char* path, const char* name, std::vector<uint8_t>& 
   } catch (...) {
     ok = false;
   }
-  CloseSection(s);
+  CloseReadSection(s);
   return ok;
 }
 

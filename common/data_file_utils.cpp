@@ -46,8 +46,8 @@ BOOL KELT_IsDataHandlingMethodOnFile(const char* path, uint16_t moduleId, uint16
 BOOL KELT_IsMethodFile(const char* path, uint16_t moduleId, uint16_t moduleAddress) {
   if (!path || !*path || !FileExists(path) || !IsSectionFileOfType(path, kMethodFileType)) return FALSE;
   // Opening the tables lets the record library bring them up to date; whether they open does not matter.
-  if (HDHTABLE t = OpenGlobalTable(path, moduleId, moduleAddress, "1")) CloseSection(static_cast<HSECTION>(t));
-  if (HDHTABLE t = OpenDHTable(path, moduleId, moduleAddress, "1")) CloseSection(static_cast<HSECTION>(t));
+  if (HDHTABLE t = OpenGlobalTable(path, moduleId, moduleAddress, "1")) CloseReadSection(static_cast<HSECTION>(t));
+  if (HDHTABLE t = OpenDHTable(path, moduleId, moduleAddress, "1")) CloseReadSection(static_cast<HSECTION>(t));
   return KELT_IsDataHandlingMethodOnFile(path, moduleId, moduleAddress);
 }
 
@@ -56,7 +56,7 @@ BOOL KELT_DoesFileExist(const char* path) {
   HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return FALSE;
-  CloseHandle(h);
+  CloseReadHandle(h);
   return TRUE;
 }
 

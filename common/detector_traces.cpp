@@ -49,7 +49,7 @@ bool LoadDivisors(const STRUCT_WORK_FILE* wf, std::vector<float>& out) {
 class RawDataReader {
  public:
   ~RawDataReader() {
-    if (section_) CloseSection(section_);
+    if (section_) CloseReadSection(section_);
   }
 
   bool Open(const STRUCT_WORK_FILE* wf, uint32_t firstRecord, uint32_t count) {

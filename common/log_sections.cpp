@@ -124,7 +124,7 @@ bool LocateLog(const STRUCT_WORK_FILE* wf, bool anyType, char* filePath, uint32_
     HANDLE h = CreateFileA(wf->filePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     const uint64_t size = FileSizeOf(h);
-    CloseHandle(h);
+    CloseReadHandle(h);
     if (size <= offset) return false;  // no log after the scan data
     std::snprintf(filePath, MAX_PATH, "%.*s", int(strnlen(wf->filePath, MAX_PATH - 1)), wf->filePath);
     *start = offset;
@@ -218,7 +218,7 @@ BOOL CReadLogSection::Open(STRUCT_WORK_FILE* workFile) {
 void CReadLogSection::Close() {
   if (m_buffer) FreeBlock(m_buffer);
   m_buffer = nullptr;
-  if (m_file != INVALID_HANDLE_VALUE) CloseHandle(m_file);
+  if (m_file != INVALID_HANDLE_VALUE) CloseReadHandle(m_file);
   m_file = INVALID_HANDLE_VALUE;
   if (m_tempPath[0]) DeleteFileA(m_tempPath);
   m_tempPath[0] = 0;
@@ -394,7 +394,7 @@ BOOL CReadTrelLogSection::Open(STRUCT_WORK_FILE* workFile) {
 void CReadTrelLogSection::Close() {
   if (m_buffer) FreeBlock(m_buffer);
   m_buffer = nullptr;
-  if (m_file != INVALID_HANDLE_VALUE) CloseHandle(m_file);
+  if (m_file != INVALID_HANDLE_VALUE) CloseReadHandle(m_file);
   m_file = INVALID_HANDLE_VALUE;
   if (m_tempPath[0]) DeleteFileA(m_tempPath);
   m_tempPath[0] = 0;

@@ -86,7 +86,7 @@ std::vector<std::string> SectionsWithStem(const char* path, const char* stem) {
     char name[81] = {};
     if (GetSectionMatchName(listing, i, name, sizeof name)) names.push_back(name);
   }
-  CloseSection(listing);
+  CloseReadSection(listing);
   return names;
 }
 
@@ -147,7 +147,7 @@ void WriteErrorLog(FILE* f, const STRUCT_WORK_FILE* wf) {
   STRUCT_DH_ERROR_LOG record;
   std::memset(&record, 0, sizeof record);
   const bool read = GetDHLogEntry(h, &record);
-  CloseSection(h);
+  CloseReadSection(h);
   if (!read) return;
   bool any = false;
   for (const DH_ERROR_LIST& l : record.lists) any = any || l.count != 0;
@@ -191,7 +191,7 @@ void WriteCalibrationLog(FILE* f, const STRUCT_WORK_FILE* wf) {
     Put(f, win::crt::FormatString("%-20.20s%-20.20s%s\n\r", DateTimeText(row.sampleKey).c_str(),
                                   DateTimeText(row.recalcTime).c_str(), shortPath));
   }
-  CloseSection(t);
+  CloseReadSection(t);
 }
 
 // The revision log's lines: cut at each line feed (kept) and after 120
@@ -228,7 +228,7 @@ bool RevisionLogText(const STRUCT_WORK_FILE* wf, std::string& text, bool& alloca
       FreeBlock(buffer);
     }
   }
-  CloseSection(log);
+  CloseReadSection(log);
   return ok;
 }
 
@@ -348,7 +348,7 @@ BOOL KELT_WriteModuleInfoToTextFile(uint16_t moduleAddress, const char* dataPath
     std::snprintf(name, sizeof name, "ModuleInfo:B.%02u", unsigned(moduleAddress));
     HSECTION s = OpenSectionReadOnly(dataPath, name, nullptr);
     if (!s) return FALSE;
-    CloseSection(s);
+    CloseReadSection(s);
   }
   return WriteModuleInfoText(0, moduleAddress, dataPath, stream) ? TRUE : FALSE;
 }
@@ -436,7 +436,7 @@ char* KELT_GetRecordDescriptionText(const STRUCT_WORK_FILE* workFile) {
     STRUCT_DH_INJECTION_RECORD r;
     std::memset(&r, 0, sizeof r);
     if (ReadDHRecord(h, &r)) text.assign(r.description, strnlen(r.description, sizeof r.description));
-    CloseSection(h);
+    CloseReadSection(h);
   }
   if (text.empty()) text = kelt::text::WideToAnsi(workFile->msInfo.description, 256).substr(0, 900);
   if (text.empty()) return nullptr;

@@ -53,7 +53,7 @@ struct BlockGuard {
 struct SectionGuard {
   HSECTION section = nullptr;
   ~SectionGuard() {
-    if (section) CloseSection(section);
+    if (section) CloseReadSection(section);
   }
 };
 

@@ -45,7 +45,7 @@ BOOL KELT_ReadGlobalTable(const STRUCT_WORK_FILE* workFile, void* table) {
   HDHTABLE handle = OpenGlobalTable(workFile->filePath, workFile->fileType, workFile->module, "1");
   if (!handle) return FALSE;
   const BOOL ok = ReadGlobalTable(handle, static_cast<STRUCT_DH_GLOBAL_PARAMS*>(table));
-  CloseSection(static_cast<HSECTION>(handle));
+  CloseReadSection(static_cast<HSECTION>(handle));
   return ok ? TRUE : FALSE;
 }
 
@@ -54,7 +54,7 @@ BOOL RPTS_ReadDHRecord(const char* path, void* record) {
   HDHTABLE handle = OpenDHRecord(path);
   if (!handle) return FALSE;
   const BOOL ok = ReadDHRecord(handle, record);
-  CloseSection(static_cast<HSECTION>(handle));
+  CloseReadSection(static_cast<HSECTION>(handle));
   return ok ? TRUE : FALSE;
 }
 
@@ -63,7 +63,7 @@ BOOL RPTS_ReadDataFileSection(const STRUCT_WORK_FILE* workFile, void* record) {
   HDHTABLE handle = DF_OpenDataFileRecord(workFile->filePath, workFile->fileType, workFile->module, "1");
   if (!handle) return FALSE;
   const BOOL ok = DF_ReadDataFileRecord(handle, static_cast<STRUCT_RECALC_ENTRY*>(record));
-  CloseSection(static_cast<HSECTION>(handle));
+  CloseReadSection(static_cast<HSECTION>(handle));
   return ok ? TRUE : FALSE;
 }
 
@@ -77,7 +77,7 @@ BOOL RPTS_ReadResultStep(const char* path, uint16_t step, void* out) {
     HSECTION results = open(path, nullptr);
     if (!results) return FALSE;
     const BOOL ok = read(results, step, static_cast<STRUCT_RESULT_STEP*>(out), 1);
-    CloseSection(results);
+    CloseReadSection(results);
     return ok ? TRUE : FALSE;
   } catch (...) {
     return FALSE;
@@ -94,7 +94,7 @@ BOOL KELT_ReadMatchingQualifier(const STRUCT_WORK_FILE* workFile, int32_t compou
     HSECTION qualifiers = open(workFile->filePath);
     if (!qualifiers) return FALSE;
     const BOOL ok = match(qualifiers, compound, static_cast<STRUCT_QUALIFIER_RECORD*>(out));
-    CloseSection(qualifiers);
+    CloseReadSection(qualifiers);
     return ok ? TRUE : FALSE;
   } catch (...) {
     return FALSE;
@@ -112,7 +112,7 @@ BOOL RPTS_ReadResultsFromFile(const char* path, void* header, int16_t force) {
     HSECTION results = open(path, nullptr);
     if (!results) return FALSE;
     const BOOL ok = read(results, static_cast<STRUCT_RESULTS_HEADER*>(header));
-    CloseSection(results);
+    CloseReadSection(results);
     return ok ? TRUE : FALSE;
   } catch (...) {
     return FALSE;
@@ -172,7 +172,7 @@ BOOL RPTS_ReadISResultStep(const char* path, const void* step, void* out) {
         found = r::FieldAt<int32_t>(out, r::step::kCompoundNumber) == standard;
       }
     }
-    CloseSection(results);
+    CloseReadSection(results);
     return found;
   } catch (...) {
     return FALSE;
@@ -189,7 +189,7 @@ void* RPTS_ReadTICHitRecord(const char* path, int16_t peak, int16_t hit) {
     HSECTION tics = open(path);
     if (!tics) return nullptr;
     STRUCT_TIC_HIT* record = get(tics, peak, hit);
-    CloseSection(tics);
+    CloseReadSection(tics);
     return record;
   } catch (...) {
     return nullptr;
@@ -290,6 +290,7 @@ BOOL KELT_WriteGlobalTable(const STRUCT_WORK_FILE* workFile, const void* table) 
   HDHTABLE handle = OpenGlobalTableForUpdate(workFile->filePath, workFile->fileType, workFile->module, "1");
   if (!handle) return FALSE;
   const BOOL ok = WriteGlobalTable(handle, static_cast<const STRUCT_DH_GLOBAL_PARAMS*>(table));
-  CloseSection(static_cast<HSECTION>(handle));
-  return ok ? TRUE : FALSE;
+  // The table is stored only when the close commits it.
+  const bool closed = CloseSection(static_cast<HSECTION>(handle)) != FALSE;
+  return ok && closed ? TRUE : FALSE;
 }

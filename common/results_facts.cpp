@@ -25,7 +25,7 @@ bool ReadResultsFacts(const char* path, ResultsFacts* facts) {
     const uint32_t want = size < kHeaderSize ? size : kHeaderSize;
     ok = ReadSection(s, header, want) == want;
   }
-  CloseSection(s);
+  CloseReadSection(s);
   if (!ok) return false;
   uint16_t word;
   std::memcpy(&word, header + kFormatWordOffset, 2);

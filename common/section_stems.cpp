@@ -26,7 +26,7 @@ bool MatchingNames(const char* path, const char* stem, std::vector<std::string>&
     if (std::strncmp(name, stem, stemLength) == 0) names.emplace_back(name);
     if (names.size() >= 32767) break;
   }
-  CloseSection(listing);
+  CloseReadSection(listing);
   return true;
 }
 

@@ -67,7 +67,7 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
     if (got == 0) break;
     bytes.append(chunk, got);
   }
-  CloseHandle(h);
+  CloseReadHandle(h);
   return ok;
 }
 

@@ -295,7 +295,7 @@ void CDataFileInfoDlg::Fill() {
       injName = win::paths::StoredPathText(std::string(record.methodPath, strnlen(record.methodPath, sizeof record.methodPath)));
       injDate = DateOf(record.injectionTime);
     }
-    CloseSection(static_cast<HSECTION>(h));
+    CloseReadSection(static_cast<HSECTION>(h));
   }
   {
     STRUCT_RECALC_ENTRY record{};

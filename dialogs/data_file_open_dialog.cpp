@@ -583,7 +583,7 @@ bool ReadResultCounts(const char* path, int counts[6]) {
   if (!section) return false;
   uint8_t header[kelt::results::kHeaderSize] = {};
   const bool ok = ReadSection(section, header, sizeof header) == sizeof header;
-  CloseSection(section);
+  CloseReadSection(section);
   if (!ok) return false;
   for (int i = 0; i < 6; ++i) {
     int16_t v = 0;

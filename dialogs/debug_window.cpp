@@ -179,5 +179,5 @@ void KELT_AAA_AddString(const char* text) {
   // A trace line that cannot be written is lost: the trace is a help for
   // the developer, and nothing waits on it.
   (void)WriteFile(f, line.data(), DWORD(line.size()), &written, nullptr);
-  CloseHandle(f);
+  (void)CloseHandle(f);
 }

@@ -187,11 +187,11 @@ void CLogSectionBrowser::TestPresence() {
   const char* path = wf->filePath;
   if (HDHTABLE h = OpenDHErrorLog(path, wf->fileType, wf->module, "1")) {
     m_errorRecord = GetDHLogEntry(h, &m_errors) != 0;
-    CloseSection(static_cast<HSECTION>(h));
+    CloseReadSection(static_cast<HSECTION>(h));
   }
   if (HDHTABLE h = OpenDHLog(path, wf->fileType, wf->module, "1")) {
     m_revisionLog = CountDHLogEntries(h) > 0;
-    CloseSection(static_cast<HSECTION>(h));
+    CloseReadSection(static_cast<HSECTION>(h));
   }
   if (wf->directHeader) return;
   char name[81] = {};
@@ -236,7 +236,7 @@ void CLogSectionBrowser::ReadModuleList() {
     if (HMODULECONFIG config = GetModuleConfig(MODULE_CONFIG_INSTRUMENT, type)) m.configFlags = GetModuleConfigFlags(config, 0);
     m_modules.push_back(m);
   }
-  CloseSection(listing);
+  CloseReadSection(listing);
   for (size_t i = 0; i < m_modules.size(); ++i)
     if (m_modules[i].configFlags & MODULE_CONFIG_MASS_SPECTROMETER) {
       m_msModule = static_cast<int>(i);

@@ -119,7 +119,7 @@ void ShowRefusal(STRUCT_SEL_METHOD_FILE* s, const char* path) {
         foundAddress = address;
       }
     }
-    CloseSection(listing);
+    CloseReadSection(listing);
   }
   std::string text;
   char buf[600];
@@ -210,7 +210,7 @@ void CalibrationRows(const char* path, uint16_t id, uint16_t address, bool headi
     out.insert(out.end(), lines.begin(), lines.end());
     out.emplace_back("  ");
   }
-  CloseSection(static_cast<HSECTION>(table));
+  CloseReadSection(static_cast<HSECTION>(table));
 }
 
 bool PartText(const char* temp, const char* path, int part, uint16_t id, uint16_t address) {

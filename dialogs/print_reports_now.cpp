@@ -121,7 +121,7 @@ void CPrintReportsStatusDlg::PrintDone() {
   // The worker has signalled; it is joined before anything it used goes.
   if (m_Worker) {
     WaitForSingleObject(m_Worker, INFINITE);
-    CloseHandle(m_Worker);
+    CloseReadHandle(m_Worker);
     m_Worker = nullptr;
   }
   if (m_pJob) {
@@ -155,7 +155,7 @@ void CPrintReportsStatusDlg::Release() {
     // Never the case through the dialog; a forced end still waits for it.
     KELT_AbortPrintReportsStatus(nullptr, -2);
     WaitForSingleObject(m_Worker, INFINITE);
-    CloseHandle(m_Worker);
+    CloseReadHandle(m_Worker);
     m_Worker = nullptr;
   }
   if (m_pJob) {
@@ -166,8 +166,8 @@ void CPrintReportsStatusDlg::Release() {
     FreeBlock(m_pJob);
   }
   m_pJob = nullptr;
-  if (m_DoneEvent) CloseHandle(m_DoneEvent);
-  if (m_AbortEvent) CloseHandle(m_AbortEvent);
+  if (m_DoneEvent) CloseReadHandle(m_DoneEvent);
+  if (m_AbortEvent) CloseReadHandle(m_AbortEvent);
   m_DoneEvent = m_AbortEvent = nullptr;
 }
 

@@ -302,7 +302,7 @@ void CVersionInfoDlg::BuildHistory() {
     char project[17] = {};
     if (GetSectionSize(s) == 16 && ReadSection(s, project, 16) == 16)
       history += Printf("Created in Project %s\r\n", project);
-    CloseSection(s);
+    CloseReadSection(s);
   }
   VERSION_INFO_RECORD tip;
   std::string tipText;

@@ -156,7 +156,7 @@ std::string WhyRefused(const std::string& path) {
   if (type >= 0) {
     HSECTION list = OpenSectionList(path.c_str(), nullptr);
     if (!list) return "damaged: a sectioned file whose sections cannot be read";
-    CloseSection(list);
+    CloseReadSection(list);
     const bool data = SectionExists(path.c_str(), "MSData") || SectionExists(path.c_str(), "Detector");
     if (!data) return "not a data file (a sectioned file of type " + std::to_string(type) + ")";
     return "damaged: its data cannot be read";

@@ -67,7 +67,7 @@ void ShowDataFileLog() {
   char buffer[4096];
   DWORD got = 0;
   const bool read = ReadFile(h, buffer, sizeof buffer, &got, nullptr) != 0;
-  CloseHandle(h);
+  CloseReadHandle(h);
   if (!read) {
     std::fprintf(stderr, "kelt_host: the log %s could not be read\n", kLogPath);
     return;

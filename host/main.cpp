@@ -209,10 +209,10 @@ int Demo() {
     if (!GetSectionMatchName(list, pos, name, sizeof name)) continue;
     HSECTION s = OpenSectionReadOnly(kSamplePath, name, nullptr);
     const uint32_t size = s ? GetSectionSize(s) : 0;
-    if (s) CloseSection(s);
+    if (s) CloseReadSection(s);
     std::printf("  %-20s %10u\n", name, size);
   }
-  CloseSection(list);
+  CloseReadSection(list);
   const int rc = ShowDataFiles();
   ShowLibraryStartup();
   ShowDataFileLog();

@@ -292,7 +292,7 @@ uint64_t Digest(const char* file, const char* name, bool* present) {
   *present = true;
   std::vector<uint8_t> bytes(GetSectionSize(s));
   if (!bytes.empty() && ReadSection(s, bytes.data(), uint32_t(bytes.size())) != bytes.size()) bytes.clear();
-  CloseSection(s);
+  CloseReadSection(s);
   for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
   return h;
 }
@@ -446,7 +446,7 @@ int ShowResults(const std::string& dataFile) {
   const int compounds = h.countIdentified + h.countMissing + h.countFailed;
   if (HSECTION qs = OpenQualifierDataReadOnly(file)) {
     ok = ok && CountQualifierCompounds(qs) == compounds;
-    CloseSection(qs);
+    CloseReadSection(qs);
   } else {
     ok = ok && compounds == 0;
   }
@@ -457,7 +457,7 @@ int ShowResults(const std::string& dataFile) {
       ok = ok && hit && std::strncmp(hit->compoundName, s.name, 40) == 0;
       if (hit) FreeTICHitRecord(hit);
     }
-    CloseSection(ts);
+    CloseReadSection(ts);
   }
   if (!PrintResults(file)) {
     std::fprintf(stderr, "kelt_host: the results of %s could not be read\n", host::Shown(file).c_str());

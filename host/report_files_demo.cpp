@@ -51,7 +51,7 @@ bool ReadAll(const std::string& path, std::string* bytes) {
   DWORD got = 0;
   bool ok = true;
   while ((ok = ReadFile(h, chunk, sizeof chunk, &got, nullptr) != 0) && got > 0) bytes->append(chunk, got);
-  CloseHandle(h);
+  CloseReadHandle(h);
   return ok;
 }
 

@@ -44,7 +44,7 @@ std::string Read(const char* path, const char* name, bool* read) {
   if (!s) return {};
   std::string bytes(GetSectionSize(s), '\0');
   if (!bytes.empty() && ReadSection(s, bytes.data(), uint32_t(bytes.size())) != bytes.size()) *read = false;
-  CloseSection(s);
+  CloseReadSection(s);
   if (!*read) bytes.clear();
   return bytes;
 }
@@ -67,7 +67,7 @@ Sections Versioned(const char* path) {
     // A section that could not be read shows as such, never as an empty one.
     if (!read) out[name] = "<unreadable>";
   }
-  CloseSection(listing);
+  CloseReadSection(listing);
   return out;
 }
 

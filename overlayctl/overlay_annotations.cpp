@@ -35,7 +35,7 @@ bool LastWriteTime(const char* path, FILETIME* time) {
   HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE || !h) return false;
   const BOOL ok = GetFileTime(h, nullptr, nullptr, time);
-  CloseHandle(h);
+  CloseReadHandle(h);
   return ok != 0;
 }
 

@@ -82,7 +82,7 @@ void ReadSlotMarks(OVERLAY_SLOT& s) {
         if (at && lib.read(h, 0, at + size_t{EVENT_MARK_SIZE} * static_cast<size_t>(s.eventMarkCount), n))
           s.eventMarkCount = static_cast<int16_t>(s.eventMarkCount + n);
       }
-      CloseSection(h);
+      CloseReadSection(h);
     }
   }
   if (s.eventMarkCount == 0) {
@@ -364,7 +364,7 @@ KELT_API STRUCT_TIME_EVENT_ERRORS* OPLOT_CheckForTimeEventErrorsEx(const char* p
       ok = count >= 0;
       if (ok) events.resize(static_cast<size_t>(count));
       for (int16_t i = 0; ok && i < count; ++i) ok = ReadDHItem(section, i, &events[size_t(i)], 1) != 0;
-      CloseSection(section);
+      CloseReadSection(section);
     }
     if (!ok) {
       FreeBlock(list);

@@ -39,7 +39,7 @@ class DHList {
  public:
   explicit DHList(HDHTABLE h) : h_(h) {}
   ~DHList() {
-    if (h_) CloseSection(h_);
+    if (h_) CloseReadSection(h_);
   }
   DHList(const DHList&) = delete;
   DHList& operator=(const DHList&) = delete;
@@ -394,7 +394,7 @@ KELT_API int16_t OPLOT_ReadTimeEvents(const char* path, const char* sectionName,
         FreeBlock(events);
       }
     }
-    CloseSection(section);
+    CloseReadSection(section);
     return result;
   } catch (...) {
     return 0;

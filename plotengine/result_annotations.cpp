@@ -73,7 +73,7 @@ bool LastWriteTime(const char* path, FILETIME* out) {
   HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE || !h) return false;
   const BOOL ok = GetFileTime(h, nullptr, nullptr, out);
-  CloseHandle(h);
+  CloseReadHandle(h);
   return ok != 0;
 }
 
@@ -290,13 +290,13 @@ STRUCT_ANNOTATIONS* OPLOT_CreateDHAnnotationStrings(SVW_OVERLAY* overlay, int16_
       }
     }
     if (entries == 0 || entries > 65535) {
-      CloseSection(results);
+      CloseReadSection(results);
       return nullptr;
     }
     const int16_t textLength = prefs->textSize > 0 ? prefs->textSize : 300;
     STRUCT_ANNOTATIONS* record = NewRecord(entries, textLength, 0);
     if (!record) {
-      CloseSection(results);
+      CloseReadSection(results);
       return nullptr;
     }
     StampSource(record, wf, entries, &written);
@@ -324,7 +324,7 @@ STRUCT_ANNOTATIONS* OPLOT_CreateDHAnnotationStrings(SVW_OVERLAY* overlay, int16_
       if (!PlaceOf(step, &time)) continue;
       StoreText(record, time, At<float>(step, 166), text);
     }
-    CloseSection(results);
+    CloseReadSection(results);
     if (failed) {
       OPLOT_FreeAnnotationStrings(record);
       return nullptr;

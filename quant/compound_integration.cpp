@@ -193,7 +193,7 @@ bool RunSectionStored(const char* dataFile, const char* section) {
         ok = GetSectionMatchName(listing, i, name, sizeof name) != FALSE;
         if (ok) p->runSections.emplace_back(name);
       }
-      CloseSection(listing);
+      CloseReadSection(listing);
       p->runSectionsListed = ok;
       p->runSectionsOf = dataFile;
     }

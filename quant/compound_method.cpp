@@ -97,7 +97,7 @@ BOOL IsForceOrGroupInTable(const char* file, uint16_t moduleId, uint16_t moduleA
     if (item) *item = e;
     found = TRUE;
   }
-  CloseSection(s);
+  CloseReadSection(s);
   return found;
 }
 
@@ -192,7 +192,7 @@ BOOL MORVEX_WrapCopyTESectionToCmpdTE(const char* file, const char* sectionName,
   HSECTION s = OpenSectionReadOnlyShared(file, sectionName, nullptr);
   if (!s) return FALSE;
   const BOOL ok = MORVEX_CopyTESectionToCmpdTE(s, compound);
-  CloseSection(s);
+  CloseReadSection(s);
   return ok;
 }
 
@@ -238,7 +238,7 @@ BOOL ClearSections(const char* path) {
     char name[MAX_PATH] = {};
     if (GetSectionMatchName(list, i, name, int32_t(sizeof name))) names.emplace_back(name);
   }
-  CloseSection(list);
+  CloseReadSection(list);
   bool ok = n >= 0;
   for (const std::string& name : names) ok = DeleteSection(path, name.c_str()) && ok;
   return ok ? TRUE : FALSE;

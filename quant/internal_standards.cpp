@@ -273,7 +273,7 @@ BOOL QuantitateUnknownPeaks(const char* dataFile, const STRUCT_DH_GLOBAL_PARAMS*
   if (!s) return FALSE;
   STRUCT_RESULTS_HEADER h;
   if (!ReadTolResults(s, &h)) {
-    CloseSection(s);
+    AbandonSection(s);
     return FALSE;
   }
   const int32_t g1 = FirstGroupSize(h), total = CountTolResultSteps(s);
@@ -340,7 +340,7 @@ BOOL PercentOfTotalUnknowns(const char* dataFile) {
   if (!s) return FALSE;
   STRUCT_RESULTS_HEADER h;
   if (!ReadTolResults(s, &h)) {
-    CloseSection(s);
+    CloseReadSection(s);
     return FALSE;
   }
   const int32_t g1 = FirstGroupSize(h), total = CountTolResultSteps(s);
@@ -367,7 +367,7 @@ BOOL CompoundRRTAndPercent(const char* dataFile, const DH_QUANT_BLOCK* block, fl
   if (!s) return FALSE;
   STRUCT_RESULTS_HEADER h;
   if (!ReadTolResults(s, &h)) {
-    CloseSection(s);
+    CloseReadSection(s);
     return FALSE;
   }
   const int32_t g1 = FirstGroupSize(h), total = CountTolResultSteps(s);

@@ -35,7 +35,7 @@ bool ReadInto(const char* path, const char* name, std::vector<uint8_t>& buffer, 
   bool ok = *size != 0xFFFFFFFFu && *size <= orvik::kWholeSectionLimit;
   if (ok && buffer.size() < *size) buffer.resize(*size);
   ok = ok && (*size == 0 || ReadSection(s, buffer.data(), *size) == *size);
-  CloseSection(s);
+  CloseReadSection(s);
   return ok;
 }
 

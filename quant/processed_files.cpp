@@ -436,7 +436,7 @@ void* IntegrateWholeRunInMemory(HWND window, const char* source, const char* eve
       DH_TIME_EVENT item;
       if (ReadDHItem(e, i, &item, 1)) events.push_back(item);
     }
-    CloseSection(e);
+    CloseReadSection(e);
   }
   void* working = BeginDHWorkingInMemory(outPath, source, from, to);
   if (!working) return nullptr;
@@ -583,8 +583,14 @@ BOOL ProcessedChromatogram(HWND window, const char* workingFile, const char* dat
   char events[64];
   BuildDHSectionName(events, "TimeEvents", id, address, "1");
   const char* eventSource = methodFile && *methodFile ? methodFile : dataFile;
-  if (!SectionExists(eventSource, events) || !CopySection(eventSource, events, method, events))
-    if (HSECTION s = CreateDHSection(method, id, address, "1")) CloseSection(s);
+  if (!SectionExists(eventSource, events) || !CopySection(eventSource, events, method, events)) {
+    HSECTION s = CreateDHSection(method, id, address, "1");
+    if (!s || !CloseSection(s)) {
+      DeleteFileA(method);
+      if (madeOut) DeleteFileA(outPath), outPath[0] = 0;
+      return FALSE;
+    }
+  }
   if (HDHTABLE t = CreateCalibrationLog(method, id, address, "1")) FreeDHRecordSet(t);
   if (step) {
     std::memcpy(&step->massList, &g.massList, sizeof step->massList);

@@ -37,7 +37,7 @@ bool IsSoundTICs(HSECTION s) {
 
 HSECTION Checked(HSECTION s, bool (*sound)(HSECTION)) {
   if (s && !sound(s)) {
-    CloseSection(s);
+    CloseReadSection(s);
     return nullptr;
   }
   return s;
@@ -148,7 +148,7 @@ HSECTION CreateQualifierData(const char* dataFile, int16_t n) {
   const std::vector<uint8_t> zeros(QUALIFIER_RECORD_SIZE, 0);
   for (int i = 0; i < n; ++i) {
     if (WriteSectionBytes(s, zeros.data(), QUALIFIER_RECORD_SIZE) != QUALIFIER_RECORD_SIZE) {
-      CloseSection(s);
+      AbandonSection(s);
       return nullptr;
     }
   }

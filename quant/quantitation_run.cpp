@@ -393,7 +393,7 @@ BOOL Run::Execute() {
   struct CloseResults {
     HSECTION* s;
     ~CloseResults() {
-      if (*s) CloseSection(*s);
+      if (*s) AbandonSection(*s);
     }
   } closeResults{&results_};
 
@@ -751,7 +751,7 @@ void Run::ReadEarlierShares() {
       if (ReadTolResultStep(s, uint16_t(i), &st)) earlier_.push_back(st);
     }
   }
-  CloseSection(s);
+  CloseReadSection(s);
 }
 
 double Run::EarlierShare(const STRUCT_DH_COMPOUND& c, bool standardsPass, double standardScale) const {

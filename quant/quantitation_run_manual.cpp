@@ -19,14 +19,14 @@ bool ExtractRunSection(const char* dataFile, int32_t compoundNumber, char* path)
   if (!s) return false;
   std::vector<uint8_t> bytes(GetSectionSize(s));
   const bool read = bytes.empty() || ReadSection(s, bytes.data(), uint32_t(bytes.size())) == bytes.size();
-  CloseSection(s);
+  CloseReadSection(s);
   if (!read || !MakeTempFileName("mod", path)) return false;
   HANDLE f = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   DWORD written = 0;
-  const bool ok = f != INVALID_HANDLE_VALUE &&
-                  (bytes.empty() || WriteFile(f, bytes.data(), DWORD(bytes.size()), &written, nullptr)) &&
-                  written == bytes.size();
-  if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
+  bool ok = f != INVALID_HANDLE_VALUE &&
+            (bytes.empty() || WriteFile(f, bytes.data(), DWORD(bytes.size()), &written, nullptr)) &&
+            written == bytes.size();
+  if (f != INVALID_HANDLE_VALUE) ok = CloseHandle(f) && ok;
   if (!ok) {
     DeleteFileA(path);
     path[0] = 0;
@@ -204,7 +204,7 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
     return FALSE;
   }
   if (HSECTION old = OpenTolResultsReadOnly(dataFile_)) {
-    CloseSection(old);
+    CloseReadSection(old);
   } else {
     Failed("Failed to update old-format results.");
     return FALSE;
@@ -227,7 +227,7 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
   struct CloseResults {
     HSECTION* s;
     ~CloseResults() {
-      if (*s) CloseSection(*s);
+      if (*s) AbandonSection(*s);
     }
   } closeResults{&results_};
   // The redone step carries a separation code: steps of results made

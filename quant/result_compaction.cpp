@@ -50,7 +50,7 @@ std::vector<uint8_t> ReadWhole(const char* file, const char* name, bool* present
   *present = true;
   bytes.resize(GetSectionSize(s));
   if (!bytes.empty() && ReadSectionBytes(s, bytes.data(), uint32_t(bytes.size())) != bytes.size()) bytes.clear();
-  CloseSection(s);
+  CloseReadSection(s);
   return bytes;
 }
 

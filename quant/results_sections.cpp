@@ -46,7 +46,7 @@ HSECTION NewResults(HSECTION s, int16_t n) {
   bool ok = WriteSectionBytes(s, zeros.data(), RESULTS_HEADER_SIZE) == RESULTS_HEADER_SIZE;
   for (int i = 0; ok && i < n; ++i) ok = WriteSectionBytes(s, zeros.data(), RESULT_STEP_SIZE) == RESULT_STEP_SIZE;
   if (!ok) {
-    CloseSection(s);
+    AbandonSection(s);
     return nullptr;
   }
   return s;
@@ -72,7 +72,7 @@ HSECTION OpenSound(const char* dataFile, bool update) {
                     : update ? OpenSection(dataFile, RESULTS_SECTION, nullptr)
                              : OpenSectionReadOnly(dataFile, RESULTS_SECTION, nullptr);
   if (s && !IsSoundResults(s)) {
-    CloseSection(s);
+    CloseReadSection(s);
     return nullptr;
   }
   return s;
@@ -383,7 +383,7 @@ BOOL CheckResults(const char* dataFile, HSECTION* kept) {
   if (!s) return TRUE;
   if (std::strcmp(found, RESULTS_SECTION) == 0 && FoundCurrentBefore(s)) {
     if (kept) *kept = s;
-    else CloseSection(s);
+    else CloseReadSection(s);
     return TRUE;
   }
   const uint32_t length = GetSectionSize(s);
@@ -402,7 +402,7 @@ BOOL CheckResults(const char* dataFile, HSECTION* kept) {
       return TRUE;
     }
   }
-  CloseSection(s);
+  CloseReadSection(s);
   if (oldest) DeleteOldResultsSections(dataFile);
   if (current) return TRUE;
 
@@ -451,7 +451,7 @@ HSECTION OpenBesideCurrentResults(const char* dataFile, const char* name,
     NoteCurrent(s);
     return s;
   }
-  CloseSection(s);
+  CloseReadSection(s);
   if (!CheckResults(dataFile, nullptr)) return nullptr;
   return open(dataFile, name, nullptr);
 }
@@ -475,7 +475,7 @@ BOOL RewriteTolResults(const char* dataFile, int16_t n) {
     for (int16_t i = 0; ok && i < n; ++i)
       ok = ReadTolResultStep(results, uint16_t(i), &step) && WriteTolResultStep(copy, uint16_t(i), &step);
   }
-  CloseSection(results);
+  CloseReadSection(results);
   if (copy) ok = CloseSection(copy) && ok;
   ok = ok && CopySection(temp.c_str(), RESULTS_SECTION, dataFile, RESULTS_SECTION);
   if (!temp.empty()) DeleteFileA(temp.c_str());

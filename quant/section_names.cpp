@@ -17,7 +17,7 @@ SectionNames::SectionNames(const char* file) : file_(file ? file : "") {
     ok = GetSectionMatchName(listing, i, name, sizeof name) != FALSE;
     if (ok) names_.emplace_back(name);
   }
-  CloseSection(listing);
+  CloseReadSection(listing);
   listed_ = ok;
 }
 

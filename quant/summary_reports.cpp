@@ -133,12 +133,12 @@ void AddFileRows(RowList* list, const char* dataFile, uint16_t line, const void*
     list->Add(row);
     return;
   }
-  CloseHandle(h);
+  CloseReadHandle(h);
   HSECTION results = OpenTolResultsReadOnly(dataFile);
   if (!results) return;
   auto header = std::make_unique<STRUCT_RESULTS_HEADER>();
   if (!ReadTolResults(results, header.get())) {
-    CloseSection(results);
+    CloseReadSection(results);
     return;
   }
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(header.get());
@@ -146,7 +146,7 @@ void AddFileRows(RowList* list, const char* dataFile, uint16_t line, const void*
   // 3 verification; the format's three switches select among them.
   const int16_t runType = At<int16_t>(bytes, OPTIONS_SAMPLE_TYPE);
   if (runType < 1 || runType > 3 || !At<int16_t>(format, kIncludeCalculation + 2 * uint32_t(runType - 1))) {
-    CloseSection(results);
+    CloseReadSection(results);
     return;
   }
   std::snprintf(row.path, sizeof row.path, "%s", dataFile);
@@ -176,7 +176,7 @@ void AddFileRows(RowList* list, const char* dataFile, uint16_t line, const void*
     r.mark = step->resultFlags || r.letters[0] ? 'X' : ' ';
     list->Add(r);
   }
-  CloseSection(results);
+  CloseReadSection(results);
 }
 
 }  // namespace morvex::summary
@@ -197,7 +197,7 @@ std::vector<std::string> FormatSections(const char* recalcFile) {
       if (!GetSectionMatchName(listing, i, name, int32_t(kNameSize))) continue;
       if (std::strncmp(name, kStem, sizeof kStem - 1) == 0) names->emplace_back(name);
     }
-    CloseSection(listing);
+    CloseReadSection(listing);
     return n;
   };
   std::vector<std::string> names;

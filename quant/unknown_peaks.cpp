@@ -416,7 +416,7 @@ BOOL SearchUnknowns(HWND window, const char* dataFile, STRUCT_WORK_FILE* workFil
   STRUCT_RESULTS_HEADER header;
   if (!results) return FALSE;
   if (!ReadTolResults(results, &header)) {
-    CloseSection(results);
+    AbandonSection(results);
     return FALSE;
   }
   const int32_t first = int32_t(header.countIdentified) + header.countMissing + header.countFailed;
@@ -434,7 +434,7 @@ BOOL SearchUnknowns(HWND window, const char* dataFile, STRUCT_WORK_FILE* workFil
     char text[1024] = {};
     FandorLastError(text, sizeof text);
     PostStatusText(window, 1, text);
-    CloseSection(results);
+    AbandonSection(results);
     return FALSE;
   }
   if (usable > 0) {
@@ -454,7 +454,7 @@ BOOL SearchUnknowns(HWND window, const char* dataFile, STRUCT_WORK_FILE* workFil
   for (int32_t i = first; i < last && i <= 0xFFFF; ++i) {
     STRUCT_RESULT_STEP step;
     if (!ReadTolResultStep(results, uint16_t(i), &step)) {
-      CloseSection(results);
+      AbandonSection(results);
       return FALSE;  // a step that cannot be read is not one to leave out
     }
     if (missing) step.resultFlags |= kFlagLibrary;
@@ -473,7 +473,7 @@ BOOL SearchUnknowns(HWND window, const char* dataFile, STRUCT_WORK_FILE* workFil
         char text[1024] = {};
         FandorLastError(text, sizeof text);
         PostStatusText(window, 1, text);
-        CloseSection(results);
+        AbandonSection(results);
         return FALSE;
       }
       if (n < 0) {

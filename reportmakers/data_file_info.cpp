@@ -144,7 +144,7 @@ Sources Gather(const STRUCT_WORK_FILE* wf, const RPT_SAMPLE_DEFINITION& d) {
           if (!GetDHTableRow(t, i, &row, 1)) break;
           s.lastCalibration = std::max(s.lastCalibration, row.recalcTime);
         }
-        CloseSection(static_cast<HSECTION>(t));
+        CloseReadSection(static_cast<HSECTION>(t));
       }
     }
     if (Needs(d, {2, 3, 7, 8, 14}))
@@ -152,7 +152,7 @@ Sources Gather(const STRUCT_WORK_FILE* wf, const RPT_SAMPLE_DEFINITION& d) {
   }
   if (HDHTABLE r = OpenDataFileDHRecord(wf->filePath)) {
     s.dhRead = ReadDHRecord(r, &s.dh) != 0;
-    CloseSection(static_cast<HSECTION>(r));
+    CloseReadSection(static_cast<HSECTION>(r));
   }
   if (Needs(d, {32, 33, 34})) s.injectionRead = DF_GetInjectionInfo(wf->filePath, &s.injection) != 0;
   if (Needs(d, {29})) s.samplePrep = SamplePrepText(wf);

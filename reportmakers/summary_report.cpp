@@ -158,7 +158,7 @@ bool EvenOutSeparatedRowsInto(const char* source, const char* target, char sep) 
   DWORD got = 0;
   bool ok = true;
   while ((ok = ReadFile(h, buffer, sizeof buffer, &got, nullptr) != 0) && got > 0) text.append(buffer, got);
-  CloseHandle(h);
+  CloseReadHandle(h);
   if (!ok) return false;
   // Rows end with CR LF; a lone LF ends a row too.
   std::vector<std::string> rows;

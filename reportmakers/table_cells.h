@@ -193,8 +193,8 @@ class EngineRecords {
  public:
   explicit EngineRecords(const char* dataFile) : path_(dataFile ? dataFile : "") {}
   ~EngineRecords() {
-    if (results_) CloseSection(results_);
-    if (qualifiers_) CloseSection(qualifiers_);
+    if (results_) CloseReadSection(results_);
+    if (qualifiers_) CloseReadSection(qualifiers_);
   }
   EngineRecords(const EngineRecords&) = delete;
   EngineRecords& operator=(const EngineRecords&) = delete;

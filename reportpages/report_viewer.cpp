@@ -743,7 +743,7 @@ void CViewReportsDlg::OnTimerTick() {
 void CViewReportsDlg::OnPrintDone() {
   if (m_Worker) {
     WaitForSingleObject(m_Worker, INFINITE);
-    CloseHandle(m_Worker);
+    CloseReadHandle(m_Worker);
     m_Worker = nullptr;
     m_LastPrintResult = m_pJob ? m_pJob->result : 0;
   }
@@ -1011,8 +1011,8 @@ void CViewReportsDlg::CleanUp() {
   }
   if (m_pJob) FreeBlock(m_pJob);
   m_pJob = nullptr;
-  if (m_DoneEvent) CloseHandle(m_DoneEvent);
-  if (m_AbortEvent) CloseHandle(m_AbortEvent);
+  if (m_DoneEvent) CloseReadHandle(m_DoneEvent);
+  if (m_AbortEvent) CloseReadHandle(m_AbortEvent);
   m_DoneEvent = m_AbortEvent = nullptr;
   delete m_pMenu;
   m_pMenu = nullptr;

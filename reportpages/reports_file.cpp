@@ -43,7 +43,7 @@ bool ReadAt(const char* path, const char* name, uint32_t offset, void* buffer, u
   HSECTION s = OpenSectionReadOnly(path, name, nullptr);
   if (!s) return false;
   const bool ok = ReadOpenAt(s, offset, buffer, count);
-  CloseSection(s);
+  CloseReadSection(s);
   return ok;
 }
 
@@ -146,7 +146,7 @@ bool CRptsFileHandler::Refresh() {
     if (grown) m_Status = static_cast<uint8_t*>(grown);
   }
   ok = ok && (head.capacity == 0 || ReadOpenAt(section, sizeof head, m_Status, uint32_t(head.capacity)));
-  CloseSection(section);
+  CloseReadSection(section);
   if (!ok) return false;
   int32_t pages = 0;
   for (int32_t i = 0; i < head.usedSlots; ++i) pages += m_Status[i] == MSR_SLOT_PAGE;
@@ -175,7 +175,7 @@ int CRptsFileHandler::OpenFile(const char* path) {
     if (!section) return 0;
     const bool read = ReadOpenAt(section, 0, &head, sizeof head);
     if (read && head.version == 2) break;
-    CloseSection(section);
+    CloseReadSection(section);
     if (!read || head.version != 1 || reads > 0) return 0;
     if (!UpgradeVersion1(file.c_str())) return 0;
   }
@@ -186,7 +186,7 @@ int CRptsFileHandler::OpenFile(const char* path) {
     ok = m_Header && m_Status &&
          (head.capacity == 0 || ReadOpenAt(section, sizeof head, m_Status, uint32_t(head.capacity)));
   }
-  CloseSection(section);
+  CloseReadSection(section);
   if (!ok) {
     Close();
     return 0;
@@ -363,7 +363,7 @@ void* CRptsFileHandler::ReadContent(int32_t slot, uint32_t* size) {
     ok = ReadSection(s, block + done, piece) == piece;
     done += piece;
   }
-  CloseSection(s);
+  CloseReadSection(s);
   if (!ok) {
     if (block) FreeBlock(block);
     return nullptr;

@@ -44,7 +44,7 @@ int16_t CAFile::OpenAFile(const char* path, const char* lineEnd, int16_t create)
   HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE || h == nullptr) return 0;
   if (!create && SetFilePointer(h, 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER) {
-    CloseHandle(h);
+    AbandonHandle(h);
     return 0;
   }
   m_File = h;

@@ -47,7 +47,7 @@ int IsUserAdministrator() {
         // A group kept only to deny access grants nothing.
         if (EqualSid(groups->Groups[i].Sid, admins) && (groups->Groups[i].Attributes & SE_GROUP_ENABLED)) result = 1;
     }
-    CloseHandle(token);
+    CloseReadHandle(token);
   }
   FreeSid(admins);
   return result;
@@ -98,7 +98,7 @@ int FileDateCheck(float version) {
   FILETIME written{};
   SYSTEMTIME st{};
   const bool ok = GetFileTime(h, nullptr, nullptr, &written) && FileTimeToSystemTime(&written, &st);
-  CloseHandle(h);
+  CloseReadHandle(h);
   if (!ok) return 1;
   for (const char* date : row->dates) {
     int month = 0, day = 0, year = 0, hour = 0, minute = 0;

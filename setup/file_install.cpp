@@ -84,8 +84,7 @@ bool KeepWayBack(const std::string& destPath) {
     } else {
       CreateDirectoryTree(mark);
       HANDLE h = CreateFileA(mark.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-      if (h == INVALID_HANDLE_VALUE) return false;
-      CloseHandle(h);
+      if (h == INVALID_HANDLE_VALUE || !CloseHandle(h)) return false;
     }
   }
   return RecordBackup(destPath);

@@ -75,7 +75,7 @@ std::vector<Source> Expand(const std::string& names) {
 }  // namespace
 
 OpenPkg::~OpenPkg() {
-  if (file && file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  if (file && file != INVALID_HANDLE_VALUE) CloseReadHandle(file);
 }
 
 std::string OpenPkg::Name(size_t i) const {
@@ -106,7 +106,7 @@ int WritePackage(const std::string& packagePath, const std::string& names, std::
   HANDLE out = CreateFileA(temp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
   if (out == INVALID_HANDLE_VALUE) return 0;
   auto fail = [&](const std::string& text) {
-    CloseHandle(out);
+    AbandonHandle(out);
     DeleteFileA(temp.c_str());
     *error = text;
     return -1;
@@ -125,7 +125,7 @@ int WritePackage(const std::string& packagePath, const std::string& names, std::
     const DWORD attributes = GetFileAttributesA(s.path.c_str());
     HANDLE in = CreateFileA(s.path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (in == INVALID_HANDLE_VALUE || attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
+      if (in != INVALID_HANDLE_VALUE) CloseReadHandle(in);
       return fail(Printf("Failed to add file: %s", s.stored));
     }
     DWORD high = 0;
@@ -137,12 +137,12 @@ int WritePackage(const std::string& packagePath, const std::string& names, std::
       try {
         bytes.resize(size);
       } catch (...) {
-        CloseHandle(in);
+        CloseReadHandle(in);
         return fail("Failed to get memory (malloc)");
       }
       ok = ReadExact(in, bytes.data(), size) && SeekTo(out, 36 + total) && WriteExact(out, bytes.data(), size);
     }
-    CloseHandle(in);
+    CloseReadHandle(in);
     if (!ok || !SafeEntryName(s.stored)) return fail(Printf("Failed to add file: %s", s.stored));
     e.size = size;
     e.attributes = attributes;
@@ -165,8 +165,7 @@ int WritePackage(const std::string& packagePath, const std::string& names, std::
       !WriteExact(out, contents.data(), static_cast<uint32_t>(contents.size() * sizeof(PkgEntry))))
     return fail("Failed to write Contents table to file.");
   if (!SeekTo(out, 0) || !WriteExact(out, &header, sizeof header)) return fail("Failed to write Index table to file.");
-  CloseHandle(out);
-  if (!win::facts::ReplaceWith(temp, packagePath)) {
+  if (!CloseHandle(out) || !win::facts::ReplaceWith(temp, packagePath)) {
     DeleteFileA(temp.c_str());
     *error = "Failed to write Index table to file.";
     return -1;
@@ -278,8 +277,8 @@ int ExtractPackageEntry(OpenPkg& pkg, const std::string& entryName, const std::s
   }
   const bool wrote = WriteExact(out, bytes.data(), e.size);
   SetFileTime(out, &e.creation, &e.lastAccess, &e.lastWrite);
-  CloseHandle(out);
-  if (!wrote || !win::facts::ReplaceWith(temp, targetPath)) {
+  const bool closed = CloseHandle(out) != FALSE;
+  if (!wrote || !closed || !win::facts::ReplaceWith(temp, targetPath)) {
     DeleteFileA(temp.c_str());
     *error = Printf("Can't write to %s", targetPath);
     return 0;

@@ -23,8 +23,8 @@ bool WriteSampleFile(const std::string& path, const std::string& bytes) {
   if (h == INVALID_HANDLE_VALUE) return false;
   DWORD put = 0;
   const BOOL ok = bytes.empty() || WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
-  CloseHandle(h);
-  return ok && put == bytes.size();
+  const BOOL closed = CloseHandle(h);
+  return ok && closed && put == bytes.size();
 }
 
 bool WriteSampleProgram(const std::string& path, const std::string& what, uint16_t minor, uint16_t build,
@@ -62,7 +62,7 @@ std::string ReadAll(const std::string& path) {
     DWORD got = 0;
     if (!ReadFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) || got != bytes.size()) bytes.clear();
   }
-  CloseHandle(h);
+  CloseReadHandle(h);
   return bytes;
 }
 

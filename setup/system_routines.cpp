@@ -96,7 +96,7 @@ int LaunchAndWait(const std::string& program, const std::string& arguments, cons
   if (log) LogLine("Launched " + program + " args= " + arguments + " from " + folder);
   int result = 1;
   if (wait && info.hProcess) result = WaitForSingleObject(info.hProcess, INFINITE) != WAIT_FAILED ? 1 : 0;
-  if (info.hProcess) CloseHandle(info.hProcess);
+  if (info.hProcess) CloseReadHandle(info.hProcess);
   return result;
 }
 
@@ -115,7 +115,7 @@ void RestartWindows(HWND owner) {
     SetLastError(ERROR_SUCCESS);
     if (found) AdjustTokenPrivileges(token, FALSE, &tp, 0, nullptr, nullptr);
     const DWORD err = found ? GetLastError() : ERROR_NO_SUCH_PRIVILEGE;
-    CloseHandle(token);
+    CloseReadHandle(token);
     if (err != ERROR_SUCCESS) return;
   }
   // Applications get the chance to save their work: no forced close.

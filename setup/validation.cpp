@@ -39,7 +39,7 @@ bool ReadBytes(const std::string& path, std::string* bytes, DWORD share, DWORD* 
     DWORD got = 0;
     ok = size == 0 || (ReadFile(h, bytes->data(), size, &got, nullptr) && got == size);
   }
-  CloseHandle(h);
+  CloseReadHandle(h);
   return ok;
 }
 
@@ -139,8 +139,8 @@ bool AppendText(const std::string& path, const std::string& text, bool create) {
   SetFilePointer(h, 0, nullptr, FILE_END);
   DWORD put = 0;
   const BOOL ok = text.empty() || WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &put, nullptr);
-  CloseHandle(h);
-  return ok && put == text.size();
+  const BOOL closed = CloseHandle(h);
+  return ok && closed && put == text.size();
 }
 
 }  // namespace
@@ -165,7 +165,7 @@ uint32_t ComputeFileChecksum(const std::string& path, uint32_t* size) {
     }
     total += got;
   }
-  CloseHandle(h);
+  CloseReadHandle(h);
   if (inWord) {
     uint32_t last = 0;
     for (size_t i = 0; i < inWord; ++i) last |= uint32_t(word[i]) << (8 * i);

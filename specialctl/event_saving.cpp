@@ -27,7 +27,7 @@ namespace {
 struct Section {
   explicit Section(HSECTION s) : h(s) {}
   ~Section() {
-    if (h) CloseSection(h);
+    if (h) AbandonSection(h);
   }
   bool Close() {
     const bool ok = h && CloseSection(h);
@@ -40,7 +40,7 @@ struct Section {
 struct Table {
   explicit Table(HDHTABLE t) : h(t) {}
   ~Table() {
-    if (h) CloseSection(h);
+    if (h) AbandonSection(h);
   }
   bool Close() {
     const bool ok = h && CloseSection(h);

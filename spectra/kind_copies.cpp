@@ -156,7 +156,7 @@ KELT_API STRUCT_SPT_PLUS* TIC_ReadSpectrum(const char* dataFile, uint16_t step, 
   HSECTION section = OpenTicSection(dataFile);
   if (!section) return nullptr;
   void* hit = ReadTicRecord(section, ticNumber, peak);
-  CloseSection(section);
+  CloseReadSection(section);
   if (!hit) return nullptr;
   STRUCT_TIC_SPT* tic = TicFromHit(static_cast<const uint8_t*>(hit), GetBlockSize(hit));
   FreeBlock(hit);

@@ -447,7 +447,7 @@ bool CProfileToCentroid::CopyOtherSections() {
     if (_stricmp(name, "MSData") == 0) continue;
     ok = CopySection(source_, name, target_, name) != 0;
   }
-  CloseSection(listing);
+  CloseReadSection(listing);
   return ok;
 }
 

@@ -80,7 +80,7 @@ inline std::optional<std::string> SectionBytes(const char* path, const char* nam
   std::string bytes(GetSectionSize(s), '\0');
   if (!bytes.empty() && ReadSection(s, bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size())
     bytes.clear();
-  CloseSection(s);
+  CloseReadSection(s);
   return bytes;
 }
 

@@ -15,7 +15,7 @@ inline std::vector<uint8_t> SectionBytes(const char* path, const char* name) {
   bytes.resize(GetSectionSize(s));
   if (!bytes.empty() && ReadSection(s, bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size())
     bytes.clear();
-  CloseSection(s);
+  CloseReadSection(s);
   return bytes;
 }
 

@@ -20,7 +20,7 @@ std::string SectionBytes(const char* path, const char* name) {
   if (!s) return "<missing>";
   std::string out(GetSectionSize(s), '\0');
   if (!out.empty() && ReadSection(s, out.data(), static_cast<uint32_t>(out.size())) != out.size()) out = "<unreadable>";
-  CloseSection(s);
+  CloseReadSection(s);
   return out;
 }
 
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!emptied(inFile)) return 0;
   if (HSECTION s = CreateSection(in, name, nullptr)) {
     if (size > 1) (void)WriteSection(s, data + 1, static_cast<uint32_t>(size - 1));  // a failed write only shortens the fuzz input
-    CloseSection(s);
+    (void)CloseSection(s);  // a failed close only shortens the fuzz input
   }
   inFile.Settled();
   STRUCT_PD_ARRAY* a = PD_ReadPDArray(in, kind);

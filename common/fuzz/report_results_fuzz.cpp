@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   struct Section {
     HSECTION h = nullptr;
     ~Section() {
-      if (h) CloseSection(h);
+      if (h) CloseReadSection(h);
     }
   };
 

@@ -115,7 +115,7 @@ TEST_F(SectionStemsTest, SectionsFoundByStem) {
     HSECTION s = CreateSection(wf->filePath, name, nullptr);
     ASSERT_NE(s, nullptr);
     EXPECT_TRUE(WriteSection(s, name, static_cast<uint32_t>(std::strlen(name))));
-    CloseSection(s);
+    EXPECT_TRUE(CloseSection(s));
   }
   char name[80] = "x";
   EXPECT_EQ(KELT_GetSectionNameFromStem(wf->filePath, "SamplePrep", name), 1);

@@ -67,11 +67,11 @@ TEST_F(DataFileUtilsTest, FileExistsAndMethodFiles) {
   EXPECT_FALSE(KELT_IsMethodFile(method, 0x14, 1));
   HDHTABLE g = CreateGlobalTable(method, 0x14, 1, "1");
   ASSERT_NE(g, nullptr);
-  CloseSection(static_cast<HSECTION>(g));
+  EXPECT_TRUE(CloseSection(static_cast<HSECTION>(g)));
   EXPECT_FALSE(KELT_IsDataHandlingMethodOnFile(method, 0x14, 1));
   HDHTABLE p = CreateCompoundTable(method, 0x14, 1, "1");
   ASSERT_NE(p, nullptr);
-  CloseSection(static_cast<HSECTION>(p));
+  EXPECT_TRUE(CloseSection(static_cast<HSECTION>(p)));
   EXPECT_TRUE(KELT_IsDataHandlingMethodOnFile(method, 0x14, 1));
   EXPECT_TRUE(KELT_IsMethodFile(method, 0x14, 1));
   EXPECT_FALSE(KELT_IsMethodFile(method, 0x14, 2));

@@ -326,7 +326,7 @@ TEST_F(DetectorTraceTest, ThinnedTracesKeepTheTimeOfTheKeptRecordAndEveryRecord)
       HSECTION in = OpenSectionReadOnly(kDetPath, "RawData", nullptr);
       ASSERT_NE(in, nullptr);
       ASSERT_EQ(ReadSection(in, raw.data(), static_cast<uint32_t>(raw.size())), raw.size());
-      CloseSection(in);
+      CloseReadSection(in);
       uint8_t* last = &raw[size_t{wf_->recordSize} * (c.points - 1) + 4 + 4 * channel];
       if (c.tagged) {
         const int32_t big = 9000000;

@@ -59,7 +59,7 @@ inline std::string SectionBytes(const std::string& path, const std::string& name
   if (!s) return "<missing>";
   std::string out(GetSectionSize(s), '\0');
   const uint32_t n = out.empty() ? 0 : ReadSection(s, out.data(), static_cast<uint32_t>(out.size()));
-  CloseSection(s);
+  CloseReadSection(s);
   return n == out.size() ? out : "<short>";
 }
 

@@ -187,7 +187,7 @@ TEST_F(LogTextFilesTest, RecalcNotesEqualToTheInjectionNotesAreLeftOut) {
   HDHTABLE h = OpenDHRecord(kData);
   ASSERT_NE(h, nullptr);
   ASSERT_TRUE(ReadDHRecord(h, &inj));
-  CloseSection(h);
+  EXPECT_TRUE(CloseSection(h));
   std::snprintf(inj.description, sizeof inj.description, "Reprocessed after calibration update.");
   ASSERT_TRUE(WriteDHInjectionRecord(kData, &inj));
   KELT_DataFileLogOptions o{};
@@ -229,7 +229,7 @@ TEST_F(LogTextFilesTest, NamesStoredInUtf8AreReadAsTheirFiles) {
   HDHTABLE h = OpenDHRecord(kData);
   ASSERT_NE(h, nullptr);
   ASSERT_TRUE(ReadDHRecord(h, &inj));
-  CloseSection(h);
+  EXPECT_TRUE(CloseSection(h));
   std::snprintf(inj.methodPath, sizeof inj.methodPath, "%s", "C:\\Methods\\L\xC3\xB6sung.mth");
   ASSERT_TRUE(WriteDHInjectionRecord(kData, &inj));
   char name[128] = {};

@@ -312,14 +312,14 @@ class MethodDescriptors : public PlotDescriptors {
       std::memcpy(&r.chanList, &c.chans, sizeof r.chanList);
       ASSERT_TRUE(AppendDHRecord(t, &r));
     }
-    CloseSection(t);
+    EXPECT_TRUE(CloseSection(t));
     if (globalTable) {
       HDHTABLE g = CreateGlobalTable(path, wf_->fileType, wf_->module, "1");
       ASSERT_NE(g, nullptr);
       STRUCT_DH_GLOBAL_PARAMS params{};
       InitGlobalParams(&params);
       ASSERT_TRUE(WriteGlobalTable(g, &params));
-      CloseSection(g);
+      EXPECT_TRUE(CloseSection(g));
     }
   }
 };

@@ -106,7 +106,7 @@ TEST_F(WorkFileTest, FactsOfTheSegmentsScanFunctions) {
     ASSERT_NE(s, nullptr);
     good.resize(GetSectionSize(s));
     ASSERT_EQ(ReadSection(s, good.data(), static_cast<uint32_t>(good.size())), good.size());
-    CloseSection(s);
+    CloseReadSection(s);
   }
   // Where each segment block lies in the section: found by its bytes.
   size_t at[2] = {};

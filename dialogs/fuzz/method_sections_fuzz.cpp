@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // another's section in other letter case.
   for (const std::string& name : names) file.Touched(name);
   for (const std::string& name : names)
-    if (HSECTION s = CreateSection(path, name.c_str(), nullptr)) CloseSection(s);
+    if (HSECTION s = CreateSection(path, name.c_str(), nullptr)) (void)CloseSection(s);  // a failed close only shortens the fuzz input
   if (batch && !CommitSectionBatch(path)) return 0;
   const char* stem = input.size() > 2 && input[0] == 'M' ? "Method." : "PeakTable";
   char first[80] = {};

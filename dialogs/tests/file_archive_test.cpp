@@ -66,10 +66,10 @@ class FileArchiveTest : public KeltRootTest {
       HSECTION s = OpenSectionReadOnly(path.c_str(), name, nullptr);
       std::string bytes(GetSectionSize(s), '\0');
       if (!bytes.empty() && ReadSection(s, bytes.data(), uint32_t(bytes.size())) != bytes.size()) bytes = "<unreadable>";
-      CloseSection(s);
+      CloseReadSection(s);
       out[name] = bytes;
     }
-    CloseSection(listing);
+    CloseReadSection(listing);
     return out;
   }
   // A method edited in a working copy: compounds and a calibration that
@@ -116,7 +116,7 @@ TEST_F(FileArchiveTest, MethodVersionsAreStoredWithReasonsAndListed) {
   ASSERT_NE(trail, nullptr);
   std::string text(GetSectionSize(trail), '\0');
   ASSERT_EQ(ReadSection(trail, text.data(), uint32_t(text.size())), text.size());
-  CloseSection(trail);
+  CloseReadSection(trail);
   EXPECT_NE(text.find("Released for routine use"), std::string::npos) << text;
 
   CVersionInfoDlg dlg;
@@ -270,7 +270,7 @@ TEST_F(FileArchiveTest, ASaveAndItsAuditEntryLandTogether) {
     ASSERT_NE(trail, nullptr);
     std::string text(GetSectionSize(trail), '\0');
     ASSERT_EQ(ReadSection(trail, text.data(), uint32_t(text.size())), text.size());
-    CloseSection(trail);
+    CloseReadSection(trail);
     const bool entered = text.find("  " + comment + "\r\n") != std::string::npos;
     if (saved == 1) {
       EXPECT_EQ(Content(kMethod), Method(next));

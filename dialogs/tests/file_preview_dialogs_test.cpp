@@ -113,11 +113,11 @@ class MethodFileTest : public KeltRootTest {
     ASSERT_NE(from, nullptr);
     std::vector<uint8_t> bytes(GetSectionSize(from));
     ASSERT_EQ(ReadSection(from, bytes.data(), static_cast<uint32_t>(bytes.size())), bytes.size());
-    CloseSection(from);
+    CloseReadSection(from);
     HSECTION to = CreateSection(kMethod, "PeakTable.0017.0002.1", nullptr);
     ASSERT_NE(to, nullptr);
     EXPECT_TRUE(WriteSection(to, bytes.data(), static_cast<uint32_t>(bytes.size())));
-    CloseSection(to);
+    EXPECT_TRUE(CloseSection(to));
   }
   static HWND Hook(HWND common) {
     HWND group = ws::FindById(common, IDC_SMF_GROUP);

@@ -242,7 +242,7 @@ TEST_F(ReportEntryTest, AFailedPrintKeepsItsTemporaryFile) {
   EXPECT_EQ(job.result, 0);
   EXPECT_EQ(WaitForSingleObject(job.doneEvent, 0), WAIT_OBJECT_0);
   EXPECT_TRUE(Exists("C:\\Data\\broken.msr"));
-  CloseHandle(job.doneEvent);
+  CloseReadHandle(job.doneEvent);
 }
 
 TEST_F(ReportEntryTest, ThePrintingDialogCannotBeClosedWhileItsWorkerRuns) {

@@ -330,7 +330,7 @@ TEST_F(HostCommandLineTest, RefusedAndUnwrittenFilesSayWhy) {
   if (HSECTION s = CreateSection("C:\\Workstation\\garbage.kms", "MSData", nullptr)) {
     const std::string junk(5000, '\x5A');
     EXPECT_TRUE(WriteSection(s, junk.data(), uint32_t(junk.size())));
-    CloseSection(s);
+    EXPECT_TRUE(CloseSection(s));
   }
   WriteHostPath(Host("c/Workstation/empty.kms"), "");
   fs::create_directories(Host("c/Workstation/Folder.kms"));

@@ -18,7 +18,7 @@ inline bool MethodModule(const std::string& hostPath, uint16_t* id, uint16_t* ad
       named = GetSectionMatchName(list, pos, name, sizeof name) &&
               std::sscanf(name, "PeakTable.%4X.%4X.1", &i, &a) == 2;
     }
-    CloseSection(list);
+    CloseReadSection(list);
   }
   *id = uint16_t(i);
   *address = uint16_t(a);

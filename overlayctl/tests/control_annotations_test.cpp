@@ -28,7 +28,7 @@ void Touch(const std::string& path) {
   t.dwLowDateTime = static_cast<DWORD>(v);
   t.dwHighDateTime = static_cast<DWORD>(v >> 32);
   ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &t));
-  CloseHandle(h);
+  EXPECT_TRUE(CloseHandle(h));
 }
 
 TEST_F(AnnotationsTest, ResultsAreBuiltKeptAndRebuiltWhenTheDataFileChanges) {

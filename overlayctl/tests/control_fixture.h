@@ -207,12 +207,12 @@ class OPlotTest : public KeltRootTest {
       f = CreateFileA(wf->filePath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
       DWORD written = 0;
       EXPECT_TRUE(WriteFile(f, "data", 4, &written, nullptr));
-      CloseHandle(f);
+      EXPECT_TRUE(CloseHandle(f));
       f = CreateFileA(wf->filePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     }
     FILETIME time{};
     GetFileTime(f, nullptr, nullptr, &time);
-    CloseHandle(f);
+    CloseReadHandle(f);
     const int16_t length = 24;
     const uint32_t n = static_cast<uint32_t>(points.size());
     auto* a = static_cast<STRUCT_ANNOTATIONS*>(AllocBlock(sizeof(STRUCT_ANNOTATIONS)));

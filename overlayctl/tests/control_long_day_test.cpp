@@ -61,7 +61,7 @@ TEST_F(LongDayTest, AThousandRepaintsClicksAndZoomsKeepNoDescriptorEach) {
   HANDLE other = CreateFileA(files.blank.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                              OPEN_EXISTING, 0, nullptr);
   EXPECT_NE(other, INVALID_HANDLE_VALUE);
-  if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
+  if (other != INVALID_HANDLE_VALUE) CloseReadHandle(other);
   DestroyWindow(w);
 }
 

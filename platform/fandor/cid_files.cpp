@@ -34,7 +34,7 @@ BOOL CAccessCIDFile::SetEntry(const char* listPath, const uint32_t reference[2])
     DWORD got = 0;
     ok = ReadFile(h, bytes.data(), DWORD(bytes.size()), &got, &at) && got == bytes.size();
   }
-  CloseHandle(h);
+  CloseReadHandle(h);
   if (!ok) return FALSE;
   std::string before = bytes.substr(0, offset - from);
   bytes.erase(0, offset - from);

@@ -19,7 +19,7 @@ std::mutex g_mutex;
 Session g_session;
 
 void CloseLocked() {
-  if (g_session.file) CloseHandle(g_session.file);
+  if (g_session.file) CloseReadHandle(g_session.file);
   g_session = Session{};
 }
 
@@ -48,7 +48,7 @@ BOOL Ordinal712(const char* dataPath) {
     ok = n <= 1000000 && sized && uint64_t(size.QuadPart) >= ELU_HEAD_SIZE + uint64_t{n} * ELU_COMPONENT_SIZE;
   }
   if (!ok) {
-    CloseHandle(h);
+    CloseReadHandle(h);
     return FALSE;
   }
   g_session.file = h;

@@ -9,7 +9,7 @@
 CAccessFINFile::~CAccessFINFile() { Close(); }
 
 void CAccessFINFile::Close() {
-  if (file_) CloseHandle(file_);
+  if (file_) CloseReadHandle(file_);
   file_ = nullptr;
   count_ = next_ = 0;
 }
@@ -41,13 +41,13 @@ BOOL CAccessFINFile::OpenReadInOrder(const char* path, int32_t* count) {
   uint32_t n = 0;
   if (!ReadFile(h, head, FIN_HEAD_SIZE, &got, nullptr) || got != FIN_HEAD_SIZE ||
       std::memcmp(head, FIN_MAGIC, 4) != 0) {
-    CloseHandle(h);
+    CloseReadHandle(h);
     return FALSE;
   }
   std::memcpy(&n, head + 4, 4);
   // The records must all be there.
   if (n > 1000000 || !sized || uint64_t(size.QuadPart) < FIN_HEAD_SIZE + uint64_t{n} * FIN_IDENTIFIED_SIZE) {
-    CloseHandle(h);
+    CloseReadHandle(h);
     return FALSE;
   }
   file_ = h;

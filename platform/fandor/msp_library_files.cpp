@@ -50,7 +50,7 @@ BOOL CAccessMSPFile::Open(const char* path) {
   if (!h || h == INVALID_HANDLE_VALUE) return FALSE;
   LARGE_INTEGER size{};
   const bool sized = GetFileSizeEx(h, &size) && size.QuadPart >= 0;
-  CloseHandle(h);
+  CloseReadHandle(h);
   if (!sized) return FALSE;
   path_ = path;
   size_ = uint64_t(size.QuadPart);
@@ -69,7 +69,7 @@ bool CAccessMSPFile::ReadRange(uint64_t from, uint64_t to, std::string* out) con
   at.OffsetHigh = static_cast<DWORD>(from >> 32);
   DWORD got = 0;
   const bool ok = out->empty() || ReadFile(h, out->data(), static_cast<DWORD>(out->size()), &got, &at);
-  CloseHandle(h);
+  CloseReadHandle(h);
   out->resize(ok ? got : 0);
   return ok;
 }

@@ -42,7 +42,7 @@ bool ReadWholeFile(const std::string& path, std::string* out, bool* missing) {
     DWORD got = 0;
     ok = out->empty() || (ReadFile(h, out->data(), DWORD(out->size()), &got, nullptr) && got == out->size());
   }
-  CloseHandle(h);
+  CloseReadHandle(h);
   return ok;
 }
 
@@ -514,7 +514,7 @@ FANDOR_API STRUCT_NIST_SPT* GetLibraryEntrySpectrum(void* library, int32_t entry
   at.Offset = from;
   DWORD got = 0;
   const bool ok = ReadFile(h, text.data(), length, &got, &at);
-  CloseHandle(h);
+  CloseReadHandle(h);
   if (!ok) return nullptr;
   text.resize(got);
   fandor::EntryText parsed;

@@ -91,7 +91,7 @@ bool ReadAll(const char* path, std::string* text) {
   DWORD got = 0;
   bool ok = true;
   while ((ok = ReadFile(h, buffer, sizeof buffer, &got, nullptr) != 0) && got > 0) text->append(buffer, got);
-  CloseHandle(h);
+  CloseReadHandle(h);
   return ok;
 }
 

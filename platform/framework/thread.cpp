@@ -2,7 +2,7 @@
 #include "framework_thread.h"
 
 CWinThread::~CWinThread() {
-  if (m_hThread) CloseHandle(m_hThread);
+  if (m_hThread) CloseReadHandle(m_hThread);
 }
 
 DWORD CWinThread::ResumeThread() { return ::ResumeThread(m_hThread); }

@@ -37,7 +37,7 @@ HOLBRIN_API HSECTION OpenDHSection(const char* path, uint16_t id, uint16_t addre
   if (name.empty() || !path) return nullptr;
   HSECTION s = OpenSectionReadOnly(path, name.c_str(), nullptr);
   if (s && ItemCount(s) < 0) {  // damaged
-    CloseSection(s);
+    CloseReadSection(s);
     return nullptr;
   }
   return s;
@@ -49,7 +49,7 @@ HOLBRIN_API HSECTION OpenDHSectionForUpdate(const char* path, uint16_t id, uint1
   if (name.empty() || !path) return nullptr;
   HSECTION s = OpenSection(path, name.c_str(), nullptr);
   if (s && ItemCount(s) < 0) {
-    CloseSection(s);
+    CloseReadSection(s);
     return nullptr;
   }
   return s;

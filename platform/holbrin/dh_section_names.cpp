@@ -73,7 +73,7 @@ HOLBRIN_API char* ListSectionNames(const char* path, const char* stem) {
       if (len > 2 && std::strcmp(name + len - 2, "~w") == 0) continue;  // unfinished write
       names.emplace_back(name);
     }
-    CloseSection(listing);
+    CloseReadSection(listing);
   }
   auto* block = static_cast<char*>(AllocBlock(uint32_t((names.size() + 1) * 32)));
   if (!block) return nullptr;

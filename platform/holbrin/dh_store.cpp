@@ -269,14 +269,14 @@ bool ReadTable(const char* path, const std::string& section, uint32_t recordSize
       if (k.reader == d.reader && k.version == d.version && k.recordSize == recordSize && k.section == section &&
           k.path == path) {
         records = k.records;
-        CloseSection(s);
+        CloseReadSection(s);
         return true;
       }
     }
   }
   std::vector<uint8_t> bytes;
   bool ok = orvik::ReadWholeOpenSection(s, &bytes, kMaxSection);
-  CloseSection(s);
+  CloseReadSection(s);
   ok = ok && DecodeTable(std::move(bytes), recordSize, records);
   if (ok && known && records.size() <= kDecodedBytes) {
     d.path = path;

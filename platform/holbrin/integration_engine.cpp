@@ -453,7 +453,7 @@ bool ReadMethod(const char* path, uint16_t id, uint16_t address, const char* tag
   if (HDHTABLE g = OpenGlobalTable(path, id, address, tag)) {
     STRUCT_DH_GLOBAL_PARAMS read;
     if (ReadGlobalTable(g, &read)) m->global = read;
-    CloseSection(g);
+    CloseReadSection(g);
   } else if (present("GlobalParams")) {
     ok = false;
   }
@@ -474,7 +474,7 @@ bool ReadMethod(const char* path, uint16_t id, uint16_t address, const char* tag
       DH_TIME_EVENT item;
       if (ReadDHItem(e, i, &item, 1)) m->events.push_back(item);
     }
-    CloseSection(e);
+    CloseReadSection(e);
   } else if (present("TimeEvents")) {
     ok = false;
   }

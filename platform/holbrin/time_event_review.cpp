@@ -10,7 +10,7 @@ BOOL ReviewTimeEventErrors(HWND window, const char* path, const char* sourcePath
   HSECTION s = OpenDHSection(path, moduleId, moduleAddress, tag);
   if (!s) return FALSE;
   const int16_t count = CountDHItems(s);
-  CloseSection(s);
+  CloseReadSection(s);
   if (count < 0) return FALSE;
   const int answer = MessageBoxA(window,
                                  "The time events have errors.\n\nKeep them as they are?\n\n"

@@ -292,7 +292,7 @@ JESSUL_API STRUCT_FILE_BC* BuildBackCorrFromRefSpts(const void* workFile) {
       bc = nullptr;
     }
   }
-  CloseSection(s);
+  CloseReadSection(s);
   return bc;
 }
 

@@ -24,7 +24,7 @@ bool ReadAll(const char* path, std::vector<char>* bytes) {
     DWORD got = 0;
     ok = size == 0 || (ReadFile(h, bytes->data(), size, &got, nullptr) && got == size);
   }
-  CloseHandle(h);
+  CloseReadHandle(h);
   return ok;
 }
 }  // namespace

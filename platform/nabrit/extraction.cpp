@@ -275,7 +275,7 @@ NABRIT_API BOOL StoreFileAsSection(const char* file, const char* targetFile, con
     DWORD got = 0;
     ok = bytes.empty() || (ReadFile(h, bytes.data(), DWORD(bytes.size()), &got, nullptr) && got == bytes.size());
   }
-  CloseHandle(h);
+  CloseReadHandle(h);
   if (!ok) return FALSE;
   // A change of a shared target file is made under its claim; a private
   // one (a mini run file) is this program's alone.
@@ -294,7 +294,7 @@ NABRIT_API BOOL ExtractSectionAsFile(const char* sourceFile, const char* outFile
   if (!s) return FALSE;
   std::vector<uint8_t> bytes(GetSectionSize(s));
   const bool ok = bytes.empty() || ReadSection(s, bytes.data(), uint32_t(bytes.size())) == bytes.size();
-  CloseSection(s);
+  CloseReadSection(s);
   if (!ok) return FALSE;
   // Written beside the target first, then put in its place.
   return win::files::ReplaceFileContents(outFile, bytes.data(), bytes.size()) == ERROR_SUCCESS ? TRUE : FALSE;

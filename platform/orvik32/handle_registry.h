@@ -11,6 +11,8 @@ class Handle {
   virtual ~Handle() = default;
   // Ends the handle's work (commits, calls a closer); false on failure.
   virtual bool Close() { return true; }
+  // True while the handle holds changes its close would commit.
+  virtual bool HoldsChanges() const { return false; }
 };
 
 // Registers h under its own address; returns that address.

@@ -23,7 +23,7 @@ bool ReadText(const char* path, const char* name, std::string& text) {
   const uint32_t size = GetSectionSize(s);
   text.resize(size);
   const bool ok = ReadSection(s, text.data(), size) == size;
-  CloseSection(s);
+  CloseReadSection(s);
   return ok;
 }
 

@@ -109,8 +109,15 @@ ORVIK_API HSECTION OpenSectionReadOnly(const char* path, const char* name, void*
 ORVIK_API HSECTION OpenSectionReadOnlyShared(const char* path, const char* name, void* statusRecord);
 ORVIK_API HSECTION CreateSection(const char* path, const char* name, void* statusRecord);
 // Closes sections, listings, file-information handles and any handle another
-// library registered with RegisterForeignHandle.
-ORVIK_API BOOL CloseSection(HSECTION handle);
+// library registered with RegisterForeignHandle. FALSE when a writing
+// handle's changes could not be committed: every caller that wrote checks it.
+ORVIK_API BOOL CloseSection [[nodiscard]](HSECTION handle);
+// The same for a handle that wrote nothing, whose close cannot fail; a
+// handle holding uncommitted changes ends the process (a caller's fault).
+ORVIK_API void CloseReadSection(HSECTION handle);
+// Closes a handle of an operation that is failing: changes it holds are
+// dropped, so the section stays as it was.
+ORVIK_API void AbandonSection(HSECTION handle);
 ORVIK_API uint32_t GetSectionSize(HSECTION handle);
 // origin 0 = start, 1 = current, 2 = end; 0xFFFFFFFF on failure. A position
 // past the end is allowed: reading there moves nothing, writing there

@@ -5,6 +5,8 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <new>
@@ -187,6 +189,8 @@ class SectionHandle : public SectionBase {
     return c && SectionChangeAllowed(path_.c_str(), c.get()) &&
            StoreSection(c.get(), name_.c_str(), bytes_.data(), bytes_.size);
   }
+
+  bool HoldsChanges() const override { return writable_ && dirty_; }
 
   uint32_t Size() override { return bytes_.size; }
 
@@ -383,6 +387,24 @@ BOOL CloseSection(HSECTION handle) {
     return h->Close() ? TRUE : FALSE;
   } catch (...) {
     return FALSE;
+  }
+}
+
+void CloseReadSection(HSECTION handle) {
+  if (auto h = FindAnyHandle(handle); h && h->HoldsChanges()) {
+    std::fprintf(stderr, "CloseReadSection: a handle with uncommitted changes\n");
+    std::abort();
+  }
+  try {
+    if (auto h = TakeHandle(handle)) (void)h->Close();
+  } catch (...) {
+  }
+}
+
+void AbandonSection(HSECTION handle) {
+  try {
+    if (auto h = TakeHandle(handle); h && !h->HoldsChanges()) (void)h->Close();
+  } catch (...) {
   }
 }
 

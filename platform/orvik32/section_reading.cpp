@@ -106,7 +106,7 @@ constexpr auto kWatchInterval = std::chrono::milliseconds(4);
 class Spill {
  public:
   ~Spill() {
-    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+    if (file_ != INVALID_HANDLE_VALUE) CloseReadHandle(file_);
   }
   bool Make() {
     char folder[MAX_PATH + 1] = {}, name[MAX_PATH + 1] = {};

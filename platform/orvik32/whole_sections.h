@@ -37,7 +37,7 @@ bool ReadWholeSection(const char* path, const char* name, Bytes* out, uint32_t l
   HSECTION s = OpenSectionReadOnly(path, name, nullptr);
   if (!s) return false;
   const bool ok = ReadWholeOpenSection(s, out, limit);
-  CloseSection(s);
+  CloseReadSection(s);
   return ok;
 }
 
@@ -64,7 +64,7 @@ inline bool SectionNames(const char* path, std::vector<std::string>* out) {
     ok = GetSectionMatchName(listing, i, name, sizeof name) != 0;
     if (ok) out->emplace_back(name);
   }
-  CloseSection(listing);
+  CloseReadSection(listing);
   if (!ok) out->clear();
   return ok;
 }

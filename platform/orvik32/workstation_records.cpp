@@ -131,7 +131,7 @@ BOOL AppendFileToSection(const char* configFile, const char* textFile, const cha
     DWORD got = 0;
     ok = size == 0 || (ReadFile(h, bytes.data(), size, &got, nullptr) && got == size);
   }
-  CloseHandle(h);
+  CloseReadHandle(h);
   if (!ok) return FALSE;
   // The section is read at its open and stored whole at its close: both
   // under the file's claim, so that another program's append between them

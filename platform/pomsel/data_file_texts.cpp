@@ -50,7 +50,7 @@ bool ReadText(const char* path, const char* name, std::string& text) {
     text.resize(size);
     ok = SeekSection(s, 0, 0) == 0 && ReadSection(s, text.data(), size) == size;
   }
-  CloseSection(s);
+  CloseReadSection(s);
   if (!ok) text.clear();
   return ok;
 }
@@ -195,7 +195,7 @@ POMSEL_API BOOL WriteSamplePrepText(FILE* stream, const char* path) {
   if (!listing) return FALSE;
   char name[256] = {};
   bool found = CountSectionMatches(listing) > 0 && GetSectionMatchName(listing, 0, name, sizeof name);
-  CloseSection(listing);
+  CloseReadSection(listing);
   std::string text;
   if (!found || !ReadText(path, name, text)) return FALSE;
   text = WithCrLf(text);

@@ -31,7 +31,7 @@ bool ReadHostFile(const std::string& path, Bytes& bytes) {
     ok = ReadFile(f, bytes.data() + at, want, &got, nullptr) && got == want;
     at += got;
   }
-  CloseHandle(f);
+  CloseReadHandle(f);
   return ok;
 }
 
@@ -40,7 +40,7 @@ namespace {
 class HostFile : public ByteSource {
  public:
   HostFile(HANDLE file, uint64_t size) : file_(file), size_(size) {}
-  ~HostFile() override { CloseHandle(file_); }
+  ~HostFile() override { CloseReadHandle(file_); }
   uint64_t Size() const override { return size_; }
   bool Read(uint64_t offset, void* out, size_t length) override {
     if (offset > size_ || length > size_ - offset) return false;
@@ -68,13 +68,13 @@ std::unique_ptr<ByteSource> OpenHostFile(const std::string& path) {
   if (f == INVALID_HANDLE_VALUE || !f) return nullptr;
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(f, &size) || size.QuadPart < 0 || size.QuadPart >= 0xFFFFFFF0ll) {
-    CloseHandle(f);
+    CloseReadHandle(f);
     return nullptr;
   }
   try {
     return std::make_unique<HostFile>(f, static_cast<uint64_t>(size.QuadPart));
   } catch (...) {
-    CloseHandle(f);
+    CloseReadHandle(f);
     return nullptr;
   }
 }

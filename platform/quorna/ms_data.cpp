@@ -91,7 +91,7 @@ class SectionSource : public ByteSource {
     state_.size = size_;
   }
   const ReadState& State() const { return state_; }
-  ~SectionSource() override { CloseSection(s_); }
+  ~SectionSource() override { CloseReadSection(s_); }
   uint64_t Size() const override { return size_ == 0xFFFFFFFFu ? 0 : size_; }
   void* StoreHandle() const override { return s_; }
   bool Read(uint64_t offset, void* out, size_t length) override {

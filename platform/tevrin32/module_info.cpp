@@ -24,7 +24,7 @@ TEVRIN_API int32_t WriteModuleInfoText(int32_t, uint16_t moduleAddress, const ch
   const uint32_t size = GetSectionSize(s);
   std::vector<char> text(size);
   const bool ok = size > 0 && ReadSection(s, text.data(), size) == size;
-  CloseSection(s);
+  CloseReadSection(s);
   if (!ok) return 0;
   char title[64];
   std::snprintf(title, sizeof title, "Module Information, Address %u\r\n", unsigned(moduleAddress));

@@ -119,7 +119,7 @@ bool ReadVersionedSections(const char* file, std::vector<vennick::SectionCopy>* 
     ok = orvik::ReadWholeSection(file, name, &copy.bytes, orvik::kLargestSection);
     out->push_back(std::move(copy));
   }
-  CloseSection(listing);
+  CloseReadSection(listing);
   return ok;
 }
 

@@ -40,7 +40,15 @@ WINAPI_EXPORT void SetLastError(DWORD code);
 
 // ---- Handles -------------------------------------------------------------
 
-WINAPI_EXPORT BOOL CloseHandle(HANDLE handle);
+// FALSE for a handle that is none; callers that wrote through it check it.
+WINAPI_EXPORT BOOL CloseHandle [[nodiscard]](HANDLE handle);
+// The same for a handle with nothing to lose (a file opened for reading, a
+// search, process, thread or sync object, a file deleted at close); a file
+// opened for writing ends the process (a caller's fault).
+WINAPI_EXPORT void CloseReadHandle(HANDLE handle);
+// Closes any handle of an operation that is failing already; the caller
+// removes what it wrote.
+WINAPI_EXPORT void AbandonHandle(HANDLE handle);
 
 // ---- Files -----------------------------------------------------------------
 

@@ -141,7 +141,7 @@ void SetStepFloat(const char* file, uint16_t i, uint32_t offset, float v) {
   ASSERT_NE(s, nullptr);
   ASSERT_TRUE(SeekSectionTo(s, RESULTS_HEADER_SIZE + uint64_t(i) * RESULT_STEP_SIZE + offset));
   ASSERT_EQ(WriteSection(s, &v, sizeof v), sizeof v);
-  CloseSection(s);
+  EXPECT_TRUE(CloseSection(s));
 }
 
 // A number that is not usable leaves its piece out, as 0 does; a step
@@ -333,7 +333,7 @@ TEST_F(ResultAnnotationsTest, TargetMatchesReadOnlyTheirEntriesOnceTheIndexIsKno
   HANDLE f = CreateFileA("C:\\Data\\BIG.MSP", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(f, INVALID_HANDLE_VALUE);
   const uint64_t librarySize = GetFileSize(f, nullptr);
-  CloseHandle(f);
+  CloseReadHandle(f);
 
   constexpr int kMatches = 40;
   std::vector<STRUCT_TARGET_MATCH> matches(kMatches);

@@ -38,7 +38,7 @@ std::string Section(const char* path, const char* name) {
   if (!s) return "<none>";
   bytes.resize(GetSectionSize(s));
   if (!bytes.empty() && ReadSection(s, bytes.data(), uint32_t(bytes.size())) != bytes.size()) bytes = "<unread>";
-  CloseSection(s);
+  CloseReadSection(s);
   return bytes;
 }
 
@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Check(ReadTolResults(results, &h) != FALSE, "a completed run's results cannot be read");
     const int total = h.countIdentified + h.countMissing + h.countFailed + h.countTIC + h.countDuplicate + h.countUnknown;
     fuzz::Check(total == CountTolResultSteps(results), "results whose counts are not their steps");
-    CloseSection(results);
+    CloseReadSection(results);
   } else {
     for (size_t i = 0; i < before.size(); ++i)
       fuzz::Check(Section(kData, kResultSections[i]) == before[i], "a failed run changed the earlier results");

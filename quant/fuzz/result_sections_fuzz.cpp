@@ -71,7 +71,7 @@ void ReadAll() {
       }
     if (count < 0xFFFF) fuzz::Check(!ReadTolResultStep(results, uint16_t(count), &step), "a step past the count");
     for (int32_t kind = -1; kind <= 6; ++kind) GetResultKindCount(&header, kind);
-    CloseSection(results);
+    CloseReadSection(results);
   }
   if (HSECTION qualifiers = OpenQualifierDataReadOnly(kPath)) {
     const int32_t count = CountQualifierCompounds(qualifiers);
@@ -79,7 +79,7 @@ void ReadAll() {
     for (int32_t i = 0; i < count && i < 256; ++i) GetQualifierRecord(qualifiers, int16_t(i), &record);
     if (count < 0x7FFF) fuzz::Check(!GetQualifierRecord(qualifiers, int16_t(count), &record), "a record past the count");
     for (const STRUCT_RESULT_STEP& s : steps) GetMatchingQualifierRecord(qualifiers, s.compoundNumber, &record);
-    CloseSection(qualifiers);
+    CloseReadSection(qualifiers);
   }
   if (HSECTION tics = OpenTICDataReadOnly(kPath)) {
     const int32_t count = CountTICUnknowns(tics);
@@ -103,7 +103,7 @@ void ReadAll() {
       CheckHit(hit);
       FreeTICHitRecord(hit);
     }
-    CloseSection(tics);
+    CloseReadSection(tics);
   }
 }
 
@@ -122,7 +122,7 @@ void Compact() {
       // Old steps brought to separation codes, as a step redone by hand does.
       if (BringStepsToCurrentCoding(r, &h)) fuzz::Check(h.stepCoding == RESULTS_STEP_CODING, "brought steps unmarked");
     }
-    CloseSection(r);
+    CloseReadSection(r);
   }
   const char copy[] = "C:\\FUZZ\\COPY.KMS";
   win::facts::RemoveFile(copy);
@@ -137,7 +137,7 @@ void Compact() {
       const int32_t sum = int32_t(c.countIdentified) + c.countMissing + c.countFailed + c.countTIC +
                           c.countDuplicate + c.countUnknown;
       fuzz::Check(sum == CountTolResultSteps(r), "compacted counts that are not the steps");
-      CloseSection(r);
+      CloseReadSection(r);
     }
   }
   win::facts::RemoveFile(copy);
@@ -167,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Overwrite(win::paths::ToHost(kPath), pristine);
   if (HSECTION s = CreateSection(kPath, kSections[data[0] % 3], nullptr)) {
     if (size > 1) (void)WriteSection(s, data + 1, uint32_t(size - 1));  // a failed write only shortens the fuzz input
-    CloseSection(s);
+    (void)CloseSection(s);  // a failed close only shortens the fuzz input
   }
   ReadAll();
   Compact();
@@ -186,7 +186,7 @@ extern "C" int KeltFuzzSeeds(const char* folder) {
     std::string bytes(1, char(i));
     bytes.resize(1 + GetSectionSize(s));
     const bool read = ReadSection(s, bytes.data() + 1, uint32_t(bytes.size() - 1)) == bytes.size() - 1;
-    CloseSection(s);
+    CloseReadSection(s);
     if (!read) return 1;  // a seed that cannot be read whole is no seed
     fuzz::WriteBytes(std::string(folder) + "/section-" + std::to_string(i),
                      reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());

@@ -36,7 +36,7 @@ std::vector<DH_TIME_EVENT> ReadItems(const char* file, uint16_t id, uint16_t add
     DH_TIME_EVENT e;
     if (ReadDHItem(s, i, &e, 1)) out.push_back(e);
   }
-  CloseSection(s);
+  EXPECT_TRUE(CloseSection(s));
   return out;
 }
 
@@ -93,7 +93,7 @@ TEST_F(CompoundMethodTest, ReadingBackKeepsTenEventsAndScalesWidths) {
     DH_TIME_EVENT e{49000 + i * 100, int16_t(i % 2 == 0 ? 0 : 6), 7 + i};
     ASSERT_TRUE(WriteDHItem(s, i, &e, 1));
   }
-  CloseSection(s);
+  EXPECT_TRUE(CloseSection(s));
 
   STRUCT_DH_COMPOUND c = Compound({});
   ASSERT_TRUE(MORVEX_WrapCopyTESectionToCmpdTE(kData, name, &c));
@@ -129,7 +129,7 @@ TEST_F(CompoundMethodTest, ReadingBackKeepsWidthsTooLargeToScaleAtTheLargest) {
     DH_TIME_EVENT e{49000 + i * 100, 0, widths[i]};
     ASSERT_TRUE(WriteDHItem(s, i, &e, 1));
   }
-  CloseSection(s);
+  EXPECT_TRUE(CloseSection(s));
   STRUCT_DH_COMPOUND c = Compound({});
   ASSERT_TRUE(MORVEX_WrapCopyTESectionToCmpdTE(kData, name, &c));
   ASSERT_EQ(+c.timeEventCount, 4);
@@ -161,7 +161,7 @@ TEST_F(CompoundMethodTest, ForceAndGroupWindowsIncludeTheirEnds) {
   ASSERT_NE(s, nullptr);
   DH_TIME_EVENT e{52000, 5, 53000};
   ASSERT_TRUE(WriteDHItem(s, 0, &e, 1));
-  CloseSection(s);
+  EXPECT_TRUE(CloseSection(s));
   DH_TIME_EVENT item;
   EXPECT_TRUE(IsForceOrGroupInTable(kData, 0x17, 1, "1", 5.3, &item));
   EXPECT_EQ(+item.time, 52000);

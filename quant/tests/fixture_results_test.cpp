@@ -93,7 +93,7 @@ TEST_F(FixtureResultsTest, OneStepPerCompoundThenTheUnknownPeaks) {
       EXPECT_NEAR(+r.ions[k].apexTime, c.retentionTime, 1e-5);
     }
   }
-  CloseSection(q);
+  CloseReadSection(q);
 
   // The unknowns: TIC steps with the library hits that name them.
   HSECTION t = OpenTICDataReadOnly(kData);
@@ -136,8 +136,8 @@ TEST_F(FixtureResultsTest, OneStepPerCompoundThenTheUnknownPeaks) {
     FreeTICHitRecord(byOffset);
     FreeTICHitRecord(first);
   }
-  CloseSection(t);
-  CloseSection(s);
+  CloseReadSection(t);
+  CloseReadSection(s);
 }
 
 TEST_F(FixtureResultsTest, WithoutUnknownsTheTICSectionIsEmpty) {
@@ -145,11 +145,11 @@ TEST_F(FixtureResultsTest, WithoutUnknownsTheTICSectionIsEmpty) {
   HSECTION s = OpenTolResultsReadOnly(kData);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(CountTolResultSteps(s), int32_t(truth_.compounds.size()));
-  CloseSection(s);
+  CloseReadSection(s);
   HSECTION t = OpenTICDataReadOnly(kData);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(CountTICUnknowns(t), 0);
-  CloseSection(t);
+  CloseReadSection(t);
 }
 
 }  // namespace

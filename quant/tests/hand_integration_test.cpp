@@ -100,7 +100,9 @@ Trace IonTraceOf(const char* sample, const char* methodFile, uint16_t id, uint16
   STRUCT_DH_GLOBAL_PARAMS g{};
   HDHTABLE t = OpenGlobalTable(methodFile, id, address, "1");
   EXPECT_TRUE(t && ReadGlobalTable(t, &g));
-  if (t) CloseSection(t);
+  if (t) {
+    EXPECT_TRUE(CloseSection(t));
+  }
   EXPECT_TRUE(g.smoothingKind == 0 || g.smoothingKind == 2);
   const int h = g.smoothingKind == 2 ? g.smoothingHalfWidth : 0;
   if (h <= 0) return tr;
@@ -276,7 +278,7 @@ class HandIntegrationTest : public EngineTest {
     bool ok = total == int(steps.size());
     if (HSECTION q = OpenQualifierDataReadOnly(kHandSample)) {
       ok = ok && CountQualifierCompounds(q) == h.countIdentified + h.countMissing + h.countFailed;
-      CloseSection(q);
+      CloseReadSection(q);
     }
     return ok;
   }
@@ -414,7 +416,7 @@ TEST_F(HandIntegrationTest, AStepRedoneInResultsOfTheOldCodingBringsEveryStepToT
       if (i == 2) before[i].engineBaselineCode = 1;
       ASSERT_TRUE(WriteTolResultStep(s, uint16_t(i), &before[i]));
     }
-    CloseSection(s);
+    EXPECT_TRUE(CloseSection(s));
   }
   STRUCT_DH_COMPOUND c = Compound(k);
   char run[MAX_PATH] = {};
@@ -553,7 +555,7 @@ TEST_F(SavedValleyEditsTest, AMovedValleyLeavesTheQualifierRatiosOfThePeakItCuts
   HDHTABLE list = CreateDHEventList(kWater, truth_.moduleId, truth_.moduleAddress, "1");
   ASSERT_NE(list, nullptr);
   ASSERT_TRUE(WriteDHEvent(list, 0, events.data(), int16_t(events.size()), 1.0f));
-  CloseSection(list);
+  EXPECT_TRUE(CloseSection(list));
 
   ASSERT_TRUE(Quantitate(window_, kWater, kWaterMethod, SAMPLE_ANALYSIS));
   const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kWater);

@@ -69,7 +69,7 @@ class InternalStandardsTest : public EngineTest {
     uint16_t i = 0;
     for (const auto& c : compounds) ASSERT_TRUE(WriteTolResultStep(s, i++, &c));
     for (const auto& p : peaks) ASSERT_TRUE(WriteTolResultStep(s, i++, &p));
-    CloseSection(s);
+    EXPECT_TRUE(CloseSection(s));
   }
   std::vector<STRUCT_RESULT_STEP> Steps(STRUCT_RESULTS_HEADER* header = nullptr) {
     std::vector<STRUCT_RESULT_STEP> out;
@@ -83,7 +83,7 @@ class InternalStandardsTest : public EngineTest {
       ReadTolResultStep(s, uint16_t(i), &st);
       out.push_back(st);
     }
-    CloseSection(s);
+    CloseReadSection(s);
     return out;
   }
   // A sample of the accuracy design with its compounds integrated and one
@@ -139,7 +139,7 @@ TEST_F(InternalStandardsTest, TheStandardIsConfirmedByItsSpectrumInItsWindow) {
   STRUCT_ACTIVE_IS_TABLE table;
   std::memset(&table, 0xEE, sizeof table);
   ASSERT_EQ(BuildActiveISTable(s, &h, kIstdSample, wf, kIstdMethod, options_, &table), 1);
-  CloseSection(s);
+  EXPECT_TRUE(CloseSection(s));
   FreeWorkFileStruct(wf);
   const ACTIVE_IS_ENTRY& e = table.entries[0];
   EXPECT_EQ(+e.compoundNumber, int32_t(method_.compounds[0].number));
@@ -161,7 +161,7 @@ TEST_F(InternalStandardsTest, WithoutAStandardTheUnknownsReportRawResults) {
   std::memset(&table, 0xEE, sizeof table);
   EXPECT_EQ(BuildActiveISTable(s, &h, kIstdSample, nullptr, kIstdMethod, options_, &table), 0);
   EXPECT_EQ(+table.count, 0);
-  CloseSection(s);
+  EXPECT_TRUE(CloseSection(s));
   const std::vector<STRUCT_RESULT_STEP> steps = Steps();
   for (size_t i = 5; i < steps.size(); ++i) {
     EXPECT_EQ(+steps[i].rawResults, 1);
@@ -172,7 +172,7 @@ TEST_F(InternalStandardsTest, WithoutAStandardTheUnknownsReportRawResults) {
   std::memset(&table, 0xEE, sizeof table);
   EXPECT_EQ(BuildActiveISTable(s, &h, kIstdSample, nullptr, "C:\\Data\\NONE.MTH", options_, &table), 0);
   EXPECT_EQ(+table.count, 0);
-  CloseSection(s);
+  EXPECT_TRUE(CloseSection(s));
 }
 
 TEST_F(InternalStandardsTest, TheTableStopsAtFiftyStandards) {
@@ -200,7 +200,7 @@ TEST_F(InternalStandardsTest, TheTableStopsAtFiftyStandards) {
   std::vector<uint8_t> guarded(sizeof(STRUCT_ACTIVE_IS_TABLE) + 64, 0xCD);
   auto* table = reinterpret_cast<STRUCT_ACTIVE_IS_TABLE*>(guarded.data());
   EXPECT_EQ(BuildActiveISTable(s, &h, kIstdSample, nullptr, kIstdMethod, options_, table), ACTIVE_IS_MAX);
-  CloseSection(s);
+  EXPECT_TRUE(CloseSection(s));
   for (size_t i = sizeof(STRUCT_ACTIVE_IS_TABLE); i < guarded.size(); ++i) ASSERT_EQ(guarded[i], 0xCD) << i;
 }
 
@@ -220,7 +220,7 @@ TEST_F(InternalStandardsTest, PeaksInsideAFoundCompoundsWindowBecomeDuplicates) 
   STRUCT_RESULTS_HEADER h;
   ASSERT_TRUE(ReadTolResults(s, &h));
   EXPECT_EQ(MarkIdentifiedPeaks(s, &h), 2);
-  CloseSection(s);
+  EXPECT_TRUE(CloseSection(s));
   STRUCT_RESULTS_HEADER back;
   const std::vector<STRUCT_RESULT_STEP> steps = Steps(&back);
   std::vector<int32_t> kinds;

@@ -117,7 +117,7 @@ std::pair<std::string, std::string> LoggedAndResultTexts(const char* dataFile, u
       const char* text = reinterpret_cast<const char*>(header->options) + kOptionsText;
       texts.second = std::string(text, strnlen(text, QUANT_OPTIONS_SIZE - kOptionsText));
     }
-    CloseSection(s);
+    CloseReadSection(s);
   }
   return texts;
 }

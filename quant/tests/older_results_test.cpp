@@ -90,7 +90,7 @@ TEST_F(OlderResultsTest, EntryNumbersReadAsTheWorkstationCountsThem) {
     ASSERT_NE(results, nullptr);
     STRUCT_RESULT_STEP step;
     ASSERT_TRUE(ReadTolResultStep(results, 0, &step));
-    CloseSection(results);
+    CloseReadSection(results);
     EXPECT_EQ(+step.firstHitEntry, 3);
     EXPECT_EQ(EntryName(step.firstHitEntry), "1-Tricosene");
 
@@ -118,7 +118,7 @@ TEST_F(OlderResultsTest, EntryNumbersReadAsTheWorkstationCountsThem) {
       EXPECT_EQ(int32_t(inPeak), expected[j]) << j;
     }
     FreeTICPeak(peak);
-    CloseSection(tics);
+    CloseReadSection(tics);
 
     // Through the display library's readers: the hit's spectrum and the step.
     STRUCT_SPT_PLUS* spt = TIC_ReadSpectrum(kData, 0, 0);
@@ -157,7 +157,7 @@ TEST_F(OlderResultsTest, AStepWrittenBackKeepsItsEntry) {
   results = OpenTolResultsReadOnly(kData);
   ASSERT_NE(results, nullptr);
   ASSERT_TRUE(ReadTolResultStep(results, 0, &step));
-  CloseSection(results);
+  CloseReadSection(results);
   EXPECT_EQ(+step.firstHitEntry, 3);
 }
 

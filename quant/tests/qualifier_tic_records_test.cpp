@@ -214,7 +214,7 @@ TEST_F(TicTest, DamagedRecordsAreRefused) {
     if (!c.opens) {
       EXPECT_EQ(GetTICPeak(s, c.peak), nullptr);
     }
-    CloseSection(s);
+    CloseReadSection(s);
     EXPECT_EQ(Bytes(TICS_SECTION), bytes);
   }
   // A record whose length cannot hold its head is not appended.
@@ -268,7 +268,7 @@ TEST_F(TicTest, BothReadersOfAHitAgreeOnItsLength) {
     }
     FreeTICHitRecord(engine);
     FreeBlock(display);
-    CloseSection(s);
+    CloseReadSection(s);
   }
 }
 

@@ -151,7 +151,7 @@ inline std::vector<STRUCT_RESULT_STEP> ReadSteps(const char* dataFile, STRUCT_RE
     STRUCT_RESULT_STEP st;
     if (ReadTolResultStep(s, uint16_t(i), &st)) out.push_back(st);
   }
-  CloseSection(s);
+  CloseReadSection(s);
   return out;
 }
 

@@ -559,7 +559,7 @@ TEST_F(QuantitationRunTest, UnknownPeaksAreNamedByTheirFirstLibraryHit) {
     FreeTICPeak(peak);
     ++withHits;
   }
-  CloseSection(tics);
+  CloseReadSection(tics);
   EXPECT_EQ(withHits, +h.countTIC);
 }
 
@@ -629,7 +629,7 @@ TEST_F(QuantitationRunTest, AHitFoundInALibraryRewrittenDuringTheSearchCarriesIt
     }
     FreeTICPeak(peak);
   }
-  CloseSection(tics);
+  CloseReadSection(tics);
   EXPECT_GT(fromRewrite, 0);
   EXPECT_GT(checked, fromRewrite);
 }
@@ -720,7 +720,7 @@ TEST_F(QuantitationRunTest, AFirstHitsLibraryIsItsPlaceInTheMethodsList) {
       EXPECT_EQ(+st.ticIndex, c.expected) << StepName(st);
       ++searched;
     }
-    CloseSection(tics);
+    CloseReadSection(tics);
     EXPECT_GE(searched, 2);
   }
 }
@@ -975,7 +975,7 @@ class ManualQuantitationTest : public QuantitationRunTest {
     HSECTION s = OpenTolResults(kRunSample);
     ASSERT_NE(s, nullptr);
     for (size_t i = 0; i < steps.size(); ++i) ASSERT_TRUE(WriteTolResultStep(s, uint16_t(i), &steps[i]));
-    CloseSection(s);
+    EXPECT_TRUE(CloseSection(s));
   }
   SampleSpec spec_;
 };
@@ -1020,7 +1020,7 @@ TEST_F(ManualQuantitationTest, ACompoundNoLongerFoundLeavesTheResults) {
   HSECTION q = OpenQualifierDataReadOnly(kRunSample);
   ASSERT_NE(q, nullptr);
   EXPECT_EQ(CountQualifierCompounds(q), h.countIdentified + h.countMissing + h.countFailed);
-  CloseSection(q);
+  CloseReadSection(q);
 }
 
 TEST_F(ManualQuantitationTest, ACalibrationSampleOutsideTheLogStopsAndKeepsTheResults) {

@@ -60,7 +60,7 @@ class ResultCompactionTest : public EngineTest {
     for (const auto& st : steps) AddResultKindCount(&h, st.kind % RESULT_KIND_REMOVED, 1);
     ASSERT_TRUE(WriteTolResults(s, &h));
     for (size_t i = 0; i < steps.size(); ++i) ASSERT_TRUE(WriteTolResultStep(s, uint16_t(i), &steps[i]));
-    CloseSection(s);
+    EXPECT_TRUE(CloseSection(s));
   }
   static std::vector<STRUCT_RESULT_STEP> Read(const char* file, STRUCT_RESULTS_HEADER* h) {
     std::vector<STRUCT_RESULT_STEP> out;
@@ -72,7 +72,7 @@ class ResultCompactionTest : public EngineTest {
       ReadTolResultStep(s, uint16_t(i), &st);
       out.push_back(st);
     }
-    CloseSection(s);
+    CloseReadSection(s);
     return out;
   }
   // Values of the steps a filter marked.
@@ -125,7 +125,7 @@ TEST_F(ResultCompactionTest, EachFilterMarksItsSteps) {
     STRUCT_RESULTS_HEADER h;
     ASSERT_TRUE(ReadTolResults(s, &h));
     EXPECT_EQ(ApplyUnknownPeakFilter(s, &h, &g, &table), int32_t(c.marked.size()));
-    CloseSection(s);
+    EXPECT_TRUE(CloseSection(s));
     const auto steps = Read(kData, &h);
     EXPECT_EQ(Marked(steps), c.marked);
     // Compound steps are never marked; a peak dropped for its standard names it.
@@ -146,14 +146,14 @@ TEST_F(ResultCompactionTest, AStandardsPeakStaysWhileUnknownsRemain) {
   STRUCT_RESULTS_HEADER h;
   ASSERT_TRUE(ReadTolResults(s, &h));
   EXPECT_EQ(FilterIdentifiedUnknowns(s, &h, TRUE, TRUE), 1);
-  CloseSection(s);
+  EXPECT_TRUE(CloseSection(s));
   Write(kData, {Step(RESULT_KIND_IDENTIFIED, 1000, 0x100, 1), Step(RESULT_KIND_UNKNOWN, 50),
                 Step(RESULT_KIND_DUPLICATE, 1, 0x100)});
   s = OpenTolResults(kData);
   ASSERT_TRUE(ReadTolResults(s, &h));
   EXPECT_EQ(FilterIdentifiedUnknowns(s, &h, TRUE, TRUE), 0);
   EXPECT_EQ(FilterIdentifiedUnknowns(s, &h, TRUE, FALSE), 1);
-  CloseSection(s);
+  EXPECT_TRUE(CloseSection(s));
 }
 
 TEST_F(ResultCompactionTest, CompactionKeepsOrderAndCountsAndLinksTICRecords) {
@@ -250,7 +250,7 @@ TEST_F(ResultCompactionTest, QualifiersAndTICRecordsFollowTheKeptSteps) {
   ASSERT_NE(peak, nullptr);
   EXPECT_EQ(+peak->stepIndex, 3 + 1);  // the second kept peak after the three compound steps
   FreeTICPeak(peak);
-  CloseSection(t);
+  CloseReadSection(t);
   STRUCT_RESULTS_HEADER h;
   EXPECT_EQ(Read(kData, &h).size(), 4u);
 }

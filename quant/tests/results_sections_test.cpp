@@ -193,12 +193,12 @@ TEST_F(ResultsTest, DamagedSectionsAreRefused) {
   ASSERT_NE(s, nullptr);
   STRUCT_RESULT_STEP step;
   EXPECT_FALSE(ReadTolResultStep(s, 0, &step));
-  CloseSection(s);
+  CloseReadSection(s);
   Put(RESULTS_SECTION, std::vector<uint8_t>(2000, 0));
   s = OpenSectionReadOnly(kData, RESULTS_SECTION, nullptr);
   STRUCT_RESULTS_HEADER h;
   EXPECT_FALSE(ReadTolResults(s, &h));
-  CloseSection(s);
+  CloseReadSection(s);
   EXPECT_EQ(OpenTolResults(nullptr), nullptr);
   EXPECT_EQ(CreateTolResults(kData, -1), nullptr);
 }
@@ -313,7 +313,7 @@ TEST_F(OldResultsTest, TheOldestSectionsGoWhenCurrentResultsAreRead) {
       EXPECT_TRUE(ReadTolResults(results, &read));
       EXPECT_EQ(std::memcmp(&read, &h, sizeof h), 0);
       EXPECT_EQ(CountTolResultSteps(results), 1);
-      CloseSection(results);
+      EXPECT_TRUE(CloseSection(results));
       for (const char* name : oldest) EXPECT_FALSE(SectionExists(kData, name)) << name;
       if (round == 0)
         for (const char* name : oldest) Put(name, {1, 2, 3});
@@ -358,7 +358,7 @@ TEST_F(OldResultsTest, ACheckFoundCurrentHoldsOnlyWhileTheFileIsUnchanged) {
     for (int i = 0; i < 2; ++i) {
       HSECTION q = OpenQualifierDataReadOnly(kData);
       EXPECT_NE(q, nullptr);
-      CloseSection(q);
+      CloseReadSection(q);
     }
     if (staged) {
       ASSERT_TRUE(BeginSectionBatch(kData));

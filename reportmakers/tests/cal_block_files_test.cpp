@@ -77,7 +77,7 @@ class CalBlockFiles : public WorkstationRootTest {
     b.levels[0] = {10.0f, 0x1, 1, {15.25f}, {}};
     std::strcpy(c.name, "Simazine");
     for (const STRUCT_DH_COMPOUND* x : {&a, &b, &c}) ASSERT_TRUE(AppendDHRecord(t, x));
-    CloseSection(static_cast<HSECTION>(t));
+    EXPECT_TRUE(CloseSection(static_cast<HSECTION>(t)));
     ASSERT_TRUE(BuildDHSectionName(section_, "MSReportFormat2", kModule, kAddress, "1"));
   }
   void SetOutputFormat(int16_t kind) {

@@ -639,7 +639,7 @@ TEST_F(QuantitatedGraphics, ASummaryRowKeepsTwentyResultLettersWithinItsField) {
   std::memset(step.flagText, 'Q', sizeof step.flagText);
   step.resultFlags = 0;
   ASSERT_TRUE(WriteTolResultStep(s, 1, &step));
-  CloseSection(s);
+  EXPECT_TRUE(CloseSection(s));
   std::vector<uint8_t> format(sizeof(STRUCT_REPORT_FORMAT));
   ASSERT_TRUE(ResetReportFormat(format.data()));
   morvex::summary::RowList rows(morvex::summary::kNone, morvex::summary::kNone, morvex::summary::kNone, 0);

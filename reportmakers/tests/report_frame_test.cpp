@@ -446,7 +446,7 @@ TEST_F(InfoGrid, FactorsThatAreNotNumbersPrintNA) {
     ASSERT_TRUE(SeekSectionTo(s, offset));
     ASSERT_EQ(WriteSection(s, &v, sizeof v), sizeof v);
   }
-  CloseSection(s);
+  EXPECT_TRUE(CloseSection(s));
   BOOL result = 0;
   const std::vector<Played> pages = Write({{17, 30}, {31}}, 1, &result);
   EXPECT_EQ(result, 1);

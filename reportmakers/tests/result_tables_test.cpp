@@ -427,7 +427,7 @@ void SetStepFloat(const char* file, uint16_t i, uint32_t offset, float v) {
   ASSERT_NE(s, nullptr);
   ASSERT_TRUE(SeekSectionTo(s, RESULTS_HEADER_SIZE + uint64_t(i) * RESULT_STEP_SIZE + offset));
   ASSERT_EQ(WriteSection(s, &v, sizeof v), sizeof v);
-  CloseSection(s);
+  EXPECT_TRUE(CloseSection(s));
 }
 
 // A relative time lies in its range or not; one that is not a number lies

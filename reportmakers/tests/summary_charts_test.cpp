@@ -162,7 +162,7 @@ class BatchSummary : public quant_test::EngineTest {
     std::memset(header->options + OPTIONS_SAMPLE_ID, 0, OPTIONS_SAMPLE_ID_SIZE);
     std::memcpy(header->options + OPTIONS_SAMPLE_ID, id, std::min<size_t>(std::strlen(id), OPTIONS_SAMPLE_ID_SIZE));
     ASSERT_TRUE(WriteTolResults(s, header.get()));
-    CloseSection(s);
+    EXPECT_TRUE(CloseSection(s));
   }
   quant_run::Design design_;
   quant_run::MethodPlan plan_;

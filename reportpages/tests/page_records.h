@@ -92,10 +92,10 @@ inline bool MakeNearlyFullReportsFile(const char* path, int32_t free) {
   std::vector<uint8_t> head(34 + size_t(capacity), 0);
   HSECTION s = OpenSectionReadOnly(path, "MSRHeader", nullptr);
   if (!s || ReadSection(s, head.data(), 34) != 34) {
-    if (s) CloseSection(s);
+    if (s) CloseReadSection(s);
     return false;
   }
-  CloseSection(s);
+  CloseReadSection(s);
   std::memcpy(&head[6], &pages, 4);
   std::memcpy(&head[10], &used, 4);
   std::memcpy(&head[14], &capacity, 4);

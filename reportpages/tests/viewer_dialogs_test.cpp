@@ -95,7 +95,7 @@ TEST_F(ViewerDialogs, PrintStatusCountsPastItsBarAndCancelSignals) {
   EXPECT_TRUE(IsWindow(window));
   EXPECT_TRUE(Dlg_ClosePrintReportsStatus(dlg));
   EXPECT_FALSE(IsWindow(window));
-  CloseHandle(abort);
+  CloseReadHandle(abort);
   EXPECT_FALSE(Dlg_ClosePrintReportsStatus(nullptr));
 }
 

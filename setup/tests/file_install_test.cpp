@@ -200,7 +200,7 @@ TEST_F(FileInstallTest, ALockedFileIsNotReplacedAndKeepsItsWayBack) {
   HANDLE held = CreateFileA("C:\\Workstation\\busy.dll", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   ASSERT_EQ(InstallFile(nullptr, "D:\\PATCH\\busy.dll", "busy.dll", kDest, "", kAlways, 0, 0), 1);
-  CloseHandle(held);
+  CloseReadHandle(held);
   EXPECT_EQ(ReadHostFile("c/Workstation/busy.dll"), "in use");
   EXPECT_EQ(TheRun().failed, 1);
   EXPECT_EQ(Record(1), "C:\\WORKSTATION\\busy.dll");
@@ -212,7 +212,7 @@ TEST_F(FileInstallTest, ALockedFileIsNotReplacedAndKeepsItsWayBack) {
   TheRun().failed = 0;
   held = CreateFileA("C:\\Workstation\\busy.dll", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   InstallFile(nullptr, "D:\\PATCH\\busy.dll", "busy.dll", kDest, "", kAlways, 0, 0);
-  CloseHandle(held);
+  CloseReadHandle(held);
   EXPECT_EQ(ReadHostFile("c/Workstation/busy.dll"), "in use");
   EXPECT_EQ(TheRun().failed, 1);
   EXPECT_NE(Log().find(" - COPY FAILED!"), std::string::npos);

@@ -163,7 +163,7 @@ TEST_F(InstallerRunTest, AServicePackInstallsRecordsItselfAndUninstallsToTheWork
   ASSERT_NE(s, nullptr);
   std::string history(GetSectionSize(s), '\0');
   ASSERT_EQ(ReadSection(s, history.data(), static_cast<uint32_t>(history.size())), history.size());
-  CloseSection(s);
+  CloseReadSection(s);
   EXPECT_NE(history.find("Installed: Zeph 6.2 Service Pack 2\n"), std::string::npos) << history;
   EXPECT_NE(history.find("Updated bin\\zeph.exe"), std::string::npos) << history;
   EXPECT_NE(history.find("   Kept bin\\report.dll"), std::string::npos) << history;
@@ -261,7 +261,7 @@ TEST_F(InstallerRunTest, ALockedFileInTheThirdComponentIsLeftAsItWasAndFailsTheR
                             OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   const int code = RunPatch();
-  CloseHandle(held);
+  CloseReadHandle(held);
   EXPECT_EQ(code, kFailedExitCode);
   EXPECT_EQ(ReadHostFile("c/Workstation/reports/daily.rpt"), before_["reports/daily.rpt"]);
   EXPECT_NE(Log().find("Installing C:\\WORKSTATION\\REPORTS\\daily.rpt"), std::string::npos);

@@ -54,7 +54,7 @@ TEST_F(PackagesTest, WildcardsKeepTheirFolderAndExtractionRecreatesIt) {
   FILETIME before{};
   HANDLE h = CreateFileA("D:\\PATCH\\bin\\y.DLL", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   GetFileTime(h, nullptr, nullptr, &before);
-  CloseHandle(h);
+  CloseReadHandle(h);
   ASSERT_EQ(ExtractPackageToDir("D:\\PATCH\\core.pkg", "C:\\TEMP\\stp1", &error), 3) << error;
   EXPECT_EQ(ReadHostFile("c/TEMP/stp1/bin/x.dll"), "x bytes");
   EXPECT_EQ(ReadHostFile("c/TEMP/stp1/bin/y.DLL"), "y bytes, longer");
@@ -62,7 +62,7 @@ TEST_F(PackagesTest, WildcardsKeepTheirFolderAndExtractionRecreatesIt) {
   FILETIME after{};
   h = CreateFileA("C:\\TEMP\\stp1\\bin\\y.dll", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   GetFileTime(h, nullptr, nullptr, &after);
-  CloseHandle(h);
+  CloseReadHandle(h);
   EXPECT_EQ(CompareFileTime(&before, &after), 0);
   // Names match without regard to case.
   EXPECT_EQ(ExtractPackageFile("D:\\PATCH\\core.pkg", "BIN\\X.DLL", "C:\\TEMP\\x-again.dll", &error), 1);

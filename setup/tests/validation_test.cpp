@@ -151,14 +151,14 @@ TEST_F(ValidationTest, NewerWorkstationsKeepTheHistoryInTheirConfigurationAndLea
   ASSERT_NE(s, nullptr);
   std::string text(GetSectionSize(s), '\0');
   ASSERT_EQ(ReadSection(s, text.data(), static_cast<uint32_t>(text.size())), text.size());
-  CloseSection(s);
+  CloseReadSection(s);
   EXPECT_NE(text.find("Created        a.dll"), std::string::npos) << text;
   EXPECT_NE(text.find("  Added        d.dll"), std::string::npos) << text;
   ASSERT_EQ(MergeValidationHistory("C:\\Workstation\\ZEPH.VAL", "D:\\PATCH\\sp3.val", "again"), 4);
   s = OpenSectionReadOnly("C:\\Workstation\\zeph.cfg", "History-ZEPH", nullptr);
   std::string text2(GetSectionSize(s), '\0');
   ASSERT_EQ(ReadSection(s, text2.data(), static_cast<uint32_t>(text2.size())), text2.size());
-  CloseSection(s);
+  CloseReadSection(s);
   EXPECT_EQ(text2.rfind("Created"), text.rfind("Created")) << "one dump only";
   EXPECT_NE(text2.find("Installed: again\n"), std::string::npos);
   EXPECT_EQ(TheRun().failed, 0);

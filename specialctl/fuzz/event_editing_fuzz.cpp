@@ -69,7 +69,7 @@ void Exercise(HWND host, uint8_t actions) {
     if (wf) {
       HDHTABLE events = OpenDHEventListReadOnly(kPath, wf->fileType, wf->module, "1");
       const int16_t n = events ? CountDHEvents(events) : 0;
-      if (events) CloseSection(events);
+      if (events) CloseReadSection(events);
       if (HDHTABLE table = OpenDHBaselineList(kPath, wf->fileType, wf->module, "1")) {
         const int16_t m = CountDHBaselines(table);
         for (int16_t i = 0; i < m; ++i) {
@@ -77,7 +77,7 @@ void Exercise(HWND host, uint8_t actions) {
           fuzz::Check(ReadDHBaseline(table, i, &b, 1) != 0, "a counted peak entry unreadable");
           (void)n;
         }
-        CloseSection(table);
+        CloseReadSection(table);
       }
     }
   }

@@ -72,15 +72,15 @@ inline std::vector<std::string> EventSectionNames(uint16_t id, uint16_t address)
 inline void WriteEventInput(const char* path, uint16_t id, uint16_t address, const EventInput& in) {
   if (HDHTABLE t = CreateDHEventList(path, id, address, "1")) {
     if (!in.events.empty()) (void)WriteDHEvent(t, 0, in.events.data(), int16_t(in.events.size()), 1.0f);  // a failed write only shortens the fuzz input
-    CloseSection(t);
+    (void)CloseSection(t);  // a failed close only shortens the fuzz input
   }
   if (HDHTABLE t = CreateDHBaselineList(path, id, address, "1")) {
     if (!in.baselines.empty()) (void)WriteDHBaseline(t, 0, in.baselines.data(), int16_t(in.baselines.size()));  // a failed write only shortens the fuzz input
-    CloseSection(t);
+    (void)CloseSection(t);  // a failed close only shortens the fuzz input
   }
   if (HSECTION s = CreateDHSection(path, id, address, "1")) {
     for (size_t i = 0; i < in.times.size(); ++i) (void)WriteDHItem(s, int16_t(i), &in.times[i], 1);  // a failed write only shortens the fuzz input
-    CloseSection(s);
+    (void)CloseSection(s);  // a failed close only shortens the fuzz input
   }
 }
 
@@ -100,7 +100,7 @@ inline int WriteEventSeeds(const char* folder) {
     const auto* b = reinterpret_cast<const uint8_t*>(&e);
     events.insert(events.end(), b, b + sizeof e);
   }
-  if (t) CloseSection(t);
+  if (t) CloseReadSection(t);
   t = OpenDHBaselineList("C:\\FUZZ\\SEED.KMS", truth.moduleId, truth.moduleAddress, "1");
   const int16_t m = t ? std::min<int16_t>(CountDHBaselines(t), 255) : 0;
   for (int16_t i = 0; i < m; ++i) {
@@ -109,7 +109,7 @@ inline int WriteEventSeeds(const char* folder) {
     const auto* b = reinterpret_cast<const uint8_t*>(&e);
     table.insert(table.end(), b, b + sizeof e);
   }
-  if (t) CloseSection(t);
+  if (t) CloseReadSection(t);
   const DH_TIME_EVENT times[3] = {{15000, 1, 18000}, {20000, 11, 10}, {30000, 0, 4}};
   const uint8_t actions[] = {0x0F, 0x13, 0xB5};
   for (size_t k = 0; k < std::size(actions); ++k) {

@@ -49,7 +49,7 @@ std::vector<DH_PEAK_EVENT> StoredEvents(uint16_t id, uint16_t address) {
   if (!t) return out;
   out.resize(size_t(std::max<int16_t>(CountDHEvents(t), 0)));
   for (size_t i = 0; i < out.size(); ++i) ReadDHEvent(t, int16_t(i), &out[i], 1, 1.0f);
-  CloseSection(t);
+  CloseReadSection(t);
   return out;
 }
 
@@ -59,7 +59,7 @@ std::vector<DH_BASELINE> StoredBaselines(uint16_t id, uint16_t address) {
   if (!t) return out;
   out.resize(size_t(std::max<int16_t>(CountDHBaselines(t), 0)));
   for (size_t i = 0; i < out.size(); ++i) ReadDHBaseline(t, int16_t(i), &out[i], 1);
-  CloseSection(t);
+  EXPECT_TRUE(CloseSection(t));
   return out;
 }
 
@@ -132,7 +132,9 @@ class EventEditControlTest : public KeltRootTest {
   int16_t StoredTimeEventCount() const {
     HSECTION s = OpenDHSection(kMethod, truth.moduleId, truth.moduleAddress, "1");
     const int16_t n = s ? CountDHItems(s) : -1;
-    if (s) CloseSection(s);
+    if (s) {
+      EXPECT_TRUE(CloseSection(s));
+    }
     return n;
   }
   void RightClickAndChoose(POINT p, UINT id) {
@@ -425,7 +427,7 @@ TEST_F(EventEditControlTest, TwoWindowsSavingTimeEventsAtOnceKeepBothEdits) {
       DH_TIME_EVENT e{};
       if (ReadDHItem(s, i, &e, 1)) times.push_back(e.time);
     }
-    if (s) CloseSection(s);
+    if (s) CloseReadSection(s);
     return times;
   };
   for (int round = 0; round < 4; ++round) {
@@ -777,7 +779,7 @@ TEST_F(EventEditControlTest, AManualIntegrationInTheEventsSetsTheManualPeak) {
     HDHTABLE t = CreateDHEventList(kRun, truth.moduleId, truth.moduleAddress, "1");
     ASSERT_NE(t, nullptr);
     ASSERT_TRUE(WriteDHEvent(t, 0, events.data(), 3, 1.0f));
-    CloseSection(t);
+    EXPECT_TRUE(CloseSection(t));
     const short labels = c->m_pLabels ? c->m_pLabels->GetLabelCount() : 0;
     ASSERT_EQ(LoadPeakEvents(), 1);
     EXPECT_EQ(c->m_manualPeak != 0, k.manual);
@@ -870,7 +872,7 @@ TEST_F(EventEditControlTest, AnEditedPeakIsLabelledWithTheAreaAboveItsNewBaselin
     same += std::fabs(p.area - label) <= 1e-4f * std::fabs(label) ? 1 : 0;
     old += p.area == stated ? 1 : 0;
   }
-  CloseSection(list);
+  CloseReadSection(list);
   EXPECT_EQ(same, 1);
   EXPECT_EQ(old, 0);
   ASSERT_EQ(LoadPeakEvents(), 1);
@@ -1060,7 +1062,7 @@ TEST_F(EventEditControlTest, TimeEventSavesOfTwoWindowsEachAddTheirOwnEdits) {
       tp += e.type == 11 && std::abs(e.time - 80000) < 200;
       ii += e.type == 1 && std::abs(e.time - 100000) < 200;
     }
-    CloseSection(s);
+    CloseReadSection(s);
     EXPECT_EQ(tp, 1);
     EXPECT_EQ(ii, k.secondEdits ? 1 : 0);
   }

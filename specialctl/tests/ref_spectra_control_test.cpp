@@ -83,7 +83,7 @@ class RefSptsControlTest : public KeltRootTest {
     if (!s) return "";
     std::string text(GetSectionSize(s), '\0');
     const bool read = ReadSection(s, text.data(), uint32_t(text.size())) == text.size();
-    CloseSection(s);
+    CloseReadSection(s);
     EXPECT_TRUE(read);
     return text;
   }

@@ -278,7 +278,7 @@ TEST_F(SptClipboardTest, DeconvolutionIsOfferedForProfileDataWhenTheProgramExist
   EXPECT_EQ(path.substr(path.size() - 11), "\\Dravik.exe");
   HANDLE f = CreateFileA(program, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(f, INVALID_HANDLE_VALUE);
-  CloseHandle(f);
+  EXPECT_TRUE(CloseHandle(f));
   EXPECT_TRUE(GetDeconvolutionProgramPath(program));
   EXPECT_TRUE(Has(items(), "Deconvolute Spectrum A..."));
   // Centroid data needs the "DeconForCentroid" setting.

@@ -356,14 +356,14 @@ TEST_F(LibrarySearchTest, SameSizeReplacementIsReadAgain) {
     HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     EXPECT_NE(h, INVALID_HANDLE_VALUE);
     GetFileTime(h, nullptr, nullptr, &t);
-    CloseHandle(h);
+    CloseReadHandle(h);
     return t;
   };
   auto setWriteTime = [](const char* path, FILETIME t) {
     HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &t));
-    CloseHandle(h);
+    EXPECT_TRUE(CloseHandle(h));
   };
   struct Case {
     const char* how;

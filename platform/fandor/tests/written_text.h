@@ -13,7 +13,7 @@ inline void WriteText(const char* path, const std::string& text) {
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   DWORD n = 0;
   ASSERT_TRUE(WriteFile(h, text.data(), DWORD(text.size()), &n, nullptr));
-  CloseHandle(h);
+  EXPECT_TRUE(CloseHandle(h));
 }
 
 }  // namespace fandor_test

@@ -268,7 +268,7 @@ TEST(FrameworkThreads, WorkerStartsAtNormalPriorityAndWaitCursorRestores) {
   GetExitCodeThread(t->m_hThread, &code);
   EXPECT_EQ(code, 5u);
   delete t;
-  CloseHandle(job.done);
+  CloseReadHandle(job.done);
   EXPECT_EQ(FrameworkBeginThread(nullptr, nullptr), nullptr);
 
   SetCursor(LoadCursorA(nullptr, IDC_ARROW));

@@ -30,7 +30,7 @@ void MakeMethod(const char* path) {
     STRUCT_DH_COMPOUND d{};
     std::strcpy(d.name, "Simazine");
     (void)AppendDHRecord(t, &d);  // a failed write only shortens the fuzz input
-    CloseSection(static_cast<HSECTION>(t));
+    (void)CloseSection(static_cast<HSECTION>(t));  // a failed close only shortens the fuzz input
   }
 }
 
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteBytes(win::paths::ToHost(kPath), reinterpret_cast<const uint8_t*>(pristine.data()), pristine.size());
   if (HSECTION s = CreateSection(kPath, section.c_str(), nullptr)) {
     if (size > 1) (void)WriteSection(s, data + 1, static_cast<uint32_t>(size - 1));  // a failed write only shortens the fuzz input
-    CloseSection(s);
+    (void)CloseSection(s);  // a failed close only shortens the fuzz input
   }
   std::vector<uint8_t> format(sizeof(STRUCT_REPORT_FORMAT), 0);
   ResetReportFormat(format.data());
@@ -101,7 +101,7 @@ extern "C" int KeltFuzzSeeds(const char* folder) {
   if (!s) return 1;
   std::string bytes(1 + GetSectionSize(s), '\0');
   const bool read = ReadSection(s, bytes.data() + 1, static_cast<uint32_t>(bytes.size() - 1)) == bytes.size() - 1;
-  CloseSection(s);
+  (void)CloseSection(s);  // a failed close only shortens the fuzz input
   if (!read) return 1;  // a seed that cannot be read whole is no seed
   for (int kind = 0; kind < 4; ++kind) {
     bytes[0] = static_cast<char>(kind);

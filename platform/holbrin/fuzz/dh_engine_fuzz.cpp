@@ -116,7 +116,7 @@ void CraftedTrace(Input& in, uint8_t form) {
   if (form & 2) in.Take(&g, 28);
   if (HDHTABLE t = CreateGlobalTable(kTrace, kId, kAddress, "1")) {
     (void)WriteGlobalTable(t, &g);  // a failed write only shortens the fuzz input
-    CloseSection(t);
+    (void)CloseSection(t);  // a failed close only shortens the fuzz input
   }
   if (form & 4) {
     const uint8_t n = in.Get<uint8_t>();
@@ -125,7 +125,7 @@ void CraftedTrace(Input& in, uint8_t form) {
         const DH_TIME_EVENT e = in.Get<DH_TIME_EVENT>();
         (void)WriteDHItem(s, int16_t(i), &e, 1);  // a failed write only shortens the fuzz input
       }
-      CloseSection(s);
+      (void)CloseSection(s);  // a failed close only shortens the fuzz input
     }
   }
   if (form & 8) {
@@ -164,11 +164,11 @@ void ReplacedMethodSection(const uint8_t* data, size_t size) {
   const int32_t count = CountSectionMatches(listing);
   char name[300] = {};
   const bool named = count > 0 && GetSectionMatchName(listing, data[0] % count, name, sizeof name);
-  CloseSection(listing);
+  CloseReadSection(listing);
   if (!named) return;
   if (HSECTION s = CreateSection(kMethod, name, nullptr)) {
     (void)WriteSection(s, data + 1, uint32_t(size - 1));  // a failed write only shortens the fuzz input
-    CloseSection(s);
+    (void)CloseSection(s);  // a failed close only shortens the fuzz input
   }
   RunDataHandling(nullptr, nullptr, kMethod, kWorking, nullptr, "1", 0, 0, 0, 0, "FuzzDH", "FuzzDH", "FuzzDH",
                   "FuzzDH");
@@ -270,13 +270,13 @@ extern "C" int KeltFuzzSeeds(const char* folder) {
     std::string bytes = {char(1), char(i)};
     bytes.resize(2 + GetSectionSize(s));
     const bool read = ReadSection(s, bytes.data() + 2, uint32_t(bytes.size() - 2)) == bytes.size() - 2;
-    CloseSection(s);
+    CloseReadSection(s);
     if (!read) {  // a seed that cannot be read whole is no seed
-      CloseSection(listing);
+      CloseReadSection(listing);
       return 1;
     }
     put("method-" + std::to_string(i), bytes);
   }
-  CloseSection(listing);
+  CloseReadSection(listing);
   return 0;
 }

@@ -37,7 +37,7 @@ std::vector<std::string> ResultSections(const char* path) {
       if (GetSectionMatchName(listing, i, name, sizeof name) && std::string(name).find(module) != std::string::npos)
         names.push_back(name);
     }
-    CloseSection(listing);
+    CloseReadSection(listing);
   }
   return names;
 }

@@ -23,19 +23,19 @@ void MakeMethod(const char* path) {
     STRUCT_DH_GLOBAL_PARAMS g{};
     InitGlobalParams(&g);
     (void)WriteGlobalTable(t, &g);  // a failed write only shortens the fuzz input
-    CloseSection(static_cast<HSECTION>(t));
+    (void)CloseSection(static_cast<HSECTION>(t));  // a failed close only shortens the fuzz input
   }
   if (HDHTABLE t = CreateCompoundTable(path, 1, 1, "1")) {
     STRUCT_DH_COMPOUND c{};
     (void)AppendDHRecord(t, &c);  // a failed write only shortens the fuzz input
     (void)AppendDHRecord(t, &c);  // a failed write only shortens the fuzz input
-    CloseSection(static_cast<HSECTION>(t));
+    (void)CloseSection(static_cast<HSECTION>(t));  // a failed close only shortens the fuzz input
   }
-  if (HDHTABLE t = CreateCalibrationLog(path, 1, 1, "1")) CloseSection(static_cast<HSECTION>(t));
+  if (HDHTABLE t = CreateCalibrationLog(path, 1, 1, "1")) (void)CloseSection(static_cast<HSECTION>(t));  // an empty log only shortens the fuzz input
   if (HDHTABLE t = CreateDHTable(path, "Generic", kGenericRecord)) {
     std::vector<uint8_t> r(kGenericRecord, 7);
     (void)AppendDHRecord(t, r.data());  // a failed write only shortens the fuzz input
-    CloseSection(static_cast<HSECTION>(t));
+    (void)CloseSection(static_cast<HSECTION>(t));  // a failed close only shortens the fuzz input
   }
 }
 
@@ -72,17 +72,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t count = CountSectionMatches(listing);
   char name[300] = {};
   const bool named = count > 0 && GetSectionMatchName(listing, data[0] % count, name, sizeof name);
-  CloseSection(listing);
+  CloseReadSection(listing);
   if (!named) return 0;
   if (HSECTION s = CreateSection(kPath, name, nullptr)) {
     if (size > 1) (void)WriteSection(s, data + 1, static_cast<uint32_t>(size - 1));  // a failed write only shortens the fuzz input
-    CloseSection(s);
+    (void)CloseSection(s);  // a failed close only shortens the fuzz input
   }
 
   if (HDHTABLE t = OpenGlobalTable(kPath, 1, 1, "1")) {
     STRUCT_DH_GLOBAL_PARAMS g{};
     ReadGlobalTable(t, &g);
-    CloseSection(static_cast<HSECTION>(t));
+    CloseReadSection(static_cast<HSECTION>(t));
   }
   ReadRecords(OpenCompoundTable(kPath, 1, 1, "1"));
   ReadRecords(OpenDHTableSection(kPath, "Generic", kGenericRecord, FALSE));
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::Check(row[k] == 0xCD, "written past a row");
     }
     if (rows >= 0) fuzz::Check(!GetDHTableRow(t, rows, row.data(), 1), "a row past the count");
-    CloseSection(static_cast<HSECTION>(t));
+    CloseReadSection(static_cast<HSECTION>(t));
   }
   return 0;
 }
@@ -116,14 +116,14 @@ extern "C" int KeltFuzzSeeds(const char* folder) {
     std::string bytes(1, static_cast<char>(i));
     bytes.resize(1 + GetSectionSize(s));
     const bool read = ReadSection(s, bytes.data() + 1, static_cast<uint32_t>(bytes.size() - 1)) == bytes.size() - 1;
-    CloseSection(s);
+    CloseReadSection(s);
     if (!read) {  // a seed that cannot be read whole is no seed
-      CloseSection(listing);
+      CloseReadSection(listing);
       return 1;
     }
     fuzz::WriteBytes(std::string(folder) + "/section-" + std::to_string(i),
                      reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   }
-  CloseSection(listing);
+  CloseReadSection(listing);
   return 0;
 }

@@ -34,7 +34,7 @@ TEST_F(DhItems, TimeEventsWriteCountReadAndSort) {
   EXPECT_EQ(+back[2].endTime, 60000);
   EXPECT_FALSE(ReadDHItem(s, 3, back, 1));
   EXPECT_FALSE(ReadDHItem(s, -1, back, 1));
-  CloseSection(s);
+  EXPECT_TRUE(CloseSection(s));
 
   s = OpenDHSectionForUpdate(file_, kId, kAddress, "1");
   ASSERT_TRUE(WriteDHItem(s, 3, &events[1], 1));  // appends an earlier time
@@ -43,7 +43,7 @@ TEST_F(DhItems, TimeEventsWriteCountReadAndSort) {
   EXPECT_EQ(changed, 1);
   ASSERT_TRUE(SortDHItems(s, &changed));
   EXPECT_EQ(changed, 0);
-  CloseSection(s);
+  EXPECT_TRUE(CloseSection(s));
 }
 
 TEST_F(DhItems, SectionStoreHandlesServeAndDamageIsRefused) {
@@ -53,20 +53,20 @@ TEST_F(DhItems, SectionStoreHandlesServeAndDamageIsRefused) {
   EXPECT_EQ(CountDHItems(s), 0);
   DH_TIME_EVENT e{1000, 3, 2000};
   ASSERT_TRUE(WriteDHItem(s, 0, &e, 1));
-  CloseSection(s);
+  EXPECT_TRUE(CloseSection(s));
   s = OpenSectionReadOnlyShared(file_, name, nullptr);
   ASSERT_EQ(CountDHItems(s), 1);
   DH_TIME_EVENT back;
   ASSERT_TRUE(ReadDHItem(s, 0, &back, 1));
   EXPECT_EQ(+back.endTime, 2000);
-  CloseSection(s);
+  CloseReadSection(s);
 
   PutRaw(name, "1234567", 7);  // not a whole number of items
   EXPECT_EQ(OpenDHSection(file_, kId, kAddress, "~1"), nullptr);
   s = OpenSectionReadOnly(file_, name, nullptr);
   EXPECT_LT(CountDHItems(s), 0);
   EXPECT_FALSE(ReadDHItem(s, 0, &back, 1));
-  CloseSection(s);
+  CloseReadSection(s);
   EXPECT_EQ(OpenDHSection(file_, kId, kAddress, "2"), nullptr);
   EXPECT_LT(CountDHItems(nullptr), 0);
 }
@@ -85,7 +85,7 @@ TEST_F(DhItems, PeakEventsCarryTheScaleFactor) {
   e.originalValue = 100.0f;
   ASSERT_TRUE(WriteDHEvent(events, 1, &e, 1, 2.0f));
   EXPECT_FALSE(WriteDHEvent(events, 2, &e, 1, 0.0f));
-  CloseSection(events);
+  EXPECT_TRUE(CloseSection(events));
 
   events = OpenDHEventListReadOnly(file_, kId, kAddress, "1");
   ASSERT_EQ(CountDHEvents(events), 2);
@@ -98,14 +98,14 @@ TEST_F(DhItems, PeakEventsCarryTheScaleFactor) {
   EXPECT_EQ(+back[0].value, 1200.0f);
   EXPECT_FALSE(ReadDHEvent(events, 2, back, 1, 1.0f));
   EXPECT_FALSE(WriteDHEvent(events, 0, back, 1, 1.0f));  // read-only
-  CloseSection(events);
+  CloseReadSection(events);
 }
 
 TEST_F(DhItems, BaselinesAndPeaks) {
   HDHTABLE b = CreateDHBaselineList(file_, kId, kAddress, "1");
   const DH_BASELINE lines[] = {{1, 3, 0}, {3, 5, 13}};
   ASSERT_TRUE(WriteDHBaseline(b, 0, lines, 2));
-  CloseSection(b);
+  EXPECT_TRUE(CloseSection(b));
   b = OpenDHBaselineListForUpdate(file_, kId, kAddress, "1");
   ASSERT_EQ(CountDHBaselines(b), 2);
   DH_BASELINE back;
@@ -113,12 +113,12 @@ TEST_F(DhItems, BaselinesAndPeaks) {
   EXPECT_EQ(+back.code, 13);
   back.endEvent = 6;
   ASSERT_TRUE(WriteDHBaseline(b, 1, &back, 1));
-  CloseSection(b);
+  EXPECT_TRUE(CloseSection(b));
   b = OpenDHBaselineList(file_, kId, kAddress, "1");
   ASSERT_TRUE(ReadDHBaseline(b, 1, &back, 1));
   EXPECT_EQ(+back.endEvent, 6);
   EXPECT_EQ(CountDHPeaks(b), -1);  // a baseline list is no peak list
-  CloseSection(b);
+  EXPECT_TRUE(CloseSection(b));
 
   HDHTABLE p = CreateDHPeakList(file_, kId, kAddress, "1");
   DH_PEAK peak{};
@@ -127,7 +127,7 @@ TEST_F(DhItems, BaselinesAndPeaks) {
   peak.area = 12345.0f;
   peak.height = 900.0f;
   ASSERT_TRUE(WriteDHPeak(p, 0, &peak, 1));
-  CloseSection(p);
+  EXPECT_TRUE(CloseSection(p));
   p = OpenDHPeakList(file_, kId, kAddress, "1");
   ASSERT_EQ(CountDHPeaks(p), 1);
   DH_PEAK pb;
@@ -135,7 +135,7 @@ TEST_F(DhItems, BaselinesAndPeaks) {
   EXPECT_EQ(+pb.area, 12345.0f);
   EXPECT_EQ(+pb.retentionTime, 5.1f);
   EXPECT_FALSE(ReadDHPeak(p, 1, &pb, 1));
-  CloseSection(p);
+  EXPECT_TRUE(CloseSection(p));
   EXPECT_EQ(OpenDHPeakList(file_, kId, kAddress, "~1"), nullptr);
 }
 

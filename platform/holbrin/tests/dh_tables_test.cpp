@@ -195,7 +195,7 @@ TEST_F(DhTables, WrongRecordSizeAndDamagedSectionsAreRefused) {
   HSECTION s = OpenSectionReadOnly(file_, name, nullptr);
   std::vector<uint8_t> bytes(GetSectionSize(s));
   ASSERT_EQ(ReadSection(s, bytes.data(), uint32_t(bytes.size())), bytes.size());
-  CloseSection(s);
+  CloseReadSection(s);
   std::vector<std::vector<uint8_t>> damaged = {
       std::vector<uint8_t>(bytes.begin(), bytes.end() - 1),  // cut short
       bytes, bytes, {}};
@@ -232,7 +232,7 @@ TEST_F(DhTables, CalibrationLogRows) {
     std::snprintf(row.path, sizeof row.path, "C:\\DATA\\CAL%d.KMS", i + 1);
     ASSERT_TRUE(AppendDHRecord(t, &row));
   }
-  CloseSection(t);
+  EXPECT_TRUE(CloseSection(t));
   HDHTABLE log = OpenDHTable(file_, kTablesId, kTablesAddress, "1");
   ASSERT_NE(log, nullptr);
   ASSERT_EQ(CountDHTableRows(log), 2);
@@ -242,7 +242,7 @@ TEST_F(DhTables, CalibrationLogRows) {
   EXPECT_STREQ(back.path, "C:\\DATA\\CAL2.KMS");
   EXPECT_FALSE(GetDHTableRow(log, 2, &back, 1));
   EXPECT_FALSE(GetDHTableRow(log, 1, &back, 2));
-  CloseSection(log);
+  EXPECT_TRUE(CloseSection(log));
 }
 
 TEST_F(DhTables, InjectionErrorAndRevisionRecords) {
@@ -258,7 +258,7 @@ TEST_F(DhTables, InjectionErrorAndRevisionRecords) {
     char buffer[sizeof inj];
     ASSERT_TRUE(ReadDHRecord(h, buffer));
     EXPECT_STREQ(buffer + 415, "C:\\METHODS\\VOC.MTH");
-    CloseSection(h);
+    EXPECT_TRUE(CloseSection(h));
   }
 
   STRUCT_DH_ERROR_LOG errors{};
@@ -273,7 +273,7 @@ TEST_F(DhTables, InjectionErrorAndRevisionRecords) {
   STRUCT_DH_ERROR_LOG back;
   ASSERT_TRUE(GetDHLogEntry(e, &back));
   EXPECT_EQ(std::memcmp(&back, &errors, sizeof back), 0);
-  CloseSection(e);
+  EXPECT_TRUE(CloseSection(e));
   errors.lists[1].count = 51;  // more ids than the list holds
   EXPECT_FALSE(WriteDHErrorRecord(file_, kTablesId, kTablesAddress, "1", &errors));
 
@@ -289,7 +289,7 @@ TEST_F(DhTables, InjectionErrorAndRevisionRecords) {
   EXPECT_EQ(text, expected);
   char big[200];
   EXPECT_FALSE(ReadDHLogText(log, big, sizeof big));  // more than the log holds
-  CloseSection(log);
+  EXPECT_TRUE(CloseSection(log));
 }
 
 TEST_F(DhTables, RecalculationListAndProcessingLog) {
@@ -315,12 +315,12 @@ TEST_F(DhTables, RecalculationListAndProcessingLog) {
   ASSERT_TRUE(GetDHLibraryTexts(r.libraryDescription, r.libraryVersion));
   r.sequence = 0;
   ASSERT_TRUE(AppendDHRecord(recalc, &r));
-  CloseSection(recalc);
+  EXPECT_TRUE(CloseSection(recalc));
   recalc = OpenRecalcLog(file_, kTablesId, kTablesAddress, "1");
   ASSERT_EQ(CountDHRecords(recalc), 1);
   ASSERT_TRUE(GetDHRecord(recalc, 0, &r));
   EXPECT_GT(std::strlen(r.libraryDescription), 0u);
-  CloseSection(recalc);
+  EXPECT_TRUE(CloseSection(recalc));
 }
 
 TEST_F(DhTables, ReportFormatReadAndDefaults) {
@@ -353,7 +353,7 @@ TEST_F(DhTables, ScaleFactorsAndSectionListing) {
   EXPECT_FALSE(GetDataScaleFactor(file_, 9, &factor));
 
   HDHTABLE t = CreateGlobalTable(file_, kTablesId, kTablesAddress, "1");
-  CloseSection(t);
+  EXPECT_TRUE(CloseSection(t));
   char* names = ListSectionNames(file_, nullptr);
   ASSERT_NE(names, nullptr);
   std::vector<std::string> listed;
@@ -376,7 +376,7 @@ TEST_F(DhTables, RewritesAreWholeOrNothingAloneAndInABatch) {
     if (!s) return std::string("<missing>");
     std::string out(GetSectionSize(s), '\0');
     if (!out.empty() && ReadSection(s, out.data(), uint32_t(out.size())) != out.size()) out = "<unreadable>";
-    CloseSection(s);
+    CloseReadSection(s);
     return out;
   };
   ASSERT_TRUE(AppendDHLogText(file_, "one"));

@@ -55,7 +55,7 @@ Read ReadBack(const char* path, uint16_t id, uint16_t address) {
   ReadDHResultHeader(path, id, address, "1", &r.header);
   if (HDHTABLE h = OpenDHErrorRecord(path, id, address, "1")) {
     GetDHLogEntry(h, &r.log);
-    CloseSection(h);
+    EXPECT_TRUE(CloseSection(h));
   }
   return r;
 }
@@ -137,7 +137,7 @@ TEST_F(IntegrationEngineTest, ChromatogramPeaksMatchTheRunsTruth) {
     g.peakWidthTenths = uint16_t(std::lround(widths[widths.size() / 2] * 600.0));
     HDHTABLE gt = CreateGlobalTable(path.c_str(), plan.fileType, plan.module, "1");
     ASSERT_TRUE(gt && WriteGlobalTable(gt, &g));
-    CloseSection(gt);
+    EXPECT_TRUE(CloseSection(gt));
     ASSERT_EQ(RunDataHandling(nullptr, nullptr, nullptr, path.c_str(), nullptr, "1", 0, 0, 0, 0, "TestDH",
                               "TestDH", "TestDH", "TestDH"),
               1);
@@ -264,7 +264,9 @@ TEST_F(IntegrationEngineTest, ScansOfOneTimeStampCountOnceAsTheirMean) {
     g.peakWidthTenths = 30;
     HDHTABLE gt = CreateGlobalTable(path, plan.fileType, plan.module, "1");
     EXPECT_TRUE(gt && WriteGlobalTable(gt, &g));
-    if (gt) CloseSection(gt);
+    if (gt) {
+      EXPECT_TRUE(CloseSection(gt));
+    }
     EXPECT_EQ(RunDataHandling(nullptr, nullptr, nullptr, path, nullptr, "1", 0, 0, 0, 0, "TestDH", "TestDH",
                               "TestDH", "TestDH"),
               1);

@@ -83,13 +83,13 @@ class EngineEventsTest : public WorkstationRootTest {
   void SetGlobal(const STRUCT_DH_GLOBAL_PARAMS& g) {
     HDHTABLE t = CreateGlobalTable(path_, kEventsId, kEventsAddress, "1");
     ASSERT_TRUE(t && WriteGlobalTable(t, &g));
-    CloseSection(t);
+    EXPECT_TRUE(CloseSection(t));
   }
   void SetEvents(const std::vector<DH_TIME_EVENT>& events) {
     HSECTION s = CreateDHSection(path_, kEventsId, kEventsAddress, "1");
     ASSERT_NE(s, nullptr);
     for (size_t i = 0; i < events.size(); ++i) ASSERT_TRUE(WriteDHItem(s, int16_t(i), &events[i], 1));
-    CloseSection(s);
+    EXPECT_TRUE(CloseSection(s));
   }
   int32_t Run() {
     return RunDataHandling(nullptr, nullptr, nullptr, path_, nullptr, "1", 0, 0, 0, 0, "TestDH", "TestDH",
@@ -113,7 +113,7 @@ class EngineEventsTest : public WorkstationRootTest {
     STRUCT_DH_ERROR_LOG log;
     if (h && GetDHLogEntry(h, &log))
       for (int i = 0; i < log.lists[0].count; ++i) out.push_back(log.lists[0].ids[i]);
-    if (h) CloseSection(h);
+    if (h) CloseReadSection(h);
     return out;
   }
   template <class T>

@@ -34,7 +34,7 @@ MethodRead MethodReadBack(const char* path, uint16_t id, uint16_t address) {
   GetDHIntensityScale(path, id, address, "1", &r.scale);
   if (HDHTABLE h = OpenDHErrorRecord(path, id, address, "1")) {
     GetDHLogEntry(h, &r.log);
-    CloseSection(h);
+    EXPECT_TRUE(CloseSection(h));
   }
   return r;
 }

@@ -463,7 +463,7 @@ TEST_F(BackgroundOfRun, ADamagedStoredCorrectionIsRefused) {
   junk[0] = 1;  // the format word, then a group count that runs past the end
   junk[1] = 0;
   EXPECT_TRUE(WriteSection(s, junk.data(), uint32_t(junk.size())));
-  CloseSection(s);
+  EXPECT_TRUE(CloseSection(s));
   EXPECT_EQ(BuildBackCorrFromRefSpts(path_), nullptr);
 }
 

@@ -32,7 +32,7 @@ std::string SectionOf(const char* path, const char* name) {
   if (!s) return bytes;
   bytes.resize(GetSectionSize(s));
   if (!bytes.empty() && ReadSection(s, bytes.data(), uint32_t(bytes.size())) != bytes.size()) bytes.clear();
-  CloseSection(s);
+  CloseReadSection(s);
   return bytes;
 }
 

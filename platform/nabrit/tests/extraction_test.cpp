@@ -133,7 +133,7 @@ std::string SectionBytes(const char* path, const char* name) {
   if (!s) return out;
   out.resize(GetSectionSize(s));
   out.resize(ReadSection(s, out.data(), uint32_t(out.size())));
-  CloseSection(s);
+  CloseReadSection(s);
   return out;
 }
 
@@ -290,18 +290,18 @@ TEST_F(ExtractionTest, WholeFilesBecomeSections) {
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   DWORD n = 0;
   ASSERT_TRUE(WriteFile(h, bytes.data(), DWORD(bytes.size()), &n, nullptr));
-  CloseHandle(h);
+  EXPECT_TRUE(CloseHandle(h));
   ASSERT_TRUE(StoreFileAsSection("C:\\TEMP\\hits.tmp", data_, "MSTICs:h4"));
   HSECTION s = OpenSectionReadOnly(data_, "MSTICs:h4", nullptr);
   ASSERT_NE(s, nullptr);
   std::string back(bytes.size() + 10, '\0');
   back.resize(ReadSection(s, back.data(), uint32_t(back.size())));
-  CloseSection(s);
+  CloseReadSection(s);
   EXPECT_EQ(back, bytes);
   // An empty file stores an empty section; a missing file or a target that
   // is no sectioned file stores nothing.
   h = CreateFileA("C:\\TEMP\\empty.tmp", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  CloseHandle(h);
+  EXPECT_TRUE(CloseHandle(h));
   EXPECT_TRUE(StoreFileAsSection("C:\\TEMP\\empty.tmp", data_, "Empty"));
   EXPECT_TRUE(SectionExists(data_, "Empty"));
   EXPECT_FALSE(StoreFileAsSection("C:\\TEMP\\missing.tmp", data_, "Run1"));
@@ -318,7 +318,7 @@ TEST_F(ExtractionTest, ExtractedSectionIsTheStoredFile) {
   HANDLE h = CreateFileA("C:\\TEMP\\chro.tmp", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   DWORD n = 0;
   ASSERT_TRUE(WriteFile(h, bytes.data(), DWORD(bytes.size()), &n, nullptr));
-  CloseHandle(h);
+  EXPECT_TRUE(CloseHandle(h));
   ASSERT_TRUE(StoreFileAsSection("C:\\TEMP\\chro.tmp", data_, "FullChromatogram1"));
   ASSERT_TRUE(ExtractSectionAsFile(data_, "C:\\TEMP\\out.tmp", "FullChromatogram1"));
   EXPECT_EQ(ReadHostFile("c/TEMP/out.tmp"), bytes);

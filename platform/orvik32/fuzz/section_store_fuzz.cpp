@@ -46,7 +46,7 @@ void ReadAll(const char* path, const char* name) {
   if (total < size) fuzz::Check(ReadSection(s, buf.data(), 1) == 0, "a read went on past damage");
   fuzz::Check(SeekSection(s, 0, 2) == size, "the end is not at the size");
   fuzz::Check(ReadSection(s, buf.data(), 1) == 0, "bytes past the end");
-  CloseSection(s);
+  CloseReadSection(s);
 }
 
 std::string Pattern(size_t n) {
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       char name[300] = {};
       if (GetSectionMatchName(listing, i, name, sizeof name)) ReadAll(kPath, name);
     }
-    CloseSection(listing);
+    CloseReadSection(listing);
   }
   if (HSECTION info = OpenFileInfo(kPath, 1)) {
     GetFileInfoLong(info, 0, FILE_INFO_POINT_COUNT);
@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzz::Check(back.size() == pattern.size(), "a committed section has another size");
       fuzz::Check(ReadSection(r, back.data(), static_cast<uint32_t>(back.size())) == back.size() && back == pattern,
                   "a committed section reads back other bytes");
-      CloseSection(r);
+      CloseReadSection(r);
     }
   }
   return 0;

@@ -96,7 +96,7 @@ TEST_P(KilledWriterTest, LeavesOldOrNewSectionWhole) {
       if (!CloseSection(s)) return 5;
       // Tells the parent, without touching the store, that the commit is done.
       HANDLE mark = CreateFileA(committed.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-      if (mark != INVALID_HANDLE_VALUE) CloseHandle(mark);
+      if (mark == INVALID_HANDLE_VALUE || !CloseHandle(mark)) return 6;
       SleepForever();
     });
     ASSERT_GT(child.pid, 0);
@@ -393,7 +393,7 @@ TEST_F(CrossProcessTest, TwoWritersBesideKernelReadsOfTheSameFileKeepItSound) {
         DWORD got = 0;
         // Only what the open and close do to the writers' locks counts here.
         static_cast<void>(ReadFile(h, b, sizeof b, &got, nullptr));
-        CloseHandle(h);
+        CloseReadHandle(h);
       },
       40);
 }
@@ -450,7 +450,7 @@ TEST_F(PrefixReadsTest, AReadersLockOutlivesPrefixReadsOfOtherThreads) {
     if (!s) continue;
     ++opened;
     for (int look = 0; look < 4; ++look) lost += sharedHeld() ? 0 : 1;
-    CloseSection(s);
+    CloseReadSection(s);
   }
   stop = true;
   reader.join();

@@ -19,7 +19,7 @@ std::string Read(const char* name) {
   if (!s) return "<missing>";
   std::string out(GetSectionSize(s), '\0');
   if (!out.empty() && ReadSection(s, out.data(), uint32_t(out.size())) != out.size()) out = "<unreadable>";
-  CloseSection(s);
+  CloseReadSection(s);
   return out;
 }
 

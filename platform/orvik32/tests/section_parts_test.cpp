@@ -29,7 +29,7 @@ std::string Bytes(size_t n, unsigned seed) {
 // file's prefix; -1 when the table is missing.
 int64_t PartRows(const std::string& winPath, const std::string& which = "part >= 0") {
   HSECTION probe = OpenSectionReadOnly(winPath.c_str(), "-", nullptr);  // registers the store's file layer
-  if (probe) CloseSection(probe);
+  if (probe) CloseReadSection(probe);
   sqlite3* db = nullptr;
   int64_t n = -1;
   if (sqlite3_open_v2(win::paths::ToHost(winPath).c_str(), &db, SQLITE_OPEN_READONLY, "orvik-sections") ==
@@ -100,7 +100,7 @@ TEST_F(SectionPartsTest, SectionsAroundPartBoundariesReadBackWhole) {
       ASSERT_EQ(n, std::min<size_t>(sizeof buf, size - from));
       EXPECT_EQ(std::memcmp(buf, data.data() + from, n), 0) << "at " << from;
     }
-    CloseSection(r);
+    CloseReadSection(r);
   }
   // The largest was written last; the smaller ones left no parts behind.
   EXPECT_EQ(PartRows(file_), 8);
@@ -137,7 +137,7 @@ TEST_F(SectionPartsTest, ReplacingDeletingRenamingAndCopyingKeepNoStrayParts) {
   HSECTION list = FindSectionsByStem(file_.c_str(), "");
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(CountSectionMatches(list), 2);
-  CloseSection(list);
+  CloseReadSection(list);
   SECTION_FILE_RECORD rec{};
   const HSECTFILE h = OpenSectionFile(file_.c_str(), &rec, SECTION_FILE_READ, 3);
   ASSERT_NE(h, -1);

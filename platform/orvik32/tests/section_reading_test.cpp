@@ -207,7 +207,7 @@ TEST_F(SectionReadingTest, EachOpenSeesWhatWasCommittedSinceTheLastOne) {
       HSECTION before = OpenSectionReadOnly(file_.c_str(), "Big", nullptr);
       ASSERT_NE(before, nullptr);
       EXPECT_TRUE(Rest(before, 0, GetSectionSize(before)) == Version(version, SizeOf(version)));
-      CloseSection(before);
+      CloseReadSection(before);
       ++version;
       ASSERT_TRUE(w.write(file_, version));
       HSECTION s = OpenSectionReadOnly(file_.c_str(), "Big", nullptr);
@@ -216,7 +216,7 @@ TEST_F(SectionReadingTest, EachOpenSeesWhatWasCommittedSinceTheLastOne) {
       EXPECT_TRUE(Rest(s, 0, GetSectionSize(s)) == Version(version, SizeOf(version))) << "an older version was read";
       EXPECT_EQ(SectionExistsBeside(s, file_.c_str(), version % 2 ? "Odd" : "Even"), TRUE);
       EXPECT_EQ(SectionExistsBeside(s, file_.c_str(), version % 2 ? "Even" : "Odd"), FALSE);
-      CloseSection(s);
+      CloseReadSection(s);
       EXPECT_EQ(two_writers::ImageCheck(file_), "ok");
     }
   }
@@ -235,7 +235,7 @@ TEST_F(SectionReadingTest, ReadStateChangesWithEveryCommitAndWithTheFile) {
     HSECTION s = OpenSectionReadOnly(file_.c_str(), "Big", nullptr);
     if (!s) return false;
     const bool told = GetSectionReadState(s, &out->reader, &out->version) != FALSE;
-    CloseSection(s);
+    CloseReadSection(s);
     return told;
   };
   State first, again;
@@ -274,7 +274,7 @@ TEST_F(SectionReadingTest, ReadStateChangesWithEveryCommitAndWithTheFile) {
   uint64_t reader = 0;
   uint32_t version = 0;
   EXPECT_FALSE(GetSectionReadState(staged, &reader, &version));
-  CloseSection(staged);
+  CloseReadSection(staged);
   AbortSectionBatch(file_.c_str());
 }
 
@@ -284,7 +284,7 @@ uint64_t ReaderOf(const std::string& path, const char* name) {
   uint64_t reader = 0;
   uint32_t version = 0;
   if (s && !GetSectionReadState(s, &reader, &version)) reader = 0;
-  if (s) CloseSection(s);
+  if (s) CloseReadSection(s);
   return reader;
 }
 

@@ -211,6 +211,43 @@ TEST_F(SectionStoreTest, AFailedWriteIsNeverCommittedAtClose) {
   EXPECT_EQ(GetSection(file_, "Page"), "whole");
 }
 
+// A handle that wrote is closed by CloseSection, which says whether its
+// changes were stored; a failing operation drops them with AbandonSection;
+// the read-close ends the process rather than lose them.
+TEST_F(SectionStoreTest, AWrittenHandlesChangesAreStoredOrReportedNeverDropped) {
+  ASSERT_TRUE(PutSection(file_, "Page", "old content"));
+  HSECTION w = OpenSection(file_.c_str(), "Page", nullptr);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(WriteSection(w, "new", 3), 3u);
+  FailSectionWrites(0, 1);  // the commit at close fails
+  EXPECT_FALSE(CloseSection(w));
+  FailSectionWrites(-1, 0);
+  EXPECT_EQ(GetSection(file_, "Page"), "old content");
+
+  HSECTION a = CreateSection(file_.c_str(), "Page", nullptr);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(WriteSection(a, "new", 3), 3u);
+  AbandonSection(a);
+  EXPECT_FALSE(CloseSection(a));  // gone
+  EXPECT_EQ(GetSection(file_, "Page"), "old content");
+
+  // A writable handle that only read has nothing to lose.
+  HSECTION r = OpenSection(file_.c_str(), "Page", nullptr);
+  ASSERT_NE(r, nullptr);
+  char b[3];
+  EXPECT_EQ(ReadSection(r, b, 3), 3u);
+  CloseReadSection(r);
+  EXPECT_FALSE(CloseSection(r));
+
+  EXPECT_DEATH(
+      {
+        HSECTION d = OpenSection(file_.c_str(), "Page", nullptr);
+        if (d && WriteSection(d, "new", 3) == 3) CloseReadSection(d);
+      },
+      "uncommitted changes");
+  EXPECT_EQ(GetSection(file_, "Page"), "old content");
+}
+
 TEST_F(SectionStoreTest, OpenSectionEditsInPlaceAndZeroFillsGaps) {
   ASSERT_TRUE(PutSection(file_, "SlotInfo", "abcdef"));
   EXPECT_EQ(OpenSection(file_.c_str(), "Missing", nullptr), nullptr);
@@ -269,7 +306,7 @@ TEST_F(SectionStoreTest, ListingsByStemAndByPosition) {
   HSECTION none = FindSectionsByStem(file_.c_str(), "Nope");
   ASSERT_NE(none, nullptr);
   EXPECT_EQ(CountSectionMatches(none), 0);
-  CloseSection(none);
+  CloseReadSection(none);
 
   char info[260];
   std::memset(info, 0x5A, sizeof info);
@@ -473,10 +510,10 @@ TEST_F(SectionStoreTest, GarbageInsideTheDataIsSurvived) {
     while (ReadSection(s, buf.data(), 4000) == 4000) {
     }
     EXPECT_LE(GetSectionSize(s), 1000000u);
-    CloseSection(s);
+    CloseReadSection(s);
   }
   HSECTION l = FindSectionsByStem(p.c_str(), "");
-  if (l) CloseSection(l);
+  if (l) CloseReadSection(l);
 }
 
 TEST_F(SectionStoreTest, MissingFilesAndNullArguments) {

@@ -258,7 +258,7 @@ TEST_F(StoreDamageTest, AHotJournalBesideAFileKeptOpenIsPlayedBackBeforeTheNextR
       ASSERT_NE(s, nullptr);
       got.assign(GetSectionSize(s), '\0');
       got.resize(ReadSection(s, got.data(), static_cast<uint32_t>(got.size())));
-      CloseSection(s);
+      CloseReadSection(s);
     } else {
       got = GetSection(file, "S");
     }
@@ -305,7 +305,7 @@ TEST_F(StoreDamageTest, ReadingStopsForGoodAtABrokenOverflowChain) {
     EXPECT_EQ(ReadSection(s, buf.data(), 100), 0u);
     EXPECT_EQ(SeekSection(s, 0, 0), 0u);
     EXPECT_EQ(ReadSection(s, buf.data(), 1), 0u);
-    CloseSection(s);
+    CloseReadSection(s);
   }
 }
 

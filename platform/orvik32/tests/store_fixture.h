@@ -114,7 +114,7 @@ inline std::string GetSection(const std::string& path, const std::string& name) 
   if (!s) return "<missing>";
   std::string out(GetSectionSize(s), '\0');
   uint32_t n = out.empty() ? 0 : ReadSection(s, out.data(), static_cast<uint32_t>(out.size()));
-  CloseSection(s);
+  CloseReadSection(s);
   if (n != out.size()) return "<short>";
   return out;
 }

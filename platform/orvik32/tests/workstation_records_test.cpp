@@ -73,7 +73,7 @@ TEST_F(WorkstationRecordsTest, TextFilesAppendToAConfigurationSection) {
   ASSERT_NE(s, nullptr);
   char buf[64] = {};
   const uint32_t n = ReadSection(s, buf, sizeof buf - 1);
-  CloseSection(s);
+  CloseReadSection(s);
   EXPECT_EQ(std::string(buf, n), "first\nsecond\n");
 }
 
@@ -94,7 +94,7 @@ TEST_F(WorkstationRecordsTest, AppendsByTwoProgramsAtOnceBothLand) {
     ASSERT_NE(s, nullptr);
     std::string text(GetSectionSize(s), '\0');
     EXPECT_EQ(ReadSection(s, text.data(), uint32_t(text.size())), text.size());
-    CloseSection(s);
+    CloseReadSection(s);
     EXPECT_EQ(text.size(), want.size() + 14) << "a text was lost";
     want = text;
   }

@@ -51,9 +51,9 @@ void ReadLogs() {
     fuzz::Check(!ReadEventMarkLogStep(log, steps < 0 ? 0 : steps, one, 1), "a step past the count");
     fuzz::Check(!ReadEventMarkLogStep(log, -1, one, 1) && !ReadEventMarkLogStep(log, 0, one, -1),
                 "a step before the first");
-    CloseSection(log);
+    CloseReadSection(log);
   }
-  CloseSection(listing);
+  CloseReadSection(listing);
 }
 
 }  // namespace
@@ -93,7 +93,7 @@ extern "C" int KeltFuzzSeeds(const char* folder) {
     std::string bytes(1, '\0');
     bytes.resize(1 + GetSectionSize(s));
     const bool read = ReadSection(s, bytes.data() + 1, uint32_t(bytes.size() - 1)) == bytes.size() - 1;
-    CloseSection(s);
+    CloseReadSection(s);
     if (!read) return 1;  // a seed that cannot be read whole is no seed
     fuzz::WriteBytes(std::string(folder) + "/log-" + std::to_string(count),
                      reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());

@@ -62,16 +62,16 @@ TEST_F(EventMarkLogTest, DamagedLogsCountAsNone) {
   HSECTION r = OpenSectionReadOnly(kPath, "EventMarkLog.0001.0002.0001", nullptr);
   std::vector<char> bytes(GetSectionSize(r));
   ASSERT_EQ(ReadSection(r, bytes.data(), static_cast<uint32_t>(bytes.size())), bytes.size());
-  CloseSection(r);
+  CloseReadSection(r);
   HSECTION w = CreateSection(kPath, "EventMarkLog.0001.0002.0001", nullptr);
   EXPECT_TRUE(WriteSection(w, bytes.data(), static_cast<uint32_t>(bytes.size() - 1)));
-  CloseSection(w);
+  EXPECT_TRUE(CloseSection(w));
   HSECTION h = OpenEventMarkLogReadOnly(kPath, 1, 2, "1");
   ASSERT_TRUE(h);
   EXPECT_EQ(CountEventMarkLogSteps(h), -1);
   EVENT_MARK_LOG_STEP one;
   EXPECT_FALSE(ReadEventMarkLogStep(h, 0, &one, 1));
-  CloseSection(h);
+  CloseReadSection(h);
   EXPECT_EQ(CountEventMarkLogSteps(nullptr), -1);
 }
 

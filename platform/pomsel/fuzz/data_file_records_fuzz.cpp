@@ -130,12 +130,12 @@ void ReadRecords(uint16_t id, uint16_t address, unsigned readers, bool other) {
   if (HDHTABLE t = readers & kGlobals ? DF_MSOpenGlobalParams(kData, id, address, "1") : nullptr) {
     STRUCT_DH_GLOBAL_PARAMS g;
     DF_MSReadGlobalParams(t, &g);
-    CloseSection(static_cast<HSECTION>(t));
+    CloseReadSection(static_cast<HSECTION>(t));
   }
   if (HDHTABLE t = readers & kRecalc ? DF_OpenDataFileRecord(kData, id, address, "1") : nullptr) {
     STRUCT_RECALC_ENTRY e;
     DF_ReadDataFileRecord(t, &e);
-    CloseSection(static_cast<HSECTION>(t));
+    CloseReadSection(static_cast<HSECTION>(t));
   }
   if (HSECTION tics = readers & kTics ? OpenTicSection(kData) : nullptr) {
     for (int16_t peak = 0; peak < 16; ++peak)
@@ -149,7 +149,7 @@ void ReadRecords(uint16_t id, uint16_t address, unsigned readers, bool other) {
         fuzz::Check(ions >= 0 && DF_TIC_HIT_HEAD + 6u * uint32_t(ions) <= room, "a hit's ions outside its block");
         FreeBlock(record);
       }
-    CloseSection(tics);
+    CloseReadSection(tics);
   }
   const int32_t notes = readers & kNotes ? GetNotesLength(kMethod) : 0;
   if (notes > 0 && notes < (1 << 24)) {
@@ -223,15 +223,15 @@ extern "C" int KeltFuzzSeeds(const char* folder) {
       std::string bytes(1, char((m ? 0x80 : 0) | i));
       bytes.resize(1 + GetSectionSize(s));
       const bool read = ReadSection(s, bytes.data() + 1, uint32_t(bytes.size() - 1)) == bytes.size() - 1;
-      CloseSection(s);
+      CloseReadSection(s);
       if (!read) {  // a seed that cannot be read whole is no seed
-        CloseSection(listing);
+        CloseReadSection(listing);
         return 1;
       }
       fuzz::WriteBytes(std::string(folder) + (m ? "/method-" : "/data-") + std::to_string(i),
                        reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
-    CloseSection(listing);
+    CloseReadSection(listing);
   }
   return 0;
 }

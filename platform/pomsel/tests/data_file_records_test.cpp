@@ -162,12 +162,12 @@ TEST_F(DataFileRecords, AcquisitionFactsAndProcessingRecord) {
   InitGlobalParams(&gp);
   gp.peakWidthTenths = 45;
   ASSERT_TRUE(DF_MSWriteGlobalParams(g, &gp));
-  CloseSection(g);
+  EXPECT_TRUE(CloseSection(g));
   g = DF_MSOpenGlobalParams(file_, kId, kAddress, "1");
   STRUCT_DH_GLOBAL_PARAMS gb;
   ASSERT_TRUE(DF_MSReadGlobalParams(g, &gb));
   EXPECT_EQ(+gb.peakWidthTenths, 45);
-  CloseSection(g);
+  EXPECT_TRUE(CloseSection(g));
 
   HDHTABLE log = CreateRecalcLog(file_, kId, kAddress, "1");
   STRUCT_RECALC_ENTRY r{};
@@ -177,12 +177,12 @@ TEST_F(DataFileRecords, AcquisitionFactsAndProcessingRecord) {
     std::snprintf(r.methodPath, sizeof r.methodPath, "C:\\METHODS\\M%d.MTH", i);
     ASSERT_TRUE(AppendDHRecord(log, &r));
   }
-  CloseSection(log);
+  EXPECT_TRUE(CloseSection(log));
   HDHTABLE rec = DF_OpenDataFileRecord(file_, kId, kAddress, "1");
   ASSERT_NE(rec, nullptr);
   char out[sizeof(STRUCT_RECALC_ENTRY)];
   ASSERT_TRUE(DF_ReadDataFileRecord(rec, reinterpret_cast<STRUCT_RECALC_ENTRY*>(out)));
   EXPECT_STREQ(out + 395, "C:\\METHODS\\M1.MTH");  // the latest processing
-  CloseSection(rec);
+  EXPECT_TRUE(CloseSection(rec));
   EXPECT_EQ(DF_OpenDataFileRecord(file_, kId, kAddress, "2"), nullptr);
 }

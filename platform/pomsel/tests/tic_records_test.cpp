@@ -57,7 +57,7 @@ TEST(TicRecords, HitsOfTheChainAreFoundAndDamageRefused) {
   auto store = [&](const std::vector<uint8_t>& bytes) {
     HSECTION s = CreateSection(file, "MSTICs:h4", nullptr);
     EXPECT_TRUE(WriteSection(s, bytes.data(), uint32_t(bytes.size())));
-    CloseSection(s);
+    EXPECT_TRUE(CloseSection(s));
   };
   store(chain);
 
@@ -71,7 +71,7 @@ TEST(TicRecords, HitsOfTheChainAreFoundAndDamageRefused) {
   EXPECT_EQ(ReadTicRecord(s, 1, 2), nullptr);  // only two hits
   EXPECT_EQ(ReadTicRecord(s, 2, 0), nullptr);  // past the chain
   EXPECT_EQ(ReadTicRecord(s, -1, 0), nullptr);
-  CloseSection(s);
+  EXPECT_TRUE(CloseSection(s));
 
   std::vector<uint8_t> cut(chain.begin(), chain.end() - 5);  // last hit cut short
   store(cut);
@@ -81,6 +81,6 @@ TEST(TicRecords, HitsOfTheChainAreFoundAndDamageRefused) {
   ASSERT_NE(hit, nullptr);
   EXPECT_STREQ(hit + 40, "Benzene");
   FreeBlock(hit);
-  CloseSection(s);
+  EXPECT_TRUE(CloseSection(s));
   std::filesystem::remove_all(pattern);
 }

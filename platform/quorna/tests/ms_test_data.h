@@ -117,7 +117,7 @@ inline std::vector<uint8_t> ReadWholeSection(const std::string& path, const char
   out.resize(GetSectionSize(s));
   SeekSection(s, 0, 0);
   if (!out.empty() && ReadSection(s, out.data(), static_cast<uint32_t>(out.size())) != out.size()) out.clear();
-  CloseSection(s);
+  CloseReadSection(s);
   return out;
 }
 
@@ -139,7 +139,7 @@ inline std::vector<uint8_t> ReadPlainFile(const std::string& path) {
   DWORD size = GetFileSize(f, nullptr), got = 0;
   out.resize(size);
   if (size && (!ReadFile(f, out.data(), size, &got, nullptr) || got != size)) out.clear();
-  CloseHandle(f);
+  CloseReadHandle(f);
   return out;
 }
 

@@ -32,7 +32,7 @@ std::string Get(const char* path, const char* name) {
   if (!s) return {};
   std::string out(GetSectionSize(s), '\0');
   if (!out.empty() && ReadSection(s, out.data(), uint32_t(out.size())) != out.size()) out = "<unreadable>";
-  CloseSection(s);
+  CloseReadSection(s);
   return out;
 }
 

@@ -44,7 +44,7 @@ class VersionArchiveTest : public WorkstationRootTest {
     if (!s) return "<missing>";
     std::string out(GetSectionSize(s), '\0');
     if (!out.empty() && ReadSection(s, out.data(), uint32_t(out.size())) != out.size()) out = "<unreadable>";
-    CloseSection(s);
+    CloseReadSection(s);
     return out;
   }
   // The versioned sections of a file.
@@ -57,7 +57,7 @@ class VersionArchiveTest : public WorkstationRootTest {
       GetSectionMatchName(listing, i, name, sizeof name);
       if (IsVersionedSection(name)) out[name] = Get(path, name);
     }
-    CloseSection(listing);
+    CloseReadSection(listing);
     return out;
   }
   // Method content that differs per version, with binary bytes and a big section.

@@ -33,7 +33,7 @@ std::mutex& Mutex() {
 // the process ends, before the kernel's own tables go.
 struct HeldFiles : std::map<std::string, HANDLE, NoCase> {
   ~HeldFiles() {
-    for (auto& [name, handle] : *this) CloseHandle(handle);
+    for (auto& [name, handle] : *this) CloseReadHandle(handle);
   }
 };
 HeldFiles& Holds() {
@@ -90,7 +90,7 @@ void Hold(const std::string& name) {
 void Unhold(const std::string& name) {
   auto it = Holds().find(name);
   if (it == Holds().end()) return;
-  CloseHandle(it->second);
+  CloseReadHandle(it->second);
   Holds().erase(it);
 }
 

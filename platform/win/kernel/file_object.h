@@ -38,6 +38,7 @@ class FileObject : public KernelObject {
   int fd() const { return fd_; }
   const FileAccess& access() const { return access_; }
   const std::string& hostPath() const { return hostPath_; }
+  bool deleteOnClose() const { return deleteOnClose_; }
 
   // Held from the sharing check of an open until the new file is known.
   static std::mutex& OpenMutex();

@@ -1,8 +1,11 @@
 // The process's handle table.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 
+#include "file_object.h"
 #include "kernel_object.h"
 #include "win_kernel.h"
 
@@ -59,3 +62,13 @@ BOOL CloseHandle(HANDLE handle) {
   win::HandleTable::Remove(handle);
   return TRUE;
 }
+
+void CloseReadHandle(HANDLE handle) {
+  if (auto file = win::HandleTable::GetAs<win::FileObject>(handle); file && file->access().write && !file->deleteOnClose()) {
+    std::fprintf(stderr, "CloseReadHandle: a file opened for writing\n");
+    std::abort();
+  }
+  (void)CloseHandle(handle);
+}
+
+void AbandonHandle(HANDLE handle) { (void)CloseHandle(handle); }

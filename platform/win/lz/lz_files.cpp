@@ -118,5 +118,11 @@ void LZClose(INT handle) {
     f = it->second;
     Files().erase(it);
   }
-  CloseHandle(f->file);
+  // Every write of a copy was checked by LZCopy; a failed close is told
+  // through the last error, LZClose having no result.
+  if (f->writing) {
+    if (!CloseHandle(f->file)) SetLastError(ERROR_WRITE_FAULT);
+  } else {
+    CloseReadHandle(f->file);
+  }
 }

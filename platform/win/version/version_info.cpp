@@ -20,13 +20,13 @@ bool ReadAll(const char* path, std::vector<uint8_t>* bytes) {
   DWORD high = 0;
   const DWORD size = GetFileSize(h, &high);
   if (high || size == INVALID_FILE_SIZE || size > (64u << 20)) {
-    CloseHandle(h);
+    CloseReadHandle(h);
     return false;
   }
   bytes->resize(size);
   DWORD got = 0;
   const BOOL ok = size == 0 || ReadFile(h, bytes->data(), size, &got, nullptr);
-  CloseHandle(h);
+  CloseReadHandle(h);
   return ok && got == size;
 }
 

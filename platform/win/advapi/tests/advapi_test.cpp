@@ -262,7 +262,7 @@ class SecurityTest : public WorkstationRootTest {
     GetTokenInformation(token, TokenGroups, nullptr, 0, &need);
     std::vector<BYTE> buf(need);
     EXPECT_TRUE(GetTokenInformation(token, TokenGroups, buf.data(), need, &need));
-    CloseHandle(token);
+    CloseReadHandle(token);
     SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
     PSID admins;
     AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0, &admins);
@@ -309,7 +309,7 @@ TEST_F(SecurityTest, ARestartNeedsTheShutdownPrivilegeEnabled) {
   ASSERT_TRUE(AdjustTokenPrivileges(token, FALSE, &tp, 0, nullptr, nullptr));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
   EXPECT_TRUE(ExitWindowsEx(EWX_REBOOT, 0));
-  CloseHandle(token);
+  CloseReadHandle(token);
   const auto after = win::security::RestartRequests();
   ASSERT_EQ(after.size(), before + 1);
   EXPECT_EQ(after.back(), static_cast<UINT>(EWX_REBOOT));

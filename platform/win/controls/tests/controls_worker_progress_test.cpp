@@ -77,7 +77,7 @@ TEST_F(WorkerProgressTest, ProgressFromAWorkerReachesTheBarUntilTheStopEvent) {
   COLORREF empty = win::script::WindowPixel(bar, 295, 10);
   EXPECT_EQ(filled, GetSysColor(COLOR_HIGHLIGHT));
   EXPECT_NE(empty, filled);
-  CloseHandle(worker);
-  CloseHandle(job.stop);
-  CloseHandle(job.reached);
+  CloseReadHandle(worker);
+  CloseReadHandle(job.stop);
+  CloseReadHandle(job.reached);
 }

@@ -25,7 +25,7 @@ TEST_F(KernelFaultsTest, AFullDiskFailsEveryWriteFromTheNthOnAndKeepsWhatWasTher
   EXPECT_FALSE(WriteFile(h, "second", 6, &put, nullptr));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
   EXPECT_EQ(put, 0u);
-  CloseHandle(h);
+  EXPECT_TRUE(CloseHandle(h));
   EXPECT_EQ(ReadHostFile("c/TEMP/new.txt"), "first");
   EXPECT_FALSE(CopyFileA("C:\\TEMP\\a.txt", "C:\\TEMP\\b.txt", FALSE));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));

@@ -31,8 +31,8 @@ TEST_F(KernelFileLocksTest, HandlesExcludeEachOther) {
   EXPECT_FALSE(LockFileEx(a, LOCKFILE_FAIL_IMMEDIATELY | LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at));
   EXPECT_FALSE(LockFile(a, 0, 0, 0, 0));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-  CloseHandle(a);
-  CloseHandle(b);
+  EXPECT_TRUE(CloseHandle(a));
+  EXPECT_TRUE(CloseHandle(b));
   EXPECT_FALSE(LockFile(a, 0, 0, 1, 0));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
@@ -51,7 +51,7 @@ TEST_F(KernelFileLocksTest, LockHoldsAgainstAnotherProcessUntilClosed) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
   };
   EXPECT_FALSE(childTries());
-  CloseHandle(a);  // closing releases the lock
+  EXPECT_TRUE(CloseHandle(a));  // closing releases the lock
   EXPECT_TRUE(childTries());
 }
 

@@ -54,7 +54,7 @@ class KernelFilesTest : public KernelRootTest {
     if (b == INVALID_HANDLE_VALUE) {
       EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
     } else {
-      CloseHandle(b);
+      EXPECT_TRUE(CloseHandle(b));
     }
   }
   static void Write(HANDLE h, const std::string& text) {
@@ -89,7 +89,7 @@ TEST_F(KernelFilesTest, CreationModes) {
     EXPECT_EQ(GetLastError(), s.error) << s.disposition;
     if (h != INVALID_HANDLE_VALUE) {
       Write(h, "abc");
-      CloseHandle(h);
+      EXPECT_TRUE(CloseHandle(h));
     }
   }
   EXPECT_EQ(Open("C:\\nowhere\\x.bin", GENERIC_WRITE, 0, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
@@ -101,13 +101,13 @@ TEST_F(KernelFilesTest, CreationModes) {
 TEST_F(KernelFilesTest, CreateAlwaysTruncatesAndOpenAlwaysKeeps) {
   HANDLE h = Open("C:\\TEMP\\t.txt", GENERIC_WRITE, 0, CREATE_ALWAYS);
   Write(h, "hello world");
-  CloseHandle(h);
+  EXPECT_TRUE(CloseHandle(h));
   h = Open("c:\\temp\\T.TXT", GENERIC_READ | GENERIC_WRITE, 0, OPEN_ALWAYS);
   EXPECT_EQ(ReadAll(h), "hello world");
-  CloseHandle(h);
+  EXPECT_TRUE(CloseHandle(h));
   h = Open("C:\\TEMP\\t.txt", GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
   EXPECT_EQ(GetFileSize(h, nullptr), 0u);
-  CloseHandle(h);
+  EXPECT_TRUE(CloseHandle(h));
   EXPECT_EQ(ReadHostFile("c/TEMP/t.txt"), "");
 }
 
@@ -186,12 +186,12 @@ TEST_F(KernelFilesTest, AccessIsEnforcedPerHandle) {
   EXPECT_FALSE(WriteFile(r, "x", 1, &n, nullptr));
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
   EXPECT_FALSE(SetEndOfFile(r));
-  CloseHandle(r);
+  EXPECT_TRUE(CloseHandle(r));
   HANDLE w = Open("C:\\TEMP\\a.txt", GENERIC_WRITE, 0, OPEN_EXISTING);
   char c;
   EXPECT_FALSE(ReadFile(w, &c, 1, &n, nullptr));
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-  CloseHandle(w);
+  EXPECT_TRUE(CloseHandle(w));
 }
 
 TEST_F(KernelFilesTest, SharingModesAmongOpenHandles) {
@@ -201,7 +201,7 @@ TEST_F(KernelFilesTest, SharingModesAmongOpenHandles) {
     HANDLE a = Open(name, c.firstAccess, c.firstShare, OPEN_EXISTING);
     ASSERT_NE(a, INVALID_HANDLE_VALUE);
     SecondOpen(name, c);
-    CloseHandle(a);
+    EXPECT_TRUE(CloseHandle(a));
   }
   // Deleting, replacing and renaming need the holder to share deletion.
   HANDLE held = Open(name, R, SR, OPEN_EXISTING);
@@ -212,10 +212,10 @@ TEST_F(KernelFilesTest, SharingModesAmongOpenHandles) {
   WriteHostFile("c/TEMP/other.txt", "other");
   EXPECT_FALSE(CopyFileA("C:\\TEMP\\other.txt", name, FALSE));
   EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
-  CloseHandle(held);
+  EXPECT_TRUE(CloseHandle(held));
   held = Open(name, R, SR | FILE_SHARE_DELETE, OPEN_EXISTING);
   EXPECT_TRUE(DeleteFileA(name));
-  CloseHandle(held);
+  EXPECT_TRUE(CloseHandle(held));
 }
 
 TEST_F(KernelFilesTest, SharingModesHoldForAnotherProcess) {
@@ -237,7 +237,7 @@ TEST_F(KernelFilesTest, SharingModesHoldForAnotherProcess) {
   }
   HANDLE h = Open(name, W, 0, OPEN_EXISTING);
   EXPECT_NE(h, INVALID_HANDLE_VALUE);
-  CloseHandle(h);
+  EXPECT_TRUE(CloseHandle(h));
 }
 
 // A file held open unshared by another process (H): this process's delete,
@@ -303,7 +303,7 @@ TEST_F(KernelFilesTest, AppendsFromProcessesLandWholeAtTheEnd) {
       const std::string line = std::string(1, char('A' + p)) + " " + std::to_string(i) + " " + std::string(40, char('a' + p)) + "\n";
       DWORD put = 0;
       const bool ok = WriteFile(h, line.data(), DWORD(line.size()), &put, nullptr) && put == line.size();
-      CloseHandle(h);
+      EXPECT_TRUE(CloseHandle(h));
       if (!ok) return 2;
     }
     return 0;
@@ -325,7 +325,7 @@ TEST_F(KernelFilesTest, DeleteOnCloseRemovesTheFile) {
   HANDLE h = Open("C:\\TEMP\\scratch.tmp", GENERIC_WRITE, 0, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   EXPECT_TRUE(HostExists("c/TEMP/scratch.tmp"));
-  CloseHandle(h);
+  EXPECT_TRUE(CloseHandle(h));
   EXPECT_FALSE(HostExists("c/TEMP/scratch.tmp"));
 }
 
@@ -347,8 +347,8 @@ TEST_F(KernelFilesTest, CopyWithAndWithoutOverwrite) {
   GetFileTime(hs, nullptr, nullptr, &a);
   GetFileTime(hd, nullptr, nullptr, &b);
   EXPECT_EQ(CompareFileTime(&a, &b), 0);
-  CloseHandle(hs);
-  CloseHandle(hd);
+  EXPECT_TRUE(CloseHandle(hs));
+  EXPECT_TRUE(CloseHandle(hd));
 
   struct Failure {
     const char* from;
@@ -429,7 +429,7 @@ TEST_F(KernelFilesTest, AttributesAndReadOnly) {
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
   HANDLE r = CreateFileA("C:\\TEMP\\plain.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   EXPECT_NE(r, INVALID_HANDLE_VALUE);
-  CloseHandle(r);
+  CloseReadHandle(r);
 
   ASSERT_TRUE(SetFileAttributesA("C:\\TEMP\\plain.txt", FILE_ATTRIBUTE_NORMAL));
   EXPECT_EQ(GetFileAttributesA("C:\\TEMP\\plain.txt"), FILE_ATTRIBUTE_NORMAL);
@@ -446,7 +446,7 @@ TEST_F(KernelFilesTest, AttributesAndReadOnly) {
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   DWORD n = 0;
   EXPECT_TRUE(WriteFile(h, "ok", 2, &n, nullptr));
-  CloseHandle(h);
+  EXPECT_TRUE(CloseHandle(h));
   EXPECT_EQ(GetFileAttributesA("C:\\TEMP\\ro.txt"), FILE_ATTRIBUTE_READONLY);
 }
 
@@ -491,12 +491,12 @@ TEST_F(KernelFilesTest, FileTimesSetAndRead) {
   ASSERT_TRUE(GetFileTime(h, nullptr, &access, &got));
   EXPECT_EQ(CompareFileTime(&set, &got), 0);
   EXPECT_EQ(CompareFileTime(&set, &access), 0);
-  CloseHandle(h);
+  EXPECT_TRUE(CloseHandle(h));
   // A read-only handle may not change them.
   h = CreateFileA("C:\\TEMP\\t.bin", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   EXPECT_FALSE(SetFileTime(h, nullptr, nullptr, &set));
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-  CloseHandle(h);
+  CloseReadHandle(h);
   // A time with its top bit set (from a damaged record) is refused and
   // leaves the file's times as they were.
   h = CreateFileA("C:\\TEMP\\t.bin", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -505,7 +505,7 @@ TEST_F(KernelFilesTest, FileTimesSetAndRead) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   ASSERT_TRUE(GetFileTime(h, nullptr, nullptr, &got));
   EXPECT_EQ(CompareFileTime(&set, &got), 0);
-  CloseHandle(h);
+  EXPECT_TRUE(CloseHandle(h));
 }
 
 }  // namespace

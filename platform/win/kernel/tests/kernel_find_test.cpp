@@ -62,7 +62,7 @@ TEST_F(KernelFindTest, FindDataDescribesEachEntry) {
   HANDLE f = CreateFileA("C:\\Data\\file.bin", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   FILETIME w{};
   GetFileTime(f, nullptr, nullptr, &w);
-  CloseHandle(f);
+  CloseReadHandle(f);
   EXPECT_EQ(CompareFileTime(&w, &d.ftLastWriteTime), 0);
   // A search handle is closed by FindClose only.
   EXPECT_FALSE(CloseHandle(h));

@@ -116,7 +116,7 @@ TEST_F(KernelPathsTest, NamesPutInWithinTheSecondOfAListingAreSeenOnAWholeSecond
         CreateFileA(upper.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
-    CloseHandle(h);
+    EXPECT_TRUE(CloseHandle(h));
     EXPECT_FALSE(HostExists(folder + "/F000003.DAT"));
     EXPECT_EQ(ReadHostFile(folder + "/f000003.dat"), "3");
     break;
@@ -212,7 +212,7 @@ TEST_F(KernelPathsTest, NamesCrossBetweenTheCodePageAndUtf8BothWays) {
     EXPECT_EQ(win::paths::ToHost(win::paths::ToHost(path) + ".~1-2"), Host("c/M\xC3\xBCller/") + c.host + ".~1-2");
     HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    CloseHandle(h);
+    EXPECT_TRUE(CloseHandle(h));
     EXPECT_TRUE(std::filesystem::exists(Host("c/M\xC3\xBCller/") + c.host));
     EXPECT_EQ(win::paths::FromHost(Host("c/M\xC3\xBCller/") + c.host), path);
     // The folder's listing names it as the workstation does.

@@ -68,7 +68,7 @@ TEST(KernelThreads, WorkersCountUnderCriticalSectionAndEndWithTheirCode) {
   EXPECT_EQ(code, 7u);
   EXPECT_NE(std::find(ids.begin(), ids.end(), s.seenId.load()), ids.end());  // the id a worker sees is the one given out
   for (HANDLE h : threads) EXPECT_TRUE(CloseHandle(h));
-  CloseHandle(s.go);
+  CloseReadHandle(s.go);
   DeleteCriticalSection(&s.section);
 }
 
@@ -90,8 +90,8 @@ TEST(KernelThreads, AutoResetEventIsTakenByOneWaitManualStaysSet) {
   SetEvent(automatic);
   EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 0), WAIT_TIMEOUT);
   EXPECT_EQ(WaitForSingleObject(automatic, 0), WAIT_OBJECT_0);
-  CloseHandle(automatic);
-  CloseHandle(manual);
+  CloseReadHandle(automatic);
+  CloseReadHandle(manual);
 }
 
 TEST(KernelThreads, StopEventEndsAWorkerAndSuspendedStartWaits) {
@@ -110,8 +110,8 @@ TEST(KernelThreads, StopEventEndsAWorkerAndSuspendedStartWaits) {
   DWORD code = 0;
   GetExitCodeThread(t, &code);
   EXPECT_EQ(code, 3u);
-  CloseHandle(t);
-  CloseHandle(s.stop);
+  CloseReadHandle(t);
+  CloseReadHandle(s.stop);
 }
 
 TEST(KernelThreads, BadHandlesAndArgumentsFail) {
@@ -124,7 +124,7 @@ TEST(KernelThreads, BadHandlesAndArgumentsFail) {
   HANDLE e = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   HANDLE pair[] = {e, bogus};
   EXPECT_EQ(WaitForMultipleObjects(2, pair, FALSE, 0), WAIT_FAILED);
-  CloseHandle(e);
+  CloseReadHandle(e);
   EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_FAILED);  // closed
   DWORD code;
   EXPECT_FALSE(GetExitCodeThread(e, &code));

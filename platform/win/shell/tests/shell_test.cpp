@@ -31,7 +31,7 @@ TEST_F(ShellTest, AProgramRunsInItsFolderWithMappedArgumentsAndCanBeWaitedFor) {
   DWORD code = 0;
   ASSERT_TRUE(GetExitCodeProcess(info.hProcess, &code));
   EXPECT_EQ(code, 3u);
-  CloseHandle(info.hProcess);
+  CloseReadHandle(info.hProcess);
   const std::string ran = ReadHostFile("c/WINDOWS/SYSTEM32/ran.txt");
   EXPECT_NE(ran.find("/c/WINDOWS/SYSTEM32\n"), std::string::npos) << ran;
   EXPECT_NE(ran.find("/s|" + Host("c/Program Files/a b.dll")), std::string::npos) << ran;
@@ -51,7 +51,7 @@ TEST_F(ShellTest, AProgramCopiedUnderAProgramNameCanBeStarted) {
   ASSERT_TRUE(ShellExecuteExA(&info));
   ASSERT_NE(info.hProcess, nullptr);
   EXPECT_EQ(WaitForSingleObject(info.hProcess, 10000), WAIT_OBJECT_0);
-  CloseHandle(info.hProcess);
+  CloseReadHandle(info.hProcess);
   EXPECT_EQ(ReadHostFile("c/Workstation/started.txt"), "started\n");
   struct stat st {};
   ASSERT_EQ(stat(Host("c/Workstation/notes.txt").c_str(), &st), 0);

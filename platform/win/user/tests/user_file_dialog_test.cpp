@@ -33,7 +33,7 @@ std::string FirstLine(const char* path) {
   char buf[64] = {};
   DWORD got = 0;
   const bool read = ReadFile(f, buf, sizeof buf - 1, &got, nullptr) != 0;
-  CloseHandle(f);
+  CloseReadHandle(f);
   if (!read) return "(unreadable)";
   std::string s(buf, got);
   return s.substr(0, s.find('\n'));

@@ -74,6 +74,6 @@ TEST(UserModalWorker, DialogEndsWhenItsWorkerIsDone) {
   ASSERT_EQ(log.size(), 1u);
   EXPECT_FALSE(log[0].cancelledUnanswered);
   EXPECT_EQ(WaitForSingleObject(g_thread, 10000), WAIT_OBJECT_0);
-  CloseHandle(g_thread);
-  CloseHandle(g_job.done);
+  CloseReadHandle(g_thread);
+  CloseReadHandle(g_job.done);
 }

@@ -84,7 +84,7 @@ TEST_F(UserWorkerThread, GetMessageLoopSeesPostsAndAnswersSendsUntilTheWorkerEnd
   EXPECT_EQ(g_asked, 10);
   EXPECT_EQ(job.answers, 110);
   EXPECT_TRUE(g_done);
-  CloseHandle(t);
+  CloseReadHandle(t);
 }
 
 TEST_F(UserWorkerThread, PostToAWindowThatIsGoneFails) {
@@ -98,6 +98,6 @@ TEST_F(UserWorkerThread, PostToAWindowThatIsGoneFails) {
   WaitForSingleObject(t, INFINITE);
   EXPECT_FALSE(job.postAfterGone);
   EXPECT_TRUE(g_progress.empty());
-  CloseHandle(t);
-  CloseHandle(job.stop);
+  CloseReadHandle(t);
+  CloseReadHandle(job.stop);
 }
