@@ -39,7 +39,7 @@ std::string FileBytes(const std::string& path) {
   char buffer[4096];
   DWORD got = 0;
   while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) out.append(buffer, got);
-  CloseHandle(h);
+  CloseReadHandle(h);
   return out;
 }
 
