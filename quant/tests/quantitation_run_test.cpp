@@ -937,6 +937,15 @@ class ManualQuantitationTest : public QuantitationRunTest {
     ASSERT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
     messages_.texts.clear();
   }
+  // As Quantitated, with the other peaks reported beside the compounds;
+  // the results' steps and header as stored.
+  std::vector<STRUCT_RESULT_STEP> QuantitatedWithUnknowns(STRUCT_RESULTS_HEADER* h) {
+    MethodPlan plan;
+    plan.reportUnknowns = 1;
+    plan.removeIdentified = false;
+    Quantitated(plan);
+    return ReadSteps(kRunSample, h);
+  }
   BOOL Manual(int16_t compound, int16_t step, int16_t type = SAMPLE_ANALYSIS, const char* name = nullptr,
               int16_t mode = INTEGRATE_AUTOMATIC, double value = 0.0, const char* file = kRunSample, int16_t level = 0) {
     uint8_t options[QUANT_OPTIONS_SIZE];
@@ -1035,12 +1044,8 @@ TEST_F(ManualQuantitationTest, ACalibrationSampleOutsideTheLogStopsAndKeepsTheRe
 }
 
 TEST_F(ManualQuantitationTest, AnUnknownPeakNeedsAMethodThatReportsThem) {
-  MethodPlan plan;
-  plan.reportUnknowns = 1;
-  plan.removeIdentified = false;
-  Quantitated(plan);
   STRUCT_RESULTS_HEADER h;
-  const size_t steps = ReadSteps(kRunSample, &h).size();
+  const size_t steps = QuantitatedWithUnknowns(&h).size();
   const int16_t g1 = int16_t(h.countIdentified + h.countMissing + h.countFailed);
   ASSERT_GT(steps, size_t(g1));
   // A step past the results is no result to redo.
@@ -1281,12 +1286,8 @@ TEST_F(ManualQuantitationTest, AnAnalyteRedoneChangesOnlyItsRow) {
 
 // The unknown peaks made anew leave the compounds' rows as they were.
 TEST_F(ManualQuantitationTest, AnUnknownPeakRedoneKeepsTheCompoundRows) {
-  MethodPlan plan;
-  plan.reportUnknowns = 1;
-  plan.removeIdentified = false;
-  Quantitated(plan);
   STRUCT_RESULTS_HEADER h;
-  const size_t total = ReadSteps(kRunSample, &h).size();
+  const size_t total = QuantitatedWithUnknowns(&h).size();
   const int16_t g1 = int16_t(h.countIdentified + h.countMissing + h.countFailed);
   ASSERT_GT(total, size_t(g1));
   EditSteps([&](std::vector<STRUCT_RESULT_STEP>& steps) { steps[size_t(g1)].area = 1.0f; });
@@ -1303,12 +1304,8 @@ TEST_F(ManualQuantitationTest, AnUnknownPeakRedoneKeepsTheCompoundRows) {
 // turn: the data file's results, qualifier and TIC records are those of the
 // redo without the failure, or the run fails and they stay as they were.
 TEST_F(ManualQuantitationTest, AnUnknownPeakRedoneWithAFailedWriteStoresAllOrNothing) {
-  MethodPlan plan;
-  plan.reportUnknowns = 1;
-  plan.removeIdentified = false;
-  Quantitated(plan);
   STRUCT_RESULTS_HEADER h;
-  ReadSteps(kRunSample, &h);
+  QuantitatedWithUnknowns(&h);
   const int16_t g1 = int16_t(h.countIdentified + h.countMissing + h.countFailed);
   const std::string kept = win::paths::ToHost("C:\\Data\\KEPT.KMS");
   std::filesystem::copy_file(win::paths::ToHost(kRunSample), kept);
