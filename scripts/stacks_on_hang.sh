@@ -22,7 +22,10 @@ stacks() {
 
 (
   trap 'kill "$nap" 2> /dev/null; exit 0' TERM
-  sleep "$limit" &
+  # The nap holds none of the test's output: a nap left behind by a stop
+  # that came between its start and its pid would keep a reader of that
+  # output (the test listing) waiting for its end.
+  sleep "$limit" < /dev/null > /dev/null 2>&1 &
   nap=$!
   wait "$nap"
   echo "== still running after $limit s: the stacks of its processes" >&2
