@@ -130,8 +130,15 @@ STRUCT_SEG_DRAW_INFO* MakeSegmentDrawInfoStruct(STRUCT_WORK_FILE* workFile, int1
     info[s].lastScan = b->lastScan;
     if (withText && !workFile->live) {
       char line[KELT_DESCRIPTION_LINE_MAX + 1] = {};
-      if (KELT_GetOneTextLineForSegment(workFile, int16_t(s), line))
-        kelt::text::CopyBounded(info[s].text, sizeof info[s].text, line);
+      const int32_t read = KELT_ReadOneTextLineForSegment(workFile, int16_t(s), line);
+      if (read < 0) {
+        // A bar without the texts that could not be read would pass for
+        // one of segments that have none.
+        FreeBlock(info);
+        if (count) *count = -1;
+        return nullptr;
+      }
+      if (read > 0) kelt::text::CopyBounded(info[s].text, sizeof info[s].text, line);
     }
   }
   if (count) *count = int16_t(n);

@@ -42,6 +42,7 @@ KELT_API void KELT_MakeTolmarPlotTitle(char* buffer, int16_t dataType, const STR
 // The unit text of a trace ("Counts", "m/z", a detector's y unit ...).
 KELT_API void KELT_GetUnitsForDataType(int16_t dataType, uint32_t massListKind, int16_t segment,
                                        const STRUCT_WORK_FILE* workFile, char* buffer);
-// One entry per segment (AllocBlock, freed with FreeBlock), or 0.
+// One entry per segment (AllocBlock, freed with FreeBlock), or 0: with
+// *count -1 when a segment's text (withText) could not be read.
 KELT_API STRUCT_SEG_DRAW_INFO* MakeSegmentDrawInfoStruct(STRUCT_WORK_FILE* workFile, int16_t* count,
                                                          int16_t withText);

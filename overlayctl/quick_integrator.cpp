@@ -212,16 +212,22 @@ bool CQuickIntegrator::CallEngine(int16_t segment, char* processed) {
   return made && processed[0];
 }
 
-void CQuickIntegrator::ReadPeaks(const char* processed, double runStart, double runEnd, bool local,
+bool CQuickIntegrator::ReadPeaks(const char* processed, double runStart, double runEnd, bool local,
                                  const QUICK_INT_RUN_PARAMS& p, std::vector<STRUCT_QUICK_INT_PEAK>* out) {
+  // The engine has just written its results: a table, count, result or
+  // event list that cannot be read is a failure, never fewer peaks.
   HDHTABLE t = OpenDHResultTable(processed, m_workFile->fileType, m_workFile->module, kTag);
-  if (!t) return;
+  if (!t) return false;
   STRUCT_OPLOT_DRAW_EVENTS draw{};
   const bool haveDraw = OPLOT_ReadDrawEvents(processed, m_plot, &draw) != 0;
   const int16_t n = CountDHResults(t);
-  for (int16_t i = 0; i < n; ++i) {
+  bool ok = haveDraw && n >= 0;
+  for (int16_t i = 0; ok && i < n; ++i) {
     STRUCT_DH_RESULT r{};
-    if (!GetDHResult(t, i, &r)) continue;
+    if (!GetDHResult(t, i, &r)) {
+      ok = false;
+      break;
+    }
     const double apex = r.retentionTime;
     if (!kelt::numbers::WithinLimits(apex, runStart, runEnd)) continue;
     STRUCT_QUICK_INT_PEAK peak{};
@@ -238,6 +244,7 @@ void CQuickIntegrator::ReadPeaks(const char* processed, double runStart, double 
   }
   if (haveDraw) OPLOT_FreeDrawEvents(&draw);
   FreeDHRecordSet(t);
+  return ok;
 }
 
 void CQuickIntegrator::FinishPeak(STRUCT_QUICK_INT_PEAK* pk, const QUICK_INT_RUN_PARAMS& p, const void* drawEvents) {
@@ -488,17 +495,28 @@ STRUCT_QUICK_INT_PEAK* CQuickIntegrator::Run(const QUICK_INT_RUN_PARAMS& p, int1
       runs.push_back({from, to, -1});
     }
   }
-  bool localUsed = false;
+  bool localUsed = false, readFailed = false;
   for (const RunRange& r : runs) {
     bool local = false;
-    if (!PrepareRun(r.start, r.end, r.segment, p, &local)) continue;
     char processed[MAX_PATH] = {};
-    if (!CallEngine(r.segment, processed)) continue;
+    if (!PrepareRun(r.start, r.end, r.segment, p, &local) || !CallEngine(r.segment, processed)) {
+      readFailed = true;
+      break;
+    }
     m_processedFile = processed;
-    ReadPeaks(processed, r.start, r.end, local, p, &all);
+    readFailed = !ReadPeaks(processed, r.start, r.end, local, p, &all);
     localUsed = localUsed || local;
     DeleteFileA(processed);
     m_processedFile.clear();
+    if (readFailed) break;
+  }
+  if (readFailed) {
+    // Some peaks, or none, given for a run that could not be integrated or
+    // read back would pass for what the integration found.
+    ShowTimedMessage(m_control ? m_control->GetSafeHwnd() : nullptr, "Quick integration failed.", 1000);
+    if (m_control && m_control->GetSafeHwnd() && !m_control->m_printJobOpen) m_control->Invalidate(FALSE);
+    SetCursor(old);
+    return nullptr;
   }
   const size_t n = all.size();
   STRUCT_QUICK_INT_PEAK* block = nullptr;

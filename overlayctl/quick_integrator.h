@@ -92,7 +92,7 @@ class KELT_CLASS CQuickIntegrator {
   bool WriteParameterFile(const STRUCT_DH_GLOBAL_PARAMS& preset);
   bool PrepareRun(double runStart, double runEnd, int16_t segment, const QUICK_INT_RUN_PARAMS& p, bool* local);
   bool CallEngine(int16_t segment, char* processed);
-  void ReadPeaks(const char* processed, double runStart, double runEnd, bool local, const QUICK_INT_RUN_PARAMS& p,
+  [[nodiscard]] bool ReadPeaks(const char* processed, double runStart, double runEnd, bool local, const QUICK_INT_RUN_PARAMS& p,
                  std::vector<STRUCT_QUICK_INT_PEAK>* out);
   void FinishPeak(STRUCT_QUICK_INT_PEAK* peak, const QUICK_INT_RUN_PARAMS& p, const void* drawEvents);
   void AddAreaLabel(const STRUCT_QUICK_INT_PEAK& peak, bool showText);

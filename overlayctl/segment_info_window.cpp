@@ -150,6 +150,7 @@ LRESULT CCtlSegInfo::OnShowSegmentInfo(WPARAM, LPARAM lParam) {
   if (!segInfo && workFile) {
     int16_t count = 0;
     segInfo = MakeSegmentDrawInfoStruct(workFile, &count, 1);
+    segTextsFailed = !segInfo && count < 0;
     if (segInfo) {
       segCount = count;
       std::snprintf(segInfoPath, sizeof segInfoPath, "%s", workFile->filePath);
@@ -234,6 +235,13 @@ void CCtlSegInfo::OnPaint() {
     HBRUSH brush = CreateSolidBrush(back);
     FillRect(paint, &client, brush);
     DeleteObject(brush);
+    if (workFile && segTextsFailed) {
+      // Never an empty bar in place of segments whose texts could not be read.
+      const char* note = "Segment texts could not be read";
+      SetTextColor(paint, prefs.colors.colors[CHRO_COLOR_AXES]);
+      SetBkColor(paint, back);
+      TextOutA(paint, plotLeft, 0, note, static_cast<int>(std::strlen(note)));
+    }
     ::EndPaint(m_hWnd, &ps);
     return;
   }

@@ -78,6 +78,7 @@ class KELT_CLASS CCtlSegInfo : public CWnd {
   int16_t plotLeft = 0, plotGeom2 = 0, plotWidth = 0;
   STRUCT_SEG_DRAW_INFO* segInfo = nullptr;
   int16_t segCount = 0;
+  bool segTextsFailed = false;  // the segment texts could not be read: the bar says so
   char segInfoPath[260] = {};
   int16_t drawn = 0;
   int16_t clickPending = 0, clickedSegment = 0;

@@ -489,7 +489,12 @@ void CReportOutput::WriteSegmentLine(STRUCT_WORK_FILE* wf, double time, int16_t 
   const int seg = FindSegment(wf, time);
   if (seg < 0) return;
   char text[1024] = {};
-  if (!KELT_GetOneTextLineForSegment(wf, int16_t(seg), text) || !text[0]) return;
+  const int32_t read = KELT_ReadOneTextLineForSegment(wf, int16_t(seg), text);
+  if (read < 0) {
+    Ok = 0;  // the page ends with the termination line, never without the segment's line
+    return;
+  }
+  if (read == 0 || !text[0]) return;
   SelectSmallFont();
   ResetTextColor();
   TextAtColumn(column, text);

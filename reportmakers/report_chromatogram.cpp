@@ -258,6 +258,8 @@ BOOL RPTS_DrawChromatogramStrips(CReportOutput* out, STRUCT_RPT_CHROMATOGRAM* r)
 
   int16_t segCount = 0;
   STRUCT_SEG_DRAW_INFO* segInfo = r->segmentBar ? MakeSegmentDrawInfoStruct(wf, &segCount, 1) : nullptr;
+  // A bar asked for whose texts could not be read: no strip drawn without it.
+  if (segCount < 0) return 0;
   const bool segBar = segInfo != nullptr;
   const int blockHeight = r->plotHeight + (segBar ? r->segmentBarHeight : 0);
   const int16_t left = out->Page->ColumnToX(int16_t(r->leftColumn));

@@ -341,8 +341,13 @@ BOOL RPTS_WriteAcqSegmentInfo(CReportOutput* out, STRUCT_WORK_FILE* wf, int16_t 
     }
     SelectFixedOnPages(out);
     char line[KELT_DESCRIPTION_LINE_MAX + 1] = {};
-    if (!KELT_GetOneTextLineForSegment(wf, int16_t(i), line)) line[0] = 0;
-    if (!line[0]) {
+    const int32_t read = KELT_ReadOneTextLineForSegment(wf, int16_t(i), line);
+    if (read < 0) {
+      // Never the block-made line in place of a description that could not be read.
+      out->Ok = 0;
+      break;
+    }
+    if (read == 0) {
       // A file that keeps no description of its segments: what its segment blocks say.
       const MS_SEGMENT_BLOCK* seg = WorkFileSegment(wf, i);
       std::string name;
@@ -385,6 +390,7 @@ BOOL RPTS_DrawSegmentInfoBlock(CReportOutput* out, STRUCT_WORK_FILE* wf, double 
   if (!out || !Drawable(out) || !wf || !out->Prefs) return 0;
   int16_t count = 0;
   STRUCT_SEG_DRAW_INFO* info = MakeSegmentDrawInfoStruct(wf, &count, 1);
+  if (count < 0) return 0;  // texts that could not be read: no bar without them
   out->Line = line;
   STRUCT_SEGINFO_DRAW r{};
   r.mode = 1;

@@ -14,6 +14,7 @@
 #include "common/data_file_descriptions.h"
 #include "common/data_points.h"
 #include "common/log_text_files.h"
+#include "common/plot_titles.h"
 #include "common/segment_plots.h"
 #include "common/tests/kelt_test_root.h"
 #include "common/work_file.h"
@@ -228,6 +229,23 @@ TEST_F(FailedWorkFileReads, TheDataFileLogIsWholeOrNone) {
 
   const char* out = "C:\\Data\\log.txt";
   for (const std::string& file : {path_, processed_}) {
+    SCOPED_TRACE(file);
+    // The segment bar's entries with their texts: all of them or none.
+    EveryRead(file, [&](const std::string& path) {
+      ReadOutcome o;
+      STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path.c_str(), 0);
+      if (!wf) return ReadOutcome{true, "", ""};
+      int16_t count = 0;
+      STRUCT_SEG_DRAW_INFO* info = MakeSegmentDrawInfoStruct(wf, &count, 1);
+      EXPECT_TRUE(info || count <= 0);
+      o.failed = !info && count < 0;
+      for (int16_t s = 0; info && s < count; ++s)
+        o.output += std::to_string(info[s].firstScan) + " " + std::to_string(info[s].lastScan) + " " +
+                    std::string(info[s].text, strnlen(info[s].text, sizeof info[s].text)) + "\n";
+      if (info) FreeBlock(info);
+      FreeWorkFileStruct(wf);
+      return o;
+    });
     for (int16_t segment : {0, 2}) {
       SCOPED_TRACE(file + " segment " + std::to_string(segment));
       EveryRead(file, [&](const std::string& path) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -28,6 +29,7 @@
 #include "orvik32/orvik32.h"
 #include "testing/started_together.h"
 #include "overlayctl/integration_dialogs.h"
+#include "overlayctl/quick_integrator.h"
 #include "plotengine/overlay.h"
 #include "pomsel/pomsel.h"
 #include "quant/processed_files.h"
@@ -41,6 +43,7 @@
 #include "testing/locale_numbers.h"
 #include "win/win_commctrl.h"
 #include "win/win_commdlg.h"
+#include "win/win_faults.h"
 #include "win/win_kernel.h"
 #include "win/win_paths.h"
 #include "win/win_profile.h"
@@ -206,6 +209,47 @@ TEST_F(QuickIntegrationTest, PeaksAreasAndSignalToNoiseAreTheEnginesOwn) {
   HANDLE h = FindFirstFileA((std::string(temp) + "VVV*").c_str(), &found);
   EXPECT_EQ(h, INVALID_HANDLE_VALUE);
   if (h != INVALID_HANDLE_VALUE) FindClose(h);
+}
+
+// At every read of an integration that can fail (the stored parameters,
+// the engine's run, its results and events read back), the peaks are those
+// of the failure-free run or the integration fails; never fewer peaks, nor
+// "no peaks", for results that could not be read.
+TEST_F(QuickIntegrationTest, ThePeaksAreAllOrAFailureUnderAFailedRead) {
+  OVERLAY_SLOT& s = overlay_->slots[0];
+  int64_t reads = 0;
+  const auto integrate = [&](int64_t failAt, bool* failed) {
+    std::string out;
+    CQuickIntegrator q(true, nullptr, 0, 0);
+    win::faults::PlanReadFailure(0, failAt);
+    q.SetUp(overlay_, s.trace, nullptr, 0, nullptr, s.scanFunInfo, s.scanFunInfoCount, s.scanFunArray);
+    int16_t count = 0, none = 0;
+    STRUCT_QUICK_INT_PEAK* block = q.Run(QUICK_INT_RUN_PARAMS{}, &count, &none);
+    reads = win::faults::CountsSoFar().reads;
+    win::faults::PlanReadFailure(0);
+    *failed = !block && !none;
+    for (int16_t i = 0; block && i < count; ++i)
+      out += std::to_string(double{block[i].apexTime}) + " " + std::to_string(double{block[i].area}) + "\n";
+    if (block) FreeBlock(block);
+    return out;
+  };
+  bool failed = false;
+  const std::string whole = integrate(INT64_MAX, &failed);
+  ASSERT_FALSE(failed);
+  ASSERT_FALSE(whole.empty());
+  const int64_t total = reads;
+  ASSERT_GT(total, 0);
+  int failures = 0;
+  for (int64_t n = 1; n <= total + 1; ++n) {
+    SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(total));
+    const std::string got = integrate(n, &failed);
+    if (failed)
+      ++failures;
+    else
+      EXPECT_EQ(got, whole);
+  }
+  EXPECT_GT(failures, 0);
+  EXPECT_EQ(integrate(0, &failed), whole);
 }
 
 TEST_F(QuickIntegrationTest, TheListShowsAPlotRowThenItsPeaks) {

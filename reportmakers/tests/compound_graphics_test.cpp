@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <sstream>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -35,6 +36,7 @@
 #include <iterator>
 #include "reportmakers/tests/report_text.h"
 #include "reportpages/report_output.h"
+#include "win/win_faults.h"
 #include "win/win_kernel.h"
 #include "orvik32/orvik32.h"
 #include "reportpages/reports_file.h"
@@ -524,6 +526,43 @@ TEST_F(CompoundPage, TheSegmentLineIsWrittenOnlyForADescribedSegmentOfTheTime) {
     EXPECT_EQ(out.Line, before);
   }
   FreeWorkFileStruct(wf);
+
+  // A described segment whose line could not be read: at every read, the
+  // line written or the page failed (it ends with the termination line),
+  // never the page without the line.
+  const char* proc = "C:\\Data\\PROC.KMS";
+  msfix::DHTruth dh;
+  ASSERT_TRUE(msfix::WriteProcessedDataFile(proc, "C:\\Data\\proc.mth", msfix::DHPlan{}, &dh));
+  int64_t reads = 0;
+  const auto write = [&](int64_t failAt, bool* failed) {
+    STRUCT_WORK_FILE* pw = MakeWorkFileStruct(proc, 0);
+    if (!pw) return int16_t(-1);
+    const double at = (pw->segmentBlocks[0].startTime + pw->segmentBlocks[0].endTime) / 2;
+    CReportOutput out(nullptr, &prefs, 80, 72, 2, REPORT_OUTPUT_PAGES);
+    out.Line = 30;
+    win::faults::PlanReadFailure(0, failAt);
+    out.WriteSegmentLine(pw, at, 2);
+    reads = win::faults::CountsSoFar().reads;
+    win::faults::PlanReadFailure(0);
+    *failed = !out.Ok;
+    FreeWorkFileStruct(pw);
+    return out.Line;
+  };
+  bool failed = false;
+  ASSERT_EQ(write(INT64_MAX, &failed), 31);
+  ASSERT_FALSE(failed);
+  const int64_t total = reads;
+  ASSERT_GT(total, 0);
+  int failures = 0;
+  for (int64_t n = 1; n <= total + 1; ++n) {
+    SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(total));
+    const int16_t line = write(n, &failed);
+    if (failed)
+      ++failures;
+    else
+      EXPECT_EQ(line, 31);
+  }
+  EXPECT_GT(failures, 0);
 }
 
 std::vector<std::string> CsvLines(const char* path) {

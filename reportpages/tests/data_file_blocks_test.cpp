@@ -2,8 +2,10 @@
 // log's blank-line rule, the file header and the segment list.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "reportpages/data_file_blocks.h"
 #include "reportpages/report_output.h"
 #include "reportpages/view_page_control.h"
+#include "win/win_faults.h"
 #include "win/win_kernel.h"
 #include "win/win_profile.h"
 
@@ -187,6 +190,66 @@ TEST_F(DataFileBlocks, PlotBlocksMoveTheLineBelowTheirRectangles) {
   CRptsFileHandler file(kFile, nullptr);
   const Played p = PlayStored(file, 0);
   EXPECT_TRUE(HasText(p, "Scans"));
+}
+
+// The segment list and the segment bar of a run whose segment lines come
+// from its log, at every read of them: the failure-free page, or the block
+// failed (the page ends with the termination line); never the block
+// without the lines that could not be read.
+TEST_F(DataFileBlocks, SegmentBlocksAreWholeOrFailedUnderAFailedRead) {
+  msfix::DHTruth truth;
+  ASSERT_TRUE(msfix::WriteProcessedDataFile("C:\\TEMP\\seg.kms", "C:\\TEMP\\seg.mth", msfix::DHPlan{}, &truth));
+  const std::function<BOOL(CReportOutput*, STRUCT_WORK_FILE*)> blocks[] = {
+      [](CReportOutput* out, STRUCT_WORK_FILE* wf) { return RPTS_WriteAcqSegmentInfo(out, wf, 2); },
+      [](CReportOutput* out, STRUCT_WORK_FILE* wf) {
+        return RPTS_DrawSegmentInfoBlock(out, wf, wf->startTime, wf->endTime, 2, 78, 10, 0, 3);
+      },
+  };
+  for (size_t b = 0; b < std::size(blocks); ++b) {
+    SCOPED_TRACE("block " + std::to_string(b));
+    int64_t reads = 0;
+    const auto page = [&](int64_t failAt, bool* failed) {
+      DeleteFileA(kFile);
+      CRptsFileHandler made(nullptr);
+      if (made.MakeThisNewFile(kFile) != 1) return std::string("<no file>");
+      STRUCT_WORK_FILE* wf = MakeWorkFileStruct("C:\\TEMP\\seg.kms", 0);
+      if (!wf) return std::string("<no run>");
+      {
+        CReportOutput out(name_, &prefs_, 80, 72, 2, REPORT_OUTPUT_PAGES);
+        out.SelectSmallFont();
+        win::faults::PlanReadFailure(0, failAt);
+        const BOOL done = blocks[b](&out, wf);
+        reads = win::faults::CountsSoFar().reads;
+        win::faults::PlanReadFailure(0);
+        *failed = !done || !out.Ok;
+        if (*failed) out.Ok = 0;
+        out.EndPage();
+      }
+      FreeWorkFileStruct(wf);
+      CRptsFileHandler file(kFile, nullptr);
+      std::string texts;
+      for (int i = 0; i < file.GetCountOfPages(); ++i)
+        for (const Text& t : PlayStored(file, i).texts) texts += t.text + "\n";
+      return texts;
+    };
+    bool failed = false;
+    const std::string whole = page(INT64_MAX, &failed);
+    ASSERT_FALSE(failed);
+    const int64_t total = reads;
+    ASSERT_GT(total, 0);
+    int failures = 0;
+    for (int64_t n = 1; n <= total + 1; ++n) {
+      SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(total));
+      const std::string got = page(n, &failed);
+      if (failed) {
+        ++failures;
+        EXPECT_NE(got.find("REPORT TERMINATED - ERROR OCCURRED"), std::string::npos) << got;
+      } else {
+        EXPECT_EQ(got, whole);
+      }
+    }
+    EXPECT_GT(failures, 0);
+  }
 }
 
 // The text log goes through the copy rule in the fixed font, and its
