@@ -969,6 +969,14 @@ class ManualQuantitationTest : public QuantitationRunTest {
     EXPECT_TRUE(PutDHRecord(t, i, &c));
     FreeDHRecordSet(t);
   }
+  // Every section of a file by name, as stored.
+  static std::map<std::string, std::vector<uint8_t>> SectionBytes(const char* file) {
+    std::map<std::string, std::vector<uint8_t>> out;
+    std::vector<std::string> names;
+    EXPECT_TRUE(orvik::SectionNames(file, &names));
+    for (const std::string& name : names) EXPECT_TRUE(orvik::ReadWholeSection(file, name.c_str(), &out[name]));
+    return out;
+  }
   static std::vector<std::vector<uint8_t>> StepBytes(const char* file) {
     std::vector<std::vector<uint8_t>> out;
     for (const STRUCT_RESULT_STEP& st : ReadSteps(file)) {
@@ -1317,13 +1325,7 @@ TEST_F(ManualQuantitationTest, AnUnknownPeakRedoneWithAFailedWriteStoresAllOrNot
   const auto records = [] {
     return std::vector<std::vector<uint8_t>>{Bytes(QUALIFIERS_SECTION, kRunSample), Bytes(TICS_SECTION, kRunSample)};
   };
-  const auto sections = [] {
-    std::map<std::string, std::vector<uint8_t>> out;
-    std::vector<std::string> names;
-    EXPECT_TRUE(orvik::SectionNames(kRunSample, &names));
-    for (const std::string& name : names) EXPECT_TRUE(orvik::ReadWholeSection(kRunSample, name.c_str(), &out[name]));
-    return out;
-  };
+  const auto sections = [] { return SectionBytes(kRunSample); };
   const std::vector<std::vector<uint8_t>> before = records();
   const auto allBefore = sections();
   ASSERT_FALSE(before[0].empty());
@@ -1375,13 +1377,7 @@ TEST_F(ManualQuantitationTest, AStoppedManualRunKeepsTheResults) {
        },
        1, 1, "CalcType = %, or no active compounds in method"},
   };
-  const auto sections = [] {
-    std::map<std::string, std::vector<uint8_t>> out;
-    std::vector<std::string> names;
-    EXPECT_TRUE(orvik::SectionNames(kRunSample, &names));
-    for (const std::string& name : names) EXPECT_TRUE(orvik::ReadWholeSection(kRunSample, name.c_str(), &out[name]));
-    return out;
-  };
+  const auto sections = [] { return SectionBytes(kRunSample); };
   for (const Case& k : cases) {
     Quantitated();
     k.change();
