@@ -222,6 +222,15 @@ bool Run::Checks(bool copyMethod) {
     }
     claims_.held.emplace_back(file);
   }
+  // Every change the run makes to the data file (its background, its
+  // results) is made under the file's claim, which no other program's
+  // change of it passes meanwhile.
+  if (!ClaimFileChange(dataFile_)) {
+    std::snprintf(text, sizeof text, "Cannot access '%s', in use by another program", dataFile_);
+    Failed(text);
+    return false;
+  }
+  claims_.changing.emplace_back(dataFile_);
   // The options: a missing sample type becomes Analysis; only calibration
   // and verification runs keep a level, and they quantitate one unit.
   if (SampleType() == 0) {

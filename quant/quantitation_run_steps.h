@@ -91,7 +91,11 @@ HDHTABLE OpenCalibrationLog(const char* file, uint16_t id, uint16_t address, boo
 // Claims taken by the run, released on every path.
 struct Claims {
   std::vector<std::string> held;
+  // Files whose changes the run makes, claimed for it from its first
+  // write to its commit (ClaimFileChange).
+  std::vector<std::string> changing;
   ~Claims() {
+    for (const std::string& f : changing) ReleaseFileChange(f.c_str());
     for (const std::string& f : held) UnlockFileAccess(f.c_str());
   }
 };

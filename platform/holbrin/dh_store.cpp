@@ -133,6 +133,8 @@ bool ReadWholeSection(const char* path, const std::string& name, std::vector<uin
 
 bool ReplaceSection(const char* path, const std::string& name, const void* bytes, size_t size) {
   if (!path || !*path || size > kMaxSection) return false;
+  const orvik::FileClaim claim(path);
+  if (!claim.held()) return false;
   ForgetKeptSection(path, name);
   // The section is staged and committed alone, in one transaction: a short
   // write commits nothing, and the file is synced once, not three times.
@@ -292,6 +294,13 @@ bool ReadTable(const char* path, const std::string& section, uint32_t recordSize
 }
 }  // namespace
 
+namespace {
+bool Claim(Table& t, const char* path) {
+  t.claim = std::make_unique<orvik::FileClaim>(path);
+  return t.claim->held();
+}
+}  // namespace
+
 void* OpenTable(const char* path, const std::string& section, uint32_t recordSize, bool forUpdate) {
   if (!path || !*path || section.empty() || recordSize == 0) return nullptr;
   // A table opened for update is one its file can take: a read-only file
@@ -301,6 +310,10 @@ void* OpenTable(const char* path, const std::string& section, uint32_t recordSiz
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return nullptr;
   }
   auto* t = new Table;
+  if (forUpdate && !MemoryWorkingOf(path) && !Claim(*t, path)) {
+    delete t;
+    return nullptr;
+  }
   if (!ReadTable(path, section, recordSize, t->records)) {
     delete t;
     return nullptr;
@@ -319,7 +332,7 @@ void* CreateTable(const char* path, const std::string& section, uint32_t recordS
   t->section = section;
   t->recordSize = recordSize;
   t->writable = true;
-  if (!t->Save()) {
+  if ((!MemoryWorkingOf(path) && !Claim(*t, path)) || !t->Save()) {
     delete t;
     return nullptr;
   }

@@ -3,8 +3,11 @@
 // fixed-record tables behind every table handle.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "orvik32/orvik32_batches.h"
 
 namespace holbrin {
 
@@ -85,6 +88,9 @@ struct Table {
   uint32_t recordSize = 0;
   bool raw = false;  // stored as bare bytes (logs, item sections), no head
   bool writable = false;
+  // A table open for update holds its file's claim from the read to the
+  // close, so that what it saves is what it read plus its own changes.
+  std::unique_ptr<orvik::FileClaim> claim;
   std::vector<uint8_t> records;
   uint32_t Count() const { return recordSize ? uint32_t(records.size() / recordSize) : 0; }
   bool Save() const;

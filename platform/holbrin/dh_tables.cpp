@@ -244,8 +244,12 @@ HOLBRIN_API BOOL ReadDHLogText(HDHTABLE log, char* buffer, int32_t count) {
 
 HOLBRIN_API BOOL AppendDHLogText(const char* path, const char* line) {
   if (!line) return FALSE;
+  // Read and rewritten under the claim, so that no other program's line is lost.
+  const orvik::FileClaim claim(path);
+  if (!claim.held()) return FALSE;
   std::vector<uint8_t> text;
-  holbrin::ReadWholeSection(path, kRevisionLog, text);  // absent: a new log
+  // Absent: a new log; there and unreadable: nothing is written over it.
+  if (!holbrin::ReadWholeSection(path, kRevisionLog, text) && SectionExists(path, kRevisionLog)) return FALSE;
   text.insert(text.end(), line, line + std::strlen(line));
   text.push_back('\n');
   return holbrin::ReplaceSection(path, kRevisionLog, text.data(), text.size());

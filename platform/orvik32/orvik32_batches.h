@@ -25,6 +25,25 @@ ORVIK_API BOOL IsPrivateSectionFile(const char* path);
 
 namespace orvik {
 
+// A file's claim alone (ClaimFileChange), for a change that is one write
+// already (a section stored whole) and needs no batch; released at the end.
+class FileClaim {
+ public:
+  explicit FileClaim(const char* path) : path_(path ? path : ""), held_(ClaimFileChange(path) != FALSE) {}
+  ~FileClaim() {
+    if (held_) ReleaseFileChange(path_.c_str());
+  }
+  FileClaim(const FileClaim&) = delete;
+  FileClaim& operator=(const FileClaim&) = delete;
+
+  // False when the file could not be claimed: nothing may be written then.
+  bool held() const { return held_; }
+
+ private:
+  std::string path_;
+  bool held_;
+};
+
 // One change of what a file stores, made whole: the file claimed
 // (ClaimFileChange), so no other process reads it half-way or writes
 // between this change's reads and writes, and its writes batched. A change

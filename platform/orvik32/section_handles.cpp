@@ -101,11 +101,6 @@ bool LoadSection(Conn* c, const char* name, Bytes* out) {
   return true;
 }
 
-// The kinds of shared stored file every one of whose writers changes it
-// under its claim. A kind joins once its last writer outside a claim is
-// gone; the others still pass.
-bool ClaimedKind(int32_t typeCode) { return typeCode == SECTION_FILE_TYPE_REPORTS; }
-
 }  // namespace
 
 // A file in the temporary folder is the private work of the program that
@@ -114,11 +109,10 @@ bool Private(const char* path, const std::string& hostPath) {
   return IsScratch(hostPath) || win::paths::LiesInside(path, win::paths::TempFolder());
 }
 
+// Every shared file, whatever its kind and whether its head reads or not,
+// is changed under its claim only: so no writer can walk around it.
 bool SectionChangeAllowed(const char* path, Conn* c) {
-  FileHead head{};
-  if (!c || !HeadOf(c, &head) || !ClaimedKind(head.typeCode) || HoldsFileChange(path) ||
-      Private(path, c->hostPath()))
-    return true;
+  if (c && (HoldsFileChange(path) || Private(path, c->hostPath()))) return true;
   SetLastError(ERROR_NOT_LOCKED);
   return false;
 }

@@ -174,11 +174,10 @@ bool HoldsFileChange(const char* path);
 
 // The one rule every change of a file's sections passes before it is
 // written (a section closed, copied, deleted or renamed, a batch
-// committed): a shared stored file of a kind whose changes are all made
-// under the file's claim is changed only while this process holds that
-// claim, so no writer can walk around it. A scratch file of this process,
-// a file in the temporary folder (a program's private work) and a file of
-// another kind pass. A refused change sets the last error
+// committed): a shared stored file, of any kind, is changed only while
+// this process holds its claim, so no writer can walk around it. A scratch
+// file of this process and a file in the temporary folder (a program's
+// private work) pass. A refused change sets the last error
 // ERROR_NOT_LOCKED and writes nothing.
 bool SectionChangeAllowed(const char* path, Conn* c);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "orvik32/orvik32.h"
+#include "orvik32/orvik32_batches.h"
 #include "quorna/host_files.h"
 #include "quorna/ms_image.h"
 #include "quorna/ms_keep.h"
@@ -362,6 +363,9 @@ void KeepImage(const std::string& path, const std::string& section, std::shared_
 
 int32_t WriteOut(MsData& d) {
   if (d.failed) return -1;
+  // The data set goes into a file other programs share: under its claim.
+  const orvik::FileClaim claim(d.raw ? nullptr : d.path.c_str());
+  if (!d.raw && !claim.held()) return -1;
   bool ok;
   const int kept = d.raw ? 0 : KeptAs(d.path, d.section);
   if (!d.raw && !kept) {
@@ -441,6 +445,8 @@ QUORNA_API int32_t CopyMSDataSection(HMSDATA handle, const char* path, const cha
   // Into the data set it reads from, the copy would write under itself.
   if (SameName(p, d->path) && SameName(section, d->section)) return -1;
   try {
+    const orvik::FileClaim claim(p.c_str());
+    if (!claim.held()) return -1;
     ForgetKept(p, section);
     uint8_t status[272];
     HSECTION s = CreateSection(p.c_str(), section, status);
