@@ -194,7 +194,9 @@ int32_t BuildActiveISTable(HSECTION results, const STRUCT_RESULTS_HEADER* header
     const int32_t p = FindPeakInWindow(results, g1, total, &step, &peak);
     if (p < 0) continue;
     double t1 = 0, t2 = 0;
-    if (TOL_GetTargetBCSptTimesEx(dataFile, workFile, nullptr, 0, &c, &t1, &t2) != 0) continue;
+    const int32_t bc = TOL_GetTargetBCSptTimesEx(dataFile, workFile, nullptr, 0, &c, &t1, &t2);
+    if (bc == BC_TIMES_FAILED) return -1;  // a standard whose data could not be read is none confirmed
+    if (bc != BC_TIMES_FOUND) continue;
     const std::vector<uint8_t> reference = ReferenceExchange(c);
     const int32_t hits = global.unknownQuantKind == 0
                              ? TargetSearch(dataFile, step.startTime, step.endTime, peak.retentionTime,

@@ -22,7 +22,7 @@ struct STRUCT_WORK_FILE;
 // Fills the table with the confirmed standards (at most 50) and returns its
 // count; the count is 0 from the start, so a failure leaves an empty table.
 // Without any standard the unknown peaks are marked for raw results; -1
-// when that mark cannot be written.
+// when that mark cannot be written or a standard's data cannot be read.
 MORVEX_API int32_t BuildActiveISTable(HSECTION results, const STRUCT_RESULTS_HEADER* header, const char* dataFile,
                                       STRUCT_WORK_FILE* workFile, const char* methodFile, const void* options,
                                       STRUCT_ACTIVE_IS_TABLE* table);
