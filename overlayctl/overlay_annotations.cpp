@@ -110,6 +110,7 @@ void CCtlOPlot::MakeOrKeepOrFreeAnnotations() {
     const bool resultsOnly = wf && !allKinds && wf->centroid;
     if (!allKinds && !resultsOnly) {
       FreeOneSlotAnnotations(i);
+      m_dhAnnotationsFailed[i] = false;
       continue;
     }
     if (dh.show) {
