@@ -50,6 +50,15 @@ bool HaveCurrentResults(const char* path) {
   return ReadResultsFacts(path, &f) && f.format == kCurrentFormat;
 }
 
+int CurrentResultsState(const char* path) {
+  ResultsFacts f;
+  if (ReadResultsFacts(path, &f)) return f.format == kCurrentFormat ? 1 : 0;
+  if (!path) return 0;
+  for (const char* name : {"MSResults:h4", "MSResults:h3", "TolmarResults:h2"})
+    if (SectionExists(path, name)) return -1;
+  return 0;
+}
+
 bool HaveOlderResults(const char* path) {
   ResultsFacts f;
   return ReadResultsFacts(path, &f) && f.format < kCurrentFormat;

@@ -36,6 +36,9 @@ KELT_CLASS bool ReadResultsFacts(const char* path, ResultsFacts* facts);
 
 // Current results: a header whose format word is 4.
 KELT_CLASS bool HaveCurrentResults(const char* path);
+// As HaveCurrentResults, telling a results section that is there and
+// cannot be read (-1) from none or older results (0); 1 for current.
+KELT_CLASS int CurrentResultsState(const char* path);
 // Results of an older format: layouts 1 and 2, or a header format below 4.
 KELT_CLASS bool HaveOlderResults(const char* path);
 

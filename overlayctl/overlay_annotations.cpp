@@ -91,7 +91,10 @@ void CCtlOPlot::MakeOrKeepOrFreeAnnotations() {
   const STRUCT_RESULT_ANNOTATIONS& dh = m_prefs.resultAnnotations;
   const STRUCT_AMDIS_ANNOTATIONS& amdis = m_prefs.amdisAnnotations;
   const STRUCT_TCHRO_ANNOTATIONS& tchro = m_prefs.tchroAnnotations;
-  if (!dh.show) FreeAll(m_dhAnnotations);
+  if (!dh.show) {
+    FreeAll(m_dhAnnotations);
+    for (bool& f : m_dhAnnotationsFailed) f = false;
+  }
   if (!amdis.show) FreeAll(m_amdisAnnotations);
   if (!tchro.show) FreeAll(m_tchroAnnotations);
   if (!dh.show && !amdis.show && !tchro.show) return;
@@ -107,6 +110,7 @@ void CCtlOPlot::MakeOrKeepOrFreeAnnotations() {
     const bool resultsOnly = wf && !allKinds && wf->centroid;
     if (!allKinds && !resultsOnly) {
       FreeOneSlotAnnotations(i);
+      m_dhAnnotationsFailed[i] = false;
       continue;
     }
     if (dh.show) {
@@ -115,8 +119,13 @@ void CCtlOPlot::MakeOrKeepOrFreeAnnotations() {
         OPLOT_InitAnnotationPlotValues(o, Record(a), i, processed, 0);
       } else {
         FreeRecord(a);
-        a = OPLOT_CreateDHAnnotationStrings(o, i, processed, &dh, lineWidth, breakAtName);
+        STRUCT_ANNOTATIONS* made = nullptr;
+        m_dhAnnotationsFailed[i] =
+            KELT_CreateDHAnnotations(o, i, processed, &dh, lineWidth, breakAtName, &made) == ANNOTATIONS_FAILED;
+        a = made;
       }
+    } else {
+      m_dhAnnotationsFailed[i] = false;
     }
     if (amdis.show && allKinds) {
       std::string source;

@@ -443,6 +443,7 @@ class KELT_CLASS CCtlOPlot : public CWnd {
   int16_t m_dataReviewToolbar = 0;
   // 8. result annotations
   void* m_dhAnnotations[OPLOT_SLOTS] = {};
+  bool m_dhAnnotationsFailed[OPLOT_SLOTS] = {};  // results there that could not be read: the plot says so
   void* m_amdisAnnotations[OPLOT_SLOTS] = {};
   void* m_tchroAnnotations[OPLOT_SLOTS] = {};
   void* m_tchroResults[OPLOT_SLOTS] = {};

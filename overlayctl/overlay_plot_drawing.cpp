@@ -1,7 +1,9 @@
 // The overlay control's plots on a device context: the drawing engine set
 // up from the control's settings, then event marks, text flags, the
 // highlighted point and the click marker on top.
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstring>
 
 #include "common/display_helpers.h"
@@ -183,6 +185,14 @@ void CCtlOPlot::DrawPlot(CDC* dc, short print, STRUCT_OPLOT_PRINT_PLOT* record, 
     if (m_pDataReview && eventMarks) OPLOT_DrawSystemEventMarks(h, o, &sizes, &font);
     if (m_nTextFlags > 0) DrawTextFlags(dc, o, &sizes, &font);
     if (m_highlightOn) OPLOT_DrawHighlightRange(h, o, &sizes, &m_highlight);
+    if (m_prefs.resultAnnotations.show &&
+        std::any_of(std::begin(m_dhAnnotationsFailed), std::end(m_dhAnnotationsFailed), [](bool f) { return f; })) {
+      // Results that could not be read are no plot without results.
+      const char* note = "Results could not be read: not annotated";
+      SetTextColor(h, m_prefs.colors.colors[CHRO_COLOR_AXES]);
+      SetBkMode(h, TRANSPARENT);
+      TextOutA(h, sizes.leftScaleWidth + sizes.charWidth, sizes.charHeight / 4, note, static_cast<int>(std::strlen(note)));
+    }
   }
   if (m_clickMarkerOn) DrawClickMarker(dc);
 }

@@ -115,6 +115,14 @@ void CQuickIntegrator::SetUp(const SVW_OVERLAY* overlay, STRUCT_NE_DATA_POINTS* 
   m_infoCount = infoCount;
   m_scanFunArray = scanFunArray;
   m_hasStored = m_workFile && ReadGlobal(m_workFile->filePath, m_workFile->fileType, m_workFile->module, &m_stored);
+  // Parameters the run holds and that could not be read are no run without
+  // its own: integrating with the local ones would pass for the run's.
+  m_storedUnread = false;
+  if (m_workFile && !m_hasStored) {
+    char name[64];
+    m_storedUnread = BuildDHSectionName(name, "GlobalParams", m_workFile->fileType, m_workFile->module, kTag) &&
+                     SectionExists(m_workFile->filePath, name);
+  }
   if (m_timeRange && overlay) {
     m_rangeStart = overlay->tail.viewStart;
     m_rangeEnd = overlay->tail.viewEnd;
@@ -450,7 +458,7 @@ STRUCT_QUICK_INT_PEAK* CQuickIntegrator::Run(const QUICK_INT_RUN_PARAMS& p, int1
 
   std::vector<STRUCT_QUICK_INT_PEAK> all;
   STRUCT_DH_GLOBAL_PARAMS preset{};
-  bool ok = PresetParams(&preset) && WriteParameterFile(preset);
+  bool ok = !m_storedUnread && PresetParams(&preset) && WriteParameterFile(preset);
   // The runs: joined segments of one channel list for segment plots, else the whole file.
   struct RunRange {
     double start, end;
@@ -495,7 +503,8 @@ STRUCT_QUICK_INT_PEAK* CQuickIntegrator::Run(const QUICK_INT_RUN_PARAMS& p, int1
       runs.push_back({from, to, -1});
     }
   }
-  bool localUsed = false, readFailed = false;
+  // Parameters that could not be read or written are no run without peaks.
+  bool localUsed = false, readFailed = !ok;
   for (const RunRange& r : runs) {
     bool local = false;
     char processed[MAX_PATH] = {};

@@ -115,6 +115,7 @@ class KELT_CLASS CQuickIntegrator {
   int16_t m_filtering[6] = {};
   STRUCT_DH_GLOBAL_PARAMS m_stored{};
   bool m_hasStored = false;
+  bool m_storedUnread = false;  // the run's own parameters are there and could not be read
   std::string m_paramFile;
   std::string m_processedFile;
   STRUCT_QUICK_INT_PEAK* m_block = nullptr;

@@ -178,10 +178,22 @@ LRESULT CCtlSegInfo::OnGetSegmentNo(WPARAM, LPARAM lParam) {
 }
 
 LRESULT CCtlSegInfo::OnPrintSegInfo(WPARAM, LPARAM lParam) {
-  if (!lParam || !workFile || !segInfo) return 0;
+  if (!lParam || !workFile || (!segInfo && !segTextsFailed)) return 0;
   STRUCT_SEGINFO_PRINT r;
   std::memcpy(&r, reinterpret_cast<const void*>(lParam), sizeof r);
   if (!r.dc) return 0;
+  if (!segInfo) {
+    // Never a printed bar without the segments whose texts could not be
+    // read, nor none at all as if the run had none: the print says so.
+    HDC dc = r.dc->GetSafeHdc();
+    if (!dc) return 0;
+    const COLORREF* colors = usePrintColors ? printColors : prefs.colors.colors;
+    const char* note = "Segment texts could not be read";
+    SetTextColor(dc, colors[1]);
+    SetBkMode(dc, TRANSPARENT);
+    TextOutA(dc, r.x1 + r.charWidth, r.y2, note, static_cast<int>(std::strlen(note)));
+    return 0;
+  }
   CSegInfoDrawer d;
   d.m_dc = r.dc;
   d.m_mode = 1;

@@ -9,6 +9,7 @@
 #include "common/engine_entries.h"
 #include "common/mass_lists.h"
 #include "common/number_format.h"
+#include "common/results_facts.h"
 #include "common/usable_numbers.h"
 #include "common/segment_plots.h"
 #include "fandor/component_files.h"
@@ -261,43 +262,50 @@ bool PlaceOf(const uint8_t* step, double* time) {
 
 }  // namespace
 
-STRUCT_ANNOTATIONS* OPLOT_CreateDHAnnotationStrings(SVW_OVERLAY* overlay, int16_t slot, int16_t useProcessed,
-                                                    const STRUCT_RESULT_ANNOTATIONS* prefs, int16_t lineWidth,
-                                                    int16_t breakAtName) {
+int32_t KELT_CreateDHAnnotations(SVW_OVERLAY* overlay, int16_t slot, int16_t useProcessed,
+                                 const STRUCT_RESULT_ANNOTATIONS* prefs, int16_t lineWidth, int16_t breakAtName,
+                                 STRUCT_ANNOTATIONS** made) {
+  if (!made) return ANNOTATIONS_FAILED;
+  *made = nullptr;
   try {
-    if (!overlay || !prefs || !OverlaySlotIndex(slot)) return nullptr;
+    if (!overlay || !prefs || !OverlaySlotIndex(slot)) return ANNOTATIONS_NONE;
     OVERLAY_SLOT& s = overlay->slots[slot];
     const STRUCT_WORK_FILE* wf = s.workFile;
-    if (!wf || !(wf->centroid || (wf->sectioned && wf->timeTagged))) return nullptr;
-    if (!KELT_HaveCurrentResults(wf->filePath)) return nullptr;
+    if (!wf || !(wf->centroid || (wf->sectioned && wf->timeTagged))) return ANNOTATIONS_NONE;
+    // Results that are there and cannot be read are no run without results.
+    const int current = kelt::results::CurrentResultsState(wf->filePath);
+    if (current < 0) return ANNOTATIONS_FAILED;
+    if (current == 0) return ANNOTATIONS_NONE;
     Engine engine;
     auto open = engine.Find<kelt::engine::OpenTolResultsReadOnlyFn>("OpenTolResultsReadOnly");
     auto readStep = engine.Find<kelt::engine::ReadTolResultStepFn>("ReadTolResultStep");
     auto readHeader = engine.Find<kelt::engine::ReadTolResultsFn>("ReadTolResults");
-    if (!open || !readStep || !readHeader) return nullptr;
+    if (!open || !readStep || !readHeader) return ANNOTATIONS_FAILED;
     FILETIME written{};
-    if (!LastWriteTime(wf->filePath, &written)) return nullptr;
+    if (!LastWriteTime(wf->filePath, &written)) return ANNOTATIONS_FAILED;
     HSECTION results = open(wf->filePath, nullptr);
-    if (!results) return nullptr;
+    if (!results) return ANNOTATIONS_FAILED;
     uint8_t header[kHeaderSize] = {};
     uint32_t steps = 0, entries = 0;
-    if (readHeader(results, reinterpret_cast<STRUCT_RESULTS_HEADER*>(header))) {
-      for (int k = 0; k < 6; ++k) {
-        const int16_t n = At<int16_t>(header, kCountOffset[kKindStatus[k]]);
-        if (n <= 0) continue;
-        steps += static_cast<uint32_t>(n);
-        if (prefs->kindFlags[k]) entries += static_cast<uint32_t>(n);
-      }
+    if (!readHeader(results, reinterpret_cast<STRUCT_RESULTS_HEADER*>(header))) {
+      CloseReadSection(results);
+      return ANNOTATIONS_FAILED;
+    }
+    for (int k = 0; k < 6; ++k) {
+      const int16_t n = At<int16_t>(header, kCountOffset[kKindStatus[k]]);
+      if (n <= 0) continue;
+      steps += static_cast<uint32_t>(n);
+      if (prefs->kindFlags[k]) entries += static_cast<uint32_t>(n);
     }
     if (entries == 0 || entries > 65535) {
       CloseReadSection(results);
-      return nullptr;
+      return ANNOTATIONS_NONE;
     }
     const int16_t textLength = prefs->textSize > 0 ? prefs->textSize : 300;
     STRUCT_ANNOTATIONS* record = NewRecord(entries, textLength, 0);
     if (!record) {
       CloseReadSection(results);
-      return nullptr;
+      return ANNOTATIONS_FAILED;
     }
     StampSource(record, wf, entries, &written);
     bool failed = false;
@@ -327,14 +335,24 @@ STRUCT_ANNOTATIONS* OPLOT_CreateDHAnnotationStrings(SVW_OVERLAY* overlay, int16_
     CloseReadSection(results);
     if (failed) {
       OPLOT_FreeAnnotationStrings(record);
-      return nullptr;
+      return ANNOTATIONS_FAILED;
     }
     OPLOT_InitAnnotationPlotValues(overlay, record, slot, useProcessed, 1);
-    return record;
+    *made = record;
+    return ANNOTATIONS_MADE;
   } catch (...) {
-    return nullptr;
+    return ANNOTATIONS_FAILED;
   }
 }
+
+STRUCT_ANNOTATIONS* OPLOT_CreateDHAnnotationStrings(SVW_OVERLAY* overlay, int16_t slot, int16_t useProcessed,
+                                                    const STRUCT_RESULT_ANNOTATIONS* prefs, int16_t lineWidth,
+                                                    int16_t breakAtName) {
+  STRUCT_ANNOTATIONS* made = nullptr;
+  KELT_CreateDHAnnotations(overlay, slot, useProcessed, prefs, lineWidth, breakAtName, &made);
+  return made;
+}
+
 
 namespace {
 

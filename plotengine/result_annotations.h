@@ -53,6 +53,14 @@ inline const char* AnnotationText(const STRUCT_ANNOTATIONS* a, int i) {
 KELT_API STRUCT_ANNOTATIONS* OPLOT_CreateDHAnnotationStrings(SVW_OVERLAY* overlay, int16_t slot, int16_t useProcessed,
                                                              const STRUCT_RESULT_ANNOTATIONS* prefs,
                                                              int16_t lineWidth, int16_t breakAtName);
+// As OPLOT_CreateDHAnnotationStrings, telling results that are there and
+// could not be read (-1) from none to annotate (0); 1 with *made set.
+#define ANNOTATIONS_MADE 1
+#define ANNOTATIONS_NONE 0
+#define ANNOTATIONS_FAILED (-1)
+KELT_API int32_t KELT_CreateDHAnnotations(SVW_OVERLAY* overlay, int16_t slot, int16_t useProcessed,
+                                          const STRUCT_RESULT_ANNOTATIONS* prefs, int16_t lineWidth,
+                                          int16_t breakAtName, STRUCT_ANNOTATIONS** made);
 // The identifications of the data file's deconvolution result file.
 KELT_API STRUCT_ANNOTATIONS* OPLOT_CreateFINAnnotationStrings(SVW_OVERLAY* overlay, int16_t slot, int16_t useProcessed,
                                                               const STRUCT_AMDIS_ANNOTATIONS* prefs,

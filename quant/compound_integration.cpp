@@ -1142,7 +1142,14 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
   }
   if (!indicator) {
     double t1 = 0, t2 = 0;
-    if (TOL_GetTargetBCSptTimesEx(dataFile, workFile, scanFunInfo, scanFunCount, compound, &t1, &t2) == 0)
+    const int32_t bc = TOL_GetTargetBCSptTimesEx(dataFile, workFile, scanFunInfo, scanFunCount, compound, &t1, &t2);
+    if (bc == BC_TIMES_FAILED) {
+      // Background times that could not be read are none found.
+      Note(window, 1, "%s : The data file's MS data could not be read.", name);
+      t_unreadable = true;
+      return finish(false);
+    }
+    if (bc == BC_TIMES_FOUND)
       step->backgroundStart = float(t1), step->backgroundEnd = float(t2);
     else
       step->backgroundStart = step->backgroundEnd = 0.0f;

@@ -19,6 +19,7 @@
 #include "quorna/quorna.h"
 #include "reportmakers/spectra_of_compounds.h"
 #include "spectra/spectrum_kinds.h"
+#include "win/win_kernel.h"
 #include "win/win_numbers.h"
 
 namespace {
@@ -146,7 +147,7 @@ int32_t FindPeakInWindow(HSECTION results, int32_t from, int32_t to, const STRUC
   int32_t index = -1;
   for (int32_t i = std::max(from, 0); i < to && i <= 0xFFFF; ++i) {
     STRUCT_RESULT_STEP s;
-    if (!ReadTolResultStep(results, uint16_t(i), &s)) continue;
+    if (!ReadTolResultStep(results, uint16_t(i), &s)) return -2;  // a step not read is no step outside
     if (!(s.retentionTime > compound->startTime && s.retentionTime < compound->endTime)) continue;
     const double d = std::fabs(double(s.retentionTime) - compound->retentionTime);
     if (d < best) {
@@ -164,7 +165,8 @@ int32_t BuildActiveISTable(HSECTION results, const STRUCT_RESULTS_HEADER* header
   table->count = 0;
   if (!results || !header || !dataFile || !methodFile) return 0;
   std::vector<uint8_t> info(MS_INFO_BLOCK_SIZE + 2 * sizeof(double));
-  if (!ReadMSFileInfo(dataFile, nullptr, info.data())) return 0;
+  // What cannot be read fails the table: it is no run without standards.
+  if (!ReadMSFileInfo(dataFile, nullptr, info.data())) return -1;
   MS_INFO_BLOCK block;
   std::memcpy(&block, info.data(), sizeof block);
   const uint16_t id = block.fileType, address = block.module;
@@ -172,7 +174,9 @@ int32_t BuildActiveISTable(HSECTION results, const STRUCT_RESULTS_HEADER* header
   HDHTABLE g = OpenGlobalTable(methodFile, id, address, "1");
   const bool haveGlobal = g && ReadGlobalTable(g, &global);
   if (g) FreeDHRecordSet(g);
-  if (!haveGlobal) return 0;
+  // A method that is not there has no standards; one that is and cannot be
+  // read fails the table.
+  if (!haveGlobal) return GetFileAttributesA(methodFile) == INVALID_FILE_ATTRIBUTES ? 0 : -1;
   HDHTABLE t = OpenCompoundTable(methodFile, id, address, "1");
   const std::vector<STRUCT_DH_COMPOUND> compounds = t ? ReadRange(t, 0, CountDHRecords(t) - 1)
                                                       : std::vector<STRUCT_DH_COMPOUND>{};
@@ -187,20 +191,26 @@ int32_t BuildActiveISTable(HSECTION results, const STRUCT_RESULTS_HEADER* header
     if (count >= ACTIVE_IS_MAX) break;  // the table holds 50 standards
     STRUCT_RESULT_STEP step;
     int32_t at = -1;
-    for (int32_t i = 0; i < g1 && at < 0; ++i)
-      if (ReadTolResultStep(results, uint16_t(i), &step) && step.compoundNumber == int32_t(c.compoundNumber)) at = i;
+    for (int32_t i = 0; i < g1 && at < 0; ++i) {
+      if (!ReadTolResultStep(results, uint16_t(i), &step)) return -1;
+      if (step.compoundNumber == int32_t(c.compoundNumber)) at = i;
+    }
     if (at < 0 || (step.kind != 0 && step.kind != 2)) continue;
     STRUCT_RESULT_STEP peak;
     const int32_t p = FindPeakInWindow(results, g1, total, &step, &peak);
+    if (p == -2) return -1;
     if (p < 0) continue;
     double t1 = 0, t2 = 0;
-    if (TOL_GetTargetBCSptTimesEx(dataFile, workFile, nullptr, 0, &c, &t1, &t2) != 0) continue;
+    const int32_t bc = TOL_GetTargetBCSptTimesEx(dataFile, workFile, nullptr, 0, &c, &t1, &t2);
+    if (bc == BC_TIMES_FAILED) return -1;  // a standard whose data could not be read is none confirmed
+    if (bc != BC_TIMES_FOUND) continue;
     const std::vector<uint8_t> reference = ReferenceExchange(c);
     const int32_t hits = global.unknownQuantKind == 0
                              ? TargetSearch(dataFile, step.startTime, step.endTime, peak.retentionTime,
                                             reference.data(), 0, 1)
                              : PuritySearch(dataFile, step.startTime, step.endTime, reference.data(), 0, 0);
-    if (hits <= 0) continue;
+    if (hits < 0) return -1;  // a search that failed confirms no standard missing
+    if (hits == 0) continue;
     ACTIVE_IS_ENTRY& e = table->entries[count++];
     std::memset(&e, 0, sizeof e);
     e.retentionTime = peak.retentionTime;
@@ -217,7 +227,7 @@ int32_t BuildActiveISTable(HSECTION results, const STRUCT_RESULTS_HEADER* header
   if (count == 0) {
     for (int32_t i = g1; i < total && i <= 0xFFFF; ++i) {
       STRUCT_RESULT_STEP s;
-      if (!ReadTolResultStep(results, uint16_t(i), &s)) continue;
+      if (!ReadTolResultStep(results, uint16_t(i), &s)) return -1;
       s.rawResults = 1;
       s.resultFlags |= kNoStandardFound;
       MakeStepLetters(&s, 0, global.quant.calculationType);

@@ -22,7 +22,7 @@ struct STRUCT_WORK_FILE;
 // Fills the table with the confirmed standards (at most 50) and returns its
 // count; the count is 0 from the start, so a failure leaves an empty table.
 // Without any standard the unknown peaks are marked for raw results; -1
-// when that mark cannot be written.
+// when that mark cannot be written or a standard's data cannot be read.
 MORVEX_API int32_t BuildActiveISTable(HSECTION results, const STRUCT_RESULTS_HEADER* header, const char* dataFile,
                                       STRUCT_WORK_FILE* workFile, const char* methodFile, const void* options,
                                       STRUCT_ACTIVE_IS_TABLE* table);
@@ -31,7 +31,8 @@ MORVEX_API int32_t FindNearestIS(float time, const STRUCT_ACTIVE_IS_TABLE* table
 static_assert(std::is_same_v<decltype(&BuildActiveISTable), kelt::engine::BuildActiveISTableFn>);
 static_assert(std::is_same_v<decltype(&FindNearestIS), kelt::engine::FindNearestISFn>);
 // The peak step among steps from..to-1 strictly inside the compound step's
-// integration limits and nearest its time; -1 when none.
+// integration limits and nearest its time; -1 when none, -2 when a step
+// could not be read.
 MORVEX_API int32_t FindPeakInWindow(HSECTION results, int32_t from, int32_t to, const STRUCT_RESULT_STEP* compound,
                                     STRUCT_RESULT_STEP* peak);
 // Unknown peaks inside a found compound's window become duplicates (kind

@@ -233,7 +233,10 @@ int32_t CountTICUnknowns(HSECTION section) {
   uint64_t at = 0;
   for (;;) {
     uint32_t length = 0;
-    if (at + 4 > size || !ReadU32At(section, uint32_t(at), &length) || length == 0) break;
+    if (at + 4 > size) break;
+    // A length that cannot be read is no end of the chain.
+    if (!ReadU32At(section, uint32_t(at), &length)) return -1;
+    if (length == 0) break;
     // A record that cannot hold its head, or runs past the end, ends the chain.
     if (length < TIC_PEAK_HEAD_SIZE || at + length > size) break;
     ++count;

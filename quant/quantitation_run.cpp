@@ -471,9 +471,10 @@ BOOL Run::Execute() {
         for (int32_t i = 0; i < n; ++i) {
           STRUCT_DH_COMPOUND c;
           if (!GetDHRecord(table, i, &c)) {
-            // Nothing is written past a record that cannot be read.
-            write();
-            continue;
+            // A record that cannot be read is no time left uncorrected:
+            // the run stops with nothing stored.
+            MethodNotRead();
+            return FALSE;
           }
           // A time the method already holds needs no write.
           const bool change = c.usesInternalStandard && refTimes_[i + 1].found > 0 &&
@@ -535,6 +536,12 @@ bool Run::CountCompounds(int32_t* n, HDHTABLE open) {
   total_ = *n;
   effectiveType_ = global_.quant.calculationType;
   return true;
+}
+
+void Run::MethodNotRead() {
+  char text[MAX_PATH + 120];
+  std::snprintf(text, sizeof text, "The method %s cannot be read - Processing aborted.", methodFile_);
+  Failed(text);
 }
 
 void Run::MethodNotWritten() {

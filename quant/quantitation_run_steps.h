@@ -201,6 +201,7 @@ class Run {
   bool GroupsInTable(HDHTABLE table, int32_t n);
   // The error that the method could not take what the run found in it.
   void MethodNotWritten();
+  void MethodNotRead();
   // The method's tables a run changes (compounds, calibration log,
   // quantitation block), copied into a scratch file: the run works on the
   // copy, and the method takes it only with the results (CommitRun). False with the message

@@ -106,6 +106,7 @@ MORVEX_API HSECTION CreateTICData(const char* dataFile);
 MORVEX_API HSECTION OpenTICData(const char* dataFile);
 MORVEX_API HSECTION OpenTICDataReadOnly(const char* dataFile);
 MORVEX_API HSECTION OpenTICDataReadOnlyShared(const char* dataFile);
+// The peaks of the chain; -1 when a record's length cannot be read.
 MORVEX_API int32_t CountTICUnknowns(HSECTION section);
 // Peak i (head and hits) or hit j of peak i as blocks of the shared
 // allocator, freed with FreeTICPeak / FreeTICHitRecord; null when absent

@@ -19,6 +19,7 @@
 #include "common/results_access.h"
 #include "common/segment_plots.h"
 #include "common/work_file.h"
+#include "jessul32/background_subtraction.h"
 #include "orvik32/orvik32.h"
 #include "plotengine/background_correction_marks.h"
 #include "plotengine/event_marks.h"
@@ -296,17 +297,20 @@ LOGFONTA SmallFont(CReportOutput& out) {
 }
 
 // Background-correction times: the step's, or those found from the record.
-bool BcTimes(STRUCT_WORK_FILE* wf, const void* step, const void* compound, double* t1, double* t2) {
+// The compound's background times: 1 found, 0 none, -1 when the data they
+// are searched in could not be read.
+int BcTimes(STRUCT_WORK_FILE* wf, const void* step, const void* compound, double* t1, double* t2) {
   *t1 = At<float>(step, kStepBcTime1);
   *t2 = At<float>(step, kStepBcTime2);
   if (*t1 == 0 && *t2 == 0 && compound) {
     ReadCompound copy;
     std::memcpy(copy.bytes, compound, sizeof copy.bytes);
-    if (TOL_GetTargetBCSptTimes(wf->filePath, reinterpret_cast<STRUCT_DH_COMPOUND*>(copy.bytes), t1, t2) !=
-        BC_TIMES_FOUND)
-      *t1 = *t2 = 0;
+    const int32_t found =
+        TOL_GetTargetBCSptTimes(wf->filePath, reinterpret_cast<STRUCT_DH_COMPOUND*>(copy.bytes), t1, t2);
+    if (found == BC_TIMES_FAILED) return -1;
+    if (found != BC_TIMES_FOUND) *t1 = *t2 = 0;
   }
-  return *t1 != 0 && *t2 != 0;
+  return *t1 != 0 && *t2 != 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -373,7 +377,12 @@ int CReportOutput::DrawQuanIonChromatogram(STRUCT_WORK_FILE* wf, const void* ste
     OPLOT_DrawSearchAndIntegrationWindows(dc, o.get(), &Sizes, 0, expected, At<int32_t>(compound, kCmpdHalfWidth1),
                                           At<int32_t>(compound, kCmpdHalfWidth2), &font);
     double t1 = 0, t2 = 0;
-    if (BcTimes(wf, step, compound, &t1, &t2)) OPLOT_DrawTargetBCPoints(dc, o.get(), &Sizes, 0, t1, t2);
+    const int bc = BcTimes(wf, step, compound, &t1, &t2);
+    if (bc < 0) {
+      Ok = 0;  // the page ends with the termination line, never without the background points
+      return 0;
+    }
+    if (bc > 0) OPLOT_DrawTargetBCPoints(dc, o.get(), &Sizes, 0, t1, t2);
   }
   return drawn;
 }
@@ -402,7 +411,12 @@ int CReportOutput::DrawCompoundRIC(STRUCT_WORK_FILE* wf, const void* step, const
     // The background spectra of the compound's correction, marked on the
     // trace through a reference-spectra set of its own.
     double t1 = 0, t2 = 0;
-    if (BcTimes(wf, step, compound, &t1, &t2)) {
+    const int bc = BcTimes(wf, step, compound, &t1, &t2);
+    if (bc < 0) {
+      Ok = 0;  // the page ends with the termination line, never without the background marks
+      return 0;
+    }
+    if (bc > 0) {
       const uint8_t* bc = static_cast<const uint8_t*>(compound) + kCmpdBackground;
       STRUCT_CHRO_PLOT_DATA description{};
       const bool present = At<uint32_t>(bc, 0) != 0 || At<uint32_t>(bc, 6) != 0;
@@ -413,11 +427,23 @@ int CReportOutput::DrawCompoundRIC(STRUCT_WORK_FILE* wf, const void* step, const
         description.value10 = At<int16_t>(bc, 10);
       }
       std::unique_ptr<CRefSpts> set(new CRefSpts());
+      // A stored correction that is there and could not be read is no
+      // correction: the page fails rather than show the marks without it.
+      const bool storedCorrection = SectionExists(wf->filePath, BACKCORR_SECTION) != FALSE;
       set->NewFile(wf, DATA_TYPE_MASS_LIST, &masses, &channels, nullptr, nullptr, o.get(), 0, &description, 0, 0, 0);
+      if (storedCorrection && !set->m_pFileBC) {
+        Ok = 0;
+        return 0;
+      }
       for (double t : {t1, t2}) {
         uint32_t point = 0;
         double pointTime = 0;
-        if (GetPointFromATime(wf, t, &point, &pointTime, 0)) set->AddSpt(pointTime, 1, o.get(), 0, &description);
+        const int32_t found = KELT_FindPointAtTime(wf, t, &point, &pointTime, 0);
+        if (found == POINT_AT_TIME_FAILED) {
+          Ok = 0;  // a mark whose scan could not be read is no mark left out
+          return 0;
+        }
+        if (found == POINT_AT_TIME_FOUND) set->AddSpt(pointTime, 1, o.get(), 0, &description);
       }
       if (set->Count() > 0 && set->m_ppDraw && set->m_pFileBC) {
         STRUCT_OPLOT_BC_SLOT slots[OVERLAY_SLOTS] = {};
@@ -571,8 +597,17 @@ int CReportOutput::DrawCompoundGraphics(STRUCT_WORK_FILE* wf, int16_t peakNumber
   STRUCT_SPT_PLUS* uncorrected = nullptr;
   STRUCT_SPT_PLUS* reference = nullptr;
   STRUCT_SPT_PLUS* matches[3] = {};
-  if (needs({5, 8, 12, 13, 14})) sample = TOL_MakeSptFromTolQuanRecord(wf, step, record, 1);
-  if (needs({7})) uncorrected = TOL_MakeSptFromTolQuanRecord(wf, step, record, 0);
+  bool unread = false;
+  if (needs({5, 8, 12, 13, 14})) sample = TOL_MakeSptFromTolQuanRecordEx(wf, step, record, 1, &unread);
+  if (needs({7}) && !unread) uncorrected = TOL_MakeSptFromTolQuanRecordEx(wf, step, record, 0, &unread);
+  if (unread) {
+    // A corrected spectrum whose background could not be read is no panel
+    // left out: the page ends with the termination line.
+    if (sample) PlusSpt_Free(sample);
+    if (uncorrected) PlusSpt_Free(uncorrected);
+    Ok = 0;
+    return 0;
+  }
   if (record && needs({6, 8})) {
     reference = KELT_MakeSptFromPeakMatrixRecord(record);
     if (reference) RPTS_TitleRefSpectrum(reference, step);

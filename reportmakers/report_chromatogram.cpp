@@ -266,6 +266,7 @@ BOOL RPTS_DrawChromatogramStrips(CReportOutput* out, STRUCT_RPT_CHROMATOGRAM* r)
   const int16_t right = out->Page->ColumnToX(int16_t(r->rightColumn));
 
   STRUCT_ANNOTATIONS* annotations[OVERLAY_SLOTS] = {};
+  int32_t annotationsRead = ANNOTATIONS_NONE;
   STRUCT_RESULT_ANNOTATIONS labels{};
   if (r->timeLabels || r->scanLabels || r->nameLabels || r->numberLabels) {
     KELT_ResetResultAnnotationsParams(&labels, nullptr, nullptr);
@@ -277,14 +278,15 @@ BOOL RPTS_DrawChromatogramStrips(CReportOutput* out, STRUCT_RPT_CHROMATOGRAM* r)
     if (r->numberLabels) labels.items[labels.itemCount++] = 3;
     if (r->timeLabels) labels.items[labels.itemCount++] = 1;
     if (r->scanLabels) labels.items[labels.itemCount++] = 9;
-    annotations[0] = OPLOT_CreateDHAnnotationStrings(o.get(), 0, 0, &labels, 40, 1);
+    annotationsRead = KELT_CreateDHAnnotations(o.get(), 0, 0, &labels, 40, 1, &annotations[0]);
   }
   STRUCT_OPLOT_DRAW_EVENTS events{};
   const EventsRead read = r->peakEvents ? ReadPeakEvents(wf, r->displayName, &events) : EventsRead::kNone;
   const bool haveEvents = read == EventsRead::kRead;
 
   // Peak events asked for and not readable: no strip drawn without them.
-  BOOL result = read == EventsRead::kFailed ? 0 : 1;
+  // Nor without the labels of results it could not read.
+  BOOL result = read == EventsRead::kFailed || annotationsRead == ANNOTATIONS_FAILED ? 0 : 1;
   for (int s = 0; result && s < plan.count; ++s) {
     if (!kelt::pages::ReportLive(out)) {
       result = 0;

@@ -41,20 +41,25 @@ struct TracePoints {
 };
 
 // One trace between two times; the points as the MS data gives them.
-bool ReadTrace(HMSDATA ms, double from, double to, const STRUCT_CHAN_LIST& channels, const STRUCT_MASS_LIST& masses,
-               TracePoints* out) {
+enum class TraceRead { Read, Nothing, Failed };
+TraceRead ReadTrace(HMSDATA ms, double from, double to, const STRUCT_CHAN_LIST& channels,
+                    const STRUCT_MASS_LIST& masses, TracePoints* out) {
   MS_TRACE_REQUEST request{};
   request.kind = MS_TRACE_BY_TIMES;
   request.times.from = from;
   request.times.to = to;
   void* block = nullptr;
   const uint32_t count = ReadMSTrace(ms, &request, &channels, &masses, &block);
-  if (!block) return false;
+  if (count == MS_TRACE_FAILED) {
+    if (block) FreeMSTrace(block);
+    return TraceRead::Failed;
+  }
+  if (!block) return TraceRead::Nothing;
   out->times.resize(count);
   out->values.resize(count);
   for (uint32_t i = 0; i < count; ++i) MSTracePointAt(block, i, &out->times[i], &out->values[i]);
   FreeMSTrace(block);
-  return true;
+  return TraceRead::Read;
 }
 
 STRUCT_CHAN_LIST ChanListOf(const STRUCT_DH_COMPOUND& c) {
@@ -115,13 +120,18 @@ bool IsMethodCompound(const void* s) {
 STRUCT_CHAN_LIST StepChanList(const void* s) { return FieldAt<STRUCT_CHAN_LIST>(s, kChanList); }
 
 // The background times: the step's own when both are set, else searched.
-bool BackgroundTimes(STRUCT_WORK_FILE* wf, const void* s, STRUCT_DH_COMPOUND* compound, double* t1, double* t2) {
+// A search whose data could not be read sets *failed.
+bool BackgroundTimes(STRUCT_WORK_FILE* wf, const void* s, STRUCT_DH_COMPOUND* compound, double* t1, double* t2,
+                     bool* failed) {
   const float a = FieldAt<float>(s, kBackgroundStart), b = FieldAt<float>(s, kBackgroundEnd);
   if (a != 0.0f && b != 0.0f) {
     *t1 = a, *t2 = b;
     return true;
   }
-  return compound && TOL_GetTargetBCSptTimes(reinterpret_cast<const char*>(wf), compound, t1, t2) == BC_TIMES_FOUND;
+  if (!compound) return false;
+  const int32_t found = TOL_GetTargetBCSptTimes(reinterpret_cast<const char*>(wf), compound, t1, t2);
+  if (found == BC_TIMES_FAILED) *failed = true;
+  return found == BC_TIMES_FOUND;
 }
 
 // Scan or time form of the makers.
@@ -136,7 +146,10 @@ STRUCT_TOL_SPT* Plain(STRUCT_WORK_FILE* wf, const STRUCT_CHAN_LIST* chan, const 
 }
 
 STRUCT_SPT_PLUS* MakeSpectrum(STRUCT_WORK_FILE* wf, const void* s, STRUCT_DH_COMPOUND* compound, int16_t mode,
-                              Where w) {
+                              Where w, bool* failed) {
+  bool unused = false;
+  if (!failed) failed = &unused;
+  *failed = false;
   if (!wf || !s) return nullptr;
   const bool method = IsMethodCompound(s);
   if (!w.byTime)
@@ -148,7 +161,7 @@ STRUCT_SPT_PLUS* MakeSpectrum(STRUCT_WORK_FILE* wf, const void* s, STRUCT_DH_COM
   double t1 = 0, t2 = 0;
   if (mode == CMPD_SPT_CORRECTED) {
     if (method) {
-      if (BackgroundTimes(wf, s, compound, &t1, &t2))
+      if (BackgroundTimes(wf, s, compound, &t1, &t2, failed))
         tol = w.byTime ? TOL_TRBC_MakeAvgSptFromTime(wf, &chan, w.time, 1, t1, t2)
                        : TOL_TRBC_MakeAvgSptFromScanRange(wf, &chan, w.scan, w.scan, t1, t2);
     } else {
@@ -160,7 +173,7 @@ STRUCT_SPT_PLUS* MakeSpectrum(STRUCT_WORK_FILE* wf, const void* s, STRUCT_DH_COM
     if (tol) {
       STRUCT_FILE_BC* bc = nullptr;
       if (method) {
-        if (BackgroundTimes(wf, s, compound, &t1, &t2)) bc = KELT_MakeFileBCFromTwoTimes(wf, t1, t2);
+        if (BackgroundTimes(wf, s, compound, &t1, &t2, failed)) bc = KELT_MakeFileBCFromTwoTimes(wf, t1, t2);
       } else {
         bc = BuildBackCorrFromRefSpts(wf);
       }
@@ -171,6 +184,13 @@ STRUCT_SPT_PLUS* MakeSpectrum(STRUCT_WORK_FILE* wf, const void* s, STRUCT_DH_COM
     }
   } else {
     tol = Plain(wf, &chan, w);
+  }
+  if (*failed) {
+    // A spectrum without the correction its times could not be read for
+    // is none made, never the uncorrected one given as it.
+    if (tol) TOL_Free(tol);
+    if (background) TOL_Free(background);
+    return nullptr;
   }
   if (!tol) return nullptr;
   auto* spt = static_cast<STRUCT_SPT_PLUS*>(AllocBlock(sizeof(STRUCT_SPT_PLUS)));
@@ -206,43 +226,53 @@ int32_t TOL_GetTargetBCSptTimesEx(const char* dataFile, STRUCT_WORK_FILE* workFi
 
   double c = compound->retentionTime * 0.001;
   double from = c - compound->windowHalfWidth * 0.001, to = c + compound->windowHalfWidth * 0.001;
+  HMSDATA ms = OpenMSData(path, "MSData", 0);
+  // MS data that is there and cannot be opened is a failed read, not a run
+  // without data.
+  if (!ms) return SectionExists(path, "MSData") ? BC_TIMES_FAILED : BC_TIMES_NOT_FOUND;
   std::vector<uint8_t> info(MS_INFO_BLOCK_SIZE + 2 * sizeof(double));
-  if (ReadMSFileInfo(path, nullptr, info.data())) {
-    double range[2];
-    std::memcpy(range, info.data() + MS_INFO_BLOCK_SIZE, sizeof range);
-    from = std::max(from, range[0]);
-    to = std::min(to, range[1]);
+  if (!ReadMSFileInfo(path, nullptr, info.data())) {
+    CloseMSData(ms);
+    return BC_TIMES_FAILED;
   }
+  double range[2];
+  std::memcpy(range, info.data() + MS_INFO_BLOCK_SIZE, sizeof range);
+  from = std::max(from, range[0]);
+  to = std::min(to, range[1]);
   int32_t status = BC_TIMES_NOT_FOUND;
   bool found = false;
   double t1 = 0, t2 = 0;
-  HMSDATA ms = OpenMSData(path, "MSData", 0);
-  if (ms) {
-    if (!(compound->massList.massWindow > 0)) compound->massList.massWindow = 0.5;
-    const STRUCT_CHAN_LIST chan = ChanListOf(*compound);
-    const STRUCT_MASS_LIST masses = MassListOf(*compound);
-    MS_SCAN_REQUEST request{};
-    request.kind = MS_SCAN_BY_TIME;
-    request.mode = MS_PICK_NEAREST;
-    request.time = c;
-    MS_SCAN_HEADER header{};
-    const double scanTime = FindMSScan(ms, &request, &chan, &header);
-    if (scanTime > 0) c = scanTime;
-    // Listed channels over a window crossing segments are read scan
-    // function by scan function by the trace reader itself.
-    TracePoints ion, total;
-    STRUCT_MASS_LIST all;
-    std::memset(&all, 0, sizeof all);
-    all.kind = 0;
-    if (!ReadTrace(ms, from, to, chan, masses, &ion) || ion.times.size() < kMinTracePoints) {
-      status = BC_TIMES_NO_DATA;
-    } else {
-      const bool haveTotal = ReadTrace(ms, from, to, chan, all, &total);
-      found = FindTimes(ion, haveTotal ? &total : nullptr, from, to, c, compound->secondWindowHalfWidth * 0.001,
-                        &t1, &t2);
-    }
-    CloseMSData(ms);
+  if (!(compound->massList.massWindow > 0)) compound->massList.massWindow = 0.5;
+  const STRUCT_CHAN_LIST chan = ChanListOf(*compound);
+  const STRUCT_MASS_LIST masses = MassListOf(*compound);
+  MS_SCAN_REQUEST request{};
+  request.kind = MS_SCAN_BY_TIME;
+  request.mode = MS_PICK_NEAREST;
+  request.time = c;
+  // The time alone, from the scan index: no scan read that could fail is
+  // taken as no scan.
+  const double scanTime = FindMSScan(ms, &request, &chan, nullptr);
+  if (scanTime > 0) c = scanTime;
+  // Listed channels over a window crossing segments are read scan
+  // function by scan function by the trace reader itself.
+  TracePoints ion, total;
+  STRUCT_MASS_LIST all;
+  std::memset(&all, 0, sizeof all);
+  all.kind = 0;
+  const TraceRead ionRead = ReadTrace(ms, from, to, chan, masses, &ion);
+  if (ionRead == TraceRead::Failed) {
+    status = BC_TIMES_FAILED;
+  } else if (ionRead == TraceRead::Nothing || ion.times.size() < kMinTracePoints) {
+    status = BC_TIMES_NO_DATA;
+  } else {
+    const TraceRead totalRead = ReadTrace(ms, from, to, chan, all, &total);
+    if (totalRead == TraceRead::Failed)
+      status = BC_TIMES_FAILED;
+    else
+      found = FindTimes(ion, totalRead == TraceRead::Read ? &total : nullptr, from, to, c,
+                        compound->secondWindowHalfWidth * 0.001, &t1, &t2);
   }
+  CloseMSData(ms);
   if (found) {
     *start = t1;
     *end = t2;
@@ -259,12 +289,17 @@ int32_t TOL_GetTargetBCSptTimes(const char* dataFile, STRUCT_DH_COMPOUND* compou
 
 STRUCT_SPT_PLUS* TOL_MakeSptFromTolQuanRecord(STRUCT_WORK_FILE* workFile, const void* step,
                                               STRUCT_DH_COMPOUND* compound, int16_t mode) {
-  return MakeSpectrum(workFile, step, compound, mode, Where{false, 0, 0.0});
+  return MakeSpectrum(workFile, step, compound, mode, Where{false, 0, 0.0}, nullptr);
+}
+
+STRUCT_SPT_PLUS* TOL_MakeSptFromTolQuanRecordEx(STRUCT_WORK_FILE* workFile, const void* step,
+                                                STRUCT_DH_COMPOUND* compound, int16_t mode, bool* failed) {
+  return MakeSpectrum(workFile, step, compound, mode, Where{false, 0, 0.0}, failed);
 }
 
 STRUCT_SPT_PLUS* TOL_MakeSptFromTimeAndTolQuanRecord(STRUCT_WORK_FILE* workFile, double time, const void* step,
                                                      STRUCT_DH_COMPOUND* compound, int16_t mode) {
-  return MakeSpectrum(workFile, step, compound, mode, Where{true, 0, time});
+  return MakeSpectrum(workFile, step, compound, mode, Where{true, 0, time}, nullptr);
 }
 
 STRUCT_SPT_PLUS* KELT_MakeSptFromPeakMatrixRecord(const STRUCT_DH_COMPOUND* compound) {

@@ -17,6 +17,7 @@ struct SVW_OVERLAY;
 #define BC_TIMES_FOUND 0
 #define BC_TIMES_NO_DATA 3   // no data file, another file, or fewer than 10 points
 #define BC_TIMES_NOT_FOUND 5
+#define BC_TIMES_FAILED (-1)  // the data is there and could not be read
 
 // Spectrum modes.
 #define CMPD_SPT_PLAIN 0
@@ -26,7 +27,9 @@ struct SVW_OVERLAY;
 // Finds two background times around the compound's apex: the lowest points
 // of 5 x ion + (total - d) before and after it within the compound's window.
 // Both outputs are 0.0 unless the result is BC_TIMES_FOUND. A mass window of
-// the compound's quantitation list that is not positive is set to 0.5.
+// the compound's quantitation list that is not positive is set to 0.5. A
+// read of the data file's MS data that fails gives BC_TIMES_FAILED, never
+// times found without it nor "no data".
 KELT_API int32_t TOL_GetTargetBCSptTimesEx(const char* dataFile, STRUCT_WORK_FILE* workFile,
                                            const STRUCT_SCAN_FUN_INFO* scanFunInfo, uint16_t scanFunCount,
                                            STRUCT_DH_COMPOUND* compound, double* start, double* end);
@@ -35,8 +38,12 @@ KELT_API int32_t TOL_GetTargetBCSptTimes(const char* dataFile, STRUCT_DH_COMPOUN
 // The sample spectrum of a result step's scan (the step is the engine's
 // 1,375-byte result step) (or of a time); 0 when none
 // can be made. The caller frees it with PlusSpt_Free.
+// TOL_MakeSptFromTolQuanRecordEx also says (failed, may be 0) whether 0
+// means the data could not be read rather than there being no spectrum.
 KELT_API STRUCT_SPT_PLUS* TOL_MakeSptFromTolQuanRecord(STRUCT_WORK_FILE* workFile, const void* step,
                                                        STRUCT_DH_COMPOUND* compound, int16_t mode);
+KELT_API STRUCT_SPT_PLUS* TOL_MakeSptFromTolQuanRecordEx(STRUCT_WORK_FILE* workFile, const void* step,
+                                                         STRUCT_DH_COMPOUND* compound, int16_t mode, bool* failed);
 KELT_API STRUCT_SPT_PLUS* TOL_MakeSptFromTimeAndTolQuanRecord(STRUCT_WORK_FILE* workFile, double time,
                                                               const void* step,
                                                               STRUCT_DH_COMPOUND* compound, int16_t mode);

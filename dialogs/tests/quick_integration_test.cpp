@@ -252,6 +252,31 @@ TEST_F(QuickIntegrationTest, ThePeaksAreAllOrAFailureUnderAFailedRead) {
   EXPECT_EQ(integrate(0, &failed), whole);
 }
 
+// Parameters the run holds that could not be read are no run without its
+// own: the integration fails, never integrating with the local ones.
+TEST_F(QuickIntegrationTest, TheRunsParametersUnreadFailTheIntegration) {
+  OVERLAY_SLOT& s = overlay_->slots[0];
+  CQuickIntegrator q(true, nullptr, 0, 0);
+  win::faults::PlanReadFailure(0, 1);  // the first read: the run's parameters
+  q.SetUp(overlay_, s.trace, nullptr, 0, nullptr, s.scanFunInfo, s.scanFunInfoCount, s.scanFunArray);
+  win::faults::PlanReadFailure(0);
+  EXPECT_FALSE(q.HasStoredParams());
+  int16_t count = 0, none = 0;
+  STRUCT_QUICK_INT_PEAK* block = q.Run(QUICK_INT_RUN_PARAMS{}, &count, &none);
+  EXPECT_EQ(block, nullptr);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(none, 0);  // failed, not "no peaks"
+  if (block) FreeBlock(block);
+  // Read again, they are the run's.
+  CQuickIntegrator again(true, nullptr, 0, 0);
+  again.SetUp(overlay_, s.trace, nullptr, 0, nullptr, s.scanFunInfo, s.scanFunInfoCount, s.scanFunArray);
+  EXPECT_TRUE(again.HasStoredParams());
+  block = again.Run(QUICK_INT_RUN_PARAMS{}, &count, &none);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block[0].localParams, 0);
+  FreeBlock(block);
+}
+
 TEST_F(QuickIntegrationTest, TheListShowsAPlotRowThenItsPeaks) {
   CQuickIntegrationDlg* d = Open();
   ASSERT_NE(d, nullptr);

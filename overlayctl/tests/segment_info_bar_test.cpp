@@ -13,6 +13,7 @@
 #include "overlayctl/tests/control_fixture.h"
 #include "plotengine/tests/recorded_drawing.h"
 #include "win/win_paths.h"
+#include "testing/read_failure_sweep.h"
 #include "win/win_script.h"
 
 namespace {
@@ -208,6 +209,26 @@ TEST_F(SegmentBarTest, ScanAxisLabelsAreTheFilesScanNumbers) {
       seen |= !t.empty() && line.rfind(t, 0) == 0 && (t.size() == line.size() || line[t.size()] == ',');
     EXPECT_TRUE(seen) << line << " " << ::testing::PrintToString(d.Texts());
   }
+}
+
+// A print of the bar is the whole bar, or says what could not be read;
+// never a bar without the segments whose texts could not be read, nor none.
+TEST_F(SegmentBarTest, APrintIsTheWholeBarOrSaysWhatCouldNotBeRead) {
+  testing_support::EveryReadFails([&] {
+    testing_support::ReadTry t;
+    CCtlSegInfo* bar = MakeBar(wf_->startTime, wf_->endTime);
+    if (!bar) return testing_support::ReadTry{true, ""};
+    const Drawing d = Record([&](HDC dc) {
+      STRUCT_SEGINFO_PRINT p{CDC::FromHandle(dc), 0, 400, 6000, 0, 60, 120};
+      bar->SendMessage(SIM_PRINTSEGINFO, 0, reinterpret_cast<LPARAM>(&p));
+    });
+    Destroy(bar);
+    for (const std::string& text : d.Texts()) {
+      t.failed |= text.find("could not be read") != std::string::npos;
+      t.output += text + "|";
+    }
+    return t;
+  });
 }
 
 // A click names its segment once; a still hover opens the popup, a moving one does not.

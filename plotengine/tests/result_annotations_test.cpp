@@ -19,6 +19,7 @@
 #include "quorna/quorna.h"
 #include "win/win_script.h"
 #include "testing/not_a_number_text.h"
+#include "testing/read_failure_sweep.h"
 
 using kelt::annotations::JoinPieces;
 using kelt::annotations::Piece;
@@ -191,6 +192,28 @@ TEST_F(ResultAnnotationsTest, NoResultsNoRecord) {
   OPLOT_FreeAllAnnotations(all);
   EXPECT_EQ(all[3], nullptr);
   OPLOT_FreeAnnotationStrings(nullptr);
+}
+
+// Results that are there and cannot be read fail the annotations, never
+// "nothing to annotate" nor fewer texts; a run without results still has
+// nothing to annotate.
+TEST_F(ResultAnnotationsTest, ResultsAreAnnotatedWholeOrFailUnderAFailedRead) {
+  const STRUCT_RESULT_ANNOTATIONS prefs = Prefs({1, 0, 3});
+  testing_support::EveryReadFails([&] {
+    STRUCT_ANNOTATIONS* a = nullptr;
+    const int32_t made = KELT_CreateDHAnnotations(overlay_.get(), 0, 0, &prefs, 20, 1, &a);
+    testing_support::ReadTry t;
+    t.failed = made == ANNOTATIONS_FAILED;
+    EXPECT_EQ(a != nullptr, made == ANNOTATIONS_MADE);
+    for (int i = 0; a && i < a->count; ++i) t.output += AnnotationText(a, i) + std::string("|");
+    if (a) OPLOT_FreeAnnotationStrings(a);
+    return t;
+  });
+  WriteMsRun();
+  ASSERT_EQ(AddTic(overlay_.get(), 1, kMsPath), 1);
+  STRUCT_ANNOTATIONS* none = nullptr;
+  EXPECT_EQ(KELT_CreateDHAnnotations(overlay_.get(), 1, 0, &prefs, 20, 1, &none), ANNOTATIONS_NONE);
+  EXPECT_EQ(none, nullptr);
 }
 
 TEST_F(ResultAnnotationsTest, DeconvolutionIdentificationsFromTheirFile) {

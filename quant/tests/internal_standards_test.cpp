@@ -12,6 +12,7 @@
 #include "quant/peak_flags.h"
 #include "quant_accuracy.h"
 #include "quant_test_support.h"
+#include "testing/read_failure_sweep.h"
 #include "win/win_user.h"
 
 namespace {
@@ -149,6 +150,36 @@ TEST_F(InternalStandardsTest, TheStandardIsConfirmedByItsSpectrumInItsWindow) {
   EXPECT_FLOAT_EQ(+e.amount, float(method_.compounds[0].amount));  // level 0 x sample amount 1.0
 }
 
+// Data, method or results that could not be read fail the table: never a
+// standard left out, nor a run without standards.
+TEST_F(InternalStandardsTest, TheTableIsWholeOrAFailureUnderAFailedRead) {
+  std::vector<STRUCT_RESULT_STEP> compounds, peaks;
+  IntegratedSample(&compounds, &peaks);
+  WriteResults(compounds, peaks);
+  const std::string whole = testing_support::EveryReadFails([&] {
+    testing_support::ReadTry t;
+    HSECTION s = OpenTolResults(kIstdSample);
+    STRUCT_RESULTS_HEADER h;
+    if (!s || !ReadTolResults(s, &h)) {
+      if (s) {
+        EXPECT_TRUE(CloseSection(s));
+      }
+      return testing_support::ReadTry{true, ""};
+    }
+    STRUCT_ACTIVE_IS_TABLE table;
+    std::memset(&table, 0, sizeof table);
+    const int32_t count = BuildActiveISTable(s, &h, kIstdSample, nullptr, kIstdMethod, options_, &table);
+    EXPECT_TRUE(CloseSection(s));
+    t.failed = count < 0;
+    t.output = std::to_string(count);
+    for (int32_t i = 0; i < count; ++i)
+      t.output += " " + std::to_string(int32_t{table.entries[i].compoundNumber}) + "@" +
+                  std::to_string(int32_t{table.entries[i].stepIndex});
+    return t;
+  });
+  EXPECT_EQ(whole.substr(0, 2), "1 ");
+}
+
 TEST_F(InternalStandardsTest, WithoutAStandardTheUnknownsReportRawResults) {
   std::vector<STRUCT_RESULT_STEP> compounds, peaks;
   IntegratedSample(&compounds, &peaks);
@@ -167,7 +198,7 @@ TEST_F(InternalStandardsTest, WithoutAStandardTheUnknownsReportRawResults) {
     EXPECT_EQ(+steps[i].rawResults, 1);
     EXPECT_NE(steps[i].resultFlags & 0x4000u, 0u);
   }
-  // A method that cannot be read leaves an empty table too.
+  // A method that is not there leaves an empty table too.
   s = OpenTolResults(kIstdSample);
   std::memset(&table, 0xEE, sizeof table);
   EXPECT_EQ(BuildActiveISTable(s, &h, kIstdSample, nullptr, "C:\\Data\\NONE.MTH", options_, &table), 0);

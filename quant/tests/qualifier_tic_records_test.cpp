@@ -4,6 +4,7 @@
 
 #include "pomsel/pomsel.h"
 #include "quant_test_support.h"
+#include "testing/read_failure_sweep.h"
 
 namespace {
 
@@ -156,6 +157,28 @@ TEST_F(TicTest, ChainBytesAndReaders) {
   EXPECT_EQ(GetMatchingTICPeak(s, uint32_t(chain.size()) - 10), nullptr);  // runs past the end
   EXPECT_EQ(GetMatchingTICHitRecord(s, 20), nullptr);                      // reads a head's bytes as a length
   ASSERT_TRUE(CloseSection(s));
+}
+
+// A chain whose record lengths could not be read is no shorter chain: the
+// count is the whole one or a failure.
+TEST_F(TicTest, TheCountIsWholeOrAFailureUnderAFailedRead) {
+  NewDataFile();
+  HSECTION w = CreateTICData(kData);
+  ASSERT_NE(w, nullptr);
+  const std::vector<uint8_t> chain = TwoPeaks();
+  const std::vector<uint8_t> first = PeakBytes(5, {{"Hexane", 101, {{43, 999}, {57, 640}}}, {"Heptane", 102, {}}});
+  const std::vector<uint8_t> second(chain.begin() + long(first.size()), chain.end());
+  ASSERT_TRUE(WriteTICPeak(w, 0, reinterpret_cast<const STRUCT_TIC_PEAK*>(first.data())));
+  ASSERT_TRUE(WriteTICPeak(w, 0, reinterpret_cast<const STRUCT_TIC_PEAK*>(second.data())));
+  ASSERT_TRUE(CloseSection(w));
+  HSECTION s = OpenTICDataReadOnly(kData);
+  ASSERT_NE(s, nullptr);
+  const std::string whole = testing_support::EveryReadFails([&] {
+    const int32_t count = CountTICUnknowns(s);
+    return testing_support::ReadTry{count < 0, std::to_string(count)};
+  });
+  EXPECT_EQ(whole, "2");
+  CloseReadSection(s);
 }
 
 TEST_F(TicTest, AZeroLengthWordEndsTheChain) {

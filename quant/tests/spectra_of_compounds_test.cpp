@@ -23,6 +23,7 @@
 #include "spectra/spectrum_kinds.h"
 #include "spectra/spectrum_pairs.h"
 #include "spectra/spectrum_record.h"
+#include "testing/read_failure_sweep.h"
 
 namespace {
 
@@ -85,6 +86,26 @@ TEST_F(CompoundSpectraTest, TooFewPointsOrAnotherFileLeaveTheTimesZero) {
   EXPECT_EQ(TOL_GetTargetBCSptTimesEx("c:\\data\\sample1.kms", wf, nullptr, 0, &r, &a, &b), BC_TIMES_FOUND);
   EXPECT_EQ(TOL_GetTargetBCSptTimesEx(nullptr, nullptr, nullptr, 0, &r, &a, &b), BC_TIMES_NO_DATA);
   FreeWorkFileStruct(wf);
+}
+
+// Times searched in data that could not be read are a failure, never "no
+// data", other times, or times found without the total trace.
+TEST_F(CompoundSpectraTest, BackgroundTimesAreFoundNoneOrAFailureUnderAFailedRead) {
+  for (const msfix::CompoundTruth& c : truth_.compounds) {
+    SCOPED_TRACE(c.name);
+    testing_support::EveryReadFails([&] {
+      STRUCT_DH_COMPOUND r = CompoundOf(c, 300);
+      double a = -1, b = -1;
+      const int32_t status = TOL_GetTargetBCSptTimes(kData, &r, &a, &b);
+      if (status == BC_TIMES_FAILED) {
+        EXPECT_EQ(a + b, 0.0);
+        return testing_support::ReadTry{true, ""};
+      }
+      char text[96];
+      std::snprintf(text, sizeof text, "%d %.17g %.17g", int(status), a, b);
+      return testing_support::ReadTry{false, text};
+    });
+  }
 }
 
 TEST_F(CompoundSpectraTest, ChannelsAreCheckedInTheSegmentOfTheTime) {

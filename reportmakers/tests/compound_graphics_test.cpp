@@ -36,6 +36,8 @@
 #include <iterator>
 #include "reportmakers/tests/report_text.h"
 #include "reportpages/report_output.h"
+#include "jessul32/background_subtraction.h"
+#include "testing/read_failure_sweep.h"
 #include "win/win_faults.h"
 #include "win/win_kernel.h"
 #include "orvik32/orvik32.h"
@@ -231,6 +233,61 @@ TEST_F(QuantitatedGraphics, ChromatogramsOfAnAnalyteAreDrawnAndAPanelEndsBelowIt
                                      2, 78, 60),
             1);
   EXPECT_EQ(out.Line, 61);
+}
+
+// The bytes of the page drawn so far, the page ended.
+std::string PageBytes(CReportOutput& out) {
+  HGLOBAL bits = out.Page ? out.Page->EndPage() : nullptr;
+  out.PageDC = nullptr;
+  if (!bits) return "<none>";
+  const void* p = GlobalLock(bits);
+  std::string bytes(static_cast<const char*>(p), GlobalSize(bits));
+  GlobalUnlock(bits);
+  GlobalFree(bits);
+  return bytes;
+}
+
+// A compound's quantitation-ion and total chromatograms under a failed
+// read of their background marks (from the step's times, or from times
+// searched in the data): the failure-free drawing, or the page fails (it
+// ends with the termination line); never a trace without its marks. The
+// traces themselves were read by the run (the readers keep them).
+TEST_F(QuantitatedGraphics, BackgroundMarksAreWholeOrThePageFailsUnderAFailedRead) {
+  std::vector<uint8_t> step, compound, table;
+  ASSERT_TRUE(ReadAnalyte(&step, &compound, &table));
+  ASSERT_TRUE(SectionExists(kSample, BACKCORR_SECTION));  // the run's stored correction, marked too
+  STRUCT_RESULT_STEP fields{};
+  std::memcpy(&fields, step.data(), sizeof fields);
+  ASSERT_GT(fields.backgroundStart, 0.0f);
+  ASSERT_GT(fields.backgroundEnd, 0.0f);
+  std::vector<uint8_t> searched = step;  // times left to the search in the data
+  fields.backgroundStart = fields.backgroundEnd = 0.0f;
+  std::memcpy(searched.data(), &fields, sizeof fields);
+  struct Case {
+    const char* what;
+    int code;
+    const std::vector<uint8_t>* step;
+  } cases[] = {{"quantitation ion, searched times", 1, &searched},
+               {"total, stored times", 2, &step},
+               {"total, searched times", 2, &searched}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    testing_support::EveryReadFails([&] {
+      testing_support::ReadTry t;
+      CReportOutput out(nullptr, &prefs_, 80, 72, 2, REPORT_OUTPUT_PAGES);
+      out.SelectSmallFont();
+      const int16_t l = out.Page->ColumnToX(2), rgt = out.Page->ColumnToX(40), top = out.Page->LineToY(20),
+                    b = out.Page->LineToY(40);
+      const void* s = k.step->data();
+      const int drawn = k.code == 1
+                            ? out.DrawQuanIonChromatogram(wf_, s, 0, compound.data(), table.data(), l, b, rgt, top)
+                            : out.DrawCompoundRIC(wf_, s, compound.data(), table.data(), l, b, rgt, top);
+      t.failed = !out.Ok;
+      EXPECT_TRUE(drawn || t.failed);
+      t.output = PageBytes(out);
+      return t;
+    });
+  }
 }
 
 // The titles are written inside the plot area: the traces of a compound's

@@ -1,0 +1,68 @@
+#pragma once
+// A call tried at every read it makes: under KELT_READ_FAIL_AT_READ-style
+// plans at every N up to its failure-free reads + 1, and under a few
+// KELT_READ_FAIL_PAST_BYTE limits. Each try gives exactly the failure-free
+// output or a failure it reported; never success with less.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "win/win_faults.h"
+
+namespace testing_support {
+
+struct ReadTry {
+  bool failed = false;  // the call said it failed
+  std::string output;   // what it gave (pages, values, files) as bytes to compare
+};
+
+// call runs the whole operation with the plan in force (set just before
+// it); before (may be empty) runs first without it, to make what each try
+// reads afresh (a copy of a file the readers have not seen). Returns the
+// failure-free output.
+inline std::string EveryReadFails(const std::function<ReadTry()>& call,
+                                  std::initializer_list<uint64_t> pastBytes = {1, 4096, 65536},
+                                  const std::function<void()>& before = {}) {
+  int64_t reads = 0;
+  const auto run = [&](uint64_t past, int64_t at) {
+    if (before) before();
+    win::faults::PlanReadFailure(past, at);
+    ReadTry t = call();
+    reads = win::faults::CountsSoFar().reads;
+    win::faults::PlanReadFailure(0);
+    return t;
+  };
+  const ReadTry whole = run(0, INT64_MAX);  // counted, never failing
+  const int64_t total = reads;
+  EXPECT_FALSE(whole.failed);
+  EXPECT_GT(total, 0);
+  if (whole.failed || total <= 0) return whole.output;
+  int failures = 0;
+  for (int64_t n = 1; n <= total + 1; ++n) {
+    SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(total));
+    const ReadTry t = run(0, n);
+    if (t.failed) {
+      ++failures;
+    } else {
+      EXPECT_TRUE(t.output == whole.output) << "less than the whole, given as the whole:\n"
+                                            << t.output << "\n---\n"
+                                            << whole.output;
+    }
+  }
+  EXPECT_GT(failures, 0);
+  for (uint64_t past : pastBytes) {
+    SCOPED_TRACE("past byte " + std::to_string(past));
+    const ReadTry t = run(past, 0);
+    if (!t.failed) {
+      EXPECT_TRUE(t.output == whole.output);
+    }
+  }
+  const ReadTry again = run(0, 0);  // nothing was changed on the way
+  EXPECT_FALSE(again.failed);
+  EXPECT_TRUE(again.output == whole.output);
+  return whole.output;
+}
+
+}  // namespace testing_support
