@@ -18,9 +18,11 @@
 #include "common/segment_plots.h"
 #include "common/tests/kelt_test_root.h"
 #include "common/work_file.h"
+#include "fixtures/dh_method_fixture.h"
 #include "fixtures/msfixtures.h"
 #include "orvik32/orvik32.h"
 #include "pomsel/pomsel.h"
+#include "testing/archived_versions.h"
 #include "win/win_faults.h"
 #include "win/win_kernel.h"
 
@@ -64,7 +66,9 @@ class FailedWorkFileReads : public KeltRootTest {
 
   // The call at every read up to the failure-free reads + 1, and under
   // byte limits: each outcome is the failure-free one or a failure.
-  void EveryRead(const std::string& source, const std::function<ReadOutcome(const std::string&)>& read) {
+  // With kept, a failure leaves the output file holding kept.
+  void EveryRead(const std::string& source, const std::function<ReadOutcome(const std::string&)>& read,
+                 const std::string* kept = nullptr) {
     // Each run reads a copy of its own, made before the failure is planned:
     // the readers keep what they read of a file they saw before.
     const auto call = [&] {
@@ -94,6 +98,9 @@ class FailedWorkFileReads : public KeltRootTest {
       const ReadOutcome o = call();
       if (o.failed) {
         ++failures;
+        if (kept) {
+          EXPECT_EQ(o.output, *kept) << "a failed call changed its output file";
+        }
       } else {
         EXPECT_TRUE(o.output == whole.output) << "less than the whole, given as the whole:\n"
                                               << o.output << "\n---\n" << whole.output;
@@ -277,6 +284,79 @@ TEST_F(FailedWorkFileReads, TheDataFileLogIsWholeOrNone) {
         return o;
       });
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The log's blocks, each by itself; a block's read that fails shows only
+// when no later block reads.
+using LogBlockSwitch = int16_t KELT_DataFileLogOptions::*;
+constexpr LogBlockSwitch kLogBlocks[] = {
+    &KELT_DataFileLogOptions::segments,         &KELT_DataFileLogOptions::runLog,
+    &KELT_DataFileLogOptions::otherLogs,        &KELT_DataFileLogOptions::dataHandling,
+    &KELT_DataFileLogOptions::errorLog,         &KELT_DataFileLogOptions::calibrationLog,
+    &KELT_DataFileLogOptions::revisionLog,      &KELT_DataFileLogOptions::versionLog,
+    &KELT_DataFileLogOptions::injectionNotes,   &KELT_DataFileLogOptions::recalcNotes,
+    &KELT_DataFileLogOptions::methodNotes,      &KELT_DataFileLogOptions::samplePrep,
+    &KELT_DataFileLogOptions::runLog2,          &KELT_DataFileLogOptions::moduleAttributes,
+    &KELT_DataFileLogOptions::eventLog,         &KELT_DataFileLogOptions::methodSegmentLog,
+    &KELT_DataFileLogOptions::segmentLine,
+};
+
+TEST_F(FailedWorkFileReads, TheDataFileLogWithEveryBlockIsWholeOrNone) {
+  const std::string full = "C:\\Data\\voc.kms";
+  ASSERT_TRUE(CreateDirectoryA("C:\\Methods", nullptr));
+  msfix::RunPlan plan;
+  plan.scans = 60;
+  plan.compounds = 2;
+  plan.fileType = fixtures::kDHFixtureModuleId;
+  plan.module = fixtures::kDHFixtureModuleAddress;
+  ASSERT_TRUE(msfix::WriteMsDataFile(full, plan, nullptr));
+  ASSERT_TRUE(fixtures::WriteDHMethodFile("C:\\Methods\\VOC.MTH"));
+  ASSERT_TRUE(fixtures::WriteDHProcessedData(full.c_str(), "C:\\Methods\\VOC.MTH"));
+  ASSERT_TRUE(SaveArchivedVersions(full, {"Acquired", "Reviewed"}));
+
+  struct Case {
+    const char* name;
+    std::string file;
+    int16_t headings;
+    int16_t segment;
+  };
+  const Case cases[] = {
+      {"every block has content, headings", full, 1, 0},
+      {"every block has content, no headings", full, 0, 1},
+      {"processed run, headings", processed_, 1, 2},
+  };
+  const char* out = "C:\\Data\\log.txt";
+  const std::string before = "the log written before\r\n";
+  // Every block at once, then each by itself.
+  std::vector<std::vector<LogBlockSwitch>> blockSets = {std::vector<LogBlockSwitch>(std::begin(kLogBlocks), std::end(kLogBlocks))};
+  for (LogBlockSwitch b : kLogBlocks) blockSets.push_back({b});
+  for (const Case& c : cases)
+    for (size_t set = 0; set < blockSets.size(); ++set) {
+    SCOPED_TRACE(std::string(c.name) + (set == 0 ? ", every block" : ", block " + std::to_string(set)));
+    EveryRead(c.file, [&](const std::string& path) {
+      ReadOutcome o;
+      HANDLE h = CreateFileA(out, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+      DWORD wrote = 0;
+      const bool written = h != INVALID_HANDLE_VALUE &&
+                           WriteFile(h, before.data(), DWORD(before.size()), &wrote, nullptr) && wrote == before.size();
+      EXPECT_TRUE(h != INVALID_HANDLE_VALUE && CloseHandle(h) && written);
+      STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path.c_str(), 0);
+      if (!wf) return ReadOutcome{true, "", out};
+      KELT_DataFileLogOptions opts{};
+      for (LogBlockSwitch b : blockSets[set]) opts.*b = 1;
+      opts.headings = c.headings;
+      opts.notesWidth = 60;
+      opts.segmentIndex = c.segment;
+      o.failed = KELT_GetDataFileLog(out, wf, &opts) == 0;
+      o.file = out;
+      FreeWorkFileStruct(wf);
+      return o;
+    }, &before);
   }
 }
 
