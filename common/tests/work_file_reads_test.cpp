@@ -15,6 +15,7 @@
 #include "common/data_points.h"
 #include "common/log_text_files.h"
 #include "common/plot_titles.h"
+#include "common/report_fields.h"
 #include "common/segment_plots.h"
 #include "common/tests/kelt_test_root.h"
 #include "common/work_file.h"
@@ -22,6 +23,7 @@
 #include "fixtures/msfixtures.h"
 #include "orvik32/orvik32.h"
 #include "pomsel/pomsel.h"
+#include "tevrin32/tevrin32.h"
 #include "testing/archived_versions.h"
 #include "win/win_faults.h"
 #include "win/win_kernel.h"
@@ -306,37 +308,74 @@ constexpr LogBlockSwitch kLogBlocks[] = {
     &KELT_DataFileLogOptions::segmentLine,
 };
 
-TEST_F(FailedWorkFileReads, TheDataFileLogWithEveryBlockIsWholeOrNone) {
-  const std::string full = "C:\\Data\\voc.kms";
-  ASSERT_TRUE(CreateDirectoryA("C:\\Methods", nullptr));
-  msfix::RunPlan plan;
-  plan.scans = 60;
-  plan.compounds = 2;
-  plan.fileType = fixtures::kDHFixtureModuleId;
-  plan.module = fixtures::kDHFixtureModuleAddress;
-  ASSERT_TRUE(msfix::WriteMsDataFile(full, plan, nullptr));
-  ASSERT_TRUE(fixtures::WriteDHMethodFile("C:\\Methods\\VOC.MTH"));
-  ASSERT_TRUE(fixtures::WriteDHProcessedData(full.c_str(), "C:\\Methods\\VOC.MTH"));
-  ASSERT_TRUE(SaveArchivedVersions(full, {"Acquired", "Reviewed"}));
+// A run where each block of its log has something to say: module texts
+// and a GC module's method, the data-handling method, error, calibration,
+// revision and version logs, notes and sample preparation.
+class FailedLogReads : public FailedWorkFileReads {
+ protected:
+  void SetUp() override {
+    FailedWorkFileReads::SetUp();
+    ASSERT_TRUE(CreateDirectoryA("C:\\Methods", nullptr));
+    msfix::RunPlan plan;
+    plan.scans = 60;
+    plan.compounds = 2;
+    plan.fileType = fixtures::kDHFixtureModuleId;
+    plan.module = fixtures::kDHFixtureModuleAddress;
+    ASSERT_TRUE(msfix::WriteMsDataFile(full_, plan, nullptr));
+    ASSERT_TRUE(fixtures::WriteDHMethodFile("C:\\Methods\\VOC.MTH"));
+    ASSERT_TRUE(fixtures::WriteDHProcessedData(full_.c_str(), "C:\\Methods\\VOC.MTH"));
+    const std::string method = "Oven=40 C for 2 min\nInlet=250 C\n";
+    HSECTION s = CreateSection(full_.c_str(), "Method.000C.0002.0000", nullptr);
+    ASSERT_NE(s, nullptr);
+    const bool wrote = WriteSection(s, method.data(), uint32_t(method.size())) == method.size();
+    ASSERT_TRUE(CloseSection(s) && wrote);
+    ASSERT_TRUE(WriteModuleInfo(full_.c_str(), 2, "Model=GC 9\nSerial=1234\n"));
+    ASSERT_TRUE(SaveArchivedVersions(full_, {"Acquired", "Reviewed"}));
+  }
+  const std::string full_ = "C:\\Data\\voc.kms";
+};
+
+// The data file's log, every block at once and each by itself, on that run
+// and on the processed one: the whole log, or no file and the one there
+// before kept.
+TEST_F(FailedLogReads, TheDataFileLogWithEveryBlockIsWholeOrNone) {
+  const std::string& full = full_;
 
   struct Case {
     const char* name;
     std::string file;
     int16_t headings;
     int16_t segment;
+    bool eachBlock;  // each block by itself as well
   };
   const Case cases[] = {
-      {"every block has content, headings", full, 1, 0},
-      {"every block has content, no headings", full, 0, 1},
-      {"processed run, headings", processed_, 1, 2},
+      {"every block has content, headings", full, 1, 0, true},
+      {"every block has content, no headings", full, 0, 1, false},
+      {"processed run, headings", processed_, 1, 2, true},
   };
   const char* out = "C:\\Data\\log.txt";
   const std::string before = "the log written before\r\n";
+  {
+    // Each block of the first run says something.
+    STRUCT_WORK_FILE* wf = MakeWorkFileStruct(full.c_str(), 0);
+    ASSERT_NE(wf, nullptr);
+    KELT_DataFileLogOptions opts{};
+    for (LogBlockSwitch b : kLogBlocks) opts.*b = 1;
+    opts.notesWidth = 60;
+    EXPECT_EQ(KELT_GetDataFileLog(out, wf, &opts), 1);
+    FreeWorkFileStruct(wf);
+    const std::string log = FileBytes(out);
+    for (const char* text : {"Inlet: 250 C", "Model: GC 9", "Global Parameters", "Calibration Log File",
+                             "Version history of", "Reviewed", "Purge and trap", "Run completed",
+                             "Reprocessed after calibration update.", "Collected 2023-11-13",
+                             "Internal standard: toluene-d8"})
+      EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
+  }
   // Every block at once, then each by itself.
   std::vector<std::vector<LogBlockSwitch>> blockSets = {std::vector<LogBlockSwitch>(std::begin(kLogBlocks), std::end(kLogBlocks))};
   for (LogBlockSwitch b : kLogBlocks) blockSets.push_back({b});
   for (const Case& c : cases)
-    for (size_t set = 0; set < blockSets.size(); ++set) {
+    for (size_t set = 0; set < (c.eachBlock ? blockSets.size() : 1); ++set) {
     SCOPED_TRACE(std::string(c.name) + (set == 0 ? ", every block" : ", block " + std::to_string(set)));
     EveryRead(c.file, [&](const std::string& path) {
       ReadOutcome o;
@@ -358,6 +397,55 @@ TEST_F(FailedWorkFileReads, TheDataFileLogWithEveryBlockIsWholeOrNone) {
       return o;
     }, &before);
   }
+}
+
+// The other text files made from a run's stored texts: the shorter
+// instrument log, a module's method text and the data-handling method
+// text; and the sample preparation text as a block.
+TEST_F(FailedLogReads, TheInstrumentLogAndMethodTextsAreWholeOrNone) {
+  const char* out = "C:\\Data\\text.txt";
+  const std::string before = "the text written before\r\n";
+  using Make = std::function<bool(const std::string& path, STRUCT_WORK_FILE* wf)>;
+  const std::pair<const char*, Make> makers[] = {
+      {"instrument log",
+       [&](const std::string&, STRUCT_WORK_FILE* wf) {
+         return MakeKMSTextLogFile(out, wf, 1, 0, 1, 2, 0, 1, 0, 0, 1, 1) != 0;
+       }},
+      {"instrument log, grouped attributes",
+       [&](const std::string&, STRUCT_WORK_FILE* wf) {
+         return MakeKMSTextLogFile(out, wf, 1, 1, 1, 1, 1, 0, 1, 0, 1, 1) != 0;
+       }},
+      {"module method",
+       [&](const std::string& path, STRUCT_WORK_FILE*) {
+         return KELT_MakeModuleMethodTextFile(out, path.c_str(), 12, 2) != 0;
+       }},
+      {"data-handling method",
+       [&](const std::string& path, STRUCT_WORK_FILE*) {
+         return KELT_MakeDataHandlingMethodTextFile(out, path.c_str(), 1, 1, fixtures::kDHFixtureModuleId,
+                                                    fixtures::kDHFixtureModuleAddress) != 0;
+       }},
+  };
+  for (const auto& [name, make] : makers) {
+    SCOPED_TRACE(name);
+    EveryRead(full_, [&](const std::string& path) {
+      HANDLE h = CreateFileA(out, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+      DWORD wrote = 0;
+      const bool written = h != INVALID_HANDLE_VALUE &&
+                           WriteFile(h, before.data(), DWORD(before.size()), &wrote, nullptr) && wrote == before.size();
+      EXPECT_TRUE(h != INVALID_HANDLE_VALUE && CloseHandle(h) && written);
+      STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path.c_str(), 0);
+      if (!wf) return ReadOutcome{true, "", out};
+      ReadOutcome o{!make(path, wf), "", out};
+      FreeWorkFileStruct(wf);
+      return o;
+    }, &before);
+  }
+  EveryRead(full_, [&](const std::string& path) {
+    char* text = RPTS_GetSamplePrepText(path.c_str());
+    ReadOutcome o{text == nullptr, text ? text : "", ""};
+    if (text) FreeBlock(text);
+    return o;
+  });
 }
 
 }  // namespace
