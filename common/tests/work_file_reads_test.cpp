@@ -425,8 +425,9 @@ TEST_F(FailedLogReads, TheInstrumentLogAndMethodTextsAreWholeOrNone) {
                                                     fixtures::kDHFixtureModuleAddress) != 0;
        }},
   };
-  for (const auto& [name, make] : makers) {
-    SCOPED_TRACE(name);
+  for (const auto& maker : makers) {
+    SCOPED_TRACE(maker.first);
+    const Make& make = maker.second;
     EveryRead(full_, [&](const std::string& path) {
       HANDLE h = CreateFileA(out, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
       DWORD wrote = 0;
