@@ -76,18 +76,41 @@ class NamedLibrary {
 
 using FormatMethodSectionFn = int32_t (*)(FILE*, const char*, const char*);
 
-// Sections of the file whose names begin with stem (at most 80 characters each).
-std::vector<std::string> SectionsWithStem(const char* path, const char* stem) {
-  std::vector<std::string> names;
+// A block's read: its text written, nothing there, or a read that failed.
+// A failed read fails the whole log, never leaves a block short.
+enum class Read { kWritten, kNone, kFailed };
+
+// The answer of a text writer of the platform: above 0 written, 0 nothing
+// there, below 0 there but not read.
+Read FromWriter(int32_t answer) { return answer > 0 ? Read::kWritten : answer == 0 ? Read::kNone : Read::kFailed; }
+
+// A record or table that did not open or read: nothing there only when its
+// section is not there.
+Read NotRead(const char* path, const char* section) {
+  return section && *section && SectionExists(path, section) ? Read::kFailed : Read::kNone;
+}
+
+Read NotReadDH(const STRUCT_WORK_FILE* wf, const char* base) {
+  char name[128] = {};
+  if (!BuildDHSectionName(name, base, wf->fileType, wf->module, "1")) return Read::kNone;
+  return NotRead(wf->filePath, name);
+}
+
+// Sections of the file whose names begin with stem (at most 80 characters
+// each); false when the file could not be listed.
+[[nodiscard]] bool SectionsWithStem(const char* path, const char* stem, std::vector<std::string>& names) {
+  names.clear();
   HSECTION listing = FindSectionsByStem(path, stem);
-  if (!listing) return names;
+  if (!listing) return false;
   const int32_t n = CountSectionMatches(listing);
-  for (int32_t i = 0; i < n; ++i) {
+  bool ok = true;
+  for (int32_t i = 0; ok && i < n; ++i) {
     char name[81] = {};
-    if (GetSectionMatchName(listing, i, name, sizeof name)) names.push_back(name);
+    ok = GetSectionMatchName(listing, i, name, sizeof name) != 0;
+    if (ok) names.push_back(name);
   }
   CloseReadSection(listing);
-  return names;
+  return ok;
 }
 
 // A "Method.<id>.<address>.<channel>" section name's module id and address.
@@ -102,58 +125,68 @@ bool ParseMethodSection(const std::string& name, uint16_t* id, uint16_t* address
 }
 
 // The method text of a "Method" section through the common services.
-void WriteModuleMethod(FILE* f, const char* path, const std::string& section) {
+[[nodiscard]] Read WriteModuleMethod(FILE* f, const char* path, const std::string& section) {
   HGLOBAL request = NewMethodTextRequest(0);
-  if (!request) return;
+  if (!request) return Read::kFailed;
+  Read read = Read::kFailed;
   if (SetMethodTextSection(request, section.c_str())) {
     if (void* locked = GlobalLock(request)) {
-      WriteMethodText(0, f, path, locked);
+      read = FromWriter(WriteMethodText(0, f, path, locked));
       GlobalUnlock(request);
     }
   }
   GlobalFree(request);
+  return read;
 }
 
-// Block 3: every module method of the file with its module information.
-void WriteOtherInstrumentLogs(FILE* f, const STRUCT_WORK_FILE* wf) {
-  for (const std::string& name : SectionsWithStem(PathOf(wf), "Method")) {
+// Block 3: every module method of the file with its module information;
+// false when one could not be read.
+[[nodiscard]] bool WriteOtherInstrumentLogs(FILE* f, const STRUCT_WORK_FILE* wf) {
+  std::vector<std::string> names;
+  if (!SectionsWithStem(PathOf(wf), "Method", names)) return false;
+  for (const std::string& name : names) {
     uint16_t id = 0, address = 0;
     if (!ParseMethodSection(name, &id, &address)) continue;
     Put(f, "\r\n\r\n");
-    KELT_WriteModuleInfoToTextFile(address, PathOf(wf), f, 1);
+    if (FromWriter(KELT_WriteModuleInfoToTextFile(address, PathOf(wf), f, 1)) == Read::kFailed) return false;
     HMODULECONFIG config = GetModuleConfig(MODULE_CONFIG_INSTRUMENT, id);
     if (config && (GetModuleConfigFlags(config, 0) & MODULE_CONFIG_MASS_SPECTROMETER)) continue;
-    WriteModuleMethod(f, PathOf(wf), name);
+    if (WriteModuleMethod(f, PathOf(wf), name) == Read::kFailed) return false;
     Put(f, kCrLf);
   }
+  return true;
 }
 
-// Block 4: the data-handling method through the method library.
-void WriteDataHandling(FILE* f, const STRUCT_WORK_FILE* wf) {
+// Block 4: the data-handling method through the method library; false when
+// a section of it could not be read.
+[[nodiscard]] bool WriteDataHandling(FILE* f, const STRUCT_WORK_FILE* wf) {
   NamedLibrary ferrow("Ferrow.dll");
   auto format = ferrow.Function<FormatMethodSectionFn>("FormatMethodSection");
-  if (!format) return;
+  if (!format) return true;
   for (const char* base : {"GlobalParams", "PeakTable"}) {
     char name[128] = {};
-    if (BuildDataSectionName(name, base, wf->fileType, wf->module, "1")) format(f, PathOf(wf), name);
+    if (BuildDataSectionName(name, base, wf->fileType, wf->module, "1") &&
+        FromWriter(format(f, PathOf(wf), name)) == Read::kFailed)
+      return false;
   }
+  return true;
 }
 
 // Block 5: the messages of the error record, from the string table of the
-// data-handling library.
-void WriteErrorLog(FILE* f, const STRUCT_WORK_FILE* wf) {
+// data-handling library; false when the record could not be read.
+[[nodiscard]] bool WriteErrorLog(FILE* f, const STRUCT_WORK_FILE* wf) {
   HDHTABLE h = OpenDHErrorRecord(PathOf(wf), wf->fileType, wf->module, "1");
-  if (!h) return;
+  if (!h) return NotReadDH(wf, "ErrorLog") == Read::kNone;
   STRUCT_DH_ERROR_LOG record;
   std::memset(&record, 0, sizeof record);
   const bool read = GetDHLogEntry(h, &record);
   CloseReadSection(h);
-  if (!read) return;
+  if (!read) return false;  // the record is there: unread or damaged
   bool any = false;
   for (const DH_ERROR_LIST& l : record.lists) any = any || l.count != 0;
-  if (!any) return;
+  if (!any) return true;
   NamedLibrary holbrin("Holbrin.dll");
-  if (!holbrin.Module()) return;
+  if (!holbrin.Module()) return true;
   for (const DH_ERROR_LIST& l : record.lists) {
     const int count = std::clamp<int>(l.count, 0, 50);  // the record holds 50 numbers a list
     for (int i = 0; i < count; ++i) {
@@ -164,6 +197,7 @@ void WriteErrorLog(FILE* f, const STRUCT_WORK_FILE* wf) {
       }
     }
   }
+  return true;
 }
 
 std::string DateTimeText(int32_t value) {
@@ -173,17 +207,19 @@ std::string DateTimeText(int32_t value) {
   return std::string(date) + " " + time;
 }
 
-// Block 6: the calibration log's rows.
-void WriteCalibrationLog(FILE* f, const STRUCT_WORK_FILE* wf) {
+// Block 6: the calibration log's rows; false when the log could not be read.
+[[nodiscard]] bool WriteCalibrationLog(FILE* f, const STRUCT_WORK_FILE* wf) {
   Put(f, win::crt::FormatString("%-20.20s%-20.20s%-20.20s\n\r", "Injection Time/Date", "Recalc Time/Date",
                                 "Calibration Log File"));
   HDHTABLE t = OpenDHTable(PathOf(wf), wf->fileType, wf->module, "1");
-  if (!t) return;
+  if (!t) return NotReadDH(wf, "CalibrationLog") == Read::kNone;
   const int16_t rows = CountDHTableRows(t);
-  for (int16_t i = 0; i < rows; ++i) {
+  bool ok = rows >= 0;
+  for (int16_t i = 0; ok && i < rows; ++i) {
     DH_CALIBRATION_LOG_ROW row;
     std::memset(&row, 0, sizeof row);
-    if (!GetDHTableRow(t, i, &row, 1)) break;
+    ok = GetDHTableRow(t, i, &row, 1) != FALSE;
+    if (!ok) break;
     row.path[sizeof row.path - 1] = 0;
     const std::string path = win::paths::StoredPathText(row.path);
     char shortPath[81] = {};
@@ -192,6 +228,7 @@ void WriteCalibrationLog(FILE* f, const STRUCT_WORK_FILE* wf) {
                                   DateTimeText(row.recalcTime).c_str(), shortPath));
   }
   CloseReadSection(t);
+  return ok;
 }
 
 // The revision log's lines: cut at each line feed (kept) and after 120
@@ -211,50 +248,75 @@ void WriteRevisionLines(FILE* f, const char* text, size_t length) {
   }
 }
 
-// Reads the revision log text; false when the file has none.
-bool RevisionLogText(const STRUCT_WORK_FILE* wf, std::string& text, bool& allocated) {
+// Reads the revision log text: kNone when the file has none (or an empty
+// one), kFailed when it could not be read.
+[[nodiscard]] Read RevisionLogText(const STRUCT_WORK_FILE* wf, std::string& text, bool& allocated) {
   text.clear();
   allocated = true;
   HDHTABLE log = OpenDHLog(PathOf(wf), wf->fileType, wf->module, "1");
-  if (!log) return false;
+  if (!log) return NotRead(PathOf(wf), "RevisionLog");
   const int32_t count = CountDHLogEntries(log);
-  bool ok = count > 0;
-  if (ok) {
+  Read read = count > 0 ? Read::kWritten : count == 0 ? Read::kNone : Read::kFailed;
+  if (count > 0) {
     char* buffer = static_cast<char*>(AllocBlock(uint32_t(count) + 10));
     if (!buffer) {
       allocated = false;
     } else {
       if (ReadDHLogText(log, buffer, count)) text.assign(buffer, strnlen(buffer, size_t(count)));
+      else read = Read::kFailed;
       FreeBlock(buffer);
     }
   }
   CloseReadSection(log);
-  return ok;
+  return read;
 }
 
-// The method paths of the injection and recalculation records.
-std::string InjectionMethodPath(const STRUCT_WORK_FILE* wf) {
-  STRUCT_DH_INJECTION_RECORD r;
+// A one-record table read: the record, none (no table, or an empty one),
+// or a read that failed.
+[[nodiscard]] Read ReadFirstRecord(HDHTABLE h, const char* path, const char* section, void* record,
+                                   BOOL (*read)(HDHTABLE, void*)) {
+  if (!h) return NotRead(path, section);
+  Read got = Read::kWritten;
+  if (!read(h, record)) got = CountDHRecords(h) == 0 ? Read::kNone : Read::kFailed;
+  CloseReadSection(h);
+  return got;
+}
+
+[[nodiscard]] Read ReadInjectionRecord(const STRUCT_WORK_FILE* wf, STRUCT_DH_INJECTION_RECORD& r) {
   std::memset(&r, 0, sizeof r);
-  if (!RPTS_ReadDHRecord(PathOf(wf), &r)) return {};
-  return win::paths::StoredPathText(std::string_view(r.methodPath, strnlen(r.methodPath, sizeof r.methodPath)));
+  return ReadFirstRecord(OpenDHDescriptionRecord(PathOf(wf)), PathOf(wf), "DHInjectionRecord", &r, ReadDHRecord);
 }
 
-bool ReadRecalcEntry(const STRUCT_WORK_FILE* wf, STRUCT_RECALC_ENTRY& entry) {
+[[nodiscard]] Read ReadRecalcEntry(const STRUCT_WORK_FILE* wf, STRUCT_RECALC_ENTRY& entry) {
   std::memset(&entry, 0, sizeof entry);
-  return wf && RPTS_ReadDataFileSection(wf, &entry);
+  char name[128] = {};
+  if (!wf || !BuildDHSectionName(name, "RecalcLog", wf->fileType, wf->module, "1")) return Read::kNone;
+  return ReadFirstRecord(DF_OpenDataFileRecord(PathOf(wf), wf->fileType, wf->module, "1"), PathOf(wf), name, &entry,
+                         [](HDHTABLE h, void* e) { return DF_ReadDataFileRecord(h, static_cast<STRUCT_RECALC_ENTRY*>(e)); });
 }
 
-std::string RecalcMethodPath(const STRUCT_WORK_FILE* wf) {
+// The method paths of the injection and recalculation records; false when
+// a record could not be read.
+[[nodiscard]] bool MethodPaths(const STRUCT_WORK_FILE* wf, std::string& injection, std::string& recalc) {
+  injection.clear();
+  recalc.clear();
+  STRUCT_DH_INJECTION_RECORD r;
+  const Read i = ReadInjectionRecord(wf, r);
+  if (i == Read::kFailed) return false;
+  if (i == Read::kWritten)
+    injection = win::paths::StoredPathText(std::string_view(r.methodPath, strnlen(r.methodPath, sizeof r.methodPath)));
   STRUCT_RECALC_ENTRY e;
-  if (!ReadRecalcEntry(wf, e)) return {};
-  return win::paths::StoredPathText(std::string_view(e.methodPath, strnlen(e.methodPath, sizeof e.methodPath)));
+  const Read c = ReadRecalcEntry(wf, e);
+  if (c == Read::kFailed) return false;
+  if (c == Read::kWritten)
+    recalc = win::paths::StoredPathText(std::string_view(e.methodPath, strnlen(e.methodPath, sizeof e.methodPath)));
+  return true;
 }
 
-// Block 11.
-void WriteMethodNotes(FILE* f, const STRUCT_WORK_FILE* wf, bool headings, int16_t width) {
-  std::string injection = InjectionMethodPath(wf);
-  std::string recalc = RecalcMethodPath(wf);
+// Block 11; false when a record or a method's notes could not be read.
+[[nodiscard]] bool WriteMethodNotes(FILE* f, const STRUCT_WORK_FILE* wf, bool headings, int16_t width) {
+  std::string injection, recalc;
+  if (!MethodPaths(wf, injection, recalc)) return false;
   if (!recalc.empty() && _stricmp(recalc.c_str(), injection.c_str()) == 0) recalc.clear();
   const bool both = !injection.empty() && !recalc.empty();
   const char* heading = both || (injection.empty() && recalc.empty()) ? "Method Notes\n\r"
@@ -271,19 +333,19 @@ void WriteMethodNotes(FILE* f, const STRUCT_WORK_FILE* wf, bool headings, int16_
     Put(f, std::string(both ? label : "") + (exists ? "" : "(Deleted) ") + shortPath + kCrLf);
     if (!exists) continue;
     const int32_t length = GetNotesLength(path->c_str());
-    if (length <= 0) continue;
+    if (length < 0) return false;
+    if (length == 0) continue;
     // One byte more than the notes, so the text is always terminated.
     char* notes = static_cast<char*>(AllocBlock(uint32_t(length) + 1));
     if (!notes) continue;
-    if (ReadNotes(path->c_str(), notes, length)) KELT_WriteTextAsLines(f, notes, width);
+    const bool read = ReadNotes(path->c_str(), notes, length) != FALSE;
+    if (read) KELT_WriteTextAsLines(f, notes, width);
     FreeBlock(notes);
+    if (!read) return false;
   }
+  return true;
 }
 
-bool HasSamplePrep(const STRUCT_WORK_FILE* wf) {
-  char name[81] = {};
-  return KELT_GetSectionNameFromStem(wf->filePath, "SamplePrep", name) != 0;
-}
 
 bool RunLogFromReader(const STRUCT_WORK_FILE* wf) { return wf->directHeader || (wf->fileType == 23 && wf->hasLog); }
 
@@ -303,7 +365,6 @@ bool PomselBlockWhole(BOOL wrote, const STRUCT_WORK_FILE* wf, const char* base) 
   return !BuildDataSectionName(name, base, wf->fileType, wf->module, "1") || !SectionExists(PathOf(wf), name);
 }
 
-bool SameText(const char* a, const char* b) { return (!a && !b) || (a && b && std::strcmp(a, b) == 0); }
 
 }  // namespace
 
@@ -334,7 +395,8 @@ BOOL KELT_WriteRevisionLogToTextFile(FILE* stream, const STRUCT_WORK_FILE* workF
   if (!stream || !workFile) return FALSE;
   std::string text;
   bool allocated = true;
-  if (!RevisionLogText(workFile, text, allocated)) return FALSE;
+  const Read read = RevisionLogText(workFile, text, allocated);
+  if (read != Read::kWritten) return read == Read::kNone ? FALSE : -1;
   Put(stream, "Revision Log:\r\n\r\n");
   if (allocated) WriteRevisionLines(stream, text.data(), text.size());
   Put(stream, "\r\n\r\n");
@@ -347,10 +409,11 @@ BOOL KELT_WriteModuleInfoToTextFile(uint16_t moduleAddress, const char* dataPath
     char name[32];
     std::snprintf(name, sizeof name, "ModuleInfo:B.%02u", unsigned(moduleAddress));
     HSECTION s = OpenSectionReadOnly(dataPath, name, nullptr);
-    if (!s) return FALSE;
+    if (!s) return SectionExists(dataPath, name) ? -1 : FALSE;
     CloseReadSection(s);
   }
-  return WriteModuleInfoText(0, moduleAddress, dataPath, stream) ? TRUE : FALSE;
+  const int32_t written = WriteModuleInfoText(0, moduleAddress, dataPath, stream);
+  return written > 0 ? TRUE : written == 0 ? FALSE : -1;
 }
 
 BOOL KELT_WriteModuleLogText(FILE* stream, const STRUCT_WORK_FILE* workFile) {
@@ -429,31 +492,47 @@ BOOL KELT_WriteTrelLogText(FILE* stream, STRUCT_WORK_FILE* workFile) {
   return trel.ReadFailed() ? FALSE : TRUE;
 }
 
-char* KELT_GetRecordDescriptionText(const STRUCT_WORK_FILE* workFile) {
-  if (!workFile) return nullptr;
-  std::string text;
-  if (HDHTABLE h = OpenDHDescriptionRecord(PathOf(workFile))) {
-    STRUCT_DH_INJECTION_RECORD r;
-    std::memset(&r, 0, sizeof r);
-    if (ReadDHRecord(h, &r)) text.assign(r.description, strnlen(r.description, sizeof r.description));
-    CloseReadSection(h);
-  }
-  if (text.empty()) text = kelt::text::WideToAnsi(workFile->msInfo.description, 256).substr(0, 900);
+namespace {
+
+char* NotesBlock(const std::string& text) {
   if (text.empty()) return nullptr;
   char* block = static_cast<char*>(AllocBlock(kNotesBlock));
   if (block) kelt::text::CopyBounded(block, kNotesBlock, text);
   return block;
 }
 
-char* KELT_GetRecalcNotesText(const STRUCT_WORK_FILE* workFile) {
-  if (!workFile) return nullptr;
+// The injection record's sample notes, else the run's description; false
+// when the record could not be read.
+[[nodiscard]] bool RecordDescriptionText(const STRUCT_WORK_FILE* wf, std::string& text) {
+  text.clear();
+  STRUCT_DH_INJECTION_RECORD r;
+  const Read read = ReadInjectionRecord(wf, r);
+  if (read == Read::kFailed) return false;
+  if (read == Read::kWritten) text.assign(r.description, strnlen(r.description, sizeof r.description));
+  if (text.empty()) text = kelt::text::WideToAnsi(wf->msInfo.description, 256).substr(0, 900);
+  return true;
+}
+
+[[nodiscard]] bool RecalcNotesText(const STRUCT_WORK_FILE* wf, std::string& text) {
+  text.clear();
   STRUCT_RECALC_ENTRY e;
-  if (!ReadRecalcEntry(workFile, e)) return nullptr;
-  std::string notes(e.notes, strnlen(e.notes, sizeof e.notes));
-  if (notes.empty()) return nullptr;
-  char* block = static_cast<char*>(AllocBlock(kNotesBlock));
-  if (block) kelt::text::CopyBounded(block, kNotesBlock, notes);
-  return block;
+  const Read read = ReadRecalcEntry(wf, e);
+  if (read == Read::kWritten) text.assign(e.notes, strnlen(e.notes, sizeof e.notes));
+  return read != Read::kFailed;
+}
+
+}  // namespace
+
+char* KELT_GetRecordDescriptionText(const STRUCT_WORK_FILE* workFile) {
+  std::string text;
+  if (!workFile || !RecordDescriptionText(workFile, text)) return nullptr;
+  return NotesBlock(text);
+}
+
+char* KELT_GetRecalcNotesText(const STRUCT_WORK_FILE* workFile) {
+  std::string text;
+  if (!workFile || !RecalcNotesText(workFile, text)) return nullptr;
+  return NotesBlock(text);
 }
 
 // ---- The files -----------------------------------------------------------------------------
@@ -492,28 +571,30 @@ BOOL KELT_GetDataFileLog(const char* outPath, STRUCT_WORK_FILE* workFile, const 
   }
   if (o.otherLogs) {
     Heading(f, h, "Other Instrument Logs\n\r");
-    WriteOtherInstrumentLogs(f, wf);
+    if (!WriteOtherInstrumentLogs(f, wf)) return FALSE;
     Put(f, kCrLf);
   }
   if (o.dataHandling) {
     Heading(f, h, "Data Handling\n\r");
-    WriteDataHandling(f, wf);
+    if (!WriteDataHandling(f, wf)) return FALSE;
   }
   if (o.errorLog) {
     Heading(f, h, "Error Log\n\r");
-    WriteErrorLog(f, wf);
+    if (!WriteErrorLog(f, wf)) return FALSE;
     Put(f, kCrLf);
   }
   if (o.calibrationLog) {
     Heading(f, h, "Calibration Log\n\r");
-    WriteCalibrationLog(f, wf);
+    if (!WriteCalibrationLog(f, wf)) return FALSE;
     Put(f, kCrLf);
   }
   if (o.revisionLog) {
     Heading(f, h, "Revision Log\n\r");
     std::string text;
     bool allocated = true;
-    if (RevisionLogText(wf, text, allocated) && allocated) WriteRevisionLines(f, text.data(), text.size());
+    const Read read = RevisionLogText(wf, text, allocated);
+    if (read == Read::kFailed) return FALSE;
+    if (read == Read::kWritten && allocated) WriteRevisionLines(f, text.data(), text.size());
     Put(f, kCrLf);
   }
   if (o.versionLog) {
@@ -521,27 +602,31 @@ BOOL KELT_GetDataFileLog(const char* outPath, STRUCT_WORK_FILE* workFile, const 
     char file[261] = {};
     std::memcpy(file, o.versionLogFile, sizeof o.versionLogFile);
     const char* whose = file[0] ? file : PathOf(wf);
-    WriteVersionLogText(f, whose, whose);
+    if (FromWriter(WriteVersionLogText(f, whose, whose)) == Read::kFailed) return FALSE;
     Put(f, kCrLf);
   }
-  char* injectionNotes = (o.injectionNotes || o.recalcNotes) ? KELT_GetRecordDescriptionText(wf) : nullptr;
+  // The notes as the notes blocks give them: at most 999 characters.
+  const auto notesText = [](const std::string& text) { return text.substr(0, kNotesBlock - 1); };
+  std::string injectionNotes;
+  if ((o.injectionNotes || o.recalcNotes) && !RecordDescriptionText(wf, injectionNotes)) return FALSE;
+  injectionNotes = notesText(injectionNotes);
   if (o.injectionNotes) {
     Heading(f, h, "Injection Sample Notes\n\r");
-    if (injectionNotes) KELT_WriteTextAsLines(f, injectionNotes, o.notesWidth);
+    KELT_WriteTextAsLines(f, injectionNotes.c_str(), o.notesWidth);
     Put(f, kCrLf);
   }
   if (o.recalcNotes) {
-    char* recalcNotes = KELT_GetRecalcNotesText(wf);
-    if (!SameText(recalcNotes, injectionNotes)) {
+    std::string recalcNotes;
+    if (!RecalcNotesText(wf, recalcNotes)) return FALSE;
+    recalcNotes = notesText(recalcNotes);
+    if (recalcNotes != injectionNotes) {
       Heading(f, h, "Recalc Sample Notes\n\r");
-      if (recalcNotes) KELT_WriteTextAsLines(f, recalcNotes, o.notesWidth);
+      KELT_WriteTextAsLines(f, recalcNotes.c_str(), o.notesWidth);
       Put(f, kCrLf);
     }
-    if (recalcNotes) FreeBlock(recalcNotes);
   }
-  if (injectionNotes) FreeBlock(injectionNotes);
   if (o.methodNotes) {
-    WriteMethodNotes(f, wf, h, o.notesWidth);
+    if (!WriteMethodNotes(f, wf, h, o.notesWidth)) return FALSE;
     Put(f, kCrLf);
   }
   if (o.runLog2) {
@@ -565,11 +650,14 @@ BOOL KELT_GetDataFileLog(const char* outPath, STRUCT_WORK_FILE* workFile, const 
   }
   if (o.samplePrep) {
     Heading(f, h, "Sample Preparation\n\r");
-    if (HasSamplePrep(wf)) {
-      WriteSamplePrepText(f, PathOf(wf));
-    } else {
-      Put(f, "No sample preparation section on data file.\n\r");
-      Put(f, kCrLf);
+    const Read read = FromWriter(WriteSamplePrepText(f, PathOf(wf)));
+    if (read == Read::kFailed) return FALSE;
+    if (read == Read::kNone) {
+      char name[81] = {};
+      if (KELT_GetSectionNameFromStem(PathOf(wf), "SamplePrep", name) == 0) {
+        Put(f, "No sample preparation section on data file.\n\r");
+        Put(f, kCrLf);
+      }
     }
   }
   if (o.methodSegmentLog) {
@@ -599,12 +687,13 @@ BOOL MakeKMSTextLogFile(const char* outPath, STRUCT_WORK_FILE* workFile, int16_t
   STRUCT_WORK_FILE* wf = workFile;
   const bool segmentFlag = segFlagA || segFlagB || segFlagC;
   if (attributes) {
-    if (attributesEx) WriteModuleAttributesTextEx(f, PathOf(wf), wf->module, wf->fileType);
-    else WriteModuleAttributesText(f, PathOf(wf), wf->module, wf->fileType);
+    const BOOL wrote = attributesEx ? WriteModuleAttributesTextEx(f, PathOf(wf), wf->module, wf->fileType)
+                                    : WriteModuleAttributesText(f, PathOf(wf), wf->module, wf->fileType);
+    if (!PomselBlockWhole(wrote, wf, "ModuleAttributes")) return FALSE;
     Put(f, kCrLf);
   }
   if (eventLog) {
-    WriteEventLogText(f, PathOf(wf), wf->module, wf->fileType);
+    if (!PomselBlockWhole(WriteEventLogText(f, PathOf(wf), wf->module, wf->fileType), wf, "EventLog")) return FALSE;
     Put(f, kCrLf);
   }
   if (methodSegments > 0 && segmentFlag) {
@@ -615,11 +704,11 @@ BOOL MakeKMSTextLogFile(const char* outPath, STRUCT_WORK_FILE* workFile, int16_t
     }
   }
   if (moduleMethods) {
-    WriteOtherInstrumentLogs(f, wf);
+    if (!WriteOtherInstrumentLogs(f, wf)) return FALSE;
     Put(f, kCrLf);
   }
   if (revisionLog) {
-    KELT_WriteRevisionLogToTextFile(f, wf);
+    if (KELT_WriteRevisionLogToTextFile(f, wf) < 0) return FALSE;
     Put(f, kCrLf);
   }
   return out.Commit() ? TRUE : FALSE;
@@ -633,16 +722,18 @@ BOOL KELT_MakeModuleMethodTextFile(const char* outPath, const char* dataPath, ui
   kelt::textfile::OutputFile out;
   if (!out.Open(outPath)) return FALSE;
   FILE* f = out.Stream();
-  for (const std::string& name : SectionsWithStem(dataPath, "Method")) {
+  std::vector<std::string> names;
+  if (!SectionsWithStem(dataPath, "Method", names)) return FALSE;
+  for (const std::string& name : names) {
     uint16_t id = 0, address = 0;
     if (!ParseMethodSection(name, &id, &address) || id != moduleId || address != moduleAddress) continue;
     if (GetModuleConfig(MODULE_CONFIG_INSTRUMENT, moduleId)) {
-      WriteModuleMethod(f, dataPath, name);
+      if (WriteModuleMethod(f, dataPath, name) == Read::kFailed) return FALSE;
       Put(f, kCrLf);
     }
     break;
   }
-  KELT_WriteModuleInfoToTextFile(moduleAddress, dataPath, f, 1);
+  if (KELT_WriteModuleInfoToTextFile(moduleAddress, dataPath, f, 1) < 0) return FALSE;
   return out.Commit() ? TRUE : FALSE;
 }
 
@@ -663,7 +754,7 @@ BOOL MakeFormattedMethodFile(const char* outPath, const char* dataPath, const ch
   for (const char* base : bases) {
     char name[128] = {};
     if (!BuildDHSectionName(name, base, moduleId, moduleAddress, "1")) continue;
-    format(out.Stream(), dataPath, name);
+    if (FromWriter(format(out.Stream(), dataPath, name)) == Read::kFailed) return FALSE;
     Put(out.Stream(), kCrLf);
   }
   return out.Commit() ? TRUE : FALSE;

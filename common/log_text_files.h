@@ -57,9 +57,12 @@ KELT_API BOOL KELT_MakeDataHandlingMethodTextFile(const char* outPath, const cha
                                                   int16_t peakTable, uint16_t moduleId, uint16_t moduleAddress);
 
 // Writers into an open stream.
+// TRUE written; FALSE when the file has no revision log; -1 when it has one
+// that could not be read.
 KELT_API BOOL KELT_WriteRevisionLogToTextFile(FILE* stream, const STRUCT_WORK_FILE* workFile);
-// The module's information section ("ModuleInfo:B.%02d"); with check, 0
-// when the data file has none.
+// The module's information section ("ModuleInfo:B.%02d"); 0 when the data
+// file has none (with check, before anything is written), -1 when it has
+// one that could not be read.
 KELT_API BOOL KELT_WriteModuleInfoToTextFile(uint16_t moduleAddress, const char* dataPath, FILE* stream,
                                              int16_t check);
 // Text in lines of at most width characters (no limit below 1), each CR LF.

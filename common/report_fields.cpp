@@ -400,9 +400,10 @@ char* RPTS_GetSamplePrepText(const char* path) {
   if (!GetTempPathA(sizeof folder, folder) || !GetTempFileNameA(folder, "vvv", 0, name)) return nullptr;
   char* block = nullptr;
   if (FILE* f = win::crt::OpenStream(name, "w+t")) {
-    WriteSamplePrepText(f, path);
+    // A text there that could not be read gives no block, never an empty one.
+    const bool read = WriteSamplePrepText(f, path) >= 0;
     std::fclose(f);
-    if (FILE* in = win::crt::OpenStream(name, "rb")) {
+    if (FILE* in = read ? win::crt::OpenStream(name, "rb") : nullptr) {
       long size = -1;
       if (std::fseek(in, 0, SEEK_END) == 0) size = std::ftell(in);
       if (size >= 0 && std::fseek(in, 0, SEEK_SET) == 0) {

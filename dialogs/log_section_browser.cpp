@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "common/data_file_utils.h"
 #include "common/mass_lists.h"
@@ -36,7 +37,8 @@ std::string Shown(const char* begin, const char* end) {
 }
 
 // A temporary text file written by one producer, read back as lines and
-// deleted; false when nothing could be written.
+// deleted; false when nothing could be written. A producer that answers
+// below 0 could not read its text: no lines, never part of them.
 template <class Write>
 bool Produce(Write&& write, bool acquisitionFilter, std::vector<std::string>& lines) {
   const std::string temp = kelt::dlg::TemporaryTextFile("AAA");
@@ -46,9 +48,11 @@ bool Produce(Write&& write, bool acquisitionFilter, std::vector<std::string>& li
     DeleteFileA(temp.c_str());
     return false;
   }
-  write(f);
+  bool read = true;
+  if constexpr (std::is_void_v<decltype(write(f))>) write(f);
+  else read = write(f) >= 0;
   std::fflush(f);
-  const long size = std::ftell(f);
+  const long size = read ? std::ftell(f) : 0;
   if (size > 0) {
     std::fseek(f, 0, SEEK_SET);
     kelt::dlg::AppendLogTextLines(f, acquisitionFilter, lines);
@@ -447,14 +451,14 @@ bool CLogSectionBrowser::ProducedLines(int16_t code, std::vector<std::string>& l
   switch (code) {
     case LOGCODE_MODULE_ATTRIBUTES:
       return Produce([&](std::FILE* f) { DF_WriteModuleAttributesText(f, path, wf->module, wf->fileType); }, false, lines);
-    case LOGCODE_SAMPLE_PREP: return Produce([&](std::FILE* f) { DF_WriteSamplePrepText(f, path); }, false, lines);
+    case LOGCODE_SAMPLE_PREP: return Produce([&](std::FILE* f) { return DF_WriteSamplePrepText(f, path); }, false, lines);
     case LOGCODE_EVENT_LOG:
       return Produce([&](std::FILE* f) { DF_WriteEventLogText(f, path, wf->module, wf->fileType); }, false, lines);
     case LOGCODE_REVISION_LOG:
-      return Produce([&](std::FILE* f) { KELT_WriteRevisionLogToTextFile(f, wf); }, false, lines);
+      return Produce([&](std::FILE* f) { return KELT_WriteRevisionLogToTextFile(f, wf); }, false, lines);
     case LOGCODE_DRIVER_METHOD:
       if (m_modules.empty()) return false;
-      return Produce([&](std::FILE* f) { KELT_WriteModuleInfoToTextFile(m_modules[0].moduleAddress, path, f, 1); },
+      return Produce([&](std::FILE* f) { return KELT_WriteModuleInfoToTextFile(m_modules[0].moduleAddress, path, f, 1); },
                      false, lines);
     default: break;
   }

@@ -310,7 +310,8 @@ BOOL RPTS_WriteMSLog(CReportOutput* out, STRUCT_WORK_FILE* wf, int16_t userLog, 
     char temp[MAX_PATH];
     if (TempName("vvv", temp)) {
       if (FILE* f = win::crt::OpenStream(temp, "wb")) {
-        KELT_WriteRevisionLogToTextFile(f, wf);
+        // A revision log there that could not be read fails the page.
+        if (KELT_WriteRevisionLogToTextFile(f, wf) < 0) out->Ok = 0;
         std::fputs("\r\n", f);
         const long size = std::ftell(f);
         std::fclose(f);

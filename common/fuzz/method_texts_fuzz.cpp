@@ -91,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckLines(fuzz::ReadBytes(win::paths::ToHost(kOut)));
   }
   if (FILE* f = std::tmpfile()) {
-    WriteVersionLogText(f, kMethod, "method.mth");
+    // Any answer will do; a damaged archive is told, never crashes.
+    (void)WriteVersionLogText(f, kMethod, "method.mth");
     std::fclose(f);
   }
   VERSION_HISTORY_INFO history;

@@ -15,12 +15,16 @@
 #include "common/data_points.h"
 #include "common/log_text_files.h"
 #include "common/plot_titles.h"
+#include "common/report_fields.h"
 #include "common/segment_plots.h"
 #include "common/tests/kelt_test_root.h"
 #include "common/work_file.h"
+#include "fixtures/dh_method_fixture.h"
 #include "fixtures/msfixtures.h"
 #include "orvik32/orvik32.h"
 #include "pomsel/pomsel.h"
+#include "tevrin32/tevrin32.h"
+#include "testing/archived_versions.h"
 #include "win/win_faults.h"
 #include "win/win_kernel.h"
 
@@ -64,7 +68,9 @@ class FailedWorkFileReads : public KeltRootTest {
 
   // The call at every read up to the failure-free reads + 1, and under
   // byte limits: each outcome is the failure-free one or a failure.
-  void EveryRead(const std::string& source, const std::function<ReadOutcome(const std::string&)>& read) {
+  // With kept, a failure leaves the output file holding kept.
+  void EveryRead(const std::string& source, const std::function<ReadOutcome(const std::string&)>& read,
+                 const std::string* kept = nullptr) {
     // Each run reads a copy of its own, made before the failure is planned:
     // the readers keep what they read of a file they saw before.
     const auto call = [&] {
@@ -94,6 +100,9 @@ class FailedWorkFileReads : public KeltRootTest {
       const ReadOutcome o = call();
       if (o.failed) {
         ++failures;
+        if (kept) {
+          EXPECT_EQ(o.output, *kept) << "a failed call changed its output file";
+        }
       } else {
         EXPECT_TRUE(o.output == whole.output) << "less than the whole, given as the whole:\n"
                                               << o.output << "\n---\n" << whole.output;
@@ -278,6 +287,166 @@ TEST_F(FailedWorkFileReads, TheDataFileLogIsWholeOrNone) {
       });
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The log's blocks, each by itself; a block's read that fails shows only
+// when no later block reads.
+using LogBlockSwitch = int16_t KELT_DataFileLogOptions::*;
+constexpr LogBlockSwitch kLogBlocks[] = {
+    &KELT_DataFileLogOptions::segments,         &KELT_DataFileLogOptions::runLog,
+    &KELT_DataFileLogOptions::otherLogs,        &KELT_DataFileLogOptions::dataHandling,
+    &KELT_DataFileLogOptions::errorLog,         &KELT_DataFileLogOptions::calibrationLog,
+    &KELT_DataFileLogOptions::revisionLog,      &KELT_DataFileLogOptions::versionLog,
+    &KELT_DataFileLogOptions::injectionNotes,   &KELT_DataFileLogOptions::recalcNotes,
+    &KELT_DataFileLogOptions::methodNotes,      &KELT_DataFileLogOptions::samplePrep,
+    &KELT_DataFileLogOptions::runLog2,          &KELT_DataFileLogOptions::moduleAttributes,
+    &KELT_DataFileLogOptions::eventLog,         &KELT_DataFileLogOptions::methodSegmentLog,
+    &KELT_DataFileLogOptions::segmentLine,
+};
+
+// A run where each block of its log has something to say: module texts
+// and a GC module's method, the data-handling method, error, calibration,
+// revision and version logs, notes and sample preparation.
+class FailedLogReads : public FailedWorkFileReads {
+ protected:
+  void SetUp() override {
+    FailedWorkFileReads::SetUp();
+    ASSERT_TRUE(CreateDirectoryA("C:\\Methods", nullptr));
+    msfix::RunPlan plan;
+    plan.scans = 60;
+    plan.compounds = 2;
+    plan.fileType = fixtures::kDHFixtureModuleId;
+    plan.module = fixtures::kDHFixtureModuleAddress;
+    ASSERT_TRUE(msfix::WriteMsDataFile(full_, plan, nullptr));
+    ASSERT_TRUE(fixtures::WriteDHMethodFile("C:\\Methods\\VOC.MTH"));
+    ASSERT_TRUE(fixtures::WriteDHProcessedData(full_.c_str(), "C:\\Methods\\VOC.MTH"));
+    const std::string method = "Oven=40 C for 2 min\nInlet=250 C\n";
+    HSECTION s = CreateSection(full_.c_str(), "Method.000C.0002.0000", nullptr);
+    ASSERT_NE(s, nullptr);
+    const bool wrote = WriteSection(s, method.data(), uint32_t(method.size())) == method.size();
+    ASSERT_TRUE(CloseSection(s) && wrote);
+    ASSERT_TRUE(WriteModuleInfo(full_.c_str(), 2, "Model=GC 9\nSerial=1234\n"));
+    ASSERT_TRUE(SaveArchivedVersions(full_, {"Acquired", "Reviewed"}));
+  }
+  const std::string full_ = "C:\\Data\\voc.kms";
+};
+
+// The data file's log, every block at once and each by itself, on that run
+// and on the processed one: the whole log, or no file and the one there
+// before kept.
+TEST_F(FailedLogReads, TheDataFileLogWithEveryBlockIsWholeOrNone) {
+  const std::string& full = full_;
+
+  struct Case {
+    const char* name;
+    std::string file;
+    int16_t headings;
+    int16_t segment;
+    bool eachBlock;  // each block by itself as well
+  };
+  const Case cases[] = {
+      {"every block has content, headings", full, 1, 0, true},
+      {"every block has content, no headings", full, 0, 1, false},
+      {"processed run, headings", processed_, 1, 2, true},
+  };
+  const char* out = "C:\\Data\\log.txt";
+  const std::string before = "the log written before\r\n";
+  {
+    // Each block of the first run says something.
+    STRUCT_WORK_FILE* wf = MakeWorkFileStruct(full.c_str(), 0);
+    ASSERT_NE(wf, nullptr);
+    KELT_DataFileLogOptions opts{};
+    for (LogBlockSwitch b : kLogBlocks) opts.*b = 1;
+    opts.notesWidth = 60;
+    EXPECT_EQ(KELT_GetDataFileLog(out, wf, &opts), 1);
+    FreeWorkFileStruct(wf);
+    const std::string log = FileBytes(out);
+    for (const char* text : {"Inlet: 250 C", "Model: GC 9", "Global Parameters", "Calibration Log File",
+                             "Version history of", "Reviewed", "Purge and trap", "Run completed",
+                             "Reprocessed after calibration update.", "Collected 2023-11-13",
+                             "Internal standard: toluene-d8"})
+      EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
+  }
+  // Every block at once, then each by itself.
+  std::vector<std::vector<LogBlockSwitch>> blockSets = {std::vector<LogBlockSwitch>(std::begin(kLogBlocks), std::end(kLogBlocks))};
+  for (LogBlockSwitch b : kLogBlocks) blockSets.push_back({b});
+  for (const Case& c : cases)
+    for (size_t set = 0; set < (c.eachBlock ? blockSets.size() : 1); ++set) {
+    SCOPED_TRACE(std::string(c.name) + (set == 0 ? ", every block" : ", block " + std::to_string(set)));
+    EveryRead(c.file, [&](const std::string& path) {
+      ReadOutcome o;
+      HANDLE h = CreateFileA(out, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+      DWORD wrote = 0;
+      const bool written = h != INVALID_HANDLE_VALUE &&
+                           WriteFile(h, before.data(), DWORD(before.size()), &wrote, nullptr) && wrote == before.size();
+      EXPECT_TRUE(h != INVALID_HANDLE_VALUE && CloseHandle(h) && written);
+      STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path.c_str(), 0);
+      if (!wf) return ReadOutcome{true, "", out};
+      KELT_DataFileLogOptions opts{};
+      for (LogBlockSwitch b : blockSets[set]) opts.*b = 1;
+      opts.headings = c.headings;
+      opts.notesWidth = 60;
+      opts.segmentIndex = c.segment;
+      o.failed = KELT_GetDataFileLog(out, wf, &opts) == 0;
+      o.file = out;
+      FreeWorkFileStruct(wf);
+      return o;
+    }, &before);
+  }
+}
+
+// The other text files made from a run's stored texts: the shorter
+// instrument log, a module's method text and the data-handling method
+// text; and the sample preparation text as a block.
+TEST_F(FailedLogReads, TheInstrumentLogAndMethodTextsAreWholeOrNone) {
+  const char* out = "C:\\Data\\text.txt";
+  const std::string before = "the text written before\r\n";
+  using Make = std::function<bool(const std::string& path, STRUCT_WORK_FILE* wf)>;
+  const std::pair<const char*, Make> makers[] = {
+      {"instrument log",
+       [&](const std::string&, STRUCT_WORK_FILE* wf) {
+         return MakeKMSTextLogFile(out, wf, 1, 0, 1, 2, 0, 1, 0, 0, 1, 1) != 0;
+       }},
+      {"instrument log, grouped attributes",
+       [&](const std::string&, STRUCT_WORK_FILE* wf) {
+         return MakeKMSTextLogFile(out, wf, 1, 1, 1, 1, 1, 0, 1, 0, 1, 1) != 0;
+       }},
+      {"module method",
+       [&](const std::string& path, STRUCT_WORK_FILE*) {
+         return KELT_MakeModuleMethodTextFile(out, path.c_str(), 12, 2) != 0;
+       }},
+      {"data-handling method",
+       [&](const std::string& path, STRUCT_WORK_FILE*) {
+         return KELT_MakeDataHandlingMethodTextFile(out, path.c_str(), 1, 1, fixtures::kDHFixtureModuleId,
+                                                    fixtures::kDHFixtureModuleAddress) != 0;
+       }},
+  };
+  for (const auto& maker : makers) {
+    SCOPED_TRACE(maker.first);
+    const Make& make = maker.second;
+    EveryRead(full_, [&](const std::string& path) {
+      HANDLE h = CreateFileA(out, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+      DWORD wrote = 0;
+      const bool written = h != INVALID_HANDLE_VALUE &&
+                           WriteFile(h, before.data(), DWORD(before.size()), &wrote, nullptr) && wrote == before.size();
+      EXPECT_TRUE(h != INVALID_HANDLE_VALUE && CloseHandle(h) && written);
+      STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path.c_str(), 0);
+      if (!wf) return ReadOutcome{true, "", out};
+      ReadOutcome o{!make(path, wf), "", out};
+      FreeWorkFileStruct(wf);
+      return o;
+    }, &before);
+  }
+  EveryRead(full_, [&](const std::string& path) {
+    char* text = RPTS_GetSamplePrepText(path.c_str());
+    ReadOutcome o{text == nullptr, text ? text : "", ""};
+    if (text) FreeBlock(text);
+    return o;
+  });
 }
 
 }  // namespace

@@ -98,7 +98,10 @@ FERROW_API int32_t FormatMethodSection(FILE* stream, const char* path, const cha
   char base[64] = {}, tag[64] = {};
   uint16_t id = 0, address = 0;
   if (!ParseDHSectionName(sectionName, base, sizeof base, &id, &address, tag, sizeof tag)) return 0;
-  if (std::strcmp(base, "GlobalParams") == 0) return WriteGlobalParams(stream, path, sectionName);
-  if (std::strcmp(base, "PeakTable") == 0) return WritePeakTable(stream, path, sectionName);
-  return 0;
+  bool written = false;
+  if (std::strcmp(base, "GlobalParams") == 0) written = WriteGlobalParams(stream, path, sectionName);
+  else if (std::strcmp(base, "PeakTable") == 0) written = WritePeakTable(stream, path, sectionName);
+  else return 0;
+  if (written) return 1;
+  return SectionExists(path, sectionName) ? -1 : 0;  // there but unread is no missing section
 }

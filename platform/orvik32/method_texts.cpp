@@ -7,6 +7,7 @@
 #include "orvik32.h"
 #include "orvik32_versions.h"
 #include "version_records.h"
+#include "whole_sections.h"
 #include "win/win_crt.h"
 #include "win/win_stdio.h"
 
@@ -16,15 +17,20 @@ struct MethodTextRequest {
   char section[260];
 };
 
-bool ReadText(const char* path, const char* name, std::string& text) {
+// The section's text: 1 read, 0 not there, -1 there but not read.
+int ReadText(const char* path, const char* name, std::string& text) {
   text.clear();
   HSECTION s = OpenSectionReadOnly(path, name, nullptr);
-  if (!s) return false;
+  if (!s) return SectionExists(path, name) ? -1 : 0;
   const uint32_t size = GetSectionSize(s);
-  text.resize(size);
-  const bool ok = ReadSection(s, text.data(), size) == size;
+  bool ok = size != 0xFFFFFFFFu;
+  if (ok && size) {
+    text.resize(size);
+    ok = ReadSection(s, text.data(), size) == size;
+  }
   CloseReadSection(s);
-  return ok;
+  if (!ok) text.clear();
+  return ok ? 1 : -1;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -65,7 +71,9 @@ BOOL WriteMethodText(int32_t, FILE* stream, const char* path, const void* locked
   const auto* r = static_cast<const MethodTextRequest*>(lockedRequest);
   const std::string section(r->section, strnlen(r->section, sizeof r->section));
   std::string text;
-  if (section.empty() || !ReadText(path, section.c_str(), text)) return FALSE;
+  if (section.empty()) return FALSE;
+  const int read = ReadText(path, section.c_str(), text);
+  if (read <= 0) return read;
   std::vector<std::string> lines = Lines(text);
   if (lines.empty()) return FALSE;
   PutLine(stream, "Instrument Method (" + section + ")");
@@ -113,11 +121,25 @@ void PutVersion(FILE* f, int32_t version, int32_t count, int32_t time, const std
 BOOL WriteVersionLogText(FILE* stream, const char* path, const char* file) {
   if (!stream || !path) return FALSE;
   vennick::ArchiveState state;
-  if (vennick::LoadArchiveState(path, &state) != vennick::RecordRead::kOk || state.tipVersion <= 0) return FALSE;
+  switch (vennick::LoadArchiveState(path, &state)) {
+    case vennick::RecordRead::kOk: break;
+    case vennick::RecordRead::kMissing: return FALSE;
+    case vennick::RecordRead::kDamaged: return -1;  // unreadable or damaged: no history to tell
+  }
+  if (state.tipVersion <= 0) return FALSE;
   PutLine(stream, std::string("Version history of ") + (file && *file ? file : path));
   for (int32_t v = 1; v < state.tipVersion; ++v) {
+    // A record there whose bytes cannot be read fails the log; one that
+    // reads but does not parse is shown as damaged.
+    const std::string name = vennick::VersionSectionName(v);
     vennick::VersionRecord record;
-    if (vennick::ReadVersionRecord(path, v, &record, false) == vennick::RecordRead::kOk)
+    bool sound = false;
+    if (SectionExists(path, name.c_str())) {
+      std::string bytes;
+      if (!orvik::ReadWholeSection(path, name.c_str(), &bytes, vennick::VersionRecordLimit())) return -1;
+      sound = vennick::ParseVersionRecord(bytes.data(), bytes.size(), &record, false) && record.version == v;
+    }
+    if (sound)
       PutVersion(stream, v, state.tipVersion, record.savedTime, record.user, record.reason);
     else
       PutVersion(stream, v, state.tipVersion, 0, "", "(damaged version record)");

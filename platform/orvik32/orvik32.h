@@ -203,12 +203,15 @@ ORVIK_API HGLOBAL NewMethodTextRequest(int32_t reserved);
 // [244] The section ("Method.<id>.<address>.<channel>") the request names.
 ORVIK_API BOOL SetMethodTextSection(HGLOBAL request, const char* sectionName);
 // [245] Writes the module method held in that section of path into the
-// stream (lines ending CR LF); 0 when the section is missing or empty.
-ORVIK_API BOOL WriteMethodText(int32_t reserved, FILE* stream, const char* path, const void* lockedRequest);
+// stream (lines ending CR LF); 0 when the section is missing or empty, -1
+// when it is there but could not be read.
+ORVIK_API BOOL WriteMethodText [[nodiscard]] (int32_t reserved, FILE* stream, const char* path, const void* lockedRequest);
 // [821] The version history of path as its version archive keeps it (every
 // version, the current one last, with its time, user and reason) written
-// into the stream under the name file; 0 when it keeps none.
-ORVIK_API BOOL WriteVersionLogText(FILE* stream, const char* path, const char* file);
+// into the stream under the name file; 0 when it keeps none, -1 when its
+// archive or a version record there could not be read (or the archive is
+// damaged).
+ORVIK_API BOOL WriteVersionLogText [[nodiscard]] (FILE* stream, const char* path, const char* file);
 
 // ---- File claims ---------------------------------------------------------
 // Claims a file for this process, waiting up to waitMs; nonzero when held.

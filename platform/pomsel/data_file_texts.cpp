@@ -192,12 +192,14 @@ POMSEL_API BOOL DF_WriteEventLogText(FILE* stream, const char* path, uint16_t ad
 POMSEL_API BOOL WriteSamplePrepText(FILE* stream, const char* path) {
   if (!stream || !path) return FALSE;
   HSECTION listing = FindSectionsByStem(path, "SamplePrep");
-  if (!listing) return FALSE;
+  if (!listing) return -1;  // the file could not be listed
   char name[256] = {};
-  bool found = CountSectionMatches(listing) > 0 && GetSectionMatchName(listing, 0, name, sizeof name);
+  const bool any = CountSectionMatches(listing) > 0;
+  const bool named = any && GetSectionMatchName(listing, 0, name, sizeof name);
   CloseReadSection(listing);
+  if (!any) return FALSE;
   std::string text;
-  if (!found || !ReadText(path, name, text)) return FALSE;
+  if (!named || !ReadText(path, name, text)) return named && !SectionExists(path, name) ? FALSE : -1;
   text = WithCrLf(text);
   return !text.empty() && Put(stream, text);
 }
@@ -213,7 +215,7 @@ POMSEL_API BOOL WriteSamplePrep(const char* path, uint16_t id, uint16_t address,
 
 POMSEL_API int32_t GetNotesLength(const char* methodPath) {
   std::string text;
-  if (!ReadText(methodPath, "Notes", text)) return 0;
+  if (!ReadText(methodPath, "Notes", text)) return methodPath && SectionExists(methodPath, "Notes") ? -1 : 0;
   return int32_t(strnlen(text.c_str(), text.size()));
 }
 

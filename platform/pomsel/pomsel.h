@@ -139,20 +139,23 @@ POMSEL_API BOOL WriteModuleAttributesTextEx(FILE* stream, const char* path, uint
                                             uint16_t moduleId);  // [98] grouped
 POMSEL_API BOOL WriteEventLogText(FILE* stream, const char* path, uint16_t moduleAddress,
                                   uint16_t moduleId);  // [113]
-POMSEL_API BOOL WriteSamplePrepText(FILE* stream, const char* path);  // [30]
+// [30] The file's sample preparation text: TRUE; FALSE when it has none
+// (or an empty one); -1 when it has one that could not be read.
+POMSEL_API BOOL WriteSamplePrepText [[nodiscard]] (FILE* stream, const char* path);
 POMSEL_API BOOL Pomsel_WriteSegmentText(FILE* stream, const char* path, uint16_t moduleAddress,
                                         uint16_t moduleId, int16_t segment);
 POMSEL_API BOOL DF_WriteModuleAttributesText(FILE* stream, const char* path, uint16_t moduleAddress,
                                              uint16_t moduleId);
 POMSEL_API BOOL DF_WriteEventLogText(FILE* stream, const char* path, uint16_t moduleAddress,
                                      uint16_t moduleId);
-POMSEL_API BOOL DF_WriteSamplePrepText(FILE* stream, const char* path);
+POMSEL_API BOOL DF_WriteSamplePrepText [[nodiscard]] (FILE* stream, const char* path);
 POMSEL_API BOOL DF_WriteSegmentMethodText(FILE* stream, const char* path, uint16_t moduleAddress,
                                           uint16_t moduleId, int16_t segment);
 
 // ---- Notes of a method file (plain section "Notes") ------------------------------------
-POMSEL_API int32_t GetNotesLength(const char* methodPath);  // [7] 0 = none
-POMSEL_API BOOL ReadNotes(const char* methodPath, char* buffer, int32_t length);  // [6]
+// [7] 0 = none, -1 = notes there that could not be read.
+POMSEL_API int32_t GetNotesLength [[nodiscard]] (const char* methodPath);
+POMSEL_API BOOL ReadNotes [[nodiscard]] (const char* methodPath, char* buffer, int32_t length);  // [6]
 POMSEL_API BOOL WriteNotes(const char* methodPath, const char* text);
 
 // ---- Record writers (acquisition side, tests) -------------------------------------------

@@ -19,13 +19,15 @@ std::string SectionName(uint16_t address) {
 
 TEVRIN_API int32_t WriteModuleInfoText(int32_t, uint16_t moduleAddress, const char* dataPath, FILE* stream) {
   if (!dataPath || !stream) return 0;
-  HSECTION s = OpenSectionReadOnly(dataPath, SectionName(moduleAddress).c_str(), nullptr);
-  if (!s) return 0;
+  const std::string name = SectionName(moduleAddress);
+  HSECTION s = OpenSectionReadOnly(dataPath, name.c_str(), nullptr);
+  if (!s) return SectionExists(dataPath, name.c_str()) ? -1 : 0;
   const uint32_t size = GetSectionSize(s);
-  std::vector<char> text(size);
-  const bool ok = size > 0 && ReadSection(s, text.data(), size) == size;
+  std::vector<char> text(size == 0xFFFFFFFFu ? 0 : size);
+  const bool ok = size != 0xFFFFFFFFu && (size == 0 || ReadSection(s, text.data(), size) == size);
   CloseReadSection(s);
-  if (!ok) return 0;
+  if (!ok) return -1;  // there, but not read: never as if it had none
+  if (size == 0) return 0;
   char title[64];
   std::snprintf(title, sizeof title, "Module Information, Address %u\r\n", unsigned(moduleAddress));
   std::fputs(title, stream);

@@ -193,7 +193,7 @@ TEST_F(DataFileBlocks, PlotBlocksMoveTheLineBelowTheirRectangles) {
 }
 
 // The segment list and the segment bar of a run whose segment lines come
-// from its log, at every read of them: the failure-free page, or the block
+// from its log, and its revision log, at every read of them: the failure-free page, or the block
 // failed (the page ends with the termination line); never the block
 // without the lines that could not be read.
 TEST_F(DataFileBlocks, SegmentBlocksAreWholeOrFailedUnderAFailedRead) {
@@ -204,6 +204,8 @@ TEST_F(DataFileBlocks, SegmentBlocksAreWholeOrFailedUnderAFailedRead) {
       [](CReportOutput* out, STRUCT_WORK_FILE* wf) {
         return RPTS_DrawSegmentInfoBlock(out, wf, wf->startTime, wf->endTime, 2, 78, 10, 0, 3);
       },
+      // The revision log of the instrument log block.
+      [](CReportOutput* out, STRUCT_WORK_FILE* wf) { return RPTS_WriteMSLog(out, wf, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2); },
   };
   for (size_t b = 0; b < std::size(blocks); ++b) {
     SCOPED_TRACE("block " + std::to_string(b));

@@ -154,7 +154,7 @@ void ReadRecords(uint16_t id, uint16_t address, unsigned readers, bool other) {
   const int32_t notes = readers & kNotes ? GetNotesLength(kMethod) : 0;
   if (notes > 0 && notes < (1 << 24)) {
     std::vector<char> text(size_t(notes) + 1);
-    ReadNotes(kMethod, text.data(), int32_t(text.size()));
+    fuzz::Check(ReadNotes(kMethod, text.data(), int32_t(text.size())) != FALSE, "notes measured but not read");
   }
 }
 
