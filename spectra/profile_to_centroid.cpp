@@ -106,6 +106,10 @@ int32_t CProfileToCentroid::Convert() {
   const int32_t type = GetSectionFileType(source_, &format);
   if (type < 0) return 0;
 
+  // The target is made anew under its claim, so no other program writes
+  // it between the old file's removal and the new one's commit.
+  orvik::FileClaim claim(target_);
+  if (!claim.held()) return 0;
   if (FileExists(target_)) DeleteFileA(target_);
   bool ok = CreateSectionFileAtPath(target_, type, 0, format) != 0;
   if (ok) {

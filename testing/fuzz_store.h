@@ -84,8 +84,11 @@ inline std::optional<std::string> SectionBytes(const char* path, const char* nam
   return bytes;
 }
 
-// Stores a section whole (an empty one too); false when the store refused.
+// Stores a section whole (an empty one too), under the file's claim as
+// every writer of a shared file does; false when the store refused.
 inline bool StoreSection(const char* path, const char* name, const void* data, size_t size) {
+  const orvik::FileClaim claim(path);
+  if (!claim.held()) return false;
   HSECTION s = CreateSection(path, name, nullptr);
   if (!s) return false;
   if (size) (void)WriteSection(s, data, static_cast<uint32_t>(size));  // a failed write only shortens the fuzz input
@@ -134,6 +137,7 @@ class KeptFile {
   // Puts back every section changed since the file was made, but those named
   // in `keep` (the next input replaces them anyway).
   void Restore(const std::set<std::string>& keep = {}) {
+    const orvik::FileClaim claim(path());
     for (auto it = changed_.begin(); it != changed_.end();) {
       if (keep.count(*it)) {
         ++it;
@@ -169,7 +173,10 @@ class KeptFile {
   // Removes a section (after Begin).
   void Drop(const std::string& name) {
     Touched(name);
-    (void)DeleteSection(path(), name.c_str());  // a section left over only makes the next input longer
+    {
+      const orvik::FileClaim claim(path());
+      (void)DeleteSection(path(), name.c_str());  // a section left over only makes the next input longer
+    }
     Settled();
   }
 
@@ -183,14 +190,17 @@ class KeptFile {
   };
   bool SetAll(std::initializer_list<Part> parts) {
     for (const Part& p : parts) Touched(p.name);
-    if (!BeginSectionBatch(path())) return false;
-    bool staged = true;
-    for (const Part& p : parts) {
-      if (p.size) staged = StoreSection(path(), p.name, p.data, p.size) && staged;
-      else if (SectionExists(path(), p.name)) staged = DeleteSection(path(), p.name) && staged;
+    bool stored = false;
+    {
+      orvik::FileChange change(path());
+      bool staged = change.held();
+      for (const Part& p : parts) {
+        if (!staged) break;
+        if (p.size) staged = StoreSection(path(), p.name, p.data, p.size);
+        else if (SectionExists(path(), p.name)) staged = DeleteSection(path(), p.name);
+      }
+      stored = staged && change.Commit();
     }
-    if (!staged) AbortSectionBatch(path());
-    const bool stored = staged && CommitSectionBatch(path());
     Settled();
     return stored;
   }

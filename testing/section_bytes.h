@@ -2,10 +2,13 @@
 // Test support: whole sections of a sectioned file as bytes.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "orvik32/orvik32.h"
+#include "orvik32/orvik32_batches.h"
 
 // The section's bytes; empty when it cannot be opened or read whole.
 inline std::vector<uint8_t> SectionBytes(const char* path, const char* name) {
@@ -31,4 +34,21 @@ inline void PutSection(const char* path, const char* name, const std::vector<uin
   ASSERT_NE(s, nullptr);
   EXPECT_TRUE(wrote);
   ASSERT_TRUE(closed);
+}
+
+// Stores the section whole as another program changes a shared file: under
+// the file's claim. False when the file cannot be claimed or written.
+inline bool StoreSectionClaimed(const char* path, const char* name, const void* bytes, size_t size) {
+  orvik::FileClaim claim(path);
+  if (!claim.held()) return false;
+  HSECTION s = CreateSection(path, name, nullptr);
+  if (!s) return false;
+  const bool wrote = size == 0 || WriteSection(s, bytes, static_cast<uint32_t>(size)) == size;
+  return CloseSection(s) != FALSE && wrote;
+}
+inline bool StoreSectionClaimed(const char* path, const char* name, const std::string& bytes) {
+  return StoreSectionClaimed(path, name, bytes.data(), bytes.size());
+}
+inline bool StoreSectionClaimed(const char* path, const char* name, const std::vector<uint8_t>& bytes) {
+  return StoreSectionClaimed(path, name, bytes.data(), bytes.size());
 }

@@ -8,6 +8,7 @@
 
 #include "common/plot_descriptors.h"
 #include "orvik32/orvik32.h"
+#include "orvik32/orvik32_batches.h"
 #include "testing/fuzz_store.h"
 #include "testing/fuzz_support.h"
 
@@ -43,9 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   const char* in = inFile.path();
   if (!emptied(inFile)) return 0;
-  if (HSECTION s = CreateSection(in, name, nullptr)) {
-    if (size > 1) (void)WriteSection(s, data + 1, static_cast<uint32_t>(size - 1));  // a failed write only shortens the fuzz input
-    (void)CloseSection(s);  // a failed close only shortens the fuzz input
+  {
+    // The file is shared: written under its claim, as every writer does.
+    const orvik::FileClaim claim(in);
+    if (HSECTION s = claim.held() ? CreateSection(in, name, nullptr) : nullptr) {
+      if (size > 1) (void)WriteSection(s, data + 1, static_cast<uint32_t>(size - 1));  // a failed write only shortens the fuzz input
+      (void)CloseSection(s);  // a failed close only shortens the fuzz input
+    }
   }
   inFile.Settled();
   STRUCT_PD_ARRAY* a = PD_ReadPDArray(in, kind);

@@ -6,6 +6,7 @@
 #include "common/section_stems.h"
 #include "common/tests/startup_root_fixture.h"
 #include "common/tests/synthetic_work_file.h"
+#include "testing/section_bytes.h"
 
 namespace {
 
@@ -112,10 +113,7 @@ TEST_F(SectionStemsTest, SectionsFoundByStem) {
   ASSERT_TRUE(CreateSectionFileAtPath(wf->filePath, 777, 0, 1));
   for (const char* name : {"EventMarkLog.0017.0002.1", "EventMarkLog.0017.0001.1", "EventMarkLog.9",
                            "SamplePrep.0014.0001", "eventmarklog.0017.0003.1", "Other"}) {
-    HSECTION s = CreateSection(wf->filePath, name, nullptr);
-    ASSERT_NE(s, nullptr);
-    EXPECT_TRUE(WriteSection(s, name, static_cast<uint32_t>(std::strlen(name))));
-    EXPECT_TRUE(CloseSection(s));
+    ASSERT_TRUE(StoreSectionClaimed(wf->filePath, name, name, std::strlen(name)));
   }
   char name[80] = "x";
   EXPECT_EQ(KELT_GetSectionNameFromStem(wf->filePath, "SamplePrep", name), 1);

@@ -13,6 +13,7 @@
 #include "common/data_points.h"
 #include "fixtures/msfixtures.h"
 #include "orvik32/orvik32.h"
+#include "testing/section_bytes.h"
 #include "testing/workstation_root.h"
 
 namespace {
@@ -338,10 +339,7 @@ TEST_F(DetectorTraceTest, ThinnedTracesKeepTheTimeOfTheKeptRecordAndEveryRecord)
         const int32_t big = 90000;  // 9000 with the divisor of 10
         std::memcpy(last, &big, 4);
       }
-      HSECTION out = CreateSection(kDetPath, "RawData", nullptr);
-      ASSERT_NE(out, nullptr);
-      ASSERT_EQ(WriteSection(out, raw.data(), static_cast<uint32_t>(raw.size())), raw.size());
-      ASSERT_TRUE(CloseSection(out));
+      ASSERT_TRUE(StoreSectionClaimed(kDetPath, "RawData", raw));
       wf_.reset(MakeWorkFileStruct(kDetPath, 0));
       ASSERT_TRUE(wf_);
     }
@@ -417,11 +415,7 @@ TEST_F(DetectorTraceTest, NarrowRangesWidenAndBadArgumentsFail) {
   ASSERT_TRUE(fromHead);
   EXPECT_EQ(std::memcmp(fromHead->points, dp->points, NE_POINT_BLOCK_HEAD + 400 * NE_POINT_SIZE), 0);
   // "RawData" cut short: the fill fails.
-  HSECTION s = CreateSection(kDetPath, "RawData", nullptr);
-  ASSERT_NE(s, nullptr);
-  std::vector<uint8_t> few(12 * 50, 0);
-  ASSERT_EQ(WriteSection(s, few.data(), static_cast<uint32_t>(few.size())), few.size());
-  ASSERT_TRUE(CloseSection(s));
+  ASSERT_TRUE(StoreSectionClaimed(kDetPath, "RawData", std::vector<uint8_t>(12 * 50, 0)));
   EXPECT_EQ(MakeDataPointsStruct(wf_.get(), 0, 100, 1000, DATA_TYPE_DETECTOR, 0, nullptr, nullptr), nullptr);
 }
 
@@ -474,11 +468,10 @@ void WriteTaggedFile(const char* path, const std::vector<uint32_t>& tags, const 
     std::memcpy(&raw[8 * i + 4], &values[i], 4);
   }
   for (auto [name, bytes] : {std::pair{"Detector", &head}, std::pair{"RawData", &raw}, std::pair{"TimeTagged", &head}}) {
-    HSECTION s = CreateSection(path, name, nullptr);
-    ASSERT_NE(s, nullptr);
-    ASSERT_EQ(WriteSection(s, bytes->data(), static_cast<uint32_t>(bytes->size())), bytes->size());
-    ASSERT_TRUE(CloseSection(s));
+    ASSERT_TRUE(StoreSectionClaimed(path, name, *bytes));
   }
+  const orvik::FileClaim claim(path);
+  ASSERT_TRUE(claim.held());
   ASSERT_TRUE(SetFileInfoLong(path, FILE_INFO_POINT_COUNT, static_cast<int32_t>(tags.size())));
 }
 
@@ -601,11 +594,7 @@ TEST_F(DetectorTraceTest, TimeTaggedRecordsCutShort) {
   plan.timeTagged = true;
   MakeDetector(plan);
   const uint32_t recordSize = wf_->recordSize;
-  HSECTION s = CreateSection(kDetPath, "RawData", nullptr);
-  ASSERT_NE(s, nullptr);
-  std::vector<uint8_t> few(recordSize * 40u, 0);
-  ASSERT_EQ(WriteSection(s, few.data(), static_cast<uint32_t>(few.size())), few.size());
-  ASSERT_TRUE(CloseSection(s));
+  ASSERT_TRUE(StoreSectionClaimed(kDetPath, "RawData", std::vector<uint8_t>(recordSize * 40u, 0)));
   uint32_t point = 0;
   double at = 0;
   const double mid = (wf_->startTime + wf_->endTime) / 2;

@@ -10,6 +10,7 @@
 #include "testing/trail_text.h"
 #include "common/plot_descriptors.h"
 #include "orvik32/orvik32.h"
+#include "testing/section_bytes.h"
 #include "testing/workstation_root.h"
 #include "win/win_paths.h"
 
@@ -46,11 +47,9 @@ inline STRUCT_PD_ARRAY* MakeArray(int16_t kind, std::initializer_list<STRUCT_PLO
 
 inline std::string Bytes(const void* p, size_t n) { return std::string(static_cast<const char*>(p), n); }
 
+// As another program stores it: under the file's claim.
 inline bool PutSectionBytes(const std::string& path, const std::string& name, const std::string& data) {
-  HSECTION s = CreateSection(path.c_str(), name.c_str(), nullptr);
-  if (!s) return false;
-  const bool ok = data.empty() || WriteSection(s, data.data(), static_cast<uint32_t>(data.size())) == data.size();
-  return CloseSection(s) && ok;
+  return StoreSectionClaimed(path.c_str(), name.c_str(), data);
 }
 
 // The section's bytes, or "<missing>".

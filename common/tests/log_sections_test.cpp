@@ -156,9 +156,7 @@ TEST_F(LogSectionsTest, LogsThatAreNotThere) {
 
 TEST_F(LogSectionsTest, AnEmptyLogIsNotOpenedAndLeavesNoCopy) {
   ASSERT_TRUE(WriteLoggedDataFile("C:\\Data\\empty.kms", 23, TwoSegmentLog()));
-  HSECTION s = CreateSection("C:\\Data\\empty.kms", "LogFile", nullptr);
-  ASSERT_NE(s, nullptr);
-  ASSERT_EQ(CloseSection(s), 1);  // the log, emptied
+  ASSERT_TRUE(PutSection("C:\\Data\\empty.kms", "LogFile", ""));  // the log, emptied
   STRUCT_WORK_FILE* wf = Open("C:\\Data\\empty.kms");
   ASSERT_NE(wf, nullptr);
   ASSERT_EQ(wf->hasLog, 1);

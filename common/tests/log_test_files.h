@@ -7,6 +7,7 @@
 
 #include "fixtures/msfixtures.h"
 #include "orvik32/orvik32.h"
+#include "testing/section_bytes.h"
 #include "win/win_kernel.h"
 
 // 64-byte log records: two prefix bytes, then the text blank-padded to 62.
@@ -22,11 +23,9 @@ inline std::string LogRecords(const std::vector<std::string>& lines) {
   return bytes;
 }
 
+// As another program stores it: under the file's claim.
 inline bool PutSection(const char* path, const char* name, const std::string& bytes) {
-  HSECTION s = CreateSection(path, name, nullptr);
-  if (!s) return false;
-  bool ok = WriteSection(s, bytes.data(), uint32_t(bytes.size())) == bytes.size();
-  return CloseSection(s) && ok;
+  return StoreSectionClaimed(path, name, bytes);
 }
 
 // Makes the folder of a workstation path (one level), as a user would.

@@ -12,6 +12,7 @@
 #include "common/segment_plots.h"
 #include "common/tests/kelt_test_root.h"
 #include "orvik32/orvik32.h"
+#include "testing/section_bytes.h"
 #include "win/win_kernel.h"
 #include "quorna/quorna.h"
 
@@ -468,10 +469,7 @@ class ResultsTest : public KeltRootTest {
     if (section) {
       std::vector<uint8_t> bytes(size, 0);
       if (size >= 2269) std::memcpy(bytes.data() + 2267, &headerFormat, 2);
-      HSECTION h = CreateSection(path.c_str(), section, nullptr);
-      EXPECT_NE(h, nullptr);
-      EXPECT_EQ(WriteSection(h, bytes.data(), size), size);
-      EXPECT_TRUE(CloseSection(h));
+      EXPECT_TRUE(StoreSectionClaimed(path.c_str(), section, bytes));
     }
     return path;
   }

@@ -488,8 +488,12 @@ TEST_F(WorkFileTest, ResultsSectionFacts) {
       {"MSResults:h4", 100, 0, false, true},
   };
   for (const Case& c : cases) {
-    for (const char* name : {"MSResults:h4", "MSResults:h3", "TolmarResults:h2"})
-      EXPECT_TRUE(!SectionExists(kMsPath, name) || DeleteSection(kMsPath, name)) << name;
+    {
+      const orvik::FileClaim claim(kMsPath);
+      ASSERT_TRUE(claim.held());
+      for (const char* name : {"MSResults:h4", "MSResults:h3", "TolmarResults:h2"})
+        EXPECT_TRUE(!SectionExists(kMsPath, name) || DeleteSection(kMsPath, name)) << name;
+    }
     std::vector<uint8_t> bytes(c.size, 0);
     if (c.size > 2268) std::memcpy(&bytes[2267], &c.word, 2);
     PutSection(kMsPath, c.section, bytes);

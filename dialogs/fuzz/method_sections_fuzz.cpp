@@ -33,14 +33,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (end == std::string::npos) break;
     start = end + 1;
   }
-  const bool batch = BeginSectionBatch(path) != FALSE;
-  file.Restore();
-  // Every name is marked while the file is empty again: one name may be
-  // another's section in other letter case.
-  for (const std::string& name : names) file.Touched(name);
-  for (const std::string& name : names)
-    if (HSECTION s = CreateSection(path, name.c_str(), nullptr)) (void)CloseSection(s);  // a failed close only shortens the fuzz input
-  if (batch && !CommitSectionBatch(path)) return 0;
+  {
+    // The file is shared: its sections change in one claimed change.
+    orvik::FileChange change(path);
+    if (!change.held()) return 0;
+    file.Restore();
+    // Every name is marked while the file is empty again: one name may be
+    // another's section in other letter case.
+    for (const std::string& name : names) file.Touched(name);
+    for (const std::string& name : names)
+      if (HSECTION s = CreateSection(path, name.c_str(), nullptr)) (void)CloseSection(s);  // a failed close only shortens the fuzz input
+    if (!change.Commit()) return 0;
+  }
   const char* stem = input.size() > 2 && input[0] == 'M' ? "Method." : "PeakTable";
   char first[80] = {};
   const int16_t count = KELT_GetSectionNameFromStem(path, stem, first);

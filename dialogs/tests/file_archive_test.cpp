@@ -12,6 +12,7 @@
 #include "dialogs/version_info_dialog.h"
 #include "dialogs/version_reason_dialog.h"
 #include "orvik32/orvik32.h"
+#include "testing/section_bytes.h"
 #include "orvik32/orvik32_faults.h"
 #include "vennick/vennick.h"
 #include "win/win_commdlg.h"
@@ -50,10 +51,7 @@ class FileArchiveTest : public KeltRootTest {
       WritePrivateProfileStringA("VersionReasons", ("Reason" + std::to_string(i + 1)).c_str(), entries[i].c_str(), ini);
   }
   static bool Put(const std::string& path, const std::string& name, const std::string& bytes) {
-    HSECTION s = CreateSection(path.c_str(), name.c_str(), nullptr);
-    if (!s) return false;
-    const bool wrote = bytes.empty() || WriteSection(s, bytes.data(), uint32_t(bytes.size())) == bytes.size();
-    return CloseSection(s) && wrote;
+    return StoreSectionClaimed(path.c_str(), name.c_str(), bytes);
   }
   static Sections Content(const std::string& path) {
     Sections out;

@@ -15,6 +15,7 @@
 #include "dialogs/text_lines.h"
 #include "msfixtures.h"
 #include "orvik32/orvik32.h"
+#include "orvik32/orvik32_batches.h"
 #include "reportpages/reports_file.h"
 #include "reportpages/reports_file_open_dialog.h"
 #include "win/win_commctrl.h"
@@ -109,6 +110,8 @@ class MethodFileTest : public KeltRootTest {
   }
   // A second module's peak table: a copy of the first one's.
   void AddSecondModule() {
+    const orvik::FileClaim claim(kMethod);
+    ASSERT_TRUE(claim.held());
     HSECTION from = OpenSectionReadOnly(kMethod, "PeakTable.0017.0001.1", nullptr);
     ASSERT_NE(from, nullptr);
     std::vector<uint8_t> bytes(GetSectionSize(from));

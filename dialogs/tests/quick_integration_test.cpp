@@ -27,6 +27,7 @@
 #include "orvik32/orvik32_printing.h"
 #include "testing/settings_record_table.h"
 #include "orvik32/orvik32.h"
+#include "orvik32/orvik32_batches.h"
 #include "testing/started_together.h"
 #include "overlayctl/integration_dialogs.h"
 #include "overlayctl/quick_integrator.h"
@@ -145,6 +146,8 @@ std::vector<STRUCT_DH_RESULT> EnginePeaks(const STRUCT_WORK_FILE* wf, const STRU
   char events[64];
   BuildDHSectionName(events, "TimeEvents", wf->fileType, wf->module, "1");
   if (SectionExists(wf->filePath, events)) {
+    const orvik::FileClaim claim(params);
+    EXPECT_TRUE(claim.held());
     EXPECT_TRUE(CopySection(wf->filePath, events, params, events));
   }
   char processed[MAX_PATH] = {};

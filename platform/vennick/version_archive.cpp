@@ -432,8 +432,13 @@ int32_t ExtractArchivedVersion(const char* file, int32_t version, const char* ta
     if (version < 1 || version > s.archivedCount) return VNK_ERR_NO_VERSION;
     VersionRecord v;
     if (const int32_t r = ReadVersion(file, version, &v, true)) return r;
-    // Built beside the target under a name of its own, then put in place.
+    // Built beside the target under a name of its own, then put in place;
+    // both are claimed, so no other program writes either meanwhile.
     const std::string staging = std::string(target) + ".vnk~";
+    const orvik::FileClaim targetClaim(target);
+    if (!targetClaim.held()) return VNK_ERR_WRITE;
+    const orvik::FileClaim stagingClaim(staging.c_str());
+    if (!stagingClaim.held()) return VNK_ERR_WRITE;
     DeleteFileA(staging.c_str());
     if (!CreateSectionFileAtPath(staging.c_str(), v.typeCode, 0, v.formatWord)) return VNK_ERR_WRITE;
     bool ok = BeginSectionBatch(staging.c_str()) != FALSE;

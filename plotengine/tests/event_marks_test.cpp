@@ -9,6 +9,7 @@
 
 #include "fixtures/event_mark_fixture.h"
 #include "holbrin/holbrin.h"
+#include "orvik32/orvik32_batches.h"
 #include "plot_fixture.h"
 #include "plotengine/event_marks.h"
 #include "plotengine/plot_coordinates.h"
@@ -257,6 +258,8 @@ class TimeEventChecksTest : public PlotRootTest {
     ASSERT_TRUE(CreateSectionFileAtPath(kMethod, 666, 0, 1));
   }
   void Write(const std::vector<DH_TIME_EVENT>& events) {
+    const orvik::FileClaim claim(kMethod);
+    ASSERT_TRUE(claim.held());
     HSECTION s = CreateDHSection(kMethod, 23, 1, "1");
     ASSERT_TRUE(s);
     if (!events.empty()) {

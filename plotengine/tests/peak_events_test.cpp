@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "holbrin/holbrin.h"
+#include "orvik32/orvik32_batches.h"
 #include "plot_fixture.h"
 #include "plotengine/peak_events.h"
 
@@ -300,11 +301,15 @@ TEST_F(PeakEventsTest, TimeEventsOfAMethodSection) {
   }
   FreeBlock(events);
   // A type outside the table stays in the array.
-  HSECTION s = CreateDHSection(kMethod, 0x30, 2, "1");
-  ASSERT_TRUE(s);
-  const DH_TIME_EVENT odd[] = {{100, 20, 200}};
-  ASSERT_TRUE(WriteDHItem(s, 0, odd, 1));
-  ASSERT_TRUE(CloseSection(s));
+  {
+    const orvik::FileClaim claim(kMethod);
+    ASSERT_TRUE(claim.held());
+    HSECTION s = CreateDHSection(kMethod, 0x30, 2, "1");
+    ASSERT_TRUE(s);
+    const DH_TIME_EVENT odd[] = {{100, 20, 200}};
+    ASSERT_TRUE(WriteDHItem(s, 0, odd, 1));
+    ASSERT_TRUE(CloseSection(s));
+  }
   ASSERT_TRUE(BuildDHSectionName(name, "TimeEvents", 0x30, 2, "1"));
   events = nullptr;
   ASSERT_EQ(OPLOT_ReadTimeEvents(kMethod, name, &events), 1);

@@ -12,6 +12,7 @@
 #include "common/work_file.h"
 #include "holbrin/dh_results_records.h"
 #include "orvik32/orvik32.h"
+#include "orvik32/orvik32_batches.h"
 #include "fixtures/identification_fixture.h"
 #include "win/win_kernel.h"
 #include "plot_fixture.h"
@@ -138,6 +139,8 @@ TEST_F(ResultAnnotationsTest, KindsAmountsAndStatus) {
 
 // Writes a float of stored result step i, as a damaged or older file holds it.
 void SetStepFloat(const char* file, uint16_t i, uint32_t offset, float v) {
+  const orvik::FileClaim claim(file);
+  ASSERT_TRUE(claim.held());
   HSECTION s = OpenSection(file, RESULTS_SECTION, nullptr);
   ASSERT_NE(s, nullptr);
   ASSERT_TRUE(SeekSectionTo(s, RESULTS_HEADER_SIZE + uint64_t(i) * RESULT_STEP_SIZE + offset));

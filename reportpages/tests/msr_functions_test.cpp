@@ -6,6 +6,7 @@
 
 #include "common/tests/kelt_test_root.h"
 #include "orvik32/orvik32.h"
+#include "orvik32/orvik32_batches.h"
 #include "reportpages/msr_functions.h"
 #include "ulbrec32/page_buffer.h"
 #include "win/win_kernel.h"
@@ -59,8 +60,12 @@ TEST_F(MsrFunctions, HandlesAndPaths) {
   ASSERT_EQ(MSR_AddPageToFile(h, "abc", 3, 0, 80, 66, 0, 0, 0, 0, 0, 1, 7, "Text page"), 1);
   EXPECT_EQ(MSR_GetPageCount("C:\\Reports\\new.msr"), 1);
   // The same sections in a sectioned file of another type make no reports file.
-  for (const char* name : {"MSRHeader", "MSRSlotInfo", "MSRPage0000001"})
-    ASSERT_TRUE(CopySection("C:\\Reports\\new.msr", name, "C:\\Reports\\data.kms", name));
+  {
+    const orvik::FileClaim claim("C:\\Reports\\data.kms");
+    ASSERT_TRUE(claim.held());
+    for (const char* name : {"MSRHeader", "MSRSlotInfo", "MSRPage0000001"})
+      ASSERT_TRUE(CopySection("C:\\Reports\\new.msr", name, "C:\\Reports\\data.kms", name));
+  }
   EXPECT_EQ(MSR_GetPageCount("C:\\Reports\\data.kms"), -1);
   ASSERT_EQ(MSR_GetCurrentFile(h, path), 1);
   EXPECT_STREQ(path, "C:\\Reports\\new.msr");

@@ -13,6 +13,7 @@
 
 #include "common/work_file.h"
 #include "orvik32/orvik32.h"
+#include "orvik32/orvik32_batches.h"
 #include "plotengine/peak_events.h"
 #include "specialctl/fuzz/event_input.h"
 #include "testing/fuzz_store.h"
@@ -69,7 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::set<std::string> replaced(names.begin(), names.end());
   run.Begin(replaced);
   for (const std::string& name : names) run.Touched(name);
-  fuzz::WriteEventInput(kPath, id, address, in);
+  {
+    // The run is a shared file: its sections change under its claim.
+    orvik::FileChange change(kPath);
+    fuzz::Check(change.held(), "the run cannot be claimed");
+    fuzz::WriteEventInput(kPath, id, address, in);
+    (void)change.Commit();  // a failed commit only leaves the last input's sections
+  }
   run.Settled();
 
   // The run's data never change, so its work file is made once: making one

@@ -12,6 +12,7 @@
 #include "fixtures/msfixtures.h"
 #include "holbrin/dh_results_records.h"
 #include "orvik32/orvik32.h"
+#include "orvik32/orvik32_batches.h"
 #include "spectra/other_spectra.h"
 #include "spectra/tests/spectrum_test_records.h"
 
@@ -372,6 +373,8 @@ TEST_F(TicSpectra, EachPeakReadsItsOwnHitRecords) {
   ASSERT_NO_FATAL_FAILURE(Processed(data, "C:\\Data\\PROC03.MTH", 3, &truth));
   const uint16_t first = uint16_t(truth.compounds.size());
   {
+    const orvik::FileClaim claim(data);
+    ASSERT_TRUE(claim.held());
     HSECTION results = OpenSection(data, RESULTS_SECTION, nullptr);
     ASSERT_NE(results, nullptr);
     const int16_t library = 0;

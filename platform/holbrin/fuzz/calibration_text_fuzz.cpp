@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "holbrin/holbrin.h"
+#include "orvik32/orvik32_batches.h"
 #include "testing/fuzz_support.h"
 #include "win/win_file_facts.h"
 
@@ -63,9 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   win::facts::RemoveFile(kPath);
   win::facts::RemoveFile(kOut);
   fuzz::WriteBytes(win::paths::ToHost(kPath), reinterpret_cast<const uint8_t*>(pristine.data()), pristine.size());
-  if (HSECTION s = CreateSection(kPath, section.c_str(), nullptr)) {
-    if (size > 1) (void)WriteSection(s, data + 1, static_cast<uint32_t>(size - 1));  // a failed write only shortens the fuzz input
-    (void)CloseSection(s);  // a failed close only shortens the fuzz input
+  {
+    // The file is shared: written under its claim, as every writer does.
+    const orvik::FileClaim claim(kPath);
+    if (HSECTION s = claim.held() ? CreateSection(kPath, section.c_str(), nullptr) : nullptr) {
+      if (size > 1) (void)WriteSection(s, data + 1, static_cast<uint32_t>(size - 1));  // a failed write only shortens the fuzz input
+      (void)CloseSection(s);  // a failed close only shortens the fuzz input
+    }
   }
   std::vector<uint8_t> format(sizeof(STRUCT_REPORT_FORMAT), 0);
   ResetReportFormat(format.data());

@@ -166,7 +166,9 @@ void ReplacedMethodSection(const uint8_t* data, size_t size) {
   const bool named = count > 0 && GetSectionMatchName(listing, data[0] % count, name, sizeof name);
   CloseReadSection(listing);
   if (!named) return;
-  if (HSECTION s = CreateSection(kMethod, name, nullptr)) {
+  // The file is shared: written under its claim, as every writer does.
+  const orvik::FileClaim claim(kMethod);
+  if (HSECTION s = claim.held() ? CreateSection(kMethod, name, nullptr) : nullptr) {
     (void)WriteSection(s, data + 1, uint32_t(size - 1));  // a failed write only shortens the fuzz input
     (void)CloseSection(s);  // a failed close only shortens the fuzz input
   }

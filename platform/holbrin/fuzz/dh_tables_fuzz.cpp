@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "holbrin/holbrin.h"
+#include "orvik32/orvik32_batches.h"
 #include "testing/fuzz_support.h"
 #include "win/win_file_facts.h"
 
@@ -74,9 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool named = count > 0 && GetSectionMatchName(listing, data[0] % count, name, sizeof name);
   CloseReadSection(listing);
   if (!named) return 0;
-  if (HSECTION s = CreateSection(kPath, name, nullptr)) {
-    if (size > 1) (void)WriteSection(s, data + 1, static_cast<uint32_t>(size - 1));  // a failed write only shortens the fuzz input
-    (void)CloseSection(s);  // a failed close only shortens the fuzz input
+  {
+    // The file is shared: written under its claim, as every writer does.
+    const orvik::FileClaim claim(kPath);
+    if (HSECTION s = claim.held() ? CreateSection(kPath, name, nullptr) : nullptr) {
+      if (size > 1) (void)WriteSection(s, data + 1, static_cast<uint32_t>(size - 1));  // a failed write only shortens the fuzz input
+      (void)CloseSection(s);  // a failed close only shortens the fuzz input
+    }
   }
 
   if (HDHTABLE t = OpenGlobalTable(kPath, 1, 1, "1")) {

@@ -10,6 +10,7 @@
 #include "fixtures/msfixtures.h"
 #include "jessul32/automatic_background.h"
 #include "orvik32/orvik32.h"
+#include "testing/section_bytes.h"
 #include "testing/workstation_root.h"
 
 namespace {
@@ -127,11 +128,8 @@ TEST_F(AutomaticBackgroundTest, UnreadableDataGivesNoCorrection) {
   // Damaged MS data.
   msfix::RunPlan plan;
   ASSERT_TRUE(msfix::WriteMsDataFile(path_, plan, nullptr));
-  HSECTION s = CreateSection(path_, "MSData", nullptr);
-  ASSERT_NE(s, nullptr);
   const char junk[] = "not scans";
-  EXPECT_EQ(WriteSection(s, junk, sizeof junk), sizeof junk);
-  EXPECT_TRUE(CloseSection(s));
+  ASSERT_TRUE(StoreSectionClaimed(path_, "MSData", junk, sizeof junk));
   EXPECT_EQ(CreateBackCorr(path_, nullptr), nullptr);
 }
 

@@ -16,6 +16,7 @@
 #include "fixtures/msfixtures.h"
 #include "jessul32/background_subtraction.h"
 #include "orvik32/orvik32.h"
+#include "testing/section_bytes.h"
 #include "testing/workstation_root.h"
 
 namespace {
@@ -457,13 +458,10 @@ TEST_F(BackgroundOfRun, AFirstScanAtTimeZeroIsInterpolatedLikeAnyOther) {
 }
 
 TEST_F(BackgroundOfRun, ADamagedStoredCorrectionIsRefused) {
-  HSECTION s = CreateSection(path_, BACKCORR_SECTION, nullptr);
-  ASSERT_NE(s, nullptr);
   std::vector<uint8_t> junk(60, 0xFF);
   junk[0] = 1;  // the format word, then a group count that runs past the end
   junk[1] = 0;
-  EXPECT_TRUE(WriteSection(s, junk.data(), uint32_t(junk.size())));
-  EXPECT_TRUE(CloseSection(s));
+  ASSERT_TRUE(StoreSectionClaimed(path_, BACKCORR_SECTION, junk));
   EXPECT_EQ(BuildBackCorrFromRefSpts(path_), nullptr);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "orvik32/orvik32.h"
+#include "orvik32/orvik32_batches.h"
 #include "orvik32/orvik32_faults.h"
 #include "testing/fuzz_support.h"
 
@@ -92,8 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CloseFileInfo(info);
   }
 
-  // A write either fails or reads back whole.
+  // A write either fails or reads back whole. The file is shared, so it
+  // is written under its claim, as every writer does.
   const std::string pattern = Pattern(3000);
+  const orvik::FileClaim claim(kPath);
+  fuzz::Check(claim.held(), "the file cannot be claimed");
   if (HSECTION s = CreateSection(kPath, "FuzzWritten", nullptr)) {
     const bool wrote = WriteSection(s, pattern.data(), static_cast<uint32_t>(pattern.size())) == pattern.size();
     if (CloseSection(s) && wrote) {
@@ -137,6 +141,8 @@ extern "C" int KeltFuzzSeeds(const char* folder) {
   for (const Seed& s : seeds) {
     const std::string path = std::string("C:\\FUZZ\\") + s.name;
     if (!CreateSectionFileAtPath(path.c_str(), s.type, 0, 0x0102)) return 1;
+    const orvik::FileClaim claim(path.c_str());
+    if (!claim.held()) return 1;
     for (const auto& [name, bytes] : s.sections) {
       HSECTION h = CreateSection(path.c_str(), name.c_str(), nullptr);
       if (!h) return 1;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pelmar32/pelmar32.h"
+#include "testing/section_bytes.h"
 #include "testing/workstation_root.h"
 
 namespace {
@@ -59,13 +60,10 @@ TEST_F(EventMarkLogTest, DamagedLogsCountAsNone) {
   const auto steps = Steps(2);
   ASSERT_TRUE(WriteEventMarkLog(kPath, 1, 2, "1", steps.data(), 2));
   // Cut the section short by one byte.
-  HSECTION r = OpenSectionReadOnly(kPath, "EventMarkLog.0001.0002.0001", nullptr);
-  std::vector<char> bytes(GetSectionSize(r));
-  ASSERT_EQ(ReadSection(r, bytes.data(), static_cast<uint32_t>(bytes.size())), bytes.size());
-  CloseReadSection(r);
-  HSECTION w = CreateSection(kPath, "EventMarkLog.0001.0002.0001", nullptr);
-  EXPECT_TRUE(WriteSection(w, bytes.data(), static_cast<uint32_t>(bytes.size() - 1)));
-  EXPECT_TRUE(CloseSection(w));
+  std::vector<uint8_t> bytes = SectionBytes(kPath, "EventMarkLog.0001.0002.0001");
+  ASSERT_FALSE(bytes.empty());
+  bytes.pop_back();
+  ASSERT_TRUE(StoreSectionClaimed(kPath, "EventMarkLog.0001.0002.0001", bytes));
   HSECTION h = OpenEventMarkLogReadOnly(kPath, 1, 2, "1");
   ASSERT_TRUE(h);
   EXPECT_EQ(CountEventMarkLogSteps(h), -1);

@@ -15,6 +15,7 @@
 
 #include "orvik32/orvik32.h"
 #include "quorna/quorna.h"
+#include "testing/section_bytes.h"
 #include "win/win_kernel.h"
 #include "win/win_paths.h"
 
@@ -121,11 +122,9 @@ inline std::vector<uint8_t> ReadWholeSection(const std::string& path, const char
   return out;
 }
 
+// As another program stores it: under the file's claim.
 inline bool WriteWholeSection(const std::string& path, const char* name, const std::vector<uint8_t>& bytes) {
-  HSECTION s = CreateSection(path.c_str(), name, nullptr);
-  if (!s) return false;
-  bool ok = bytes.empty() || WriteSection(s, bytes.data(), static_cast<uint32_t>(bytes.size())) == bytes.size();
-  return CloseSection(s) && ok;
+  return StoreSectionClaimed(path.c_str(), name, bytes);
 }
 
 }  // namespace mstest

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "orvik32/orvik32.h"
+#include "orvik32/orvik32_batches.h"
 #include "testing/fuzz_store.h"
 #include "testing/fuzz_support.h"
 #include "vennick/vennick.h"
@@ -21,6 +22,8 @@ const char kPath[] = "C:\\FUZZ\\QUANT.MTH";
 const char kOut[] = "C:\\FUZZ\\OUT.MTH";
 
 bool Put(const char* path, const char* name, const std::string& bytes) {
+  const orvik::FileClaim claim(path);
+  if (!claim.held()) return false;
   HSECTION s = CreateSection(path, name, nullptr);
   if (!s) return false;
   if (!bytes.empty()) (void)WriteSection(s, bytes.data(), uint32_t(bytes.size()));  // a failed write only shortens the fuzz input

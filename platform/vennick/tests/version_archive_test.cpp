@@ -13,6 +13,7 @@
 
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_faults.h"
+#include "testing/section_bytes.h"
 #include "testing/started_together.h"
 #include "testing/workstation_root.h"
 #include "vennick/vennick.h"
@@ -34,10 +35,7 @@ class VersionArchiveTest : public WorkstationRootTest {
   static constexpr const char* kFile = "C:\\Methods\\quant.mth";
 
   static bool Put(const std::string& path, const std::string& name, const std::string& bytes) {
-    HSECTION s = CreateSection(path.c_str(), name.c_str(), nullptr);
-    if (!s) return false;
-    const bool wrote = bytes.empty() || WriteSection(s, bytes.data(), uint32_t(bytes.size())) == bytes.size();
-    return CloseSection(s) && wrote;
+    return StoreSectionClaimed(path.c_str(), name.c_str(), bytes);
   }
   static std::string Get(const std::string& path, const std::string& name) {
     HSECTION s = OpenSectionReadOnly(path.c_str(), name.c_str(), nullptr);
