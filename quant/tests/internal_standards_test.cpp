@@ -55,6 +55,8 @@ class InternalStandardsTest : public EngineTest {
   void WriteResults(const std::vector<STRUCT_RESULT_STEP>& compounds, const std::vector<STRUCT_RESULT_STEP>& peaks,
                     int16_t calculationType = 3, int16_t responseBasis = 1) {
     if (!FileExists(kIstdSample)) NewDataFile(kIstdSample);
+    const orvik::FileClaim writing(kIstdSample);  // as another program writes
+    ASSERT_TRUE(writing.held());
     HSECTION s = CreateTolResults(kIstdSample, int16_t(compounds.size() + peaks.size()));
     ASSERT_NE(s, nullptr);
     STRUCT_RESULTS_HEADER h;

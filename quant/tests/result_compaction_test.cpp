@@ -51,6 +51,8 @@ class ResultCompactionTest : public EngineTest {
     if (!FileExists(file)) {
       ASSERT_TRUE(CreateSectionFileAtPath(file, 777, 0, 1));
     }
+    const orvik::FileClaim writing(file);  // as another program writes
+    ASSERT_TRUE(writing.held());
     HSECTION s = CreateTolResults(file, 0);
     ASSERT_NE(s, nullptr);
     STRUCT_RESULTS_HEADER h;
