@@ -671,6 +671,7 @@ TEST_F(QuantitatedGraphics, ATextOnlyPageComesBackWithItsGeometryAndAControlsRep
 
 TEST_F(QuantitatedGraphics, ASummaryRowKeepsTwentyResultLettersWithinItsField) {
   // The step's letters fill their 20 bytes without an end.
+  ASSERT_TRUE(ClaimFileChange(kSample));  // as another program writes
   HSECTION s = OpenTolResults(kSample);
   ASSERT_NE(s, nullptr);
   STRUCT_RESULT_STEP step;
@@ -679,6 +680,7 @@ TEST_F(QuantitatedGraphics, ASummaryRowKeepsTwentyResultLettersWithinItsField) {
   step.resultFlags = 0;
   ASSERT_TRUE(WriteTolResultStep(s, 1, &step));
   EXPECT_TRUE(CloseSection(s));
+  ReleaseFileChange(kSample);
   std::vector<uint8_t> format(sizeof(STRUCT_REPORT_FORMAT));
   ASSERT_TRUE(ResetReportFormat(format.data()));
   morvex::summary::RowList rows(morvex::summary::kNone, morvex::summary::kNone, morvex::summary::kNone, 0);
@@ -711,6 +713,7 @@ TEST_F(QuantitatedGraphics, ASummaryRowCarriesAStepValueThatIsNotUsableAsMissing
   for (Field field : {kTime, kArea, kHeight, kAmount}) {
     for (float value : {nan, inf, -inf, 1e38f}) {
       SCOPED_TRACE(testing::Message() << "field " << field << " value " << value);
+      ASSERT_TRUE(ClaimFileChange(kSample));  // as another program writes
       HSECTION s = OpenTolResults(kSample);
       ASSERT_NE(s, nullptr);
       STRUCT_RESULT_STEP step;
@@ -720,6 +723,7 @@ TEST_F(QuantitatedGraphics, ASummaryRowCarriesAStepValueThatIsNotUsableAsMissing
           value;
       ASSERT_TRUE(WriteTolResultStep(s, 1, &step));
       ASSERT_TRUE(CloseSection(s));
+      ReleaseFileChange(kSample);
       morvex::summary::RowList rows(morvex::summary::kNone, morvex::summary::kNone, morvex::summary::kNone, 0);
       morvex::summary::AddFileRows(&rows, kSample, 7, format.data());
       s = OpenTolResults(kSample);
