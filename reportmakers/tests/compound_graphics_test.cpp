@@ -726,10 +726,12 @@ TEST_F(QuantitatedGraphics, ASummaryRowCarriesAStepValueThatIsNotUsableAsMissing
       ReleaseFileChange(kSample);
       morvex::summary::RowList rows(morvex::summary::kNone, morvex::summary::kNone, morvex::summary::kNone, 0);
       morvex::summary::AddFileRows(&rows, kSample, 7, format.data());
+      ASSERT_TRUE(ClaimFileChange(kSample));  // as another program writes
       s = OpenTolResults(kSample);
       ASSERT_NE(s, nullptr);
       ASSERT_TRUE(WriteTolResultStep(s, 1, &kept));
       ASSERT_TRUE(CloseSection(s));
+      ReleaseFileChange(kSample);
       const STRUCT_SUMMARY_ROW_LIST v = rows.View();
       ASSERT_GE(v.count, 2);
       const STRUCT_SUMMARY_ROW& row = *v.rows[1];
