@@ -147,6 +147,39 @@ TEST_F(ResultsTest, ReadsBackWhatWasWritten) {
   EXPECT_EQ(Bytes(RESULTS_SECTION).size(), 2635u);
 }
 
+// A section handed out for writing stores only under the file's claim:
+// closed outside it, it is refused and the file keeps what it held. The
+// engine's own whole copy takes the claim itself.
+TEST_F(ResultsTest, HandedOutSectionsStoreOnlyUnderTheFilesClaim) {
+  NewDataFile();
+  const char other[] = "C:\\Data\\OTHER.KMS";
+  NewDataFile(other);
+  Put(RESULTS_SECTION, std::vector<uint8_t>(2635, 0));
+  Put(QUALIFIERS_SECTION, {});
+  Put(TICS_SECTION, {});
+  const struct {
+    const char* section;
+    HSECTION (*create)();
+  } cases[] = {
+      {RESULTS_SECTION, [] { return CreateTolResults(kData, 2); }},
+      {QUALIFIERS_SECTION, [] { return CreateQualifierData(kData, 1); }},
+      {TICS_SECTION, [] { return CreateTICData(kData); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.section);
+    const std::vector<uint8_t> before = Bytes(c.section);
+    HSECTION s = c.create();
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(WriteSection(s, "x", 1), 1u);
+    EXPECT_FALSE(CloseSection(s));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_LOCKED));
+    EXPECT_EQ(Bytes(c.section), before);
+  }
+  EXPECT_TRUE(MORVEX_CopyDHResults(other, kData));
+  EXPECT_EQ(Bytes(RESULTS_SECTION, other).size(), 2635u);
+  EXPECT_TRUE(DeleteRunSection(other, 0) || !SectionExists(other, "Run0"));
+}
+
 TEST_F(ResultsTest, StepCountsByKindAndMoves) {
   STRUCT_RESULTS_HEADER h = SampleHeader();
   const struct {
