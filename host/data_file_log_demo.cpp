@@ -7,6 +7,7 @@
 #include "common/work_file.h"
 #include "fixtures/msfixtures.h"
 #include "orvik32/orvik32.h"
+#include "orvik32/orvik32_batches.h"
 #include "win/win_kernel.h"
 
 namespace {
@@ -26,6 +27,8 @@ bool AddAcquisitionLog() {
     r.replace(2, std::string(l).size(), l);
     bytes += r;
   }
+  const orvik::FileClaim claim(kRunPath);
+  if (!claim.held()) return false;
   HSECTION s = CreateSection(kRunPath, "LogFile", nullptr);
   if (!s) return false;
   const bool ok = WriteSection(s, bytes.data(), uint32_t(bytes.size())) == bytes.size();

@@ -97,16 +97,17 @@ bool MakeSample() {
     points.append(reinterpret_cast<const char*>(&v), sizeof v);
   }
   const char header[34] = {2, 0};
-  // The sections in one commit: synced once, and all of them or none.
-  if (!BeginSectionBatch(kSamplePath)) return false;
+  // The sections in one commit under the file's claim: synced once, and
+  // all of them or none.
+  orvik::FileChange change(kSamplePath);
+  if (!change.held()) return false;
   if (!WriteSampleSection("Header", header, sizeof header) ||
       !WriteSampleSection("LogFile", log.data(), static_cast<uint32_t>(log.size())) ||
       !WriteSampleSection("RawData", points.data(), static_cast<uint32_t>(points.size())) ||
       !WriteSampleSection("TimeTagged", "", 0)) {
-    AbortSectionBatch(kSamplePath);
     return false;
   }
-  return CommitSectionBatch(kSamplePath) && SetFileInfoLong(kSamplePath, FILE_INFO_POINT_COUNT, 1500);
+  return change.Commit() && SetFileInfoLong(kSamplePath, FILE_INFO_POINT_COUNT, 1500);
 }
 
 // The kind of data file a work-file record describes.

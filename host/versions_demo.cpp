@@ -15,6 +15,7 @@
 #include "dialogs/version_info_dialog.h"
 #include "dialogs/version_reason_dialog.h"
 #include "orvik32/orvik32.h"
+#include "orvik32/orvik32_batches.h"
 #include "ss32d25/ss32d25.h"
 #include "vennick/vennick.h"
 #include "host/demo_pictures.h"
@@ -49,7 +50,10 @@ std::string Read(const char* path, const char* name, bool* read) {
   return bytes;
 }
 
+// One whole section, stored under the file's claim.
 bool Write(const char* path, const char* name, const std::string& bytes) {
+  const orvik::FileClaim claim(path);
+  if (!claim.held()) return false;
   HSECTION s = CreateSection(path, name, nullptr);
   if (!s) return false;
   const bool wrote = bytes.empty() || WriteSection(s, bytes.data(), uint32_t(bytes.size())) == bytes.size();
@@ -105,8 +109,10 @@ bool VersionsDemo() {
     // The user's working copy with this edit.
     const std::string work = "C:\\Workstation\\Quant\\work" + std::to_string(n + 1) + ".mth";
     if (!CopyFileA(kMethod, work.c_str(), FALSE)) return false;
+    // The notes read and written back under the copy's claim.
+    const orvik::FileClaim claim(work.c_str());
     bool read = true;
-    std::string notes = Read(work.c_str(), "Quant.Notes", &read);
+    std::string notes = claim.held() ? Read(work.c_str(), "Quant.Notes", &read) : std::string();
     if (!read) {
       std::fprintf(stderr, "kelt_host: the notes of %s could not be read\n", work.c_str());
       return false;

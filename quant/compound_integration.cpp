@@ -1064,7 +1064,9 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
   quant::PendingSections* pending = t_scratch ? t_scratch->pending : nullptr;
   if (miniRun && run.copy.path[0] && KeepRunFiles()) {
     if (!pending) {
-      NoteRunSection(section, true, StoreFileAsSection(run.copy.path, dataFile, section) != FALSE);
+      const orvik::FileClaim claim(dataFile);
+      NoteRunSection(section, true,
+                     claim.held() && StoreFileAsSection(run.copy.path, dataFile, section) != FALSE);
     } else if (pending->StoreFile(run.copy.path, section)) {
       NoteRunSection(section, true, true);
     } else {
@@ -1077,7 +1079,8 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
     // itself would grow with every compound; the working copy's results are
     // read from it instead.
     if (pending) pending->Delete(section);
-    NoteRunSection(section, false, pending || DeleteSection(dataFile, section) != FALSE);
+    const orvik::FileClaim claim(dataFile);
+    NoteRunSection(section, false, pending || (claim.held() && DeleteSection(dataFile, section) != FALSE));
   }
 
   // The engine's messages. Nothing writes the engine's file while its

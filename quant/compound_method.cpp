@@ -103,6 +103,8 @@ BOOL IsForceOrGroupInTable(const char* file, uint16_t moduleId, uint16_t moduleA
 
 BOOL MORVEX_CreateTempTESection(const char* file, uint16_t moduleId, uint16_t moduleAddress) {
   if (!file) return FALSE;
+  const orvik::FileClaim claim(file);
+  if (!claim.held()) return FALSE;
   HSECTION s = CreateDHSection(file, moduleId, moduleAddress, TEMP_TIME_EVENT_TAG);
   if (!s) return FALSE;
   return CloseSection(s);
@@ -111,6 +113,8 @@ BOOL MORVEX_CreateTempTESection(const char* file, uint16_t moduleId, uint16_t mo
 BOOL MORVEX_AddTempTESection(const char* file, uint16_t moduleId, uint16_t moduleAddress,
                              const STRUCT_DH_COMPOUND* compound) {
   if (!file || !compound) return FALSE;
+  const orvik::FileClaim claim(file);
+  if (!claim.held()) return FALSE;
   HSECTION s = CreateDHSection(file, moduleId, moduleAddress, TEMP_TIME_EVENT_TAG);
   if (!s) return FALSE;
   MORVEX_CopyCmpdTEToTESection(s, compound);
@@ -119,6 +123,8 @@ BOOL MORVEX_AddTempTESection(const char* file, uint16_t moduleId, uint16_t modul
 
 BOOL MORVEX_ClearTempTESection(const char* file, const char* sectionName) {
   if (!file || !sectionName) return FALSE;
+  const orvik::FileClaim claim(file);
+  if (!claim.held()) return FALSE;
   HSECTION s = CreateSection(file, sectionName, nullptr);
   if (!s) return FALSE;
   return CloseSection(s);
@@ -128,6 +134,8 @@ BOOL MORVEX_DeleteTempTESection(const char* file, uint16_t moduleId, uint16_t mo
   if (!file) return FALSE;
   const std::string name = TempTableName(moduleId, moduleAddress);
   if (name.empty()) return FALSE;
+  const orvik::FileClaim claim(file);
+  if (!claim.held()) return FALSE;
   if (SectionExists(file, name.c_str()) && !DeleteSection(file, name.c_str())) return FALSE;
   return TRUE;
 }
@@ -181,6 +189,8 @@ BOOL MORVEX_CopyTESectionToCmpdTE(HSECTION section, STRUCT_DH_COMPOUND* compound
 
 BOOL MORVEX_WrapCopyCmpdTEToTESection(const char* file, const char* sectionName, const STRUCT_DH_COMPOUND* compound) {
   if (!file || !sectionName || !compound) return FALSE;
+  const orvik::FileClaim claim(file);
+  if (!claim.held()) return FALSE;
   HSECTION s = CreateSection(file, sectionName, nullptr);
   if (!s) return FALSE;
   MORVEX_CopyCmpdTEToTESection(s, compound);
@@ -340,6 +350,8 @@ BOOL MORVEX_GetCmpdWindowLimits(const STRUCT_DH_COMPOUND* compound, CMPD_WINDOW_
 
 BOOL WriteInternalStandardSection(const char* file, const void* record60, const STRUCT_DH_COMPOUND* compound) {
   if (!file || !record60 || !compound) return FALSE;
+  const orvik::FileClaim claim(file);
+  if (!claim.held()) return FALSE;
   HSECTION s = CreateSection(file, INTERNAL_STANDARD_SECTION, nullptr);
   if (!s) return FALSE;
   bool ok = WriteSection(s, record60, INTERNAL_STANDARD_RECORD_SIZE) == INTERNAL_STANDARD_RECORD_SIZE;

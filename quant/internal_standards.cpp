@@ -11,6 +11,7 @@
 
 #include "fandor/library_search.h"
 #include "holbrin/holbrin.h"
+#include "orvik32/orvik32_batches.h"
 #include "quant/amount_factors.h"
 #include "quant/compound_fields.h"
 #include "quant/compound_integration.h"
@@ -279,6 +280,9 @@ int32_t MarkIdentifiedPeaks(HSECTION results, STRUCT_RESULTS_HEADER* header) {
 BOOL QuantitateUnknownPeaks(const char* dataFile, const STRUCT_DH_GLOBAL_PARAMS* global,
                             const STRUCT_ACTIVE_IS_TABLE* table, const void* options) {
   if (!dataFile || !global) return FALSE;
+  // The steps are read and written back under the file's claim.
+  const orvik::FileClaim claim(dataFile);
+  if (!claim.held()) return FALSE;
   HSECTION s = OpenTolResults(dataFile);
   if (!s) return FALSE;
   STRUCT_RESULTS_HEADER h;
@@ -346,6 +350,10 @@ BOOL QuantitateUnknownPeaks(const char* dataFile, const STRUCT_DH_GLOBAL_PARAMS*
 }
 
 BOOL PercentOfTotalUnknowns(const char* dataFile) {
+  if (!dataFile) return FALSE;
+  // The steps are read and written back under the file's claim.
+  const orvik::FileClaim claim(dataFile);
+  if (!claim.held()) return FALSE;
   HSECTION s = dataFile ? OpenTolResults(dataFile) : nullptr;
   if (!s) return FALSE;
   STRUCT_RESULTS_HEADER h;
@@ -373,6 +381,10 @@ BOOL PercentOfTotalUnknowns(const char* dataFile) {
 }
 
 BOOL CompoundRRTAndPercent(const char* dataFile, const DH_QUANT_BLOCK* block, float referenceTime) {
+  if (!dataFile) return FALSE;
+  // The steps are read and written back under the file's claim.
+  const orvik::FileClaim claim(dataFile);
+  if (!claim.held()) return FALSE;
   HSECTION s = dataFile && block ? OpenTolResults(dataFile) : nullptr;
   if (!s) return FALSE;
   STRUCT_RESULTS_HEADER h;

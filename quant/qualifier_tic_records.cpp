@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "orvik32/orvik32_batches.h"
 #include "quant/results_sections.h"
 #include "win/win_kernel.h"
 
@@ -199,14 +200,16 @@ BOOL GetMatchingQualifierRecord(HSECTION section, int32_t compoundNumber, STRUCT
 
 BOOL CopyQualifierData(const char* destination, const char* source) {
   if (!destination || !source) return FALSE;
-  return CopySection(source, QUALIFIERS_SECTION, destination, QUALIFIERS_SECTION);
+  const orvik::FileClaim claim(destination);
+  return claim.held() && CopySection(source, QUALIFIERS_SECTION, destination, QUALIFIERS_SECTION) ? TRUE : FALSE;
 }
 
 // ---- TIC peaks and hits -------------------------------------------------------------
 
 BOOL CopyTICData(const char* destination, const char* source) {
   if (!destination || !source) return FALSE;
-  return CopySection(source, TICS_SECTION, destination, TICS_SECTION);
+  const orvik::FileClaim claim(destination);
+  return claim.held() && CopySection(source, TICS_SECTION, destination, TICS_SECTION) ? TRUE : FALSE;
 }
 
 HSECTION CreateTICData(const char* dataFile) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "orvik32/orvik32_batches.h"
 #include "orvik32/whole_sections.h"
 #include "quant/compound_fields.h"
 #include "quant/compound_method.h"
@@ -235,6 +236,9 @@ void RebuildActiveISTable(HSECTION results, const STRUCT_RESULTS_HEADER* header,
 BOOL CompactResults(const char* dataFile, const char* resultsFile, int32_t compoundSteps,
                     STRUCT_ACTIVE_IS_TABLE* table) {
   if (!dataFile || !resultsFile) return FALSE;
+  // What the data file holds is read and replaced under its claim.
+  const orvik::FileClaim claim(dataFile);
+  if (!claim.held()) return FALSE;
   // The results are read whole and compacted in memory, then replace the
   // target's section in one write: the source may be the target itself.
   std::vector<uint8_t> in;
@@ -298,6 +302,9 @@ BOOL CompactResults(const char* dataFile, const char* resultsFile, int32_t compo
 
 BOOL CompactQualifiers(const char* dataFile, const char* resultsFile, int32_t n) {
   if (!dataFile || !resultsFile) return FALSE;
+  // What the data file holds is read and replaced under its claim.
+  const orvik::FileClaim claim(dataFile);
+  if (!claim.held()) return FALSE;
   if (!CopySection(resultsFile, RESULTS_SECTION, dataFile, RESULTS_SECTION)) return FALSE;
   Section qualifiers(OpenQualifierDataReadOnly(dataFile));
   Section results(OpenTolResultsReadOnly(resultsFile));
@@ -330,6 +337,9 @@ BOOL CompactQualifiers(const char* dataFile, const char* resultsFile, int32_t n)
 
 BOOL CompactTICPeaks(const char* dataFile, const char* resultsFile, int32_t compoundSteps) {
   if (!dataFile || !resultsFile) return FALSE;
+  // What the data file holds is read and replaced under its claim.
+  const orvik::FileClaim claim(dataFile);
+  if (!claim.held()) return FALSE;
   if (!CopySection(resultsFile, RESULTS_SECTION, dataFile, RESULTS_SECTION)) return FALSE;
   bool present = false;
   const std::vector<uint8_t> tics = ReadWhole(dataFile, TICS_SECTION, &present);
@@ -373,6 +383,8 @@ BOOL CompactTICPeaks(const char* dataFile, const char* resultsFile, int32_t comp
 }
 
 BOOL CompactAllSections(const char* dataFile, const char* resultsFile, int32_t n) {
+  const orvik::FileClaim claim(dataFile);
+  if (!claim.held()) return FALSE;
   return CompactQualifiers(dataFile, resultsFile, n) && CompactTICPeaks(dataFile, resultsFile, n) &&
                  CompactResults(dataFile, resultsFile, n, nullptr)
              ? TRUE

@@ -62,7 +62,7 @@ bool IsSoundResults(HSECTION s) {
   return version == RESULTS_FORMAT_VERSION && Seek(s, 0);
 }
 
-BOOL CheckResults(const char* dataFile, HSECTION* kept);
+BOOL CheckResults(const char* dataFile, HSECTION* kept, bool claimed = false);
 
 HSECTION OpenSound(const char* dataFile, bool update) {
   // A reader is handed the section the check found current results in.
@@ -237,29 +237,41 @@ void MoveResultStepKind(STRUCT_RESULTS_HEADER* header, int32_t from, int32_t to)
 
 BOOL CopyTolResults(const char* destination, const char* source) {
   if (!destination || !source) return FALSE;
-  return CopySection(source, RESULTS_SECTION, destination, RESULTS_SECTION);
+  const orvik::FileClaim claim(destination);
+  return claim.held() && CopySection(source, RESULTS_SECTION, destination, RESULTS_SECTION) ? TRUE : FALSE;
 }
 
 BOOL MORVEX_CopyDHResults(const char* destination, const char* source) {
+  if (!destination) return FALSE;
+  orvik::FileChange change(destination);
+  if (!change.held()) return FALSE;
   const bool results = CopyTolResults(destination, source);
   const bool qualifiers = CopyQualifierData(destination, source);
   const bool tics = CopyTICData(destination, source);
-  return results && qualifiers && tics;
+  // What could be copied is kept, as each copy alone would have kept it.
+  const bool committed = change.Commit();
+  return results && qualifiers && tics && committed;
 }
 
 BOOL DeleteFullChromatogram(const char* dataFile) {
-  return dataFile && Delete(dataFile, FULL_CHROMATOGRAM_SECTION);
+  if (!dataFile) return FALSE;
+  const orvik::FileClaim claim(dataFile);
+  return claim.held() && Delete(dataFile, FULL_CHROMATOGRAM_SECTION) ? TRUE : FALSE;
 }
 
 BOOL DeleteRunSection(const char* dataFile, int32_t compoundNumber) {
   if (!dataFile) return FALSE;
   char name[32];
   std::snprintf(name, sizeof name, "Run%ld", static_cast<long>(compoundNumber));
-  return Delete(dataFile, name);
+  const orvik::FileClaim claim(dataFile);
+  return claim.held() && Delete(dataFile, name) ? TRUE : FALSE;
 }
 
 int32_t DeleteRunSections(const char* dataFile) {
   if (!dataFile) return 0;
+  // The names are read under the claim the deletions are made in.
+  const orvik::FileClaim claim(dataFile);
+  if (!claim.held()) return 0;
   char* names = ListSectionNames(dataFile, "Run");
   if (!names) return 0;
   // Copy the names first: deleting while walking the block is fine, but the
@@ -279,6 +291,8 @@ int32_t DeleteRunSections(const char* dataFile) {
 
 BOOL DeleteTolResults(const char* dataFile) {
   if (!dataFile) return FALSE;
+  const orvik::FileClaim claim(dataFile);
+  if (!claim.held()) return FALSE;
   for (const char* name : kOlderSections) Delete(dataFile, name);
   if (!StoreRunFiles()) {
     DeleteFullChromatogram(dataFile);
@@ -296,6 +310,9 @@ BOOL DeleteTolResults(const char* dataFile) {
 // a read.
 BOOL DeleteOldResultsSections(const char* dataFile) {
   if (!dataFile) return FALSE;
+  // The names are read under the claim the deletions are made in.
+  const orvik::FileClaim claim(dataFile);
+  if (!claim.held()) return FALSE;
   const quant::SectionNames names(dataFile);
   for (const char* name : kOldestSections)
     if (names.Has(name)) Delete(dataFile, name);
@@ -304,6 +321,8 @@ BOOL DeleteOldResultsSections(const char* dataFile) {
 
 BOOL UpgradeOldResults(const char* dataFile) {
   if (!dataFile) return FALSE;
+  const orvik::FileClaim claim(dataFile);
+  if (!claim.held()) return FALSE;
   for (const char* name : kOlderSections) Delete(dataFile, name);
   DeleteFullChromatogram(dataFile);
   DeleteRunSections(dataFile);
@@ -369,7 +388,7 @@ bool MayHoldOldest(HSECTION open, const char* dataFile) {
 // The check of OpenResultsSection. When kept is given and the file holds
 // current results, the read-only section they were found in is handed over
 // open instead of being closed and opened again.
-BOOL CheckResults(const char* dataFile, HSECTION* kept) {
+BOOL CheckResults(const char* dataFile, HSECTION* kept, bool claimed) {
   if (!dataFile) return FALSE;
   const char* found = nullptr;
   HSECTION s = nullptr;
@@ -403,6 +422,14 @@ BOOL CheckResults(const char* dataFile, HSECTION* kept) {
     }
   }
   CloseReadSection(s);
+  if (!claimed && (oldest || !current)) {
+    // A change to make: the check is made again under the file's claim, so
+    // that what it deletes is what the file holds now. Without the claim
+    // current results are still read; others are not.
+    const orvik::FileClaim claim(dataFile);
+    if (!claim.held()) return current ? TRUE : FALSE;
+    return CheckResults(dataFile, nullptr, true);
+  }
   if (oldest) DeleteOldResultsSections(dataFile);
   if (current) return TRUE;
 
@@ -416,7 +443,7 @@ BOOL CheckResults(const char* dataFile, HSECTION* kept) {
     // The deletions are one commit: the file is upgraded whole or left as
     // it was (the question then comes back at the next open), never left
     // without its old results but with sections of their method.
-    const bool batch = BeginSectionBatch(dataFile) != FALSE;
+    orvik::FileChange change(dataFile);
     // Old results kept under the current name go as well, or the question
     // would come back at every open although the user agreed.
     if (std::strcmp(found, RESULTS_SECTION) == 0)
@@ -424,7 +451,7 @@ BOOL CheckResults(const char* dataFile, HSECTION* kept) {
     UpgradeOldResults(dataFile);
     // A commit that fails leaves the file as it was: the question comes
     // back at the next open, as when the user declines.
-    if (batch) (void)CommitSectionBatch(dataFile);
+    (void)change.Commit();
   }
   return FALSE;
 }
@@ -458,6 +485,9 @@ HSECTION OpenBesideCurrentResults(const char* dataFile, const char* name,
 
 BOOL RewriteTolResults(const char* dataFile, int16_t n) {
   if (!dataFile || n < 0) return FALSE;
+  // Read and written back under the file's claim.
+  const orvik::FileClaim claim(dataFile);
+  if (!claim.held()) return FALSE;
   HSECTION results = OpenTolResults(dataFile);
   if (!results) return FALSE;
   const std::string temp = TempSectionFile("RSLT");

@@ -24,7 +24,9 @@ MORVEX_API LRESULT PostStatusText(HWND window, int16_t level, const char* text);
 MORVEX_API BOOL StoreRunFiles();
 
 // ---- "MSResults:h4" ---------------------------------------------------------------
-// A new section (replacing) with a zero header and n zero steps.
+// A new section (replacing) with a zero header and n zero steps. Its close
+// stores it only while the caller holds the file's claim (ClaimFileChange),
+// as every section handed out for writing here.
 MORVEX_API HSECTION CreateTolResults(const char* dataFile, int16_t n);
 MORVEX_API HSECTION CreateTolResultsShared(const char* dataFile, int16_t n);
 // Old results are offered for deletion first (OpenResultsSection); null then,

@@ -374,7 +374,8 @@ BOOL quant::FullChromatogramSteps(HWND window, const char* methodFile, const cha
   } else if (!storeFile) {
     DeleteFullChromatogram(dataFile);
   } else {
-    StoreFileAsSection(chromatogram.path, dataFile, FULL_CHROMATOGRAM_SECTION);
+    const orvik::FileClaim claim(dataFile);
+    if (claim.held()) StoreFileAsSection(chromatogram.path, dataFile, FULL_CHROMATOGRAM_SECTION);
   }
   return TRUE;
 }
@@ -388,6 +389,9 @@ namespace {
 BOOL SearchUnknowns(HWND window, const char* dataFile, STRUCT_WORK_FILE* workFile,
                     const STRUCT_DH_GLOBAL_PARAMS* global, bool inPlace) {
   if (!dataFile || !workFile || !global) return FALSE;
+  // The results are read and written back under the file's claim.
+  const orvik::FileClaim claim(dataFile);
+  if (!claim.held()) return FALSE;
   std::unique_ptr<char[]> list(new char[FANDOR_LIBRARY_LIST_SIZE]());
   STRUCT_NIST_DEFS defs;
   std::memset(&defs, 0, sizeof defs);

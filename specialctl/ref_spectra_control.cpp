@@ -809,7 +809,10 @@ LRESULT CCtlOPlot1::OnRemoveOneRefSpts(WPARAM, LPARAM) {
   if (wf) std::memcpy(path, wf->filePath, sizeof path - 1);
   // The stored spectra go first: while the data file keeps them, they stay
   // shown.
-  if (path[0] && SectionExists(path, BACKCORR_SECTION) && !DeleteSection(path, BACKCORR_SECTION)) return 0;
+  if (path[0]) {
+    const orvik::FileClaim claim(path);
+    if (!claim.held() || (SectionExists(path, BACKCORR_SECTION) && !DeleteSection(path, BACKCORR_SECTION))) return 0;
+  }
   set->ClearRefSpts();
   if (path[0]) {
     for (short i = 0; i < OPLOT_SLOTS; ++i) {

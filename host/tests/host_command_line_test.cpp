@@ -21,6 +21,7 @@
 #include "win/win_paths.h"
 #include "host/tests/method_module.h"
 #include "orvik32/orvik32.h"
+#include "orvik32/orvik32_batches.h"
 #include "testing/section_bytes.h"
 #include "testing/small_volume.h"
 #include "testing/workstation_root.h"
@@ -325,9 +326,15 @@ TEST_F(HostCommandLineTest, RefusedAndUnwrittenFilesSayWhy) {
   WriteHostPath(Host("c/Workstation/notes.txt"), "Sample notes\r\nnot a run\r\n");
   // A sectioned file without data, and one whose MS data is garbage.
   WriteHostPath(Host("c/Workstation/nodata.kms"), bytes);
-  ASSERT_TRUE(DeleteSection("C:\\Workstation\\nodata.kms", "MSData"));
+  {
+    const orvik::FileClaim writing("C:\\Workstation\\nodata.kms");  // as another program writes
+    ASSERT_TRUE(DeleteSection("C:\\Workstation\\nodata.kms", "MSData"));
+  }
   WriteHostPath(Host("c/Workstation/garbage.kms"), bytes);
-  if (HSECTION s = CreateSection("C:\\Workstation\\garbage.kms", "MSData", nullptr)) {
+  {
+    const orvik::FileClaim writing("C:\\Workstation\\garbage.kms");
+    HSECTION s = CreateSection("C:\\Workstation\\garbage.kms", "MSData", nullptr);
+    ASSERT_NE(s, nullptr);
     const std::string junk(5000, '\x5A');
     EXPECT_TRUE(WriteSection(s, junk.data(), uint32_t(junk.size())));
     EXPECT_TRUE(CloseSection(s));

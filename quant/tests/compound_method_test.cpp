@@ -87,6 +87,7 @@ TEST_F(CompoundMethodTest, EventsAreClippedIntoTheWindowOrDropped) {
 TEST_F(CompoundMethodTest, ReadingBackKeepsTenEventsAndScalesWidths) {
   char name[64];
   ASSERT_TRUE(BuildDHSectionName(name, "TimeEvents", 0x17, 1, TEMP_TIME_EVENT_TAG));
+  ASSERT_TRUE(ClaimFileChange(kData));  // as another program writes
   HSECTION s = CreateSection(kData, name, nullptr);
   ASSERT_NE(s, nullptr);
   for (int16_t i = 0; i < 12; ++i) {
@@ -94,6 +95,7 @@ TEST_F(CompoundMethodTest, ReadingBackKeepsTenEventsAndScalesWidths) {
     ASSERT_TRUE(WriteDHItem(s, i, &e, 1));
   }
   EXPECT_TRUE(CloseSection(s));
+  ReleaseFileChange(kData);
 
   STRUCT_DH_COMPOUND c = Compound({});
   ASSERT_TRUE(MORVEX_WrapCopyTESectionToCmpdTE(kData, name, &c));
@@ -122,6 +124,7 @@ TEST_F(CompoundMethodTest, ReadingBackKeepsTenEventsAndScalesWidths) {
 TEST_F(CompoundMethodTest, ReadingBackKeepsWidthsTooLargeToScaleAtTheLargest) {
   char name[64];
   ASSERT_TRUE(BuildDHSectionName(name, "TimeEvents", 0x17, 1, TEMP_TIME_EVENT_TAG));
+  ASSERT_TRUE(ClaimFileChange(kData));  // as another program writes
   HSECTION s = CreateSection(kData, name, nullptr);
   ASSERT_NE(s, nullptr);
   const int32_t widths[] = {INT32_MAX / 5, INT32_MAX / 5 + 1, -828112889, INT32_MIN};
@@ -130,6 +133,7 @@ TEST_F(CompoundMethodTest, ReadingBackKeepsWidthsTooLargeToScaleAtTheLargest) {
     ASSERT_TRUE(WriteDHItem(s, i, &e, 1));
   }
   EXPECT_TRUE(CloseSection(s));
+  ReleaseFileChange(kData);
   STRUCT_DH_COMPOUND c = Compound({});
   ASSERT_TRUE(MORVEX_WrapCopyTESectionToCmpdTE(kData, name, &c));
   ASSERT_EQ(+c.timeEventCount, 4);
@@ -157,11 +161,13 @@ TEST_F(CompoundMethodTest, ForceAndGroupWindowsIncludeTheirEnds) {
     EXPECT_EQ(+item.type, k.kind);  // cleared when none
   }
   // The same over a method's table.
+  ASSERT_TRUE(ClaimFileChange(kData));  // as another program writes
   HSECTION s = CreateDHSection(kData, 0x17, 1, "1");
   ASSERT_NE(s, nullptr);
   DH_TIME_EVENT e{52000, 5, 53000};
   ASSERT_TRUE(WriteDHItem(s, 0, &e, 1));
   EXPECT_TRUE(CloseSection(s));
+  ReleaseFileChange(kData);
   DH_TIME_EVENT item;
   EXPECT_TRUE(IsForceOrGroupInTable(kData, 0x17, 1, "1", 5.3, &item));
   EXPECT_EQ(+item.time, 52000);

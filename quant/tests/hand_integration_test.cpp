@@ -404,6 +404,7 @@ TEST_F(HandIntegrationTest, AStepRedoneInResultsOfTheOldCodingBringsEveryStepToT
   ASSERT_GT(before.size(), size_t(k));
   EXPECT_EQ(+h.stepCoding, RESULTS_STEP_CODING);
   {
+    ASSERT_TRUE(ClaimFileChange(kHandSample));  // as another program writes
     HSECTION s = OpenTolResults(kHandSample);
     ASSERT_NE(s, nullptr);
     h.stepCoding = 0;
@@ -417,6 +418,7 @@ TEST_F(HandIntegrationTest, AStepRedoneInResultsOfTheOldCodingBringsEveryStepToT
       ASSERT_TRUE(WriteTolResultStep(s, uint16_t(i), &before[i]));
     }
     EXPECT_TRUE(CloseSection(s));
+    ReleaseFileChange(kHandSample);
   }
   STRUCT_DH_COMPOUND c = Compound(k);
   char run[MAX_PATH] = {};

@@ -56,6 +56,8 @@ class InternalStandardsTest : public EngineTest {
   void WriteResults(const std::vector<STRUCT_RESULT_STEP>& compounds, const std::vector<STRUCT_RESULT_STEP>& peaks,
                     int16_t calculationType = 3, int16_t responseBasis = 1) {
     if (!FileExists(kIstdSample)) NewDataFile(kIstdSample);
+    const orvik::FileClaim writing(kIstdSample);  // as another program writes
+    ASSERT_TRUE(writing.held());
     HSECTION s = CreateTolResults(kIstdSample, int16_t(compounds.size() + peaks.size()));
     ASSERT_NE(s, nullptr);
     STRUCT_RESULTS_HEADER h;
@@ -132,6 +134,7 @@ TEST_F(InternalStandardsTest, TheStandardIsConfirmedByItsSpectrumInItsWindow) {
   IntegratedSample(&compounds, &peaks);
   ASSERT_EQ(compounds.size(), 5u);
   WriteResults(compounds, peaks);
+  ASSERT_TRUE(ClaimFileChange(kIstdSample));  // as another program writes
   HSECTION s = OpenTolResults(kIstdSample);
   ASSERT_NE(s, nullptr);
   STRUCT_RESULTS_HEADER h;
@@ -141,6 +144,7 @@ TEST_F(InternalStandardsTest, TheStandardIsConfirmedByItsSpectrumInItsWindow) {
   std::memset(&table, 0xEE, sizeof table);
   ASSERT_EQ(BuildActiveISTable(s, &h, kIstdSample, wf, kIstdMethod, options_, &table), 1);
   EXPECT_TRUE(CloseSection(s));
+  ReleaseFileChange(kIstdSample);
   FreeWorkFileStruct(wf);
   const ACTIVE_IS_ENTRY& e = table.entries[0];
   EXPECT_EQ(+e.compoundNumber, int32_t(method_.compounds[0].number));
@@ -185,6 +189,7 @@ TEST_F(InternalStandardsTest, WithoutAStandardTheUnknownsReportRawResults) {
   IntegratedSample(&compounds, &peaks);
   peaks.erase(peaks.begin());  // nothing in the standard's window
   WriteResults(compounds, peaks);
+  ASSERT_TRUE(ClaimFileChange(kIstdSample));  // as another program writes
   HSECTION s = OpenTolResults(kIstdSample);
   STRUCT_RESULTS_HEADER h;
   ASSERT_TRUE(ReadTolResults(s, &h));
@@ -193,17 +198,20 @@ TEST_F(InternalStandardsTest, WithoutAStandardTheUnknownsReportRawResults) {
   EXPECT_EQ(BuildActiveISTable(s, &h, kIstdSample, nullptr, kIstdMethod, options_, &table), 0);
   EXPECT_EQ(+table.count, 0);
   EXPECT_TRUE(CloseSection(s));
+  ReleaseFileChange(kIstdSample);
   const std::vector<STRUCT_RESULT_STEP> steps = Steps();
   for (size_t i = 5; i < steps.size(); ++i) {
     EXPECT_EQ(+steps[i].rawResults, 1);
     EXPECT_NE(steps[i].resultFlags & 0x4000u, 0u);
   }
   // A method that is not there leaves an empty table too.
+  ASSERT_TRUE(ClaimFileChange(kIstdSample));  // as another program writes
   s = OpenTolResults(kIstdSample);
   std::memset(&table, 0xEE, sizeof table);
   EXPECT_EQ(BuildActiveISTable(s, &h, kIstdSample, nullptr, "C:\\Data\\NONE.MTH", options_, &table), 0);
   EXPECT_EQ(+table.count, 0);
   EXPECT_TRUE(CloseSection(s));
+  ReleaseFileChange(kIstdSample);
 }
 
 TEST_F(InternalStandardsTest, TheTableStopsAtFiftyStandards) {
@@ -225,6 +233,7 @@ TEST_F(InternalStandardsTest, TheTableStopsAtFiftyStandards) {
   }
   FreeDHRecordSet(t);
   WriteResults(many, {peaks[0]});
+  ASSERT_TRUE(ClaimFileChange(kIstdSample));  // as another program writes
   HSECTION s = OpenTolResults(kIstdSample);
   STRUCT_RESULTS_HEADER h;
   ASSERT_TRUE(ReadTolResults(s, &h));
@@ -232,6 +241,7 @@ TEST_F(InternalStandardsTest, TheTableStopsAtFiftyStandards) {
   auto* table = reinterpret_cast<STRUCT_ACTIVE_IS_TABLE*>(guarded.data());
   EXPECT_EQ(BuildActiveISTable(s, &h, kIstdSample, nullptr, kIstdMethod, options_, table), ACTIVE_IS_MAX);
   EXPECT_TRUE(CloseSection(s));
+  ReleaseFileChange(kIstdSample);
   for (size_t i = sizeof(STRUCT_ACTIVE_IS_TABLE); i < guarded.size(); ++i) ASSERT_EQ(guarded[i], 0xCD) << i;
 }
 
@@ -247,11 +257,13 @@ TEST_F(InternalStandardsTest, PeaksInsideAFoundCompoundsWindowBecomeDuplicates) 
                 PeakStep(5.98f, 1, 1), PeakStep(6.01f, 1, 1),  // the nearer one is taken
                 PeakStep(7.97f, 1, 1, RESULT_KIND_UNKNOWN),
                 PeakStep(9.0f, 1, 1)});                     // a missing compound takes nothing
+  ASSERT_TRUE(ClaimFileChange(kIstdSample));  // as another program writes
   HSECTION s = OpenTolResults(kIstdSample);
   STRUCT_RESULTS_HEADER h;
   ASSERT_TRUE(ReadTolResults(s, &h));
   EXPECT_EQ(MarkIdentifiedPeaks(s, &h), 2);
   EXPECT_TRUE(CloseSection(s));
+  ReleaseFileChange(kIstdSample);
   STRUCT_RESULTS_HEADER back;
   const std::vector<STRUCT_RESULT_STEP> steps = Steps(&back);
   std::vector<int32_t> kinds;

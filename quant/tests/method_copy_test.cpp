@@ -94,7 +94,9 @@ TEST_F(MethodCopyTest, OptionalSectionsMayBeMissingRequiredOnesMayNot) {
     SCOPED_TRACE(c.base);
     ASSERT_TRUE(msfix::WriteMethodFile(kOther, msfix::DHPlan{}, &truth_));
     const std::string name = c.built ? Name(c.base) : std::string(c.base);
+    ASSERT_TRUE(ClaimFileChange(kOther));  // as another program writes
     EXPECT_TRUE(!SectionExists(kOther, name.c_str()) || DeleteSection(kOther, name.c_str()));
+    ReleaseFileChange(kOther);
     ASSERT_TRUE(CreateSectionFileAtPath(kTarget, 777, 0, 1));
     EXPECT_EQ(MORVEX_CopyDHMethod(kTarget, kOther, id_, address_), c.required ? FALSE : TRUE);
     if (!c.required) {
@@ -102,7 +104,9 @@ TEST_F(MethodCopyTest, OptionalSectionsMayBeMissingRequiredOnesMayNot) {
     }
   }
   // Without a global table nothing is copied.
+  ASSERT_TRUE(ClaimFileChange(kOther));  // as another program writes
   EXPECT_TRUE(DeleteSection(kOther, Name("GlobalParams").c_str()));
+  ReleaseFileChange(kOther);
   ASSERT_TRUE(CreateSectionFileAtPath(kTarget, 777, 0, 1));
   EXPECT_FALSE(MORVEX_CopyDHMethod(kTarget, kOther, id_, address_));
   EXPECT_FALSE(SectionExists(kTarget, Name("PeakTable").c_str()));
@@ -241,7 +245,9 @@ TEST_F(MethodCopyTest, SavedRecordsBringTheGiversLogsInEitherForm) {
   const std::string calibration = Name("CalibrationLog");
   const std::vector<DH_CALIBRATION_LOG_ROW> giverRows = {Row(11, "C:\\Data\\G1.KMS"), Row(12, "C:\\Data\\G2.KMS")};
   SetRows(kOther, giverRows);
+  ASSERT_TRUE(ClaimFileChange(kOther));  // as another program writes
   ASSERT_TRUE(orvik::WriteWholeSection(kOther, "RevisionLog", std::string("rev2\r\n")));
+  ReleaseFileChange(kOther);
   STRUCT_DH_COMPOUND d = Get(kOther, 1);
   d.windowHalfWidth = d.windowHalfWidth + 77;
   Set(kOther, 1, d);
@@ -284,11 +290,15 @@ TEST_F(MethodCopyTest, ACalibrationSaveMergesTheLogsIntoTheMethods) {
   ASSERT_GE(compound, 0);
   // The method: CAL2 calibrated into it, a revision line another added.
   SetRows(kCopyMethod, {base, cal2});
+  ASSERT_TRUE(ClaimFileChange(kCopyMethod));  // as another program writes
   ASSERT_TRUE(orvik::WriteWholeSection(kCopyMethod, "RevisionLog", std::string("made\r\nCAL2 calibrated\r\nother\r\n")));
+  ReleaseFileChange(kCopyMethod);
   // CAL1's copy: the method's logs before CAL2, and its own row (1) tied
   // to its point.
   SetRows(kOther, {base, cal1});
+  ASSERT_TRUE(ClaimFileChange(kOther));  // as another program writes
   ASSERT_TRUE(orvik::WriteWholeSection(kOther, "RevisionLog", std::string("made\r\nCAL1 calibrated\r\n")));
+  ReleaseFileChange(kOther);
   STRUCT_DH_COMPOUND d = Get(kOther, compound);
   d.levels[0].count = 1;
   d.levels[0].pointsInUse = 1;

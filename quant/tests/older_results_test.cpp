@@ -139,6 +139,7 @@ TEST_F(OlderResultsTest, EntryNumbersReadAsTheWorkstationCountsThem) {
 // counting: read again, it names the same entry; no step is moved twice.
 TEST_F(OlderResultsTest, AStepWrittenBackKeepsItsEntry) {
   WriteResults(true);
+  ASSERT_TRUE(ClaimFileChange(kData));  // as another program writes
   HSECTION results = OpenTolResults(kData);
   ASSERT_NE(results, nullptr);
   STRUCT_RESULT_STEP step;
@@ -148,6 +149,7 @@ TEST_F(OlderResultsTest, AStepWrittenBackKeepsItsEntry) {
   ASSERT_TRUE(ReadTolResultStep(results, 0, &step));
   EXPECT_EQ(+step.firstHitEntry, 3);
   ASSERT_TRUE(CloseSection(results));
+  ReleaseFileChange(kData);
   const std::vector<uint8_t> bytes = Bytes(RESULTS_SECTION);
   int32_t stored = 0;
   std::memcpy(&stored, &bytes[RESULTS_HEADER_SIZE + offsetof(STRUCT_RESULT_STEP, firstHitEntry)], 4);

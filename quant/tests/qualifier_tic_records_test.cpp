@@ -29,6 +29,7 @@ STRUCT_QUALIFIER_RECORD Qualifier(int32_t number, int16_t step) {
 
 TEST_F(QualifierTest, RecordsAtTheirPlaces) {
   NewDataFile();
+  ASSERT_TRUE(ClaimFileChange(kData));  // as another program writes
   HSECTION s = CreateQualifierData(kData, 3);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(CountQualifierCompounds(s), 3);
@@ -37,6 +38,7 @@ TEST_F(QualifierTest, RecordsAtTheirPlaces) {
     ASSERT_TRUE(WriteQualifierRecord(s, i, &q));
   }
   ASSERT_TRUE(CloseSection(s));
+  ReleaseFileChange(kData);
 
   const std::vector<uint8_t> bytes = Bytes(QUALIFIERS_SECTION);
   ASSERT_EQ(bytes.size(), 3u * 1302u);
@@ -69,8 +71,10 @@ TEST_F(QualifierTest, RecordsAtTheirPlaces) {
   ASSERT_TRUE(CloseSection(s));
 
   // A new section holds zero records only.
+  ASSERT_TRUE(ClaimFileChange(kData));  // as another program writes
   s = CreateQualifierData(kData, 2);
   ASSERT_TRUE(CloseSection(s));
+  ReleaseFileChange(kData);
   EXPECT_EQ(Bytes(QUALIFIERS_SECTION), std::vector<uint8_t>(2604, 0));
 }
 
@@ -82,7 +86,9 @@ TEST_F(QualifierTest, DamagedSectionsAreRefused) {
     EXPECT_EQ(OpenQualifierData(kData), nullptr) << length;
     EXPECT_EQ(Bytes(QUALIFIERS_SECTION).size(), length);
   }
+  ASSERT_TRUE(ClaimFileChange(kData));  // as another program writes
   EXPECT_TRUE(DeleteSection(kData, QUALIFIERS_SECTION));
+  ReleaseFileChange(kData);
   EXPECT_EQ(OpenQualifierDataReadOnly(kData), nullptr);
 }
 
@@ -98,6 +104,7 @@ std::vector<uint8_t> TwoPeaks() {
 
 TEST_F(TicTest, ChainBytesAndReaders) {
   NewDataFile();
+  ASSERT_TRUE(ClaimFileChange(kData));  // as another program writes
   HSECTION s = CreateTICData(kData);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(CountTICUnknowns(s), 0);
@@ -109,6 +116,7 @@ TEST_F(TicTest, ChainBytesAndReaders) {
   ASSERT_TRUE(WriteTICPeak(s, 0, reinterpret_cast<const STRUCT_TIC_PEAK*>(first.data())));
   ASSERT_TRUE(WriteTICPeak(s, 0, reinterpret_cast<const STRUCT_TIC_PEAK*>(second.data())));
   ASSERT_TRUE(CloseSection(s));
+  ReleaseFileChange(kData);
   ASSERT_EQ(Bytes(TICS_SECTION), chain);
 
   // The first peak: 58 + (719 + 12) + 719 bytes, hits at 58 and 789; at 4

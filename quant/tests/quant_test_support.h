@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "orvik32/orvik32.h"
+#include "orvik32/orvik32_batches.h"
 #include "quant/results_sections.h"
 #include "testing/section_bytes.h"
 #include "testing/workstation_root.h"

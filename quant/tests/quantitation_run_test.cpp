@@ -766,8 +766,10 @@ TEST_F(QuantitationRunTest, ARunThatStopsKeepsTheEarlierResults) {
   char name[128];
   ASSERT_TRUE(BuildDHSectionName(name, "PeakTable", method_.moduleId, method_.moduleAddress, "1"));
   const std::vector<uint8_t> table = Bytes(name, kRunMethod);
-  ASSERT_TRUE(DeleteSection(kRunMethod, name));
-  ASSERT_TRUE(DeleteSection(kRunSample, name));
+  for (const char* file : {kRunMethod, kRunSample}) {
+    const orvik::FileClaim writing(file);  // as another program writes
+    ASSERT_TRUE(DeleteSection(file, name));
+  }
   EXPECT_FALSE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
   EXPECT_EQ(Bytes(RESULTS_SECTION, kRunSample), before);
   EXPECT_EQ(TempFiles(), 0u);
@@ -986,6 +988,9 @@ class ManualQuantitationTest : public QuantitationRunTest {
     return out;
   }
   void EditSteps(const std::function<void(std::vector<STRUCT_RESULT_STEP>&)>& edit) {
+    // Read and written back as another program does, under the claim.
+    const orvik::FileClaim writing(kRunSample);
+    ASSERT_TRUE(writing.held());
     STRUCT_RESULTS_HEADER h;
     std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kRunSample, &h);
     edit(steps);

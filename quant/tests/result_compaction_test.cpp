@@ -51,6 +51,8 @@ class ResultCompactionTest : public EngineTest {
     if (!FileExists(file)) {
       ASSERT_TRUE(CreateSectionFileAtPath(file, 777, 0, 1));
     }
+    const orvik::FileClaim writing(file);  // as another program writes
+    ASSERT_TRUE(writing.held());
     HSECTION s = CreateTolResults(file, 0);
     ASSERT_NE(s, nullptr);
     STRUCT_RESULTS_HEADER h;
@@ -120,12 +122,14 @@ TEST_F(ResultCompactionTest, EachFilterMarksItsSteps) {
     table.entries[0].height = 100;
     table.entries[0].compoundNumber = 1;
     table.entries[0].retentionTime = 5.5f;
+    ASSERT_TRUE(ClaimFileChange(kData));  // as another program writes
     HSECTION s = OpenTolResults(kData);
     ASSERT_NE(s, nullptr);
     STRUCT_RESULTS_HEADER h;
     ASSERT_TRUE(ReadTolResults(s, &h));
     EXPECT_EQ(ApplyUnknownPeakFilter(s, &h, &g, &table), int32_t(c.marked.size()));
     EXPECT_TRUE(CloseSection(s));
+    ReleaseFileChange(kData);
     const auto steps = Read(kData, &h);
     EXPECT_EQ(Marked(steps), c.marked);
     // Compound steps are never marked; a peak dropped for its standard names it.
@@ -142,18 +146,22 @@ TEST_F(ResultCompactionTest, EachFilterMarksItsSteps) {
 // The standard's own peak goes only when no other unknown peak is left.
 TEST_F(ResultCompactionTest, AStandardsPeakStaysWhileUnknownsRemain) {
   Write(kData, {Step(RESULT_KIND_IDENTIFIED, 1000, 0x100, 1), Step(RESULT_KIND_DUPLICATE, 1, 0x100)});
+  ASSERT_TRUE(ClaimFileChange(kData));  // as another program writes
   HSECTION s = OpenTolResults(kData);
   STRUCT_RESULTS_HEADER h;
   ASSERT_TRUE(ReadTolResults(s, &h));
   EXPECT_EQ(FilterIdentifiedUnknowns(s, &h, TRUE, TRUE), 1);
   EXPECT_TRUE(CloseSection(s));
+  ReleaseFileChange(kData);
   Write(kData, {Step(RESULT_KIND_IDENTIFIED, 1000, 0x100, 1), Step(RESULT_KIND_UNKNOWN, 50),
                 Step(RESULT_KIND_DUPLICATE, 1, 0x100)});
+  ASSERT_TRUE(ClaimFileChange(kData));  // as another program writes
   s = OpenTolResults(kData);
   ASSERT_TRUE(ReadTolResults(s, &h));
   EXPECT_EQ(FilterIdentifiedUnknowns(s, &h, TRUE, TRUE), 0);
   EXPECT_EQ(FilterIdentifiedUnknowns(s, &h, TRUE, FALSE), 1);
   EXPECT_TRUE(CloseSection(s));
+  ReleaseFileChange(kData);
 }
 
 TEST_F(ResultCompactionTest, CompactionKeepsOrderAndCountsAndLinksTICRecords) {

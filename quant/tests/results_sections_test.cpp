@@ -68,6 +68,7 @@ STRUCT_RESULT_STEP SampleStep(int32_t kind, const char* name, int32_t number, fl
 // Every field set above, at its documented offset, and nothing else.
 TEST_F(ResultsTest, SectionBytesAreTheDocumentedLayout) {
   NewDataFile();
+  ASSERT_TRUE(ClaimFileChange(kData));  // as another program writes
   HSECTION s = CreateTolResults(kData, 2);
   ASSERT_NE(s, nullptr);
   const STRUCT_RESULTS_HEADER h = SampleHeader();
@@ -75,6 +76,7 @@ TEST_F(ResultsTest, SectionBytesAreTheDocumentedLayout) {
   const STRUCT_RESULT_STEP step = SampleStep(0, "Toluene", 3, 1234.5f);
   ASSERT_TRUE(WriteTolResultStep(s, 1, &step));
   ASSERT_TRUE(CloseSection(s));
+  ReleaseFileChange(kData);
 
   std::vector<uint8_t> golden(2635 + 2 * 1375, 0);
   golden[24] = 2;
@@ -109,6 +111,7 @@ TEST_F(ResultsTest, SectionBytesAreTheDocumentedLayout) {
 
 TEST_F(ResultsTest, ReadsBackWhatWasWritten) {
   NewDataFile();
+  ASSERT_TRUE(ClaimFileChange(kData));  // as another program writes
   HSECTION s = CreateTolResults(kData, 3);
   ASSERT_NE(s, nullptr);
   const STRUCT_RESULTS_HEADER h = SampleHeader();
@@ -118,6 +121,7 @@ TEST_F(ResultsTest, ReadsBackWhatWasWritten) {
     ASSERT_TRUE(WriteTolResultStep(s, i, &step));
   }
   ASSERT_TRUE(CloseSection(s));
+  ReleaseFileChange(kData);
 
   s = OpenTolResultsReadOnly(kData);
   ASSERT_NE(s, nullptr);
@@ -134,11 +138,46 @@ TEST_F(ResultsTest, ReadsBackWhatWasWritten) {
   ASSERT_TRUE(CloseSection(s));
 
   // A header of exactly 2,635 bytes holds no step.
+  ASSERT_TRUE(ClaimFileChange(kData));  // as another program writes
   s = CreateTolResults(kData, 0);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(CountTolResultSteps(s), 0);
   ASSERT_TRUE(CloseSection(s));
+  ReleaseFileChange(kData);
   EXPECT_EQ(Bytes(RESULTS_SECTION).size(), 2635u);
+}
+
+// A section handed out for writing stores only under the file's claim:
+// closed outside it, it is refused and the file keeps what it held. The
+// engine's own whole copy takes the claim itself.
+TEST_F(ResultsTest, HandedOutSectionsStoreOnlyUnderTheFilesClaim) {
+  NewDataFile();
+  const char other[] = "C:\\Data\\OTHER.KMS";
+  NewDataFile(other);
+  Put(RESULTS_SECTION, std::vector<uint8_t>(2635, 0));
+  Put(QUALIFIERS_SECTION, {});
+  Put(TICS_SECTION, {});
+  const struct {
+    const char* section;
+    HSECTION (*create)();
+  } cases[] = {
+      {RESULTS_SECTION, [] { return CreateTolResults(kData, 2); }},
+      {QUALIFIERS_SECTION, [] { return CreateQualifierData(kData, 1); }},
+      {TICS_SECTION, [] { return CreateTICData(kData); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.section);
+    const std::vector<uint8_t> before = Bytes(c.section);
+    HSECTION s = c.create();
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(WriteSection(s, "x", 1), 1u);
+    EXPECT_FALSE(CloseSection(s));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_LOCKED));
+    EXPECT_EQ(Bytes(c.section), before);
+  }
+  EXPECT_TRUE(MORVEX_CopyDHResults(other, kData));
+  EXPECT_EQ(Bytes(RESULTS_SECTION, other).size(), 2635u);
+  EXPECT_TRUE(DeleteRunSection(other, 0) || !SectionExists(other, "Run0"));
 }
 
 TEST_F(ResultsTest, StepCountsByKindAndMoves) {
@@ -211,8 +250,10 @@ class OldResultsTest : public EngineTest {
     EngineTest::SetUp();
     msfix::DHPlan plan;
     ASSERT_TRUE(msfix::WriteProcessedDataFile(kData, "C:\\Data\\METHOD.MTH", plan, &truth_));
+    ASSERT_TRUE(ClaimFileChange(kData));  // as another program writes
     for (const char* name : {RESULTS_SECTION, QUALIFIERS_SECTION, TICS_SECTION})
       EXPECT_TRUE(!SectionExists(kData, name) || DeleteSection(kData, name)) << name;
+    ReleaseFileChange(kData);
     for (const char* name : {"FullChromatogram1", "Run1", "Run27", "Run0", "RunX", "run5"})
       Put(name, {1, 2, 3});
   }
@@ -260,15 +301,19 @@ TEST_F(OldResultsTest, OldFormatsAreRecognised) {
     EXPECT_EQ(boxes[0].flags, UINT(MB_OKCANCEL | MB_ICONINFORMATION | MB_SETFOREGROUND));
     EXPECT_TRUE(SectionExists(kData, c.section));  // cancelled: nothing deleted
     ExpectUpgraded(false);
+    ASSERT_TRUE(ClaimFileChange(kData));  // as another program writes
     EXPECT_TRUE(DeleteSection(kData, c.section));
+    ReleaseFileChange(kData);
   }
   // Current results, or none, are usable.
   win::script::ResetLogs();
   EXPECT_TRUE(OpenResultsSection(kData));
+  ASSERT_TRUE(ClaimFileChange(kData));  // as another program writes
   HSECTION s = CreateTolResults(kData, 1);
   STRUCT_RESULTS_HEADER h = SampleHeader();
   ASSERT_TRUE(WriteTolResults(s, &h));
   ASSERT_TRUE(CloseSection(s));
+  ReleaseFileChange(kData);
   EXPECT_TRUE(OpenResultsSection(kData));
   EXPECT_TRUE(win::script::MessageBoxLog().empty());
 }
@@ -297,10 +342,12 @@ TEST_F(OldResultsTest, TheUserAgreesToTheUpgrade) {
 // sections lie beside them; those go at the open, asking nothing, and the
 // results read are the ones written.
 TEST_F(OldResultsTest, TheOldestSectionsGoWhenCurrentResultsAreRead) {
+  ASSERT_TRUE(ClaimFileChange(kData));  // as another program writes
   HSECTION s = CreateTolResults(kData, 1);
   const STRUCT_RESULTS_HEADER h = SampleHeader();
   ASSERT_TRUE(WriteTolResults(s, &h));
   ASSERT_TRUE(CloseSection(s));
+  ReleaseFileChange(kData);
   const char* const oldest[] = {"TolmarResults", "TolmarResults:h1", "REV2_TolmarTICs:h2"};
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round == 0 ? "oldest sections beside" : "none beside");
@@ -318,7 +365,9 @@ TEST_F(OldResultsTest, TheOldestSectionsGoWhenCurrentResultsAreRead) {
       if (round == 0)
         for (const char* name : oldest) Put(name, {1, 2, 3});
     }
+    ASSERT_TRUE(ClaimFileChange(kData));  // as another program writes
     for (const char* name : oldest) EXPECT_TRUE(!SectionExists(kData, name) || DeleteSection(kData, name)) << name;
+    ReleaseFileChange(kData);
   }
   EXPECT_TRUE(win::script::MessageBoxLog().empty());
   ExpectUpgraded(false);
@@ -349,7 +398,9 @@ TEST_F(OldResultsTest, ACheckFoundCurrentHoldsOnlyWhileTheFileIsUnchanged) {
     const bool staged = round % 2 != 0, none = round >= 2;
     SCOPED_TRACE(std::string(none ? "no results, " : "current results, ") + (staged ? "staged" : "committed"));
     if (none) {
+      ASSERT_TRUE(ClaimFileChange(kData));  // as another program writes
       EXPECT_TRUE(!SectionExists(kData, RESULTS_SECTION) || DeleteSection(kData, RESULTS_SECTION));
+      ReleaseFileChange(kData);
     } else {
       Put(RESULTS_SECTION, current);
     }
@@ -396,9 +447,11 @@ TEST_F(OldResultsTest, DeletingResultsKeepsRunSectionsWhenAsked) {
     ASSERT_TRUE(WritePrivateProfileStringA("MORVEX", "SaveMiniRunFiles", keep ? "1" : "0", "MORVEX.INI"));
     EXPECT_EQ(StoreRunFiles(), keep ? TRUE : FALSE);
     for (const char* name : {"FullChromatogram1", "Run1", "Run27"}) Put(name, {1});
+    ASSERT_TRUE(ClaimFileChange(kData));  // as another program writes
     HSECTION s = CreateTolResults(kData, 1);
     ASSERT_NE(s, nullptr);
     ASSERT_TRUE(CloseSection(s));
+    ReleaseFileChange(kData);
     Put("MSResults:h3", {1});
     EXPECT_TRUE(DeleteTolResults(kData));  // no qualifier or TIC section: not attempted
     EXPECT_FALSE(SectionExists(kData, RESULTS_SECTION));
@@ -416,6 +469,7 @@ TEST_F(OldResultsTest, DeletingResultsKeepsRunSectionsWhenAsked) {
 TEST_F(ResultsTest, RewriteKeepsTheHeaderAndTheFirstSteps) {
   NewDataFile();
   const auto make = [] {
+    ASSERT_TRUE(ClaimFileChange(kData));  // as another program writes
     HSECTION s = CreateTolResults(kData, 4);
     ASSERT_NE(s, nullptr);
     STRUCT_RESULTS_HEADER h = SampleHeader();
@@ -431,6 +485,7 @@ TEST_F(ResultsTest, RewriteKeepsTheHeaderAndTheFirstSteps) {
       ASSERT_TRUE(WriteTolResultStep(s, i, &step));
     }
     ASSERT_TRUE(CloseSection(s));
+    ReleaseFileChange(kData);
   };
   make();
   const std::vector<uint8_t> before = Bytes(RESULTS_SECTION);
@@ -462,18 +517,22 @@ TEST_F(ResultsTest, CopiesBetweenFiles) {
   NewDataFile();
   const char other[] = "C:\\Data\\COPY.KMS";
   NewDataFile(other);
+  ASSERT_TRUE(ClaimFileChange(kData));  // as another program writes
   HSECTION s = CreateTolResults(kData, 1);
   ASSERT_NE(s, nullptr);
   ASSERT_TRUE(CloseSection(s));
   s = CreateQualifierData(kData, 1);
   ASSERT_NE(s, nullptr);
   ASSERT_TRUE(CloseSection(s));
+  ReleaseFileChange(kData);
   EXPECT_FALSE(MORVEX_CopyDHResults(other, kData));  // no TIC section: the other two are still copied
   EXPECT_EQ(Bytes(RESULTS_SECTION, other).size(), 2635u + 1375u);
   EXPECT_EQ(Bytes(QUALIFIERS_SECTION, other).size(), 1302u);
+  ASSERT_TRUE(ClaimFileChange(kData));  // as another program writes
   s = CreateTICData(kData);
   ASSERT_NE(s, nullptr);
   ASSERT_TRUE(CloseSection(s));
+  ReleaseFileChange(kData);
   EXPECT_TRUE(MORVEX_CopyDHResults(other, kData));
   EXPECT_TRUE(CopyTolResults(other, kData));
   EXPECT_FALSE(CopyTolResults(other, "C:\\Data\\NONE.KMS"));

@@ -728,6 +728,7 @@ TEST_F(QuantitatedGraphics, ATextOnlyPageComesBackWithItsGeometryAndAControlsRep
 
 TEST_F(QuantitatedGraphics, ASummaryRowKeepsTwentyResultLettersWithinItsField) {
   // The step's letters fill their 20 bytes without an end.
+  ASSERT_TRUE(ClaimFileChange(kSample));  // as another program writes
   HSECTION s = OpenTolResults(kSample);
   ASSERT_NE(s, nullptr);
   STRUCT_RESULT_STEP step;
@@ -736,6 +737,7 @@ TEST_F(QuantitatedGraphics, ASummaryRowKeepsTwentyResultLettersWithinItsField) {
   step.resultFlags = 0;
   ASSERT_TRUE(WriteTolResultStep(s, 1, &step));
   EXPECT_TRUE(CloseSection(s));
+  ReleaseFileChange(kSample);
   std::vector<uint8_t> format(sizeof(STRUCT_REPORT_FORMAT));
   ASSERT_TRUE(ResetReportFormat(format.data()));
   morvex::summary::RowList rows(morvex::summary::kNone, morvex::summary::kNone, morvex::summary::kNone, 0);
@@ -768,6 +770,7 @@ TEST_F(QuantitatedGraphics, ASummaryRowCarriesAStepValueThatIsNotUsableAsMissing
   for (Field field : {kTime, kArea, kHeight, kAmount}) {
     for (float value : {nan, inf, -inf, 1e38f}) {
       SCOPED_TRACE(testing::Message() << "field " << field << " value " << value);
+      ASSERT_TRUE(ClaimFileChange(kSample));  // as another program writes
       HSECTION s = OpenTolResults(kSample);
       ASSERT_NE(s, nullptr);
       STRUCT_RESULT_STEP step;
@@ -777,12 +780,15 @@ TEST_F(QuantitatedGraphics, ASummaryRowCarriesAStepValueThatIsNotUsableAsMissing
           value;
       ASSERT_TRUE(WriteTolResultStep(s, 1, &step));
       ASSERT_TRUE(CloseSection(s));
+      ReleaseFileChange(kSample);
       morvex::summary::RowList rows(morvex::summary::kNone, morvex::summary::kNone, morvex::summary::kNone, 0);
       morvex::summary::AddFileRows(&rows, kSample, 7, format.data());
+      ASSERT_TRUE(ClaimFileChange(kSample));  // as another program writes
       s = OpenTolResults(kSample);
       ASSERT_NE(s, nullptr);
       ASSERT_TRUE(WriteTolResultStep(s, 1, &kept));
       ASSERT_TRUE(CloseSection(s));
+      ReleaseFileChange(kSample);
       const STRUCT_SUMMARY_ROW_LIST v = rows.View();
       ASSERT_GE(v.count, 2);
       const STRUCT_SUMMARY_ROW& row = *v.rows[1];

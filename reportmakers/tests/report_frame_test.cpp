@@ -438,6 +438,7 @@ TEST_F(InfoGrid, NarrowPagesLeaveOutTheThirdColumnAndVialShowsTheVial) {
 // its cell prints in exponent form.
 TEST_F(InfoGrid, FactorsThatAreNotNumbersPrintNA) {
   Quantitated(0);
+  ASSERT_TRUE(ClaimFileChange(kFrameSample));  // as another program writes
   HSECTION s = OpenSection(kFrameSample, RESULTS_SECTION, nullptr);
   ASSERT_NE(s, nullptr);
   const std::pair<uint32_t, float> fields[] = {
@@ -447,6 +448,7 @@ TEST_F(InfoGrid, FactorsThatAreNotNumbersPrintNA) {
     ASSERT_EQ(WriteSection(s, &v, sizeof v), sizeof v);
   }
   EXPECT_TRUE(CloseSection(s));
+  ReleaseFileChange(kFrameSample);
   BOOL result = 0;
   const std::vector<Played> pages = Write({{17, 30}, {31}}, 1, &result);
   EXPECT_EQ(result, 1);

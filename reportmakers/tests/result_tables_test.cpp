@@ -423,11 +423,13 @@ class QuantitatedTables : public quant_test::EngineTest {
 
 // Writes a float of stored result step i, as a damaged or older file holds it.
 void SetStepFloat(const char* file, uint16_t i, uint32_t offset, float v) {
+  ASSERT_TRUE(ClaimFileChange(file));  // as another program writes
   HSECTION s = OpenSection(file, RESULTS_SECTION, nullptr);
   ASSERT_NE(s, nullptr);
   ASSERT_TRUE(SeekSectionTo(s, RESULTS_HEADER_SIZE + uint64_t(i) * RESULT_STEP_SIZE + offset));
   ASSERT_EQ(WriteSection(s, &v, sizeof v), sizeof v);
   EXPECT_TRUE(CloseSection(s));
+  ReleaseFileChange(file);
 }
 
 // A relative time lies in its range or not; one that is not a number lies

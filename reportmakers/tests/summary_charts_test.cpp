@@ -155,6 +155,7 @@ class BatchSummary : public quant_test::EngineTest {
   }
   // Writes a sample ID into a quantitated run's results, all its bytes.
   static void SetSampleId(const std::string& file, const char* id) {
+    ASSERT_TRUE(ClaimFileChange(file.c_str()));  // as another program writes
     HSECTION s = OpenTolResults(file.c_str());
     ASSERT_NE(s, nullptr);
     auto header = std::make_unique<STRUCT_RESULTS_HEADER>();
@@ -163,6 +164,7 @@ class BatchSummary : public quant_test::EngineTest {
     std::memcpy(header->options + OPTIONS_SAMPLE_ID, id, std::min<size_t>(std::strlen(id), OPTIONS_SAMPLE_ID_SIZE));
     ASSERT_TRUE(WriteTolResults(s, header.get()));
     EXPECT_TRUE(CloseSection(s));
+    ReleaseFileChange(file.c_str());
   }
   quant_run::Design design_;
   quant_run::MethodPlan plan_;

@@ -14,6 +14,7 @@
 #include "fixtures/msfixtures.h"
 #include "holbrin/holbrin.h"
 #include "orvik32/orvik32.h"
+#include "orvik32/orvik32_batches.h"
 #include "testing/fuzz_support.h"
 #include "win/win_kernel.h"
 
@@ -70,6 +71,8 @@ inline std::vector<std::string> EventSectionNames(uint16_t id, uint16_t address)
 // Writes the input's events, peak table and time events into the run at
 // path, as integration and the method editor write them.
 inline void WriteEventInput(const char* path, uint16_t id, uint16_t address, const EventInput& in) {
+  // Written as another program writes the run: under its claim.
+  const orvik::FileClaim claim(path);
   if (HDHTABLE t = CreateDHEventList(path, id, address, "1")) {
     if (!in.events.empty()) (void)WriteDHEvent(t, 0, in.events.data(), int16_t(in.events.size()), 1.0f);  // a failed write only shortens the fuzz input
     (void)CloseSection(t);  // a failed close only shortens the fuzz input

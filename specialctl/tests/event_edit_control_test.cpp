@@ -25,6 +25,7 @@
 #include "holbrin/dh_event_edit.h"
 #include "holbrin/holbrin.h"
 #include "orvik32/orvik32.h"
+#include "orvik32/orvik32_batches.h"
 #include "plotengine/label_manager.h"
 #include "reportmakers/text_only_pages.h"
 #include "reportpages/msr_functions.h"
@@ -433,6 +434,8 @@ TEST_F(EventEditControlTest, TwoWindowsSavingTimeEventsAtOnceKeepBothEdits) {
   for (int round = 0; round < 4; ++round) {
     SCOPED_TRACE(round);
     {
+      const orvik::FileClaim writing(kMethod);  // as another program writes
+      ASSERT_TRUE(writing.held());
       HSECTION s = CreateDHSection(kMethod, id, address, "1");
       ASSERT_NE(s, nullptr);
       for (int16_t i = 0; i < 3; ++i) {

@@ -18,6 +18,7 @@
 #include "fixtures/msfixtures.h"
 #include "jessul32/background_subtraction.h"
 #include "orvik32/orvik32.h"
+#include "orvik32/orvik32_batches.h"
 #include "reportpages/reports_file.h"
 #include "specialctl/tests/host_window.h"
 #include "uikit/overlay_messages.h"
@@ -189,8 +190,11 @@ TEST_F(RefSptsControlTest, AKilledSaveKeepsTheCorrectionAndItsAuditTogether) {
   ASSERT_GT(calls, 0);
   // The probe saved; the loop starts from a file with neither.
   ASSERT_EQ(StoredRanges(), 2u);
-  ASSERT_TRUE(DeleteSection(kControlRun, BACKCORR_SECTION));
-  ASSERT_TRUE(DeleteSection(kControlRun, AUDIT_TRAIL_SECTION));
+  {
+    const orvik::FileClaim writing(kControlRun);  // as another program writes
+    ASSERT_TRUE(DeleteSection(kControlRun, BACKCORR_SECTION));
+    ASSERT_TRUE(DeleteSection(kControlRun, AUDIT_TRAIL_SECTION));
+  }
   bool sawNew = false;
   for (int k = 1; k <= calls + 1; ++k) {
     const pid_t pid = fork();
@@ -208,6 +212,7 @@ TEST_F(RefSptsControlTest, AKilledSaveKeepsTheCorrectionAndItsAuditTogether) {
     if (n == 2) {
       sawNew = true;
       // Back to a file without either.
+      const orvik::FileClaim writing(kControlRun);
       ASSERT_TRUE(DeleteSection(kControlRun, BACKCORR_SECTION));
       ASSERT_TRUE(DeleteSection(kControlRun, AUDIT_TRAIL_SECTION));
     }
