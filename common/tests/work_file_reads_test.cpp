@@ -24,6 +24,7 @@
 #include "orvik32/orvik32.h"
 #include "pomsel/pomsel.h"
 #include "tevrin32/tevrin32.h"
+#include "testing/section_bytes.h"
 #include "testing/archived_versions.h"
 #include "win/win_faults.h"
 #include "win/win_kernel.h"
@@ -325,10 +326,7 @@ class FailedLogReads : public FailedWorkFileReads {
     ASSERT_TRUE(fixtures::WriteDHMethodFile("C:\\Methods\\VOC.MTH"));
     ASSERT_TRUE(fixtures::WriteDHProcessedData(full_.c_str(), "C:\\Methods\\VOC.MTH"));
     const std::string method = "Oven=40 C for 2 min\nInlet=250 C\n";
-    HSECTION s = CreateSection(full_.c_str(), "Method.000C.0002.0000", nullptr);
-    ASSERT_NE(s, nullptr);
-    const bool wrote = WriteSection(s, method.data(), uint32_t(method.size())) == method.size();
-    ASSERT_TRUE(CloseSection(s) && wrote);
+    ASSERT_TRUE(StoreSectionClaimed(full_.c_str(), "Method.000C.0002.0000", method));
     ASSERT_TRUE(WriteModuleInfo(full_.c_str(), 2, "Model=GC 9\nSerial=1234\n"));
     ASSERT_TRUE(SaveArchivedVersions(full_, {"Acquired", "Reviewed"}));
   }

@@ -171,6 +171,7 @@ TEST_F(TicTest, ChainBytesAndReaders) {
 // count is the whole one or a failure.
 TEST_F(TicTest, TheCountIsWholeOrAFailureUnderAFailedRead) {
   NewDataFile();
+  ASSERT_TRUE(ClaimFileChange(kData));  // as another program writes
   HSECTION w = CreateTICData(kData);
   ASSERT_NE(w, nullptr);
   const std::vector<uint8_t> chain = TwoPeaks();
@@ -179,6 +180,7 @@ TEST_F(TicTest, TheCountIsWholeOrAFailureUnderAFailedRead) {
   ASSERT_TRUE(WriteTICPeak(w, 0, reinterpret_cast<const STRUCT_TIC_PEAK*>(first.data())));
   ASSERT_TRUE(WriteTICPeak(w, 0, reinterpret_cast<const STRUCT_TIC_PEAK*>(second.data())));
   ASSERT_TRUE(CloseSection(w));
+  ReleaseFileChange(kData);
   HSECTION s = OpenTICDataReadOnly(kData);
   ASSERT_NE(s, nullptr);
   const std::string whole = testing_support::EveryReadFails([&] {
