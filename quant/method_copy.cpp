@@ -400,14 +400,8 @@ BOOL MORVEX_CopyDHMethod(const char* destination, const char* source, uint16_t i
   // The copy lands in one commit under the destination's claim: an
   // interrupted copy leaves the earlier method whole rather than its global
   // part new and its compounds old.
-  struct Claim {
-    const char* path;
-    bool held;
-    ~Claim() {
-      if (held) ReleaseFileChange(path);
-    }
-  } claim{destination, ClaimFileChange(destination) != FALSE};
-  if (!claim.held) return FALSE;
+  const orvik::FileClaim claim(destination);
+  if (!claim.held()) return FALSE;
   const bool batch = BeginSectionBatch(destination) != FALSE;
   // The same sections as the global and compound-table copies, in the same
   // order; what the destination holds already stays out of the commit.

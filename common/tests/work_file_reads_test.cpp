@@ -49,6 +49,16 @@ std::string FileBytes(const std::string& path) {
   return out;
 }
 
+// Puts the bytes a call's output file holds before it, so that a failed
+// call can be seen to leave them.
+void PutFileBytes(const char* path, const std::string& bytes) {
+  HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD wrote = 0;
+  const bool written =
+      h != INVALID_HANDLE_VALUE && WriteFile(h, bytes.data(), DWORD(bytes.size()), &wrote, nullptr) && wrote == bytes.size();
+  EXPECT_TRUE(h != INVALID_HANDLE_VALUE && CloseHandle(h) && written);
+}
+
 class FailedWorkFileReads : public KeltRootTest {
  protected:
   void SetUp() override {
@@ -374,27 +384,23 @@ TEST_F(FailedLogReads, TheDataFileLogWithEveryBlockIsWholeOrNone) {
   for (LogBlockSwitch b : kLogBlocks) blockSets.push_back({b});
   for (const Case& c : cases)
     for (size_t set = 0; set < (c.eachBlock ? blockSets.size() : 1); ++set) {
-    SCOPED_TRACE(std::string(c.name) + (set == 0 ? ", every block" : ", block " + std::to_string(set)));
-    EveryRead(c.file, [&](const std::string& path) {
-      ReadOutcome o;
-      HANDLE h = CreateFileA(out, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-      DWORD wrote = 0;
-      const bool written = h != INVALID_HANDLE_VALUE &&
-                           WriteFile(h, before.data(), DWORD(before.size()), &wrote, nullptr) && wrote == before.size();
-      EXPECT_TRUE(h != INVALID_HANDLE_VALUE && CloseHandle(h) && written);
-      STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path.c_str(), 0);
-      if (!wf) return ReadOutcome{true, "", out};
-      KELT_DataFileLogOptions opts{};
-      for (LogBlockSwitch b : blockSets[set]) opts.*b = 1;
-      opts.headings = c.headings;
-      opts.notesWidth = 60;
-      opts.segmentIndex = c.segment;
-      o.failed = KELT_GetDataFileLog(out, wf, &opts) == 0;
-      o.file = out;
-      FreeWorkFileStruct(wf);
-      return o;
-    }, &before);
-  }
+      SCOPED_TRACE(std::string(c.name) + (set == 0 ? ", every block" : ", block " + std::to_string(set)));
+      EveryRead(c.file, [&](const std::string& path) {
+        ReadOutcome o;
+        PutFileBytes(out, before);
+        STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path.c_str(), 0);
+        if (!wf) return ReadOutcome{true, "", out};
+        KELT_DataFileLogOptions opts{};
+        for (LogBlockSwitch b : blockSets[set]) opts.*b = 1;
+        opts.headings = c.headings;
+        opts.notesWidth = 60;
+        opts.segmentIndex = c.segment;
+        o.failed = KELT_GetDataFileLog(out, wf, &opts) == 0;
+        o.file = out;
+        FreeWorkFileStruct(wf);
+        return o;
+      }, &before);
+    }
 }
 
 // The other text files made from a run's stored texts: the shorter
@@ -427,11 +433,7 @@ TEST_F(FailedLogReads, TheInstrumentLogAndMethodTextsAreWholeOrNone) {
     SCOPED_TRACE(maker.first);
     const Make& make = maker.second;
     EveryRead(full_, [&](const std::string& path) {
-      HANDLE h = CreateFileA(out, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-      DWORD wrote = 0;
-      const bool written = h != INVALID_HANDLE_VALUE &&
-                           WriteFile(h, before.data(), DWORD(before.size()), &wrote, nullptr) && wrote == before.size();
-      EXPECT_TRUE(h != INVALID_HANDLE_VALUE && CloseHandle(h) && written);
+      PutFileBytes(out, before);
       STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path.c_str(), 0);
       if (!wf) return ReadOutcome{true, "", out};
       ReadOutcome o{!make(path, wf), "", out};

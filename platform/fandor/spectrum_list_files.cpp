@@ -9,6 +9,7 @@
 #include "fandor/list_file_checks.h"
 #include "fandor/msp_records.h"
 #include "orvik32/orvik32.h"
+#include "orvik32/orvik32_batches.h"
 #include "win/win_commdlg.h"
 #include "win/win_file_replace.h"
 #include "win/win_kernel.h"
@@ -100,30 +101,14 @@ bool Replace(const char* path, const std::string& text) {
   return win::files::ReplaceFileContents(path, text.data(), text.size()) == ERROR_SUCCESS;
 }
 
-// The list claimed for one change of it: another program's change waits,
-// so what is read is what gets written back with the new entry.
-class ListClaim {
- public:
-  explicit ListClaim(const char* path) : path_(path), held_(ClaimFileChange(path) != FALSE) {}
-  ~ListClaim() {
-    if (held_) ReleaseFileChange(path_);
-  }
-  ListClaim(const ListClaim&) = delete;
-  ListClaim& operator=(const ListClaim&) = delete;
-  bool held() const { return held_; }
-
- private:
-  const char* path_;
-  bool held_;
-};
-
 }  // namespace
 
 BOOL CreateSpectrumListFile(const char* path, int16_t mspForm, const STRUCT_LIST_SPT* spectrum) {
   try {
     std::string text;
     if (!path || !*path || !spectrum || !EntryText(*spectrum, mspForm != 0, &text)) return FALSE;
-    ListClaim claim(path);
+    // Claimed: another program's change of the list waits for this one.
+    const orvik::FileClaim claim(path);
     return claim.held() && Replace(path, text) ? TRUE : FALSE;
   } catch (...) {
     return FALSE;
@@ -133,7 +118,9 @@ BOOL CreateSpectrumListFile(const char* path, int16_t mspForm, const STRUCT_LIST
 BOOL AppendSpectrumToListFile(const char* path, const STRUCT_LIST_SPT* spectrum) {
   try {
     if (!path || !*path || !spectrum) return FALSE;
-    ListClaim claim(path);
+    // Claimed for the whole change: another program's change waits, so what
+    // is read is what gets written back with the new entry.
+    const orvik::FileClaim claim(path);
     if (!claim.held()) return FALSE;
     std::string text;
     if (!ReadAll(path, &text)) return FALSE;

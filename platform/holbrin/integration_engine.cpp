@@ -729,16 +729,9 @@ HOLBRIN_API int32_t RunDataHandling(HWND, HMODULE, const char* methodPath, const
   // The working file is claimed from the first read of what it holds (the
   // user's events, the run rows) until the engine's sections are written:
   // another program's change between them is neither lost nor mixed in.
-  struct WorkingClaim {
-    const char* path;
-    bool held;
-    ~WorkingClaim() {
-      if (held && path) ReleaseFileChange(path);
-    }
-  };
   const bool shared = !memory && !IsPrivateSectionFile(workingPath);
-  const WorkingClaim claim{shared ? workingPath : nullptr, shared && ClaimFileChange(workingPath) != FALSE};
-  if (shared && !claim.held) return 0;
+  const orvik::FileClaim claim(shared ? workingPath : nullptr);
+  if (shared && !claim.held()) return 0;
   const char* msPath = memory ? memory->data.c_str() : MSDataPathOf(workingPath);
   HMSDATA ms = OpenMSData(msPath, "MSData", 0);
   if (!ms) return 0;

@@ -304,16 +304,9 @@ JESSUL_API int32_t SaveBackCorr(const void* workFile, const STRUCT_FILE_BC* corr
   // write; within a batch of its own a failed write is thrown away and the
   // stored correction stays. Inside a caller's batch the caller decides.
   // A shared file is changed under its claim.
-  struct Claim {
-    const char* path;
-    bool held;
-    ~Claim() {
-      if (held) ReleaseFileChange(path);
-    }
-  };
   const bool shared = !IsPrivateSectionFile(path);
-  const Claim claim{path, shared && ClaimFileChange(path) != FALSE};
-  if (shared && !claim.held) return 0;
+  const orvik::FileClaim claim(shared ? path : nullptr);
+  if (shared && !claim.held()) return 0;
   const bool own = BeginSectionBatch(path) != FALSE;
   HSECTION s = CreateSection(path, BACKCORR_SECTION, nullptr);
   bool ok = s != nullptr;

@@ -90,22 +90,34 @@ TEST_F(CompoundSpectraTest, TooFewPointsOrAnotherFileLeaveTheTimesZero) {
 
 // Times searched in data that could not be read are a failure, never "no
 // data", other times, or times found without the total trace.
+// Each try reads a copy the readers have not seen: a run read whole once
+// is kept for the next open, which would then read nothing.
 TEST_F(CompoundSpectraTest, BackgroundTimesAreFoundNoneOrAFailureUnderAFailedRead) {
-  for (const msfix::CompoundTruth& c : truth_.compounds) {
-    SCOPED_TRACE(c.name);
-    testing_support::EveryReadFails([&] {
+  std::string copy;
+  int tries = 0;
+  const auto fresh = [&] {
+    if (!copy.empty()) {
+      EXPECT_TRUE(DeleteFileA(copy.c_str()));
+    }
+    copy = "C:\\Data\\try" + std::to_string(++tries) + ".kms";
+    ASSERT_TRUE(CopyFileA(kData, copy.c_str(), TRUE));
+  };
+  testing_support::EveryReadFails([&] {
+    testing_support::ReadTry all;
+    for (const msfix::CompoundTruth& c : truth_.compounds) {
       STRUCT_DH_COMPOUND r = CompoundOf(c, 300);
       double a = -1, b = -1;
-      const int32_t status = TOL_GetTargetBCSptTimes(kData, &r, &a, &b);
+      const int32_t status = TOL_GetTargetBCSptTimes(copy.c_str(), &r, &a, &b);
       if (status == BC_TIMES_FAILED) {
-        EXPECT_EQ(a + b, 0.0);
+        EXPECT_EQ(a + b, 0.0) << c.name;
         return testing_support::ReadTry{true, ""};
       }
-      char text[96];
-      std::snprintf(text, sizeof text, "%d %.17g %.17g", int(status), a, b);
-      return testing_support::ReadTry{false, text};
-    });
-  }
+      char text[160];
+      std::snprintf(text, sizeof text, "%s: %d %.17g %.17g\n", c.name.c_str(), int(status), a, b);
+      all.output += text;
+    }
+    return all;
+  }, {1, 4096, 65536}, fresh);
 }
 
 TEST_F(CompoundSpectraTest, ChannelsAreCheckedInTheSegmentOfTheTime) {
