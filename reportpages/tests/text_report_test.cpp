@@ -225,7 +225,9 @@ TEST_F(TextReport, ProgramsAppendingAtOnceKeepEveryRowTheyWereToldWasDone) {
   };
   const std::vector<int> done = RunStartedTogether(kPrograms, [&](int p) {
     int rows = 0;
-    for (int i = 0; i < kRows; ++i) {
+    // A refused open is tried again (within a bound), so that every program
+    // gets its turns however a loaded machine schedules the three.
+    for (int i = 0, tries = 0; i < kRows && tries < 50 * kRows; ++tries) {
       CAFile f;
       if (!f.OpenAFile(path_, "\r\n", 0)) continue;
       bool whole = true;
@@ -234,6 +236,7 @@ TEST_F(TextReport, ProgramsAppendingAtOnceKeepEveryRowTheyWereToldWasDone) {
         whole = f.GoToNextLine() == 1 && whole;
       }
       if (f.CloseAFile() == 1 && whole) ++rows;
+      ++i;
     }
     return rows;
   });
