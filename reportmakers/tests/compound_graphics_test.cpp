@@ -258,8 +258,8 @@ TEST_F(QuantitatedGraphics, BackgroundMarksAreWholeOrThePageFailsUnderAFailedRea
   ASSERT_TRUE(SectionExists(kSample, BACKCORR_SECTION));  // the run's stored correction, marked too
   STRUCT_RESULT_STEP fields{};
   std::memcpy(&fields, step.data(), sizeof fields);
-  ASSERT_GT(fields.backgroundStart, 0.0f);
-  ASSERT_GT(fields.backgroundEnd, 0.0f);
+  ASSERT_GT(+fields.backgroundStart, 0.0f);  // packed: by value
+  ASSERT_GT(+fields.backgroundEnd, 0.0f);
   std::vector<uint8_t> searched = step;  // times left to the search in the data
   fields.backgroundStart = fields.backgroundEnd = 0.0f;
   std::memcpy(searched.data(), &fields, sizeof fields);
