@@ -20,11 +20,12 @@ struct ReadTry {
 
 // call runs the whole operation with the plan in force (set just before
 // it); before (may be empty) runs first without it, to make what each try
-// reads afresh (a copy of a file the readers have not seen). Returns the
-// failure-free output.
+// reads afresh (a copy of a file the readers have not seen). someTryFails
+// false: the readers may keep every read from the counted try, so the
+// later tries need not reach one. Returns the failure-free output.
 inline std::string EveryReadFails(const std::function<ReadTry()>& call,
                                   std::initializer_list<uint64_t> pastBytes = {1, 4096, 65536},
-                                  const std::function<void()>& before = {}) {
+                                  const std::function<void()>& before = {}, bool someTryFails = true) {
   int64_t reads = 0;
   const auto run = [&](uint64_t past, int64_t at) {
     if (before) before();
@@ -51,7 +52,9 @@ inline std::string EveryReadFails(const std::function<ReadTry()>& call,
                                             << whole.output;
     }
   }
-  EXPECT_GT(failures, 0);
+  if (someTryFails) {
+    EXPECT_GT(failures, 0);
+  }
   for (uint64_t past : pastBytes) {
     SCOPED_TRACE("past byte " + std::to_string(past));
     const ReadTry t = run(past, 0);

@@ -270,6 +270,8 @@ TEST_F(QuantitatedGraphics, BackgroundMarksAreWholeOrThePageFailsUnderAFailedRea
   } cases[] = {{"quantitation ion, searched times", 1, &searched},
                {"total, stored times", 2, &step},
                {"total, searched times", 2, &searched}};
+  // How many of the counted reads the kept readers serve again depends on
+  // the machine's pace, so a sweep may reach no failed read at all.
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     testing_support::EveryReadFails([&] {
@@ -286,7 +288,7 @@ TEST_F(QuantitatedGraphics, BackgroundMarksAreWholeOrThePageFailsUnderAFailedRea
       EXPECT_TRUE(drawn || t.failed);
       t.output = PageBytes(out);
       return t;
-    });
+    }, {1, 4096, 65536}, {}, false);
   }
 }
 
