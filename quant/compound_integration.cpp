@@ -507,10 +507,11 @@ void RunEngine(HWND window, const char* dataFile, const char* methodFile, STRUCT
 }
 
 // The apex scan's facts: its number, text and times; O when a
-// quantitation ion of it is saturated.
-void FillApexScan(const char* file, STRUCT_RESULT_STEP* step, bool positive) {
+// quantitation ion of it is saturated. False when the data file's scans
+// could not be read: the step then holds no apex scan.
+bool FillApexScan(const char* file, STRUCT_RESULT_STEP* step, bool positive) {
   HMSDATA ms = OpenMSData(file, "MSData", 0);
-  if (!ms) return;
+  if (!ms) return false;
   MS_SCAN_REQUEST request{};
   request.kind = MS_SCAN_BY_TIME;
   request.mode = MS_PICK_NEAREST;
@@ -519,7 +520,8 @@ void FillApexScan(const char* file, STRUCT_RESULT_STEP* step, bool positive) {
   std::unique_ptr<uint8_t[]> buffer(new uint8_t[size ? size : 4]());
   auto header = std::make_unique<MS_SCAN_HEADER>();
   const double t = ReadMSScanHeader(ms, &request, &step->chanList, header.get(), buffer.get());
-  if (t != MS_SCAN_TIME_FAILED) {
+  const bool read = t != MS_SCAN_TIME_FAILED;
+  if (read) {
     step->peakScan = step->matchScan = int32_t(header->scanNumber);
     for (size_t i = 0; i + 1 < sizeof step->scanText && header->text[i]; ++i)
       step->scanText[i] = header->text[i] < 0x80 ? char(header->text[i]) : '?';
@@ -541,6 +543,7 @@ void FillApexScan(const char* file, STRUCT_RESULT_STEP* step, bool positive) {
     }
   }
   CloseMSData(ms);
+  return read;
 }
 
 // Calibration runs renew the compound's reference spectrum from the apex
@@ -614,8 +617,7 @@ void EndCompoundScratchFiles(void* scope) {
 BOOL FillStepApexScan(const char* dataFile, STRUCT_RESULT_STEP* step, BOOL positive) {
   if (!dataFile || !step) return FALSE;
   step->peakScan = step->matchScan = -1;
-  FillApexScan(dataFile, step, positive != 0);
-  return step->peakScan >= 0 ? TRUE : FALSE;
+  return FillApexScan(dataFile, step, positive != 0) && step->peakScan >= 0 ? TRUE : FALSE;
 }
 
 int32_t PeakFlagsToText(uint32_t flags, char* letters, int32_t size) {
@@ -1106,7 +1108,14 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
   heldResults.End();
 
   MarkPeak(peak, mode, named, step);
-  FillApexScan(dataFile, step, haveResult && (step->area > 0 || step->height > 0));
+  // The channels were found above, so the nearest scan is there: one not
+  // read is data that cannot be read, no step without an apex scan.
+  if (!FillApexScan(dataFile, step, haveResult && (step->area > 0 || step->height > 0))) {
+    Note(window, 1, "%s : The data file's MS data could not be read.", name);
+    t_unreadable = true;
+    step->calibrationTimeStamp = kept106;
+    return finish(false);
+  }
 
   // Signal to noise and the report threshold.
   double response = 0;
@@ -1170,8 +1179,10 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
 
   // Qualifier ions, each integrated and its ratio tested.
   if (!QualifierIons(window, dataFile, methodFile, global, *compound, name, id, address, tag, limits, miniRun != 0,
-                     calibration, mode, used, qualifierCount, qualifiers, step, run))
+                     calibration, mode, used, qualifierCount, qualifiers, step, run)) {
+    if (t_unreadable) return finish(false);  // an ion not read is no failed qualifier
     rejected = rejected || !reportFailures;
+  }
 
   SettleResult(rejected, calcKind, global->quant.responseBasis, peak.widthSeconds, step);
 

@@ -18,6 +18,7 @@
 #include "quant_accuracy.h"
 #include "spectra/spectrum_kinds.h"
 #include "quant_test_support.h"
+#include "testing/read_failure_sweep.h"
 #include "win/win_kernel.h"
 #include "win/win_user.h"
 
@@ -589,6 +590,62 @@ TEST_F(CompoundIntegrationTest, MissingCompoundNotesComeInTheirOrder) {
                                              "   Benzene : Missing Analyte: Not detected, < Pk Reject, or not in Search Window",
                                              "   Benzene : Missing Analyte: Result < Compound Report Threshold"}));
   DestroyWindow(w);
+}
+
+// Each compound integrated in data whose reads fail from some read on
+// (its apex scan's among them): the failure-free step, or the integration
+// says the data could not be read; never a step without its apex scan.
+// Each try reads a copy the readers have not seen.
+TEST_F(CompoundIntegrationTest, StepsAreWholeOrUnreadableUnderAFailedRead) {
+  const int n = WriteDriftingSample(0.02);
+  ASSERT_GE(n, 3);
+  STRUCT_DH_GLOBAL_PARAMS g;
+  HDHTABLE t = OpenGlobalTable(kMethod, method_.moduleId, method_.moduleAddress, "1");
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(ReadGlobalTable(t, &g));
+  FreeDHRecordSet(t);
+  std::vector<STRUCT_DH_COMPOUND> compounds(static_cast<size_t>(n));
+  t = OpenCompoundTable(kMethod, method_.moduleId, method_.moduleAddress, "1");
+  ASSERT_NE(t, nullptr);
+  for (int i = 0; i < n; ++i) ASSERT_TRUE(GetDHRecord(t, i, &compounds[size_t(i)]));
+  FreeDHRecordSet(t);
+  std::string copy;
+  int tries = 0;
+  const auto fresh = [&] {
+    if (!copy.empty()) {
+      EXPECT_TRUE(DeleteFileA(copy.c_str()));
+    }
+    copy = "C:\\Data\\try" + std::to_string(++tries) + ".kms";
+    ASSERT_TRUE(CopyFileA(kSample, copy.c_str(), TRUE));
+  };
+  testing_support::EveryReadFails([&] {
+    testing_support::ReadTry all;
+    for (int i = 0; i < n; ++i) {
+      STRUCT_DH_COMPOUND c = compounds[size_t(i)];
+      STRUCT_RESULT_STEP step;
+      std::memset(&step, 0, sizeof step);
+      step.calibrationTimeStamp = -1;
+      uint8_t run[64] = {};
+      const int16_t kind = RUN_KIND_ANALYSIS;
+      std::memcpy(run + RUN_RECORD_KIND_OFFSET, &kind, 2);
+      STRUCT_DH_GLOBAL_PARAMS cg = g, tg = g;
+      STRUCT_QUALIFIER_RECORD q;
+      std::memset(&q, 0, sizeof q);
+      const BOOL found = IntegrateMethodCompounds(nullptr, nullptr, copy.c_str(), 0, nullptr, nullptr, 0, kMethod, &cg,
+                                                  &c, nullptr, run, &step, nullptr, &tg, 0, 0, &q, 1, 0.0,
+                                                  INTEGRATE_AUTOMATIC, 0, 0);
+      if (CompoundDataUnreadable()) {
+        EXPECT_FALSE(found);
+        return testing_support::ReadTry{true, ""};
+      }
+      char text[400];
+      std::snprintf(text, sizeof text, "%d %d %u %d %d %.40s %.9g %.9g %.9g %.9g\n", int(found), int(step.kind),
+                    unsigned(step.resultFlags), int(step.peakScan), int(step.matchScan), step.scanText,
+                    double(step.scanTimes[0]), double(step.retentionTime), double(step.area), double(step.height));
+      all.output += text;
+    }
+    return all;
+  }, {1, 4096, 65536}, fresh);
 }
 
 TEST_F(CompoundIntegrationTest, ChannelsMissingEverywhereGiveNoResult) {
