@@ -209,28 +209,36 @@ int32_t ApplyUnknownPeakFilter(HSECTION results, STRUCT_RESULTS_HEADER* header, 
   }
 }
 
-void RebuildActiveISTable(HSECTION results, const STRUCT_RESULTS_HEADER* header, STRUCT_ACTIVE_IS_TABLE* table) {
-  if (!results || !header || !table) return;
+BOOL RebuildActiveISTable(HSECTION results, const STRUCT_RESULTS_HEADER* header, STRUCT_ACTIVE_IS_TABLE* table) {
+  if (!results || !header || !table) return FALSE;
   const int32_t g1 = FirstGroupSize(*header);
   const int32_t total = CountTolResultSteps(results);
+  if (total < 0) return FALSE;
   const int32_t count = std::clamp<int32_t>(table->count, 0, ACTIVE_IS_MAX);
+  // Built aside: a step that cannot be read leaves the caller's table as it
+  // was, and is no standard whose peak went.
+  STRUCT_ACTIVE_IS_TABLE rebuilt = *table;
   int32_t kept = 0;
   for (int32_t e = 0; e < count; ++e) {
     ACTIVE_IS_ENTRY entry = table->entries[e];
     int32_t peak = -1;
     for (int32_t i = 0; i < g1 && i < total && i <= 0xFFFF; ++i) {
       STRUCT_RESULT_STEP s;
-      if (!ReadTolResultStep(results, uint16_t(i), &s) || s.compoundNumber != entry.compoundNumber) continue;
+      if (!ReadTolResultStep(results, uint16_t(i), &s)) return FALSE;
+      if (s.compoundNumber != entry.compoundNumber) continue;
       STRUCT_RESULT_STEP found;
       peak = FindPeakInWindow(results, g1, total, &s, &found);
+      if (peak == -2) return FALSE;
       break;
     }
     if (peak < 0) continue;
     entry.stepIndex = peak;
-    table->entries[kept++] = entry;
+    rebuilt.entries[kept++] = entry;
   }
-  for (int32_t e = kept; e < count; ++e) std::memset(&table->entries[e], 0, sizeof table->entries[e]);
-  table->count = kept;
+  for (int32_t e = kept; e < count; ++e) std::memset(&rebuilt.entries[e], 0, sizeof rebuilt.entries[e]);
+  rebuilt.count = kept;
+  *table = rebuilt;
+  return TRUE;
 }
 
 BOOL CompactResults(const char* dataFile, const char* resultsFile, int32_t compoundSteps,
@@ -294,8 +302,9 @@ BOOL CompactResults(const char* dataFile, const char* resultsFile, int32_t compo
   std::memcpy(out.data(), &header, RESULTS_HEADER_SIZE);
   if (!orvik::WriteWholeSection(dataFile, RESULTS_SECTION, out)) return FALSE;
   if (table && table->count > 0) {
+    // The results just written that cannot be read back give no table.
     Section compacted(OpenTolResultsReadOnly(dataFile));
-    if (compacted.h) RebuildActiveISTable(compacted.h, &header, table);
+    if (!compacted.h || !RebuildActiveISTable(compacted.h, &header, table)) return FALSE;
   }
   return TRUE;
 }

@@ -41,8 +41,9 @@ MORVEX_API int32_t ApplyUnknownPeakFilter(HSECTION results, STRUCT_RESULTS_HEADE
 MORVEX_API BOOL CompactResults [[nodiscard]](const char* dataFile, const char* resultsFile, int32_t compoundSteps,
                                STRUCT_ACTIVE_IS_TABLE* table);
 // Keeps the entries whose compound still has its peak; new peak indexes.
-MORVEX_API void RebuildActiveISTable(HSECTION results, const STRUCT_RESULTS_HEADER* header,
-                                     STRUCT_ACTIVE_IS_TABLE* table);
+// 0, the table unchanged, when a step cannot be read.
+MORVEX_API BOOL RebuildActiveISTable [[nodiscard]](HSECTION results, const STRUCT_RESULTS_HEADER* header,
+                                                   STRUCT_ACTIVE_IS_TABLE* table);
 // The qualifier records of the kept compound steps (n expected). 0, and the
 // data file's section left alone, when it does not hold n records.
 MORVEX_API BOOL CompactQualifiers(const char* dataFile, const char* resultsFile, int32_t n);

@@ -9,6 +9,7 @@
 #include "holbrin/holbrin.h"
 #include "quant/result_compaction.h"
 #include "quant_test_support.h"
+#include "testing/read_failure_sweep.h"
 
 namespace {
 
@@ -295,6 +296,48 @@ TEST_F(ResultCompactionTest, TheStandardsTableFollowsTheNewPeakIndexes) {
   ASSERT_EQ(+table.count, 1);
   EXPECT_EQ(+table.entries[0].compoundNumber, 1);
   EXPECT_EQ(+table.entries[0].stepIndex, 3);
+}
+
+// The compacted results read back for the standards table under a failed
+// read: the failure-free table, or the compaction fails with the caller's
+// table as it was; never a standard dropped for a step not read. Each try
+// compacts into files the readers have not seen.
+TEST_F(ResultCompactionTest, TheStandardsTableIsWholeOrTheCompactionFailsUnderAFailedRead) {
+  std::vector<STRUCT_RESULT_STEP> steps = {Step(RESULT_KIND_IDENTIFIED, 1000, 0x100, 1),
+                                           Step(RESULT_KIND_IDENTIFIED, 400, 0x100, 2), Step(RESULT_KIND_UNKNOWN, 20),
+                                           Step(RESULT_KIND_UNKNOWN, 1000), Step(RESULT_KIND_UNKNOWN, 400)};
+  steps[3].retentionTime = steps[0].retentionTime;
+  steps[4].retentionTime = steps[1].retentionTime;
+  std::string data, cache;
+  int tries = 0;
+  const auto fresh = [&] {
+    ++tries;
+    data = "C:\\Data\\try" + std::to_string(tries) + ".kms";
+    cache = "C:\\Data\\cache" + std::to_string(tries) + ".kms";
+    Write(cache.c_str(), steps);
+    NewDataFile(data.c_str());
+  };
+  testing_support::EveryReadFails([&] {
+    STRUCT_ACTIVE_IS_TABLE table;
+    std::memset(&table, 0, sizeof table);
+    table.count = 2;
+    table.entries[0].compoundNumber = 1;
+    table.entries[0].stepIndex = 3;
+    table.entries[1].compoundNumber = 2;
+    table.entries[1].stepIndex = 4;
+    const STRUCT_ACTIVE_IS_TABLE before = table;
+    testing_support::ReadTry t;
+    t.failed = !CompactResults(data.c_str(), cache.c_str(), 2, &table);
+    if (t.failed) {
+      EXPECT_EQ(std::memcmp(&table, &before, sizeof table), 0);
+      return t;
+    }
+    t.output = std::to_string(int32_t{table.count});
+    for (int32_t i = 0; i < table.count; ++i)
+      t.output += " " + std::to_string(int32_t{table.entries[i].compoundNumber}) + "@" +
+                  std::to_string(int32_t{table.entries[i].stepIndex});
+    return t;
+  }, {1, 4096, 65536}, fresh);
 }
 
 }  // namespace
