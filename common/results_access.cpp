@@ -40,13 +40,24 @@ struct WorkFileFree {
 
 }  // namespace
 
-BOOL KELT_ReadGlobalTable(const STRUCT_WORK_FILE* workFile, void* table) {
-  if (!workFile || !table) return FALSE;
+BOOL KELT_HaveDHTable(const char* path, const char* base, uint16_t moduleId, uint16_t moduleAddress) {
+  char name[64] = {};
+  if (!path || !BuildDHSectionName(name, base, moduleId, moduleAddress, "1")) return FALSE;
+  return SectionExists(path, name);
+}
+
+int32_t KELT_ReadGlobalTableEx(const STRUCT_WORK_FILE* workFile, void* table) {
+  if (!workFile || !table) return 0;
   HDHTABLE handle = OpenGlobalTable(workFile->filePath, workFile->fileType, workFile->module, "1");
-  if (!handle) return FALSE;
+  if (!handle)
+    return KELT_HaveDHTable(workFile->filePath, "GlobalParams", workFile->fileType, workFile->module) ? -1 : 0;
   const BOOL ok = ReadGlobalTable(handle, static_cast<STRUCT_DH_GLOBAL_PARAMS*>(table));
   CloseReadSection(static_cast<HSECTION>(handle));
-  return ok ? TRUE : FALSE;
+  return ok ? 1 : -1;
+}
+
+BOOL KELT_ReadGlobalTable(const STRUCT_WORK_FILE* workFile, void* table) {
+  return KELT_ReadGlobalTableEx(workFile, table) > 0 ? TRUE : FALSE;
 }
 
 BOOL RPTS_ReadDHRecord(const char* path, void* record) {
@@ -240,49 +251,67 @@ void* CompoundTableHold::For(const STRUCT_WORK_FILE* workFile) {
 }
 }  // namespace kelt::reports
 
-BOOL RPTS_ReadCompoundRecord(const STRUCT_WORK_FILE* workFile, const void* step, void* out) {
-  if (!workFile || !step || !out) return FALSE;
+int32_t RPTS_ReadCompoundRecordEx(const STRUCT_WORK_FILE* workFile, const void* step, void* out) {
+  if (!workFile || !step || !out) return 0;
   HDHTABLE held = static_cast<HDHTABLE>(r::CompoundTableHold::For(workFile));
   HDHTABLE set = held ? held : OpenDHRecordSet(workFile->filePath, workFile->fileType, workFile->module, "1");
-  if (!set) return FALSE;
+  if (!set) return KELT_HaveDHTable(workFile->filePath, "PeakTable", workFile->fileType, workFile->module) ? -1 : 0;
   const int32_t number = r::FieldAt<int32_t>(step, r::step::kCompoundNumber);
   auto matches = [&] { return r::FieldAt<uint32_t>(out, r::compound::kNumber) == uint32_t(number); };
-  bool found = GetDHRecord(set, r::FieldAt<int16_t>(step, r::step::kCompoundIndex), out) && matches();
   const int32_t count = CountDHRecords(set);
-  for (int32_t i = 0; !found && i < count; ++i) {
-    if (!GetDHRecord(set, i, out)) break;
-    found = matches();
-  }
+  const int32_t at = r::FieldAt<int16_t>(step, r::step::kCompoundIndex);
+  // A record that cannot be read ends the search as a failure, never as a
+  // compound not found.
+  int32_t result = count < 0 ? -1 : 0;
+  if (result == 0 && at >= 0 && at < count) result = !GetDHRecord(set, at, out) ? -1 : matches() ? 1 : 0;
+  for (int32_t i = 0; result == 0 && i < count; ++i) result = !GetDHRecord(set, i, out) ? -1 : matches() ? 1 : 0;
   if (!held) FreeDHRecordSet(set);
-  return found ? TRUE : FALSE;
+  return result;
 }
 
-BOOL KELT_CheckForCalibrationData(const char* path, uint16_t moduleId, uint16_t moduleAddress, int16_t show) {
-  if (!path) return FALSE;
+BOOL RPTS_ReadCompoundRecord(const STRUCT_WORK_FILE* workFile, const void* step, void* out) {
+  return RPTS_ReadCompoundRecordEx(workFile, step, out) > 0 ? TRUE : FALSE;
+}
+
+int32_t KELT_CheckForCalibrationDataEx(const char* path, uint16_t moduleId, uint16_t moduleAddress, int16_t show) {
+  if (!path) return 0;
   HCURSOR previous = show ? SetCursor(LoadCursorA(nullptr, IDC_WAIT)) : nullptr;
-  bool found = false;
+  int32_t result = 0;
   char name[64] = {};
   if (BuildDHSectionName(name, "GlobalParams", moduleId, moduleAddress, "1")) {
     std::vector<uint8_t> record(r::kCompoundRecordSize);
     if (HDHTABLE set = OpenDHRecordSet(path, moduleId, moduleAddress, "1")) {
       const int32_t count = CountDHRecords(set);
-      for (int32_t i = 0; !found && i < count; ++i) {
-        if (!GetDHRecord(set, i, record.data())) break;
-        for (int c = 0; c < 4 && !found; ++c)
-          found = r::FieldAt<float>(record.data(), r::compound::kCoefficients + 4 * uint32_t(c)) != 0.0f;
+      if (count < 0) result = -1;
+      for (int32_t i = 0; result == 0 && i < count; ++i) {
+        // A compound that cannot be read is no compound without data.
+        if (!GetDHRecord(set, i, record.data())) {
+          result = -1;
+          break;
+        }
+        for (int c = 0; c < 4 && result == 0; ++c)
+          if (r::FieldAt<float>(record.data(), r::compound::kCoefficients + 4 * uint32_t(c)) != 0.0f) result = 1;
       }
       FreeDHRecordSet(set);
+    } else if (KELT_HaveDHTable(path, "PeakTable", moduleId, moduleAddress)) {
+      result = -1;
     }
   }
   if (show) {
     SetCursor(previous);
-    if (!found) {
+    if (result <= 0) {
       const char* slash = std::strrchr(path, '\\');
-      MessageBoxA(GetActiveWindow(), "This file does not contain calibration data.", slash ? slash + 1 : path,
-                  MB_OK);
+      MessageBoxA(GetActiveWindow(),
+                  result < 0 ? "The calibration data of this file cannot be read."
+                             : "This file does not contain calibration data.",
+                  slash ? slash + 1 : path, MB_OK);
     }
   }
-  return found ? TRUE : FALSE;
+  return result;
+}
+
+BOOL KELT_CheckForCalibrationData(const char* path, uint16_t moduleId, uint16_t moduleAddress, int16_t show) {
+  return KELT_CheckForCalibrationDataEx(path, moduleId, moduleAddress, show) > 0 ? TRUE : FALSE;
 }
 
 BOOL KELT_WriteGlobalTable(const STRUCT_WORK_FILE* workFile, const void* table) {

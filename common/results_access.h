@@ -11,6 +11,13 @@ struct STRUCT_WORK_FILE;
 // The data file's global data-handling table (5,887 bytes) of the work
 // file's module; 1 when it was read.
 KELT_API BOOL KELT_ReadGlobalTable(const STRUCT_WORK_FILE* workFile, void* table);
+// As KELT_ReadGlobalTable: 1 read, 0 when the file holds no such table,
+// -1 when it does and the table cannot be read.
+KELT_API int32_t KELT_ReadGlobalTableEx(const STRUCT_WORK_FILE* workFile, void* table);
+// Whether the file holds the data-handling table base ("GlobalParams",
+// "PeakTable") of the module under tag "1": what tells a table that is not
+// there from one whose open failed.
+KELT_API BOOL KELT_HaveDHTable(const char* path, const char* base, uint16_t moduleId, uint16_t moduleAddress);
 // The data file's injection data-handling record; 1 when it was read.
 KELT_API BOOL RPTS_ReadDHRecord(const char* path, void* record);
 // The data file's recalculation record (its latest entry) of the work
@@ -41,6 +48,9 @@ KELT_API void RPTS_FreeTICHitRecord(void* hit);
 // The method compound record (4,793 bytes) of a result step, found at the
 // step's compound index or else by its compound number; 1 when found.
 KELT_API BOOL RPTS_ReadCompoundRecord(const STRUCT_WORK_FILE* workFile, const void* step, void* out);
+// As RPTS_ReadCompoundRecord: 1 found, 0 when the file holds no such
+// compound, -1 when its compound table cannot be read.
+KELT_API int32_t RPTS_ReadCompoundRecordEx(const STRUCT_WORK_FILE* workFile, const void* step, void* out);
 
 namespace kelt::reports {
 // While one lives, RPTS_ReadCompoundRecord on this thread reads the work
@@ -68,7 +78,12 @@ class CompoundTableHold {
 };
 }  // namespace kelt::reports
 // Whether a method compound of the file carries calibration coefficients;
-// with show set, the wait cursor while it looks and a message when none.
+// with show set, the wait cursor while it looks and a message when none
+// (or that the compounds could not be read). 0 also when they could not.
 KELT_API BOOL KELT_CheckForCalibrationData(const char* path, uint16_t moduleId, uint16_t moduleAddress, int16_t show);
+// As KELT_CheckForCalibrationData: 1 there, 0 none, -1 when the file's
+// compounds could not be read.
+KELT_API int32_t KELT_CheckForCalibrationDataEx(const char* path, uint16_t moduleId, uint16_t moduleAddress,
+                                                int16_t show);
 // The data file's global table written back; 1 when written.
 KELT_API BOOL KELT_WriteGlobalTable(const STRUCT_WORK_FILE* workFile, const void* table);

@@ -649,7 +649,8 @@ int CReportOutput::DrawCompoundGraphics(STRUCT_WORK_FILE* wf, int16_t peakNumber
   PanelSpectrum list[6];
   int listed = 0;
   std::vector<STRUCT_SPT_PLUS*> made;
-  for (int i = 0; i < 6 && kelt::pages::ReportLive(this); ++i) {
+  bool standardUnread = false;
+  for (int i = 0; i < 6 && !standardUnread && kelt::pages::ReportLive(this); ++i) {
     const int16_t c = layout.codes[i];
     if (!c) continue;
     const PanelRect& r = layout.rects[i];
@@ -675,11 +676,16 @@ int CReportOutput::DrawCompoundGraphics(STRUCT_WORK_FILE* wf, int16_t peakNumber
           std::memcpy(standard + kelt::reports::step::kChanList,
                       static_cast<const uint8_t*>(step) + kelt::reports::step::kChanList, sizeof(STRUCT_CHAN_LIST));
           std::memset(standard + kStepBaseline, 0, 32);
-        } else if (RPTS_ReadCompoundRecord(wf, isStep, standardRecord->bytes)) {
-          standardCompound = standardRecord->bytes;
+        } else {
+          // A standard whose compound could not be read is no standard
+          // without one: the page ends with the termination line.
+          const int32_t read = RPTS_ReadCompoundRecordEx(wf, isStep, standardRecord->bytes);
+          if (read > 0) standardCompound = standardRecord->bytes;
+          standardUnread = read < 0;
         }
-        drawn = DrawQuanIonChromatogram(wf, standard, 1, standardCompound, globalTable, r.left, r.bottom, r.right,
-                                        r.top);
+        if (!standardUnread)
+          drawn = DrawQuanIonChromatogram(wf, standard, 1, standardCompound, globalTable, r.left, r.bottom, r.right,
+                                          r.top);
       } else {
         drawn = DrawQualifierIonChromatograms(wf, step, compound, r.left, r.bottom, r.right, r.top);
       }
@@ -722,7 +728,14 @@ int CReportOutput::DrawCompoundGraphics(STRUCT_WORK_FILE* wf, int16_t peakNumber
       }
       if (e.spectrum) list[listed++] = e;
     }
+    if (standardUnread) break;
     if (!drawn) Frame(dc, r);
+  }
+  if (standardUnread) {
+    for (STRUCT_SPT_PLUS* s : made) PlusSpt_Free(s);
+    freeAll();
+    Ok = 0;
+    return 0;
   }
 
   double firsts[6], lasts[6];

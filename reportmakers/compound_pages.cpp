@@ -669,7 +669,9 @@ int32_t RPTS_WriteIonRatioBlock(CReportOutput* out, STRUCT_WORK_FILE* wf, const 
   try {
     if (!out || !out->Ok || !step) return 0;
     std::vector<uint8_t> compound(r::kCompoundRecordSize);
-    const bool haveCompound = wf && RPTS_ReadCompoundRecord(wf, step, compound.data());
+    const int32_t read = wf ? RPTS_ReadCompoundRecordEx(wf, step, compound.data()) : 0;
+    if (read < 0) return 0;  // a compound that could not be read is no compound without one
+    const bool haveCompound = read > 0;
     const std::string name = Text(step, r::step::kName, r::step::kNameSize);
     RPTS_WriteSectionTitle(out, uint16_t(left), 1,
                            ((internalStandard ? "Internal Standard:  " : "Analyte:  ") + name).c_str());

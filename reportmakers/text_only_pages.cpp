@@ -131,8 +131,9 @@ bool WriteCompound(CReportOutput& out, Kind kind, STRUCT_WORK_FILE* wf, const st
       };
       if (haveStandard) {
         std::vector<uint8_t> standardCompound(r::kCompoundRecordSize);
-        const bool c = RPTS_ReadCompoundRecord(wf, standard.data(), standardCompound.data());
-        block(standard, c ? standardCompound.data() : nullptr, "Internal Standard:  ");
+        const int32_t c = RPTS_ReadCompoundRecordEx(wf, standard.data(), standardCompound.data());
+        if (c < 0) return false;  // a standard's compound not read is none
+        block(standard, c > 0 ? standardCompound.data() : nullptr, "Internal Standard:  ");
       }
       block(step, compound.data(), "Analyte:  ");
       break;

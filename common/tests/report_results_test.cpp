@@ -11,7 +11,9 @@
 #include "fixtures/msfixtures.h"
 #include "holbrin/holbrin.h"
 #include "orvik32/orvik32.h"
+#include "testing/read_failure_sweep.h"
 #include "testing/section_bytes.h"
+#include "win/win_kernel.h"
 #include "win/win_script.h"
 
 namespace {
@@ -147,6 +149,59 @@ TEST_F(ReportResults, GlobalTableWrittenBack) {
   ASSERT_TRUE(KELT_ReadGlobalTable(wf_, again.data()));
   EXPECT_EQ(again, table);
   EXPECT_FALSE(KELT_WriteGlobalTable(nullptr, table.data()));
+}
+
+// The method compound of a step (found at its index, by its number, or
+// none) and the calibration check (coefficients on the last compound
+// only, or on none) under a failed read of the compound table: the
+// failure-free answer, or -1; never "not found" or "no calibration data"
+// for a record not read. Each try reads a copy the readers have not seen.
+TEST_F(ReportResults, CompoundRecordsAndCalibrationDataAreFoundNoneOrAFailureUnderAFailedRead) {
+  {
+    // Coefficients on the last compound alone: the check reads every record.
+    const orvik::FileClaim writing(kResultsData);  // as another program writes
+    ASSERT_TRUE(writing.held());
+    HDHTABLE set = OpenDHRecordSetForUpdate(kResultsData, wf_->fileType, wf_->module, "1");
+    ASSERT_NE(set, nullptr);
+    std::vector<uint8_t> record(kCompound);
+    for (int32_t i = 0; i + 1 < CountDHRecords(set); ++i) {
+      ASSERT_TRUE(GetDHRecord(set, i, record.data()));
+      std::memset(&record[56], 0, 16);
+      ASSERT_TRUE(PutDHRecord(set, i, record.data()));
+    }
+    FreeDHRecordSet(set);
+  }
+  const std::string original = wf_->filePath;
+  int tries = 0;
+  const auto fresh = [&] {
+    const std::string copy = "C:\\Data\\TRY" + std::to_string(++tries) + ".KMS";
+    ASSERT_TRUE(CopyFileA(kResultsData, copy.c_str(), FALSE));
+    std::memcpy(wf_->filePath, copy.c_str(), copy.size() + 1);
+  };
+  std::vector<uint8_t> byIndex = StoredStep(1), byNumber = byIndex, none = byIndex;
+  Put<int16_t>(byNumber, 114, 0);
+  Put<int32_t>(none, 110, 999);
+  struct Case {
+    const char* what;
+    const std::vector<uint8_t>* step;  // none: the calibration check
+    const char* whole;
+  } cases[] = {{"at its index", &byIndex, "1"}, {"by its number", &byNumber, "1"}, {"none", &none, "0"},
+               {"calibration data", nullptr, "1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string whole = testing_support::EveryReadFails([&] {
+      std::vector<uint8_t> record(kCompound, 0);
+      const int32_t r = c.step ? RPTS_ReadCompoundRecordEx(wf_, c.step->data(), record.data())
+                               : KELT_CheckForCalibrationDataEx(wf_->filePath, wf_->fileType, wf_->module, 0);
+      if (r < 0) return testing_support::ReadTry{true, ""};
+      std::string out = std::to_string(r);
+      if (c.step && r > 0) out += " " + std::to_string(At<uint32_t>(record, 796));
+      return testing_support::ReadTry{false, out};
+    }, {1, 4096, 65536}, fresh);
+    EXPECT_EQ(whole.substr(0, 1), c.whole);
+  }
+  std::memcpy(wf_->filePath, original.c_str(), original.size() + 1);
+  EXPECT_TRUE(win::script::MessageBoxLog().empty());
 }
 
 }  // namespace
