@@ -246,26 +246,39 @@ STRUCT_PLOT_DESCRIPTOR* MakeUnknowns(const STRUCT_WORK_FILE* wf, const STRUCT_GL
   return pd;
 }
 
-STRUCT_PD_ARRAY* MakeMethodPDs(const STRUCT_WORK_FILE* wf) {
+// The method's descriptors; null when the file holds no method, or (with
+// *unread set) when a table it holds could not be read.
+STRUCT_PD_ARRAY* MakeMethodPDs(const STRUCT_WORK_FILE* wf, bool* unread) {
+  *unread = false;
   int16_t infoCount = 0;
   STRUCT_SCAN_FUN_INFO* info = PD_GetScanFunInfoForDataFile(wf, &infoCount, 0);
   STRUCT_GLOBAL_TABLE table{};
-  const bool haveTable = KELT_ReadGlobalTable(wf, &table) != FALSE;
+  // A table that is there and cannot be read gives no descriptors, never
+  // the method without it.
+  const int32_t global = KELT_ReadGlobalTableEx(wf, &table);
+  const bool haveTable = global > 0;
   STRUCT_PD_ARRAY* out = nullptr;
-  bool failed = false;
-  if (HDHTABLE compounds = OpenCompoundTable(wf->filePath, wf->fileType, wf->module, kMethodTag)) {
+  bool failed = global < 0;
+  *unread = failed;
+  if (HDHTABLE compounds = failed ? nullptr : OpenCompoundTable(wf->filePath, wf->fileType, wf->module, kMethodTag)) {
     const int32_t n = CountDHRecords(compounds);
     out = AllocArray(PD_KIND_METHOD, n > 0 ? static_cast<uint32_t>(std::min(n, 0x7FFF)) : 0);
-    failed = out == nullptr;
+    failed = out == nullptr || n < 0;
+    *unread = n < 0;
     if (out && GetDHRecordSize(compounds) == sizeof(STRUCT_DH_COMPOUND)) {
       std::vector<uint8_t> buffer(sizeof(STRUCT_DH_COMPOUND));
       for (int32_t i = 0; i < n && !failed; ++i) {
-        if (!GetDHRecord(compounds, i, buffer.data())) continue;
+        if (!GetDHRecord(compounds, i, buffer.data())) {
+          failed = *unread = true;
+          break;
+        }
         const auto& rec = *reinterpret_cast<const STRUCT_DH_COMPOUND*>(buffer.data());
         failed = !AddCompound(out, wf, rec, i, info, infoCount);
       }
     }
     FreeDHRecordSet(compounds);
+  } else if (!failed && KELT_HaveDHTable(wf->filePath, "PeakTable", wf->fileType, wf->module)) {
+    failed = *unread = true;
   }
   if (!failed && out) {
     // Each compound refers to the first internal standard of its group.
@@ -410,21 +423,30 @@ STRUCT_PD_ARRAY* PD_CreateDataFilePDs(const STRUCT_WORK_FILE* workFile) {
 
 STRUCT_PD_ARRAY* PD_ReadCreateDataFilePDs(const STRUCT_WORK_FILE* workFile) { return PD_CreateDataFilePDs(workFile); }
 
-STRUCT_PD_ARRAY* PD_CreateMethodPDs(const STRUCT_WORK_FILE* workFile) {
+STRUCT_PD_ARRAY* PD_CreateMethodPDsEx(const STRUCT_WORK_FILE* workFile, BOOL* failed) {
+  if (failed) *failed = FALSE;
   if (!workFile) return nullptr;
+  bool unread = false;
   try {
-    return MakeMethodPDs(workFile);
+    STRUCT_PD_ARRAY* out = MakeMethodPDs(workFile, &unread);
+    if (failed && unread) *failed = TRUE;
+    return out;
   } catch (...) {
+    if (failed) *failed = TRUE;
     return nullptr;
   }
 }
 
+STRUCT_PD_ARRAY* PD_CreateMethodPDs(const STRUCT_WORK_FILE* workFile) { return PD_CreateMethodPDsEx(workFile, nullptr); }
+
 STRUCT_PD_ARRAY* PD_ReadCreateMethodPDs(const STRUCT_WORK_FILE* workFile) { return PD_CreateMethodPDs(workFile); }
 
-void PD_UpdateMethodPDsAfterRecalc(const STRUCT_WORK_FILE* workFile, STRUCT_ALL_PDS* all) {
-  if (!all) return;
+BOOL PD_UpdateMethodPDsAfterRecalc(const STRUCT_WORK_FILE* workFile, STRUCT_ALL_PDS* all) {
+  if (!all) return FALSE;
   PD_FreePDArray(all->method);
-  all->method = PD_CreateMethodPDs(workFile);
+  BOOL failed = FALSE;
+  all->method = PD_CreateMethodPDsEx(workFile, &failed);
+  return failed ? FALSE : TRUE;
 }
 
 STRUCT_PD_ARRAY* PD_CreateUserTracePDs(const STRUCT_WORK_FILE* workFile) {
@@ -466,7 +488,13 @@ STRUCT_ALL_PDS* PD_CreateAllPDs(const STRUCT_WORK_FILE* workFile) {
   if (workFile->allKind13) return all;
   all->ignore = PD_CreateIgnorePD();
   all->dataFile = PD_CreateDataFilePDs(workFile);
-  all->method = PD_CreateMethodPDs(workFile);
+  BOOL methodFailed = FALSE;
+  all->method = PD_CreateMethodPDsEx(workFile, &methodFailed);
+  if (methodFailed) {
+    // A method that is there and cannot be read is no file without one.
+    PD_FreeAllPDs(all);
+    return nullptr;
+  }
   all->userPlots = PD_ReadPDArray(workFile->filePath, PD_KIND_USER_PLOT);
   all->userTraces = PD_CreateUserTracePDs(workFile);
   return all;

@@ -126,10 +126,19 @@ KELT_API STRUCT_PLOT_DESCRIPTOR* PD_CreateTICPD();
 KELT_API STRUCT_PLOT_DESCRIPTOR* PD_CreateIgnorePD();
 KELT_API STRUCT_PD_ARRAY* PD_CreateDataFilePDs(const STRUCT_WORK_FILE* workFile);
 KELT_API STRUCT_PD_ARRAY* PD_ReadCreateDataFilePDs(const STRUCT_WORK_FILE* workFile);
+// The method's descriptors; null when the file holds no method or its
+// tables cannot be read.
 KELT_API STRUCT_PD_ARRAY* PD_CreateMethodPDs(const STRUCT_WORK_FILE* workFile);
+// As PD_CreateMethodPDs; *failed (may be 0) set when a method table the
+// file holds could not be read, to tell that null from no method.
+KELT_API STRUCT_PD_ARRAY* PD_CreateMethodPDsEx(const STRUCT_WORK_FILE* workFile, BOOL* failed);
 KELT_API STRUCT_PD_ARRAY* PD_ReadCreateMethodPDs(const STRUCT_WORK_FILE* workFile);
-KELT_API void PD_UpdateMethodPDsAfterRecalc(const STRUCT_WORK_FILE* workFile, STRUCT_ALL_PDS* all);
+// Makes the method's descriptors again; 0 when its tables could not be
+// read (all->method then null).
+KELT_API BOOL PD_UpdateMethodPDsAfterRecalc(const STRUCT_WORK_FILE* workFile, STRUCT_ALL_PDS* all);
 KELT_API STRUCT_PD_ARRAY* PD_CreateUserTracePDs(const STRUCT_WORK_FILE* workFile);
+// Every descriptor of the file; null when memory runs out or a method the
+// file holds cannot be read.
 KELT_API STRUCT_ALL_PDS* PD_CreateAllPDs(const STRUCT_WORK_FILE* workFile);
 KELT_API STRUCT_ALL_PDS* PD_ReadCreateAllPDs(const char* path);
 KELT_API STRUCT_PLOT_DESCRIPTOR* PD_CopyPD(const STRUCT_PLOT_DESCRIPTOR* pd);

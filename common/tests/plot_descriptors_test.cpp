@@ -12,6 +12,8 @@
 #include "holbrin/holbrin.h"
 #include "quorna/quorna.h"
 #include "synthetic_work_file.h"
+#include "testing/read_failure_sweep.h"
+#include "win/win_kernel.h"
 
 namespace {
 
@@ -391,6 +393,9 @@ TEST_F(MethodDescriptors, CompoundsUnknownsAndInternalStandards) {
 
 TEST_F(MethodDescriptors, NoMethodGivesNoArray) {
   EXPECT_EQ(PD_CreateMethodPDs(wf_), nullptr);
+  BOOL failed = TRUE;
+  EXPECT_EQ(PD_CreateMethodPDsEx(wf_, &failed), nullptr);
+  EXPECT_FALSE(failed);  // no method is no failure
   WriteMethod({}, true);
   STRUCT_PD_ARRAY* a = PD_CreateMethodPDs(wf_);
   ASSERT_NE(a, nullptr);
@@ -493,6 +498,42 @@ TEST_F(PlotDescriptors, SegmentPlotsForOneChannel) {
   EXPECT_EQ(+plots->entries[1].excluded, 1);
   EXPECT_STREQ(plots->entries[2].title, "SIM");
   FreeBlock(plots);
+}
+
+}  // namespace
+
+namespace {
+
+// The method's descriptors under a failed read of its tables: the
+// failure-free array, or none at all (the file holds a method, so none is a
+// failure); never the method without a compound or its unknowns. Each try
+// reads a copy the readers have not seen. A section is read whole, so the
+// byte limits tell the two tables apart.
+TEST_F(MethodDescriptors, TheArrayIsWholeOrNoneUnderAFailedRead) {
+  WriteMethod({{"Toluene", 7.0, Ion(91), Channels({{1, 1}}), false, 1, 101},
+               {"d8-Toluene", 7.1, Ion(98), STRUCT_CHAN_LIST{}, true, 1, 102},
+               {"Late", 20.0, Ion(50), Channels({{0, 0}}), false, -1, 103}},
+              true);
+  const std::string original = wf_->filePath;
+  int tries = 0;
+  const auto fresh = [&] {
+    const std::string copy = original + ".try" + std::to_string(++tries);
+    ASSERT_TRUE(CopyFileA(original.c_str(), copy.c_str(), FALSE));
+    ASSERT_LT(copy.size(), sizeof wf_->filePath);
+    std::memcpy(wf_->filePath, copy.c_str(), copy.size() + 1);
+  };
+  const std::string whole = testing_support::EveryReadFails([&] {
+    testing_support::ReadTry t;
+    STRUCT_PD_ARRAY* a = PD_CreateMethodPDs(wf_);
+    if (!a) return testing_support::ReadTry{true, ""};
+    t.output = std::to_string(int{a->count});
+    for (int i = 0; i < a->count; ++i)
+      t.output += std::string("|") + a->pds[i]->name + " " + std::to_string(uint32_t{a->pds[i]->internalStandardId});
+    PD_FreePDArray(a);
+    return t;
+  }, {1, 4096, 8192, 65536}, fresh);  // 8192: the global table read, the compounds not
+  std::memcpy(wf_->filePath, original.c_str(), original.size() + 1);
+  EXPECT_EQ(whole.substr(0, 2), "4|");  // three compounds and the unknowns
 }
 
 }  // namespace
