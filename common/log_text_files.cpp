@@ -654,7 +654,9 @@ BOOL KELT_GetDataFileLog(const char* outPath, STRUCT_WORK_FILE* workFile, const 
     if (read == Read::kFailed) return FALSE;
     if (read == Read::kNone) {
       char name[81] = {};
-      if (KELT_GetSectionNameFromStem(PathOf(wf), "SamplePrep", name) == 0) {
+      const int16_t sections = KELT_GetSectionNameFromStem(PathOf(wf), "SamplePrep", name);
+      if (sections < 0) return FALSE;  // a file that cannot be listed may hold one
+      if (sections == 0) {
         Put(f, "No sample preparation section on data file.\n\r");
         Put(f, kCrLf);
       }

@@ -35,7 +35,8 @@ bool MatchingNames(const char* path, const char* stem, std::vector<std::string>&
 int16_t KELT_GetSectionNameFromStem(const char* path, const char* stem, char* name) {
   if (name) name[0] = 0;
   std::vector<std::string> names;
-  if (!MatchingNames(path, stem, names) || names.empty()) return 0;
+  if (!MatchingNames(path, stem, names)) return -1;  // no listing is no "none match"
+  if (names.empty()) return 0;
   if (name) {
     const size_t n = names[0].size() < 79 ? names[0].size() : 79;
     std::memcpy(name, names[0].data(), n);

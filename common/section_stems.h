@@ -28,8 +28,8 @@ struct STRUCT_SECTION_ARRAY {
 };
 
 // The number of sections whose names begin with stem (case counts); the
-// first one's name goes to name (at least 80 bytes). 0 when there is none
-// or the file cannot be listed.
+// first one's name goes to name (at least 80 bytes). 0 when there is none,
+// -1 when the file cannot be listed (name then empty).
 KELT_API int16_t KELT_GetSectionNameFromStem(const char* path, const char* stem, char* name);
 // The sections beginning with stem whose names carry a module id and
 // address, in listing order. Null when no name begins with stem, the file

@@ -199,6 +199,7 @@ void CLogSectionBrowser::TestPresence() {
   }
   if (wf->directHeader) return;
   char name[81] = {};
+  // A file that cannot be listed (-1) keeps the entry: its read says it failed.
   m_samplePrep = KELT_GetSectionNameFromStem(path, "SamplePrep", name) != 0;
   m_moduleAttributes = Writes([&](std::FILE* f) { DF_WriteModuleAttributesText(f, path, wf->module, wf->fileType); });
   m_eventLog = Writes([&](std::FILE* f) { DF_WriteEventLogText(f, path, wf->module, wf->fileType); });

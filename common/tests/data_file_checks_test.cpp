@@ -1,4 +1,5 @@
 // Channel and mass-list checks against a data file; sections by stem.
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -141,8 +142,41 @@ TEST_F(SectionStemsTest, SectionsFoundByStem) {
   EXPECT_EQ(KELT_GetSectionsFromStem(wf->filePath, "Nothing"), nullptr);
   std::strcpy(wf->filePath, "C:\\Data\\missing.ms");
   EXPECT_EQ(KELT_GetSectionsFromStem(wf->filePath, "EventMarkLog"), nullptr);
-  EXPECT_EQ(KELT_GetSectionNameFromStem(wf->filePath, "SamplePrep", name), 0);
+  EXPECT_EQ(KELT_GetSectionNameFromStem(wf->filePath, "SamplePrep", name), -1);  // no listing is no "none"
+  EXPECT_STREQ(name, "");
   KELT_FreeSectionArray(nullptr);
+}
+
+// A file that cannot be listed (not there, or no sectioned file) is no
+// file without the stem's sections: -1, never 0.
+TEST_F(SectionStemsTest, AFileThatCannotBeListedIsNoneMatching) {
+  std::filesystem::create_directories(Host("C:\\Data"));
+  constexpr char kFile[] = "C:\\Data\\STEMS.KMS", kText[] = "C:\\Data\\STEMS.TXT";
+  ASSERT_TRUE(CreateSectionFileAtPath(kFile, 777, 0, 1));
+  for (const char* name : {"EventMarkLog.0017.0002.1", "SamplePrep.0014.0001", "Other"}) {
+    ASSERT_TRUE(StoreSectionClaimed(kFile, name, name, std::strlen(name)));
+  }
+  {
+    std::FILE* f = std::fopen(Host(kText).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("SamplePrep.0014.0001 is no section of a text file\n", f);
+    ASSERT_EQ(std::fclose(f), 0);
+  }
+  struct Case {
+    const char* path;
+    const char* stem;
+    int16_t count;
+    const char* first;
+  } cases[] = {{kFile, "SamplePrep", 1, "SamplePrep.0014.0001"},
+               {kFile, "Nothing", 0, ""},
+               {"C:\\Data\\NONE.KMS", "SamplePrep", -1, ""},
+               {kText, "SamplePrep", -1, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + c.stem);
+    char name[80] = "x";
+    EXPECT_EQ(KELT_GetSectionNameFromStem(c.path, c.stem, name), c.count);
+    EXPECT_STREQ(name, c.first);
+  }
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* stem = input.size() > 2 && input[0] == 'M' ? "Method." : "PeakTable";
   char first[80] = {};
   const int16_t count = KELT_GetSectionNameFromStem(path, stem, first);
-  fuzz::Check(count == 0 || std::strncmp(first, stem, std::strlen(stem)) == 0, "a first name without the stem");
+  fuzz::Check(count <= 0 || std::strncmp(first, stem, std::strlen(stem)) == 0, "a first name without the stem");
   if (STRUCT_SECTION_ARRAY* a = KELT_GetSectionsFromStem(path, stem)) {
     fuzz::Check(a->count <= count, "more entries than matching names");
     for (int i = 0; i < a->count; ++i) {
