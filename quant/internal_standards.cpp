@@ -243,7 +243,9 @@ int32_t MarkIdentifiedPeaks(HSECTION results, STRUCT_RESULTS_HEADER* header) {
   const int32_t g1 = FirstGroupSize(*header), total = CountTolResultSteps(results);
   for (int32_t i = 0; i < g1 && i < total; ++i) {
     STRUCT_RESULT_STEP c;
-    if (!ReadTolResultStep(results, uint16_t(i), &c) || (c.kind != 0 && c.kind != 2)) continue;
+    // A step that cannot be read is no step without a duplicate.
+    if (!ReadTolResultStep(results, uint16_t(i), &c)) return -1;
+    if (c.kind != 0 && c.kind != 2) continue;
     const bool standard = HasLetter(c, 'S');
     const double w = c.width / 120.0;
     const double lower = std::max(double(c.retentionTime) - w, double(c.startTime));
@@ -252,7 +254,7 @@ int32_t MarkIdentifiedPeaks(HSECTION results, STRUCT_RESULTS_HEADER* header) {
     int32_t candidate = -1;
     for (int32_t k = g1; k < total && k <= 0xFFFF; ++k) {
       STRUCT_RESULT_STEP p;
-      if (!ReadTolResultStep(results, uint16_t(k), &p)) continue;
+      if (!ReadTolResultStep(results, uint16_t(k), &p)) return -1;
       if (lower < p.retentionTime && p.retentionTime < upper) {
         const double d = std::fabs(double(p.retentionTime) - c.retentionTime);
         if (d < best) best = d, candidate = k;
@@ -262,7 +264,8 @@ int32_t MarkIdentifiedPeaks(HSECTION results, STRUCT_RESULTS_HEADER* header) {
     }
     if (candidate < 0) continue;
     STRUCT_RESULT_STEP p;
-    if (!ReadTolResultStep(results, uint16_t(candidate), &p) || p.kind == RESULT_KIND_DUPLICATE) continue;
+    if (!ReadTolResultStep(results, uint16_t(candidate), &p)) return -1;
+    if (p.kind == RESULT_KIND_DUPLICATE) continue;
     AddResultKindCount(header, p.kind, -1);
     p.kind = RESULT_KIND_DUPLICATE;
     if (standard && header->calculationType == 3) {
@@ -302,7 +305,10 @@ BOOL QuantitateUnknownPeaks(const char* dataFile, const STRUCT_DH_GLOBAL_PARAMS*
   bool wrote = true;
   for (int32_t i = g1; i < total && i <= 0xFFFF; ++i) {
     STRUCT_RESULT_STEP p;
-    if (!ReadTolResultStep(s, uint16_t(i), &p)) continue;
+    if (!ReadTolResultStep(s, uint16_t(i), &p)) {
+      AbandonSection(s);  // a peak not read is no peak without an amount
+      return FALSE;
+    }
     const double response = h.responseBasis == 1 ? p.area : p.height;
     if (!byStandard) {
       if (!scaleApplies || !quant::FactorApplies(factor)) {
@@ -345,8 +351,11 @@ BOOL QuantitateUnknownPeaks(const char* dataFile, const STRUCT_DH_GLOBAL_PARAMS*
     wrote = WriteTolResultStep(s, uint16_t(i), &p) && wrote;
   }
   // The amounts are stored only when the handle closes whole.
-  const bool closed = CloseSection(s) != FALSE;
-  return wrote && closed ? TRUE : FALSE;
+  if (!wrote) {
+    AbandonSection(s);  // none of a partial change is stored
+    return FALSE;
+  }
+  return CloseSection(s) != FALSE ? TRUE : FALSE;
 }
 
 BOOL PercentOfTotalUnknowns(const char* dataFile) {
@@ -365,19 +374,30 @@ BOOL PercentOfTotalUnknowns(const char* dataFile) {
   double sum = 0;
   for (int32_t i = g1; i < total && i <= 0xFFFF; ++i) {
     STRUCT_RESULT_STEP p;
-    if (ReadTolResultStep(s, uint16_t(i), &p) && p.amount > 0) sum += p.amount;
+    // A peak not read is no peak left out of the total.
+    if (!ReadTolResultStep(s, uint16_t(i), &p)) {
+      AbandonSection(s);
+      return FALSE;
+    }
+    if (p.amount > 0) sum += p.amount;
   }
   if (sum == 0) sum = 1;
   bool wrote = true;
   for (int32_t i = g1; i < total && i <= 0xFFFF; ++i) {
     STRUCT_RESULT_STEP p;
-    if (!ReadTolResultStep(s, uint16_t(i), &p)) continue;
+    if (!ReadTolResultStep(s, uint16_t(i), &p)) {
+      AbandonSection(s);
+      return FALSE;
+    }
     p.amount = float(p.amount * 100.0 / sum);
     PutText(p.units, "%");
     wrote = WriteTolResultStep(s, uint16_t(i), &p) && wrote;
   }
-  const bool closed = CloseSection(s) != FALSE;
-  return wrote && closed ? TRUE : FALSE;
+  if (!wrote) {
+    AbandonSection(s);  // none of a partial change is stored
+    return FALSE;
+  }
+  return CloseSection(s) != FALSE ? TRUE : FALSE;
 }
 
 BOOL CompoundRRTAndPercent(const char* dataFile, const DH_QUANT_BLOCK* block, float referenceTime) {
@@ -400,14 +420,21 @@ BOOL CompoundRRTAndPercent(const char* dataFile, const DH_QUANT_BLOCK* block, fl
     double sum = 0;
     for (int32_t i = 0; i < g1 && i < total; ++i) {
       STRUCT_RESULT_STEP p;
-      if (ReadTolResultStep(s, uint16_t(i), &p) && p.kind != 1 && p.rawResults == 0 && p.amount > 0) sum += p.amount;
+      if (!ReadTolResultStep(s, uint16_t(i), &p)) {
+        AbandonSection(s);  // a compound not read is none left out of the total
+        return FALSE;
+      }
+      if (p.kind != 1 && p.rawResults == 0 && p.amount > 0) sum += p.amount;
     }
     factor = 100.0 / (sum == 0 ? 1 : sum);
   }
   bool wrote = true;
   for (int32_t i = 0; i < total && i <= 0xFFFF; ++i) {
     STRUCT_RESULT_STEP p;
-    if (!ReadTolResultStep(s, uint16_t(i), &p)) continue;
+    if (!ReadTolResultStep(s, uint16_t(i), &p)) {
+      AbandonSection(s);
+      return FALSE;
+    }
     bool changed = false;
     // A reference at the dead time gives no relative time.
     const double rrt = (p.retentionTime - t0) / (referenceTime - t0);
@@ -425,8 +452,11 @@ BOOL CompoundRRTAndPercent(const char* dataFile, const DH_QUANT_BLOCK* block, fl
     }
     if (changed) wrote = WriteTolResultStep(s, uint16_t(i), &p) && wrote;
   }
-  const bool closed = CloseSection(s) != FALSE;
-  return wrote && closed ? TRUE : FALSE;
+  if (!wrote) {
+    AbandonSection(s);  // none of a partial change is stored
+    return FALSE;
+  }
+  return CloseSection(s) != FALSE ? TRUE : FALSE;
 }
 
 BOOL MORVEX_IsCalibrated(HDHTABLE compounds, int32_t first, int32_t last) {

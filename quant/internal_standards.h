@@ -36,11 +36,12 @@ static_assert(std::is_same_v<decltype(&FindNearestIS), kelt::engine::FindNearest
 MORVEX_API int32_t FindPeakInWindow(HSECTION results, int32_t from, int32_t to, const STRUCT_RESULT_STEP* compound,
                                     STRUCT_RESULT_STEP* peak);
 // Unknown peaks inside a found compound's window become duplicates (kind
-// 5); the header is written; returns its kind-5 count, -1 when a write
-// fails.
+// 5); the header is written; returns its kind-5 count, -1 when a step
+// cannot be read or a write fails.
 MORVEX_API int32_t MarkIdentifiedPeaks(HSECTION results, STRUCT_RESULTS_HEADER* header);
-// Amounts of the unknown peaks of the data file's results; 0 when the
-// results cannot be opened for update or their writes and close fail.
+// Amounts of the unknown peaks of the data file's results; 0 (nothing
+// stored) when the results cannot be opened for update, a step cannot be
+// read, or their writes and close fail. The same for the two below.
 MORVEX_API BOOL QuantitateUnknownPeaks(const char* dataFile, const STRUCT_DH_GLOBAL_PARAMS* global,
                                        const STRUCT_ACTIVE_IS_TABLE* table, const void* options);
 MORVEX_API BOOL PercentOfTotalUnknowns(const char* dataFile);

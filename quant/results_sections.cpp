@@ -154,12 +154,15 @@ namespace {
 // Whether the results count library entries from 1 (a header of this
 // build's); a header that cannot be read counts as marked, so that
 // nothing is changed on a guess.
-bool CountsEntriesFromOne(HSECTION section) {
+// 1 when the results count entry numbers from one (as do results without
+// the mark), 0 from zero, -1 when the mark is there and cannot be read: a
+// step then cannot be handed out or stored with the right number.
+int CountsEntriesFromOne(HSECTION section) {
+  constexpr uint32_t at = offsetof(STRUCT_RESULTS_HEADER, entryNumbering);
   uint32_t mark = RESULTS_ENTRY_NUMBERING;
-  if (Seek(section, offsetof(STRUCT_RESULTS_HEADER, entryNumbering)) &&
-      ReadSectionBytes(section, &mark, sizeof mark) != sizeof mark)
-    mark = RESULTS_ENTRY_NUMBERING;
-  return mark == RESULTS_ENTRY_NUMBERING;
+  if (GetSectionSize(section) < at + sizeof mark) return 1;
+  if (!Seek(section, at) || ReadSectionBytes(section, &mark, sizeof mark) != sizeof mark) return -1;
+  return mark == RESULTS_ENTRY_NUMBERING ? 1 : 0;
 }
 
 }  // namespace
@@ -168,10 +171,11 @@ bool CountsEntriesFromOne(HSECTION section) {
 // results of either counting; each is stored in its results' own.
 BOOL ReadTolResultStep(HSECTION section, uint16_t index, STRUCT_RESULT_STEP* step, int16_t) {
   if (!section || !step) return FALSE;
-  const bool fromOne = CountsEntriesFromOne(section);
+  const int fromOne = CountsEntriesFromOne(section);
+  if (fromOne < 0) return FALSE;
   if (!Seek(section, StepOffset(index)) || ReadSectionBytes(section, step, RESULT_STEP_SIZE) != RESULT_STEP_SIZE)
     return FALSE;
-  step->firstHitEntry = EntryNumberAsRead(fromOne, step->firstHitEntry);
+  step->firstHitEntry = EntryNumberAsRead(fromOne == 1, step->firstHitEntry);
   return TRUE;
 }
 
@@ -180,8 +184,11 @@ BOOL WriteTolResultStep(HSECTION section, uint16_t index, const STRUCT_RESULT_ST
   STRUCT_RESULT_STEP stored;
   std::memcpy(&stored, step, sizeof stored);
   // A zeroed step (no entry named) keeps its zero.
-  if (stored.firstHitEntry != 0)
-    stored.firstHitEntry = EntryNumberAsStored(CountsEntriesFromOne(section), stored.firstHitEntry);
+  if (stored.firstHitEntry != 0) {
+    const int fromOne = CountsEntriesFromOne(section);
+    if (fromOne < 0) return FALSE;
+    stored.firstHitEntry = EntryNumberAsStored(fromOne == 1, stored.firstHitEntry);
+  }
   if (!Seek(section, StepOffset(index))) return FALSE;
   return WriteSectionBytes(section, &stored, RESULT_STEP_SIZE) == RESULT_STEP_SIZE;
 }

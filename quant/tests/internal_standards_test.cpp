@@ -3,6 +3,7 @@
 // a compound table.
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "quant_accuracy.h"
 #include "quant_test_support.h"
 #include "testing/read_failure_sweep.h"
+#include "win/win_kernel.h"
 #include "win/win_user.h"
 
 namespace {
@@ -371,6 +373,83 @@ TEST_F(InternalStandardsTest, PercentsAndRelativeTimes) {
   // A reference at the dead time gives no relative times.
   ASSERT_TRUE(CompoundRRTAndPercent(kIstdSample, &block, 2.0f));
   EXPECT_TRUE(std::isfinite(Steps()[1].relativeRetentionTime));
+}
+
+// Amounts, percents, relative times and duplicates written back over the
+// steps under a failed read of one: every step as the failure-free call
+// leaves it, or the call fails with the results as they were; never some
+// steps changed and the rest left. Each try changes a copy the readers
+// have not seen.
+TEST_F(InternalStandardsTest, StepsChangedWholeOrNotAtAllUnderAFailedRead) {
+  STRUCT_RESULT_STEP a = PeakStep(6.0f, 1, 1, RESULT_KIND_IDENTIFIED);
+  a.amount = 30;
+  a.width = 6.0f;
+  STRUCT_RESULT_STEP b = PeakStep(8.0f, 1, 1, RESULT_KIND_FAILED);
+  b.amount = 10;
+  STRUCT_RESULT_STEP p1 = PeakStep(6.01f, 2000, 200), p2 = PeakStep(11.0f, 500, 50), p3 = PeakStep(12.0f, 100, 10);
+  p1.amount = 3, p2.amount = 1, p3.amount = 2;
+  WriteResults({a, b}, {p1, p2, p3});
+  const std::vector<uint8_t> original = SectionBytes(kIstdSample, RESULTS_SECTION);
+  STRUCT_ACTIVE_IS_TABLE table;
+  std::memset(&table, 0, sizeof table);
+  table.count = 1;
+  table.entries[0] = {6.0f, 10.0f, 100.0f, 1000.0f, "ng", 1, 2, 0};
+  STRUCT_DH_GLOBAL_PARAMS g;
+  InitGlobalParams(&g);
+  g.unknownQuantKind = 0;
+  DH_QUANT_BLOCK block;
+  std::memset(&block, 0, sizeof block);
+  block.rrtReferenceTime = 2.0f;
+  block.integration356 = 1;
+  struct Case {
+    const char* what;
+    std::function<bool(const char*)> call;  // false: it said it failed
+  } cases[] = {
+      {"unknown amounts", [&](const char* f) { return QuantitateUnknownPeaks(f, &g, &table, options_) != FALSE; }},
+      {"percent of the unknowns", [](const char* f) { return PercentOfTotalUnknowns(f) != FALSE; }},
+      {"relative times and percents", [&](const char* f) { return CompoundRRTAndPercent(f, &block, 6.0f) != FALSE; }},
+      {"duplicates", [](const char* f) {
+         if (!ClaimFileChange(f)) return false;
+         HSECTION s = OpenTolResults(f);
+         STRUCT_RESULTS_HEADER h;
+         bool done = false;
+         if (s && ReadTolResults(s, &h) && MarkIdentifiedPeaks(s, &h) >= 0) {
+           done = CloseSection(s) != FALSE;
+         } else if (s) {
+           AbandonSection(s);
+         }
+         ReleaseFileChange(f);
+         return done;
+       }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string copy;
+    bool lastFailed = false, haveWhole = false;
+    std::vector<uint8_t> whole;
+    int tries = 0;
+    const auto check = [&] {
+      if (copy.empty()) return;
+      const std::vector<uint8_t> now = SectionBytes(copy.c_str(), RESULTS_SECTION);
+      if (lastFailed) {
+        EXPECT_TRUE(now == original) << "a failed call changed the steps";
+      } else if (!haveWhole) {
+        whole = now, haveWhole = true;
+        EXPECT_FALSE(whole == original);
+      } else {
+        EXPECT_TRUE(now == whole) << "less than the whole, given as the whole";
+      }
+    };
+    const auto fresh = [&] {
+      check();
+      copy = "C:\\Data\\istd" + std::to_string(&c - cases) + "-" + std::to_string(++tries) + ".kms";
+      ASSERT_TRUE(CopyFileA(kIstdSample, copy.c_str(), TRUE));
+    };
+    testing_support::EveryReadFails([&] {
+      lastFailed = !c.call(copy.c_str());
+      return testing_support::ReadTry{lastFailed, lastFailed ? "" : "done"};
+    }, {1, 4096, 65536}, fresh);
+    check();
+  }
 }
 
 TEST_F(InternalStandardsTest, CalibrationTestsOverACompoundTable) {
