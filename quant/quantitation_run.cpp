@@ -554,7 +554,11 @@ bool Run::GroupsInTable(HDHTABLE table, int32_t n) {
   if (global_.quant.calculationType != 3 || !table) return true;
   for (int32_t i = 0; i < n; ++i) {
     STRUCT_DH_COMPOUND c;
-    if (!GetDHRecord(table, i, &c) || c.internalStandard == -1 || GroupInTable(c.internalStandard)) continue;
+    if (!GetDHRecord(table, i, &c)) {
+      MethodNotRead();  // a compound not read is none whose group was checked
+      return false;
+    }
+    if (c.internalStandard == -1 || GroupInTable(c.internalStandard)) continue;
     char text[200];
     std::snprintf(text, sizeof text,
                   "%s : Internal Standard group %d is not one of the method's groups 1 to %d - Cannot quantitate.",
@@ -872,7 +876,13 @@ void Run::Pass(HDHTABLE table, int32_t n, bool standardsPass) {
   const bool internal = global_.quant.calculationType == 3;
   for (int32_t i = 0; i < n && !unreadable_; ++i) {
     STRUCT_DH_COMPOUND c;
-    if (!GetDHRecord(table, i, &c)) continue;
+    if (!GetDHRecord(table, i, &c)) {
+      // A compound that cannot be read is no compound left out: the run
+      // stores nothing.
+      MethodNotRead();
+      unreadable_ = true;
+      return;
+    }
     const bool standard = (c.flags & quant::kFlagStandard) != 0;
     if (internal && standard != standardsPass) continue;
     Compound(table, i, standardsPass);
@@ -882,7 +892,11 @@ void Run::Pass(HDHTABLE table, int32_t n, bool standardsPass) {
 void Run::Compound(HDHTABLE table, int32_t index, bool standardsPass) {
   const bool internal = global_.quant.calculationType == 3;
   STRUCT_DH_COMPOUND c;
-  if (!GetDHRecord(table, index, &c)) return;
+  if (!GetDHRecord(table, index, &c)) {
+    MethodNotRead();
+    unreadable_ = true;
+    return;
+  }
   STRUCT_RESULT_STEP step;
   std::memset(&step, 0, sizeof step);
   step.compoundIndex = int16_t(index);
@@ -899,8 +913,13 @@ void Run::Compound(HDHTABLE table, int32_t index, bool standardsPass) {
     if (!standardsPass && internal && Calibration()) {
       STRUCT_DH_COMPOUND standard;
       const int16_t group = c.internalStandard;
-      const bool haveStandard = GroupInTable(group) && groupCompound_[group] >= 0 &&
-                                GetDHRecord(table, groupCompound_[group], &standard);
+      const bool listed = GroupInTable(group) && groupCompound_[group] >= 0;
+      const bool haveStandard = listed && GetDHRecord(table, groupCompound_[group], &standard);
+      if (listed && !haveStandard) {
+        MethodNotRead();  // a standard not read is no analyte without one
+        unreadable_ = true;
+        return;
+      }
       if (RecalibrateInactiveAnalyte(MethodTables(), id_, address_, "1", index, &c, haveStandard ? &standard : nullptr,
                                      &global_.quant, options_, rawFlag_, rawFlag_))
         Stored(PutDHRecord(table, index, &c) != FALSE);  // the run's open table holds it too
