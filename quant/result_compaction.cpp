@@ -88,7 +88,8 @@ int32_t Filter(HSECTION results, STRUCT_RESULTS_HEADER* header, bool x, bool byS
   int32_t marked = 0;
   for (int32_t i = FirstGroupSize(*header); i < total && i <= 0xFFFF; ++i) {
     STRUCT_RESULT_STEP s;
-    if (!ReadTolResultStep(results, uint16_t(i), &s) || s.kind >= RESULT_KIND_REMOVED) continue;
+    if (!ReadTolResultStep(results, uint16_t(i), &s)) return -1;  // a peak not read is none kept
+    if (s.kind >= RESULT_KIND_REMOVED) continue;
     const bool k5 = x && s.kind == RESULT_KIND_DUPLICATE;
     if (!select(s, k5)) continue;
     bool failed = false;
@@ -98,17 +99,20 @@ int32_t Filter(HSECTION results, STRUCT_RESULTS_HEADER* header, bool x, bool byS
   return marked;
 }
 
-// Values (166) of the second group's unmarked steps, without duplicates when x.
-std::vector<float> Values(HSECTION results, const STRUCT_RESULTS_HEADER& h, bool x) {
-  std::vector<float> v;
+// Values (166) of the second group's unmarked steps, without duplicates when
+// x; false when a step cannot be read (no threshold from the others).
+bool Values(HSECTION results, const STRUCT_RESULTS_HEADER& h, bool x, std::vector<float>* values) {
+  std::vector<float>& v = *values;
+  v.clear();
   const int32_t total = CountTolResultSteps(results);
   for (int32_t i = FirstGroupSize(h); i < total && i <= 0xFFFF; ++i) {
     STRUCT_RESULT_STEP s;
-    if (!ReadTolResultStep(results, uint16_t(i), &s) || s.kind >= RESULT_KIND_REMOVED) continue;
+    if (!ReadTolResultStep(results, uint16_t(i), &s)) return false;
+    if (s.kind >= RESULT_KIND_REMOVED) continue;
     if (x && s.kind == RESULT_KIND_DUPLICATE) continue;
     v.push_back(+s.amount);
   }
-  return v;
+  return true;
 }
 
 }  // namespace
@@ -127,7 +131,9 @@ int32_t FilterUnknownsByPercent(HSECTION results, STRUCT_RESULTS_HEADER* header,
   if (!results || !header) return 0;
   const bool x = removeIdentified != 0;
   float max = 0;
-  for (float v : Values(results, *header, x)) max = std::max(max, v);
+  std::vector<float> values;
+  if (!Values(results, *header, x, &values)) return -1;
+  for (float v : values) max = std::max(max, v);
   const double threshold = double(tenthsPercent) * max / 1000.0;
   return Filter(results, header, x, byStandards != 0,
                 [&](const STRUCT_RESULT_STEP& s, bool k5) { return k5 || s.amount <= threshold; });
@@ -143,7 +149,8 @@ int32_t FilterUnknownsByNearestIS(HSECTION results, STRUCT_RESULTS_HEADER* heade
   const int32_t total = CountTolResultSteps(results);
   for (int32_t i = FirstGroupSize(*header); i < total && i <= 0xFFFF; ++i) {
     STRUCT_RESULT_STEP s;
-    if (!ReadTolResultStep(results, uint16_t(i), &s) || s.kind >= RESULT_KIND_REMOVED) continue;
+    if (!ReadTolResultStep(results, uint16_t(i), &s)) return -1;
+    if (s.kind >= RESULT_KIND_REMOVED) continue;
     const int32_t n = FindNearestIS(s.retentionTime, table);
     if (n < 0 || n >= std::min<int32_t>(table->count, ACTIVE_IS_MAX)) continue;
     const ACTIVE_IS_ENTRY& e = table->entries[n];
@@ -171,7 +178,12 @@ int32_t FilterUnknownsByLargestN(HSECTION results, STRUCT_RESULTS_HEADER* header
   if (!list) return 0;
   const bool x = removeIdentified != 0;
   int32_t held = 0;
-  for (float v : Values(results, *header, x)) {
+  std::vector<float> values;
+  if (!Values(results, *header, x, &values)) {
+    FreeBlock(list);
+    return -1;
+  }
+  for (float v : values) {
     int32_t at = 0;
     while (at < held && !(list[at] < v)) ++at;
     if (at >= count) continue;

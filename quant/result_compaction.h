@@ -16,8 +16,8 @@
 #define UNKNOWN_FILTER_NEAREST_IS 2
 #define UNKNOWN_FILTER_LARGEST_N 3
 
-// Each filter returns how many steps it marked (and wrote), -1 when a mark
-// could not be written. removeIdentified:
+// Each filter returns how many steps it marked (and wrote), -1 when a step
+// could not be read or a mark could not be written. removeIdentified:
 // duplicate (kind 5) steps go too; byStandards: the unknown peaks are
 // quantitated by internal standards, so a peak flagged as a standard's stays
 // while other unknown peaks remain.
@@ -30,7 +30,7 @@ MORVEX_API int32_t FilterUnknownsByLargestN(HSECTION results, STRUCT_RESULTS_HEA
                                             BOOL removeIdentified, BOOL byStandards);
 MORVEX_API int32_t FilterIdentifiedUnknowns(HSECTION results, STRUCT_RESULTS_HEADER* header, BOOL removeIdentified,
                                             BOOL byStandards);
-// Chooses the filter by global 1030; the number of steps marked.
+// Chooses the filter by global 1030; the number of steps marked, -1 as above.
 MORVEX_API int32_t ApplyUnknownPeakFilter(HSECTION results, STRUCT_RESULTS_HEADER* header,
                                           const STRUCT_DH_GLOBAL_PARAMS* global, const STRUCT_ACTIVE_IS_TABLE* table);
 

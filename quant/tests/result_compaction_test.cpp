@@ -340,4 +340,59 @@ TEST_F(ResultCompactionTest, TheStandardsTableIsWholeOrTheCompactionFailsUnderAF
   }, {1, 4096, 65536}, fresh);
 }
 
+// Each filter under a failed read of a step: the steps marked as the
+// failure-free filter marks them, or it fails (-1); never a threshold or a
+// mark taken from the peaks it could read. Each try filters a copy the
+// readers have not seen; a failed filter's results are not kept.
+TEST_F(ResultCompactionTest, EachFilterMarksAllOrFailsUnderAFailedRead) {
+  struct Case {
+    const char* name;
+    int32_t kind;
+    int16_t threshold;
+  } cases[] = {{"percent", UNKNOWN_FILTER_PERCENT, 100},
+               {"nearest standard", UNKNOWN_FILTER_NEAREST_IS, 50},
+               {"largest", UNKNOWN_FILTER_LARGEST_N, 2},
+               {"identified", 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    STRUCT_DH_GLOBAL_PARAMS g;
+    InitGlobalParams(&g);
+    g.unknownFilterKind = c.kind;
+    g.filterPercentTenths = g.filterIsThousandths = g.filterLargestCount = c.threshold;
+    g.removeIdentifiedUnknowns = 1;
+    g.unknownQuantKind = 0;
+    STRUCT_ACTIVE_IS_TABLE table;
+    std::memset(&table, 0, sizeof table);
+    table.count = 1;
+    table.entries[0].retentionTime = 5.0f;
+    table.entries[0].area = 1000;
+    table.entries[0].height = 100;
+    table.entries[0].compoundNumber = 1;
+    std::string copy;
+    int tries = 0;
+    const auto fresh = [&] {
+      copy = "C:\\Data\\filter" + std::to_string(&c - cases) + "-" + std::to_string(++tries) + ".kms";
+      Write(copy.c_str(), Sample());
+    };
+    testing_support::EveryReadFails([&] {
+      testing_support::ReadTry t;
+      const orvik::FileClaim writing(copy.c_str());
+      HSECTION s = writing.held() ? OpenTolResults(copy.c_str()) : nullptr;
+      STRUCT_RESULTS_HEADER h;
+      if (!s || !ReadTolResults(s, &h)) {
+        if (s) AbandonSection(s);
+        return testing_support::ReadTry{true, ""};
+      }
+      const int32_t marked = ApplyUnknownPeakFilter(s, &h, &g, &table);
+      if (marked < 0) {
+        AbandonSection(s);
+        return testing_support::ReadTry{true, ""};
+      }
+      t.failed = !CloseSection(s);
+      t.output = std::to_string(marked);
+      return t;
+    }, {1, 4096, 65536}, fresh);
+  }
+}
+
 }  // namespace
