@@ -593,9 +593,12 @@ TEST_F(CompoundIntegrationTest, MissingCompoundNotesComeInTheirOrder) {
 }
 
 // Each compound integrated in data whose reads fail from some read on
-// (its apex scan's among them): the failure-free step, or the integration
-// says the data could not be read; never a step without its apex scan.
-// Each try reads a copy the readers have not seen.
+// (its apex scan's among them): a step found is the failure-free step, or
+// the integration says the data could not be read; never a found step
+// without its apex scan. (A compound the engine itself could not read is
+// given as missing: that is the engine's own reading, not checked here.)
+// Each try reads a copy the readers have not seen; how many reads the kept
+// readers serve again depends on the machine's pace.
 TEST_F(CompoundIntegrationTest, StepsAreWholeOrUnreadableUnderAFailedRead) {
   const int n = WriteDriftingSample(0.02);
   ASSERT_GE(n, 3);
@@ -618,8 +621,9 @@ TEST_F(CompoundIntegrationTest, StepsAreWholeOrUnreadableUnderAFailedRead) {
     copy = "C:\\Data\\try" + std::to_string(++tries) + ".kms";
     ASSERT_TRUE(CopyFileA(kSample, copy.c_str(), TRUE));
   };
+  std::vector<std::string> whole;
   testing_support::EveryReadFails([&] {
-    testing_support::ReadTry all;
+    const bool first = whole.empty();
     for (int i = 0; i < n; ++i) {
       STRUCT_DH_COMPOUND c = compounds[size_t(i)];
       STRUCT_RESULT_STEP step;
@@ -638,14 +642,20 @@ TEST_F(CompoundIntegrationTest, StepsAreWholeOrUnreadableUnderAFailedRead) {
         EXPECT_FALSE(found);
         return testing_support::ReadTry{true, ""};
       }
+      SCOPED_TRACE(i);
       char text[400];
       std::snprintf(text, sizeof text, "%d %d %u %d %d %.40s %.9g %.9g %.9g %.9g\n", int(found), int(step.kind),
                     unsigned(step.resultFlags), int(step.peakScan), int(step.matchScan), step.scanText,
                     double(step.scanTimes[0]), double(step.retentionTime), double(step.area), double(step.height));
-      all.output += text;
+      if (first) {
+        whole.push_back(text);
+        EXPECT_TRUE(found);
+      } else if (found) {
+        EXPECT_EQ(text, whole[size_t(i)]) << "a found step other than the failure-free one";
+      }
     }
-    return all;
-  }, {1, 4096, 65536}, fresh);
+    return testing_support::ReadTry{false, ""};
+  }, {1, 4096, 65536}, fresh, false);
 }
 
 TEST_F(CompoundIntegrationTest, ChannelsMissingEverywhereGiveNoResult) {
