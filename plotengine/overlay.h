@@ -178,6 +178,13 @@ KELT_API int32_t OPLOT_RENT_AddAnyPlotToOverlayStructure(
     STRUCT_SCAN_FUN_INFO* scanFunInfo, uint16_t scanFunInfoCount, uint16_t plotKind, uint16_t plotSubKind,
     const STRUCT_MASS_LIST* massList, const STRUCT_CHAN_LIST* chanList, STRUCT_SCAN_FUN_ARRAY* scanFunArray,
     const char* units, const char* plotText, double start, double end);
+// As above; *readFailed (may be null) is 1 when nothing was added because
+// the trace could not be read, 0 when it was added or matched no points.
+KELT_API int32_t OPLOT_RENT_AddAnyPlotToOverlayStructureEx(
+    SVW_OVERLAY* overlay, int16_t slot, STRUCT_WORK_FILE* workFile, const void* ignored,
+    STRUCT_SCAN_FUN_INFO* scanFunInfo, uint16_t scanFunInfoCount, uint16_t plotKind, uint16_t plotSubKind,
+    const STRUCT_MASS_LIST* massList, const STRUCT_CHAN_LIST* chanList, STRUCT_SCAN_FUN_ARRAY* scanFunArray,
+    const char* units, const char* plotText, double start, double end, int32_t* readFailed);
 KELT_API void OPLOT_ClearPlotFromOverlayStructure(SVW_OVERLAY* overlay, int16_t slot);
 KELT_API int16_t OPLOT_CountDataUnitsTypes(const SVW_OVERLAY* overlay);
 

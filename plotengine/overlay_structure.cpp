@@ -5,6 +5,8 @@
 
 #include "orvik32/orvik32.h"
 #include "plotengine/overlay.h"
+#include "common/segment_plots.h"
+#include "common/work_file.h"
 #include "plotengine/overlay_internal.h"
 #include "win/win_numbers.h"
 
@@ -141,7 +143,28 @@ struct AddRequest {
   double start, end;
 };
 
-int32_t AddPlot(SVW_OVERLAY* o, int slotIndex, const AddRequest& r) {
+// Whether a request could have given a trace, so that no record from its
+// reader means a read that failed: a trace kind the plain reader serves, or
+// a scan-function plot with channels in a segment of the window.
+bool TraceWasAsked(const STRUCT_WORK_FILE* wf, const AddRequest& r, const STRUCT_SCAN_FUN_INFO* info,
+                   int16_t infoCount, double start, double end) {
+  if (r.plotKind == DATA_TYPE_SEGMENT_PLOT) return r.form == AddForm::Any && r.segPlots;
+  if (r.plotKind != DATA_TYPE_SCAN_FUN_PLOT) return true;
+  if (!r.scanFunArray || r.form == AddForm::Plain || !info) return false;
+  for (int i = 0; i < WorkFileSegmentCount(wf); ++i) {
+    const MS_SEGMENT_BLOCK* seg = WorkFileSegment(wf, i);
+    STRUCT_CHAN_LIST channels;
+    if (seg && seg->endTime >= start && seg->startTime <= end &&
+        SCAN_FUN_GetChanListForSegment(r.scanFunArray, static_cast<int16_t>(i), info, infoCount, &channels))
+      return true;
+  }
+  return false;
+}
+
+// readFailed (may be null) is set when the trace could not be read, as
+// against a request that matched no points.
+int32_t AddPlot(SVW_OVERLAY* o, int slotIndex, const AddRequest& r, int32_t* readFailed = nullptr) {
+  if (readFailed) *readFailed = 0;
   if (!o || !OverlaySlotIndex(slotIndex)) return 0;
   OVERLAY_SLOT& s = o->slots[slotIndex];
   if (s.filePresent || s.workFile) return 0;
@@ -181,6 +204,9 @@ int32_t AddPlot(SVW_OVERLAY* o, int slotIndex, const AddRequest& r) {
   }
 
   if (!ok || !TraceHasPoints(trace)) {
+    // The readers give no record for a trace they could not read, and one
+    // without points when nothing matched.
+    if (ok && !trace && readFailed) *readFailed = TraceWasAsked(wf, r, info, infoCount, start, end) ? 1 : 0;
     // The segment-plot record and the scan-function array stay the caller's.
     FreeDataPointsStruct(trace);
     if (r.form != AddForm::Rent) {
@@ -284,9 +310,19 @@ KELT_API int32_t OPLOT_RENT_AddAnyPlotToOverlayStructure(
     uint16_t scanFunInfoCount, uint16_t plotKind, uint16_t plotSubKind, const STRUCT_MASS_LIST* massList,
     const STRUCT_CHAN_LIST* chanList, STRUCT_SCAN_FUN_ARRAY* scanFunArray, const char* units,
     const char* plotText, double start, double end) {
+  return OPLOT_RENT_AddAnyPlotToOverlayStructureEx(o, slot, workFile, nullptr, scanFunInfo, scanFunInfoCount,
+                                                    plotKind, plotSubKind, massList, chanList, scanFunArray, units,
+                                                    plotText, start, end, nullptr);
+}
+
+KELT_API int32_t OPLOT_RENT_AddAnyPlotToOverlayStructureEx(
+    SVW_OVERLAY* o, int16_t slot, STRUCT_WORK_FILE* workFile, const void*, STRUCT_SCAN_FUN_INFO* scanFunInfo,
+    uint16_t scanFunInfoCount, uint16_t plotKind, uint16_t plotSubKind, const STRUCT_MASS_LIST* massList,
+    const STRUCT_CHAN_LIST* chanList, STRUCT_SCAN_FUN_ARRAY* scanFunArray, const char* units,
+    const char* plotText, double start, double end, int32_t* readFailed) {
   AddRequest r{AddForm::Rent, nullptr,      workFile, scanFunInfo, scanFunInfoCount, plotKind, plotSubKind, massList,
                chanList,      scanFunArray, nullptr,  units,       plotText,         start,    end};
-  return AddPlot(o, slot, r);
+  return AddPlot(o, slot, r, readFailed);
 }
 
 KELT_API void OPLOT_ClearPlotFromOverlayStructure(SVW_OVERLAY* o, int16_t slot) {

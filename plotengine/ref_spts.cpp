@@ -36,25 +36,28 @@ int SegmentOfScan(const STRUCT_WORK_FILE* wf, uint32_t scan) {
   return -1;
 }
 
-// The plot value of one scan read with the plot's lists; false when the
-// scan cannot be read.
-bool ReadPoint(HMSDATA h, uint32_t scan, const STRUCT_CHAN_LIST* chans, const STRUCT_MASS_LIST* masses, double* time,
-               double* value) {
+// What reading one scan's plot value came to.
+enum class PointRead { Read, None, Failed };
+
+// The plot value of one scan read with the plot's lists: none when the
+// lists match nothing in it, failed when it could not be read.
+PointRead ReadPoint(HMSDATA h, uint32_t scan, const STRUCT_CHAN_LIST* chans, const STRUCT_MASS_LIST* masses,
+                    double* time, double* value) {
   MS_TRACE_REQUEST request{};
   request.kind = MS_TRACE_BY_SCANS;
   request.scans.first = scan;
   request.scans.last = scan;
   void* block = nullptr;
   const uint32_t n = ReadMSTrace(h, &request, chans, masses, &block);
-  bool ok = false;
-  if (n >= 1 && block) {
+  PointRead got = n == MS_TRACE_FAILED ? PointRead::Failed : PointRead::None;
+  if (n != MS_TRACE_FAILED && n >= 1 && block) {
     const auto* b = static_cast<const STRUCT_NE_POINT_BLOCK*>(block);
     *time = NePointAt(b, 0)->time;
     *value = NePointValue(b, 0);
-    ok = true;
+    got = PointRead::Read;
   }
   FreeMSTrace(block);
-  return ok;
+  return got;
 }
 
 STRUCT_BC_DRAW_INFO* NewRecord(int n) {
@@ -76,7 +79,8 @@ CRefSpts::CRefSpts()
       m_pSegPlots(nullptr),
       m_bTwoTimes(0),
       m_dTime1(0),
-      m_dTime2(0) {}
+      m_dTime2(0),
+      m_bReadFailed(0) {}
 
 CRefSpts::~CRefSpts() { ClearFile(); }
 
@@ -139,6 +143,7 @@ void CRefSpts::ClearRefSpts() {
   m_nCapacity = 0;
   FreeBackCorr(m_pFileBC);
   m_pFileBC = nullptr;
+  m_bReadFailed = 0;
 }
 
 void CRefSpts::ClearFile() {
@@ -161,8 +166,29 @@ int16_t CRefSpts::AddSpt(double time, int16_t scanCount, SVW_OVERLAY* overlay, i
   bool found = false;
   {
     kelt::msdata::Access ms(m_pWorkFile);
+    // MS data that could not be opened is a failed read, not a time without a scan.
+    if (!ms) {
+      if (HasMSData(m_pWorkFile)) m_bReadFailed = 1;
+      return -1;
+    }
+    // A nearest scan over merged channels is there in any MS data: a look-up
+    // that gives none could not be read (a scan may lie at 0.0 min, so the
+    // header read's own failure value tells).
+    const auto look = [&](const MS_SCAN_REQUEST& request, uint32_t* scan, double* at) {
+      STRUCT_CHAN_LIST merged{};
+      merged.kind = CHAN_LIST_MERGED;
+      MS_SCAN_HEADER header{};
+      const double t = ReadMSScanHeader(ms.get(), &request, &merged, &header, nullptr);
+      if (t == MS_SCAN_TIME_FAILED) {
+        m_bReadFailed = 1;
+        return false;
+      }
+      *scan = header.scanNumber;
+      *at = t;
+      return true;
+    };
     double t0 = 0;
-    if (ms && kelt::msdata::FindScan(ms.get(), kelt::msdata::ScanAtTime(time), &s, &t0)) {
+    if (look(kelt::msdata::ScanAtTime(time), &s, &t0)) {
       if (n != 1) {
         const int k = SegmentOfScan(m_pWorkFile, s);
         if (k >= 0) {
@@ -172,10 +198,9 @@ int16_t CRefSpts::AddSpt(double time, int16_t scanCount, SVW_OVERLAY* overlay, i
               static_cast<uint32_t>(std::max<int64_t>(int64_t{s} - back, int64_t{seg.firstScan}));
           uint32_t bs;
           double bt;
-          if (kelt::msdata::FindScan(ms.get(), kelt::msdata::ScanNumbered(b), &bs, &bt)) {
-            s = bs;
-            t0 = bt;
-          }
+          if (!look(kelt::msdata::ScanNumbered(b), &bs, &bt)) return -1;
+          s = bs;
+          t0 = bt;
         }
       }
       segment = SegmentOfScan(m_pWorkFile, s);
@@ -190,7 +215,7 @@ int16_t CRefSpts::AddSpt(double time, int16_t scanCount, SVW_OVERLAY* overlay, i
         } else if (end < seg.lastScan) {
           uint32_t es;
           double t1;
-          if (kelt::msdata::FindScan(ms.get(), kelt::msdata::ScanNumbered(end - 1), &es, &t1)) {
+          if (look(kelt::msdata::ScanNumbered(end - 1), &es, &t1)) {
             centre = t0 + (t1 - t0) / 2;
             found = true;
           }
@@ -201,9 +226,22 @@ int16_t CRefSpts::AddSpt(double time, int16_t scanCount, SVW_OVERLAY* overlay, i
       }
     }
   }
-  if (!found || end <= s) return -1;
+  if (!found || end <= s || m_bReadFailed) return -1;
   STRUCT_BC_DRAW_INFO* r = NewRecord(n);
   if (!r) return -1;
+  r->segment = static_cast<int16_t>(segment);
+  r->scansPerCycle = static_cast<uint16_t>(perCycle);
+  r->scanCount = static_cast<uint16_t>(n);
+  r->firstScan = s;
+  r->time = centre;
+  r->centreScan = s + (end - s) / 2;
+  r->meanValue = 0;
+  // Its plot values first: a spectrum whose scans could not be read is
+  // not added, and the correction stays as it was.
+  if (!PlotValuesOf(r, overlay, slot, plotData)) {
+    FreeBlock(r);
+    return -1;
+  }
   // Whether the range replaces a range the correction holds already.
   bool hadRange = false;
   for (int i = 0; i < m_nCount; ++i) hadRange = hadRange || m_ppDraw[i]->firstScan == s;
@@ -216,13 +254,6 @@ int16_t CRefSpts::AddSpt(double time, int16_t scanCount, SVW_OVERLAY* overlay, i
   const uint32_t scans = end - s;
   SetBackCorrRangeCounts(m_pFileBC, s, static_cast<uint16_t>(n),
                          static_cast<uint16_t>(std::min<uint32_t>(scans, 0xFFFF)));
-  r->segment = static_cast<int16_t>(segment);
-  r->scansPerCycle = static_cast<uint16_t>(perCycle);
-  r->scanCount = static_cast<uint16_t>(n);
-  r->firstScan = s;
-  r->time = centre;
-  r->centreScan = s + (end - s) / 2;
-  r->meanValue = 0;
   // A spectrum of the same centre but another first scan gives way to the
   // new one, in the correction as on the plot.
   uint32_t replacedFirst = s;
@@ -236,7 +267,6 @@ int16_t CRefSpts::AddSpt(double time, int16_t scanCount, SVW_OVERLAY* overlay, i
     return -1;
   }
   if (replacedFirst != s) DeleteBCRange(m_pFileBC, replacedFirst);
-  CalculatePlotValues(index, overlay, slot, plotData);
   return index;
 }
 
@@ -330,49 +360,57 @@ bool CRefSpts::FromTrace(STRUCT_BC_DRAW_INFO* r, const SVW_OVERLAY* overlay, int
   return false;
 }
 
-void CRefSpts::FromMSData(STRUCT_BC_DRAW_INFO* r, int step) {
+bool CRefSpts::FromMSData(STRUCT_BC_DRAW_INFO* r, int step) {
   const int n = r->scanCount;
   if (!(m_MassList.window > 0)) m_MassList.window = 0.5;
-  bool ok = false;
+  PointRead got = PointRead::Failed;
   double sumT = 0, sumV = 0;
   {
     kelt::msdata::Access ms(m_pWorkFile);
-    ok = static_cast<bool>(ms);
-    for (int j = 0; ok && j < n; ++j) {
+    if (ms) got = PointRead::Read;
+    for (int j = 0; got == PointRead::Read && j < n; ++j) {
       const uint64_t scan = uint64_t{r->firstScan} + uint64_t(j) * uint64_t(step);
       double t = 0, v = 0;
-      ok = scan <= 0xFFFFFFFFu && ReadPoint(ms.get(), static_cast<uint32_t>(scan), &m_ChanList, &m_MassList, &t, &v);
-      if (!ok) break;
+      got = scan <= 0xFFFFFFFFu ? ReadPoint(ms.get(), static_cast<uint32_t>(scan), &m_ChanList, &m_MassList, &t, &v)
+                                : PointRead::None;
+      if (got != PointRead::Read) break;
       SetBCDrawInfoPair(r, j, t, v);
       sumT += t;
       sumV += v;
     }
   }
-  if (ok) {
+  if (got == PointRead::Read) {
     if (n > 1) {
       sumT /= n;
       sumV /= n;
     }
     r->meanValue = sumV;
     r->time = sumT;
-    return;
+    return true;
   }
-  // A scan that cannot be read: the spectrum keeps its own time (a mean
-  // over the scans read so far would put it anywhere) and draws flat.
+  // A scan the lists match nothing in: the spectrum keeps its own time (a
+  // mean over the scans read so far would put it anywhere) and draws flat.
   for (int j = 0; j < n; ++j) {
     SetBCDrawInfoPair(r, j, r->time, 0.0);
   }
   r->meanValue = 0;
+  // A scan that could not be read is no flat spectrum: the set says so.
+  return got != PointRead::Failed;
+}
+
+bool CRefSpts::PlotValuesOf(STRUCT_BC_DRAW_INFO* r, SVW_OVERLAY* overlay, int16_t slot,
+                            const STRUCT_CHRO_PLOT_DATA* plotData) {
+  if (!r || r->scanCount < 1) return true;
+  const int step = m_ChanList.kind == CHAN_LIST_IGNORED ? 1 : std::max<int>(r->scansPerCycle, 1);
+  if (FromTrace(r, overlay, slot, plotData) || FromMSData(r, step)) return true;
+  m_bReadFailed = 1;
+  return false;
 }
 
 void CRefSpts::CalculatePlotValues(int16_t index, SVW_OVERLAY* overlay, int16_t slot,
                                    const STRUCT_CHRO_PLOT_DATA* plotData) {
   if (!m_pWorkFile || !m_pFileBC || index < 0 || index >= m_nCount || !m_ppDraw) return;
-  STRUCT_BC_DRAW_INFO* r = m_ppDraw[index];
-  if (!r || r->scanCount < 1) return;
-  const int step = m_ChanList.kind == CHAN_LIST_IGNORED ? 1 : std::max<int>(r->scansPerCycle, 1);
-  if (FromTrace(r, overlay, slot, plotData)) return;
-  FromMSData(r, step);
+  PlotValuesOf(m_ppDraw[index], overlay, slot, plotData);
 }
 
 void CRefSpts::DeleteSpt(int16_t index) {
@@ -398,7 +436,15 @@ int32_t CRefSpts::DoNewBackCorr(int16_t automatic, SVW_OVERLAY* overlay, int16_t
   ClearRefSpts();
   if (m_bTwoTimes) m_pFileBC = KELT_MakeFileBCFromTwoTimes(m_pWorkFile, m_dTime1, m_dTime2);
   else if (automatic) m_pFileBC = CreateBackCorr(m_pWorkFile, nullptr);
-  else m_pFileBC = BuildBackCorrFromRefSpts(m_pWorkFile);
+  else {
+    int32_t unread = 0;
+    m_pFileBC = BuildBackCorrFromRefSptsEx(m_pWorkFile, &unread);
+    // A stored correction that could not be read is no correction.
+    if (unread) {
+      m_bReadFailed = 1;
+      return 0;
+    }
+  }
 
   // The record is read against its block's size: a stored correction may
   // be damaged, and each group must belong to a segment of the file.

@@ -84,6 +84,9 @@ class KELT_CLASS CRefSpts {
   }
   STRUCT_WORK_FILE* WorkFile() const { return m_pWorkFile; }
   const STRUCT_FILE_BC* BackCorr() const { return m_pFileBC; }
+  // A read the set needed failed (its stored correction, or the scans of a
+  // spectrum): what it holds is not the whole, whatever it shows.
+  bool ReadFailed() const { return m_bReadFailed != 0; }
 
   // Fields, in the order the class keeps them.
   int16_t m_nCount;
@@ -99,9 +102,14 @@ class KELT_CLASS CRefSpts {
   int16_t m_bTwoTimes;
   double m_dTime1;
   double m_dTime2;
+  int16_t m_bReadFailed;
 
  private:
   bool FromTrace(STRUCT_BC_DRAW_INFO* r, const SVW_OVERLAY* overlay, int16_t slot,
                  const STRUCT_CHRO_PLOT_DATA* plotData) const;
-  void FromMSData(STRUCT_BC_DRAW_INFO* r, int step);
+  // false when a scan could not be read.
+  bool FromMSData(STRUCT_BC_DRAW_INFO* r, int step);
+  // The record's plot values; false (and the set marked) when a read failed.
+  bool PlotValuesOf(STRUCT_BC_DRAW_INFO* r, SVW_OVERLAY* overlay, int16_t slot,
+                    const STRUCT_CHRO_PLOT_DATA* plotData);
 };

@@ -203,9 +203,12 @@ int FindSegment(const STRUCT_WORK_FILE* wf, double t) {
   return -1;
 }
 
+// What adding a trace came to.
+enum class Traced { Added, Nothing, Failed };
+
 // A trace added to a slot; over a window that leaves the segment of the
 // centre time, listed channels are read segment by segment.
-bool AddTrace(CReportOutput& out, SVW_OVERLAY* o, int16_t slot, STRUCT_WORK_FILE* wf, const STRUCT_MASS_LIST& masses,
+Traced AddTrace(CReportOutput& out, SVW_OVERLAY* o, int16_t slot, STRUCT_WORK_FILE* wf, const STRUCT_MASS_LIST& masses,
               const STRUCT_CHAN_LIST& channels, double start, double end, double centre, const char* title) {
   const int seg = FindSegment(wf, centre);
   STRUCT_SCAN_FUN_ARRAY* array = nullptr;
@@ -218,20 +221,36 @@ bool AddTrace(CReportOutput& out, SVW_OVERLAY* o, int16_t slot, STRUCT_WORK_FILE
                                                   &channels);
   }
   int32_t added;
+  int32_t failed = 0;
   if (array) {
-    added = OPLOT_RENT_AddAnyPlotToOverlayStructure(o, slot, wf, nullptr, out.ScanFunInfo, out.ScanFunCount,
-                                                    DATA_TYPE_SCAN_FUN_PLOT, 0, &masses, &channels, array, "Counts",
-                                                    title, start, end);
+    added = OPLOT_RENT_AddAnyPlotToOverlayStructureEx(o, slot, wf, nullptr, out.ScanFunInfo, out.ScanFunCount,
+                                                      DATA_TYPE_SCAN_FUN_PLOT, 0, &masses, &channels, array, "Counts",
+                                                      title, start, end, &failed);
     if (!added) FreeBlock(array);  // the overlay owns it only once added
   } else {
-    added = OPLOT_RENT_AddAnyPlotToOverlayStructure(o, slot, wf, nullptr, out.ScanFunInfo, out.ScanFunCount,
-                                                    DATA_TYPE_MASS_LIST, 0, &masses, &channels, nullptr, "Counts",
-                                                    title, start, end);
+    added = OPLOT_RENT_AddAnyPlotToOverlayStructureEx(o, slot, wf, nullptr, out.ScanFunInfo, out.ScanFunCount,
+                                                      DATA_TYPE_MASS_LIST, 0, &masses, &channels, nullptr, "Counts",
+                                                      title, start, end, &failed);
   }
-  if (added && out.DisplayFileName[0])
+  if (!added) return failed ? Traced::Failed : Traced::Nothing;
+  if (out.DisplayFileName[0])
     std::snprintf(o->slots[slot].displayFileName, sizeof o->slots[slot].displayFileName, "%.*s",
                   int(sizeof o->slots[slot].displayFileName) - 1, out.DisplayFileName);
-  return added != 0;
+  return Traced::Added;
+}
+
+// A trace that could not be read, when added or when loaded for its
+// window, fails the page: it ends with the termination line, never with
+// the panel left empty or without that trace.
+bool TraceUnread(CReportOutput& out, Traced traced) {
+  if (traced != Traced::Failed) return false;
+  out.Ok = 0;
+  return true;
+}
+bool TraceLost(CReportOutput& out, const SVW_OVERLAY* o, int16_t slot) {
+  if (o->tail.attached[slot]) return false;
+  out.Ok = 0;
+  return true;
 }
 
 // Draws the overlay into the rectangle; the processed/raw choice follows
@@ -357,10 +376,14 @@ int CReportOutput::DrawQuanIonChromatogram(STRUCT_WORK_FILE* wf, const void* ste
   if (channels.count > CHAN_LIST_MAX_ENTRIES) channels.count = CHAN_LIST_MAX_ENTRIES;
   OverlayPtr o = NewOverlay();
   if (!o) return 0;
-  if (!AddTrace(*this, o.get(), 0, wf, masses, channels, start, end, compound ? expected : found,
-                internalStandard ? "IS Quan " : "Quan "))
+  const Traced traced = AddTrace(*this, o.get(), 0, wf, masses, channels, start, end, compound ? expected : found,
+                                 internalStandard ? "IS Quan " : "Quan ");
+  if (traced != Traced::Added) {
+    TraceUnread(*this, traced);
     return 0;
+  }
   OPLOT_NewUpdateOverlayPlots(o.get(), start, end);
+  if (TraceLost(*this, o.get(), 0)) return 0;
   const bool processed = RPTS_ReprocessPlotTrace(o.get(), 0, ProcessingBlock(compound, globalTable)) != 0;
   OPLOT_SetVerticalFullScale(o.get(), 1, 1);
   RPTS_FitScaleToBaseline(o.get(), step);
@@ -400,8 +423,13 @@ int CReportOutput::DrawCompoundRIC(STRUCT_WORK_FILE* wf, const void* step, const
   if (channels.count > CHAN_LIST_MAX_ENTRIES) channels.count = CHAN_LIST_MAX_ENTRIES;
   OverlayPtr o = NewOverlay();
   if (!o) return 0;
-  if (!AddTrace(*this, o.get(), 0, wf, masses, channels, start, end, compound ? expected : found, "")) return 0;
+  const Traced traced = AddTrace(*this, o.get(), 0, wf, masses, channels, start, end, compound ? expected : found, "");
+  if (traced != Traced::Added) {
+    TraceUnread(*this, traced);
+    return 0;
+  }
   OPLOT_NewUpdateOverlayPlots(o.get(), start, end);
+  if (TraceLost(*this, o.get(), 0)) return 0;
   const bool processed = RPTS_ReprocessPlotTrace(o.get(), 0, ProcessingBlock(compound, globalTable)) != 0;
   OPLOT_SetVerticalFullScale(o.get(), 1, 1);
   RPTS_FitScaleToBaseline(o.get(), step);
@@ -429,9 +457,8 @@ int CReportOutput::DrawCompoundRIC(STRUCT_WORK_FILE* wf, const void* step, const
       std::unique_ptr<CRefSpts> set(new CRefSpts());
       // A stored correction that is there and could not be read is no
       // correction: the page fails rather than show the marks without it.
-      const bool storedCorrection = SectionExists(wf->filePath, BACKCORR_SECTION) != FALSE;
       set->NewFile(wf, DATA_TYPE_MASS_LIST, &masses, &channels, nullptr, nullptr, o.get(), 0, &description, 0, 0, 0);
-      if (storedCorrection && !set->m_pFileBC) {
+      if (set->ReadFailed()) {
         Ok = 0;
         return 0;
       }
@@ -444,6 +471,10 @@ int CReportOutput::DrawCompoundRIC(STRUCT_WORK_FILE* wf, const void* step, const
           return 0;
         }
         if (found == POINT_AT_TIME_FOUND) set->AddSpt(pointTime, 1, o.get(), 0, &description);
+        if (set->ReadFailed()) {
+          Ok = 0;  // a mark whose scans could not be read is none drawn flat
+          return 0;
+        }
       }
       if (set->Count() > 0 && set->m_ppDraw && set->m_pFileBC) {
         STRUCT_OPLOT_BC_SLOT slots[OVERLAY_SLOTS] = {};
@@ -495,8 +526,14 @@ int CReportOutput::DrawQualifierIonChromatograms(STRUCT_WORK_FILE* wf, const voi
     if (masses.count > MASS_LIST_MAX_RANGES) masses.count = MASS_LIST_MAX_RANGES;
     char title[24];
     std::snprintf(title, sizeof title, "%d Qual ", i + 1);
-    if (!AddTrace(*this, o.get(), int16_t(i), wf, masses, channels, start, end, expected, title)) return 0;
+    const Traced traced = AddTrace(*this, o.get(), int16_t(i), wf, masses, channels, start, end, expected, title);
+    if (traced != Traced::Added) {
+      TraceUnread(*this, traced);
+      return 0;
+    }
     OPLOT_NewUpdateOverlayPlots(o.get(), start, end);
+    for (int k = 0; k <= i; ++k)
+      if (TraceLost(*this, o.get(), int16_t(k))) return 0;
     processed = RPTS_ReprocessPlotTrace(o.get(), int16_t(i), ProcessingBlock(compound, nullptr)) != 0;
   }
   OPLOT_SetVerticalFullScale(o.get(), 1, 1);

@@ -175,7 +175,9 @@ STRUCT_SPT_PLUS* MakeSpectrum(STRUCT_WORK_FILE* wf, const void* s, STRUCT_DH_COM
       if (method) {
         if (BackgroundTimes(wf, s, compound, &t1, &t2, failed)) bc = KELT_MakeFileBCFromTwoTimes(wf, t1, t2);
       } else {
-        bc = BuildBackCorrFromRefSpts(wf);
+        int32_t unread = 0;
+        bc = BuildBackCorrFromRefSptsEx(wf, &unread);
+        if (unread) *failed = true;  // a stored correction not read is none given as absent
       }
       if (bc) {
         background = TOL_MakeBCSptForScanFromFileBC(wf, tol->header.scanNumber, &chan, bc);

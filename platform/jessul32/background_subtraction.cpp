@@ -277,22 +277,30 @@ JESSUL_API void* MakeBackgroundSpectrum(HMSDATA h, const STRUCT_CHAN_LIST* chann
 }
 
 JESSUL_API STRUCT_FILE_BC* BuildBackCorrFromRefSpts(const void* workFile) {
+  return BuildBackCorrFromRefSptsEx(workFile, nullptr);
+}
+
+JESSUL_API STRUCT_FILE_BC* BuildBackCorrFromRefSptsEx(const void* workFile, int32_t* unread) {
+  if (unread) *unread = 0;
   if (!workFile) return nullptr;
   char path[260];
   PathOf(workFile, path);
   if (!SectionExists(path, BACKCORR_SECTION)) return nullptr;
+  // From here the file holds a correction: no record is one not read.
   HSECTION s = OpenSectionReadOnly(path, BACKCORR_SECTION, nullptr);
-  if (!s) return nullptr;
-  const uint32_t size = GetSectionSize(s);
   STRUCT_FILE_BC* bc = nullptr;
-  if (size >= sizeof(STRUCT_FILE_BC) && size < (1u << 24)) {
-    bc = static_cast<STRUCT_FILE_BC*>(AllocBlock(size));
-    if (bc && (ReadSection(s, bc, size) != size || !jessul::IsWellFormed(bc))) {
-      FreeBlock(bc);
-      bc = nullptr;
+  if (s) {
+    const uint32_t size = GetSectionSize(s);
+    if (size >= sizeof(STRUCT_FILE_BC) && size < (1u << 24)) {
+      bc = static_cast<STRUCT_FILE_BC*>(AllocBlock(size));
+      if (bc && (ReadSection(s, bc, size) != size || !jessul::IsWellFormed(bc))) {
+        FreeBlock(bc);
+        bc = nullptr;
+      }
     }
+    CloseReadSection(s);
   }
-  CloseReadSection(s);
+  if (!bc && unread) *unread = 1;
   return bc;
 }
 

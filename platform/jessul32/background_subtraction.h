@@ -39,6 +39,9 @@ JESSUL_API void* MakeBackgroundSpectrum(HMSDATA handle, const STRUCT_CHAN_LIST* 
 // The correction stored in the data file, or 0 when it has none (or a
 // damaged one). workFile: a path or a record whose first field is the path.
 JESSUL_API STRUCT_FILE_BC* BuildBackCorrFromRefSpts(const void* workFile);
+// As above; *unread (may be null) is 1 when the file holds a correction
+// that could not be read or is damaged, 0 when it was read or there is none.
+JESSUL_API STRUCT_FILE_BC* BuildBackCorrFromRefSptsEx(const void* workFile, int32_t* unread);
 // Stores the correction in the data file; nonzero on success.
 JESSUL_API int32_t SaveBackCorr(const void* workFile, const STRUCT_FILE_BC* correction);
 // spectrum - background at equal masses, floored at 0; for centroid data

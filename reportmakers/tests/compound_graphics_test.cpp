@@ -248,10 +248,11 @@ std::string PageBytes(CReportOutput& out) {
 }
 
 // A compound's quantitation-ion and total chromatograms under a failed
-// read of their background marks (from the step's times, or from times
-// searched in the data): the failure-free drawing, or the page fails (it
-// ends with the termination line); never a trace without its marks. The
-// traces themselves were read by the run (the readers keep them).
+// read of their traces or background marks (from the step's times, or
+// from times searched in the data): the failure-free drawing, or the page
+// fails (it ends with the termination line); never an empty panel nor a
+// trace without its marks. Each try reads a copy the readers have not
+// seen, so that the sweep reaches the reads of the traces themselves.
 TEST_F(QuantitatedGraphics, BackgroundMarksAreWholeOrThePageFailsUnderAFailedRead) {
   std::vector<uint8_t> step, compound, table;
   ASSERT_TRUE(ReadAnalyte(&step, &compound, &table));
@@ -270,26 +271,41 @@ TEST_F(QuantitatedGraphics, BackgroundMarksAreWholeOrThePageFailsUnderAFailedRea
   } cases[] = {{"quantitation ion, searched times", 1, &searched},
                {"total, stored times", 2, &step},
                {"total, searched times", 2, &searched}};
-  // How many of the counted reads the kept readers serve again depends on
-  // the machine's pace, so a sweep may reach no failed read at all.
+  std::string copy;
+  STRUCT_WORK_FILE* wf = nullptr;
+  int tries = 0;
+  const auto fresh = [&] {
+    if (wf) FreeWorkFileStruct(wf);
+    wf = nullptr;
+    if (!copy.empty()) {
+      EXPECT_TRUE(DeleteFileA(copy.c_str()));
+    }
+    copy = "C:\\Data\\marks" + std::to_string(++tries) + ".kms";
+    ASSERT_TRUE(CopyFileA(kSample, copy.c_str(), TRUE));
+    wf = MakeWorkFileStruct(copy.c_str(), 0);
+    ASSERT_NE(wf, nullptr);
+  };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     testing_support::EveryReadFails([&] {
       testing_support::ReadTry t;
       CReportOutput out(nullptr, &prefs_, 80, 72, 2, REPORT_OUTPUT_PAGES);
+      // One name on every try's titles, whichever copy it reads.
+      std::snprintf(out.DisplayFileName, sizeof out.DisplayFileName, "%s", "SAMPLE.KMS");
       out.SelectSmallFont();
       const int16_t l = out.Page->ColumnToX(2), rgt = out.Page->ColumnToX(40), top = out.Page->LineToY(20),
                     b = out.Page->LineToY(40);
       const void* s = k.step->data();
       const int drawn = k.code == 1
-                            ? out.DrawQuanIonChromatogram(wf_, s, 0, compound.data(), table.data(), l, b, rgt, top)
-                            : out.DrawCompoundRIC(wf_, s, compound.data(), table.data(), l, b, rgt, top);
+                            ? out.DrawQuanIonChromatogram(wf, s, 0, compound.data(), table.data(), l, b, rgt, top)
+                            : out.DrawCompoundRIC(wf, s, compound.data(), table.data(), l, b, rgt, top);
       t.failed = !out.Ok;
       EXPECT_TRUE(drawn || t.failed);
       t.output = PageBytes(out);
       return t;
-    }, {1, 4096, 65536}, {}, false);
+    }, {1, 4096, 65536}, fresh);
   }
+  if (wf) FreeWorkFileStruct(wf);
 }
 
 // The titles are written inside the plot area: the traces of a compound's

@@ -20,6 +20,7 @@
 #include "jessul32/background_subtraction.h"
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_faults.h"
+#include "testing/read_failure_sweep.h"
 #include "win/win_faults.h"
 #include "win/win_kernel.h"
 #include "win/win_script.h"
@@ -341,6 +342,66 @@ TEST_F(RefSptsTest, AKilledSaveLeavesTheOldOrTheNewSpectra) {
   }
   EXPECT_TRUE(sawOld);
   EXPECT_TRUE(sawNew);
+}
+
+// A set loaded from the stored correction and grown by a spectrum, under
+// a failed read at every read: the failure-free spectra, or the set says a
+// read failed; never a correction taken as none, nor a spectrum drawn flat
+// for scans that could not be read. Each try reads a copy the readers have
+// not seen, and its plot values come from the MS data (no trace points).
+TEST_F(RefSptsTest, ASetIsWholeOrSaysAReadFailed) {
+  const MS_SEGMENT_BLOCK& one = Segment(0);
+  const MS_SEGMENT_BLOCK& two = Segment(1);
+  {
+    CRefSpts r;
+    Attach(r);
+    ASSERT_GE(Add(r, one.startTime + 0.5 * (one.endTime - one.startTime), 1), 0);
+    ASSERT_GE(Add(r, two.startTime + 0.2 * (two.endTime - two.startTime), 3), 0);
+    r.SaveSpts();
+  }
+  ASSERT_EQ(StoredRanges().size(), 2u);
+  std::unique_ptr<SVW_OVERLAY, OverlayFree> bare(static_cast<SVW_OVERLAY*>(AllocBlock(sizeof(SVW_OVERLAY))));
+  bare->slots[0].trace = static_cast<STRUCT_NE_DATA_POINTS*>(AllocBlock(sizeof(STRUCT_NE_DATA_POINTS)));
+  bare->slots[0].dataPresent = 1;
+  std::string copy;
+  STRUCT_WORK_FILE* file = nullptr;
+  int tries = 0;
+  const auto fresh = [&] {
+    if (file) FreeWorkFileStruct(file);
+    file = nullptr;
+    if (!copy.empty()) {
+      EXPECT_TRUE(DeleteFileA(copy.c_str()));
+    }
+    copy = "C:\\Data\\set" + std::to_string(++tries) + ".kms";
+    ASSERT_TRUE(CopyFileA(kRefRun, copy.c_str(), TRUE));
+    file = MakeWorkFileStruct(copy.c_str(), 0);
+    ASSERT_NE(file, nullptr);
+  };
+  const double added = two.startTime + 0.6 * (two.endTime - two.startTime);
+  testing_support::EveryReadFails([&] {
+    testing_support::ReadTry t;
+    CRefSpts r;
+    STRUCT_MASS_LIST none{};
+    r.NewFile(file, DATA_TYPE_TIC, &none, &chans, nullptr, nullptr, bare.get(), 0, &plotData, 0, 0, 0);
+    const int16_t at = r.ReadFailed() ? -1 : r.AddSpt(added, 3, bare.get(), 0, &plotData);
+    t.failed = r.ReadFailed();
+    if (at < 0 && !t.failed) t.output = "not added|";
+    for (int i = 0; i < r.Count(); ++i) {
+      const STRUCT_BC_DRAW_INFO* s = r.Spectrum(i);
+      char line[160];
+      std::snprintf(line, sizeof line, "%u %u %.17g %.17g|", unsigned{s->firstScan}, unsigned{s->scanCount},
+                    double{s->time}, double{s->meanValue});
+      t.output += line;
+      for (int j = 0; j < s->scanCount; ++j) {
+        double pt = 0, pv = 0;
+        GetBCDrawInfoPair(s, j, &pt, &pv);
+        std::snprintf(line, sizeof line, "%.17g:%.17g ", pt, pv);
+        t.output += line;
+      }
+    }
+    return t;
+  }, {1, 4096, 65536}, fresh);
+  if (file) FreeWorkFileStruct(file);
 }
 
 }  // namespace

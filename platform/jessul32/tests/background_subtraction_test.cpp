@@ -16,8 +16,10 @@
 #include "fixtures/msfixtures.h"
 #include "jessul32/background_subtraction.h"
 #include "orvik32/orvik32.h"
+#include "testing/read_failure_sweep.h"
 #include "testing/section_bytes.h"
 #include "testing/workstation_root.h"
+#include "win/win_kernel.h"
 
 namespace {
 
@@ -421,6 +423,43 @@ TEST_F(BackgroundOfRun, StoredCorrectionRoundTripsAndGivesTheBackgroundOfAScan) 
   EXPECT_EQ(MakeBackgroundSpectrum(h_, &merged, +truth_.segments[1].firstScan + 2, back, path_), nullptr);
   FreeBackCorr(back);
   FreeBackCorr(bc);
+}
+
+// A stored correction read under a failed read at every read: the stored
+// bytes, or a reported failure; never "none stored". A file without one
+// is none, not a failure. Each try reads a copy the readers have not seen.
+TEST_F(BackgroundOfRun, AStoredCorrectionIsReadOrItsReadFailed) {
+  int32_t unread = -1;
+  EXPECT_EQ(BuildBackCorrFromRefSptsEx(path_, &unread), nullptr);
+  EXPECT_EQ(unread, 0);
+  STRUCT_FILE_BC* bc = NewBackCorr(path_);
+  const uint32_t w = truth_.segments[0].firstScan + 20;
+  bc = AddBackCorrRange(bc, w, 2.5, w + 1, 2.7);
+  ASSERT_NE(bc, nullptr);
+  ASSERT_EQ(SaveBackCorr(path_, bc), 1);
+  const std::string stored(reinterpret_cast<const char*>(bc), GetBlockSize(bc));
+  FreeBackCorr(bc);
+  std::string copy;
+  int tries = 0;
+  const auto fresh = [&] {
+    if (!copy.empty()) {
+      EXPECT_TRUE(DeleteFileA(copy.c_str()));
+    }
+    copy = "C:\\Data\\bgcopy" + std::to_string(++tries) + ".kms";
+    ASSERT_TRUE(CopyFileA(path_, copy.c_str(), TRUE));
+  };
+  const std::string whole = testing_support::EveryReadFails([&] {
+    testing_support::ReadTry t;
+    int32_t failed = -1;
+    STRUCT_FILE_BC* back = BuildBackCorrFromRefSptsEx(copy.c_str(), &failed);
+    t.failed = failed != 0;
+    EXPECT_TRUE(failed == 0 || back == nullptr);
+    if (back) t.output.assign(reinterpret_cast<const char*>(back), GetBlockSize(back));
+    else t.output = "none";
+    FreeBackCorr(back);
+    return t;
+  }, {1, 16, 4096}, fresh);
+  EXPECT_EQ(whole, stored);
 }
 
 // Between two background ranges a scan's background is interpolated to its
