@@ -68,10 +68,16 @@ STRUCT_SCAN_FUN_INFO* Allocate(size_t entries) {
   return static_cast<STRUCT_SCAN_FUN_INFO*>(AllocBlock(static_cast<uint32_t>(entries * sizeof(STRUCT_SCAN_FUN_INFO))));
 }
 
-STRUCT_SCAN_FUN_INFO* FromFunctionList(const STRUCT_WORK_FILE* wf, int16_t* count, bool merge) {
+// failed: the list is there and could not be read (never taken as none).
+STRUCT_SCAN_FUN_INFO* FromFunctionList(const STRUCT_WORK_FILE* wf, int16_t* count, bool merge, bool& failed) {
+  failed = false;
   const char* path = kelt::wff::Path(wf);
   if (!path) return nullptr;
-  DF_SCAN_FUNCTION_LIST* list = GetScanFunctionList(path, kelt::wff::FileType(wf), kelt::wff::Module(wf));
+  DF_SCAN_FUNCTION_LIST* list = nullptr;
+  if (!ReadScanFunctionList(path, kelt::wff::FileType(wf), kelt::wff::Module(wf), &list)) {
+    failed = true;
+    return nullptr;
+  }
   if (!list) return nullptr;
   STRUCT_SCAN_FUN_INFO* out = nullptr;
   if (list->count > 0 && list->count < 0x7FFD) {
@@ -144,21 +150,39 @@ STRUCT_SCAN_FUN_INFO* PerChannel(const STRUCT_WORK_FILE* wf, int16_t* count) {
 
 }  // namespace
 
-KELT_API STRUCT_SCAN_FUN_INFO* PD_GetScanFunInfoForDataFile(const STRUCT_WORK_FILE* workFile, int16_t* count,
-                                                            int16_t merge) {
+KELT_API int32_t PD_ReadScanFunInfoForDataFile(const STRUCT_WORK_FILE* workFile, int16_t merge,
+                                              STRUCT_SCAN_FUN_INFO** info, int16_t* count) {
   int16_t dummy = 0;
   if (!count) count = &dummy;
   *count = 0;
-  if (!workFile) return nullptr;
+  if (info) *info = nullptr;
+  if (!workFile || !info) return SCAN_FUN_INFO_FAILED;
   try {
-    if (STRUCT_SCAN_FUN_INFO* a = FromFunctionList(workFile, count, merge != 0)) return a;
-    *count = 0;
-    bool tried = false;
-    STRUCT_SCAN_FUN_INFO* a = FromSegmentNames(workFile, count, merge != 0, tried);
-    if (tried) return a;
-    return PerChannel(workFile, count);
+    bool failed = false;
+    STRUCT_SCAN_FUN_INFO* a = FromFunctionList(workFile, count, merge != 0, failed);
+    // A list that could not be read is no file without one: the other
+    // sources would name the functions otherwise.
+    if (failed) return SCAN_FUN_INFO_FAILED;
+    if (!a) {
+      *count = 0;
+      bool tried = false;
+      a = FromSegmentNames(workFile, count, merge != 0, tried);
+      if (!tried) a = PerChannel(workFile, count);
+    }
+    if (!a) {
+      *count = 0;
+      return SCAN_FUN_INFO_NONE;
+    }
+    *info = a;
+    return SCAN_FUN_INFO_FOUND;
   } catch (...) {
     *count = 0;
-    return nullptr;
+    return SCAN_FUN_INFO_FAILED;
   }
+}
+
+KELT_API STRUCT_SCAN_FUN_INFO* PD_GetScanFunInfoForDataFile(const STRUCT_WORK_FILE* workFile, int16_t* count,
+                                                            int16_t merge) {
+  STRUCT_SCAN_FUN_INFO* info = nullptr;
+  return PD_ReadScanFunInfoForDataFile(workFile, merge, &info, count) == SCAN_FUN_INFO_FOUND ? info : nullptr;
 }

@@ -37,3 +37,11 @@ inline bool ScanFunInfoInSegment(const STRUCT_SCAN_FUN_INFO& r, int segment) {
 // The information records of a data file, an AllocBlock array, or 0.
 KELT_API STRUCT_SCAN_FUN_INFO* PD_GetScanFunInfoForDataFile(const STRUCT_WORK_FILE* workFile, int16_t* count,
                                                             int16_t merge);
+// As PD_GetScanFunInfoForDataFile, telling a file with no information
+// (SCAN_FUN_INFO_NONE, *info 0) from a list that could not be read
+// (SCAN_FUN_INFO_FAILED, *info 0); *info is the array when found.
+#define SCAN_FUN_INFO_FOUND 1
+#define SCAN_FUN_INFO_NONE 0
+#define SCAN_FUN_INFO_FAILED (-1)
+KELT_API int32_t PD_ReadScanFunInfoForDataFile(const STRUCT_WORK_FILE* workFile, int16_t merge,
+                                              STRUCT_SCAN_FUN_INFO** info, int16_t* count);

@@ -127,12 +127,14 @@ class KELT_CLASS CQuickIntegrationDlg : public CDialog {
   int MakeSummaryReport(std::string* reportsPath, bool temporary);
   // One averaged, background-corrected spectrum of a peak (plot 0-19, peak
   // below the plot's count), its comment and title telling the peak; the
-  // caller frees it with PlusSpt_Free. 0 when none can be made.
-  STRUCT_SPT_PLUS* MakePeakSpectrum(int plot, int peak);
+  // caller frees it with PlusSpt_Free. 0 when none can be made; *failed
+  // (may be 0) is then set when that is because its scans could not be read.
+  STRUCT_SPT_PLUS* MakePeakSpectrum(int plot, int peak, bool* failed = nullptr);
   // Writes the spectrum of every peak of every plot with peaks into a
   // spectrum list: create makes the file with the first spectrum made
   // (plain pairs when the name ends in ".msp"), the rest are added. The
-  // number of spectra written.
+  // number of spectra written; 0, the file untouched, when a spectrum's
+  // scans could not be read, and 0 when an entry could not be written.
   int WriteSpectrumList(const char* path, bool create);
 
  protected:

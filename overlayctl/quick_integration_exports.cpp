@@ -1,6 +1,7 @@
 // The integration window's results leaving it: text files, spectrum lists
 // and the printed integration summary.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -231,7 +232,8 @@ bool EndsWithNoCase(const std::string& text, const char* end) {
 
 }  // namespace
 
-STRUCT_SPT_PLUS* CQuickIntegrationDlg::MakePeakSpectrum(int plot, int peak) {
+STRUCT_SPT_PLUS* CQuickIntegrationDlg::MakePeakSpectrum(int plot, int peak, bool* failed) {
+  if (failed) *failed = false;
   if (plot < 0 || plot >= OVERLAY_SLOTS || !m_overlay || !m_results[plot] || peak < 0 || peak >= m_peakCount[plot])
     return nullptr;
   const OVERLAY_SLOT& s = m_overlay->slots[plot];
@@ -242,15 +244,25 @@ STRUCT_SPT_PLUS* CQuickIntegrationDlg::MakePeakSpectrum(int plot, int peak) {
   STRUCT_SPT_PLUS* spt = nullptr;
   uint32_t first = 0, last = 0;
   double t = 0;
-  if (GetPointFromATime(wf, p.scanWindowStart, &first, &t, 0) && GetPointFromATime(wf, p.scanWindowEnd, &last, &t, 0)) {
+  // A window without times has no scans.
+  int32_t found = POINT_AT_TIME_OUTSIDE;
+  if (std::isfinite(p.scanWindowStart) && std::isfinite(p.scanWindowEnd)) {
+    found = KELT_FindPointAtTime(wf, p.scanWindowStart, &first, &t, 0);
+    if (found == POINT_AT_TIME_FOUND) found = KELT_FindPointAtTime(wf, p.scanWindowEnd, &last, &t, 0);
+  }
+  if (found == POINT_AT_TIME_FOUND) {
     first += wf->msInfo.firstScan;
     last += wf->msInfo.firstScan;
     if (first > last) std::swap(first, last);
     spt = TOL_MakeBCAndAvgPlusSptFromScanRangeAndTwoBCsEx(wf, &s.chanList, s.scanFunArray, first, last, p.startTime,
                                                           p.endTime);
+  } else if (found == POINT_AT_TIME_OUTSIDE) {
+    // Without the peak's scans, the spectrum at its apex.
+    spt = TOL_MakeBCAvgPlusSptFromTimeEx(wf, &s.chanList, s.scanFunArray, p.apexTime, 1, nullptr, 1);
   }
-  // Without the peak's scans, the spectrum at its apex.
-  if (!spt) spt = TOL_MakeBCAvgPlusSptFromTimeEx(wf, &s.chanList, s.scanFunArray, p.apexTime, 1, nullptr, 1);
+  // Scans that could not be read, or found scans that gave no spectrum, are
+  // no peak without scans: the apex spectrum would pass for the peak's.
+  if (!spt && found != POINT_AT_TIME_OUTSIDE && failed) *failed = true;
   // The range's background is kept beside the average: the list gets the
   // corrected pairs.
   if (spt && spt->tolSpt && spt->background && !spt->tolSpt->bgCorrected) {
@@ -285,22 +297,43 @@ STRUCT_SPT_PLUS* CQuickIntegrationDlg::MakePeakSpectrum(int plot, int peak) {
 int CQuickIntegrationDlg::WriteSpectrumList(const char* path, bool create) {
   if (!path || !*path || IsAPlotsRun(path)) return 0;
   const bool msp = EndsWithNoCase(path, ".msp");
-  int written = 0;
-  for (int i = 0; i < OVERLAY_SLOTS; ++i) {
+  // Every entry is made before the file is touched: a spectrum whose scans
+  // could not be read fails the export, never a list without it.
+  std::vector<STRUCT_LIST_SPT*> entries;
+  bool failed = false;
+  for (int i = 0; i < OVERLAY_SLOTS && !failed; ++i) {
     if (!Usable(i) || !m_results[i] || m_peakCount[i] <= 0) continue;
-    for (int k = 0; k < m_peakCount[i]; ++k) {
-      STRUCT_SPT_PLUS* spt = MakePeakSpectrum(i, k);
+    for (int k = 0; k < m_peakCount[i] && !failed; ++k) {
+      STRUCT_SPT_PLUS* spt = MakePeakSpectrum(i, k, &failed);
       if (!spt) continue;  // a spectrum that cannot be made is passed over
       STRUCT_LIST_SPT* entry = ListEntryOf(spt, m_results[i][k].apexTime);
       PlusSpt_Free(spt);
-      if (!entry) continue;
-      const bool ok = create && written == 0 ? CreateSpectrumListFile(path, msp ? 1 : 0, entry) != 0
-                                             : AppendSpectrumToListFile(path, entry) != 0;
-      FreeBlock(entry);
-      if (ok) ++written;
+      if (entry) entries.push_back(entry);
     }
   }
-  return written;
+  // The list is made aside and takes the file's place whole: an entry that
+  // could not be written (or the list read back to add to) leaves the file
+  // as it was, never a list without it.
+  int written = 0;
+  if (!failed && !entries.empty()) {
+    char staging[MAX_PATH] = {};
+    const std::string folder = Folder(path);
+    failed = !GetTempFileNameA(folder.empty() ? "." : folder.c_str(), "QIS", 0, staging);
+    if (!failed) {
+      failed = !create && !CopyFileA(path, staging, FALSE);
+      for (STRUCT_LIST_SPT* entry : entries) {
+        if (failed) break;
+        const bool ok = create && written == 0 ? CreateSpectrumListFile(staging, msp ? 1 : 0, entry) != 0
+                                               : AppendSpectrumToListFile(staging, entry) != 0;
+        if (ok) ++written;
+        else failed = true;
+      }
+      failed = failed || !MoveFileExA(staging, path, MOVEFILE_REPLACE_EXISTING);
+      if (failed) DeleteFileA(staging);
+    }
+  }
+  for (STRUCT_LIST_SPT* entry : entries) FreeBlock(entry);
+  return failed ? 0 : written;
 }
 
 void CQuickIntegrationDlg::OnExportSpectra() {

@@ -15,6 +15,7 @@
 #include "spectra/segment_checks.h"
 #include "spectra/spectrum_managers.h"
 #include "spectra/tol_spectra.h"
+#include "ulbrec32/ulbrec32_messages.h"
 
 namespace {
 
@@ -227,10 +228,17 @@ int CCtlOPlot::GetSpectrumFromZoom() {
     start -= o->tail.timeOffsets[slot];
     end -= o->tail.timeOffsets[slot];
   }
-  // Both ends must become scans: a range with one end unknown has no spectrum.
+  // Both ends must become scans: a range with one end unknown has no
+  // spectrum, and one whose scans could not be read says so.
   uint32_t p1 = 0, p2 = 0;
   double t = 0;
-  if (!GetPointFromATime(wf, start, &p1, &t, 0) || !GetPointFromATime(wf, end, &p2, &t, 0)) return 0;
+  int32_t found = KELT_FindPointAtTime(wf, start, &p1, &t, 0);
+  if (found == POINT_AT_TIME_FOUND) found = KELT_FindPointAtTime(wf, end, &p2, &t, 0);
+  if (found != POINT_AT_TIME_FOUND) {
+    if (found == POINT_AT_TIME_FAILED && std::isfinite(start) && std::isfinite(end))
+      ShowTimedMessage(m_hWnd, "The range's scans could not be read.", 2000);
+    return 0;
+  }
   uint32_t first = p1 + wf->msInfo.firstScan, last = p2 + wf->msInfo.firstScan;
   if (first > last) std::swap(first, last);
   HCURSOR old = SetCursor(LoadCursorA(nullptr, IDC_WAIT));

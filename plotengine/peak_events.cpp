@@ -342,7 +342,12 @@ KELT_API int32_t OPLOT_GetPeakInfo(double time, const SVW_OVERLAY* overlay, cons
   STRUCT_WORK_FILE* wf = overlay->slots[r->plot].workFile;
   double t = peak->apexTime;
   uint32_t point = 0, scan = 0;
-  if (wf && GetPointFromATime(wf, t, &point, &t, LOOKUP_NEAREST)) scan = wf->msInfo.firstScan + point;
+  if (wf) {
+    // A scan that could not be read is no peak without a scan (0).
+    const int32_t found = KELT_FindPointAtTime(wf, t, &point, &t, LOOKUP_NEAREST);
+    if (found == POINT_AT_TIME_FAILED) return 0;
+    if (found == POINT_AT_TIME_FOUND) scan = wf->msInfo.firstScan + point;
+  }
   if (timeOut) *timeOut = t;
   if (rawTimeOut) *rawTimeOut = raw;
   if (scanOut) *scanOut = scan;

@@ -167,6 +167,8 @@ KELT_API int32_t OPLOT_ReadDrawEventsOf(const STRUCT_WORK_FILE* workFile, int16_
 KELT_API void OPLOT_FreeDrawEvents(STRUCT_OPLOT_DRAW_EVENTS* record);
 KELT_API int32_t OPLOT_FindNearestApex(const STRUCT_OPLOT_PEAK_EVENT* events, int16_t count, double time,
                                        double* value, uint32_t* rawTime, double* apexTime);
+// The peak nearest time: its apex time and scan (0 when no scan is there);
+// 0 when there is none, or its scan could not be read.
 KELT_API int32_t OPLOT_GetPeakInfo(double time, const SVW_OVERLAY* overlay, const STRUCT_OPLOT_DRAW_EVENTS* record,
                                    double* timeOut, uint32_t* rawTimeOut, uint32_t* scanOut);
 KELT_API void OPLOT_SetTimeRangeForPoints(const STRUCT_OPLOT_PEAK_EVENT* events, int16_t eventCount,

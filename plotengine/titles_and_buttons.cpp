@@ -316,7 +316,19 @@ bool DrawSegmentTitles(HDC dc, const SVW_OVERLAY* o, const STRUCT_OVER_SIZES* sz
                             s.chanList.entries[0].low == s.chanList.entries[0].high);
   STRUCT_SCAN_FUN_INFO* info = nullptr;
   int16_t infoCount = 0;
-  if (!s.scanFunArray && !s.segPlots && oneFunction) info = PD_GetScanFunInfoForDataFile(wf, &infoCount, 0);
+  if (!s.scanFunArray && !s.segPlots && oneFunction &&
+      PD_ReadScanFunInfoForDataFile(wf, 0, &info, &infoCount) == SCAN_FUN_INFO_FAILED) {
+    // Names that could not be read leave the line saying so, never the
+    // segments untitled as if the file named none.
+    const char* note = "Segment titles could not be read";
+    const int32_t x = sz->params.left + sz->leftScaleWidth + sz->charWidth / 2;
+    if (!boxes) {
+      Text(dc, x, y, note);
+    } else if (*boxCount < room) {
+      boxes[(*boxCount)++] = RECT{x, y, x + Width(dc, note), y + sz->charHeight};
+    }
+    return true;
+  }
   std::vector<Span> spans;
   for (int i = first; i <= last; ++i) {
     const MS_SEGMENT_BLOCK* seg = WorkFileSegment(wf, i);

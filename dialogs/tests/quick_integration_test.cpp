@@ -29,6 +29,7 @@
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_batches.h"
 #include "testing/started_together.h"
+#include "testing/read_failure_sweep.h"
 #include "overlayctl/integration_dialogs.h"
 #include "overlayctl/quick_integrator.h"
 #include "plotengine/overlay.h"
@@ -623,6 +624,40 @@ TEST_F(QuickIntegrationTest, APeakWithoutScansGetsItsApexSpectrum) {
   EXPECT_EQ(d->MakePeakSpectrum(0, d->m_peakCount[0]), nullptr);
   EXPECT_EQ(d->MakePeakSpectrum(-1, 0), nullptr);
   EXPECT_EQ(d->MakePeakSpectrum(20, 0), nullptr);
+}
+
+// An exported or appended spectrum list holds every peak's spectrum, or
+// the export says it failed (0) and the file is as it was: a spectrum
+// whose scans could not be read is never left out nor replaced by the
+// apex spectrum.
+TEST_F(QuickIntegrationTest, ASpectrumListIsWholeOrTheFileIsAsItWas) {
+  CQuickIntegrationDlg* d = Open();
+  ASSERT_NE(d, nullptr);
+  const int16_t n = d->m_peakCount[0];
+  ASSERT_GT(n, 1);
+  constexpr char kList[] = "C:\\Out\\sweep.msp";
+  ASSERT_EQ(d->WriteSpectrumList(kList, true), n);
+  const std::string earlier = ReadHost(kList);
+  for (const bool create : {true, false}) {
+    SCOPED_TRACE(create ? "export" : "append");
+    const std::string whole = testing_support::EveryReadFails(
+        [&] {
+          testing_support::ReadTry t;
+          const int written = d->WriteSpectrumList(kList, create);
+          t.output = std::to_string(written) + "\n" + ReadHost(kList);
+          if (written == 0) {
+            t.failed = true;
+            EXPECT_EQ(ReadHost(kList), earlier) << "a failed export changed the file";
+          }
+          return t;
+        },
+        {1, 4096, 65536},
+        [&] {
+          std::ofstream out(win::paths::ToHost(kList), std::ios::binary | std::ios::trunc);
+          out << earlier;
+        });
+    EXPECT_EQ(whole.rfind(std::to_string(n) + "\n", 0), 0u) << whole.substr(0, 40);
+  }
 }
 
 TEST_F(QuickIntegrationTest, TheSummaryGoesOntoPagesOfATemporaryReportsFile) {

@@ -13,8 +13,10 @@
 #include "spectra/rms_noise.h"
 #include "spectra/segment_checks.h"
 #include "spectra/spectrum_managers.h"
+#include "spectra/spectrum_pairs.h"
 #include "spectra/tol_spectra.h"
 #include "testing/golden_window.h"
+#include "testing/read_failure_sweep.h"
 #include "win/win_paths.h"
 
 namespace {
@@ -412,6 +414,46 @@ class AlternateFileTest : public SpectraTest {
   }
   static constexpr const char* kDetector = "C:\\Data\\fid.dat";
 };
+
+// A range's spectrum is the whole average of its scans, or none: scans
+// that could not be read are no range without scans, and hand nothing over.
+TEST_F(AlternateFileTest, ARangeWhoseScansCannotBeReadMakesNoSpectrum) {
+  CCtlOPlot* c = ShowDetector();
+  const std::string source = path_;
+  const double t = truth_.compounds[1].retentionTime;
+  constexpr char kTold[] = "The range's scans could not be read.";
+  constexpr char kCopy[] = "C:\\Data\\spectra-copy.kms";
+  testing_support::EveryReadFails(
+      [&] {
+        testing_support::ReadTry r;
+        c->m_lineSlot = 0;
+        c->m_lineStart = t - 0.05;
+        c->m_lineEnd = t + 0.05;
+        const int made = c->GetSpectrumFromZoom();
+        const STRUCT_SPT_PLUS* got = drm_.GetSpectrum(0, 0);
+        // The failure of the ends' scans is told; a spectrum made tells none.
+        HWND note = win::script::FindByText(nullptr, kTold);
+        if (note) DestroyWindow(note);
+        if (!made) {
+          EXPECT_EQ(got, nullptr);  // nothing handed over
+          r.failed = true;
+          return r;
+        }
+        EXPECT_EQ(note, nullptr);
+        if (!got || !got->tolSpt) return r;
+        r.output = std::to_string(got->tolSpt->firstScan) + ".." + std::to_string(got->tolSpt->lastScan) + " " +
+                   std::to_string(PlusSpt_GetPairCount(got));
+        return r;
+      },
+      {1, 4096, 65536},
+      [&] {
+        // An alternate file the readers have not seen, so each try reads it afresh.
+        drm_.DeleteSpectrum(0, 0);
+        DeleteFileA(kCopy);
+        ASSERT_TRUE(CopyFileA(source.c_str(), kCopy, FALSE));
+        SetAlternate(kCopy);
+      });
+}
 
 TEST_F(AlternateFileTest, ADetectorPlotTakesSpectraMarkersAndNoiseFromTheAlternateFile) {
   CCtlOPlot* c = ShowDetector();

@@ -91,15 +91,24 @@ POMSEL_API BOOL WriteAirFlow(const char* path, uint16_t id, uint16_t address, co
   return record && WriteAll(path, Built("AirFlow", id, address), record, 1, sizeof *record);
 }
 
-POMSEL_API DF_SCAN_FUNCTION_LIST* GetScanFunctionList(const char* path, uint16_t id, uint16_t address) {
+POMSEL_API BOOL ReadScanFunctionList(const char* path, uint16_t id, uint16_t address, DF_SCAN_FUNCTION_LIST** out) {
+  if (!out) return FALSE;
+  *out = nullptr;
   std::vector<DF_SCAN_FUNCTION> items;
-  if (!ReadAll(path, Built("ScanFunctions", id, address), items) || items.empty()) return nullptr;
+  if (!pomsel::ReadScanFunctions(path, id, address, items)) return FALSE;
+  if (items.empty()) return TRUE;
   auto* list = static_cast<DF_SCAN_FUNCTION_LIST*>(
       AllocBlock(uint32_t(sizeof(int32_t) + items.size() * sizeof(DF_SCAN_FUNCTION))));
-  if (!list) return nullptr;
+  if (!list) return FALSE;
   list->count = int32_t(items.size());
   std::memcpy(list->items, items.data(), items.size() * sizeof(DF_SCAN_FUNCTION));
-  return list;
+  *out = list;
+  return TRUE;
+}
+
+POMSEL_API DF_SCAN_FUNCTION_LIST* GetScanFunctionList(const char* path, uint16_t id, uint16_t address) {
+  DF_SCAN_FUNCTION_LIST* list = nullptr;
+  return ReadScanFunctionList(path, id, address, &list) ? list : nullptr;
 }
 
 POMSEL_API void FreeScanFunctionList(DF_SCAN_FUNCTION_LIST* list) {

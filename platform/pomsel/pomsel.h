@@ -183,6 +183,10 @@ POMSEL_API BOOL WriteAirFlow(const char* path, uint16_t moduleId, uint16_t modul
 POMSEL_API DF_SCAN_FUNCTION_LIST* GetScanFunctionList(const char* path, uint16_t moduleId,
                                                       uint16_t moduleAddress);
 POMSEL_API void FreeScanFunctionList(DF_SCAN_FUNCTION_LIST* list);
+// As GetScanFunctionList, telling a table that is there and cannot be read
+// (FALSE) from none (TRUE, *list 0).
+POMSEL_API BOOL ReadScanFunctionList [[nodiscard]] (const char* path, uint16_t moduleId, uint16_t moduleAddress,
+                                                   DF_SCAN_FUNCTION_LIST** list);
 // Half-height values of a segment's scan function; 0 when none are stored.
 POMSEL_API BOOL GetHalfHeightInfo(const char* path, uint16_t moduleAddress, uint16_t moduleId,
                                   uint16_t segment, uint16_t scanFunction, uint16_t* kind,

@@ -11,6 +11,8 @@
 #include "orvik32/orvik32_batches.h"
 #include "plot_fixture.h"
 #include "plotengine/peak_events.h"
+#include "testing/read_failure_sweep.h"
+#include "win/win_kernel.h"
 
 namespace {
 
@@ -283,6 +285,39 @@ TEST_F(PeakEventsTest, PeakInfoGivesTheApexPointAndScan) {
   o->head.shown[0] = 0;
   EXPECT_EQ(OPLOT_GetPeakInfo(c.retentionTime, o.get(), &r, &t, &raw, &scan), 0);
   OPLOT_FreeDrawEvents(&r);
+}
+
+// A peak's information is its apex time and scan, or none: a scan that
+// could not be read is never a peak at scan 0.
+TEST_F(PeakEventsTest, PeakInfoIsWholeOrNoneUnderFailedReads) {
+  WriteProcessed();
+  constexpr char kCopy[] = "C:\\Data\\processed-copy.kms";
+  const std::string whole = testing_support::EveryReadFails(
+      [&] {
+        testing_support::ReadTry t;
+        auto o = NewOverlay();
+        STRUCT_OPLOT_DRAW_EVENTS r;
+        if (AddTic(o.get(), 0, kCopy) != 1 || OPLOT_ReadDrawEvents(kCopy, 0, &r) != 1)
+          return testing_support::ReadTry{true, ""};
+        for (const auto& c : truth_.compounds) {
+          double at = 0;
+          uint32_t raw = 0, scan = 0;
+          if (!OPLOT_GetPeakInfo(c.retentionTime, o.get(), &r, &at, &raw, &scan)) {
+            t.failed = true;
+            break;
+          }
+          t.output += std::to_string(at) + " " + std::to_string(raw) + " " + std::to_string(scan) + "|";
+        }
+        OPLOT_FreeDrawEvents(&r);
+        return t;
+      },
+      {1, 4096, 65536},
+      [&] {
+        // A copy the readers have not seen, so each try reads it afresh.
+        DeleteFileA(kCopy);
+        ASSERT_TRUE(CopyFileA(kProcessed, kCopy, FALSE));
+      });
+  EXPECT_EQ(whole.find(" 0|"), std::string::npos) << whole;
 }
 
 TEST_F(PeakEventsTest, TimeEventsOfAMethodSection) {

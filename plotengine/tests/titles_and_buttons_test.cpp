@@ -8,7 +8,10 @@
 #include "plotengine/plot_coordinates.h"
 #include "plotengine/tests/plot_fixture.h"
 #include "plotengine/tests/recorded_calls.h"
+#include "pomsel/pomsel.h"
 #include "quorna/quorna.h"
+#include "testing/read_failure_sweep.h"
+#include "win/win_kernel.h"
 
 namespace {
 
@@ -186,6 +189,39 @@ TEST_F(TitlesTest, SegmentTitlesOverTheirSpansAbbreviatedToFit) {
   EXPECT_EQ(last.rfind("Heavy", 0), 0u);
   ASSERT_TRUE(OPLOT_GetXPixelFromTime(msTruth_.segments[1].startTime, o_.get(), &sz_, 0, &x));
   EXPECT_LT(Width(last) + 20, 300 - 5 - x);
+}
+
+// The titles of segments of one scan function each are the file's names
+// for its functions, or the line says they could not be read; never the
+// segments untitled, nor named from another source.
+TEST_F(TitlesTest, SegmentTitlesAreTheFilesNamesOrSayTheyCouldNotBeRead) {
+  constexpr char kNamed[] = "C:\\Data\\named.kms";
+  constexpr char kCopy[] = "C:\\Data\\named-copy.kms";
+  msfix::DHPlan plan;
+  plan.run.segments = {{2.0, 1, "Volatiles"}, {3.0, 1, "Heavy end"}};
+  msfix::DHTruth dh;
+  ASSERT_TRUE(msfix::WriteProcessedDataFile(kNamed, "C:\\Data\\named.mth", plan, &dh));
+  const DF_SCAN_FUNCTION named[] = {{1, 1, "Light ions", "Full scan, light"}, {2, 1, "Heavy ions", "Full scan, heavy"}};
+  ASSERT_TRUE(WriteScanFunctions(kNamed, plan.moduleId, plan.moduleAddress, named, 2));
+  const std::string whole = testing_support::EveryReadFails(
+      [&] {
+        testing_support::ReadTry t;
+        o_ = NewOverlay();
+        if (AddTic(o_.get(), 0, kCopy) != 1) return testing_support::ReadTry{true, ""};
+        Layout();
+        for (const std::string& text : Texts(Titles())) {
+          t.failed |= text.find("could not be read") != std::string::npos;
+          t.output += text + "|";
+        }
+        return t;
+      },
+      {1, 4096, 65536},
+      [&] {
+        // A copy the readers have not seen, so each try reads it afresh.
+        DeleteFileA(kCopy);
+        ASSERT_TRUE(CopyFileA(kNamed, kCopy, FALSE));
+      });
+  EXPECT_NE(whole.find("|Light ions|Heavy ions|"), std::string::npos) << whole;
 }
 
 TEST_F(TitlesTest, ButtonsInStripsAndInTheOverlaidRow) {
