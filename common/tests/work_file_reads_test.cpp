@@ -487,8 +487,9 @@ TEST_F(FailedWorkFileReads, TheAcquisitionTextsAreWholeNoneOrAFailure) {
   ASSERT_NE(wf, nullptr);
   const uint16_t id = wf->fileType, address = wf->module;
   FreeWorkFileStruct(wf);
-  for (const auto& [name, write] : writers) {
-    SCOPED_TRACE(name);
+  for (const auto& writer : writers) {
+    SCOPED_TRACE(writer.first);
+    const Writer& write = writer.second;
     std::FILE* f = std::tmpfile();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(write(f, processed_.c_str(), address, id), 1);
@@ -522,8 +523,9 @@ TEST_F(FailedLogReads, SampleNotesAreTextNoneOrAFailure) {
   using Get = int32_t (*)(const STRUCT_WORK_FILE*, char**);
   const std::pair<const char*, Get> getters[] = {{"injection notes", KELT_GetRecordDescriptionTextEx},
                                                  {"recalc notes", KELT_GetRecalcNotesTextEx}};
-  for (const auto& [name, get] : getters) {
-    SCOPED_TRACE(name);
+  for (const auto& getter : getters) {
+    SCOPED_TRACE(getter.first);
+    const Get get = getter.second;
     for (const std::string* file : {&full_, &processed_}) {
       STRUCT_WORK_FILE* wf = MakeWorkFileStruct(file->c_str(), 0);
       ASSERT_NE(wf, nullptr);
