@@ -494,11 +494,15 @@ BOOL KELT_WriteTrelLogText(FILE* stream, STRUCT_WORK_FILE* workFile) {
 
 namespace {
 
-char* NotesBlock(const std::string& text) {
-  if (text.empty()) return nullptr;
-  char* block = static_cast<char*>(AllocBlock(kNotesBlock));
-  if (block) kelt::text::CopyBounded(block, kNotesBlock, text);
-  return block;
+// The text as a block for the caller: 1, 0 for no text, -1 when the block
+// could not be had.
+int32_t NotesBlock(const std::string& text, char** block) {
+  *block = nullptr;
+  if (text.empty()) return 0;
+  *block = static_cast<char*>(AllocBlock(kNotesBlock));
+  if (!*block) return -1;
+  kelt::text::CopyBounded(*block, kNotesBlock, text);
+  return 1;
 }
 
 // The injection record's sample notes, else the run's description; false
@@ -523,16 +527,30 @@ char* NotesBlock(const std::string& text) {
 
 }  // namespace
 
+int32_t KELT_GetRecordDescriptionTextEx(const STRUCT_WORK_FILE* workFile, char** text) {
+  if (!text) return -1;
+  *text = nullptr;
+  std::string notes;
+  if (!workFile || !RecordDescriptionText(workFile, notes)) return -1;
+  return NotesBlock(notes, text);
+}
+
+int32_t KELT_GetRecalcNotesTextEx(const STRUCT_WORK_FILE* workFile, char** text) {
+  if (!text) return -1;
+  *text = nullptr;
+  std::string notes;
+  if (!workFile || !RecalcNotesText(workFile, notes)) return -1;
+  return NotesBlock(notes, text);
+}
+
 char* KELT_GetRecordDescriptionText(const STRUCT_WORK_FILE* workFile) {
-  std::string text;
-  if (!workFile || !RecordDescriptionText(workFile, text)) return nullptr;
-  return NotesBlock(text);
+  char* text = nullptr;
+  return KELT_GetRecordDescriptionTextEx(workFile, &text) > 0 ? text : nullptr;
 }
 
 char* KELT_GetRecalcNotesText(const STRUCT_WORK_FILE* workFile) {
-  std::string text;
-  if (!workFile || !RecalcNotesText(workFile, text)) return nullptr;
-  return NotesBlock(text);
+  char* text = nullptr;
+  return KELT_GetRecalcNotesTextEx(workFile, &text) > 0 ? text : nullptr;
 }
 
 // ---- The files -----------------------------------------------------------------------------

@@ -70,6 +70,12 @@ KELT_API void KELT_WriteTextAsLines(FILE* stream, const char* text, int16_t widt
 KELT_API BOOL KELT_WriteModuleLogText(FILE* stream, const STRUCT_WORK_FILE* workFile);
 KELT_API BOOL KELT_WriteRunLogText(FILE* stream, STRUCT_WORK_FILE* workFile);
 KELT_API BOOL KELT_WriteTrelLogText(FILE* stream, STRUCT_WORK_FILE* workFile);
-// 1000-byte AllocBlock texts the caller frees with FreeBlock, or null.
+// 1000-byte AllocBlock texts the caller frees with FreeBlock, or null: for
+// no text and for one that could not be read alike.
 KELT_API char* KELT_GetRecordDescriptionText(const STRUCT_WORK_FILE* workFile);
 KELT_API char* KELT_GetRecalcNotesText(const STRUCT_WORK_FILE* workFile);
+// The same telling the two apart: 1 with *text set (freed as above); 0 when
+// there is no text (*text null); -1 when a record could not be read or its
+// text not copied (*text null).
+KELT_API int32_t KELT_GetRecordDescriptionTextEx [[nodiscard]] (const STRUCT_WORK_FILE* workFile, char** text);
+KELT_API int32_t KELT_GetRecalcNotesTextEx [[nodiscard]] (const STRUCT_WORK_FILE* workFile, char** text);

@@ -14,6 +14,7 @@
 #include "common/usable_numbers.h"
 #include "holbrin/dh_results_records.h"
 #include "common/work_file.h"
+#include "dialogs/text_lines.h"
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_dialogs.h"
 #include "win/win_resources.h"
@@ -122,12 +123,10 @@ BOOL CShowDataFileInfoDlg::OnInitDialog() {
     SetDlgItemText(3512, "Operator:");
     SetDlgItemText(3511, std::string(wf->operatorName, strnlen(wf->operatorName, sizeof wf->operatorName)).c_str());
     SetDlgItemText(3514, "Sample Notes:");
-    if (char* notes = KELT_GetRecordDescriptionText(wf)) {
-      SetDlgItemText(3513, std::string(notes, strnlen(notes, 1000)).c_str());
-      FreeBlock(notes);
-    } else {
-      SetDlgItemText(3513, Narrow(wf->msInfo.description, 256).c_str());
-    }
+    // No notes: the run's own description (the notes fall back to it as well).
+    std::string notes = kelt::dlg::SampleNotesShown(wf);
+    if (notes.empty()) notes = Narrow(wf->msInfo.description, 256);
+    SetDlgItemText(3513, notes.c_str());
     SetDlgItemText(3516, "Max RIC:");
     char ric[64] = {};
     KELT_FormatIntensityI64(static_cast<int64_t>(wf->msInfo.maxTic), ric);

@@ -37,8 +37,10 @@ std::string Shown(const char* begin, const char* end) {
 }
 
 // A temporary text file written by one producer, read back as lines and
-// deleted; false when nothing could be written. A producer that answers
-// below 0 could not read its text: no lines, never part of them.
+// deleted. False when the text could not be given: the file could not be
+// made or read back, or the producer answered below 0 (a text it could not
+// read); then no lines, never part of them. True with no lines when there
+// is no text.
 template <class Write>
 bool Produce(Write&& write, bool acquisitionFilter, std::vector<std::string>& lines) {
   const std::string temp = kelt::dlg::TemporaryTextFile("AAA");
@@ -51,28 +53,31 @@ bool Produce(Write&& write, bool acquisitionFilter, std::vector<std::string>& li
   bool read = true;
   if constexpr (std::is_void_v<decltype(write(f))>) write(f);
   else read = write(f) >= 0;
-  std::fflush(f);
-  const long size = read ? std::ftell(f) : 0;
+  const long size = read && std::fflush(f) == 0 ? std::ftell(f) : -1;
+  read = size >= 0;
   if (size > 0) {
-    std::fseek(f, 0, SEEK_SET);
-    kelt::dlg::AppendLogTextLines(f, acquisitionFilter, lines);
+    read = std::fseek(f, 0, SEEK_SET) == 0;
+    if (read) kelt::dlg::AppendLogTextLines(f, acquisitionFilter, lines);
+    read = read && !std::ferror(f);
   }
   std::fclose(f);
   DeleteFileA(temp.c_str());
-  return size > 0;
+  if (!read) lines.clear();
+  return read;
 }
 
+// Whether a producer has a text to show: it wrote some, or it has one it
+// could not read (shown as such, never left out as if there were none).
 template <class Write>
 bool Writes(Write&& write) {
-  std::vector<std::string> unused;
   const std::string temp = kelt::dlg::TemporaryTextFile("AAA");
   if (temp.empty()) return false;
   std::FILE* f = win::crt::OpenStream(temp.c_str(), "w+t");
   bool any = false;
   if (f) {
-    write(f);
+    any = write(f) < 0;
     std::fflush(f);
-    any = std::ftell(f) > 0;
+    any = any || std::ftell(f) > 0;
     std::fclose(f);
   }
   DeleteFileA(temp.c_str());
@@ -173,7 +178,7 @@ std::vector<uint16_t> ErrorLogIds(const STRUCT_DH_ERROR_LOG& record) {
 
 void CLogSectionBrowser::Release() {
   m_errorRecord = m_revisionLog = m_samplePrep = m_moduleAttributes = m_eventLog = m_methodSegments =
-      m_injectionNotes = m_recalcNotes = false;
+      m_injectionNotes = m_recalcNotes = m_errorUnread = m_injectionUnread = m_recalcUnread = false;
   m_errors = {};
   m_modules.clear();
   m_msModule = -1;
@@ -189,21 +194,30 @@ void CLogSectionBrowser::Release() {
 void CLogSectionBrowser::TestPresence() {
   STRUCT_WORK_FILE* wf = m_workFile;
   const char* path = wf->filePath;
+  // A record there that cannot be opened or read is no missing one: its
+  // item stays and says so.
   if (HDHTABLE h = OpenDHErrorLog(path, wf->fileType, wf->module, "1")) {
-    m_errorRecord = GetDHLogEntry(h, &m_errors) != 0;
+    m_errorUnread = GetDHLogEntry(h, &m_errors) == 0;
+    m_errorRecord = true;
     CloseReadSection(static_cast<HSECTION>(h));
+  } else {
+    char name[128] = {};
+    m_errorRecord = m_errorUnread =
+        BuildDHSectionName(name, "ErrorLog", wf->fileType, wf->module, "1") && SectionExists(path, name);
   }
   if (HDHTABLE h = OpenDHLog(path, wf->fileType, wf->module, "1")) {
-    m_revisionLog = CountDHLogEntries(h) > 0;
+    m_revisionLog = CountDHLogEntries(h) != 0;  // below 0: there, and not read
     CloseReadSection(static_cast<HSECTION>(h));
+  } else {
+    m_revisionLog = SectionExists(path, "RevisionLog") != 0;
   }
   if (wf->directHeader) return;
   char name[81] = {};
   // A file that cannot be listed (-1) keeps the entry: its read says it failed.
   m_samplePrep = KELT_GetSectionNameFromStem(path, "SamplePrep", name) != 0;
-  m_moduleAttributes = Writes([&](std::FILE* f) { DF_WriteModuleAttributesText(f, path, wf->module, wf->fileType); });
-  m_eventLog = Writes([&](std::FILE* f) { DF_WriteEventLogText(f, path, wf->module, wf->fileType); });
-  m_methodSegments = KELT_HaveMSMethodSegments(wf) != 0;
+  m_moduleAttributes = Writes([&](std::FILE* f) { return DF_WriteModuleAttributesText(f, path, wf->module, wf->fileType); });
+  m_eventLog = Writes([&](std::FILE* f) { return DF_WriteEventLogText(f, path, wf->module, wf->fileType); });
+  m_methodSegments = Writes([&](std::FILE* f) { return DF_WriteSegmentMethodText(f, path, wf->module, wf->fileType, 1); });
   for (int which = 0; which < 2; ++which) {
     KELT_DataFileLogOptions options{};
     options.notesWidth = 100;
@@ -212,8 +226,13 @@ void CLogSectionBrowser::TestPresence() {
     uint16_t heading = 0, body = 0;
     uint32_t offset = 0, size = 0;
     char* block = KELT_GetDataFileLogInMemory(wf, &options, &heading, &body, &offset, &size);
-    if (!block) continue;
     std::vector<std::string>& lines = which == 0 ? m_injectionLines : m_recalcLines;
+    if (!block) {
+      // Notes that could not be read are shown as such, never left out.
+      (which == 0 ? m_injectionNotes : m_recalcNotes) = true;
+      (which == 0 ? m_injectionUnread : m_recalcUnread) = true;
+      continue;
+    }
     if (body > 0 && offset <= size) SplitTextBlock(block + offset, size - offset, lines);
     (which == 0 ? m_injectionNotes : m_recalcNotes) = body > 0 && !lines.empty();
     FreeBlock(block);
@@ -427,12 +446,12 @@ bool CLogSectionBrowser::AcquisitionLines(int16_t code, std::vector<std::string>
       if (const char* record = reader.GetRecord(i)) lines.push_back(Shown(record + 2, record + 62));
   }
   reader.Close();
-  return true;
+  return ok != FALSE;  // a block read that failed is no block not found
 }
 
 bool CLogSectionBrowser::RunLogLines(int16_t section, std::vector<std::string>& lines) {
   // Any file with a run log shows its sections (not only one kind of module).
-  if (!m_runLog || !m_runLogList || section < 0 || section >= m_runLogList->count) return false;
+  if (!m_runLog || !m_runLogList || section < 0 || section >= m_runLogList->count) return true;
   const int16_t n = m_runLog->OpenSection(m_runLogList, section);
   // A read that failed is no empty or shorter section.
   if (n <= 0) return !m_runLog->ReadFailed();
@@ -451,37 +470,42 @@ bool CLogSectionBrowser::ProducedLines(int16_t code, std::vector<std::string>& l
   const int segments = WorkFileSegmentCount(wf);
   switch (code) {
     case LOGCODE_MODULE_ATTRIBUTES:
-      return Produce([&](std::FILE* f) { DF_WriteModuleAttributesText(f, path, wf->module, wf->fileType); }, false, lines);
+      return Produce([&](std::FILE* f) { return DF_WriteModuleAttributesText(f, path, wf->module, wf->fileType); }, false,
+                     lines);
     case LOGCODE_SAMPLE_PREP: return Produce([&](std::FILE* f) { return DF_WriteSamplePrepText(f, path); }, false, lines);
     case LOGCODE_EVENT_LOG:
-      return Produce([&](std::FILE* f) { DF_WriteEventLogText(f, path, wf->module, wf->fileType); }, false, lines);
+      return Produce([&](std::FILE* f) { return DF_WriteEventLogText(f, path, wf->module, wf->fileType); }, false, lines);
     case LOGCODE_REVISION_LOG:
       return Produce([&](std::FILE* f) { return KELT_WriteRevisionLogToTextFile(f, wf); }, false, lines);
     case LOGCODE_DRIVER_METHOD:
-      if (m_modules.empty()) return false;
+      if (m_modules.empty()) return true;
       return Produce([&](std::FILE* f) { return KELT_WriteModuleInfoToTextFile(m_modules[0].moduleAddress, path, f, 1); },
                      false, lines);
     default: break;
   }
   if (code >= LOGCODE_METHOD_SEGMENT(0) && code < LOGCODE_METHOD_SEGMENT(segments) && code < LOGCODE_REVISION_LOG) {
     const int16_t i = static_cast<int16_t>(code - LOGCODE_METHOD_SEGMENT(0));
-    return Produce([&](std::FILE* f) { DF_WriteSegmentMethodText(f, path, wf->module, wf->fileType, static_cast<int16_t>(i + 1)); },
-                   false, lines);
+    return Produce(
+        [&](std::FILE* f) {
+          return DF_WriteSegmentMethodText(f, path, wf->module, wf->fileType, static_cast<int16_t>(i + 1));
+        },
+        false, lines);
   }
   if (code >= LOGCODE_MODULE(0) && code < LOGCODE_MODULE(static_cast<int>(m_modules.size()))) {
     const STRUCT_LOG_MODULE& m = m_modules[static_cast<size_t>(code - LOGCODE_MODULE(0))];
     return Produce(
-        [&](std::FILE* f) {
-          KELT_WriteModuleInfoToTextFile(m.moduleAddress, path, f, 1);
+        [&](std::FILE* f) -> BOOL {
+          if (KELT_WriteModuleInfoToTextFile(m.moduleAddress, path, f, 1) < 0) return -1;
           if (!GetModuleConfig(MODULE_CONFIG_INSTRUMENT, m.moduleType)) {
             std::fprintf(f, "Could not format run log for the module at address %d (type %d).\r\n", m.moduleAddress,
                          m.moduleType);
             std::fputs("Install the appropriate module driver to format this data.\r\n\r\n", f);
           }
+          return TRUE;
         },
         false, lines);
   }
-  return false;
+  return true;
 }
 
 void CLogSectionBrowser::ShowSection(int16_t code) {
@@ -493,9 +517,19 @@ void CLogSectionBrowser::ShowSection(int16_t code) {
     case LOGCODE_ACQ_METHOD:
     case LOGCODE_SEGMENTS: Show({"Select Segment"}, false); return;
     case LOGCODE_RUN_LOG: Show({"Select Run Log"}, false); return;
-    case LOGCODE_INJECTION_NOTES: Show(m_injectionLines, true); return;
-    case LOGCODE_RECALC_NOTES: Show(m_recalcLines, true); return;
+    case LOGCODE_INJECTION_NOTES:
+      if (m_injectionUnread) Show({kSectionUnreadable}, false);
+      else Show(m_injectionLines, true);
+      return;
+    case LOGCODE_RECALC_NOTES:
+      if (m_recalcUnread) Show({kSectionUnreadable}, false);
+      else Show(m_recalcLines, true);
+      return;
     case LOGCODE_ERROR_LOG: {
+      if (m_errorUnread) {
+        Show({kSectionUnreadable}, false);
+        return;
+      }
       const std::vector<uint16_t> ids = m_errorRecord ? ErrorLogIds(m_errors) : std::vector<uint16_t>();
       if (!ids.empty()) {
         char folder[MAX_PATH + 1] = {};
@@ -522,9 +556,14 @@ void CLogSectionBrowser::ShowSection(int16_t code) {
   }
   const bool acquisitionCode = code == LOGCODE_NOTES || code == LOGCODE_FILE_NAMES || code == LOGCODE_SET_POINTS ||
                                code == LOGCODE_GC || (code >= 8 && code <= 1006);
-  if (acquisitionCode) AcquisitionLines(code, lines);
-  else if (code > LOGCODE_RUN_LOG) RunLogLines(static_cast<int16_t>(code - LOGCODE_RUN_LOG_SECTION(0)), lines);
-  else ProducedLines(code, lines);
+  const bool read = acquisitionCode            ? AcquisitionLines(code, lines)
+                    : code > LOGCODE_RUN_LOG ? RunLogLines(static_cast<int16_t>(code - LOGCODE_RUN_LOG_SECTION(0)), lines)
+                                             : ProducedLines(code, lines);
+  // A section that could not be read says so; it is never shown empty ("No Log") or cut short.
+  if (!read) {
+    Show({kSectionUnreadable}, false);
+    return;
+  }
   Show(lines, true);
 }
 

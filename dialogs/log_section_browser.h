@@ -112,6 +112,8 @@ class KELT_CLASS CLogSectionBrowser {
   // Per file.
   bool m_errorRecord = false, m_revisionLog = false, m_samplePrep = false, m_moduleAttributes = false,
        m_eventLog = false, m_methodSegments = false, m_injectionNotes = false, m_recalcNotes = false;
+  // Records there that could not be read: their items say so when selected.
+  bool m_errorUnread = false, m_injectionUnread = false, m_recalcUnread = false;
   STRUCT_DH_ERROR_LOG m_errors{};
   std::vector<STRUCT_LOG_MODULE> m_modules;
   int m_msModule = -1;

@@ -31,6 +31,7 @@
 #include "dialogs/data_type_dialogs.h"
 #include "dialogs/scan_function_dialogs.h"
 #include "dialogs/select_channel_dialog.h"
+#include "dialogs/text_lines.h"
 #include "lumak32/lumak32.h"
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_controls.h"

@@ -111,9 +111,7 @@ void FillInfo(Ctx* s) {
     SetText(s, IDC_MF_OPERATOR_LABEL, "Operator:");
     SetText(s, IDC_MF_OPERATOR, std::string(wf->operatorName, strnlen(wf->operatorName, sizeof wf->operatorName)));
     SetText(s, IDC_MF_NOTES_LABEL, "Sample Notes:");
-    char* notes = KELT_GetRecordDescriptionText(wf);
-    SetText(s, IDC_MF_NOTES, notes ? notes : "");
-    if (notes) FreeBlock(notes);
+    SetText(s, IDC_MF_NOTES, kelt::dlg::SampleNotesShown(wf));
     SetText(s, IDC_MF_MAX_RIC_LABEL, "Max RIC:");
     char tic[64] = {};
     KELT_FormatIntensityI64(int64_t(wf->msInfo.maxTic), tic);

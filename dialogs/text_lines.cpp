@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "common/log_text_files.h"
+#include "orvik32/orvik32.h"
 #include "win/win_gdi.h"
 #include "win/win_kernel.h"
 #include "win/win_user.h"
@@ -144,6 +146,15 @@ std::string TemporaryTextFile(const char* prefix) {
   char name[MAX_PATH + 1] = {};
   if (!GetTempFileNameA(folder, prefix, 0, name)) return {};
   return name;
+}
+
+std::string SampleNotesShown(const STRUCT_WORK_FILE* workFile) {
+  char* notes = nullptr;
+  const int32_t got = KELT_GetRecordDescriptionTextEx(workFile, &notes);
+  if (got < 0) return kNotesUnreadable;
+  std::string shown = notes ? std::string(notes, strnlen(notes, 1000)) : std::string();
+  if (notes) FreeBlock(notes);
+  return shown;
 }
 
 }  // namespace kelt::dlg

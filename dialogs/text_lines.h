@@ -10,7 +10,18 @@
 #include "common/kelt_export.h"
 #include "win/win_types.h"
 
+struct STRUCT_WORK_FILE;
+
 namespace kelt::dlg {
+
+// What a field or list shows in place of a text that could not be read, so
+// that it is never taken for an empty one.
+inline constexpr char kNotesUnreadable[] = "Could not be read.";
+inline constexpr char kSectionUnreadable[] = "This section could not be read.";
+
+// The run's sample notes as a field shows them: the text, empty when there
+// is none, kNotesUnreadable when they could not be read.
+KELT_CLASS std::string SampleNotesShown(const STRUCT_WORK_FILE* workFile);
 
 // Method texts: a run of blank lines shows as one, an empty line as two
 // blanks. Reads what is left of the stream.

@@ -428,7 +428,17 @@ TEST_F(FailedLogReads, TheInstrumentLogAndMethodTextsAreWholeOrNone) {
          return KELT_MakeDataHandlingMethodTextFile(out, path.c_str(), 1, 1, fixtures::kDHFixtureModuleId,
                                                     fixtures::kDHFixtureModuleAddress) != 0;
        }},
+      {"reports method",
+       [&](const std::string& path, STRUCT_WORK_FILE*) {
+         return KELT_MakeReportsMethodTextFile(out, path.c_str(), fixtures::kDHFixtureModuleId,
+                                               fixtures::kDHFixtureModuleAddress) != 0;
+       }},
   };
+  // The reports method has its text to lose.
+  ASSERT_EQ(KELT_MakeReportsMethodTextFile(out, full_.c_str(), fixtures::kDHFixtureModuleId,
+                                           fixtures::kDHFixtureModuleAddress),
+            1);
+  EXPECT_NE(FileBytes(out).find("Report Method"), std::string::npos);
   for (const auto& maker : makers) {
     SCOPED_TRACE(maker.first);
     const Make& make = maker.second;
@@ -447,6 +457,107 @@ TEST_F(FailedLogReads, TheInstrumentLogAndMethodTextsAreWholeOrNone) {
     if (text) FreeBlock(text);
     return o;
   });
+}
+
+}  // namespace
+
+namespace {
+
+// The text of a stream a writer filled.
+std::string StreamText(std::FILE* f) {
+  std::string text;
+  std::fflush(f);
+  std::rewind(f);
+  char buffer[4096];
+  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, got);
+  return text;
+}
+
+// The acquisition texts the log browser shows, each by its own writer: the
+// whole text, or a failure told apart from no text; never part of it.
+TEST_F(FailedWorkFileReads, TheAcquisitionTextsAreWholeNoneOrAFailure) {
+  using Writer = std::function<BOOL(std::FILE*, const char* path, uint16_t address, uint16_t id)>;
+  const std::pair<const char*, Writer> writers[] = {
+      {"module attributes", [](std::FILE* f, const char* p, uint16_t a, uint16_t i) { return DF_WriteModuleAttributesText(f, p, a, i); }},
+      {"event log", [](std::FILE* f, const char* p, uint16_t a, uint16_t i) { return DF_WriteEventLogText(f, p, a, i); }},
+      {"segment 1", [](std::FILE* f, const char* p, uint16_t a, uint16_t i) { return DF_WriteSegmentMethodText(f, p, a, i, 1); }},
+      {"segment 2", [](std::FILE* f, const char* p, uint16_t a, uint16_t i) { return DF_WriteSegmentMethodText(f, p, a, i, 2); }},
+  };
+  STRUCT_WORK_FILE* wf = MakeWorkFileStruct(processed_.c_str(), 0);
+  ASSERT_NE(wf, nullptr);
+  const uint16_t id = wf->fileType, address = wf->module;
+  FreeWorkFileStruct(wf);
+  for (const auto& writer : writers) {
+    SCOPED_TRACE(writer.first);
+    const Writer& write = writer.second;
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(write(f, processed_.c_str(), address, id), 1);
+    EXPECT_FALSE(StreamText(f).empty());
+    std::fclose(f);
+    // A run without these tables has none of them: no text, no failure.
+    f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(write(f, path_.c_str(), address, id), 0);
+    std::fclose(f);
+    EveryRead(processed_, [&](const std::string& path) {
+      ReadOutcome o;
+      std::FILE* out = std::tmpfile();
+      if (!out) return ReadOutcome{true, "", ""};
+      const BOOL answer = write(out, path.c_str(), address, id);
+      o.failed = answer < 0;
+      o.output = std::to_string(answer) + ":" + StreamText(out);
+      std::fclose(out);
+      return o;
+    });
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A run's sample notes and recalculation notes: the text, none, or a
+// failure; a notes record that could not be read is never taken for none.
+TEST_F(FailedLogReads, SampleNotesAreTextNoneOrAFailure) {
+  using Get = int32_t (*)(const STRUCT_WORK_FILE*, char**);
+  const std::pair<const char*, Get> getters[] = {{"injection notes", KELT_GetRecordDescriptionTextEx},
+                                                 {"recalc notes", KELT_GetRecalcNotesTextEx}};
+  for (const auto& getter : getters) {
+    SCOPED_TRACE(getter.first);
+    const Get get = getter.second;
+    for (const std::string* file : {&full_, &processed_}) {
+      STRUCT_WORK_FILE* wf = MakeWorkFileStruct(file->c_str(), 0);
+      ASSERT_NE(wf, nullptr);
+      char* text = nullptr;
+      EXPECT_EQ(get(wf, &text), 1);
+      ASSERT_NE(text, nullptr);
+      FreeBlock(text);
+      FreeWorkFileStruct(wf);
+      EveryRead(*file, [&](const std::string& path) {
+        STRUCT_WORK_FILE* copy = MakeWorkFileStruct(path.c_str(), 0);
+        if (!copy) return ReadOutcome{true, "", ""};
+        char* notes = reinterpret_cast<char*>(1);
+        const int32_t got = get(copy, &notes);
+        EXPECT_TRUE(got > 0 ? notes != nullptr : notes == nullptr);
+        ReadOutcome o{got < 0, std::to_string(got) + ":" + (notes ? notes : ""), ""};
+        if (notes) FreeBlock(notes);
+        FreeWorkFileStruct(copy);
+        return o;
+      });
+    }
+  }
+  // A run without notes records: its own description, or none.
+  STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path_.c_str(), 0);
+  ASSERT_NE(wf, nullptr);
+  char* text = nullptr;
+  EXPECT_EQ(KELT_GetRecalcNotesTextEx(wf, &text), 0);
+  EXPECT_EQ(text, nullptr);
+  EXPECT_EQ(KELT_GetRecordDescriptionTextEx(wf, &text), 1);
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text, "Generated GC/MS run");
+  FreeBlock(text);
+  FreeWorkFileStruct(wf);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // dialog, driven as a user would on generated runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -16,12 +17,16 @@
 #include "dialogs/data_file_info_dialog.h"
 #include "dialogs/data_file_summary_dialog.h"
 #include "dialogs/log_section_browser.h"
+#include "dialogs/text_lines.h"
 #include "msfixtures.h"
 #include "orvik32/orvik32.h"
 #include "quorna/quorna.h"
 #include "win/win_commctrl.h"
 #include "win/win_paths.h"
+#include "win/win_faults.h"
+#include "win/win_kernel.h"
 #include "win/win_script.h"
+#include "testing/read_failure_sweep.h"
 
 namespace {
 
@@ -360,6 +365,115 @@ TEST_F(DataFileInfoTest, RawRunShowsItsAcquisitionTime) {
     dlg.DoModal();
     EXPECT_EQ(date, shown(acquired));
     EXPECT_EQ(acquisition, shown(acquired) + " - " + shown(ended));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The browser's sections of a processed run at every read: each shows its
+// whole text or says it could not be read, never an empty or shorter one;
+// and a section the run has keeps its item in the tree.
+TEST_F(DataFileInfoTest, LogSectionsAreWholeOrSayTheyCouldNotBeRead) {
+  WriteProcessed("C:\\Runs\\processed.kms");
+  const char* copy = "C:\\Runs\\copy.kms";
+  HWND tree = CreateWindowExA(0, WC_TREEVIEWA, "", WS_OVERLAPPED, 0, 0, 200, 300, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(tree, nullptr);
+  const std::vector<std::pair<const char*, int16_t>> sections = {
+      {"Module Attributes", LOGCODE_MODULE_ATTRIBUTES},
+      {"Event Log", LOGCODE_EVENT_LOG},
+      {"Segment 1", LOGCODE_METHOD_SEGMENT(0)},
+      {"Segment 2", LOGCODE_METHOD_SEGMENT(1)},
+      {"Injection Sample Notes", LOGCODE_INJECTION_NOTES},
+      {"Recalc Sample Notes", LOGCODE_RECALC_NOTES},
+      {"Revision Log", LOGCODE_REVISION_LOG},
+      {"Error Log", LOGCODE_ERROR_LOG},
+  };
+  struct Seen {
+    bool opened = false;
+    std::vector<std::string> labels;                  // the tree's items, without indent
+    std::vector<std::vector<std::string>> lines;      // each section's lines
+    int64_t reads = 0;
+  };
+  const auto look = [&](int64_t failAt) {
+    Seen seen;
+    DeleteFileA(copy);
+    EXPECT_TRUE(CopyFileA("C:\\Runs\\processed.kms", copy, FALSE));
+    WorkFilePtr wf(MakeWorkFileStruct(copy, 0));  // opened before the failure is planned
+    if (!wf) return seen;
+    seen.opened = true;
+    win::faults::PlanReadFailure(0, failAt);
+    kelt::dlg::CLogSectionBrowser browser;
+    browser.Build(wf.get(), 0, tree, nullptr);
+    for (const auto& section : sections) {
+      browser.ShowSection(section.second);
+      seen.lines.push_back(browser.Lines());
+    }
+    seen.reads = win::faults::CountsSoFar().reads;
+    win::faults::PlanReadFailure(0);
+    for (std::string label : TreeLabels(tree)) seen.labels.push_back(label.erase(0, label.find_first_not_of(' ')));
+    browser.Release();
+    return seen;
+  };
+  const Seen whole = look(INT64_MAX);
+  const int64_t reads = whole.reads;
+  ASSERT_TRUE(whole.opened);
+  ASSERT_GT(reads, 0);
+  const std::vector<std::string> unreadable = {kelt::dlg::kSectionUnreadable};
+  for (size_t i = 0; i < sections.size(); ++i) {
+    SCOPED_TRACE(sections[i].first);
+    EXPECT_NE(std::find(whole.labels.begin(), whole.labels.end(), sections[i].first), whole.labels.end());
+    ASSERT_FALSE(whole.lines[i].empty());
+    EXPECT_NE(whole.lines[i], std::vector<std::string>{"No Log"});
+    EXPECT_NE(whole.lines[i], unreadable);
+  }
+  int failures = 0;
+  for (int64_t n = 1; n <= reads + 1; ++n) {
+    SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(reads));
+    const Seen seen = look(n);
+    ASSERT_TRUE(seen.opened);
+    for (size_t i = 0; i < sections.size(); ++i) {
+      SCOPED_TRACE(sections[i].first);
+      EXPECT_NE(std::find(seen.labels.begin(), seen.labels.end(), sections[i].first), seen.labels.end())
+          << "a section that could not be read was left out of the tree";
+      if (seen.lines[i] == unreadable) ++failures;
+      else EXPECT_EQ(seen.lines[i], whole.lines[i]);
+    }
+  }
+  EXPECT_GT(failures, 0);
+  DestroyWindow(tree);
+}
+
+// The sample notes a summary shows: the text, or that it could not be
+// read; never the run's description in their place, nor an empty field.
+TEST_F(DataFileInfoTest, SampleNotesAreShownOrSayTheyCouldNotBeRead) {
+  WriteProcessed("C:\\Runs\\processed.kms");
+  const char* copy = "C:\\Runs\\copy.kms";
+  const auto fresh = [&] {
+    DeleteFileA(copy);
+    EXPECT_TRUE(CopyFileA("C:\\Runs\\processed.kms", copy, FALSE));
+  };
+  const auto notes = [&](bool dialog) {
+    testing_support::ReadTry t;
+    WorkFilePtr wf(MakeWorkFileStruct(copy, 0));
+    if (!wf) return testing_support::ReadTry{true, ""};
+    if (dialog) {
+      ws::OnNextDialog([&](HWND d) {
+        t.output = ws::GetField(d, 3513);
+        ws::PressKey(VK_ESCAPE);
+      });
+      Dlg_ShowDataFileInfo(wf.get());
+    } else {
+      t.output = kelt::dlg::SampleNotesShown(wf.get());
+    }
+    t.failed = t.output == kelt::dlg::kNotesUnreadable;
+    return t;
+  };
+  for (bool dialog : {false, true}) {
+    SCOPED_TRACE(dialog ? "summary dialog" : "preview field");
+    const std::string whole = testing_support::EveryReadFails([&] { return notes(dialog); }, {1, 4096}, fresh);
+    EXPECT_EQ(whole, "Collected at the north well; kept at 4 C until extraction.");
   }
 }
 

@@ -39,7 +39,8 @@ ORSANK_API int32_t FormatMethodSection(FILE* stream, const char* path, const cha
       std::strcmp(base, "MSReportFormat2") != 0)
     return 0;
   STRUCT_REPORT_FORMAT r;
-  if (!ReadReportFormat(path, sectionName, &r)) return 0;
+  // A format there that cannot be read is no missing one.
+  if (!ReadReportFormat(path, sectionName, &r)) return SectionExists(path, sectionName) ? -1 : 0;
   Line(stream, "Report Method");
   Line(stream, "  Summary report:        %s", YesNo(r.summaryReport));
   Line(stream, "  Summary export:        %s", YesNo(r.summaryExport));

@@ -106,20 +106,36 @@ std::string SegmentText(const DF_METHOD_SEGMENT& s, const std::vector<DF_SCAN_FU
   return text;
 }
 
+// The answer of a table that gave nothing: 0 when it is not there, -1 when
+// it is there and could not be read.
+BOOL Unread(const char* path, const char* base, uint16_t id, uint16_t address) {
+  char name[80];
+  if (!path || !BuildDHSectionName(name, base, id, address, "1")) return FALSE;
+  return SectionExists(path, name) ? -1 : FALSE;
+}
+
+// 1 written; 0 no such segment (or no stream); -1 a table that could not be
+// read, or text that could not be written.
 BOOL SegmentLog(FILE* stream, const char* path, uint16_t address, uint16_t id, int16_t segment,
                 bool detail) {
   std::vector<DF_METHOD_SEGMENT> segments;
-  if (!stream || !pomsel::ReadSegments(path, id, address, segments)) return FALSE;
+  if (!stream) return FALSE;
+  if (!pomsel::ReadSegments(path, id, address, segments)) return Unread(path, "MSMethodSegments", id, address);
   std::vector<DF_SCAN_FUNCTION> functions;
   for (const DF_METHOD_SEGMENT& s : segments)
-    if (segment > 0 && s.number == uint16_t(segment))
-      return pomsel::ReadScanFunctions(path, id, address, functions) && Put(stream, SegmentText(s, functions, detail));
+    if (segment > 0 && s.number == uint16_t(segment)) {
+      if (!pomsel::ReadScanFunctions(path, id, address, functions)) return -1;
+      return Put(stream, SegmentText(s, functions, detail)) ? TRUE : -1;
+    }
   return FALSE;
 }
 
+// As SegmentLog: 1, 0 for no attributes, -1.
 BOOL Attributes(FILE* stream, const char* path, uint16_t address, uint16_t id, bool grouped) {
   std::vector<DF_MODULE_ATTRIBUTE> items;
-  if (!stream || !pomsel::ReadAttributes(path, id, address, items) || items.empty()) return FALSE;
+  if (!stream) return FALSE;
+  if (!pomsel::ReadAttributes(path, id, address, items)) return Unread(path, "ModuleAttributes", id, address);
+  if (items.empty()) return FALSE;
   std::string text, group;
   bool first = true;
   for (const DF_MODULE_ATTRIBUTE& a : items) {
@@ -129,8 +145,25 @@ BOOL Attributes(FILE* stream, const char* path, uint16_t address, uint16_t id, b
     group = g;
     text += Format("%-32s%s\r\n", Field(a.name).c_str(), Field(a.value).c_str());
   }
-  return Put(stream, text);
+  return Put(stream, text) ? TRUE : -1;
 }
+
+// As SegmentLog: 1, 0 for no events, -1.
+BOOL Events(FILE* stream, const char* path, uint16_t address, uint16_t id) {
+  std::vector<DF_EVENT_LOG_ENTRY> items;
+  if (!stream) return FALSE;
+  if (!pomsel::ReadEvents(path, id, address, items)) return Unread(path, "EventLog", id, address);
+  if (items.empty()) return FALSE;
+  static const char* const kinds[] = {"Info", "Warning", "Error"};
+  std::string text;
+  for (const DF_EVENT_LOG_ENTRY& e : items)
+    text += Format("%9.4f min  %-7s  %s\r\n", e.time / 10000.0, e.kind < 3 ? kinds[e.kind] : "Event",
+                   Field(e.text).c_str());
+  return Put(stream, text) ? TRUE : -1;
+}
+
+// The older writers answer TRUE or FALSE only.
+BOOL Written(BOOL answer) { return answer > 0 ? TRUE : FALSE; }
 
 }  // namespace
 
@@ -149,12 +182,12 @@ POMSEL_API BOOL WriteMethodSegmentText(FILE* stream, const char* path, uint16_t 
 
 POMSEL_API BOOL WriteMethodSegmentLogText(FILE* stream, const char* path, uint16_t address, uint16_t id,
                                           int16_t segment, int16_t detail, int16_t) {
-  return SegmentLog(stream, path, address, id, segment, detail != 0);
+  return Written(SegmentLog(stream, path, address, id, segment, detail != 0));
 }
 
 POMSEL_API BOOL Pomsel_WriteSegmentText(FILE* stream, const char* path, uint16_t address, uint16_t id,
                                         int16_t segment) {
-  return SegmentLog(stream, path, address, id, segment, true);
+  return Written(SegmentLog(stream, path, address, id, segment, true));
 }
 
 POMSEL_API BOOL DF_WriteSegmentMethodText(FILE* stream, const char* path, uint16_t address, uint16_t id,
@@ -163,11 +196,11 @@ POMSEL_API BOOL DF_WriteSegmentMethodText(FILE* stream, const char* path, uint16
 }
 
 POMSEL_API BOOL WriteModuleAttributesText(FILE* stream, const char* path, uint16_t address, uint16_t id) {
-  return Attributes(stream, path, address, id, false);
+  return Written(Attributes(stream, path, address, id, false));
 }
 
 POMSEL_API BOOL WriteModuleAttributesTextEx(FILE* stream, const char* path, uint16_t address, uint16_t id) {
-  return Attributes(stream, path, address, id, true);
+  return Written(Attributes(stream, path, address, id, true));
 }
 
 POMSEL_API BOOL DF_WriteModuleAttributesText(FILE* stream, const char* path, uint16_t address, uint16_t id) {
@@ -175,18 +208,11 @@ POMSEL_API BOOL DF_WriteModuleAttributesText(FILE* stream, const char* path, uin
 }
 
 POMSEL_API BOOL WriteEventLogText(FILE* stream, const char* path, uint16_t address, uint16_t id) {
-  std::vector<DF_EVENT_LOG_ENTRY> items;
-  if (!stream || !pomsel::ReadEvents(path, id, address, items) || items.empty()) return FALSE;
-  static const char* const kinds[] = {"Info", "Warning", "Error"};
-  std::string text;
-  for (const DF_EVENT_LOG_ENTRY& e : items)
-    text += Format("%9.4f min  %-7s  %s\r\n", e.time / 10000.0, e.kind < 3 ? kinds[e.kind] : "Event",
-                   Field(e.text).c_str());
-  return Put(stream, text);
+  return Written(Events(stream, path, address, id));
 }
 
 POMSEL_API BOOL DF_WriteEventLogText(FILE* stream, const char* path, uint16_t address, uint16_t id) {
-  return WriteEventLogText(stream, path, address, id);
+  return Events(stream, path, address, id);
 }
 
 POMSEL_API BOOL WriteSamplePrepText(FILE* stream, const char* path) {

@@ -144,13 +144,17 @@ POMSEL_API BOOL WriteEventLogText(FILE* stream, const char* path, uint16_t modul
 POMSEL_API BOOL WriteSamplePrepText [[nodiscard]] (FILE* stream, const char* path);
 POMSEL_API BOOL Pomsel_WriteSegmentText(FILE* stream, const char* path, uint16_t moduleAddress,
                                         uint16_t moduleId, int16_t segment);
-POMSEL_API BOOL DF_WriteModuleAttributesText(FILE* stream, const char* path, uint16_t moduleAddress,
-                                             uint16_t moduleId);
-POMSEL_API BOOL DF_WriteEventLogText(FILE* stream, const char* path, uint16_t moduleAddress,
-                                     uint16_t moduleId);
+// The DF_ writers answer TRUE when they wrote the text; FALSE when there is
+// none (no table, an empty one, no such segment); -1 when it is there and
+// could not be read (or the text not written). The writers above answer
+// TRUE or FALSE only.
+POMSEL_API BOOL DF_WriteModuleAttributesText [[nodiscard]] (FILE* stream, const char* path, uint16_t moduleAddress,
+                                                           uint16_t moduleId);
+POMSEL_API BOOL DF_WriteEventLogText [[nodiscard]] (FILE* stream, const char* path, uint16_t moduleAddress,
+                                                   uint16_t moduleId);
 POMSEL_API BOOL DF_WriteSamplePrepText [[nodiscard]] (FILE* stream, const char* path);
-POMSEL_API BOOL DF_WriteSegmentMethodText(FILE* stream, const char* path, uint16_t moduleAddress,
-                                          uint16_t moduleId, int16_t segment);
+POMSEL_API BOOL DF_WriteSegmentMethodText [[nodiscard]] (FILE* stream, const char* path, uint16_t moduleAddress,
+                                                        uint16_t moduleId, int16_t segment);
 
 // ---- Notes of a method file (plain section "Notes") ------------------------------------
 // [7] 0 = none, -1 = notes there that could not be read.
