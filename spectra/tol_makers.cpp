@@ -3,6 +3,7 @@
 // the spectrum records that wrap them.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 
