@@ -5,6 +5,7 @@
 #include "common/data_points.h"
 #include "common/detector_traces.h"
 #include "common/ms_data_handles.h"
+#include "common/work_file.h"
 #include "orvik32/orvik32.h"
 
 namespace {
@@ -27,6 +28,15 @@ bool ScanTime(HMSDATA h, uint32_t scan, double* time) {
   if (t == MS_SCAN_TIME_FAILED) return false;
   *time = t;
   return true;
+}
+
+// Whether a segment of the run holds the scan.
+bool HoldsScan(const STRUCT_WORK_FILE* wf, uint32_t scan) {
+  for (int i = 0; i < WorkFileSegmentCount(wf); ++i) {
+    const MS_SEGMENT_BLOCK* seg = WorkFileSegment(wf, i);
+    if (seg && scan >= seg->firstScan && scan <= seg->lastScan) return true;
+  }
+  return false;
 }
 
 // POINT_AT_TIME_FOUND, _OUTSIDE (no scan on the asked side) or _FAILED.
@@ -58,6 +68,8 @@ int32_t MSPointFromTime(STRUCT_WORK_FILE* wf, double time, int16_t mode, uint32_
         if (ScanTime(h, static_cast<uint32_t>(c), &t)) {
           scans[n] = static_cast<uint32_t>(c);
           times[n++] = t;
+        } else if (HoldsScan(wf, static_cast<uint32_t>(c))) {
+          return POINT_AT_TIME_FAILED;  // a scan of the run whose time could not be read
         }
       }
       int chosen = -1;

@@ -189,3 +189,7 @@ KELT_API int32_t ReadRawMSFileHeader(const char* path, void* header);
 // Background correction with one background range at each of the two
 // times; freed by the caller with FreeBackCorr. 0 on failure.
 KELT_API STRUCT_FILE_BC* KELT_MakeFileBCFromTwoTimes(const STRUCT_WORK_FILE* workFile, double time1, double time2);
+// As above; *unread (may be null) is 1 when nothing was made because the
+// data could not be read, never a correction with a range left out.
+KELT_API STRUCT_FILE_BC* KELT_MakeFileBCFromTwoTimesEx(const STRUCT_WORK_FILE* workFile, double time1, double time2,
+                                                      int32_t* unread);

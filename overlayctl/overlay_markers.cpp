@@ -102,8 +102,15 @@ int CCtlOPlot::SetOneSpectrumMarker(short window, short spectrum, short slot, co
   m.spectrum = copy;
   // A corrected spectrum was corrected with its file's own background
   // definition; its level is shaded with the same one.
-  if (copy->bgCorrected && m_pOverlay && m_pOverlay->slots[slot].workFile)
-    m.background = BuildBackCorrFromRefSpts(m_pOverlay->slots[slot].workFile);
+  if (copy->bgCorrected && m_pOverlay && m_pOverlay->slots[slot].workFile) {
+    int32_t unread = 0;
+    m.background = BuildBackCorrFromRefSptsEx(m_pOverlay->slots[slot].workFile, &unread);
+    if (unread) {
+      // A level shaded without the correction it was made with is none set.
+      ClearOneSpectrumMarker(window, spectrum);
+      return 0;
+    }
+  }
   GetOneSpectrumMarkerValues(window, spectrum);
   return 1;
 }

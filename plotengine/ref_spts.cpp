@@ -434,9 +434,16 @@ int32_t CRefSpts::DoNewBackCorr(int16_t automatic, SVW_OVERLAY* overlay, int16_t
                                 const STRUCT_CHRO_PLOT_DATA* plotData) {
   if (!HasMSData(m_pWorkFile) || !overlay || !OverlaySlotIndex(slot) || !overlay->slots[slot].trace) return 0;
   ClearRefSpts();
-  if (m_bTwoTimes) m_pFileBC = KELT_MakeFileBCFromTwoTimes(m_pWorkFile, m_dTime1, m_dTime2);
-  else if (automatic) m_pFileBC = CreateBackCorr(m_pWorkFile, nullptr);
-  else {
+  if (m_bTwoTimes || automatic) {
+    int32_t unread = 0;
+    m_pFileBC = m_bTwoTimes ? KELT_MakeFileBCFromTwoTimesEx(m_pWorkFile, m_dTime1, m_dTime2, &unread)
+                            : CreateBackCorrEx(m_pWorkFile, nullptr, &unread);
+    // A correction whose data could not be read is none made.
+    if (unread) {
+      m_bReadFailed = 1;
+      return 0;
+    }
+  } else {
     int32_t unread = 0;
     m_pFileBC = BuildBackCorrFromRefSptsEx(m_pWorkFile, &unread);
     // A stored correction that could not be read is no correction.

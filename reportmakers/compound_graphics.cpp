@@ -649,8 +649,18 @@ int CReportOutput::DrawCompoundGraphics(STRUCT_WORK_FILE* wf, int16_t peakNumber
     reference = KELT_MakeSptFromPeakMatrixRecord(record);
     if (reference) RPTS_TitleRefSpectrum(reference, step);
   }
-  for (int m = 0; m < 3 && unidentified; ++m)
-    if (needs({9 + m, 12 + m})) matches[m] = TIC_ReadSpectrum(wf->filePath, uint16_t(peakNumber), int16_t(m));
+  for (int m = 0; m < 3 && unidentified; ++m) {
+    if (!needs({9 + m, 12 + m})) continue;
+    int32_t hitUnread = 0;
+    matches[m] = TIC_ReadSpectrumEx(wf->filePath, uint16_t(peakNumber), int16_t(m), &hitUnread);
+    if (hitUnread) {
+      // A library match that could not be read is no panel left out.
+      for (STRUCT_SPT_PLUS* s : {sample, uncorrected, reference, matches[0], matches[1], matches[2]})
+        if (s) PlusSpt_Free(s);
+      Ok = 0;
+      return 0;
+    }
+  }
   if (DisplayFileName[0]) {
     for (STRUCT_SPT_PLUS* s : {sample, uncorrected}) {
       if (!s || !s->tolSpt) continue;

@@ -141,8 +141,17 @@ struct Where {
   double time;
 };
 
-STRUCT_TOL_SPT* Plain(STRUCT_WORK_FILE* wf, const STRUCT_CHAN_LIST* chan, const Where& w) {
-  return w.byTime ? TOL_MakeAvgSptFromTime(wf, chan, w.time, 1) : TOL_MakeAvgSptFromScanRange(wf, chan, w.scan, w.scan);
+// A maker's spectrum; a read it lost sets *failed (its 0 is then no
+// "no spectrum there").
+STRUCT_TOL_SPT* Made(STRUCT_TOL_SPT* tol, bool* failed) {
+  if (TOL_LastMakeReadFailed()) *failed = true;
+  return tol;
+}
+
+STRUCT_TOL_SPT* Plain(STRUCT_WORK_FILE* wf, const STRUCT_CHAN_LIST* chan, const Where& w, bool* failed) {
+  return Made(w.byTime ? TOL_MakeAvgSptFromTime(wf, chan, w.time, 1)
+                       : TOL_MakeAvgSptFromScanRange(wf, chan, w.scan, w.scan),
+              failed);
 }
 
 STRUCT_SPT_PLUS* MakeSpectrum(STRUCT_WORK_FILE* wf, const void* s, STRUCT_DH_COMPOUND* compound, int16_t mode,
@@ -162,30 +171,34 @@ STRUCT_SPT_PLUS* MakeSpectrum(STRUCT_WORK_FILE* wf, const void* s, STRUCT_DH_COM
   if (mode == CMPD_SPT_CORRECTED) {
     if (method) {
       if (BackgroundTimes(wf, s, compound, &t1, &t2, failed))
-        tol = w.byTime ? TOL_TRBC_MakeAvgSptFromTime(wf, &chan, w.time, 1, t1, t2)
-                       : TOL_TRBC_MakeAvgSptFromScanRange(wf, &chan, w.scan, w.scan, t1, t2);
+        tol = Made(w.byTime ? TOL_TRBC_MakeAvgSptFromTime(wf, &chan, w.time, 1, t1, t2)
+                            : TOL_TRBC_MakeAvgSptFromScanRange(wf, &chan, w.scan, w.scan, t1, t2),
+                   failed);
     } else {
-      tol = w.byTime ? TOL_MakeBCAvgSptFromTime(wf, &chan, nullptr, w.time, 1)
-                     : TOL_MakeBCAvgSptFromScanRange(wf, &chan, w.scan, w.scan);
+      tol = Made(w.byTime ? TOL_MakeBCAvgSptFromTime(wf, &chan, nullptr, w.time, 1)
+                          : TOL_MakeBCAvgSptFromScanRange(wf, &chan, w.scan, w.scan),
+                 failed);
     }
   } else if (mode == CMPD_SPT_WITH_BACKGROUND) {
-    tol = Plain(wf, &chan, w);
+    tol = Plain(wf, &chan, w, failed);
     if (tol) {
       STRUCT_FILE_BC* bc = nullptr;
       if (method) {
-        if (BackgroundTimes(wf, s, compound, &t1, &t2, failed)) bc = KELT_MakeFileBCFromTwoTimes(wf, t1, t2);
+        int32_t unread = 0;
+        if (BackgroundTimes(wf, s, compound, &t1, &t2, failed)) bc = KELT_MakeFileBCFromTwoTimesEx(wf, t1, t2, &unread);
+        if (unread) *failed = true;
       } else {
         int32_t unread = 0;
         bc = BuildBackCorrFromRefSptsEx(wf, &unread);
         if (unread) *failed = true;  // a stored correction not read is none given as absent
       }
       if (bc) {
-        background = TOL_MakeBCSptForScanFromFileBC(wf, tol->header.scanNumber, &chan, bc);
+        background = Made(TOL_MakeBCSptForScanFromFileBC(wf, tol->header.scanNumber, &chan, bc), failed);
         FreeBackCorr(bc);
       }
     }
   } else {
-    tol = Plain(wf, &chan, w);
+    tol = Plain(wf, &chan, w, failed);
   }
   if (*failed) {
     // A spectrum without the correction its times could not be read for

@@ -146,17 +146,29 @@ KELT_API void NIST_FreeAuxData(NIST_AUX_DATA* aux) {
 }
 
 KELT_API STRUCT_SPT_PLUS* TIC_ReadSpectrum(const char* dataFile, uint16_t step, int16_t peak) {
+  return TIC_ReadSpectrumEx(dataFile, step, peak, nullptr);
+}
+
+KELT_API STRUCT_SPT_PLUS* TIC_ReadSpectrumEx(const char* dataFile, uint16_t step, int16_t peak, int32_t* unread) {
+  if (unread) *unread = 0;
   if (!dataFile) return nullptr;
+  const auto failed = [&]() -> STRUCT_SPT_PLUS* {
+    if (unread) *unread = 1;
+    return nullptr;
+  };
   STRUCT_RESULT_STEP record{};
-  if (!RPTS_ReadResultStep(dataFile, step, &record)) return nullptr;
+  // The caller names a step the file holds: not reading it is a failure.
+  if (!RPTS_ReadResultStep(dataFile, step, &record)) return failed();
   // The hit records are numbered by the step's TIC number; the library
   // index beside it names where the first hit came from.
   const int16_t ticNumber = record.ticNumber;
   if (ticNumber == -1) return nullptr;
   HSECTION section = OpenTicSection(dataFile);
-  if (!section) return nullptr;
-  void* hit = ReadTicRecord(section, ticNumber, peak);
+  if (!section) return SectionExists(dataFile, "MSTICs:h4") ? failed() : nullptr;
+  int32_t hitUnread = 0;
+  void* hit = ReadTicRecordEx(section, ticNumber, peak, &hitUnread);
   CloseReadSection(section);
+  if (hitUnread) return failed();
   if (!hit) return nullptr;
   STRUCT_TIC_SPT* tic = TicFromHit(static_cast<const uint8_t*>(hit), GetBlockSize(hit));
   FreeBlock(hit);

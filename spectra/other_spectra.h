@@ -31,6 +31,10 @@ KELT_API void NIST_FreeAuxData(NIST_AUX_DATA* aux);
 // data file, as a new kind-6 record; 0 when the step has no TIC record or
 // anything cannot be read.
 KELT_API STRUCT_SPT_PLUS* TIC_ReadSpectrum(const char* dataFile, uint16_t step, int16_t peak);
+// As above; *unread (may be null) is 1 when nothing was given because the
+// step (which the caller names as held) or its hits could not be read, 0
+// when the hit was read or there is none.
+KELT_API STRUCT_SPT_PLUS* TIC_ReadSpectrumEx(const char* dataFile, uint16_t step, int16_t peak, int32_t* unread);
 
 // ---- Differences ----------------------------------------------------------------
 KELT_API int32_t DIFF_OkToMakeSpectrum(const STRUCT_SPT_PLUS* a, const STRUCT_SPT_PLUS* b);

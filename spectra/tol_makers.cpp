@@ -3,12 +3,14 @@
 // the spectrum records that wrap them.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 
 #include "common/data_points.h"
 #include "common/library_state.h"
 #include "common/mass_lists.h"
+#include "common/work_file.h"
 #include "common/ms_data_handles.h"
 #include "jessul32/background_subtraction.h"
 #include "orvik32/orvik32.h"
@@ -28,6 +30,34 @@ struct BlockDeleter {
   void operator()(void* p) const { FreeBlock(p); }
 };
 using Block = std::unique_ptr<void, BlockDeleter>;
+
+// Whether the outermost maker running on this thread lost a read: a maker
+// called by another keeps the mark, so the caller's query sees the whole.
+thread_local int t_depth = 0;
+thread_local bool t_readFailed = false;
+
+struct MakerScope {
+  MakerScope() {
+    if (t_depth++ == 0) t_readFailed = false;
+  }
+  ~MakerScope() { --t_depth; }
+  MakerScope(const MakerScope&) = delete;
+  MakerScope& operator=(const MakerScope&) = delete;
+};
+
+// Marks the read as failed; gives nothing, as the maker does.
+std::nullptr_t Unread() {
+  t_readFailed = true;
+  return nullptr;
+}
+
+bool HasMSData(const STRUCT_WORK_FILE* wf) { return wf && (wf->centroid || wf->profile); }
+
+// The MS data of a work file that holds it: not opened is a failed read.
+bool Opened(const kelt::msdata::Access& access, const STRUCT_WORK_FILE* wf) {
+  if (!access && HasMSData(wf)) t_readFailed = true;
+  return static_cast<bool>(access);
+}
 
 int SegmentOfScan(const STRUCT_WORK_FILE* wf, uint32_t scan) {
   for (int s = 0; s < WorkFileSegmentCount(wf); ++s) {
@@ -172,7 +202,13 @@ STRUCT_TOL_SPT* BackgroundRecord(STRUCT_WORK_FILE* wf, uint32_t scan, const STRU
   p.header.scanNumber = scan;
   p.header.function = 255;
   double t = 0;
-  if (KELT_GetTimeOfScan(wf, scan, &t)) p.header.time = t;
+  if (KELT_GetTimeOfScan(wf, scan, &t)) {
+    p.header.time = t;
+  } else if (p.segment >= 0) {
+    // A scan of a segment has a time: a background without it is not made.
+    FreeSpectrumBuffer(buffer);
+    return Unread();
+  }
   if (const MS_SEGMENT_BLOCK* seg = WorkFileSegment(wf, p.segment)) {
     p.header.segment = seg->number;
     p.step = static_cast<uint16_t>(CycleOf(seg));
@@ -192,7 +228,9 @@ STRUCT_TOL_SPT* BackgroundRecord(STRUCT_WORK_FILE* wf, uint32_t scan, const STRU
 }
 
 STRUCT_SPT_PLUS* Wrap(STRUCT_WORK_FILE* wf, STRUCT_TOL_SPT* tol, STRUCT_TOL_SPT* background) {
-  if (!tol) {
+  // A background that could not be read is none given with the spectrum.
+  if (!tol || t_readFailed) {
+    TOL_Free(tol);
     TOL_Free(background);
     return nullptr;
   }
@@ -210,6 +248,13 @@ STRUCT_SPT_PLUS* Wrap(STRUCT_WORK_FILE* wf, STRUCT_TOL_SPT* tol, STRUCT_TOL_SPT*
 // Average, then the file's own background for the scan its header names,
 // subtracted.
 STRUCT_TOL_SPT* CorrectWithOwnBackground(STRUCT_TOL_SPT* avg, STRUCT_TOL_SPT* background) {
+  // An average whose background could not be read is none made, never
+  // the uncorrected one.
+  if (t_readFailed) {
+    TOL_Free(avg);
+    TOL_Free(background);
+    return nullptr;
+  }
   if (avg && background) TOL_BaselineCorrectSpectrumEx(avg, background);
   TOL_Free(background);
   return avg;
@@ -219,14 +264,18 @@ STRUCT_TOL_SPT* CorrectWithOwnBackground(STRUCT_TOL_SPT* avg, STRUCT_TOL_SPT* ba
 
 // ---- Averages ------------------------------------------------------------------------
 
+KELT_API int32_t TOL_LastMakeReadFailed() { return t_readFailed ? 1 : 0; }
+
 KELT_API STRUCT_TOL_SPT* TOL_MakeAvgSptFromScanRange(STRUCT_WORK_FILE* wf, const STRUCT_CHAN_LIST* chan,
                                                      uint32_t first, uint32_t last) {
+  MakerScope scope;
   return TOL_MakeAvgSptFromScanRangeEx(wf, chan, nullptr, first, last);
 }
 
 KELT_API STRUCT_TOL_SPT* TOL_MakeAvgSptFromScanRangeEx(STRUCT_WORK_FILE* wf, const STRUCT_CHAN_LIST* chan,
                                                        const STRUCT_SCAN_FUN_ARRAY* funs, uint32_t first,
                                                        uint32_t last) {
+  MakerScope scope;
   if (!IsMSKind(wf)) return nullptr;
   const int s = SegmentOfScan(wf, first);
   if (s < 0) return nullptr;
@@ -250,12 +299,13 @@ KELT_API STRUCT_TOL_SPT* TOL_MakeAvgSptFromScanRangeEx(STRUCT_WORK_FILE* wf, con
   const uint32_t scans = ignored ? last + 1 - first : (last + step - first) / step;
   if (last < first || scans > kMostAveraged) return nullptr;
   kelt::msdata::Access access(wf);
-  if (!access) return nullptr;
+  if (!Opened(access, wf)) return nullptr;
   Block buffer(AllocBlock(BufferSize(wf, access.get(), scans)));
   if (!buffer) return nullptr;
+  // The range lies inside a segment: no average of it is a failed read.
   if (!AverageScans(access.get(), &p.chanList, &p.header, buffer.get(), first, last,
                     static_cast<uint16_t>(ignored ? 1 : step), &p.firstTime, &p.lastTime, wf))
-    return nullptr;
+    return Unread();
   p.buffer = buffer.get();
   p.segment = s;
   p.scansAveraged = static_cast<int16_t>(scans);
@@ -269,9 +319,10 @@ KELT_API STRUCT_TOL_SPT* TOL_MakeAvgSptFromScanRangeExEx(STRUCT_WORK_FILE* wf, c
                                                          const STRUCT_SCAN_FUN_ARRAY* funs, uint32_t first,
                                                          uint32_t last, const STRUCT_SCAN_FUN_INFO* segmentChan,
                                                          uint16_t segmentChanWord) {
+  MakerScope scope;
   if (!IsMSKind(wf)) return nullptr;
   kelt::msdata::Access access(wf);
-  if (!access || last < first) return nullptr;
+  if (!Opened(access, wf) || last < first) return nullptr;
   Block buffer(AllocBlock(BufferSize(wf, access.get(), uint64_t{last} - first + 1)));
   if (!buffer) return nullptr;
   Parts p;
@@ -279,7 +330,7 @@ KELT_API STRUCT_TOL_SPT* TOL_MakeAvgSptFromScanRangeExEx(STRUCT_WORK_FILE* wf, c
   if (!NEW_MSBC_GetAveragedSpectrum(access.get(), wf, funs, chan, segmentChan, segmentChanWord, first, last, &p.header,
                                     buffer.get(), &p.firstTime, &p.lastTime, &p.firstScan, &p.lastScan, &count,
                                     &segment))
-    return nullptr;
+    return SegmentOfScan(wf, first) >= 0 ? Unread() : nullptr;  // a range of the run not read
   p.buffer = buffer.get();
   p.segment = segment;
   p.scansAveraged = count;
@@ -296,18 +347,22 @@ KELT_API STRUCT_TOL_SPT* TOL_MakeAvgSptFromScanRangeExEx(STRUCT_WORK_FILE* wf, c
 
 KELT_API STRUCT_TOL_SPT* TOL_MakeAvgSptFromTime(STRUCT_WORK_FILE* wf, const STRUCT_CHAN_LIST* chan, double time,
                                                 uint16_t count) {
+  MakerScope scope;
   return TOL_MakeAvgSptFromTimeEx(wf, chan, nullptr, time, count);
 }
 
 KELT_API STRUCT_TOL_SPT* TOL_MakeAvgSptFromTimeEx(STRUCT_WORK_FILE* wf, const STRUCT_CHAN_LIST* chan,
                                                   const STRUCT_SCAN_FUN_ARRAY* funs, double time, uint16_t count) {
+  MakerScope scope;
   if (!IsMSKind(wf)) return nullptr;
   const int s = SegmentOfTime(wf, time);
   if (s < 0) return nullptr;
   const MS_SEGMENT_BLOCK* seg = WorkFileSegment(wf, s);
   uint32_t point = 0;
   double pointTime = 0;
-  if (!GetPointFromATime(wf, time, &point, &pointTime, 0)) return nullptr;
+  const int32_t at = KELT_FindPointAtTime(wf, time, &point, &pointTime, 0);
+  if (at == POINT_AT_TIME_FAILED) return Unread();
+  if (at != POINT_AT_TIME_FOUND) return nullptr;
   const int64_t scan = int64_t{wf->msInfo.firstScan} + point;
   if (chan && chan->kind == CHAN_LIST_LISTED && !funs && !KELT_CheckChanListInSegment(chan, seg)) return nullptr;
   const int64_t half = count / 2;
@@ -329,12 +384,15 @@ KELT_API STRUCT_TOL_SPT* TOL_MakeAvgSptFromTimeExEx(STRUCT_WORK_FILE* wf, const 
                                                     const STRUCT_SCAN_FUN_ARRAY* funs, double time, uint16_t count,
                                                     const STRUCT_SCAN_FUN_INFO* segmentChan,
                                                     uint16_t segmentChanWord) {
+  MakerScope scope;
   if (!IsMSKind(wf)) return nullptr;
   const int s = SegmentOfTime(wf, time);
   if (s < 0) return nullptr;
   uint32_t point = 0;
   double pointTime = 0;
-  if (!GetPointFromATime(wf, time, &point, &pointTime, 0)) return nullptr;
+  const int32_t at = KELT_FindPointAtTime(wf, time, &point, &pointTime, 0);
+  if (at == POINT_AT_TIME_FAILED) return Unread();
+  if (at != POINT_AT_TIME_FOUND) return nullptr;
   const uint64_t found = uint64_t{wf->msInfo.firstScan} + point;
   if (found > UINT32_MAX) return nullptr;
   uint32_t scan = static_cast<uint32_t>(found);
@@ -380,9 +438,10 @@ KELT_API STRUCT_TOL_SPT* TOL_MakeAvgSptFromTimeExEx(STRUCT_WORK_FILE* wf, const 
 }
 
 KELT_API STRUCT_TOL_SPT* TOL_MakeSpectrumFromScan(STRUCT_WORK_FILE* wf, uint32_t scan) {
+  MakerScope scope;
   if (!IsMSKind(wf)) return nullptr;
   kelt::msdata::Access access(wf);
-  if (!access) return nullptr;
+  if (!Opened(access, wf)) return nullptr;
   Block buffer(AllocBlock(BufferSize(wf, access.get())));
   if (!buffer) return nullptr;
   Parts p;
@@ -391,8 +450,9 @@ KELT_API STRUCT_TOL_SPT* TOL_MakeSpectrumFromScan(STRUCT_WORK_FILE* wf, uint32_t
   r.kind = MS_SCAN_BY_NUMBER;
   r.mode = MS_PICK_NEAREST;
   r.scan = scan;
+  // The nearest scan is always there: not finding it is a failed read.
   const double t = ReadMSScanHeader(access.get(), &r, &p.chanList, &p.header, buffer.get());
-  if (t == MS_SCAN_TIME_FAILED) return nullptr;
+  if (t == MS_SCAN_TIME_FAILED) return Unread();
   p.buffer = buffer.get();
   p.segment = SegmentOfScan(wf, scan);
   p.firstScan = p.lastScan = scan;
@@ -405,6 +465,7 @@ KELT_API STRUCT_TOL_SPT* TOL_MakeSpectrumFromScan(STRUCT_WORK_FILE* wf, uint32_t
 
 KELT_API STRUCT_TOL_SPT* TOL_MakeBCSptForScanFromFileBC(STRUCT_WORK_FILE* wf, uint32_t scan,
                                                         const STRUCT_CHAN_LIST* chan, const STRUCT_FILE_BC* bc) {
+  MakerScope scope;
   return TOL_MakeBCSptForScanFromFileBCEx(wf, scan, chan, nullptr, bc);
 }
 
@@ -412,12 +473,15 @@ KELT_API STRUCT_TOL_SPT* TOL_MakeBCSptForScanFromFileBCEx(STRUCT_WORK_FILE* wf, 
                                                           const STRUCT_CHAN_LIST* chan,
                                                           const STRUCT_SCAN_FUN_ARRAY* funs,
                                                           const STRUCT_FILE_BC* bc) {
+  MakerScope scope;
   if (!IsMSKind(wf) || !bc) return nullptr;
   STRUCT_CHAN_LIST channels;
   ChooseChannels(wf, chan, funs, scan, scan, &channels);
   kelt::msdata::Access access(wf);
-  if (!access) return nullptr;
-  void* buffer = MakeBackgroundSpectrum(access.get(), &channels, scan, bc, wf);
+  if (!Opened(access, wf)) return nullptr;
+  int32_t unread = 0;
+  void* buffer = MakeBackgroundSpectrumEx(access.get(), &channels, scan, bc, wf, &unread);
+  if (unread) return Unread();
   return BackgroundRecord(wf, scan, channels, funs, bc, buffer);
 }
 
@@ -427,9 +491,10 @@ KELT_API STRUCT_TOL_SPT* TOL_MakeBCSptForScanFromFileBCExEx(STRUCT_WORK_FILE* wf
                                                             const STRUCT_FILE_BC* bc,
                                                             const STRUCT_SCAN_FUN_INFO* segmentChan,
                                                             uint16_t segmentChanWord) {
+  MakerScope scope;
   if (!IsMSKind(wf) || !bc) return nullptr;
   kelt::msdata::Access access(wf);
-  if (!access) return nullptr;
+  if (!Opened(access, wf)) return nullptr;
   void* buffer =
       NEW_MSBC_GetBaseCorrSpectrumForScan(access.get(), wf, funs, chan, segmentChan, segmentChanWord, scan, bc);
   STRUCT_CHAN_LIST channels{};
@@ -438,13 +503,17 @@ KELT_API STRUCT_TOL_SPT* TOL_MakeBCSptForScanFromFileBCExEx(STRUCT_WORK_FILE* wf
 }
 
 KELT_API STRUCT_TOL_SPT* TOL_MakeBCSptForScan(STRUCT_WORK_FILE* wf, uint32_t scan, const STRUCT_CHAN_LIST* chan) {
+  MakerScope scope;
   return TOL_MakeBCSptForScanEx(wf, scan, chan, nullptr);
 }
 
 KELT_API STRUCT_TOL_SPT* TOL_MakeBCSptForScanEx(STRUCT_WORK_FILE* wf, uint32_t scan, const STRUCT_CHAN_LIST* chan,
                                                 const STRUCT_SCAN_FUN_ARRAY* funs) {
+  MakerScope scope;
   if (!IsMSKind(wf)) return nullptr;
-  STRUCT_FILE_BC* bc = BuildBackCorrFromRefSpts(wf);
+  int32_t unread = 0;
+  STRUCT_FILE_BC* bc = BuildBackCorrFromRefSptsEx(wf, &unread);
+  if (unread) return Unread();  // a stored correction not read is none stored
   if (!bc) return nullptr;
   STRUCT_TOL_SPT* tol = TOL_MakeBCSptForScanFromFileBCEx(wf, scan, chan, funs, bc);
   FreeBackCorr(bc);
@@ -454,8 +523,11 @@ KELT_API STRUCT_TOL_SPT* TOL_MakeBCSptForScanEx(STRUCT_WORK_FILE* wf, uint32_t s
 KELT_API STRUCT_TOL_SPT* TOL_MakeBCSptForScanExEx(STRUCT_WORK_FILE* wf, uint32_t scan, const STRUCT_CHAN_LIST* chan,
                                                   const STRUCT_SCAN_FUN_ARRAY* funs,
                                                   const STRUCT_SCAN_FUN_INFO* segmentChan, uint16_t segmentChanWord) {
+  MakerScope scope;
   if (!IsMSKind(wf)) return nullptr;
-  STRUCT_FILE_BC* bc = BuildBackCorrFromRefSpts(wf);
+  int32_t unread = 0;
+  STRUCT_FILE_BC* bc = BuildBackCorrFromRefSptsEx(wf, &unread);
+  if (unread) return Unread();  // a stored correction not read is none stored
   if (!bc) return nullptr;
   STRUCT_TOL_SPT* tol = TOL_MakeBCSptForScanFromFileBCExEx(wf, scan, chan, funs, bc, segmentChan, segmentChanWord);
   FreeBackCorr(bc);
@@ -466,6 +538,7 @@ KELT_API STRUCT_TOL_SPT* TOL_MakeBCSptForScanExEx(STRUCT_WORK_FILE* wf, uint32_t
 
 KELT_API STRUCT_TOL_SPT* TOL_MakeBCAvgSptFromTime(STRUCT_WORK_FILE* wf, const STRUCT_CHAN_LIST* chan,
                                                   const STRUCT_SCAN_FUN_ARRAY* funs, double time, uint16_t count) {
+  MakerScope scope;
   STRUCT_TOL_SPT* avg = TOL_MakeAvgSptFromTimeEx(wf, chan, funs, time, count);
   if (!avg) return nullptr;
   return CorrectWithOwnBackground(avg, TOL_MakeBCSptForScanEx(wf, avg->header.scanNumber, chan, funs));
@@ -475,6 +548,7 @@ KELT_API STRUCT_TOL_SPT* TOL_MakeBCAvgSptFromTimeEx(STRUCT_WORK_FILE* wf, const 
                                                     const STRUCT_SCAN_FUN_ARRAY* funs, double time, uint16_t count,
                                                     const STRUCT_SCAN_FUN_INFO* segmentChan,
                                                     uint16_t segmentChanWord) {
+  MakerScope scope;
   STRUCT_TOL_SPT* avg = TOL_MakeAvgSptFromTimeExEx(wf, chan, funs, time, count, segmentChan, segmentChanWord);
   if (!avg) return nullptr;
   return CorrectWithOwnBackground(
@@ -483,12 +557,14 @@ KELT_API STRUCT_TOL_SPT* TOL_MakeBCAvgSptFromTimeEx(STRUCT_WORK_FILE* wf, const 
 
 KELT_API STRUCT_TOL_SPT* TOL_MakeBCAvgSptFromScanRange(STRUCT_WORK_FILE* wf, const STRUCT_CHAN_LIST* chan,
                                                        uint32_t first, uint32_t last) {
+  MakerScope scope;
   return TOL_MakeBCAvgSptFromScanRangeEx(wf, chan, nullptr, first, last);
 }
 
 KELT_API STRUCT_TOL_SPT* TOL_MakeBCAvgSptFromScanRangeEx(STRUCT_WORK_FILE* wf, const STRUCT_CHAN_LIST* chan,
                                                          const STRUCT_SCAN_FUN_ARRAY* funs, uint32_t first,
                                                          uint32_t last) {
+  MakerScope scope;
   STRUCT_TOL_SPT* avg = TOL_MakeAvgSptFromScanRangeEx(wf, chan, funs, first, last);
   if (!avg) return nullptr;
   return CorrectWithOwnBackground(avg, TOL_MakeBCSptForScanEx(wf, avg->header.scanNumber, chan, funs));
@@ -498,6 +574,7 @@ KELT_API STRUCT_TOL_SPT* TOL_MakeBCAvgSptFromScanRangeExEx(STRUCT_WORK_FILE* wf,
                                                            const STRUCT_SCAN_FUN_ARRAY* funs, uint32_t first,
                                                            uint32_t last, const STRUCT_SCAN_FUN_INFO* segmentChan,
                                                            uint16_t segmentChanWord) {
+  MakerScope scope;
   STRUCT_TOL_SPT* avg = TOL_MakeAvgSptFromScanRangeExEx(wf, chan, funs, first, last, segmentChan, segmentChanWord);
   if (!avg) return nullptr;
   return CorrectWithOwnBackground(
@@ -510,13 +587,24 @@ namespace {
 STRUCT_TOL_SPT* CorrectBetweenTimes(STRUCT_WORK_FILE* wf, STRUCT_TOL_SPT* avg, const STRUCT_CHAN_LIST* chan,
                                     const STRUCT_SCAN_FUN_ARRAY* funs, double t1, double t2) {
   if (!avg) return nullptr;
-  STRUCT_FILE_BC* bc = KELT_MakeFileBCFromTwoTimes(wf, t1, t2);
+  int32_t unread = 0;
+  STRUCT_FILE_BC* bc = KELT_MakeFileBCFromTwoTimesEx(wf, t1, t2, &unread);
+  if (unread) {
+    TOL_Free(avg);
+    return Unread();
+  }
   if (!bc) return avg;
   bc->extendedBackground = 0;
   STRUCT_TOL_SPT* bg = TOL_MakeBCSptForScanFromFileBCEx(wf, avg->header.scanNumber, chan, funs, bc);
+  FreeBackCorr(bc);
+  // An average whose background could not be read is none made.
+  if (t_readFailed) {
+    TOL_Free(bg);
+    TOL_Free(avg);
+    return nullptr;
+  }
   if (bg) TOL_BaselineCorrectSpectrum(avg, bg, nullptr);
   TOL_Free(bg);
-  FreeBackCorr(bc);
   return avg;
 }
 
@@ -524,11 +612,15 @@ STRUCT_TOL_SPT* CorrectBetweenTimes(STRUCT_WORK_FILE* wf, STRUCT_TOL_SPT* avg, c
 STRUCT_TOL_SPT* TwoTimesBackground(STRUCT_WORK_FILE* wf, uint32_t scan, const STRUCT_CHAN_LIST* chan,
                                    const STRUCT_SCAN_FUN_ARRAY* funs, double t1, double t2) {
   STRUCT_TOL_SPT* bg = nullptr;
-  if (STRUCT_FILE_BC* bc = KELT_MakeFileBCFromTwoTimes(wf, t1, t2)) {
+  int32_t unread = 0;
+  if (STRUCT_FILE_BC* bc = KELT_MakeFileBCFromTwoTimesEx(wf, t1, t2, &unread)) {
     bg = TOL_MakeBCSptForScanFromFileBCEx(wf, scan, chan, funs, bc);
     FreeBackCorr(bc);
   }
-  return bg ? bg : TOL_MakeBCSptForScanEx(wf, scan, chan, funs);
+  if (unread) return Unread();
+  // A background that could not be read is not stood in for by the file's own.
+  if (bg || t_readFailed) return bg;
+  return TOL_MakeBCSptForScanEx(wf, scan, chan, funs);
 }
 
 }  // namespace
@@ -536,17 +628,20 @@ STRUCT_TOL_SPT* TwoTimesBackground(STRUCT_WORK_FILE* wf, uint32_t scan, const ST
 KELT_API STRUCT_TOL_SPT* TOL_TRBC_MakeAvgSptFromScanRange(STRUCT_WORK_FILE* wf, const STRUCT_CHAN_LIST* chan,
                                                           uint32_t first, uint32_t last, double bgTime1,
                                                           double bgTime2) {
+  MakerScope scope;
   return CorrectBetweenTimes(wf, TOL_MakeAvgSptFromScanRange(wf, chan, first, last), chan, nullptr, bgTime1, bgTime2);
 }
 
 KELT_API STRUCT_TOL_SPT* TOL_TRBC_MakeAvgSptFromTime(STRUCT_WORK_FILE* wf, const STRUCT_CHAN_LIST* chan, double time,
                                                      uint16_t count, double bgTime1, double bgTime2) {
+  MakerScope scope;
   return TOL_TRBC_MakeAvgSptFromTimeEx(wf, chan, nullptr, time, count, bgTime1, bgTime2);
 }
 
 KELT_API STRUCT_TOL_SPT* TOL_TRBC_MakeAvgSptFromTimeEx(STRUCT_WORK_FILE* wf, const STRUCT_CHAN_LIST* chan,
                                                        const STRUCT_SCAN_FUN_ARRAY* funs, double time,
                                                        uint16_t count, double bgTime1, double bgTime2) {
+  MakerScope scope;
   return CorrectBetweenTimes(wf, TOL_MakeAvgSptFromTimeEx(wf, chan, funs, time, count), chan, funs, bgTime1,
                              bgTime2);
 }
@@ -556,6 +651,7 @@ KELT_API STRUCT_TOL_SPT* TOL_TRBC_MakeAvgSptFromTimeEx(STRUCT_WORK_FILE* wf, con
 KELT_API STRUCT_SPT_PLUS* TOL_MakeBCAvgPlusSptFromTime(STRUCT_WORK_FILE* wf, const STRUCT_CHAN_LIST* chan,
                                                        const STRUCT_SCAN_FUN_ARRAY* funs, double time,
                                                        uint16_t count) {
+  MakerScope scope;
   return Wrap(wf, TOL_MakeBCAvgSptFromTime(wf, chan, funs, time, count), nullptr);
 }
 
@@ -563,6 +659,7 @@ KELT_API STRUCT_SPT_PLUS* TOL_MakeBCAvgPlusSptFromTimeEx(STRUCT_WORK_FILE* wf, c
                                                          const STRUCT_SCAN_FUN_ARRAY* funs, double time,
                                                          uint16_t count, const STRUCT_SCAN_FUN_INFO* segmentChan,
                                                          uint16_t segmentChanWord) {
+  MakerScope scope;
   return Wrap(wf, TOL_MakeBCAvgSptFromTimeEx(wf, chan, funs, time, count, segmentChan, segmentChanWord), nullptr);
 }
 
@@ -570,23 +667,27 @@ KELT_API STRUCT_SPT_PLUS* TOL_MakeBCAvgPlusSptFromTimeExEx(STRUCT_WORK_FILE* wf,
                                                            const STRUCT_SCAN_FUN_ARRAY* funs, double time,
                                                            uint16_t count, const STRUCT_SCAN_FUN_INFO* segmentChan,
                                                            uint16_t segmentChanWord) {
+  MakerScope scope;
   return TOL_MakeBCAvgPlusSptFromTimeEx(wf, chan, funs, time, count, segmentChan, segmentChanWord);
 }
 
 KELT_API STRUCT_SPT_PLUS* TOL_MakeBCAvgPlusSptFromScanRange(STRUCT_WORK_FILE* wf, const STRUCT_CHAN_LIST* chan,
                                                             uint32_t first, uint32_t last) {
+  MakerScope scope;
   return Wrap(wf, TOL_MakeBCAvgSptFromScanRange(wf, chan, first, last), nullptr);
 }
 
 KELT_API STRUCT_SPT_PLUS* TOL_MakeBCAvgPlusSptFromScanRangeEx(STRUCT_WORK_FILE* wf, const STRUCT_CHAN_LIST* chan,
                                                               const STRUCT_SCAN_FUN_ARRAY* funs, uint32_t first,
                                                               uint32_t last) {
+  MakerScope scope;
   return Wrap(wf, TOL_MakeBCAvgSptFromScanRangeEx(wf, chan, funs, first, last), nullptr);
 }
 
 KELT_API STRUCT_SPT_PLUS* TOL_MakeBCAndAvgPlusSptFromTime(STRUCT_WORK_FILE* wf, const STRUCT_CHAN_LIST* chan,
                                                           const STRUCT_SCAN_FUN_ARRAY* funs, double time,
                                                           uint16_t count) {
+  MakerScope scope;
   STRUCT_TOL_SPT* avg = TOL_MakeAvgSptFromTimeEx(wf, chan, funs, time, count);
   if (!avg) return nullptr;
   return Wrap(wf, avg, TOL_MakeBCSptForScanEx(wf, avg->header.scanNumber, chan, funs));
@@ -596,6 +697,7 @@ KELT_API STRUCT_SPT_PLUS* TOL_MakeBCAndAvgPlusSptFromTimeEx(STRUCT_WORK_FILE* wf
                                                             const STRUCT_SCAN_FUN_ARRAY* funs, double time,
                                                             uint16_t count, const STRUCT_SCAN_FUN_INFO* segmentChan,
                                                             uint16_t segmentChanWord) {
+  MakerScope scope;
   STRUCT_TOL_SPT* avg = TOL_MakeAvgSptFromTimeExEx(wf, chan, funs, time, count, segmentChan, segmentChanWord);
   if (!avg) return nullptr;
   return Wrap(wf, avg,
@@ -607,17 +709,20 @@ KELT_API STRUCT_SPT_PLUS* TOL_MakeBCAndAvgPlusSptFromTimeExEx(STRUCT_WORK_FILE* 
                                                               uint16_t count,
                                                               const STRUCT_SCAN_FUN_INFO* segmentChan,
                                                               uint16_t segmentChanWord) {
+  MakerScope scope;
   return TOL_MakeBCAndAvgPlusSptFromTimeEx(wf, chan, funs, time, count, segmentChan, segmentChanWord);
 }
 
 KELT_API STRUCT_SPT_PLUS* TOL_MakeBCAndAvgPlusSptFromScanRange(STRUCT_WORK_FILE* wf, const STRUCT_CHAN_LIST* chan,
                                                                uint32_t first, uint32_t last) {
+  MakerScope scope;
   return TOL_MakeBCAndAvgPlusSptFromScanRangeEx(wf, chan, nullptr, first, last);
 }
 
 KELT_API STRUCT_SPT_PLUS* TOL_MakeBCAndAvgPlusSptFromScanRangeEx(STRUCT_WORK_FILE* wf, const STRUCT_CHAN_LIST* chan,
                                                                  const STRUCT_SCAN_FUN_ARRAY* funs, uint32_t first,
                                                                  uint32_t last) {
+  MakerScope scope;
   STRUCT_TOL_SPT* avg = TOL_MakeAvgSptFromScanRangeEx(wf, chan, funs, first, last);
   if (!avg) return nullptr;
   return Wrap(wf, avg, TOL_MakeBCSptForScanEx(wf, avg->header.scanNumber, chan, funs));
@@ -626,6 +731,7 @@ KELT_API STRUCT_SPT_PLUS* TOL_MakeBCAndAvgPlusSptFromScanRangeEx(STRUCT_WORK_FIL
 KELT_API STRUCT_SPT_PLUS* TOL_MakeBCAndAvgPlusSptFromTimeAndTwoBCs(STRUCT_WORK_FILE* wf,
                                                                    const STRUCT_CHAN_LIST* chan, double time,
                                                                    uint16_t count, double bgTime1, double bgTime2) {
+  MakerScope scope;
   return TOL_MakeBCAndAvgPlusSptFromTimeAndTwoBCsEx(wf, chan, nullptr, time, count, bgTime1, bgTime2);
 }
 
@@ -634,6 +740,7 @@ KELT_API STRUCT_SPT_PLUS* TOL_MakeBCAndAvgPlusSptFromTimeAndTwoBCsEx(STRUCT_WORK
                                                                      const STRUCT_SCAN_FUN_ARRAY* funs, double time,
                                                                      uint16_t count, double bgTime1,
                                                                      double bgTime2) {
+  MakerScope scope;
   STRUCT_TOL_SPT* avg = TOL_MakeAvgSptFromTimeEx(wf, chan, funs, time, count);
   if (!avg) return nullptr;
   return Wrap(wf, avg, TwoTimesBackground(wf, avg->header.scanNumber, chan, funs, bgTime1, bgTime2));
@@ -643,6 +750,7 @@ KELT_API STRUCT_SPT_PLUS* TOL_MakeBCAndAvgPlusSptFromScanRangeAndTwoBCs(STRUCT_W
                                                                         const STRUCT_CHAN_LIST* chan, uint32_t first,
                                                                         uint32_t last, double bgTime1,
                                                                         double bgTime2) {
+  MakerScope scope;
   return TOL_MakeBCAndAvgPlusSptFromScanRangeAndTwoBCsEx(wf, chan, nullptr, first, last, bgTime1, bgTime2);
 }
 
@@ -651,6 +759,7 @@ KELT_API STRUCT_SPT_PLUS* TOL_MakeBCAndAvgPlusSptFromScanRangeAndTwoBCsEx(STRUCT
                                                                           const STRUCT_SCAN_FUN_ARRAY* funs,
                                                                           uint32_t first, uint32_t last,
                                                                           double bgTime1, double bgTime2) {
+  MakerScope scope;
   STRUCT_TOL_SPT* avg = TOL_MakeAvgSptFromScanRangeEx(wf, chan, funs, first, last);
   if (!avg) return nullptr;
   return Wrap(wf, avg, TwoTimesBackground(wf, avg->header.scanNumber, chan, funs, bgTime1, bgTime2));

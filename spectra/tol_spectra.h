@@ -24,6 +24,11 @@ KELT_API int32_t TOL_ConvertDiffPairsToTolPairs(const DIFF_PAIR* pairs, int32_t 
 KELT_API void TOL_FreeTolPairs(TOL_PAIR* pairs);
 KELT_API void TOL_FreeXTolPairs(XTOL_PAIR* pairs);
 
+// 1 when the last spectrum maker called on this thread (TOL_Make*,
+// TOL_TRBC_*) gave nothing, or less than asked, because a read failed:
+// its 0 is then an error, never "no spectrum there". 0 otherwise.
+KELT_API int32_t TOL_LastMakeReadFailed();
+
 // ---- Averages --------------------------------------------------------------------
 KELT_API STRUCT_TOL_SPT* TOL_MakeAvgSptFromScanRange(STRUCT_WORK_FILE* wf, const STRUCT_CHAN_LIST* chan,
                                                      uint32_t first, uint32_t last);

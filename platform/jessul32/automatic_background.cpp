@@ -86,13 +86,20 @@ void ChooseRanges(const std::vector<Cycle>& cycles, std::vector<Range>& out) {
   }
 }
 
-STRUCT_FILE_BC* Create(const void* workFile) {
+// unread is set when the MS data is there and could not be read.
+STRUCT_FILE_BC* Create(const void* workFile, bool* unread) {
   HMSDATA h = OpenMSData(workFile, "MSData", 0);
   if (!h) h = OpenMSData(workFile, nullptr, 0);
-  if (!h) return nullptr;
+  if (!h) {
+    // The path is the first field of either form of workFile.
+    *unread = SectionExists(static_cast<const char*>(workFile), "MSData") != FALSE;
+    return nullptr;
+  }
   std::vector<Range> ranges;
   MS_INFO_BLOCK info;
-  bool ok = ReadMSInfoFromHandle(h, &info) == 0 && info.segmentCount > 0;
+  info.segmentCount = 0;
+  const bool gotInfo = ReadMSInfoFromHandle(h, &info) == 0;
+  bool ok = gotInfo && info.segmentCount > 0;
   for (int s = 1; ok && s <= info.segmentCount; ++s) {
     std::vector<uint8_t> block(sizeof(MS_SEGMENT_BLOCK));
     ok = ReadMSSegmentBlock(h, s, block.data(), 0) == 0;
@@ -105,8 +112,15 @@ STRUCT_FILE_BC* Create(const void* workFile) {
     if (ok) ChooseRanges(cycles, ranges);
   }
   CloseMSData(h);
-  if (!ok || ranges.empty()) return nullptr;
+  if (!ok) {
+    // A run with no segments has no scans; any other stop is a failed read.
+    *unread = info.segmentCount > 0 || !gotInfo;
+    return nullptr;
+  }
+  if (ranges.empty()) return nullptr;
   STRUCT_FILE_BC* bc = NewBackCorr(workFile);
+  // The new record is made from the data's segments: none is a failed read.
+  if (!bc) *unread = true;
   for (const Range& r : ranges) {
     if (!bc) break;
     STRUCT_FILE_BC* grown = AddBackCorrRange(bc, r.first, r.time, r.end, r.endTime);
@@ -118,11 +132,21 @@ STRUCT_FILE_BC* Create(const void* workFile) {
 
 }  // namespace
 
-JESSUL_API STRUCT_FILE_BC* CreateBackCorr(const void* workFile, const char*) {
+JESSUL_API STRUCT_FILE_BC* CreateBackCorr(const void* workFile, const char* methodFile) {
+  return CreateBackCorrEx(workFile, methodFile, nullptr);
+}
+
+JESSUL_API STRUCT_FILE_BC* CreateBackCorrEx(const void* workFile, const char*, int32_t* unread) {
+  if (unread) *unread = 0;
   if (!workFile) return nullptr;
+  bool failed = false;
+  STRUCT_FILE_BC* bc = nullptr;
   try {
-    return Create(workFile);
+    bc = Create(workFile, &failed);
   } catch (...) {
-    return nullptr;
+    bc = nullptr;
+    failed = true;
   }
+  if (unread && failed) *unread = 1;
+  return bc;
 }

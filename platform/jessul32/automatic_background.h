@@ -20,3 +20,6 @@
 // whose first field is the path). The method file is not consulted. 0 when
 // the data cannot be read or has no scans. Free with FreeBackCorr.
 JESSUL_API STRUCT_FILE_BC* CreateBackCorr(const void* workFile, const char* methodFile);
+// As above; *unread (may be null) is 1 when nothing was made because the
+// MS data could not be read, 0 when made or when the data has no scans.
+JESSUL_API STRUCT_FILE_BC* CreateBackCorrEx(const void* workFile, const char* methodFile, int32_t* unread);

@@ -218,11 +218,23 @@ JESSUL_API int32_t AverageScans(HMSDATA h, const STRUCT_CHAN_LIST* channels, MS_
 }
 
 JESSUL_API void* MakeBackgroundSpectrum(HMSDATA h, const STRUCT_CHAN_LIST* channels, uint32_t scan,
-                                        const STRUCT_FILE_BC* correction, const void*) {
+                                        const STRUCT_FILE_BC* correction, const void* workFile) {
+  return MakeBackgroundSpectrumEx(h, channels, scan, correction, workFile, nullptr);
+}
+
+JESSUL_API void* MakeBackgroundSpectrumEx(HMSDATA h, const STRUCT_CHAN_LIST* channels, uint32_t scan,
+                                          const STRUCT_FILE_BC* correction, const void*, int32_t* unread) {
+  if (unread) *unread = 0;
   if (!h || !jessul::IsWellFormed(correction)) return nullptr;
+  // Past the scan's segment and its ranges, no spectrum is one not read.
+  bool asked = false;
+  void* made = nullptr;
   try {
+    made = [&]() -> void* {
     MS_INFO_BLOCK info;
+    asked = true;
     if (ReadMSInfoFromHandle(h, &info) != 0) return nullptr;
+    asked = false;
     const MS_SEGMENT_BLOCK* found = SegmentOf(h, info, scan);
     if (!found) return nullptr;
     const MS_SEGMENT_BLOCK& segment = *found;
@@ -245,6 +257,7 @@ JESSUL_API void* MakeBackgroundSpectrum(HMSDATA h, const STRUCT_CHAN_LIST* chann
       at += size_t{head.entryCount} * sizeof(STRUCT_FILE_BC_ENTRY);
     }
     if (windows.empty()) return nullptr;
+    asked = true;
     size_t k = 0;
     if (windows.size() >= 2) {
       while (k + 2 < windows.size() && windows[k + 1].firstScan <= scan) ++k;
@@ -271,9 +284,12 @@ JESSUL_API void* MakeBackgroundSpectrum(HMSDATA h, const STRUCT_CHAN_LIST* chann
     header.function = static_cast<uint8_t>(quorna::ReadFunction(channels, header.function));
     return InterpolateBackgroundSpectrum(spectra[0].get(), spectra[1].get(), times[0], t, times[1], &info, &segment,
                                          &header);
+    }();
   } catch (...) {
-    return nullptr;
+    made = nullptr;
   }
+  if (!made && asked && unread) *unread = 1;
+  return made;
 }
 
 JESSUL_API STRUCT_FILE_BC* BuildBackCorrFromRefSpts(const void* workFile) {

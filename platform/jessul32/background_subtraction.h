@@ -36,6 +36,10 @@ JESSUL_API int32_t AverageScans(HMSDATA handle, const STRUCT_CHAN_LIST* channels
 // segment has no range or a read fails.
 JESSUL_API void* MakeBackgroundSpectrum(HMSDATA handle, const STRUCT_CHAN_LIST* channels, uint32_t scan,
                                         const STRUCT_FILE_BC* correction, const void* workFile);
+// As above; *unread (may be null) is 1 when the scan's background ranges
+// are there and could not be read, 0 when made or when there are none.
+JESSUL_API void* MakeBackgroundSpectrumEx(HMSDATA handle, const STRUCT_CHAN_LIST* channels, uint32_t scan,
+                                          const STRUCT_FILE_BC* correction, const void* workFile, int32_t* unread);
 // The correction stored in the data file, or 0 when it has none (or a
 // damaged one). workFile: a path or a record whose first field is the path.
 JESSUL_API STRUCT_FILE_BC* BuildBackCorrFromRefSpts(const void* workFile);

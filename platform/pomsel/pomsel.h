@@ -232,3 +232,6 @@ POMSEL_API HSECTION OpenTicSection(const char* path);
 // Hit hitIndex of TIC peak ticNumber (0-based, chain order), as a block the
 // caller frees with FreeBlock; 0 when absent or damaged.
 POMSEL_API void* ReadTicRecord(HSECTION section, int16_t ticNumber, int16_t hitIndex);
+// As above; *unread (may be null) is 1 when the section could not be read,
+// 0 when the record was read or is absent or damaged.
+POMSEL_API void* ReadTicRecordEx(HSECTION section, int16_t ticNumber, int16_t hitIndex, int32_t* unread);

@@ -20,11 +20,19 @@ POMSEL_API HSECTION OpenTicSection(const char* path) {
 }
 
 POMSEL_API void* ReadTicRecord(HSECTION section, int16_t ticNumber, int16_t hitIndex) {
+  return ReadTicRecordEx(section, ticNumber, hitIndex, nullptr);
+}
+
+POMSEL_API void* ReadTicRecordEx(HSECTION section, int16_t ticNumber, int16_t hitIndex, int32_t* unread) {
+  if (unread) *unread = 0;
   if (!section || ticNumber < 0 || hitIndex < 0 || hitIndex >= 12) return nullptr;
   uint32_t size = GetSectionSize(section);
   if (size == 0xFFFFFFFFu || size > 64u * 1024u * 1024u) return nullptr;
   std::vector<uint8_t> bytes(size);
-  if (SeekSection(section, 0, 0) != 0 || ReadSection(section, bytes.data(), size) != size) return nullptr;
+  if (SeekSection(section, 0, 0) != 0 || ReadSection(section, bytes.data(), size) != size) {
+    if (unread) *unread = 1;  // the hits are there and could not be read
+    return nullptr;
+  }
   // Walk the chain of peak records to the wanted one.
   uint64_t at = 0;
   for (int16_t i = 0;; ++i) {

@@ -247,6 +247,51 @@ std::string PageBytes(CReportOutput& out) {
   return bytes;
 }
 
+// A compound page's spectrum panels drawn under a failed read at every
+// read: the failure-free page, or the page fails (it ends with the
+// termination line); never the page with a panel left out. Each try draws
+// from a copy the readers have not seen.
+void SpectrumPanelsAreWholeOrThePageFails(const char* sample, STRUCT_REPORT_PREFS& prefs, int16_t index,
+                                          const void* step, const void* compound, const void* table,
+                                          const int16_t (&codes)[6]) {
+  std::string copy;
+  STRUCT_WORK_FILE* wf = nullptr;
+  int tries = 0;
+  const auto fresh = [&] {
+    if (wf) FreeWorkFileStruct(wf);
+    wf = nullptr;
+    if (!copy.empty()) {
+      EXPECT_TRUE(DeleteFileA(copy.c_str()));
+    }
+    copy = "C:\\Data\\panels" + std::to_string(++tries) + ".kms";
+    ASSERT_TRUE(CopyFileA(sample, copy.c_str(), TRUE));
+    wf = MakeWorkFileStruct(copy.c_str(), 0);
+    ASSERT_NE(wf, nullptr);
+  };
+  testing_support::EveryReadFails([&] {
+    testing_support::ReadTry t;
+    CReportOutput out(nullptr, &prefs, 80, 72, 2, REPORT_OUTPUT_PAGES);
+    // One name on every try's titles, whichever copy it reads.
+    std::snprintf(out.DisplayFileName, sizeof out.DisplayFileName, "%s", "SAMPLE.KMS");
+    out.Line = 10;
+    const int drawn = out.DrawCompoundGraphics(wf, index, step, nullptr, compound, table, codes, 2, 78, 60);
+    t.failed = !out.Ok;
+    EXPECT_TRUE(drawn || t.failed);
+    t.output = std::to_string(out.Line) + PageBytes(out);
+    return t;
+  }, {1, 4096, 65536}, fresh);
+  if (wf) FreeWorkFileStruct(wf);
+}
+
+TEST_F(QuantitatedGraphics, SpectrumPanelsAreWholeOrThePageFailsUnderAFailedRead) {
+  std::vector<uint8_t> step, compound, table;
+  ASSERT_TRUE(ReadAnalyte(&step, &compound, &table));
+  ASSERT_TRUE(SectionExists(kSample, BACKCORR_SECTION));  // the sample spectrum is corrected with it
+  const int16_t codes[6] = {5, 7, 0, 0, 0, 0};
+  SpectrumPanelsAreWholeOrThePageFails(kSample, prefs_, int16_t(index_), step.data(), compound.data(), table.data(),
+                                       codes);
+}
+
 // A compound's quantitation-ion and total chromatograms under a failed
 // read of their traces or background marks (from the step's times, or
 // from times searched in the data): the failure-free drawing, or the page
@@ -856,3 +901,13 @@ TEST(SummaryRows, FormatSectionNamesNeedAllFourParts) {
 }
 
 }  // namespace
+
+// The library matches of a searched peak under a failed read: all three,
+// or the page fails; never a match panel left out.
+TEST_F(SearchedRun, MatchPanelsAreWholeOrThePageFailsUnderAFailedRead) {
+  ASSERT_FALSE(searched_.empty());
+  const auto& [peakIndex, peak] = searched_.front();
+  const int16_t codes[6] = {9, 10, 11, 0, 0, 0};
+  SpectrumPanelsAreWholeOrThePageFails(kSearchedSample, prefs_, int16_t(peakIndex), peak.data(), nullptr,
+                                       table_.data(), codes);
+}

@@ -15,6 +15,8 @@
 #include "orvik32/orvik32_batches.h"
 #include "spectra/other_spectra.h"
 #include "spectra/tests/spectrum_test_records.h"
+#include "testing/read_failure_sweep.h"
+#include "win/win_kernel.h"
 
 using namespace spttest;
 
@@ -396,5 +398,44 @@ TEST_F(TicSpectra, EachPeakReadsItsOwnHitRecords) {
       }
       PlusSpt_Free(spt);
     }
+  }
+}
+
+// A library hit read under a failed read at every read: the hit (or its
+// "none": an identified compound, a hit past the three), or a failure the
+// reader reports; never a failed read given as no hit. Each try reads a
+// copy the readers have not seen.
+TEST_F(TicSpectra, AHitThatCouldNotBeReadIsAFailureNotNoHit) {
+  msfix::DHTruth truth;
+  const char* data = "C:\\Data\\PROC04.KMS";
+  ASSERT_NO_FATAL_FAILURE(Processed(data, "C:\\Data\\PROC04.MTH", 1, &truth));
+  const uint16_t step = uint16_t(truth.compounds.size());
+  const struct {
+    uint16_t step;
+    int16_t hit;
+  } cases[] = {{step, 0}, {step, 2}, {step, 3}, {0, 0}};
+  std::string copy;
+  int tries = 0;
+  const auto fresh = [&] {
+    if (!copy.empty()) {
+      EXPECT_TRUE(DeleteFileA(copy.c_str()));
+    }
+    copy = "C:\\Data\\hits" + std::to_string(++tries) + ".kms";
+    ASSERT_TRUE(CopyFileA(data, copy.c_str(), TRUE));
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::to_string(k.step) + " hit " + std::to_string(k.hit));
+    testing_support::EveryReadFails([&] {
+      testing_support::ReadTry t;
+      int32_t unread = -1;
+      STRUCT_SPT_PLUS* spt = TIC_ReadSpectrumEx(copy.c_str(), k.step, k.hit, &unread);
+      t.failed = unread != 0;
+      EXPECT_TRUE(!t.failed || !spt);
+      t.output = spt ? std::string(spt->name) + " " + std::to_string(+spt->ticSpt->entryNumber) + " " +
+                           std::to_string(PlusSpt_GetPairCount(spt))
+                     : "none";
+      if (spt) PlusSpt_Free(spt);
+      return t;
+    }, {1, 4096, 65536}, fresh);
   }
 }

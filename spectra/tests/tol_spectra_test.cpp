@@ -4,16 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
+#include <utility>
 
 #include "common/library_state.h"
 #include "common/preference_records.h"
 #include "common/segment_plots.h"
+#include "jessul32/automatic_background.h"
 #include "jessul32/background_subtraction.h"
 #include "pomsel/pomsel.h"
 #include "win/win_profile.h"
 #include "spectra/spectrum_pairs.h"
 #include "spectra/tests/ms_run_fixture.h"
 #include "spectra/tol_spectra.h"
+#include "testing/read_failure_sweep.h"
 
 using namespace spttest;
 
@@ -633,4 +638,114 @@ TEST_F(RunOfFunctions, SubtractionTakesTheBackgroundOfTheSameIonOnly) {
   EXPECT_EQ(Pairs(spectrum), (std::vector<std::pair<double, uint32_t>>{{100.0, 1000}, {150.0, 200}}));
   TOL_Free(spectrum);
   TOL_Free(background);
+}
+
+namespace {
+
+std::string BytesOf(const STRUCT_TOL_SPT* tol) {
+  if (!tol) return "none;";
+  std::string out = "scan " + std::to_string(+tol->header.scanNumber) + " bc " + std::to_string(+tol->bgCorrected) +
+                    " made " + std::to_string(+tol->bgMade) + ":";
+  for (uint32_t i = 0; i < tol->pairCount; ++i)
+    out += " " + std::to_string(tol->pairs[i].mass) + "/" + std::to_string(+tol->pairs[i].intensity);
+  return out + ";";
+}
+
+std::string BytesOf(const STRUCT_FILE_BC* bc) {
+  return bc ? std::string(reinterpret_cast<const char*>(bc), GetBlockSize(bc)) : std::string("none");
+}
+
+}  // namespace
+
+// Each maker under a failed read at every read: the failure-free spectrum
+// (or its "none"), or a failure the maker reports; never a spectrum made
+// with less, an uncorrected one for a corrected one, nor a failed read
+// given as no spectrum. Each try reads a copy the readers have not seen.
+TEST_F(RunSpectra, AMakerThatLostAReadSaysSoAndGivesNothingLess) {
+  const uint32_t w = Seg(0).firstScan + 10;
+  StoreDefinition({w, Seg(0).firstScan + 60});
+  const uint32_t first = Seg(0).firstScan + 40, last = Seg(0).firstScan + 45;
+  const double at = TimeOf(0, 42), t1 = TimeOf(0, 5), t2 = TimeOf(0, 70);
+  STRUCT_CHAN_LIST merged = Channels(CHAN_LIST_MERGED);
+  // What a try gave and whether the maker said it lost a read.
+  using Made = std::pair<std::string, bool>;
+  const auto tol = [](STRUCT_TOL_SPT* t) {
+    Made m{BytesOf(t), TOL_LastMakeReadFailed() != 0};
+    TOL_Free(t);
+    return m;
+  };
+  const auto plus = [](STRUCT_SPT_PLUS* s) {
+    Made m{s ? BytesOf(s->tolSpt) + BytesOf(s->background) : "none", TOL_LastMakeReadFailed() != 0};
+    if (s) PlusSpt_Free(s);
+    return m;
+  };
+  const struct {
+    const char* what;
+    std::function<Made(STRUCT_WORK_FILE*)> make;
+  } cases[] = {
+      {"average of a scan range", [&](STRUCT_WORK_FILE* f) { return tol(TOL_MakeAvgSptFromScanRange(f, &merged, first, last)); }},
+      {"average around a time", [&](STRUCT_WORK_FILE* f) { return tol(TOL_MakeAvgSptFromTime(f, &merged, at, 5)); }},
+      {"average across segments",
+       [&](STRUCT_WORK_FILE* f) { return tol(TOL_MakeAvgSptFromTimeExEx(f, &merged, nullptr, at, 5, nullptr, 0)); }},
+      {"one scan", [&](STRUCT_WORK_FILE* f) { return tol(TOL_MakeSpectrumFromScan(f, first)); }},
+      {"stored background", [&](STRUCT_WORK_FILE* f) { return tol(TOL_MakeBCSptForScan(f, first, &merged)); }},
+      {"corrected average of a range",
+       [&](STRUCT_WORK_FILE* f) { return tol(TOL_MakeBCAvgSptFromScanRange(f, &merged, first, last)); }},
+      {"corrected average around a time",
+       [&](STRUCT_WORK_FILE* f) { return tol(TOL_MakeBCAvgSptFromTime(f, &merged, nullptr, at, 3)); }},
+      {"two-times corrected range",
+       [&](STRUCT_WORK_FILE* f) { return tol(TOL_TRBC_MakeAvgSptFromScanRange(f, &merged, first, last, t1, t2)); }},
+      {"two-times corrected time",
+       [&](STRUCT_WORK_FILE* f) { return tol(TOL_TRBC_MakeAvgSptFromTime(f, &merged, at, 3, t1, t2)); }},
+      {"average with its background",
+       [&](STRUCT_WORK_FILE* f) { return plus(TOL_MakeBCAndAvgPlusSptFromScanRange(f, &merged, first, last)); }},
+      {"average with a two-times background",
+       [&](STRUCT_WORK_FILE* f) {
+         return plus(TOL_MakeBCAndAvgPlusSptFromScanRangeAndTwoBCs(f, &merged, first, last, t1, t2));
+       }},
+      {"correction from two times",
+       [&](STRUCT_WORK_FILE* f) {
+         int32_t unread = -1;
+         STRUCT_FILE_BC* bc = KELT_MakeFileBCFromTwoTimesEx(f, t1, t2, &unread);
+         Made m{BytesOf(bc), unread != 0};
+         EXPECT_TRUE(!unread || !bc);
+         FreeBackCorr(bc);
+         return m;
+       }},
+      {"automatic correction",
+       [&](STRUCT_WORK_FILE* f) {
+         int32_t unread = -1;
+         STRUCT_FILE_BC* bc = CreateBackCorrEx(f, nullptr, &unread);
+         Made m{BytesOf(bc), unread != 0};
+         EXPECT_TRUE(!unread || !bc);
+         FreeBackCorr(bc);
+         return m;
+       }},
+  };
+  std::string copy;
+  STRUCT_WORK_FILE* wf = nullptr;
+  int tries = 0;
+  const auto fresh = [&] {
+    if (wf) FreeWorkFileStruct(wf);
+    wf = nullptr;
+    if (!copy.empty()) {
+      EXPECT_TRUE(DeleteFileA(copy.c_str()));
+    }
+    copy = "C:\\Data\\makers" + std::to_string(++tries) + ".kms";
+    ASSERT_TRUE(CopyFileA(path_.c_str(), copy.c_str(), TRUE));
+    wf = MakeWorkFileStruct(copy.c_str(), 0);
+    ASSERT_NE(wf, nullptr);
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    const std::string whole = testing_support::EveryReadFails([&] {
+      testing_support::ReadTry t;
+      const Made m = k.make(wf);
+      t.failed = m.second;
+      t.output = m.first;
+      return t;
+    }, {1, 4096, 65536}, fresh);
+    EXPECT_NE(whole.rfind("none", 0), 0u) << "the failure-free maker gave nothing";
+  }
+  if (wf) FreeWorkFileStruct(wf);
 }
