@@ -614,10 +614,15 @@ void EndCompoundScratchFiles(void* scope) {
   delete p;
 }
 
-BOOL FillStepApexScan(const char* dataFile, STRUCT_RESULT_STEP* step, BOOL positive) {
-  if (!dataFile || !step) return FALSE;
+int32_t FillStepApexScanEx(const char* dataFile, STRUCT_RESULT_STEP* step, BOOL positive) {
+  if (!dataFile || !step) return -1;
   step->peakScan = step->matchScan = -1;
-  return FillApexScan(dataFile, step, positive != 0) && step->peakScan >= 0 ? TRUE : FALSE;
+  if (!FillApexScan(dataFile, step, positive != 0)) return -1;
+  return step->peakScan >= 0 ? 1 : 0;
+}
+
+BOOL FillStepApexScan(const char* dataFile, STRUCT_RESULT_STEP* step, BOOL positive) {
+  return FillStepApexScanEx(dataFile, step, positive) > 0 ? TRUE : FALSE;
 }
 
 int32_t PeakFlagsToText(uint32_t flags, char* letters, int32_t size) {

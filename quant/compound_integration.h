@@ -83,3 +83,6 @@ MORVEX_API void ShiftTimeEvents(STRUCT_DH_COMPOUND* compound, int32_t shift);
 // The apex scan's number, text and time into the step (O when positive and
 // a quantitation ion is saturated); false when no scan could be read.
 MORVEX_API BOOL FillStepApexScan(const char* dataFile, STRUCT_RESULT_STEP* step, BOOL positive);
+// The same, 1 when filled, 0 when the scan read holds no apex scan, -1 when
+// the data file's scans could not be read.
+MORVEX_API int32_t FillStepApexScanEx(const char* dataFile, STRUCT_RESULT_STEP* step, BOOL positive);

@@ -10,6 +10,7 @@
 // of the method's tables and reaches the method just before the results,
 // in one commit; when the results' commit then fails, the method is put
 // back as it was: a run that returns 0 leaves both files as they were.
+#include "common/section_stems.h"
 #include "quant/quantitation_run.h"
 
 #include <cctype>
@@ -82,6 +83,28 @@ HDHTABLE OpenCalibrationLog(const char* file, uint16_t id, uint16_t address, boo
   return create ? CreateCalibrationLog(file, id, address, "1") : nullptr;
 }
 
+// The calibration-log row of a sample: the last row of the data file's copy
+// of the log with its key and file name; -1 without one, -2 when the log
+// may be there and could not be read (a run would add the sample again).
+int32_t FindCalibrationRow(const char* dataFile, const char* name, uint16_t id, uint16_t address, int32_t key) {
+  HDHTABLE t = OpenCalibrationLog(dataFile, id, address, false);
+  if (!t) {
+    char section[128] = {};
+    if (!BuildDHSectionName(section, "CalibrationLog", id, address, "1")) return -2;
+    return KELT_GetSectionNameFromStem(dataFile, section, nullptr) == 0 ? -1 : -2;
+  }
+  int32_t found = -1;
+  const int32_t n = CountDHRecords(t);
+  for (int32_t i = 0; i < n; ++i) {
+    DH_CALIBRATION_LOG_ROW row;
+    if (!GetDHRecord(t, i, &row)) continue;
+    row.path[sizeof row.path - 1] = 0;
+    if (row.sampleKey == key && quant::NamesTheRun(row.path, name)) found = i;
+  }
+  FreeDHRecordSet(t);
+  return found;
+}
+
 }  // namespace morvex_run
 
 namespace {
@@ -97,23 +120,6 @@ constexpr uint32_t kClaimWaitMs = 30000;
 double ResponseFactor(const STRUCT_DH_COMPOUND& c) {
   const float f = c.responseMultiplier;
   return f > 0 && std::isfinite(f) ? f : 1.0;
-}
-
-// The calibration-log row of a sample: the last row of the data file's copy
-// of the log with its key and file name; -1 without one.
-int32_t FindCalibrationRow(const char* dataFile, const char* name, uint16_t id, uint16_t address, int32_t key) {
-  HDHTABLE t = OpenCalibrationLog(dataFile, id, address, false);
-  if (!t) return -1;
-  int32_t found = -1;
-  const int32_t n = CountDHRecords(t);
-  for (int32_t i = 0; i < n; ++i) {
-    DH_CALIBRATION_LOG_ROW row;
-    if (!GetDHRecord(t, i, &row)) continue;
-    row.path[sizeof row.path - 1] = 0;
-    if (row.sampleKey == key && quant::NamesTheRun(row.path, name)) found = i;
-  }
-  FreeDHRecordSet(t);
-  return found;
 }
 
 // Whether the file's "DataMethod" table is this block alone, as writing it
@@ -861,6 +867,13 @@ bool Run::PrepareCompounds(HDHTABLE table, int32_t n) {
       const char* name = manual_.on && manual_.calibrationName ? manual_.calibrationName : dataFile_;
       PutText(calibrationEntry_.path, name);
       calibrationRow_ = FindCalibrationRow(DataFileLog(), name, id_, address_, calibrationEntry_.sampleKey);
+      if (calibrationRow_ < -1) {
+        // Not knowing its row, the run would log the sample a second time.
+        char text[MAX_PATH + 80];
+        std::snprintf(text, sizeof text, "The data file %s cannot be read - Processing aborted.", DataFileLog());
+        Failed(text);
+        return false;
+      }
       rowKnown_ = calibrationRow_ >= 0;
       if (!rowKnown_) {
         HDHTABLE log = OpenCalibrationLog(MethodTables(), id_, address_, true);

@@ -87,6 +87,9 @@ std::string DateText(int32_t time, bool date);
 std::string SampleText(int16_t type, int16_t level);
 
 HDHTABLE OpenCalibrationLog(const char* file, uint16_t id, uint16_t address, bool create);
+// The row of the sample's calibration-log entry in the file's log: -1 when
+// there is none, -2 when the log could not be read.
+__attribute__((visibility("default"))) int32_t FindCalibrationRow(const char* dataFile, const char* name, uint16_t id, uint16_t address, int32_t key);
 
 // Claims taken by the run, released on every path.
 struct Claims {

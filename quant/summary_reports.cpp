@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/preference_records.h"
+#include "common/section_stems.h"
 #include "holbrin/dh_records.h"
 #include "holbrin/holbrin.h"
 #include "orvik32/orvik32.h"
@@ -118,8 +119,24 @@ STRUCT_SUMMARY_ROW_LIST RowList::View() {
   return STRUCT_SUMMARY_ROW_LIST{int32_t(order_.size()), order_.data()};
 }
 
-void AddFileRows(RowList* list, const char* dataFile, uint16_t line, const void* format) {
-  if (!list || !dataFile) return;
+namespace {
+
+// 1 when the file holds results in any form, 0 when it holds none, -1 when
+// its sections cannot be listed.
+int ResultsThere(const char* dataFile) {
+  int there = 0;
+  for (const char* stem : {"MSResults:h", "TolmarResults"}) {
+    const int16_t n = KELT_GetSectionNameFromStem(dataFile, stem, nullptr);
+    if (n < 0) return -1;
+    if (n > 0) there = 1;
+  }
+  return there;
+}
+
+}  // namespace
+
+bool AddFileRows(RowList* list, const char* dataFile, uint16_t line, const void* format) {
+  if (!list || !dataFile) return false;
   STRUCT_SUMMARY_ROW row{};
   row.line = line;
   HANDLE h = CreateFileA(dataFile, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -131,15 +148,17 @@ void AddFileRows(RowList* list, const char* dataFile, uint16_t line, const void*
     std::snprintf(row.path, sizeof row.path, "%s", text);
     row.errorRow = 1;
     list->Add(row);
-    return;
+    return true;
   }
   CloseReadHandle(h);
   HSECTION results = OpenTolResultsReadOnly(dataFile);
-  if (!results) return;
+  // A file without results has no rows; results that are there and cannot
+  // be read are no file without rows.
+  if (!results) return ResultsThere(dataFile) == 0;
   auto header = std::make_unique<STRUCT_RESULTS_HEADER>();
   if (!ReadTolResults(results, header.get())) {
     CloseReadSection(results);
-    return;
+    return false;
   }
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(header.get());
   // The run type is the options' sample type: 1 calibration, 2 analysis,
@@ -147,7 +166,7 @@ void AddFileRows(RowList* list, const char* dataFile, uint16_t line, const void*
   const int16_t runType = At<int16_t>(bytes, OPTIONS_SAMPLE_TYPE);
   if (runType < 1 || runType > 3 || !At<int16_t>(format, kIncludeCalculation + 2 * uint32_t(runType - 1))) {
     CloseReadSection(results);
-    return;
+    return true;
   }
   std::snprintf(row.path, sizeof row.path, "%s", dataFile);
   CopyText(row.sampleId, sizeof row.sampleId, reinterpret_cast<const char*>(bytes) + OPTIONS_SAMPLE_ID, OPTIONS_SAMPLE_ID_SIZE);
@@ -157,8 +176,13 @@ void AddFileRows(RowList* list, const char* dataFile, uint16_t line, const void*
   row.level = runType == 1 ? At<uint16_t>(bytes, OPTIONS_LEVEL) : uint16_t(0x1000);
   const int32_t steps = std::min<int32_t>(CountTolResultSteps(results), 65535);
   auto step = std::make_unique<STRUCT_RESULT_STEP>();
+  // The file's rows go to the list only when every step was read.
+  std::vector<STRUCT_SUMMARY_ROW> rows;
   for (int32_t i = 0; i < steps; ++i) {
-    if (!ReadTolResultStep(results, uint16_t(i), step.get())) break;
+    if (!ReadTolResultStep(results, uint16_t(i), step.get())) {
+      CloseReadSection(results);
+      return false;
+    }
     if (step->kind < 0 || step->kind > 3) continue;  // unknown and duplicate peaks, dropped steps
     STRUCT_SUMMARY_ROW r = row;
     r.compoundNumber = uint16_t(i + 1);
@@ -174,9 +198,11 @@ void AddFileRows(RowList* list, const char* dataFile, uint16_t line, const void*
     CopyText(r.units, sizeof r.units, step->units, sizeof step->units);
     CopyText(r.letters, sizeof r.letters, step->flagText, sizeof step->flagText);
     r.mark = step->resultFlags || r.letters[0] ? 'X' : ' ';
-    list->Add(r);
+    rows.push_back(r);
   }
   CloseReadSection(results);
+  for (const STRUCT_SUMMARY_ROW& r : rows) list->Add(r);
+  return true;
 }
 
 }  // namespace morvex::summary
@@ -302,8 +328,10 @@ int32_t ModuleReports(const char* recalcFile, int32_t first, int32_t last, const
                At<int16_t>(format.data(), offsetof(STRUCT_REPORT_FORMAT, subgroupKey)),
                At<int16_t>(format.data(), offsetof(STRUCT_REPORT_FORMAT, orderKey)),
                int16_t(SummaryKeyChars(At<uint16_t>(format.data(), offsetof(STRUCT_REPORT_FORMAT, keyLength)))));
+  // A file whose results could not be read fails the module: its outputs
+  // would leave its rows out.
   for (const Entry& e : ModuleFiles(recalcFile, first, last, id, address))
-    AddFileRows(&rows, e.path.c_str(), e.line, format.data());
+    if (!AddFileRows(&rows, e.path.c_str(), e.line, format.data())) return -1;
   const STRUCT_SUMMARY_ROW_LIST view = rows.View();
 
   STRUCT_REPORT_PREFS defaults{};

@@ -72,7 +72,8 @@ class MORVEX_CLASS RowList {
 
 // The rows of one data file's results (none for kinds the format leaves
 // out, and none for unknown and duplicate peaks); an error row when the
-// file cannot be opened for reading.
-MORVEX_CLASS void AddFileRows(RowList* list, const char* dataFile, uint16_t line, const void* format);
+// file cannot be opened for reading. False, adding none, when its results
+// are there and could not be read.
+MORVEX_CLASS bool AddFileRows(RowList* list, const char* dataFile, uint16_t line, const void* format);
 
 }  // namespace morvex::summary

@@ -345,7 +345,14 @@ BOOL quant::FullChromatogramSteps(HWND window, const char* methodFile, const cha
       step.peakFlag = 'U';
     }
     PutText(step.name, "No Search");
-    if (!FillStepApexScan(dataFile, &step, (step.area > 0 || step.height > 0) ? TRUE : FALSE)) {
+    const int32_t apex = FillStepApexScanEx(dataFile, &step, (step.area > 0 || step.height > 0) ? TRUE : FALSE);
+    if (apex < 0) {
+      // Scans that could not be read are no peak without a spectrum.
+      PostStatusText(window, 1, "Chromatogram Integration : the data file's scans could not be read.");
+      FreeDHRecordSet(table);
+      return FALSE;
+    }
+    if (apex == 0) {
       NoteAt(window, step.retentionTime, "Could not get RT spectrum.");
       PutText(step.name, "Invalid RT Spectrum");
     }

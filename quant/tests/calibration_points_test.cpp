@@ -9,6 +9,9 @@
 #include "holbrin/holbrin.h"
 #include "quant/calibration_points.h"
 #include "quant/quantitation_run.h"
+#include "quant/quantitation_run_steps.h"
+#include "testing/read_failure_sweep.h"
+#include "win/win_kernel.h"
 #include "quant_run_support.h"
 #include "quant_test_support.h"
 
@@ -266,6 +269,47 @@ TEST_F(CalibrationPointFileTest, ASampleFindsItsPointByItsLogRow) {
   EXPECT_FALSE(FindCalibrationPoint("C:\\Data\\NONE.KMS", cal2, nullptr, method.moduleId, method.moduleAddress, "1",
                                     key, &row, nullptr));
   EXPECT_EQ(row, -1);
+}
+
+// A run finds its sample's row in the data file's copy of the log: a log
+// that could not be read is no log without the sample, which the run would
+// then log a second time.
+TEST_F(CalibrationPointFileTest, ALogThatCannotBeReadIsNoLogWithoutTheSample) {
+  constexpr char kMethod[] = "C:\\Data\\QUANT.MTH";
+  quant_accuracy::Design d;
+  quant_run::MethodPlan plan;
+  msfix::DHTruth method;
+  ASSERT_TRUE(quant_run::WriteUncalibratedMethod(kMethod, d, plan, &method));
+  ASSERT_TRUE(quant_run::Calibrate(nullptr, kMethod, d, method, "C:\\Data", plan.levels));
+  const char* cal2 = "C:\\Data\\CAL2.KMS";
+  int32_t key = 0;
+  const int32_t own = OwnLogRow(cal2, method, &key);
+  ASSERT_GE(own, 0);
+  std::string copy;
+  int tries = 0;
+  const auto fresh = [&] {
+    if (!copy.empty()) {
+      EXPECT_TRUE(DeleteFileA(copy.c_str()));
+    }
+    copy = "C:\\Data\\logrow" + std::to_string(++tries) + ".kms";
+    ASSERT_TRUE(CopyFileA(cal2, copy.c_str(), TRUE));
+  };
+  const std::string whole = testing_support::EveryReadFails([&] {
+    testing_support::ReadTry t;
+    const int32_t row = morvex_run::FindCalibrationRow(copy.c_str(), cal2, method.moduleId, method.moduleAddress, key);
+    t.failed = row == -2;
+    t.output = std::to_string(row);
+    return t;
+  }, {1, 4096, 65536}, fresh);
+  EXPECT_EQ(whole, std::to_string(own));
+  // No log is no row; another sample in the log is none either.
+  quant_accuracy::SampleSpec spec;
+  spec.amounts.assign(size_t(d.analytes), 1.0);
+  msfix::RunTruth truth;
+  ASSERT_TRUE(quant_accuracy::WriteSample("C:\\Data\\NOLOG.KMS", d, spec, method, &truth));
+  EXPECT_EQ(morvex_run::FindCalibrationRow("C:\\Data\\NOLOG.KMS", cal2, method.moduleId, method.moduleAddress, key), -1);
+  EXPECT_EQ(morvex_run::FindCalibrationRow(cal2, cal2, method.moduleId, method.moduleAddress, key + 1), -1);
+  EXPECT_EQ(morvex_run::FindCalibrationRow(cal2, cal2, method.moduleId, method.moduleAddress, key), own);
 }
 
 }  // namespace

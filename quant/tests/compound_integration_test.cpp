@@ -658,6 +658,47 @@ TEST_F(CompoundIntegrationTest, StepsAreWholeOrUnreadableUnderAFailedRead) {
   }, {1, 4096, 65536}, fresh, false);
 }
 
+// A peak's apex scan: scans that could not be read are told from a scan
+// without an apex (an unknown peak is then never stored as one without its
+// spectrum); each try reads a copy the readers have not seen.
+TEST_F(CompoundIntegrationTest, AnApexScanNotReadIsNoPeakWithoutOne) {
+  ASSERT_GE(WriteDriftingSample(0.02), 3);
+  std::string copy;
+  int tries = 0;
+  const auto fresh = [&] {
+    if (!copy.empty()) {
+      EXPECT_TRUE(DeleteFileA(copy.c_str()));
+    }
+    copy = "C:\\Data\\apex" + std::to_string(++tries) + ".kms";
+    ASSERT_TRUE(CopyFileA(kSample, copy.c_str(), TRUE));
+  };
+  const std::string whole = testing_support::EveryReadFails([&] {
+    testing_support::ReadTry t;
+    for (float time : {3.5f, 6.0f, 9.25f}) {
+      STRUCT_RESULT_STEP step;
+      std::memset(&step, 0, sizeof step);
+      step.retentionTime = time;
+      const int32_t filled = FillStepApexScanEx(copy.c_str(), &step, TRUE);
+      if (filled < 0) {
+        t.failed = true;
+        EXPECT_EQ(FillStepApexScan(copy.c_str(), &step, TRUE), FALSE);
+        return t;
+      }
+      char text[200];
+      std::snprintf(text, sizeof text, "%d %d %d %.40s %.9g %u\n", int(filled), int(step.peakScan),
+                    int(step.matchScan), step.scanText, double(step.scanTimes[0]), unsigned(step.resultFlags));
+      t.output += text;
+    }
+    return t;
+  }, {1, 4096, 65536}, fresh);
+  EXPECT_EQ(whole.find("0 -1"), std::string::npos) << whole;  // every time has its scan
+  STRUCT_RESULT_STEP step;
+  std::memset(&step, 0, sizeof step);
+  step.retentionTime = 6.0f;
+  EXPECT_EQ(FillStepApexScanEx("C:\\Data\\NOTHERE.KMS", &step, TRUE), -1);
+  EXPECT_EQ(step.peakScan, -1);
+}
+
 TEST_F(CompoundIntegrationTest, ChannelsMissingEverywhereGiveNoResult) {
   Design d;
   WriteMethod(d);

@@ -866,6 +866,52 @@ TEST_F(QuantitatedGraphics, ASummaryRowCarriesAStepValueThatIsNotUsableAsMissing
   }
 }
 
+// A data file's summary rows come whole or the file fails: results that
+// are there and cannot be read are never a file with fewer rows, or none.
+TEST_F(QuantitatedGraphics, SummaryRowsOfResultsThatCannotBeReadFailTheFile) {
+  std::vector<uint8_t> format(sizeof(STRUCT_REPORT_FORMAT));
+  ASSERT_TRUE(ResetReportFormat(format.data()));
+  std::string copy;
+  int tries = 0;
+  const auto fresh = [&] {
+    if (!copy.empty()) {
+      EXPECT_TRUE(DeleteFileA(copy.c_str()));
+    }
+    copy = "C:\\Data\\rows" + std::to_string(++tries) + ".kms";
+    ASSERT_TRUE(CopyFileA(kSample, copy.c_str(), TRUE));
+  };
+  const auto rowsOf = [&](bool* added) {
+    morvex::summary::RowList rows(morvex::summary::kNone, morvex::summary::kNone, morvex::summary::kNone, 0);
+    *added = morvex::summary::AddFileRows(&rows, copy.c_str(), 7, format.data());
+    const STRUCT_SUMMARY_ROW_LIST v = rows.View();
+    std::string bytes;
+    for (int32_t i = 0; i < v.count; ++i) {
+      STRUCT_SUMMARY_ROW r = *v.rows[i];
+      std::memset(r.path, 0, sizeof r.path);  // each try reads its own copy
+      bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
+    }
+    return bytes;
+  };
+  const std::string whole = testing_support::EveryReadFails([&] {
+    testing_support::ReadTry t;
+    bool added = false;
+    t.output = rowsOf(&added);
+    t.failed = !added;
+    EXPECT_TRUE(added || t.output.empty());  // a failed file adds no rows
+    return t;
+  }, {1, 4096, 65536}, fresh);
+  EXPECT_GE(whole.size(), 4 * sizeof(STRUCT_SUMMARY_ROW));
+  // A file without results is one without rows, not a failure.
+  fresh();
+  ASSERT_TRUE(ClaimFileChange(copy.c_str()));  // as another program writes
+  ASSERT_TRUE(DeleteTolResults(copy.c_str()));
+  ReleaseFileChange(copy.c_str());
+  bool added = false;
+  EXPECT_EQ(rowsOf(&added), "");
+  EXPECT_TRUE(added);
+  EXPECT_TRUE(DeleteFileA(copy.c_str()));
+}
+
 TEST(SummaryRows, ErrorRowsComeFirstAndGroupsRiseByTheirKeys) {
   morvex::summary::RowList list(morvex::summary::kCompound, morvex::summary::kNone, morvex::summary::kRunType, 5);
   auto row = [](const char* name, uint32_t run, bool error = false) {
