@@ -251,7 +251,13 @@ STRUCT_PLOT_DESCRIPTOR* MakeUnknowns(const STRUCT_WORK_FILE* wf, const STRUCT_GL
 STRUCT_PD_ARRAY* MakeMethodPDs(const STRUCT_WORK_FILE* wf, bool* unread) {
   *unread = false;
   int16_t infoCount = 0;
-  STRUCT_SCAN_FUN_INFO* info = PD_GetScanFunInfoForDataFile(wf, &infoCount, 0);
+  STRUCT_SCAN_FUN_INFO* info = nullptr;
+  // Scan information that could not be read is no file without any: the
+  // descriptors' validity would be judged without it.
+  if (PD_ReadScanFunInfoForDataFile(wf, 0, &info, &infoCount) == SCAN_FUN_INFO_FAILED) {
+    *unread = true;
+    return nullptr;
+  }
   STRUCT_GLOBAL_TABLE table{};
   // A table that is there and cannot be read gives no descriptors, never
   // the method without it.
@@ -312,7 +318,10 @@ STRUCT_PD_ARRAY* MakeMethodPDs(const STRUCT_WORK_FILE* wf, bool* unread) {
 
 STRUCT_PD_ARRAY* MakeDataFilePDs(const STRUCT_WORK_FILE* wf) {
   int16_t count = 0;
-  STRUCT_SCAN_FUN_INFO* info = PD_GetScanFunInfoForDataFile(wf, &count, 1);
+  STRUCT_SCAN_FUN_INFO* info = nullptr;
+  // A list that could not be read gives no descriptors, never the channels
+  // of a file without one.
+  if (PD_ReadScanFunInfoForDataFile(wf, 1, &info, &count) == SCAN_FUN_INFO_FAILED) return nullptr;
   STRUCT_PD_ARRAY* out = nullptr;
   bool failed = false;
   if (info && count > 0) {

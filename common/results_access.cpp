@@ -14,6 +14,7 @@
 #include "common/report_records.h"
 #include "common/results_facts.h"
 #include "common/work_file.h"
+#include "holbrin/dh_results_records.h"
 #include "holbrin/holbrin.h"
 #include "orvik32/orvik32.h"
 #include "pomsel/pomsel.h"
@@ -95,21 +96,29 @@ BOOL RPTS_ReadResultStep(const char* path, uint16_t step, void* out) {
   }
 }
 
-BOOL KELT_ReadMatchingQualifier(const STRUCT_WORK_FILE* workFile, int32_t compound, void* out) {
-  if (!workFile || !out) return FALSE;
+int32_t KELT_ReadMatchingQualifierEx(const STRUCT_WORK_FILE* workFile, int32_t compound, void* out) {
+  if (!workFile || !out) return 0;
   try {
     Engine engine;
     auto open = engine.Find<kelt::engine::OpenQualifierDataReadOnlyFn>("OpenQualifierDataReadOnly");
     auto match = engine.Find<kelt::engine::GetMatchingQualifierRecordFn>("GetMatchingQualifierRecord");
-    if (!open || !match) return FALSE;
+    if (!open || !match) return -1;
     HSECTION qualifiers = open(workFile->filePath);
-    if (!qualifiers) return FALSE;
-    const BOOL ok = match(qualifiers, compound, static_cast<STRUCT_QUALIFIER_RECORD*>(out));
+    // A section that is there but does not open is no file without qualifiers.
+    if (!qualifiers) return SectionExists(workFile->filePath, QUALIFIERS_SECTION) ? -1 : 0;
+    SetLastError(ERROR_SUCCESS);
+    const BOOL found = match(qualifiers, compound, static_cast<STRUCT_QUALIFIER_RECORD*>(out));
+    // The match tells the section's end (none there) from a record it could not read.
+    const DWORD error = GetLastError();
     CloseReadSection(qualifiers);
-    return ok ? TRUE : FALSE;
+    return found ? 1 : error == ERROR_SUCCESS ? 0 : -1;
   } catch (...) {
-    return FALSE;
+    return -1;
   }
+}
+
+BOOL KELT_ReadMatchingQualifier(const STRUCT_WORK_FILE* workFile, int32_t compound, void* out) {
+  return KELT_ReadMatchingQualifierEx(workFile, compound, out) > 0 ? TRUE : FALSE;
 }
 
 BOOL RPTS_ReadResultsFromFile(const char* path, void* header, int16_t force) {

@@ -31,6 +31,9 @@ KELT_API BOOL RPTS_ReadDataFileSection(const STRUCT_WORK_FILE* workFile, void* r
 KELT_API BOOL RPTS_ReadResultStep(const char* path, uint16_t step, void* out);
 // The qualifier record of a compound (1,302 bytes).
 KELT_API BOOL KELT_ReadMatchingQualifier(const STRUCT_WORK_FILE* workFile, int32_t compound, void* out);
+// As KELT_ReadMatchingQualifier: 1 found, 0 when the file holds no
+// qualifier record of the compound, -1 when they cannot be read.
+KELT_API int32_t KELT_ReadMatchingQualifierEx(const STRUCT_WORK_FILE* workFile, int32_t compound, void* out);
 
 // The results header (2,635 bytes) of a data file. Unless force is set, a
 // file without current results gives 0 before the engine is loaded.

@@ -501,7 +501,9 @@ int CReportOutput::DrawQualifierIonChromatograms(STRUCT_WORK_FILE* wf, const voi
                                                  int16_t left, int16_t bottom, int16_t right, int16_t top) {
   if (!kelt::pages::ReportLive(this) || !wf || !step || !compound || !PageDC) return 0;
   std::unique_ptr<uint8_t[]> q(new uint8_t[kQualifierRecordSize]());
-  if (!KELT_ReadMatchingQualifier(wf, At<int32_t>(step, kelt::reports::step::kCompoundNumber), q.get())) return 0;
+  const int32_t read = KELT_ReadMatchingQualifierEx(wf, At<int32_t>(step, kelt::reports::step::kCompoundNumber), q.get());
+  if (read < 0) Ok = 0;  // qualifiers that could not be read are no compound without any
+  if (read <= 0) return 0;
   const int ions = std::min<int>(At<int16_t>(q.get(), kQualCount), kQualMaxIons);
   if (ions <= 0) return 0;
   const double expected = At<float>(step, kelt::reports::step::kExpectedRT);

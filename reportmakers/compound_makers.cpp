@@ -122,7 +122,8 @@ int32_t MakeCompoundReports(const Arguments& a, Which which) {
   CRptsFileHandler reports(a.reportsFile[0] ? a.reportsFile : nullptr, nullptr);
   if (a.reportsFile[0] && !reports.IsOpen()) return 0;
   int16_t scanFunCount = 0;
-  f.scanFunInfo = PD_GetScanFunInfoForDataFile(f.workFile, &scanFunCount, 0);
+  // Scan information that could not be read is no file without any.
+  if (PD_ReadScanFunInfoForDataFile(f.workFile, 0, &f.scanFunInfo, &scanFunCount) == SCAN_FUN_INFO_FAILED) return 0;
   const CompoundPageMakers makers = GetCompoundPageMakers();
   CompoundPageRequest r{};
   r.definition = format.data() + kCompoundOffset;

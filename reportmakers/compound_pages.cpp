@@ -598,23 +598,36 @@ int32_t IonRatioPage(const PageArgs& a) {
   if (!a.step || !a.definition || !a.workFile || !a.reportsFile || !a.prefs) return 0;
   const char* dataFile = a.workFile->filePath;
   std::vector<uint8_t> qualifier(kQualifierRecordSize), standardQualifier(kQualifierRecordSize);
-  if (!KELT_ReadMatchingQualifier(a.workFile, r::FieldAt<int32_t>(a.step, r::step::kCompoundNumber),
-                                  qualifier.data()) ||
-      QualifierIons(qualifier) == 0)
-    return 0;
+  const int32_t readQualifier =
+      KELT_ReadMatchingQualifierEx(a.workFile, r::FieldAt<int32_t>(a.step, r::step::kCompoundNumber), qualifier.data());
+  if (readQualifier == 0 || (readQualifier > 0 && QualifierIons(qualifier) == 0)) return 0;
+  // A read that failed is no compound without qualifiers: the page ends
+  // with the termination line.
+  bool unread = readQualifier < 0;
   std::vector<uint8_t> standard(r::kResultStepSize), compound(r::kCompoundRecordSize),
       standardCompound(r::kCompoundRecordSize), table(r::kGlobalTableSize);
-  const bool haveStandard = !OwnStandard(a.step) && RPTS_ReadISResultStep(dataFile, a.step, standard.data());
-  const bool haveStandardQualifier =
-      haveStandard && KELT_ReadMatchingQualifier(a.workFile, r::FieldAt<int32_t>(standard.data(), r::step::kCompoundNumber),
-                                                 standardQualifier.data());
-  if (!RPTS_ReadCompoundRecord(a.workFile, a.step, compound.data())) return 0;
-  if (haveStandard && !RPTS_ReadCompoundRecord(a.workFile, standard.data(), standardCompound.data())) return 0;
-  const bool haveTable = KELT_ReadGlobalTable(a.workFile, table.data()) != 0;
+  const bool haveStandard = !unread && !OwnStandard(a.step) && RPTS_ReadISResultStep(dataFile, a.step, standard.data());
+  int32_t readStandardQualifier = 0;
+  if (haveStandard)
+    readStandardQualifier = KELT_ReadMatchingQualifierEx(
+        a.workFile, r::FieldAt<int32_t>(standard.data(), r::step::kCompoundNumber), standardQualifier.data());
+  const bool haveStandardQualifier = readStandardQualifier > 0;
+  unread = unread || readStandardQualifier < 0;
+  if (!unread && !RPTS_ReadCompoundRecord(a.workFile, a.step, compound.data())) return 0;
+  if (!unread && haveStandard && !RPTS_ReadCompoundRecord(a.workFile, standard.data(), standardCompound.data()))
+    return 0;
+  const int32_t readTable = unread ? 0 : KELT_ReadGlobalTableEx(a.workFile, table.data());
+  const bool haveTable = readTable > 0;
+  unread = unread || readTable < 0;
 
   CReportOutput out(a.reportsFile, a.prefs, 80, 72, 2, REPORT_OUTPUT_PAGES);
   if (!StartOutput(out, a, "Ion Ratio Report for Target Compound #%d from %s")) return 0;
   out.ResetTextColor();
+  if (unread) {
+    out.Ok = 0;
+    out.EndPage();
+    return out.Complete() ? 1 : 0;
+  }
   const int16_t amountFormat = AmountFormatOf(a.general);
   if (haveStandard)
     RPTS_WriteIonRatioBlock(&out, a.workFile, standard.data(), haveStandardQualifier ? standardQualifier.data() : nullptr,
@@ -784,8 +797,9 @@ int32_t RPTS_DrawQuanIonPlots(CReportOutput* out, STRUCT_WORK_FILE* workFile, co
       if (scale) scale[0] = scale[1] = 0;
     if (!out || !workFile || !step || height <= 0 || left >= right) return 0;
     std::vector<uint8_t> table(r::kGlobalTableSize);
-    const bool haveTable = KELT_ReadGlobalTable(workFile, table.data()) != 0;
-    DrawQuanIonPlots(*out, workFile, step, standardStep, haveTable ? table.data() : nullptr, height, left, right);
+    const int32_t read = KELT_ReadGlobalTableEx(workFile, table.data());
+    if (read < 0) return 0;  // a table that could not be read is no table
+    DrawQuanIonPlots(*out, workFile, step, standardStep, read > 0 ? table.data() : nullptr, height, left, right);
     return out->Ok ? 1 : 0;
   } catch (...) {
     return 0;

@@ -195,7 +195,9 @@ void RPTS_WriteSampleReportBody(CReportOutput* out, STRUCT_WORK_FILE* wf, void* 
   }
   if (s.kindMask & kMaskUnidentified) {
     std::unique_ptr<uint8_t[]> table(new uint8_t[8192]());
-    if (KELT_ReadGlobalTable(wf, table.get())) {
+    const int32_t read = KELT_ReadGlobalTableEx(wf, table.get());
+    if (read < 0) out->Ok = 0;  // a table that could not be read is no table: the report ends here
+    if (read > 0) {
       STRUCT_MASS_LIST ml{};
       std::memcpy(&ml, table.get() + offsetof(STRUCT_DH_GLOBAL_PARAMS, massList), sizeof ml);
       RPTS_WriteSampleChromatogram(out, wf, 0, bytes + kSampleOffset, bytes + kChromatogramOffset, &ml, &merged,

@@ -49,7 +49,9 @@ int32_t MakeReport(PageKind kind, IndexCheck check, const char* methodSource, co
     std::vector<uint8_t> step(r::kResultStepSize);
     if (index < 0 || !RPTS_ReadResultStep(wf->filePath, uint16_t(index), step.data())) return 0;
     int16_t count = 0;
-    STRUCT_SCAN_FUN_INFO* functions = PD_GetScanFunInfoForDataFile(wf.get(), &count, 0);
+    STRUCT_SCAN_FUN_INFO* functions = nullptr;
+    // Scan information that could not be read is no file without any.
+    if (PD_ReadScanFunInfoForDataFile(wf.get(), 0, &functions, &count) == SCAN_FUN_INFO_FAILED) return 0;
     const int32_t now = GetCurrentDateTime();
     const void* settings = method.data() + kSettingsAt;
     const void* format = method.data() + kFormatBlockAt;

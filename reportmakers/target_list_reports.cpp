@@ -366,7 +366,9 @@ int32_t RPTS_MakeTargetListSearchChromatogram(char* file, STRUCT_REPORT_PREFS* p
   const STRUCT_SCAN_FUN_ARRAY* funs = ps && ps->scanFuns && ps->scanFuns->count > 0 ? ps->scanFuns : nullptr;
   STRUCT_SCAN_FUN_INFO* info = nullptr;
   int16_t infoCount = 0;
-  if (wf && funs) info = PD_GetScanFunInfoForDataFile(wf, &infoCount, 0);
+  // Scan information that could not be read is no file without any: the
+  // report ends with the stop text.
+  if (wf && funs && PD_ReadScanFunInfoForDataFile(wf, 0, &info, &infoCount) == SCAN_FUN_INFO_FAILED) out->Ok = 0;
   STRUCT_CHAN_LIST channels{};
   if (ps) channels = ps->chanList;
   else KELT_InitMergedChanList(&channels);

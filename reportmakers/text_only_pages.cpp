@@ -119,8 +119,9 @@ bool WriteCompound(CReportOutput& out, Kind kind, STRUCT_WORK_FILE* wf, const st
       if (!textOnly) break;
       std::vector<uint8_t> qualifier(1302);
       const int32_t number = r::FieldAt<int32_t>(step.data(), r::step::kCompoundNumber);
-      if (!KELT_ReadMatchingQualifier(wf, number, qualifier.data()) ||
-          r::FieldAt<int16_t>(qualifier.data(), offsetof(STRUCT_QUALIFIER_RECORD, ionCount)) <= 0)
+      const int32_t read = KELT_ReadMatchingQualifierEx(wf, number, qualifier.data());
+      if (read < 0) return false;  // qualifiers not read are no compound without any
+      if (read == 0 || r::FieldAt<int16_t>(qualifier.data(), offsetof(STRUCT_QUALIFIER_RECORD, ionCount)) <= 0)
         break;
       auto block = [&](const std::vector<uint8_t>& st, const void* c, const char* label) {
         std::string title = std::string(label) + r::TextAt(st.data(), r::step::kName);

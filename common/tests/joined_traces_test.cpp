@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "common/data_points.h"
+#include "common/plot_descriptors.h"
 #include "common/scan_fun_info.h"
 #include "common/segment_plots.h"
 #include "common/tests/kelt_test_root.h"
 #include "common/work_file.h"
 #include "fixtures/msfixtures.h"
 #include "orvik32/orvik32.h"
+#include "testing/read_failure_sweep.h"
 #include "win/win_kernel.h"
 
 namespace {
@@ -113,6 +115,31 @@ TEST_F(JoinedTraces, SegmentPlotJoinsEverySegment) {
   EXPECT_EQ(PLOT_SEG_Read(header, plots, 0, nullptr), nullptr);  // no segment blocks
   FreeWorkFileStruct(header);
   FreeBlock(plots);
+}
+
+// The data file's traces under a failed read of its scan-function list:
+// the failure-free array or none; never the traces of a file without the
+// list. Each try reads a copy the readers have not seen.
+TEST_F(JoinedTraces, DataFileTracesAreWholeOrNoneUnderAFailedRead) {
+  std::string copy;
+  int tries = 0;
+  const auto fresh = [&] {
+    copy = "C:\\Data\\try" + std::to_string(++tries) + ".kms";
+    ASSERT_TRUE(CopyFileA(path_.c_str(), copy.c_str(), FALSE));
+  };
+  const std::string whole = testing_support::EveryReadFails([&] {
+    STRUCT_WORK_FILE* wf = MakeWorkFileStruct(copy.c_str(), 0);
+    if (!wf) return testing_support::ReadTry{true, ""};
+    STRUCT_PD_ARRAY* a = PD_CreateDataFilePDs(wf);
+    FreeWorkFileStruct(wf);
+    if (!a) return testing_support::ReadTry{true, ""};
+    testing_support::ReadTry t;
+    for (int i = 0; i < a->count; ++i) t.output += std::string(a->pds[i]->name) + "|";
+    PD_FreePDArray(a);
+    return t;
+  }, {1, 4096, 65536}, fresh);
+  EXPECT_NE(whole, "");
+  EXPECT_EQ(whole.find("RIC (Chan"), std::string::npos);
 }
 
 TEST_F(JoinedTraces, ScanFunctionPlotFindsItsSegments) {

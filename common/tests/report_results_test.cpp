@@ -204,4 +204,40 @@ TEST_F(ReportResults, CompoundRecordsAndCalibrationDataAreFoundNoneOrAFailureUnd
   EXPECT_TRUE(win::script::MessageBoxLog().empty());
 }
 
+// The qualifier record of a compound (found, or none for a compound the
+// run holds no record of) under a failed read: the failure-free answer or
+// -1; never "no qualifiers" for a record not read.
+TEST_F(ReportResults, QualifiersAreFoundNoneOrAFailureUnderAFailedRead) {
+  const std::string original = wf_->filePath;
+  int tries = 0;
+  const auto fresh = [&] {
+    const std::string copy = "C:\\Data\\QUAL" + std::to_string(++tries) + ".KMS";
+    ASSERT_TRUE(CopyFileA(kResultsData, copy.c_str(), FALSE));
+    std::memcpy(wf_->filePath, copy.c_str(), copy.size() + 1);
+  };
+  const int32_t number = At<int32_t>(StoredStep(1), 110);
+  struct Case {
+    const char* what;
+    int32_t compound;
+    const char* whole;
+  } cases[] = {{"found", number, "1"}, {"none", 999, "0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string whole = testing_support::EveryReadFails([&] {
+      std::vector<uint8_t> record(1302, 0);
+      const int32_t r = KELT_ReadMatchingQualifierEx(wf_, c.compound, record.data());
+      if (r < 0) return testing_support::ReadTry{true, ""};
+      std::string out = std::to_string(r);
+      if (r > 0) out += " " + std::to_string(At<int32_t>(record, 0));
+      return testing_support::ReadTry{false, out};
+    }, {1, 4096, 65536}, fresh);
+    EXPECT_EQ(whole.substr(0, 1), c.whole);
+    if (c.compound == number) {
+      EXPECT_EQ(whole, "1 " + std::to_string(number));
+    }
+  }
+  std::memcpy(wf_->filePath, original.c_str(), original.size() + 1);
+  EXPECT_TRUE(win::script::MessageBoxLog().empty());
+}
+
 }  // namespace

@@ -353,6 +353,51 @@ TEST_F(QuantitatedGraphics, BackgroundMarksAreWholeOrThePageFailsUnderAFailedRea
   if (wf) FreeWorkFileStruct(wf);
 }
 
+// A compound's qualifier-ion chromatograms and its quantitation-ion plots
+// under a failed read of its qualifier record, the data-handling table or
+// the traces: the failure-free drawing, or the page fails; never a panel
+// left empty as for a compound without qualifiers, nor plots drawn as for
+// a file without the table.
+TEST_F(QuantitatedGraphics, QualifierAndQuanIonPlotsAreWholeOrThePageFailsUnderAFailedRead) {
+  std::vector<uint8_t> step, compound, table;
+  ASSERT_TRUE(ReadAnalyte(&step, &compound, &table));
+  std::string copy;
+  STRUCT_WORK_FILE* wf = nullptr;
+  int tries = 0;
+  const auto fresh = [&] {
+    if (wf) FreeWorkFileStruct(wf);
+    wf = nullptr;
+    if (!copy.empty()) {
+      EXPECT_TRUE(DeleteFileA(copy.c_str()));
+    }
+    copy = "C:\\Data\\quals" + std::to_string(++tries) + ".kms";
+    ASSERT_TRUE(CopyFileA(kSample, copy.c_str(), TRUE));
+    wf = MakeWorkFileStruct(copy.c_str(), 0);
+    ASSERT_NE(wf, nullptr);
+  };
+  for (const bool qualifiers : {true, false}) {
+    SCOPED_TRACE(qualifiers ? "qualifier chromatograms" : "quantitation-ion plots");
+    testing_support::EveryReadFails([&] {
+      testing_support::ReadTry t;
+      CReportOutput out(nullptr, &prefs_, 80, 72, 2, REPORT_OUTPUT_PAGES);
+      std::snprintf(out.DisplayFileName, sizeof out.DisplayFileName, "%s", "SAMPLE.KMS");
+      out.SelectSmallFont();
+      const int16_t l = out.Page->ColumnToX(2), rgt = out.Page->ColumnToX(40), top = out.Page->LineToY(20),
+                    b = out.Page->LineToY(40);
+      double analyte[2] = {}, standard[2] = {};
+      const int drawn =
+          qualifiers ? out.DrawQualifierIonChromatograms(wf, step.data(), compound.data(), l, b, rgt, top)
+                     : RPTS_DrawQuanIonPlots(&out, wf, step.data(), nullptr, nullptr, nullptr, analyte, standard, 10,
+                                             2, 40);
+      t.failed = !out.Ok || (!qualifiers && !drawn);
+      EXPECT_TRUE(drawn || t.failed);
+      t.output = PageBytes(out);
+      return t;
+    }, {1, 4096, 65536}, fresh);
+  }
+  if (wf) FreeWorkFileStruct(wf);
+}
+
 // The titles are written inside the plot area: the traces of a compound's
 // total-ion and quantitation-ion panes stand under the last title line.
 int CALLBACK CollectTraceAndTitles(HDC, HANDLETABLE*, const ENHMETARECORD* r, int, LPARAM data) {
