@@ -237,6 +237,7 @@ TEST_F(SegmentBarTest, APrintIsTheWholeBarOrSaysWhatCouldNotBeRead) {
 TEST_F(SegmentBarTest, APopupDescriptionIsWholeOrSaysItCouldNotBeRead) {
   CCtlSegInfo* bar = MakeBar(wf_->startTime, wf_->endTime);
   ASSERT_NE(bar, nullptr);
+  int tries = 0;
   const std::string whole = testing_support::EveryReadFails(
       [&] {
         testing_support::ReadTry t;
@@ -249,7 +250,12 @@ TEST_F(SegmentBarTest, APopupDescriptionIsWholeOrSaysItCouldNotBeRead) {
         }
         return t;
       },
-      {1, 4096});
+      {1, 4096},
+      [&] {  // a fresh copy per try: the readers may keep a whole read
+        const std::string copy = "C:\\Data\\copy" + std::to_string(++tries) + ".kms";
+        ASSERT_TRUE(CopyFileA(path_.c_str(), copy.c_str(), FALSE));
+        std::strcpy(wf_->filePath, copy.c_str());
+      });
   EXPECT_NE(whole.find("Segment"), std::string::npos) << whole;
   Destroy(bar);
 }
