@@ -46,15 +46,23 @@ int16_t KELT_GetSectionNameFromStem(const char* path, const char* stem, char* na
 }
 
 STRUCT_SECTION_ARRAY* KELT_GetSectionsFromStem(const char* path, const char* stem) {
+  STRUCT_SECTION_ARRAY* array = nullptr;
+  return KELT_GetSectionsFromStemEx(path, stem, &array) > 0 ? array : nullptr;
+}
+
+int16_t KELT_GetSectionsFromStemEx(const char* path, const char* stem, STRUCT_SECTION_ARRAY** out) {
+  if (!out) return -1;
+  *out = nullptr;
   std::vector<std::string> names;
-  if (!MatchingNames(path, stem, names) || names.empty()) return nullptr;
+  if (!MatchingNames(path, stem, names)) return -1;  // no listing is no "none match"
+  if (names.empty()) return 0;
   auto* array = static_cast<STRUCT_SECTION_ARRAY*>(AllocBlock(sizeof(STRUCT_SECTION_ARRAY)));
   auto* entries =
       static_cast<STRUCT_SECTION_ENTRY*>(AllocBlock(static_cast<uint32_t>(names.size() * sizeof(STRUCT_SECTION_ENTRY))));
   if (!array || !entries) {
     if (array) FreeBlock(array);
     if (entries) FreeBlock(entries);
-    return nullptr;
+    return -1;
   }
   array->entries = entries;
   for (const std::string& name : names) {
@@ -67,7 +75,8 @@ STRUCT_SECTION_ARRAY* KELT_GetSectionsFromStem(const char* path, const char* ste
     e.moduleAddress = address;
     std::memcpy(e.name, name.c_str(), name.size() + 1);
   }
-  return array;
+  *out = array;
+  return 1;
 }
 
 void KELT_FreeSectionArray(STRUCT_SECTION_ARRAY* array) {

@@ -36,4 +36,8 @@ KELT_API int16_t KELT_GetSectionNameFromStem(const char* path, const char* stem,
 // cannot be listed or memory runs out; an array of count 0 when names
 // matched but none carried a module.
 KELT_API STRUCT_SECTION_ARRAY* KELT_GetSectionsFromStem(const char* path, const char* stem);
+// As KELT_GetSectionsFromStem, telling its nulls apart: 1 with the array
+// in *out, 0 when no name begins with stem, -1 when the file cannot be
+// listed or memory runs out (*out null for both).
+KELT_API int16_t KELT_GetSectionsFromStemEx(const char* path, const char* stem, STRUCT_SECTION_ARRAY** out);
 KELT_API void KELT_FreeSectionArray(STRUCT_SECTION_ARRAY* array);

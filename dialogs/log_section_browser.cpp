@@ -242,9 +242,13 @@ void CLogSectionBrowser::TestPresence() {
 void CLogSectionBrowser::ReadModuleList() {
   m_modules.clear();
   m_msModule = -1;
+  m_modulesUnread = false;
   char information[260] = {};
   HSECTION listing = OpenSectionList(m_workFile->filePath, information);
-  if (!listing) return;
+  if (!listing) {
+    m_modulesUnread = true;  // no list is no file without modules
+    return;
+  }
   for (int32_t at = NextSectionListEntry(listing, 0); at != 0 && m_modules.size() < LOG_MODULE_MOST;
        at = NextSectionListEntry(listing, at)) {
     char name[81] = {};
@@ -303,12 +307,16 @@ void CLogSectionBrowser::Build(STRUCT_WORK_FILE* workFile, int16_t firstSegment,
   bool acquisitionLog = false;
   if (wf->directHeader || (wf->fileType == 23 && wf->hasLog)) {
     CReadLogSection reader;
-    acquisitionLog = reader.Open(wf) != 0;
+    // A log the file has that does not open keeps its items: each says it
+    // could not be read.
+    acquisitionLog = reader.Open(wf) != 0 || wf->hasLog;
     reader.Close();
   }
+  m_runLogUnread = false;
   if (wf->hasLog && !wf->directHeader && wf->fileType != 23) {
     m_runLog = new CReadTrelLogSection;
     if (m_runLog->Open(wf)) m_runLogList = m_runLog->ReadListOfSections();
+    m_runLogUnread = m_runLogList == nullptr;
   }
   if (!wf->directHeader) ReadModuleList();
   const int segments = WorkFileSegmentCount(wf);
@@ -332,13 +340,13 @@ void CLogSectionBrowser::Build(STRUCT_WORK_FILE* workFile, int16_t firstSegment,
   if (m_recalcNotes) Add(nullptr, "Recalc Sample Notes", LOGCODE_RECALC_NOTES, true);
   const int runSections = m_runLogList ? m_runLogList->count : 0;
   HTREEITEM ms = nullptr;
-  if (!m_modules.empty() || runSections > 0) {
+  if (!m_modules.empty() || runSections > 0 || m_runLogUnread || m_modulesUnread) {
     for (size_t m = 0; m < m_modules.size(); ++m) {
       if (static_cast<int>(m) == m_msModule) continue;
       Add(nullptr, ModuleLabel(m_modules[m].moduleType, m_modules[m].moduleAddress).c_str(),
           static_cast<int16_t>(LOGCODE_MODULE(m)), true);
     }
-    if (m_moduleAttributes || m_eventLog || m_methodSegments || m_runLogList) {
+    if (m_moduleAttributes || m_eventLog || m_methodSegments || m_runLogList || m_runLogUnread || m_modulesUnread) {
       std::string msLabel = "Mass Spectrometer";
       if (m_msModule >= 0 || runSections > 0) {
         const uint16_t type = m_msModule >= 0 ? m_modules[static_cast<size_t>(m_msModule)].moduleType : wf->fileType;
@@ -349,6 +357,7 @@ void CLogSectionBrowser::Build(STRUCT_WORK_FILE* workFile, int16_t firstSegment,
     }
   }
   int acquisitionSection = -1;
+  if (m_runLogUnread) Add(ms, "Run Log", LOGCODE_RUN_LOG, true);
   if (m_runLogList) {
     for (int s = 0; s < runSections; ++s)
       if (_stricmp(m_runLogList->sections[s].name, "Acquisition Method ") == 0) {
@@ -513,10 +522,10 @@ void CLogSectionBrowser::ShowSection(int16_t code) {
   m_selectedCode = code;
   std::vector<std::string> lines;
   switch (code) {
-    case LOGCODE_MASS_SPEC: Show({"Select Log"}, false); return;
+    case LOGCODE_MASS_SPEC: Show({m_modulesUnread ? kSectionUnreadable : "Select Log"}, false); return;
     case LOGCODE_ACQ_METHOD:
     case LOGCODE_SEGMENTS: Show({"Select Segment"}, false); return;
-    case LOGCODE_RUN_LOG: Show({"Select Run Log"}, false); return;
+    case LOGCODE_RUN_LOG: Show({m_runLogUnread ? kSectionUnreadable : "Select Run Log"}, false); return;
     case LOGCODE_INJECTION_NOTES:
       if (m_injectionUnread) Show({kSectionUnreadable}, false);
       else Show(m_injectionLines, true);

@@ -114,6 +114,9 @@ class KELT_CLASS CLogSectionBrowser {
        m_eventLog = false, m_methodSegments = false, m_injectionNotes = false, m_recalcNotes = false;
   // Records there that could not be read: their items say so when selected.
   bool m_errorUnread = false, m_injectionUnread = false, m_recalcUnread = false;
+  // The run log, or the file's list of module sections, is there but could
+  // not be read: its item stays and says so.
+  bool m_runLogUnread = false, m_modulesUnread = false;
   STRUCT_DH_ERROR_LOG m_errors{};
   std::vector<STRUCT_LOG_MODULE> m_modules;
   int m_msModule = -1;

@@ -12,6 +12,8 @@
 #include "common/library_state.h"
 #include "common/log_text_files.h"
 #include "common/number_format.h"
+#include "common/results_access.h"
+#include "common/section_stems.h"
 #include "dialogs/text_lines.h"
 #include "holbrin/dh_records.h"
 #include "holbrin/holbrin.h"
@@ -86,6 +88,7 @@ void ClearPreview(STRUCT_SEL_METHOD_FILE* s, bool forceNameBox) {
   s->previewedPath[0] = 0;
   KELT_FreeSectionArray(s->sections);
   s->sections = nullptr;
+  s->sectionsUnread = 0;
   s->previewValid = 0;
   s->busy = 1;
   SetDlgItemTextA(s->hookDialog, IDC_SMF_FILE, "");
@@ -145,10 +148,13 @@ void CheckAndPreview(STRUCT_SEL_METHOD_FILE* s, const char* path, bool writeName
   if (!ModuleAsked(s)) {
     valid = IsMethodFileAnyModule(path);
     if (valid) {
-      if (STRUCT_SECTION_ARRAY* a = KELT_GetSectionsFromStem(path, kStems[PartIndex(s)])) {
-        KELT_FreeSectionArray(s->sections);
-        s->sections = a;
-      }
+      // A file whose sections cannot be listed shows that, never the
+      // previous file's modules nor none.
+      STRUCT_SECTION_ARRAY* a = nullptr;
+      const int16_t found = KELT_GetSectionsFromStemEx(path, kStems[PartIndex(s)], &a);
+      KELT_FreeSectionArray(s->sections);
+      s->sections = a;
+      s->sectionsUnread = found < 0 ? 1 : 0;
     }
   } else {
     valid = KELT_IsMethodFile(path, s->moduleId, s->moduleAddress) != 0;
@@ -184,17 +190,27 @@ std::vector<std::string> Heading(uint16_t id, uint16_t address) {
   return {stars, line, stars, "  "};
 }
 
+// A module's calibration rows; a table that is there but cannot be opened,
+// or a row that cannot be read, says so rather than showing fewer rows.
 void CalibrationRows(const char* path, uint16_t id, uint16_t address, bool heading, std::vector<std::string>& out) {
   HDHTABLE table = OpenDHTable(path, id, address, "1");
-  if (!table) return;
+  if (!table && !KELT_HaveDHTable(path, "CalibrationLog", id, address)) return;
   if (heading) {
     const auto h = Heading(id, address);
     out.insert(out.end(), h.begin(), h.end());
   }
+  if (!table) {
+    out.emplace_back(kelt::dlg::kSectionUnreadable);
+    return;
+  }
   const int16_t rows = CountDHTableRows(table);
+  if (rows < 0) out.emplace_back(kelt::dlg::kSectionUnreadable);
   for (int16_t i = 0; i < rows; ++i) {
     DH_CALIBRATION_LOG_ROW row{};
-    if (!GetDHTableRow(table, i, &row, 1)) continue;
+    if (!GetDHTableRow(table, i, &row, 1)) {
+      out.emplace_back(kelt::dlg::kSectionUnreadable);
+      break;
+    }
     char d1[40] = {}, t1[40] = {}, d2[40] = {}, t2[40] = {};
     time32_t injection = row.sampleKey, recalc = row.recalcTime;
     KELT_FormatDateTimeFromLong(&injection, d1, t1);
@@ -225,7 +241,9 @@ void FillList(STRUCT_SEL_METHOD_FILE* s) {
   HWND list = Item(s, IDC_SMF_LIST);
   std::vector<std::string> lines;
   const int part = PartIndex(s);
-  if (part == 3) {
+  if (s->sectionsUnread && !ModuleAsked(s)) {
+    lines.emplace_back(kelt::dlg::kSectionUnreadable);
+  } else if (part == 3) {
     if (!ModuleAsked(s)) {
       for (int i = 0; s->sections && i < s->sections->count; ++i)
         CalibrationRows(s->previewedPath, s->sections->entries[i].moduleId, s->sections->entries[i].moduleAddress, true,
@@ -241,8 +259,13 @@ void FillList(STRUCT_SEL_METHOD_FILE* s) {
           const auto h = Heading(id, address);
           lines.insert(lines.end(), h.begin(), h.end());
         }
-        if (PartText(temp.c_str(), s->previewedPath, part, id, address))
-          kelt::dlg::ReadMethodTextFile(temp.c_str(), lines);
+        // No text made is a part that could not be read: say so.
+        std::vector<std::string> text;
+        if (PartText(temp.c_str(), s->previewedPath, part, id, address) &&
+            kelt::dlg::ReadMethodTextFile(temp.c_str(), text))
+          lines.insert(lines.end(), text.begin(), text.end());
+        else
+          lines.emplace_back(kelt::dlg::kSectionUnreadable);
       };
       if (!ModuleAsked(s)) {
         for (int i = 0; s->sections && i < s->sections->count; ++i)

@@ -47,6 +47,7 @@ struct STRUCT_SEL_METHOD_FILE {
   int16_t busy;
   int16_t nameBoxFocused;
   int16_t accepting;
+  int16_t sectionsUnread;  // the previewed file's sections could not be listed
 };
 
 // 1 when a method file was accepted (path, 260 bytes, then holds it),

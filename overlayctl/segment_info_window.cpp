@@ -456,9 +456,19 @@ void CCtlSegInfo::AddVerboseLines(STRUCT_SEG_INFO_WND* record, int segment) cons
     DeleteFileA(name);
     return;
   }
-  Pomsel_WriteSegmentText(f, workFile->filePath, workFile->module, workFile->fileType,
-                          static_cast<int16_t>(segment + 1));
-  if (std::ftell(f) > 0) {
+  // A description there that cannot be read (or written out and read
+  // back) says so, never a popup without it or with part of it.
+  const int16_t first = record->lineCount;
+  const auto unreadable = [&] {
+    record->lineCount = first;
+    if (record->lineCount < SEGINFO_VERBOSE_LINES)
+      std::snprintf(record->lines[record->lineCount++], SEGINFO_LINE_SIZE, "Segment texts could not be read");
+  };
+  if (DF_WriteSegmentMethodText(f, workFile->filePath, workFile->module, workFile->fileType,
+                                static_cast<int16_t>(segment + 1)) < 0 ||
+      std::fflush(f) != 0) {
+    unreadable();
+  } else if (std::ftell(f) > 0) {
     std::rewind(f);
     std::string line;
     auto flush = [&] {
@@ -479,7 +489,8 @@ void CCtlSegInfo::AddVerboseLines(STRUCT_SEG_INFO_WND* record, int segment) cons
       }
       previous = c;
     }
-    flush();
+    if (std::ferror(f)) unreadable();
+    else flush();
   }
   std::fclose(f);
   DeleteFileA(name);

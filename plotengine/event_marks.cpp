@@ -56,8 +56,12 @@ class EventMarkLibrary {
 };
 
 void ReadSlotMarks(OVERLAY_SLOT& s) {
-  STRUCT_SECTION_ARRAY* sections = KELT_GetSectionsFromStem(s.workFile ? s.workFile->filePath : nullptr, "EventMarkLog");
-  if (!sections) {
+  STRUCT_SECTION_ARRAY* sections = nullptr;
+  const int16_t found = KELT_GetSectionsFromStemEx(s.workFile ? s.workFile->filePath : nullptr, "EventMarkLog", &sections);
+  // A file that cannot be listed is not one without logs: it is not
+  // marked as looked up, so the next drawing tries again.
+  if (found < 0) return;
+  if (found == 0) {
     s.eventMarksLookedUp = 1;
     return;
   }

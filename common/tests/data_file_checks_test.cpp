@@ -176,6 +176,13 @@ TEST_F(SectionStemsTest, AFileThatCannotBeListedIsNoneMatching) {
     char name[80] = "x";
     EXPECT_EQ(KELT_GetSectionNameFromStem(c.path, c.stem, name), c.count);
     EXPECT_STREQ(name, c.first);
+    // The array's reader tells the same three apart.
+    STRUCT_SECTION_ARRAY stale{};
+    STRUCT_SECTION_ARRAY* a = &stale;
+    EXPECT_EQ(KELT_GetSectionsFromStemEx(c.path, c.stem, &a), c.count < 0 ? -1 : c.count > 0 ? 1 : 0);
+    ASSERT_NE(a, &stale);
+    EXPECT_EQ(a != nullptr, c.count > 0);
+    KELT_FreeSectionArray(a);
   }
 }
 

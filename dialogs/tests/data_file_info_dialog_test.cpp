@@ -445,6 +445,42 @@ TEST_F(DataFileInfoTest, LogSectionsAreWholeOrSayTheyCouldNotBeRead) {
   DestroyWindow(tree);
 }
 
+// A run whose logs or module list cannot be read at all (its file gone
+// after it was opened) keeps the items its record promises, each saying it
+// could not be read; never a tree without them as if the run had none.
+TEST_F(DataFileInfoTest, LogsThatCannotBeOpenedKeepTheirItems) {
+  WriteProcessed("C:\\Runs\\processed.kms");
+  HWND tree = CreateWindowExA(0, WC_TREEVIEWA, "", WS_OVERLAPPED, 0, 0, 200, 300, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(tree, nullptr);
+  struct Case {
+    uint16_t fileType;
+    const char* label;  // an item the tree keeps
+    int16_t code;       // what it shows
+  } cases[] = {{20, "Run Log", LOGCODE_RUN_LOG},
+               {20, "Mass Spectrometer", LOGCODE_MASS_SPEC},
+               {23, "Notes", LOGCODE_NOTES},
+               {23, "Set Points", LOGCODE_SET_POINTS}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.label) + " of type " + std::to_string(c.fileType));
+    WorkFilePtr wf(MakeWorkFileStruct("C:\\Runs\\processed.kms", 0));
+    ASSERT_TRUE(wf);
+    ASSERT_TRUE(wf->hasLog);
+    wf->fileType = c.fileType;
+    wf->type61 = 0;
+    wf->directHeader = 0;
+    std::strcpy(wf->filePath, "C:\\Runs\\gone.kms");
+    kelt::dlg::CLogSectionBrowser browser;
+    browser.Build(wf.get(), 0, tree, nullptr);
+    std::vector<std::string> labels;
+    for (std::string label : TreeLabels(tree)) labels.push_back(label.erase(0, label.find_first_not_of(' ')));
+    EXPECT_NE(std::find(labels.begin(), labels.end(), c.label), labels.end());
+    browser.ShowSection(c.code);
+    EXPECT_EQ(browser.Lines(), std::vector<std::string>{kelt::dlg::kSectionUnreadable});
+    browser.Release();
+  }
+  DestroyWindow(tree);
+}
+
 // The sample notes a summary shows: the text, or that it could not be
 // read; never the run's description in their place, nor an empty field.
 TEST_F(DataFileInfoTest, SampleNotesAreShownOrSayTheyCouldNotBeRead) {

@@ -18,6 +18,7 @@
 #include "orvik32/orvik32_batches.h"
 #include "reportpages/reports_file.h"
 #include "reportpages/reports_file_open_dialog.h"
+#include "testing/read_failure_sweep.h"
 #include "win/win_commctrl.h"
 #include "win/win_paths.h"
 #include "win/win_script.h"
@@ -215,6 +216,53 @@ TEST_F(MethodFileTest, PreviewShowsEachModulesPartAndSelectTakesTheFile) {
   EXPECT_EQ(calibration[0], stars);
   EXPECT_STREQ(path, kMethod);
   EXPECT_STREQ(KELT_GetKeltLastFiles()->methodFile, kMethod);
+}
+
+// The preview at every read: each module's part and calibration rows as
+// the whole file gives them, or a line saying what could not be read;
+// never a module, its text or a row left out as if the file had none.
+TEST_F(MethodFileTest, PreviewIsWholeOrSaysWhatCouldNotBeRead) {
+  const auto fresh = [&] {
+    DeleteFileA(kMethod);
+    msfix::DHPlan plan;
+    msfix::DHTruth truth;
+    ASSERT_TRUE(msfix::WriteMethodFile(win::paths::ToHost(kMethod), plan, &truth));
+    AddSecondModule();
+    std::memset(KELT_GetKeltLastFiles(), 0, sizeof(STRUCT_LAST_FILES));
+  };
+  const auto preview = [&] {
+    testing_support::ReadTry t;
+    std::string file;
+    std::vector<std::string> handling, calibration;
+    ws::OnNextDialog([&](HWND d) {
+      ws::PumpUntilIdle();
+      HWND hook = Hook(d);
+      ASSERT_NE(hook, nullptr);
+      TypeName(d, "quant.mth");
+      file = ws::GetField(hook, IDC_SMF_FILE);
+      handling = ws::ListItems(hook, IDC_SMF_LIST);
+      ws::PressButton(hook, IDC_SMF_CALIBRATION);
+      ws::PumpUntilIdle();
+      calibration = ws::ListItems(hook, IDC_SMF_LIST);
+      ws::PressButton(d, IDCANCEL);
+    });
+    char path[260] = "";
+    Dlg_SelectMethodFile(nullptr, 0, 0, 0, path, "C:\\Methods");
+    ws::ResetLogs();
+    // A file the dialog did not take shows nothing of it: no preview given as whole.
+    t.failed = file.empty();
+    for (const auto* list : {&handling, &calibration}) {
+      for (const std::string& line : *list) {
+        if (line == kelt::dlg::kSectionUnreadable) t.failed = true;
+        t.output += line + "\n";
+      }
+      t.output += "--\n";
+    }
+    return t;
+  };
+  const std::string whole = testing_support::EveryReadFails(preview, {1, 4096}, fresh);
+  EXPECT_NE(whole.find("Module Triple Quadrupole MS at address 2."), std::string::npos);
+  EXPECT_NE(whole.find("Injection: "), std::string::npos);
 }
 
 TEST_F(MethodFileTest, AFileWithoutTheAskedModuleNamesTheOneItHas) {

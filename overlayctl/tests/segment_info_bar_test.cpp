@@ -2,6 +2,7 @@
 // clicks and the hover popup.
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,34 @@ TEST_F(SegmentBarTest, APrintIsTheWholeBarOrSaysWhatCouldNotBeRead) {
     }
     return t;
   });
+}
+
+// The popup's description of a segment at every read: the whole text, or
+// a line saying it could not be read; never a part of it or none.
+TEST_F(SegmentBarTest, APopupDescriptionIsWholeOrSaysItCouldNotBeRead) {
+  CCtlSegInfo* bar = MakeBar(wf_->startTime, wf_->endTime);
+  ASSERT_NE(bar, nullptr);
+  int tries = 0;
+  const std::string whole = testing_support::EveryReadFails(
+      [&] {
+        testing_support::ReadTry t;
+        auto record = std::make_unique<STRUCT_SEG_INFO_WND>();
+        bar->AddVerboseLines(record.get(), 1);
+        for (int i = 0; i < record->lineCount; ++i) {
+          const std::string line = record->lines[i];
+          t.failed |= line.find("could not be read") != std::string::npos;
+          t.output += line + "\n";
+        }
+        return t;
+      },
+      {1, 4096},
+      [&] {  // a fresh copy per try: the readers may keep a whole read
+        const std::string copy = "C:\\Data\\copy" + std::to_string(++tries) + ".kms";
+        ASSERT_TRUE(CopyFileA(path_.c_str(), copy.c_str(), FALSE));
+        std::strcpy(wf_->filePath, copy.c_str());
+      });
+  EXPECT_NE(whole.find("Segment"), std::string::npos) << whole;
+  Destroy(bar);
 }
 
 // A click names its segment once; a still hover opens the popup, a moving one does not.

@@ -88,6 +88,19 @@ TEST_F(EventMarksTest, FileWithoutLogsIsLookedUpOnce) {
   EXPECT_EQ(+o->slots[0].eventMarks, nullptr);
 }
 
+// A file whose sections cannot be listed is no file without logs: it is
+// never marked as looked up with none.
+TEST_F(EventMarksTest, AFileThatCannotBeListedIsNotLookedUpAsNone) {
+  ASSERT_TRUE(msfix::WriteEventMarkLog(kMsPath, 61, 2, 1, Marks(3)));
+  auto o = NewOverlay();
+  ASSERT_EQ(AddTic(o.get(), 0, kMsPath), 1);
+  std::strcpy(o->slots[0].workFile->filePath, "C:\\Data\\gone.ms");
+  OPLOT_ReadSystemEventMarks(o.get());
+  EXPECT_EQ(o->slots[0].eventMarkCount, 0);
+  EXPECT_EQ(o->slots[0].eventMarksLookedUp, 0);
+  EXPECT_EQ(+o->slots[0].eventMarks, nullptr);
+}
+
 // A 600 x 400 layout of the overlay in one area.
 struct Sized {
   STRUCT_OPLOT_PLOT_PARAMS params{};
