@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "win/win_faults.h"
+#include "win/win_kernel.h"
 
 namespace testing_support {
 
@@ -67,5 +69,38 @@ inline std::string EveryReadFails(const std::function<ReadTry()>& call,
   EXPECT_TRUE(again.output == whole.output);
   return whole.output;
 }
+
+// Copies of a file the readers have not seen, one for each try of a sweep
+// (its before hook): Next() deletes the last copy and makes the next,
+// named stem + a count + extension. The last is deleted at the end.
+class FreshCopies {
+ public:
+  FreshCopies(std::string source, std::string stem, std::string extension = ".kms")
+      : source_(std::move(source)), stem_(std::move(stem)), extension_(std::move(extension)) {}
+  FreshCopies(const FreshCopies&) = delete;
+  FreshCopies& operator=(const FreshCopies&) = delete;
+  ~FreshCopies() {
+    if (!path_.empty()) DeleteFileA(path_.c_str());  // the last copy: nothing tried depends on it
+  }
+  const std::string& Next() {
+    Drop();
+    path_ = stem_ + std::to_string(++tries_) + extension_;
+    EXPECT_TRUE(CopyFileA(source_.c_str(), path_.c_str(), TRUE)) << source_ << " -> " << path_;
+    return path_;
+  }
+  void operator()() { Next(); }
+  const std::string& path() const { return path_; }
+  const char* c_str() const { return path_.c_str(); }
+
+ private:
+  void Drop() {
+    if (!path_.empty()) {
+      EXPECT_TRUE(DeleteFileA(path_.c_str())) << path_;
+    }
+    path_.clear();
+  }
+  std::string source_, stem_, extension_, path_;
+  int tries_ = 0;
+};
 
 }  // namespace testing_support

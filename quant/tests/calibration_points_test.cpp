@@ -285,14 +285,9 @@ TEST_F(CalibrationPointFileTest, ALogThatCannotBeReadIsNoLogWithoutTheSample) {
   int32_t key = 0;
   const int32_t own = OwnLogRow(cal2, method, &key);
   ASSERT_GE(own, 0);
-  std::string copy;
-  int tries = 0;
+  testing_support::FreshCopies copy(cal2, "C:\\Data\\logrow");
   const auto fresh = [&] {
-    if (!copy.empty()) {
-      EXPECT_TRUE(DeleteFileA(copy.c_str()));
-    }
-    copy = "C:\\Data\\logrow" + std::to_string(++tries) + ".kms";
-    ASSERT_TRUE(CopyFileA(cal2, copy.c_str(), TRUE));
+    copy.Next();
   };
   const std::string whole = testing_support::EveryReadFails([&] {
     testing_support::ReadTry t;

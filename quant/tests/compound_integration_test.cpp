@@ -612,14 +612,9 @@ TEST_F(CompoundIntegrationTest, StepsAreWholeOrUnreadableUnderAFailedRead) {
   ASSERT_NE(t, nullptr);
   for (int i = 0; i < n; ++i) ASSERT_TRUE(GetDHRecord(t, i, &compounds[size_t(i)]));
   FreeDHRecordSet(t);
-  std::string copy;
-  int tries = 0;
+  testing_support::FreshCopies copy(kSample, "C:\\Data\\try");
   const auto fresh = [&] {
-    if (!copy.empty()) {
-      EXPECT_TRUE(DeleteFileA(copy.c_str()));
-    }
-    copy = "C:\\Data\\try" + std::to_string(++tries) + ".kms";
-    ASSERT_TRUE(CopyFileA(kSample, copy.c_str(), TRUE));
+    copy.Next();
   };
   std::vector<std::string> whole;
   testing_support::EveryReadFails([&] {
@@ -663,14 +658,9 @@ TEST_F(CompoundIntegrationTest, StepsAreWholeOrUnreadableUnderAFailedRead) {
 // spectrum); each try reads a copy the readers have not seen.
 TEST_F(CompoundIntegrationTest, AnApexScanNotReadIsNoPeakWithoutOne) {
   ASSERT_GE(WriteDriftingSample(0.02), 3);
-  std::string copy;
-  int tries = 0;
+  testing_support::FreshCopies copy(kSample, "C:\\Data\\apex");
   const auto fresh = [&] {
-    if (!copy.empty()) {
-      EXPECT_TRUE(DeleteFileA(copy.c_str()));
-    }
-    copy = "C:\\Data\\apex" + std::to_string(++tries) + ".kms";
-    ASSERT_TRUE(CopyFileA(kSample, copy.c_str(), TRUE));
+    copy.Next();
   };
   const std::string whole = testing_support::EveryReadFails([&] {
     testing_support::ReadTry t;

@@ -93,14 +93,9 @@ TEST_F(CompoundSpectraTest, TooFewPointsOrAnotherFileLeaveTheTimesZero) {
 // Each try reads a copy the readers have not seen: a run read whole once
 // is kept for the next open, which would then read nothing.
 TEST_F(CompoundSpectraTest, BackgroundTimesAreFoundNoneOrAFailureUnderAFailedRead) {
-  std::string copy;
-  int tries = 0;
+  testing_support::FreshCopies copy(kData, "C:\\Data\\try");
   const auto fresh = [&] {
-    if (!copy.empty()) {
-      EXPECT_TRUE(DeleteFileA(copy.c_str()));
-    }
-    copy = "C:\\Data\\try" + std::to_string(++tries) + ".kms";
-    ASSERT_TRUE(CopyFileA(kData, copy.c_str(), TRUE));
+    copy.Next();
   };
   testing_support::EveryReadFails([&] {
     testing_support::ReadTry all;

@@ -254,17 +254,12 @@ std::string PageBytes(CReportOutput& out) {
 void SpectrumPanelsAreWholeOrThePageFails(const char* sample, STRUCT_REPORT_PREFS& prefs, int16_t index,
                                           const void* step, const void* compound, const void* table,
                                           const int16_t (&codes)[6]) {
-  std::string copy;
+  testing_support::FreshCopies copy(sample, "C:\\Data\\panels");
   STRUCT_WORK_FILE* wf = nullptr;
-  int tries = 0;
   const auto fresh = [&] {
     if (wf) FreeWorkFileStruct(wf);
     wf = nullptr;
-    if (!copy.empty()) {
-      EXPECT_TRUE(DeleteFileA(copy.c_str()));
-    }
-    copy = "C:\\Data\\panels" + std::to_string(++tries) + ".kms";
-    ASSERT_TRUE(CopyFileA(sample, copy.c_str(), TRUE));
+    copy.Next();
     wf = MakeWorkFileStruct(copy.c_str(), 0);
     ASSERT_NE(wf, nullptr);
   };
@@ -316,17 +311,12 @@ TEST_F(QuantitatedGraphics, BackgroundMarksAreWholeOrThePageFailsUnderAFailedRea
   } cases[] = {{"quantitation ion, searched times", 1, &searched},
                {"total, stored times", 2, &step},
                {"total, searched times", 2, &searched}};
-  std::string copy;
+  testing_support::FreshCopies copy(kSample, "C:\\Data\\marks");
   STRUCT_WORK_FILE* wf = nullptr;
-  int tries = 0;
   const auto fresh = [&] {
     if (wf) FreeWorkFileStruct(wf);
     wf = nullptr;
-    if (!copy.empty()) {
-      EXPECT_TRUE(DeleteFileA(copy.c_str()));
-    }
-    copy = "C:\\Data\\marks" + std::to_string(++tries) + ".kms";
-    ASSERT_TRUE(CopyFileA(kSample, copy.c_str(), TRUE));
+    copy.Next();
     wf = MakeWorkFileStruct(copy.c_str(), 0);
     ASSERT_NE(wf, nullptr);
   };
@@ -361,17 +351,12 @@ TEST_F(QuantitatedGraphics, BackgroundMarksAreWholeOrThePageFailsUnderAFailedRea
 TEST_F(QuantitatedGraphics, QualifierAndQuanIonPlotsAreWholeOrThePageFailsUnderAFailedRead) {
   std::vector<uint8_t> step, compound, table;
   ASSERT_TRUE(ReadAnalyte(&step, &compound, &table));
-  std::string copy;
+  testing_support::FreshCopies copy(kSample, "C:\\Data\\quals");
   STRUCT_WORK_FILE* wf = nullptr;
-  int tries = 0;
   const auto fresh = [&] {
     if (wf) FreeWorkFileStruct(wf);
     wf = nullptr;
-    if (!copy.empty()) {
-      EXPECT_TRUE(DeleteFileA(copy.c_str()));
-    }
-    copy = "C:\\Data\\quals" + std::to_string(++tries) + ".kms";
-    ASSERT_TRUE(CopyFileA(kSample, copy.c_str(), TRUE));
+    copy.Next();
     wf = MakeWorkFileStruct(copy.c_str(), 0);
     ASSERT_NE(wf, nullptr);
   };
@@ -916,14 +901,9 @@ TEST_F(QuantitatedGraphics, ASummaryRowCarriesAStepValueThatIsNotUsableAsMissing
 TEST_F(QuantitatedGraphics, SummaryRowsOfResultsThatCannotBeReadFailTheFile) {
   std::vector<uint8_t> format(sizeof(STRUCT_REPORT_FORMAT));
   ASSERT_TRUE(ResetReportFormat(format.data()));
-  std::string copy;
-  int tries = 0;
+  testing_support::FreshCopies copy(kSample, "C:\\Data\\rows");
   const auto fresh = [&] {
-    if (!copy.empty()) {
-      EXPECT_TRUE(DeleteFileA(copy.c_str()));
-    }
-    copy = "C:\\Data\\rows" + std::to_string(++tries) + ".kms";
-    ASSERT_TRUE(CopyFileA(kSample, copy.c_str(), TRUE));
+    copy.Next();
   };
   const auto rowsOf = [&](bool* added) {
     morvex::summary::RowList rows(morvex::summary::kNone, morvex::summary::kNone, morvex::summary::kNone, 0);

@@ -363,17 +363,12 @@ TEST_F(RefSptsTest, ASetIsWholeOrSaysAReadFailed) {
   std::unique_ptr<SVW_OVERLAY, OverlayFree> bare(static_cast<SVW_OVERLAY*>(AllocBlock(sizeof(SVW_OVERLAY))));
   bare->slots[0].trace = static_cast<STRUCT_NE_DATA_POINTS*>(AllocBlock(sizeof(STRUCT_NE_DATA_POINTS)));
   bare->slots[0].dataPresent = 1;
-  std::string copy;
+  testing_support::FreshCopies copy(kRefRun, "C:\\Data\\set");
   STRUCT_WORK_FILE* file = nullptr;
-  int tries = 0;
   const auto fresh = [&] {
     if (file) FreeWorkFileStruct(file);
     file = nullptr;
-    if (!copy.empty()) {
-      EXPECT_TRUE(DeleteFileA(copy.c_str()));
-    }
-    copy = "C:\\Data\\set" + std::to_string(++tries) + ".kms";
-    ASSERT_TRUE(CopyFileA(kRefRun, copy.c_str(), TRUE));
+    copy.Next();
     file = MakeWorkFileStruct(copy.c_str(), 0);
     ASSERT_NE(file, nullptr);
   };

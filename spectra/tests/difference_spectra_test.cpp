@@ -414,14 +414,9 @@ TEST_F(TicSpectra, AHitThatCouldNotBeReadIsAFailureNotNoHit) {
     uint16_t step;
     int16_t hit;
   } cases[] = {{step, 0}, {step, 2}, {step, 3}, {0, 0}};
-  std::string copy;
-  int tries = 0;
+  testing_support::FreshCopies copy(data, "C:\\Data\\hits");
   const auto fresh = [&] {
-    if (!copy.empty()) {
-      EXPECT_TRUE(DeleteFileA(copy.c_str()));
-    }
-    copy = "C:\\Data\\hits" + std::to_string(++tries) + ".kms";
-    ASSERT_TRUE(CopyFileA(data, copy.c_str(), TRUE));
+    copy.Next();
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(std::to_string(k.step) + " hit " + std::to_string(k.hit));

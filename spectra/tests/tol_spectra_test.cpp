@@ -722,17 +722,12 @@ TEST_F(RunSpectra, AMakerThatLostAReadSaysSoAndGivesNothingLess) {
          return m;
        }},
   };
-  std::string copy;
+  testing_support::FreshCopies copy(path_.c_str(), "C:\\Data\\makers");
   STRUCT_WORK_FILE* wf = nullptr;
-  int tries = 0;
   const auto fresh = [&] {
     if (wf) FreeWorkFileStruct(wf);
     wf = nullptr;
-    if (!copy.empty()) {
-      EXPECT_TRUE(DeleteFileA(copy.c_str()));
-    }
-    copy = "C:\\Data\\makers" + std::to_string(++tries) + ".kms";
-    ASSERT_TRUE(CopyFileA(path_.c_str(), copy.c_str(), TRUE));
+    copy.Next();
     wf = MakeWorkFileStruct(copy.c_str(), 0);
     ASSERT_NE(wf, nullptr);
   };

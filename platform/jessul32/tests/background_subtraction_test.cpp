@@ -439,14 +439,9 @@ TEST_F(BackgroundOfRun, AStoredCorrectionIsReadOrItsReadFailed) {
   ASSERT_EQ(SaveBackCorr(path_, bc), 1);
   const std::string stored(reinterpret_cast<const char*>(bc), GetBlockSize(bc));
   FreeBackCorr(bc);
-  std::string copy;
-  int tries = 0;
+  testing_support::FreshCopies copy(path_, "C:\\Data\\bgcopy");
   const auto fresh = [&] {
-    if (!copy.empty()) {
-      EXPECT_TRUE(DeleteFileA(copy.c_str()));
-    }
-    copy = "C:\\Data\\bgcopy" + std::to_string(++tries) + ".kms";
-    ASSERT_TRUE(CopyFileA(path_, copy.c_str(), TRUE));
+    copy.Next();
   };
   const std::string whole = testing_support::EveryReadFails([&] {
     testing_support::ReadTry t;
