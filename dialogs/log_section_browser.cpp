@@ -171,7 +171,7 @@ std::vector<uint16_t> ErrorLogIds(const STRUCT_DH_ERROR_LOG& record) {
     int n = group.count;
     if (n < 0) n = 0;
     if (n > LOG_ERROR_GROUP_IDS) n = LOG_ERROR_GROUP_IDS;
-    for (int i = 0; i < n; ++i) ids.push_back(group.ids[i]);
+    for (int i = 0; i < n; ++i) ids.push_back(uint16_t{group.ids[i]});  // packed: by value
   }
   return ids;
 }
