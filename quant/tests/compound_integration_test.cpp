@@ -686,7 +686,7 @@ TEST_F(CompoundIntegrationTest, AnApexScanNotReadIsNoPeakWithoutOne) {
   std::memset(&step, 0, sizeof step);
   step.retentionTime = 6.0f;
   EXPECT_EQ(FillStepApexScanEx("C:\\Data\\NOTHERE.KMS", &step, TRUE), -1);
-  EXPECT_EQ(step.peakScan, -1);
+  EXPECT_EQ(+step.peakScan, -1);  // packed: by value
 }
 
 TEST_F(CompoundIntegrationTest, ChannelsMissingEverywhereGiveNoResult) {
