@@ -34,6 +34,11 @@ void Put(std::vector<uint8_t>& b, size_t offset, T v) {
 
 class ReportResults : public StartupRootTest {
  protected:
+  // The work file reads path from now on (a copy of the run it was made on).
+  void ReadFrom(const std::string& path) {
+    ASSERT_LT(path.size(), sizeof wf_->filePath);
+    std::memcpy(wf_->filePath, path.c_str(), path.size() + 1);
+  }
   void SetUp() override {
     StartupRootTest::SetUp();
     Attach();
@@ -172,12 +177,8 @@ TEST_F(ReportResults, CompoundRecordsAndCalibrationDataAreFoundNoneOrAFailureUnd
     FreeDHRecordSet(set);
   }
   const std::string original = wf_->filePath;
-  int tries = 0;
-  const auto fresh = [&] {
-    const std::string copy = "C:\\Data\\TRY" + std::to_string(++tries) + ".KMS";
-    ASSERT_TRUE(CopyFileA(kResultsData, copy.c_str(), FALSE));
-    std::memcpy(wf_->filePath, copy.c_str(), copy.size() + 1);
-  };
+  testing_support::FreshCopies copies(kResultsData, "C:\\Data\\TRY", ".KMS");
+  const auto fresh = [&] { ReadFrom(copies.Next()); };
   std::vector<uint8_t> byIndex = StoredStep(1), byNumber = byIndex, none = byIndex;
   Put<int16_t>(byNumber, 114, 0);
   Put<int32_t>(none, 110, 999);
@@ -200,7 +201,7 @@ TEST_F(ReportResults, CompoundRecordsAndCalibrationDataAreFoundNoneOrAFailureUnd
     }, {1, 4096, 65536}, fresh);
     EXPECT_EQ(whole.substr(0, 1), c.whole);
   }
-  std::memcpy(wf_->filePath, original.c_str(), original.size() + 1);
+  ReadFrom(original);
   EXPECT_TRUE(win::script::MessageBoxLog().empty());
 }
 
@@ -209,12 +210,8 @@ TEST_F(ReportResults, CompoundRecordsAndCalibrationDataAreFoundNoneOrAFailureUnd
 // -1; never "no qualifiers" for a record not read.
 TEST_F(ReportResults, QualifiersAreFoundNoneOrAFailureUnderAFailedRead) {
   const std::string original = wf_->filePath;
-  int tries = 0;
-  const auto fresh = [&] {
-    const std::string copy = "C:\\Data\\QUAL" + std::to_string(++tries) + ".KMS";
-    ASSERT_TRUE(CopyFileA(kResultsData, copy.c_str(), FALSE));
-    std::memcpy(wf_->filePath, copy.c_str(), copy.size() + 1);
-  };
+  testing_support::FreshCopies copies(kResultsData, "C:\\Data\\QUAL", ".KMS");
+  const auto fresh = [&] { ReadFrom(copies.Next()); };
   const int32_t number = At<int32_t>(StoredStep(1), 110);
   struct Case {
     const char* what;
@@ -236,7 +233,7 @@ TEST_F(ReportResults, QualifiersAreFoundNoneOrAFailureUnderAFailedRead) {
       EXPECT_EQ(whole, "1 " + std::to_string(number));
     }
   }
-  std::memcpy(wf_->filePath, original.c_str(), original.size() + 1);
+  ReadFrom(original);
   EXPECT_TRUE(win::script::MessageBoxLog().empty());
 }
 

@@ -206,6 +206,13 @@ class CalibrationPointFileTest : public EngineTest {
     EngineTest::SetUp();
     std::filesystem::create_directories(win::paths::ToHost("C:\\TEMP"));
   }
+  // A method written uncalibrated, then calibrated at its plan's levels from
+  // runs in C:\Data (each run's log names its sample).
+  static void CalibrateMethod(const char* path, const quant_accuracy::Design& d, const quant_run::MethodPlan& plan,
+                              msfix::DHTruth* method) {
+    ASSERT_TRUE(quant_run::WriteUncalibratedMethod(path, d, plan, method));
+    ASSERT_TRUE(quant_run::Calibrate(nullptr, path, d, *method, "C:\\Data", plan.levels));
+  }
   // The last row of file's log that names file; -1 without one.
   static int32_t OwnLogRow(const char* file, const msfix::DHTruth& t, int32_t* key) {
     char name[128] = {};
@@ -226,8 +233,7 @@ TEST_F(CalibrationPointFileTest, ASampleFindsItsPointByItsLogRow) {
   quant_accuracy::Design d;
   quant_run::MethodPlan plan;
   msfix::DHTruth method;
-  ASSERT_TRUE(quant_run::WriteUncalibratedMethod(kMethod, d, plan, &method));
-  ASSERT_TRUE(quant_run::Calibrate(nullptr, kMethod, d, method, "C:\\Data", plan.levels));
+  ASSERT_NO_FATAL_FAILURE(CalibrateMethod(kMethod, d, plan, &method));
   HDHTABLE t = OpenDHRecordSet(kMethod, method.moduleId, method.moduleAddress, "1");
   ASSERT_NE(t, nullptr);
   STRUCT_DH_COMPOUND analyte;
@@ -279,8 +285,7 @@ TEST_F(CalibrationPointFileTest, ALogThatCannotBeReadIsNoLogWithoutTheSample) {
   quant_accuracy::Design d;
   quant_run::MethodPlan plan;
   msfix::DHTruth method;
-  ASSERT_TRUE(quant_run::WriteUncalibratedMethod(kMethod, d, plan, &method));
-  ASSERT_TRUE(quant_run::Calibrate(nullptr, kMethod, d, method, "C:\\Data", plan.levels));
+  ASSERT_NO_FATAL_FAILURE(CalibrateMethod(kMethod, d, plan, &method));
   const char* cal2 = "C:\\Data\\CAL2.KMS";
   int32_t key = 0;
   const int32_t own = OwnLogRow(cal2, method, &key);
@@ -298,10 +303,10 @@ TEST_F(CalibrationPointFileTest, ALogThatCannotBeReadIsNoLogWithoutTheSample) {
   }, {1, 4096, 65536}, fresh);
   EXPECT_EQ(whole, std::to_string(own));
   // No log is no row; another sample in the log is none either.
-  quant_accuracy::SampleSpec spec;
-  spec.amounts.assign(size_t(d.analytes), 1.0);
+  quant_accuracy::SampleSpec unlogged;
+  unlogged.amounts.assign(size_t(d.analytes), 1.0);
   msfix::RunTruth truth;
-  ASSERT_TRUE(quant_accuracy::WriteSample("C:\\Data\\NOLOG.KMS", d, spec, method, &truth));
+  ASSERT_TRUE(quant_accuracy::WriteSample("C:\\Data\\NOLOG.KMS", d, unlogged, method, &truth));
   EXPECT_EQ(morvex_run::FindCalibrationRow("C:\\Data\\NOLOG.KMS", cal2, method.moduleId, method.moduleAddress, key), -1);
   EXPECT_EQ(morvex_run::FindCalibrationRow(cal2, cal2, method.moduleId, method.moduleAddress, key + 1), -1);
   EXPECT_EQ(morvex_run::FindCalibrationRow(cal2, cal2, method.moduleId, method.moduleAddress, key), own);

@@ -37,6 +37,7 @@
 #include "reportmakers/tests/report_text.h"
 #include "reportpages/report_output.h"
 #include "jessul32/background_subtraction.h"
+#include "testing/fresh_work_file.h"
 #include "testing/read_failure_sweep.h"
 #include "win/win_faults.h"
 #include "win/win_kernel.h"
@@ -254,28 +255,20 @@ std::string PageBytes(CReportOutput& out) {
 void SpectrumPanelsAreWholeOrThePageFails(const char* sample, STRUCT_REPORT_PREFS& prefs, int16_t index,
                                           const void* step, const void* compound, const void* table,
                                           const int16_t (&codes)[6]) {
-  testing_support::FreshCopies copy(sample, "C:\\Data\\panels");
-  STRUCT_WORK_FILE* wf = nullptr;
-  const auto fresh = [&] {
-    if (wf) FreeWorkFileStruct(wf);
-    wf = nullptr;
-    copy.Next();
-    wf = MakeWorkFileStruct(copy.c_str(), 0);
-    ASSERT_NE(wf, nullptr);
-  };
+  testing_support::FreshWorkFiles files(sample, "C:\\Data\\panels");
+  const auto fresh = [&] { files.Next(); };
   testing_support::EveryReadFails([&] {
     testing_support::ReadTry t;
     CReportOutput out(nullptr, &prefs, 80, 72, 2, REPORT_OUTPUT_PAGES);
     // One name on every try's titles, whichever copy it reads.
     std::snprintf(out.DisplayFileName, sizeof out.DisplayFileName, "%s", "SAMPLE.KMS");
     out.Line = 10;
-    const int drawn = out.DrawCompoundGraphics(wf, index, step, nullptr, compound, table, codes, 2, 78, 60);
+    const int drawn = out.DrawCompoundGraphics(files.get(), index, step, nullptr, compound, table, codes, 2, 78, 60);
     t.failed = !out.Ok;
     EXPECT_TRUE(drawn || t.failed);
     t.output = std::to_string(out.Line) + PageBytes(out);
     return t;
   }, {1, 4096, 65536}, fresh);
-  if (wf) FreeWorkFileStruct(wf);
 }
 
 TEST_F(QuantitatedGraphics, SpectrumPanelsAreWholeOrThePageFailsUnderAFailedRead) {
@@ -311,15 +304,8 @@ TEST_F(QuantitatedGraphics, BackgroundMarksAreWholeOrThePageFailsUnderAFailedRea
   } cases[] = {{"quantitation ion, searched times", 1, &searched},
                {"total, stored times", 2, &step},
                {"total, searched times", 2, &searched}};
-  testing_support::FreshCopies copy(kSample, "C:\\Data\\marks");
-  STRUCT_WORK_FILE* wf = nullptr;
-  const auto fresh = [&] {
-    if (wf) FreeWorkFileStruct(wf);
-    wf = nullptr;
-    copy.Next();
-    wf = MakeWorkFileStruct(copy.c_str(), 0);
-    ASSERT_NE(wf, nullptr);
-  };
+  testing_support::FreshWorkFiles files(kSample, "C:\\Data\\marks");
+  const auto fresh = [&] { files.Next(); };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     testing_support::EveryReadFails([&] {
@@ -331,6 +317,7 @@ TEST_F(QuantitatedGraphics, BackgroundMarksAreWholeOrThePageFailsUnderAFailedRea
       const int16_t l = out.Page->ColumnToX(2), rgt = out.Page->ColumnToX(40), top = out.Page->LineToY(20),
                     b = out.Page->LineToY(40);
       const void* s = k.step->data();
+      STRUCT_WORK_FILE* const wf = files.get();
       const int drawn = k.code == 1
                             ? out.DrawQuanIonChromatogram(wf, s, 0, compound.data(), table.data(), l, b, rgt, top)
                             : out.DrawCompoundRIC(wf, s, compound.data(), table.data(), l, b, rgt, top);
@@ -340,7 +327,6 @@ TEST_F(QuantitatedGraphics, BackgroundMarksAreWholeOrThePageFailsUnderAFailedRea
       return t;
     }, {1, 4096, 65536}, fresh);
   }
-  if (wf) FreeWorkFileStruct(wf);
 }
 
 // A compound's qualifier-ion chromatograms and its quantitation-ion plots
@@ -351,15 +337,8 @@ TEST_F(QuantitatedGraphics, BackgroundMarksAreWholeOrThePageFailsUnderAFailedRea
 TEST_F(QuantitatedGraphics, QualifierAndQuanIonPlotsAreWholeOrThePageFailsUnderAFailedRead) {
   std::vector<uint8_t> step, compound, table;
   ASSERT_TRUE(ReadAnalyte(&step, &compound, &table));
-  testing_support::FreshCopies copy(kSample, "C:\\Data\\quals");
-  STRUCT_WORK_FILE* wf = nullptr;
-  const auto fresh = [&] {
-    if (wf) FreeWorkFileStruct(wf);
-    wf = nullptr;
-    copy.Next();
-    wf = MakeWorkFileStruct(copy.c_str(), 0);
-    ASSERT_NE(wf, nullptr);
-  };
+  testing_support::FreshWorkFiles files(kSample, "C:\\Data\\quals");
+  const auto fresh = [&] { files.Next(); };
   for (const bool qualifiers : {true, false}) {
     SCOPED_TRACE(qualifiers ? "qualifier chromatograms" : "quantitation-ion plots");
     testing_support::EveryReadFails([&] {
@@ -370,6 +349,7 @@ TEST_F(QuantitatedGraphics, QualifierAndQuanIonPlotsAreWholeOrThePageFailsUnderA
       const int16_t l = out.Page->ColumnToX(2), rgt = out.Page->ColumnToX(40), top = out.Page->LineToY(20),
                     b = out.Page->LineToY(40);
       double analyte[2] = {}, standard[2] = {};
+      STRUCT_WORK_FILE* const wf = files.get();
       const int drawn =
           qualifiers ? out.DrawQualifierIonChromatograms(wf, step.data(), compound.data(), l, b, rgt, top)
                      : RPTS_DrawQuanIonPlots(&out, wf, step.data(), nullptr, nullptr, nullptr, analyte, standard, 10,
@@ -380,7 +360,6 @@ TEST_F(QuantitatedGraphics, QualifierAndQuanIonPlotsAreWholeOrThePageFailsUnderA
       return t;
     }, {1, 4096, 65536}, fresh);
   }
-  if (wf) FreeWorkFileStruct(wf);
 }
 
 // The titles are written inside the plot area: the traces of a compound's

@@ -20,6 +20,7 @@
 #include "jessul32/background_subtraction.h"
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_faults.h"
+#include "testing/fresh_work_file.h"
 #include "testing/read_failure_sweep.h"
 #include "win/win_faults.h"
 #include "win/win_kernel.h"
@@ -363,21 +364,14 @@ TEST_F(RefSptsTest, ASetIsWholeOrSaysAReadFailed) {
   std::unique_ptr<SVW_OVERLAY, OverlayFree> bare(static_cast<SVW_OVERLAY*>(AllocBlock(sizeof(SVW_OVERLAY))));
   bare->slots[0].trace = static_cast<STRUCT_NE_DATA_POINTS*>(AllocBlock(sizeof(STRUCT_NE_DATA_POINTS)));
   bare->slots[0].dataPresent = 1;
-  testing_support::FreshCopies copy(kRefRun, "C:\\Data\\set");
-  STRUCT_WORK_FILE* file = nullptr;
-  const auto fresh = [&] {
-    if (file) FreeWorkFileStruct(file);
-    file = nullptr;
-    copy.Next();
-    file = MakeWorkFileStruct(copy.c_str(), 0);
-    ASSERT_NE(file, nullptr);
-  };
+  testing_support::FreshWorkFiles files(kRefRun, "C:\\Data\\set");
+  const auto fresh = [&] { files.Next(); };
   const double added = two.startTime + 0.6 * (two.endTime - two.startTime);
   testing_support::EveryReadFails([&] {
     testing_support::ReadTry t;
     CRefSpts r;
     STRUCT_MASS_LIST none{};
-    r.NewFile(file, DATA_TYPE_TIC, &none, &chans, nullptr, nullptr, bare.get(), 0, &plotData, 0, 0, 0);
+    r.NewFile(files.get(), DATA_TYPE_TIC, &none, &chans, nullptr, nullptr, bare.get(), 0, &plotData, 0, 0, 0);
     const int16_t at = r.ReadFailed() ? -1 : r.AddSpt(added, 3, bare.get(), 0, &plotData);
     t.failed = r.ReadFailed();
     if (at < 0 && !t.failed) t.output = "not added|";
@@ -396,7 +390,6 @@ TEST_F(RefSptsTest, ASetIsWholeOrSaysAReadFailed) {
     }
     return t;
   }, {1, 4096, 65536}, fresh);
-  if (file) FreeWorkFileStruct(file);
 }
 
 }  // namespace

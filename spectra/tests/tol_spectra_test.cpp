@@ -18,6 +18,7 @@
 #include "spectra/spectrum_pairs.h"
 #include "spectra/tests/ms_run_fixture.h"
 #include "spectra/tol_spectra.h"
+#include "testing/fresh_work_file.h"
 #include "testing/read_failure_sweep.h"
 
 using namespace spttest;
@@ -722,25 +723,17 @@ TEST_F(RunSpectra, AMakerThatLostAReadSaysSoAndGivesNothingLess) {
          return m;
        }},
   };
-  testing_support::FreshCopies copy(path_.c_str(), "C:\\Data\\makers");
-  STRUCT_WORK_FILE* wf = nullptr;
-  const auto fresh = [&] {
-    if (wf) FreeWorkFileStruct(wf);
-    wf = nullptr;
-    copy.Next();
-    wf = MakeWorkFileStruct(copy.c_str(), 0);
-    ASSERT_NE(wf, nullptr);
-  };
+  testing_support::FreshWorkFiles files(path_.c_str(), "C:\\Data\\makers");
+  const auto fresh = [&] { files.Next(); };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
     const std::string whole = testing_support::EveryReadFails([&] {
       testing_support::ReadTry t;
-      const Made m = k.make(wf);
+      const Made m = k.make(files.get());
       t.failed = m.second;
       t.output = m.first;
       return t;
     }, {1, 4096, 65536}, fresh);
     EXPECT_NE(whole.rfind("none", 0), 0u) << "the failure-free maker gave nothing";
   }
-  if (wf) FreeWorkFileStruct(wf);
 }
