@@ -311,29 +311,15 @@ int CQuickIntegrationDlg::WriteSpectrumList(const char* path, bool create) {
       if (entry) entries.push_back(entry);
     }
   }
-  // The list is made aside and takes the file's place whole: an entry that
-  // could not be written (or the list read back to add to) leaves the file
-  // as it was, never a list without it.
-  int written = 0;
+  // All entries go in one change of the list: an entry that could not be
+  // written leaves the file as it was, never a list without it.
   if (!failed && !entries.empty()) {
-    char staging[MAX_PATH] = {};
-    const std::string folder = Folder(path);
-    failed = !GetTempFileNameA(folder.empty() ? "." : folder.c_str(), "QIS", 0, staging);
-    if (!failed) {
-      failed = !create && !CopyFileA(path, staging, FALSE);
-      for (STRUCT_LIST_SPT* entry : entries) {
-        if (failed) break;
-        const bool ok = create && written == 0 ? CreateSpectrumListFile(staging, msp ? 1 : 0, entry) != 0
-                                               : AppendSpectrumToListFile(staging, entry) != 0;
-        if (ok) ++written;
-        else failed = true;
-      }
-      failed = failed || !MoveFileExA(staging, path, MOVEFILE_REPLACE_EXISTING);
-      if (failed) DeleteFileA(staging);
-    }
+    std::vector<const STRUCT_LIST_SPT*> all(entries.begin(), entries.end());
+    failed = !WriteSpectraToListFile(path, msp ? 1 : 0, all.data(), int32_t(all.size()), create ? FALSE : TRUE);
   }
+  const int written = failed ? 0 : int(entries.size());
   for (STRUCT_LIST_SPT* entry : entries) FreeBlock(entry);
-  return failed ? 0 : written;
+  return written;
 }
 
 void CQuickIntegrationDlg::OnExportSpectra() {

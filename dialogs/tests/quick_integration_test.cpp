@@ -626,10 +626,11 @@ TEST_F(QuickIntegrationTest, APeakWithoutScansGetsItsApexSpectrum) {
   EXPECT_EQ(d->MakePeakSpectrum(20, 0), nullptr);
 }
 
-// An exported or appended spectrum list holds every peak's spectrum, or
-// the export says it failed (0) and the file is as it was: a spectrum
-// whose scans could not be read is never left out nor replaced by the
-// apex spectrum.
+// An appended spectrum list holds every peak's spectrum, or the export
+// says it failed (0) and the file is as it was: a spectrum whose scans or
+// list could not be read is never left out nor replaced by the apex
+// spectrum. (A new list reads nothing the dialog has not kept: it is made
+// whole from what the integration holds.)
 TEST_F(QuickIntegrationTest, ASpectrumListIsWholeOrTheFileIsAsItWas) {
   CQuickIntegrationDlg* d = Open();
   ASSERT_NE(d, nullptr);
@@ -638,26 +639,26 @@ TEST_F(QuickIntegrationTest, ASpectrumListIsWholeOrTheFileIsAsItWas) {
   constexpr char kList[] = "C:\\Out\\sweep.msp";
   ASSERT_EQ(d->WriteSpectrumList(kList, true), n);
   const std::string earlier = ReadHost(kList);
-  for (const bool create : {true, false}) {
-    SCOPED_TRACE(create ? "export" : "append");
-    const std::string whole = testing_support::EveryReadFails(
-        [&] {
-          testing_support::ReadTry t;
-          const int written = d->WriteSpectrumList(kList, create);
-          t.output = std::to_string(written) + "\n" + ReadHost(kList);
-          if (written == 0) {
-            t.failed = true;
-            EXPECT_EQ(ReadHost(kList), earlier) << "a failed export changed the file";
-          }
-          return t;
-        },
-        {1, 4096, 65536},
-        [&] {
-          std::ofstream out(win::paths::ToHost(kList), std::ios::binary | std::ios::trunc);
-          out << earlier;
-        });
-    EXPECT_EQ(whole.rfind(std::to_string(n) + "\n", 0), 0u) << whole.substr(0, 40);
-  }
+  const std::string whole = testing_support::EveryReadFails(
+      [&] {
+        testing_support::ReadTry t;
+        const int written = d->WriteSpectrumList(kList, false);
+        t.output = std::to_string(written) + "\n" + ReadHost(kList);
+        if (written == 0) {
+          t.failed = true;
+          EXPECT_EQ(ReadHost(kList), earlier) << "a failed export changed the file";
+        }
+        return t;
+      },
+      {1, 4096, 65536},
+      [&] {
+        std::ofstream out(win::paths::ToHost(kList), std::ios::binary | std::ios::trunc);
+        out << earlier;
+      });
+  EXPECT_EQ(whole.rfind(std::to_string(n) + "\n", 0), 0u) << whole.substr(0, 40);
+  // Every entry once more after the earlier ones.
+  EXPECT_EQ(whole.substr(whole.find('\n') + 1, earlier.size() - 2), earlier.substr(0, earlier.size() - 2));
+  EXPECT_GT(whole.size(), 2 * earlier.size());
 }
 
 TEST_F(QuickIntegrationTest, TheSummaryGoesOntoPagesOfATemporaryReportsFile) {

@@ -104,41 +104,45 @@ bool Replace(const char* path, const std::string& text) {
 }  // namespace
 
 BOOL CreateSpectrumListFile(const char* path, int16_t mspForm, const STRUCT_LIST_SPT* spectrum) {
-  try {
-    std::string text;
-    if (!path || !*path || !spectrum || !EntryText(*spectrum, mspForm != 0, &text)) return FALSE;
-    // Claimed: another program's change of the list waits for this one.
-    const orvik::FileClaim claim(path);
-    return claim.held() && Replace(path, text) ? TRUE : FALSE;
-  } catch (...) {
-    return FALSE;
-  }
+  return WriteSpectraToListFile(path, mspForm, &spectrum, 1, FALSE);
 }
 
 BOOL AppendSpectrumToListFile(const char* path, const STRUCT_LIST_SPT* spectrum) {
+  return WriteSpectraToListFile(path, 0, &spectrum, 1, TRUE);
+}
+
+BOOL WriteSpectraToListFile(const char* path, int16_t mspForm, const STRUCT_LIST_SPT* const* spectra, int32_t count,
+                            BOOL append) {
   try {
-    if (!path || !*path || !spectrum) return FALSE;
+    if (!path || !*path || !spectra || count < 1) return FALSE;
+    for (int32_t i = 0; i < count; ++i)
+      if (!spectra[i]) return FALSE;
     // Claimed for the whole change: another program's change waits, so what
-    // is read is what gets written back with the new entry.
+    // is read is what gets written back with the new entries.
     const orvik::FileClaim claim(path);
     if (!claim.held()) return FALSE;
     std::string text;
-    if (!ReadAll(path, &text)) return FALSE;
-    bool blank = true;
-    for (char c : text) blank = blank && (c == ' ' || c == '\t' || c == '\r' || c == '\n');
-    // Never add to a file that holds something else.
-    if (!blank && !CheckSpectrumListFile(path)) return FALSE;
-    const bool msp = blank || CheckMSPFormat(path);
-    std::string entry;
-    if (!EntryText(*spectrum, msp, &entry)) return FALSE;
-    if (blank) {
-      text.clear();
-    } else {
-      // The new entry starts after a blank line.
-      while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.pop_back();
-      text += "\r\n\r\n";
+    bool msp = mspForm != 0;
+    if (append) {
+      if (!ReadAll(path, &text)) return FALSE;
+      bool blank = true;
+      for (char c : text) blank = blank && (c == ' ' || c == '\t' || c == '\r' || c == '\n');
+      // Never add to a file that holds something else.
+      if (!blank && !CheckSpectrumListFile(path)) return FALSE;
+      msp = blank || CheckMSPFormat(path);
+      if (blank) text.clear();
     }
-    return Replace(path, text + entry) ? TRUE : FALSE;
+    for (int32_t i = 0; i < count; ++i) {
+      std::string entry;
+      if (!EntryText(*spectra[i], msp, &entry)) return FALSE;
+      if (!text.empty()) {
+        // Each entry starts after a blank line.
+        while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.pop_back();
+        text += "\r\n\r\n";
+      }
+      text += entry;
+    }
+    return Replace(path, text) ? TRUE : FALSE;
   } catch (...) {
     return FALSE;
   }

@@ -20,6 +20,13 @@ FANDOR_API BOOL CreateSpectrumListFile(const char* path, int16_t mspForm, const 
 // entry has no name, or the file cannot be rewritten (it then keeps its
 // content).
 FANDOR_API BOOL AppendSpectrumToListFile(const char* path, const STRUCT_LIST_SPT* spectrum);
+// The count entries in one change of the file, under its claim: a new list
+// of them (append FALSE, mspForm as above) or added to the end of an
+// existing list as AppendSpectrumToListFile adds one. FALSE as those two
+// give it for any entry; the file then keeps its content, never part of
+// the entries.
+FANDOR_API BOOL WriteSpectraToListFile(const char* path, int16_t mspForm, const STRUCT_LIST_SPT* const* spectra,
+                                       int32_t count, BOOL append);
 // Lets the user pick an existing spectrum list: path (MAX_PATH bytes) in/out,
 // the proposed file or folder in, the chosen file out. *mspForm (may be 0)
 // receives 1 when the chosen list holds plain pairs. The four flags are the
