@@ -283,7 +283,7 @@ STRUCT_PD_ARRAY* MakeMethodPDs(const STRUCT_WORK_FILE* wf, bool* unread) {
       }
     }
     FreeDHRecordSet(compounds);
-  } else if (!failed && KELT_HaveDHTable(wf->filePath, "PeakTable", wf->fileType, wf->module)) {
+  } else if (!failed && KELT_HaveDHTable(wf->filePath, "PeakTable", wf->fileType, wf->module) != 0) {
     failed = *unread = true;
   }
   if (!failed && out) {

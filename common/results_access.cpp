@@ -13,6 +13,7 @@
 #include "common/ms_data_handles.h"
 #include "common/report_records.h"
 #include "common/results_facts.h"
+#include "common/section_stems.h"
 #include "common/work_file.h"
 #include "holbrin/dh_results_records.h"
 #include "holbrin/holbrin.h"
@@ -41,17 +42,26 @@ struct WorkFileFree {
 
 }  // namespace
 
-BOOL KELT_HaveDHTable(const char* path, const char* base, uint16_t moduleId, uint16_t moduleAddress) {
+int32_t KELT_HaveDHTable(const char* path, const char* base, uint16_t moduleId, uint16_t moduleAddress) {
+  if (!path || !*path) return 0;
   char name[64] = {};
-  if (!path || !BuildDHSectionName(name, base, moduleId, moduleAddress, "1")) return FALSE;
-  return SectionExists(path, name);
+  if (!BuildDHSectionName(name, base, moduleId, moduleAddress, "1")) return -1;
+  const int16_t found = KELT_GetSectionNameFromStem(path, name, nullptr);
+  if (found >= 0) return found > 0 ? 1 : 0;
+  // A file that is not there holds no table; one that is and cannot be
+  // listed may.
+  if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) {
+    const DWORD why = GetLastError();
+    if (why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND) return 0;
+  }
+  return -1;
 }
 
 int32_t KELT_ReadGlobalTableEx(const STRUCT_WORK_FILE* workFile, void* table) {
   if (!workFile || !table) return 0;
   HDHTABLE handle = OpenGlobalTable(workFile->filePath, workFile->fileType, workFile->module, "1");
   if (!handle)
-    return KELT_HaveDHTable(workFile->filePath, "GlobalParams", workFile->fileType, workFile->module) ? -1 : 0;
+    return KELT_HaveDHTable(workFile->filePath, "GlobalParams", workFile->fileType, workFile->module) != 0 ? -1 : 0;
   const BOOL ok = ReadGlobalTable(handle, static_cast<STRUCT_DH_GLOBAL_PARAMS*>(table));
   CloseReadSection(static_cast<HSECTION>(handle));
   return ok ? 1 : -1;
@@ -264,7 +274,8 @@ int32_t RPTS_ReadCompoundRecordEx(const STRUCT_WORK_FILE* workFile, const void* 
   if (!workFile || !step || !out) return 0;
   HDHTABLE held = static_cast<HDHTABLE>(r::CompoundTableHold::For(workFile));
   HDHTABLE set = held ? held : OpenDHRecordSet(workFile->filePath, workFile->fileType, workFile->module, "1");
-  if (!set) return KELT_HaveDHTable(workFile->filePath, "PeakTable", workFile->fileType, workFile->module) ? -1 : 0;
+  if (!set)
+    return KELT_HaveDHTable(workFile->filePath, "PeakTable", workFile->fileType, workFile->module) != 0 ? -1 : 0;
   const int32_t number = r::FieldAt<int32_t>(step, r::step::kCompoundNumber);
   auto matches = [&] { return r::FieldAt<uint32_t>(out, r::compound::kNumber) == uint32_t(number); };
   const int32_t count = CountDHRecords(set);
@@ -302,7 +313,7 @@ int32_t KELT_CheckForCalibrationDataEx(const char* path, uint16_t moduleId, uint
           if (r::FieldAt<float>(record.data(), r::compound::kCoefficients + 4 * uint32_t(c)) != 0.0f) result = 1;
       }
       FreeDHRecordSet(set);
-    } else if (KELT_HaveDHTable(path, "PeakTable", moduleId, moduleAddress)) {
+    } else if (KELT_HaveDHTable(path, "PeakTable", moduleId, moduleAddress) != 0) {
       result = -1;
     }
   }

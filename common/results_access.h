@@ -15,9 +15,11 @@ KELT_API BOOL KELT_ReadGlobalTable(const STRUCT_WORK_FILE* workFile, void* table
 // -1 when it does and the table cannot be read.
 KELT_API int32_t KELT_ReadGlobalTableEx(const STRUCT_WORK_FILE* workFile, void* table);
 // Whether the file holds the data-handling table base ("GlobalParams",
-// "PeakTable") of the module under tag "1": what tells a table that is not
-// there from one whose open failed.
-KELT_API BOOL KELT_HaveDHTable(const char* path, const char* base, uint16_t moduleId, uint16_t moduleAddress);
+// "PeakTable", "CalibrationLog") of the module under tag "1": 1 when it
+// does, 0 when it does not (or the file is not there), -1 when its
+// sections cannot be listed. What
+// tells a table that is not there from one whose open failed.
+KELT_API int32_t KELT_HaveDHTable(const char* path, const char* base, uint16_t moduleId, uint16_t moduleAddress);
 // The data file's injection data-handling record; 1 when it was read.
 KELT_API BOOL RPTS_ReadDHRecord(const char* path, void* record);
 // The data file's recalculation record (its latest entry) of the work

@@ -194,7 +194,7 @@ std::vector<std::string> Heading(uint16_t id, uint16_t address) {
 // or a row that cannot be read, says so rather than showing fewer rows.
 void CalibrationRows(const char* path, uint16_t id, uint16_t address, bool heading, std::vector<std::string>& out) {
   HDHTABLE table = OpenDHTable(path, id, address, "1");
-  if (!table && !KELT_HaveDHTable(path, "CalibrationLog", id, address)) return;
+  if (!table && KELT_HaveDHTable(path, "CalibrationLog", id, address) == 0) return;
   if (heading) {
     const auto h = Heading(id, address);
     out.insert(out.end(), h.begin(), h.end());

@@ -10,7 +10,7 @@
 // of the method's tables and reaches the method just before the results,
 // in one commit; when the results' commit then fails, the method is put
 // back as it was: a run that returns 0 leaves both files as they were.
-#include "common/section_stems.h"
+#include "common/results_access.h"
 #include "quant/quantitation_run.h"
 
 #include <cctype>
@@ -88,11 +88,7 @@ HDHTABLE OpenCalibrationLog(const char* file, uint16_t id, uint16_t address, boo
 // may be there and could not be read (a run would add the sample again).
 int32_t FindCalibrationRow(const char* dataFile, const char* name, uint16_t id, uint16_t address, int32_t key) {
   HDHTABLE t = OpenCalibrationLog(dataFile, id, address, false);
-  if (!t) {
-    char section[128] = {};
-    if (!BuildDHSectionName(section, "CalibrationLog", id, address, "1")) return -2;
-    return KELT_GetSectionNameFromStem(dataFile, section, nullptr) == 0 ? -1 : -2;
-  }
+  if (!t) return KELT_HaveDHTable(dataFile, "CalibrationLog", id, address) == 0 ? -1 : -2;
   int32_t found = -1;
   const int32_t n = CountDHRecords(t);
   for (int32_t i = 0; i < n; ++i) {
