@@ -603,6 +603,42 @@ void CutTitle(char* title, size_t at) {
   if (std::strlen(title) > at) title[at] = 0;
 }
 
+// The standard's step made to draw its trace at an unidentified peak's
+// time, in the peak's ions.
+void StandardAtPeak(uint8_t* standard, const void* step) {
+  const auto* peak = static_cast<const uint8_t*>(step);
+  std::memcpy(standard + kelt::reports::step::kRetentionTime, peak + kStepSecondTime, 4);
+  std::memcpy(standard + kelt::reports::step::kMassList, peak + kelt::reports::step::kMassList,
+              sizeof(STRUCT_MASS_LIST));
+  std::memcpy(standard + kelt::reports::step::kChanList, peak + kelt::reports::step::kChanList,
+              sizeof(STRUCT_CHAN_LIST));
+  std::memset(standard + kStepBaseline, 0, 32);
+}
+
+// The sample minus the reference (code 8) or a library match (12 to 14),
+// titled with what was subtracted; 0 when it cannot be made.
+STRUCT_SPT_PLUS* DifferencePanel(int16_t code, STRUCT_SPT_PLUS* sample, STRUCT_SPT_PLUS* other) {
+  auto* diff = static_cast<STRUCT_SPT_PLUS*>(AllocBlock(sizeof(STRUCT_SPT_PLUS)));
+  STRUCT_DIFF_SPT* d = diff ? DIFF_MakeSpectrum(sample, other, 2) : nullptr;
+  if (!d) {
+    if (diff) FreeBlock(diff);
+    return nullptr;
+  }
+  PlusSpt_InitDiffSpt(diff, d, sample, other);
+  char first[256];
+  std::snprintf(first, sizeof first, "%.70s minus", sample->mainTitle);
+  // The second title line says what was subtracted: the reference, or the
+  // match named by the text after the line's left title.
+  char second[256];
+  if (code == 8)
+    std::snprintf(second, sizeof second, "Ref %s", other->mainTitle);
+  else
+    std::snprintf(second, sizeof second, "Match %d %.70s", code - 11, diff->infoTitle);
+  std::snprintf(diff->mainTitle, sizeof diff->mainTitle, "%.*s", int(SPT_TITLE_SIZE) - 1, first);
+  std::snprintf(diff->fileTitle, sizeof diff->fileTitle, "%.*s", int(SPT_TITLE_SIZE) - 1, second);
+  return diff;
+}
+
 }  // namespace
 
 int CReportOutput::DrawCompoundGraphics(STRUCT_WORK_FILE* wf, int16_t peakNumber, const void* step,
@@ -636,14 +672,17 @@ int CReportOutput::DrawCompoundGraphics(STRUCT_WORK_FILE* wf, int16_t peakNumber
   STRUCT_SPT_PLUS* uncorrected = nullptr;
   STRUCT_SPT_PLUS* reference = nullptr;
   STRUCT_SPT_PLUS* matches[3] = {};
+  auto freeAll = [&] {
+    for (STRUCT_SPT_PLUS* s : {sample, uncorrected, reference, matches[0], matches[1], matches[2]})
+      if (s) PlusSpt_Free(s);
+  };
   bool unread = false;
   if (needs({5, 8, 12, 13, 14})) sample = TOL_MakeSptFromTolQuanRecordEx(wf, step, record, 1, &unread);
   if (needs({7}) && !unread) uncorrected = TOL_MakeSptFromTolQuanRecordEx(wf, step, record, 0, &unread);
   if (unread) {
     // A corrected spectrum whose background could not be read is no panel
     // left out: the page ends with the termination line.
-    if (sample) PlusSpt_Free(sample);
-    if (uncorrected) PlusSpt_Free(uncorrected);
+    freeAll();
     Ok = 0;
     return 0;
   }
@@ -657,8 +696,7 @@ int CReportOutput::DrawCompoundGraphics(STRUCT_WORK_FILE* wf, int16_t peakNumber
     matches[m] = TIC_ReadSpectrumEx(wf->filePath, uint16_t(peakNumber), int16_t(m), &hitUnread);
     if (hitUnread) {
       // A library match that could not be read is no panel left out.
-      for (STRUCT_SPT_PLUS* s : {sample, uncorrected, reference, matches[0], matches[1], matches[2]})
-        if (s) PlusSpt_Free(s);
+      freeAll();
       Ok = 0;
       return 0;
     }
@@ -670,10 +708,6 @@ int CReportOutput::DrawCompoundGraphics(STRUCT_WORK_FILE* wf, int16_t peakNumber
       PlusSpt_InitFileTitle(s);
     }
   }
-  auto freeAll = [&] {
-    for (STRUCT_SPT_PLUS* s : {sample, uncorrected, reference, matches[0], matches[1], matches[2]})
-      if (s) PlusSpt_Free(s);
-  };
   for (int16_t& c : codes) {
     switch (c) {
       case 5: if (!sample) c = 0; break;
@@ -717,14 +751,7 @@ int CReportOutput::DrawCompoundGraphics(STRUCT_WORK_FILE* wf, int16_t peakNumber
         std::unique_ptr<ReadCompound> standardRecord(new ReadCompound());
         const void* standardCompound = nullptr;
         if (unidentified && IsTarget(isStep)) {
-          // The standard's trace at the peak's time, in the peak's ions.
-          std::memcpy(standard + kelt::reports::step::kRetentionTime,
-                      static_cast<const uint8_t*>(step) + kStepSecondTime, 4);
-          std::memcpy(standard + kelt::reports::step::kMassList,
-                      static_cast<const uint8_t*>(step) + kelt::reports::step::kMassList, sizeof(STRUCT_MASS_LIST));
-          std::memcpy(standard + kelt::reports::step::kChanList,
-                      static_cast<const uint8_t*>(step) + kelt::reports::step::kChanList, sizeof(STRUCT_CHAN_LIST));
-          std::memset(standard + kStepBaseline, 0, 32);
+          StandardAtPeak(standard, step);
         } else {
           // A standard whose compound could not be read is no standard
           // without one: the page ends with the termination line.
@@ -751,24 +778,7 @@ int CReportOutput::DrawCompoundGraphics(STRUCT_WORK_FILE* wf, int16_t peakNumber
         std::snprintf(e.spectrum->mainTitle, sizeof e.spectrum->mainTitle, "%.*s", int(SPT_TITLE_SIZE) - 1, title);
       }
       if (c == 8 || (c >= 12 && c <= 14)) {
-        STRUCT_SPT_PLUS* other = c == 8 ? reference : matches[c - 12];
-        auto* diff = static_cast<STRUCT_SPT_PLUS*>(AllocBlock(sizeof(STRUCT_SPT_PLUS)));
-        STRUCT_DIFF_SPT* d = diff ? DIFF_MakeSpectrum(sample, other, 2) : nullptr;
-        if (!d) {
-          if (diff) FreeBlock(diff);
-        } else {
-          PlusSpt_InitDiffSpt(diff, d, sample, other);
-          char first[256];
-          std::snprintf(first, sizeof first, "%.70s minus", sample->mainTitle);
-          // The second title line says what was subtracted: the reference,
-          // or the match named by the text after the line's left title.
-          char second[256];
-          if (c == 8)
-            std::snprintf(second, sizeof second, "Ref %s", reference->mainTitle);
-          else
-            std::snprintf(second, sizeof second, "Match %d %.70s", c - 11, diff->infoTitle);
-          std::snprintf(diff->mainTitle, sizeof diff->mainTitle, "%.*s", int(SPT_TITLE_SIZE) - 1, first);
-          std::snprintf(diff->fileTitle, sizeof diff->fileTitle, "%.*s", int(SPT_TITLE_SIZE) - 1, second);
+        if (STRUCT_SPT_PLUS* diff = DifferencePanel(c, sample, c == 8 ? reference : matches[c - 12])) {
           e.slot = 2;
           e.spectrum = diff;
           e.owned = true;
