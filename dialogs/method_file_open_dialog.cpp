@@ -274,6 +274,10 @@ void FillList(STRUCT_SEL_METHOD_FILE* s) {
         one(s->moduleId, s->moduleAddress, false);
       }
       DeleteFileA(temp.c_str());
+    } else {
+      // No temporary file to make the text in: nothing could be read, which
+      // an empty list would hide.
+      lines.emplace_back(kelt::dlg::kSectionUnreadable);
     }
   }
   SendMessageA(list, WM_SETREDRAW, FALSE, 0);

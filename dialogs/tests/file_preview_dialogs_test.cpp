@@ -2,6 +2,7 @@
 // sections they are built on, driven as a user would.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -263,6 +264,36 @@ TEST_F(MethodFileTest, PreviewIsWholeOrSaysWhatCouldNotBeRead) {
   const std::string whole = testing_support::EveryReadFails(preview, {1, 4096}, fresh);
   EXPECT_NE(whole.find("Module Triple Quadrupole MS at address 2."), std::string::npos);
   EXPECT_NE(whole.find("Injection: "), std::string::npos);
+}
+
+// Without a temporary file to make the method text in, the preview says
+// the part could not be read rather than showing an empty list.
+TEST_F(MethodFileTest, PreviewWithoutATemporaryFileSaysItCouldNotBeRead) {
+  char folder[MAX_PATH + 1] = {};
+  ASSERT_GT(GetTempPathA(sizeof folder, folder), 0u);
+  const std::filesystem::path temp = win::paths::ToHost(folder);
+  const std::filesystem::path aside = temp.string() + ".aside";
+  std::filesystem::remove_all(aside);
+  std::filesystem::create_directories(temp);
+  std::filesystem::rename(temp, aside);
+  std::FILE* f = std::fopen(temp.c_str(), "w");  // a file where the folder was
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  std::vector<std::string> handling;
+  ws::OnNextDialog([&](HWND d) {
+    ws::PumpUntilIdle();
+    HWND hook = Hook(d);
+    ASSERT_NE(hook, nullptr);
+    TypeName(d, "quant.mth");
+    handling = ws::ListItems(hook, IDC_SMF_LIST);
+    ws::PressButton(d, IDCANCEL);
+  });
+  char path[260] = "";
+  Dlg_SelectMethodFile(nullptr, 0, 0, 0, path, "C:\\Methods");
+  ws::ResetLogs();
+  std::filesystem::remove(temp);
+  std::filesystem::rename(aside, temp);
+  EXPECT_EQ(handling, std::vector<std::string>{kelt::dlg::kSectionUnreadable});
 }
 
 TEST_F(MethodFileTest, AFileWithoutTheAskedModuleNamesTheOneItHas) {
