@@ -83,6 +83,7 @@ enum MultFilesListIndex {
   MF_TYPE_COUNT = 5,
   MF_SCANS_MERGED = 6,
   MF_SCANS_SCAN_FUNS = 7,
+  MF_SCANS_UNREADABLE = 8,  // the line saying the scan functions could not be read
   MF_SCANS_FIRST_FUN = 10,
   MF_SCANS_LAST_FUN = 11,
   MF_SCANS_CURRENT = 12,

@@ -135,13 +135,16 @@ inline bool IsChannelFile(const STRUCT_WORK_FILE* wf) { return wf && !IsMSKind(w
 inline int ChannelCount(const STRUCT_WORK_FILE* wf) { return wf && wf->channelTable ? wf->channelTable->channelCount : 0; }
 inline int NamedChannels(const STRUCT_WORK_FILE* wf) { return IsMSKind(wf) ? wf->msInfo.extraColumnCount : 0; }
 
-// The file's scan functions (numbered channel entries), freed with the object.
+// The file's scan functions (numbered channel entries), freed with the
+// object; failed when they could not be read (then none, which is not a
+// file without any).
 struct ScanFuns {
   STRUCT_SCAN_FUN_INFO* all = nullptr;
   std::vector<const STRUCT_SCAN_FUN_INFO*> list;
+  bool failed = false;
   explicit ScanFuns(const STRUCT_WORK_FILE* wf) {
     int16_t count = 0;
-    if (IsMSKind(wf)) all = PD_GetScanFunInfoForDataFile(wf, &count, 0);
+    if (IsMSKind(wf)) failed = PD_ReadScanFunInfoForDataFile(wf, 0, &all, &count) == SCAN_FUN_INFO_FAILED;
     for (int i = 0; all && i < count; ++i)
       if (all[i].kind == 1) list.push_back(&all[i]);
   }

@@ -206,6 +206,11 @@ void DrawPreview(Ctx* s) {
     if (ps->selection2 >= ChannelCount(s->previewFile)) ps->selection2 = 0;
   } else if (ps->selection1 == MULT_FILES_DATA_TYPE_SCAN_FUNS && ps->scanFuns) {
     ScanFuns funs(s->previewFile);
+    if (funs.failed) {
+      // Not known to be gone: the selection stays, and no plot is given for it.
+      SendMessageA(plot, OPM_DISPLAYNOREPAINT, 0, 0);
+      return;
+    }
     bool known = false;
     for (int i = 0; i < ps->scanFuns->count && !known; ++i) known = funs.Find(ps->scanFuns->entries[i].identity) >= 0;
     dataType = known ? MULT_FILES_DATA_TYPE_SCAN_FUNS : 0;

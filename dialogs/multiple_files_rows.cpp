@@ -156,6 +156,10 @@ int FillScansCell(Ctx* s, int i) {
     r.listIndexes[MF_SCANS_SCAN_FUNS] = int16_t(n++);
   }
   ScanFuns funs(wf);
+  if (funs.failed) {
+    items += std::string(kelt::dlg::kScanFunsUnreadable) + "\t";
+    r.listIndexes[MF_SCANS_UNREADABLE] = int16_t(n++);
+  }
   for (size_t k = 0; k < funs.list.size(); ++k) {
     if (k == 0) r.listIndexes[MF_SCANS_FIRST_FUN] = int16_t(n);
     items += Printf("%s (%s)", funs.list[k]->shortName, funs.list[k]->segmentList) + "\t";
@@ -306,6 +310,8 @@ void AddReplace(Ctx* s, bool fromFileOk) {
     SetDefaultFolderForType(wf->filePath, "run");
   }
   ScanFuns funs(wf);
+  // Unread scan functions put the file in once, said so: never fewer rows as if it had no others.
+  if (s->autoSelect && fromFileOk && funs.failed) kelt::dlg::SayScanFunsUnreadable(s->child, wf);
   const bool stepping = s->autoSelect && fromFileOk && IsMSKind(wf) && !funs.list.empty();
   const int steps = stepping ? int(funs.list.size()) : 1;
   for (int k = 0; k < steps && s->insertRow >= 1 && s->insertRow <= s->count; ++k) {
@@ -552,6 +558,11 @@ void FillDown(Ctx* s) {
   int step = -1;
   if (s->autoSelect && IsMSKind(topFile) && top.dataType == MULT_FILES_DATA_TYPE_SCAN_FUNS && top.scanFuns &&
       top.scanFuns->count == 1) {
+    // Stepping needs the functions after the top one: without them nothing is filled.
+    if (funs.failed) {
+      kelt::dlg::SayScanFunsUnreadable(s->child, topFile);
+      return;
+    }
     const int at = funs.Find(top.scanFuns->entries[0].identity);
     if (at >= 0 && at + 1 < int(funs.list.size())) step = at;
   }
@@ -651,6 +662,10 @@ void ScansChosen(Ctx* s, int i, int item) {
     return;
   }
   if (item == r.listIndexes[MF_SCANS_CURRENT]) return;
+  if (item == r.listIndexes[MF_SCANS_UNREADABLE]) {
+    FillScansCell(s, i);
+    return;
+  }
   if (item == r.listIndexes[MF_SCANS_SCAN_FUNS]) {
     EditScans(s, i);
     return;
@@ -658,6 +673,12 @@ void ScansChosen(Ctx* s, int i, int item) {
   const int first = r.listIndexes[MF_SCANS_FIRST_FUN], last = r.listIndexes[MF_SCANS_LAST_FUN];
   if (first >= 0 && item >= first && item <= last) {
     ScanFuns funs(wf);
+    // Read again: a list that cannot be read now (or reads shorter) has not the function chosen.
+    if (funs.failed || size_t(item - first) >= funs.list.size()) {
+      kelt::dlg::SayScanFunsUnreadable(s->child, wf);
+      FillScansCell(s, i);
+      return;
+    }
     if (STRUCT_SCAN_FUN_ARRAY* one = OneScanFun(*funs.list[size_t(item - first)])) {
       FreeScanFuns(r);
       r.scanFuns = one;

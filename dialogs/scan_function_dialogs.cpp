@@ -115,12 +115,23 @@ bool InArray(const STRUCT_SCAN_FUN_ARRAY* a, const char* identity) {
   return false;
 }
 
-// The file's scan functions, freed with the object.
+// A segment's line (size at least 101): "Segment n" when it has none, and
+// saying so when it could not be read.
+void SegmentLine(STRUCT_WORK_FILE* wf, int segment, char* text, size_t size) {
+  const int32_t got = KELT_ReadOneTextLineForSegment(wf, static_cast<int16_t>(segment), text);
+  text[100] = 0;
+  if (got < 0) std::snprintf(text, size, "Segment %d: its description could not be read", segment + 1);
+  else if (!text[0]) std::snprintf(text, size, "Segment %d", segment + 1);
+}
+
+// The file's scan functions, freed with the object; failed when they could
+// not be read (then none, which is not a file without any).
 struct Info {
   STRUCT_SCAN_FUN_INFO* records = nullptr;
   int16_t count = 0;
+  bool failed = false;
   explicit Info(const STRUCT_WORK_FILE* wf) {
-    if (wf) records = PD_GetScanFunInfoForDataFile(wf, &count, 0);
+    if (wf) failed = PD_ReadScanFunInfoForDataFile(wf, 0, &records, &count) == SCAN_FUN_INFO_FAILED;
     if (!records) count = 0;
   }
   ~Info() {
@@ -149,6 +160,11 @@ class CScanFunArrayDlg : public CDialog {
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
     m_info = std::make_unique<Info>(m_workFile);
+    if (m_info->failed) {
+      kelt::dlg::SayScanFunsUnreadable(m_hWnd, m_workFile);
+      EndDialog(IDCANCEL);
+      return TRUE;
+    }
     for (int i = 0; i < m_info->count; ++i) {
       const STRUCT_SCAN_FUN_INFO& r = m_info->records[i];
       if (m_oneSegment && !ScanFunInfoInSegment(r, m_segment)) continue;
@@ -210,6 +226,7 @@ class CSelectScanFunsDlg : public CDialog {
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
     m_info = std::make_unique<Info>(m_workFile);
+    if (m_info->failed) kelt::dlg::SayScanFunsUnreadable(m_hWnd, m_workFile);
     if (!m_info->count) {
       EndDialog(IDCANCEL);
       return TRUE;
@@ -313,9 +330,7 @@ class CSelectScanFunsDlg : public CDialog {
         KELT_GetOneTextLineForDataFile(m_workFile, first, 100);
         if (!first[0]) std::strcpy(first, "Method");
       } else if (row.kind == 1) {
-        KELT_GetOneTextLineForSegment(m_workFile, row.segment, first);
-        first[100] = 0;
-        if (!first[0]) std::snprintf(first, sizeof first, "Segment %d", row.segment + 1);
+        SegmentLine(m_workFile, row.segment, first, sizeof first);
       } else if (const STRUCT_SCAN_FUN_INFO* r = m_info->At(row.segment, row.channel)) {
         std::snprintf(first, sizeof first, "%d. %.100s", row.channel + 1, r->shortName);
         CopyText(second, sizeof second, r->longName);
@@ -413,11 +428,10 @@ std::vector<std::string> ScanFunctionPrintLines(STRUCT_WORK_FILE* workFile) {
   std::vector<std::string> lines;
   if (!workFile) return lines;
   Info info(workFile);
+  if (info.failed) return {kScanFunsUnreadable};
   for (int s = 0; s < kelt::wff::SegmentCount(workFile); ++s) {
     char text[320] = {};
-    KELT_GetOneTextLineForSegment(workFile, static_cast<int16_t>(s), text);
-    text[100] = 0;
-    if (!text[0]) std::snprintf(text, sizeof text, "Segment %d", s + 1);
+    SegmentLine(workFile, s, text, sizeof text);
     lines.push_back(text);
     for (int c = 0; c < kelt::wff::FunctionCount(workFile, s); ++c) {
       const STRUCT_SCAN_FUN_INFO* r = info.At(s, c);
@@ -429,6 +443,13 @@ std::vector<std::string> ScanFunctionPrintLines(STRUCT_WORK_FILE* workFile) {
     }
   }
   return lines;
+}
+
+void SayScanFunsUnreadable(HWND owner, const STRUCT_WORK_FILE* workFile) {
+  char text[400];
+  std::snprintf(text, sizeof text, "The scan functions of %s could not be read.",
+                workFile ? kelt::wff::Path(workFile) : "the data file");
+  MessageBoxA(owner, text, "Scan Functions", MB_OK | MB_ICONEXCLAMATION);
 }
 
 }  // namespace kelt::dlg

@@ -10,6 +10,7 @@
 #include "common/mass_lists.h"
 #include "common/segment_plots.h"
 #include "common/work_file.h"
+#include "win/win_types.h"
 
 #define SCAN_FUN_ARRAY_DIALOG_ID 317
 #define IDC_SFA_LIST 3171
@@ -39,6 +40,11 @@ KELT_API void Dlg_ViewScanFuns(STRUCT_WORK_FILE* workFile);
 namespace kelt::dlg {
 // The printed lines of a file's scan functions: segment lines, then each
 // channel's number and description with its long description wrapped at
-// 60 characters.
+// 60 characters; kScanFunsUnreadable alone when they could not be read.
 KELT_CLASS std::vector<std::string> ScanFunctionPrintLines(STRUCT_WORK_FILE* workFile);
+
+inline constexpr char kScanFunsUnreadable[] = "The scan functions could not be read.";
+// Tells the user that the file's scan functions could not be read, so that
+// a list without them is never taken for a file that has none.
+KELT_CLASS void SayScanFunsUnreadable(HWND owner, const STRUCT_WORK_FILE* workFile);
 }  // namespace kelt::dlg

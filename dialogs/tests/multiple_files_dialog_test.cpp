@@ -12,11 +12,13 @@
 #include "common/library_state.h"
 #include "common/tests/kelt_test_root.h"
 #include "dialogs/multiple_files_dialog.h"
+#include "dialogs/scan_function_dialogs.h"
 #include "msfixtures.h"
 #include "orvik32/orvik32.h"
 #include "plotengine/overlay.h"
 #include "specialctl/ref_spectra_messages.h"
 #include "ss32d25/ss32d25.h"
+#include "testing/read_failure_sweep.h"
 #include "win/win_crt.h"
 #include "win/win_paths.h"
 #include "win/win_profile.h"
@@ -420,6 +422,52 @@ TEST_F(MultipleFilesTest, SettingsLeftAloneAreWrittenBackAsTheyWere) {
   ASSERT_TRUE(
       GetPrivateProfileStructA("ZO_OpenFiles", "Params", &after, sizeof after, kelt::lib::PreferencesIniPath()));
   EXPECT_EQ(std::memcmp(&after, &p, sizeof p), 0);
+}
+
+// A row's scans list at every read of its file: the file's scan functions
+// all offered, or a line (or box) saying what could not be read; never a
+// list without them as if the file had none.
+TEST_F(MultipleFilesTest, ARowsScanFunctionsAreWholeOrSaidUnreadable) {
+  // A processed run keeps its scan functions in a table of their own.
+  msfix::DHTruth truth;
+  ASSERT_TRUE(msfix::WriteProcessedDataFile(win::paths::ToHost("C:\\Runs\\processed.kms"),
+                                            win::paths::ToHost("C:\\Runs\\quant.mth"), msfix::DHPlan{}, &truth));
+  testing_support::FreshCopies copies("C:\\Runs\\processed.kms", "C:\\Runs\\try");
+  const auto fresh = [&] {
+    copies.Next();
+    STRUCT_MULT_FILES_ROW& r = rows_[0];
+    if (r.scanFuns) FreeBlock(r.scanFuns);
+    r = STRUCT_MULT_FILES_ROW{};
+    r.colour = 0x000080FF;
+    r.inUse = 1;
+    std::snprintf(r.path, sizeof r.path, "%s", copies.c_str());
+    KELT_InitRICMassList(&r.massList);
+    KELT_InitMergedChanList(&r.chanList);
+  };
+  const auto scans = [&] {
+    testing_support::ReadTry t;
+    ws::ResetLogs();
+    const int16_t* at = rows_[0].listIndexes;
+    ws::OnNextDialog([&](HWND d) {
+      ws::PumpUntilIdle();
+      HWND child = Child(d);
+      ASSERT_NE(child, nullptr);
+      // Where the row's scans list put its scan functions, and how long it is.
+      t.output = std::to_string(at[MF_SCANS_FIRST_FUN]) + ".." + std::to_string(at[MF_SCANS_LAST_FUN]) + " of " +
+                 std::to_string(at[MF_SCANS_COUNT]);
+      t.failed = at[MF_SCANS_UNREADABLE] >= 0;
+      ws::PressButton(d, IDCANCEL);
+    });
+    Open(1);
+    // A row whose file could not be opened is said to be missing and left empty.
+    t.failed = t.failed || !ws::MessageBoxLog().empty();
+    ws::ResetLogs();
+    return t;
+  };
+  const std::string whole = testing_support::EveryReadFails(scans, {1, 4096}, fresh);
+  int functions = 0;
+  for (const msfix::SegmentTruth& segment : truth.run.segments) functions += segment.functions;
+  EXPECT_EQ(whole, "3.." + std::to_string(2 + functions) + " of " + std::to_string(3 + functions));
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 // all or selected scan functions with the marks of the list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "common/mass_lists.h"
 #include "common/tests/kelt_test_root.h"
@@ -12,6 +15,7 @@
 #include "dialogs/scan_function_dialogs.h"
 #include "msfixtures.h"
 #include "orvik32/orvik32.h"
+#include "testing/read_failure_sweep.h"
 #include "win/win_commctrl.h"
 #include "win/win_paths.h"
 #include "win/win_script.h"
@@ -137,6 +141,113 @@ TEST_F(ScanFunctionDialogsTest, TheViewListsAndPrintsWithoutChoosing) {
   for (const std::string& l : lines) EXPECT_LE(l.size(), 12u + 100u);
   std::string path;
   EXPECT_EQ(kelt::dlg::PrintLinesAsReportPages(lines, "Scan Function Information", &path, wf), 1);
+}
+
+// Each dialog and the printed lines at every read of the file's scan
+// functions: the failure-free list, or a box or line saying they could not
+// be read; never an empty or shorter list as if the file had fewer.
+TEST_F(ScanFunctionDialogsTest, ScanFunctionsAreWholeOrSaidUnreadable) {
+  const auto unreadSaid = [] {
+    for (const auto& box : ws::MessageBoxLog())
+      if (box.text.find("could not be read") != std::string::npos) return true;
+    return false;
+  };
+  const auto viewRows = [](HWND d) {
+    std::string out;
+    HWND list = GetDlgItem(d, IDC_SSF_LIST);
+    const int rows = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < rows; ++i) {
+      for (int column = 0; column < 2; ++column) {
+        char text[300] = {};
+        LVITEMA item{};
+        item.iSubItem = column;
+        item.pszText = text;
+        item.cchTextMax = sizeof text;
+        SendMessageA(list, LVM_GETITEMTEXTA, i, reinterpret_cast<LPARAM>(&item));
+        out += std::string(text) + (column ? "\n" : "|");
+      }
+    }
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::function<testing_support::ReadTry(STRUCT_WORK_FILE*)> call;
+  };
+  const Case cases[] = {
+      {"view",
+       [&](STRUCT_WORK_FILE* w) {
+         testing_support::ReadTry t;
+         ws::OnNextDialog([&](HWND d) {
+           t.output = viewRows(d);
+           ws::PressButton(d, IDCANCEL);
+         });
+         Dlg_ViewScanFuns(w);
+         t.failed = unreadSaid();
+         return t;
+       }},
+      {"select",
+       [&](STRUCT_WORK_FILE* w) {
+         testing_support::ReadTry t;
+         STRUCT_PS* out = nullptr;
+         ws::OnNextDialog([&](HWND d) {
+           t.output = viewRows(d);
+           ws::PressButton(d, IDCANCEL);
+         });
+         Dlg_SelectScanFuns(w, nullptr, &out);
+         if (out) KELT_PS_Free(out);
+         t.failed = unreadSaid();
+         return t;
+       }},
+      {"plain list",
+       [&](STRUCT_WORK_FILE* w) {
+         testing_support::ReadTry t;
+         STRUCT_SCAN_FUN_ARRAY* out = nullptr;
+         ws::OnNextDialog([&](HWND d) {
+           for (const std::string& line : ws::ListItems(d, IDC_SFA_LIST)) t.output += line + "\n";
+           ws::PressButton(d, IDCANCEL);
+         });
+         Dlg_EditScanFunArray(w, nullptr, 0, 0, &out);
+         if (out) FreeBlock(out);
+         t.failed = unreadSaid();
+         return t;
+       }},
+      {"printed",
+       [&](STRUCT_WORK_FILE* w) {
+         testing_support::ReadTry t;
+         const auto lines = kelt::dlg::ScanFunctionPrintLines(w);
+         t.failed = lines == std::vector<std::string>{kelt::dlg::kScanFunsUnreadable};
+         for (const std::string& line : lines) t.output += line + "\n";
+         return t;
+       }},
+  };
+  // A processed run keeps its scan functions in a table of their own.
+  msfix::DHTruth truth;
+  ASSERT_TRUE(msfix::WriteProcessedDataFile(win::paths::ToHost("C:\\Runs\\processed.kms"),
+                                            win::paths::ToHost("C:\\Runs\\quant.mth"), msfix::DHPlan{}, &truth));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::FreshCopies copies("C:\\Runs\\processed.kms", "C:\\Runs\\try");
+    STRUCT_WORK_FILE* tried = nullptr;
+    const auto fresh = [&] {
+      if (tried) FreeWorkFileStruct(tried);
+      tried = MakeWorkFileStruct(copies.Next().c_str(), 0);
+      ASSERT_NE(tried, nullptr);
+    };
+    const auto call = [&] {
+      ws::ResetLogs();
+      testing_support::ReadTry t = c.call(tried);
+      // A line of the list may say so too (a segment's description).
+      t.failed = t.failed || t.output.find("could not be read") != std::string::npos;
+      ws::ResetLogs();
+      return t;
+    };
+    const std::string whole = testing_support::EveryReadFails(call, {1, 4096}, fresh);
+    int functions = 0;
+    for (const msfix::SegmentTruth& segment : truth.run.segments) functions += segment.functions;
+    EXPECT_GT(functions, 1);
+    EXPECT_GE(std::count(whole.begin(), whole.end(), '\n'), functions) << whole;
+    if (tried) FreeWorkFileStruct(tried);
+  }
 }
 
 }  // namespace
