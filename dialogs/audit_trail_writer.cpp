@@ -169,10 +169,18 @@ bool CAuditTrailWriter::GetArchiveInfo(VERSION_ARCHIVE_INFO* info) {
   return info && GetVersionArchiveInfo(m_file.c_str(), info) == VNK_OK;
 }
 
+int32_t CAuditTrailWriter::ReadArchiveInfo(VERSION_ARCHIVE_INFO* info) {
+  if (!info) return -1;
+  const int32_t r = GetVersionArchiveInfo(m_file.c_str(), info);
+  return r == VNK_OK ? 1 : r == VNK_ERR_NO_ARCHIVE ? 0 : -1;
+}
+
 std::string CAuditTrailWriter::VersionText(int32_t version) {
   std::string text;
+  // Asked only for a version that is there: no text is one that could not
+  // be read, never shown as an empty description.
   HVERSIONTEXT t = OpenVersionText(m_file.c_str(), version);
-  if (!t) return text;
+  if (!t) return "\r\n" KELT_VERSION_TEXT_UNREADABLE;
   // Each line whole, however long the reason's lines are.
   std::vector<char> line;
   for (int32_t size = GetVersionTextLineSize(t); size > 0; size = GetVersionTextLineSize(t)) {

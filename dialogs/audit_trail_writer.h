@@ -15,6 +15,9 @@
 
 #define KELT_METHOD_FILE_TYPE 666
 
+// What a version's description shows when it could not be read.
+#define KELT_VERSION_TEXT_UNREADABLE "(The description of this version could not be read.)"
+
 class KELT_CLASS CAuditTrailWriter {
  public:
   CAuditTrailWriter(const char* file, const char* archive, int16_t type);
@@ -34,7 +37,11 @@ class KELT_CLASS CAuditTrailWriter {
   bool WriteTip(const char* source, const char* comment);
   bool AddComment(const char* text);
   bool GetArchiveInfo(VERSION_ARCHIVE_INFO* info);
-  // The tip's facts and its description lines, each preceded by "\r\n".
+  // 1 with the archive's facts, 0 when the file keeps no archive, -1 when
+  // they could not be read.
+  int32_t ReadArchiveInfo(VERSION_ARCHIVE_INFO* info);
+  // The tip's facts and its description lines, each preceded by "\r\n"
+  // (KELT_VERSION_TEXT_UNREADABLE in their place when they could not be read).
   bool ReadTipInfo(VERSION_INFO_RECORD* info, std::string* text);
   // The archived version after previous (0: the first), 0 when none is left.
   int32_t NextVersion(int32_t previous, VERSION_INFO_RECORD* info, std::string* text);

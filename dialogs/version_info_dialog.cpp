@@ -85,6 +85,12 @@ std::string Printf(const char* format, ...) {
   return text;
 }
 
+// The history shown when the archive could not be read: never one with
+// versions left out, nor "no history".
+std::string UnreadArchiveText(const std::string& archive) {
+  return Printf("(Cannot read the version archive, %s)", archive.c_str());
+}
+
 std::string TitleOf(const std::string& path) {
   char title[MAX_PATH] = "";
   if (GetFileTitleA(path.c_str(), title, sizeof title) != 0 || !title[0]) return path;
@@ -292,17 +298,22 @@ void CVersionInfoDlg::BuildHistory() {
   m_archiveText = m_archivePath;
   CAuditTrailWriter writer(m_filePath.c_str(), m_archivePath.c_str(), m_fileType);
   VERSION_ARCHIVE_INFO info;
-  if (!writer.GetArchiveInfo(&info)) {
-    m_historyText = VER_NO_HISTORY_TEXT;
+  const int32_t archive = writer.ReadArchiveInfo(&info);
+  if (archive <= 0) {
+    m_historyText = archive == 0 ? std::string(VER_NO_HISTORY_TEXT) : UnreadArchiveText(m_archivePath);
     return;
   }
   std::string history;
   if (HSECTION s = OpenSectionReadOnly(m_filePath.c_str(), "ProjectInfo", nullptr)) {
     // Sixteen bytes that need not end in a zero: read into seventeen.
     char project[17] = {};
-    if (GetSectionSize(s) == 16 && ReadSection(s, project, 16) == 16)
-      history += Printf("Created in Project %s\r\n", project);
+    if (GetSectionSize(s) == 16) {
+      if (ReadSection(s, project, 16) == 16) history += Printf("Created in Project %s\r\n", project);
+      else history += "(The project name could not be read.)\r\n";
+    }
     CloseReadSection(s);
+  } else if (SectionExists(m_filePath.c_str(), "ProjectInfo")) {
+    history += "(The project name could not be read.)\r\n";
   }
   VERSION_INFO_RECORD tip;
   std::string tipText;
@@ -317,7 +328,13 @@ void CVersionInfoDlg::BuildHistory() {
   if (archived) {
     VERSION_INFO_RECORD rec;
     std::string text;
-    for (int32_t v = writer.NextVersion(0, &rec, &text); v; v = writer.NextVersion(v, &rec, &text)) {
+    // Every archived version the archive counts: one that does not come is
+    // one that could not be read, never the end of the history.
+    for (int32_t v = 1; v <= info.lastVersion; ++v) {
+      if (writer.NextVersion(v - 1, &rec, &text) != v) {
+        m_historyText = UnreadArchiveText(m_archivePath);
+        return;
+      }
       history += "\r\n\r\n" + Printf("Version %d saved on %s by %s", rec.version, rec.date, rec.user) + "\r\n" + text;
     }
   }

@@ -14,6 +14,7 @@
 #include "orvik32/orvik32.h"
 #include "testing/section_bytes.h"
 #include "orvik32/orvik32_faults.h"
+#include "testing/read_failure_sweep.h"
 #include "vennick/vennick.h"
 #include "win/win_commdlg.h"
 #include "win/win_kernel.h"
@@ -434,6 +435,33 @@ TEST_F(FileArchiveTest, HistoryWithoutArchiveAndNamesOfExtractedVersions) {
   CExtractVersionDlg locked("C:\\Data\\run.kms", 1, 5, 2);
   EXPECT_EQ(locked.Description(EXTRACT_TO_CURRENT),
             "The data file is write protected. Version 2 of run.kms will be extracted to a new data file and saved.");
+}
+
+// The history at every read of the archive: the whole history, or a text
+// saying what could not be read; never "no history" nor versions, their
+// descriptions or the project left out as if the archive had fewer.
+TEST_F(FileArchiveTest, HistoryIsWholeOrSaysWhatCouldNotBeRead) {
+  for (int n = 1; n <= 3; ++n) {
+    AnswerReason("Edit number " + std::to_string(n));
+    ASSERT_EQ(WSA_ArchiveMethodFile(kMethod, Source(n).c_str(), ""), 1) << n;
+  }
+  ASSERT_TRUE(Put(kMethod, "ProjectInfo", "GroundwaterVOC26"));
+  testing_support::FreshCopies copies(kMethod, "C:\\Methods\\try", ".mth");
+  const auto history = [&] {
+    testing_support::ReadTry t;
+    CVersionInfoDlg dlg;
+    dlg.SetFileInfo(copies.c_str(), copies.c_str(), -1, 0);
+    dlg.BuildHistory();
+    const std::string& text = dlg.m_historyText;
+    t.failed = text.find("could not be read") != std::string::npos || text.rfind("(Cannot read", 0) == 0;
+    t.output = text + "\n" + std::to_string(dlg.m_firstVersion) + ".." + std::to_string(dlg.m_lastVersion);
+    return t;
+  };
+  const std::string whole = testing_support::EveryReadFails(history, {1, 4096}, [&] { copies.Next(); });
+  EXPECT_EQ(whole.rfind("Created in Project GroundwaterVOC26\r\n", 0), 0u) << whole;
+  for (const char* part : {"Version 1 saved on", "Version 2 saved on", "Version 3 (Tip) saved on", "Edit number 1",
+                           "Edit number 2", "Edit number 3"})
+    EXPECT_NE(whole.find(part), std::string::npos) << part << "\n" << whole;
 }
 
 }  // namespace
