@@ -171,8 +171,10 @@ bool CAuditTrailWriter::GetArchiveInfo(VERSION_ARCHIVE_INFO* info) {
 
 int32_t CAuditTrailWriter::ReadArchiveInfo(VERSION_ARCHIVE_INFO* info) {
   if (!info) return -1;
+  // A file that is no sectioned file keeps no archive; an archive that is
+  // there and does not read back whole is one that could not be read.
   const int32_t r = GetVersionArchiveInfo(m_file.c_str(), info);
-  return r == VNK_OK ? 1 : r == VNK_ERR_NO_ARCHIVE ? 0 : -1;
+  return r == VNK_OK ? 1 : r == VNK_ERR_DAMAGED ? -1 : 0;
 }
 
 std::string CAuditTrailWriter::VersionText(int32_t version) {

@@ -37,8 +37,8 @@ class KELT_CLASS CAuditTrailWriter {
   bool WriteTip(const char* source, const char* comment);
   bool AddComment(const char* text);
   bool GetArchiveInfo(VERSION_ARCHIVE_INFO* info);
-  // 1 with the archive's facts, 0 when the file keeps no archive, -1 when
-  // they could not be read.
+  // 1 with the archive's facts, 0 when the file keeps no archive (or is no
+  // sectioned file), -1 when they could not be read.
   int32_t ReadArchiveInfo(VERSION_ARCHIVE_INFO* info);
   // The tip's facts and its description lines, each preceded by "\r\n"
   // (KELT_VERSION_TEXT_UNREADABLE in their place when they could not be read).
