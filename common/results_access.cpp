@@ -43,9 +43,14 @@ struct WorkFileFree {
 }  // namespace
 
 int32_t KELT_HaveDHTable(const char* path, const char* base, uint16_t moduleId, uint16_t moduleAddress) {
+  return KELT_HaveDHTableOfTag(path, base, moduleId, moduleAddress, "1");
+}
+
+int32_t KELT_HaveDHTableOfTag(const char* path, const char* base, uint16_t moduleId, uint16_t moduleAddress,
+                              const char* tag) {
   if (!path || !*path) return 0;
   char name[64] = {};
-  if (!BuildDHSectionName(name, base, moduleId, moduleAddress, "1")) return -1;
+  if (!tag || !BuildDHSectionName(name, base, moduleId, moduleAddress, tag)) return -1;
   const int16_t found = KELT_GetSectionNameFromStem(path, name, nullptr);
   if (found >= 0) return found > 0 ? 1 : 0;
   // A file that is not there holds no table; one that is and cannot be

@@ -20,6 +20,9 @@ KELT_API int32_t KELT_ReadGlobalTableEx(const STRUCT_WORK_FILE* workFile, void* 
 // sections cannot be listed. What
 // tells a table that is not there from one whose open failed.
 KELT_API int32_t KELT_HaveDHTable(const char* path, const char* base, uint16_t moduleId, uint16_t moduleAddress);
+// As KELT_HaveDHTable, for the table under the given tag.
+KELT_API int32_t KELT_HaveDHTableOfTag(const char* path, const char* base, uint16_t moduleId, uint16_t moduleAddress,
+                                       const char* tag);
 // The data file's injection data-handling record; 1 when it was read.
 KELT_API BOOL RPTS_ReadDHRecord(const char* path, void* record);
 // The data file's recalculation record (its latest entry) of the work

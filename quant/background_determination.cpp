@@ -5,12 +5,17 @@
 #include "orvik32/orvik32.h"
 #include "quant/results_sections.h"
 
-MORVEX_API BOOL DetermineBackground(const char* dataFile, const char* methodFile, int16_t force) {
+MORVEX_API int32_t DetermineBackgroundEx(const char* dataFile, const char* methodFile, int16_t force) {
   if (!dataFile) return 0;
   if (force == 0 && SectionExists(dataFile, BACKCORR_SECTION)) return 1;
-  STRUCT_FILE_BC* correction = CreateBackCorr(dataFile, methodFile);
-  if (!correction) return 0;
+  int32_t unread = 0;
+  STRUCT_FILE_BC* correction = CreateBackCorrEx(dataFile, methodFile, &unread);
+  if (!correction) return unread ? -1 : 0;  // data not read is no data without a background
   const BOOL ok = SaveBackCorr(dataFile, correction) ? 1 : 0;
   FreeBackCorr(correction);
   return ok;
+}
+
+MORVEX_API BOOL DetermineBackground(const char* dataFile, const char* methodFile, int16_t force) {
+  return DetermineBackgroundEx(dataFile, methodFile, force) == 1 ? TRUE : FALSE;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/results_access.h"
 #include "holbrin/holbrin.h"
 #include "quant/internal_standards.h"
 #include "quant/quantitation_run.h"
@@ -122,19 +123,10 @@ BOOL FindCalibrationPoint(const char* dataFile, const char* calibrationName, con
                           int16_t* point) {
   if (row) *row = -1;
   if (!dataFile || !calibrationName || !tag || !row) return FALSE;
-  char name[128] = {};
-  if (!BuildDHSectionName(name, "CalibrationLog", id, address, tag)) return FALSE;
-  HDHTABLE t = OpenDHTableSection(dataFile, name, sizeof(DH_CALIBRATION_LOG_ROW), TRUE);
-  if (!t) return FALSE;
-  const int32_t n = CountDHRecords(t);
-  for (int32_t i = 0; i < n; ++i) {
-    DH_CALIBRATION_LOG_ROW r;
-    if (!GetDHRecord(t, i, &r)) continue;
-    r.path[sizeof r.path - 1] = 0;
-    if (r.sampleKey == sampleKey && quant::NamesTheRun(r.path, calibrationName)) *row = i;
-  }
-  FreeDHRecordSet(t);
-  if (*row < 0) return FALSE;
+  const int32_t found = quant::CalibrationLogRow(dataFile, calibrationName, id, address, tag, sampleKey);
+  if (found == -2) return -1;  // a log not read is no log without the sample
+  if (found < 0) return FALSE;
+  *row = found;
   if (level && point) {
     const int16_t p = PointOfRow(*level, *row, -1);
     if (p >= 0) *point = p;
@@ -167,6 +159,28 @@ std::string RunFileName(const char* path) {
 bool NamesTheRun(const char* storedPath, const char* name) {
   const std::string stored = RunFileName(storedPath), wanted = RunFileName(name);
   return !wanted.empty() && _stricmp(stored.c_str(), wanted.c_str()) == 0;
+}
+
+int32_t CalibrationLogRow(const char* dataFile, const char* name, uint16_t id, uint16_t address, const char* tag,
+                          int32_t key) {
+  char section[128] = {};
+  if (!dataFile || !name || !tag || !BuildDHSectionName(section, "CalibrationLog", id, address, tag)) return -1;
+  HDHTABLE t = OpenDHTableSection(dataFile, section, sizeof(DH_CALIBRATION_LOG_ROW), TRUE);
+  if (!t) return KELT_HaveDHTableOfTag(dataFile, "CalibrationLog", id, address, tag) == 0 ? -1 : -2;
+  int32_t found = -1;
+  const int32_t n = CountDHRecords(t);
+  for (int32_t i = 0; i < n; ++i) {
+    DH_CALIBRATION_LOG_ROW r;
+    if (!GetDHRecord(t, i, &r)) {
+      found = -2;  // a row not read may be the sample's
+      break;
+    }
+    r.path[sizeof r.path - 1] = 0;
+    if (r.sampleKey == key && NamesTheRun(r.path, name)) found = i;
+  }
+  if (n < 0) found = -2;  // rows that could not be counted
+  FreeDHRecordSet(t);
+  return found;
 }
 
 int16_t AppendCalPoint(STRUCT_DH_COMPOUND* c, int16_t level, double response, bool replaceLast, bool average) {

@@ -35,7 +35,8 @@ MORVEX_API BOOL MoveCalPoint(STRUCT_DH_COMPOUND* record, int16_t level, int16_t 
 // copy of the log with the sample's key and the file-name part of
 // calibrationName (without regard to case) into *row; then the live point
 // of level whose row it is into *point (left as it was when there is
-// none). 1 when the row was found; *row is -1 otherwise.
+// none). 1 when the row was found; *row is -1 otherwise: 0 when the log
+// has no such row (or there is no log), -1 when the log could not be read.
 MORVEX_API BOOL FindCalibrationPoint(const char* dataFile, const char* calibrationName,
                                      const DH_CALIBRATION_LEVEL* level, uint16_t moduleId, uint16_t moduleAddress,
                                      const char* tag, int32_t sampleKey, int32_t* row, int16_t* point);
@@ -71,5 +72,12 @@ int16_t AppendCalPoint(STRUCT_DH_COMPOUND* compound, int16_t level, double respo
 // written before names were kept in the code page hold them in UTF-8 and
 // are read as such.
 bool NamesTheRun(const char* storedPath, const char* name);
+
+// The calibration-log row of a sample in a file's copy of the log (tag):
+// the last row with its key whose path names the run called name; -1
+// without one (or without a log), -2 when the log may hold it and could
+// not be read.
+int32_t CalibrationLogRow(const char* dataFile, const char* name, uint16_t id, uint16_t address, const char* tag,
+                          int32_t key);
 
 }  // namespace quant

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/results_access.h"
 #include "common/work_file.h"
 #include "holbrin/dh_engine.h"
 #include "holbrin/holbrin.h"
@@ -714,14 +715,30 @@ namespace {
 
 // The step's time stamps and the compound's own fields, then the step as
 // a missing compound at its expected time.
-void StartStep(const char* dataFile, uint16_t id, uint16_t address, const char* tag, const std::string& name,
+// A time stamp of the data file's run table (see GetDHRunTimeStamp): 1
+// read, 0 when the file holds none, -1 when its results could not be read.
+int RunTimeStamp(const char* dataFile, uint16_t id, uint16_t address, const char* tag, const char* name,
+                 int32_t number, int32_t* stamp) {
+  if (GetDHRunTimeStamp(dataFile, id, address, tag, name, number, stamp)) return 1;
+  if (HDHTABLE t = OpenDHRunTable(dataFile, id, address, tag)) {
+    FreeDHRecordSet(t);
+    return 0;  // read, without the row
+  }
+  return KELT_HaveDHTableOfTag(dataFile, "EngineResults", id, address, tag) == 0 ? 0 : -1;
+}
+
+// False when a time stamp of the data file could not be read: a step
+// stamped with another time is no step of this run.
+bool StartStep(const char* dataFile, uint16_t id, uint16_t address, const char* tag, const std::string& name,
                const STRUCT_DH_COMPOUND& c, uint32_t keptTime, bool calibration, STRUCT_RESULT_STEP* step) {
   const STRUCT_DH_COMPOUND* compound = &c;
   PutText(step->name, name.c_str());
   step->flags = compound->flags;  // the pages tell the compound's kind (RP, SP, RRT) from the step alone
   step->casNumber = compound->casNumber;
   int32_t stamp = 0;
-  if (!GetDHRunTimeStamp(dataFile, id, address, tag, nullptr, 0, &stamp) || stamp == 0) stamp = GetCurrentDateTime();
+  const int read = RunTimeStamp(dataFile, id, address, tag, nullptr, 0, &stamp);
+  if (read < 0) return false;
+  if (read == 0 || stamp == 0) stamp = GetCurrentDateTime();
   step->timeStamp = stamp;
   if (calibration) {
     step->calibrationTimeStamp = stamp;
@@ -730,9 +747,10 @@ void StartStep(const char* dataFile, uint16_t id, uint16_t address, const char* 
     char file[MAX_PATH];
     std::snprintf(file, sizeof file, "%s", dataFile);
     const char* slash = std::strrchr(file, '\\');
-    if (GetDHRunTimeStamp(dataFile, id, address, tag, slash ? slash + 1 : file, int32_t(compound->compoundNumber),
-                          &row))
-      step->calibrationTimeStamp = row;
+    const int found =
+        RunTimeStamp(dataFile, id, address, tag, slash ? slash + 1 : file, int32_t(compound->compoundNumber), &row);
+    if (found < 0) return false;
+    if (found > 0) step->calibrationTimeStamp = row;
   }
   step->compoundNumber = int32_t(compound->compoundNumber);
   step->expectedRetentionTime = float(keptTime * 0.001);
@@ -760,6 +778,7 @@ void StartStep(const char* dataFile, uint16_t id, uint16_t address, const char* 
   step->kind = 1;
   step->resultFlags = PF_MISSING;
   if (step->rawResults == 1) step->resultFlags |= PF_RAW;
+  return true;
 }
 
 // The engine's error lists of its run (ran: it left a file to read).
@@ -823,8 +842,16 @@ bool QualifierIons(HWND window, const char* dataFile, const char* methodFile, co
       } else if (ResultReads heldQualifier(qrun.copy.path);
                  HDHTABLE qt = qrun.copy.path[0] ? OpenDHResultTable(qrun.copy.path, id, address, tag) : nullptr) {
         STRUCT_DH_RESULT qpeak;
-        if (MORVEX_GetCmpdIntegrationResults(qt, qrun.copy.path, &qpeak, &qstep, id, address, tag, &copy, global,
-                                             nullptr, mode)) {
+        const int32_t measured = MORVEX_GetCmpdIntegrationResultsEx(qt, qrun.copy.path, &qpeak, &qstep, id, address,
+                                                                    tag, &copy, global, nullptr, mode);
+        if (measured < 0) {
+          // An ion whose results could not be read is no ion without a peak.
+          FreeDHRecordSet(qt);
+          Note(window, 1, "%s : The data file's results could not be read.", name);
+          t_unreadable = true;
+          return false;
+        }
+        if (measured > 0) {
           // Ratios are areas over areas, whatever the method's response
           // basis: the compound's side of the ratio is its area.
           area = qstep.area;
@@ -1001,7 +1028,7 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
     compound->standardIndicator = 1;
   }
 
-  StartStep(dataFile, id, address, tag, name, *compound, keptTime, calibration, step);
+  const bool started = StartStep(dataFile, id, address, tag, name, *compound, keptTime, calibration, step);
 
   // Qualifier slots, in the record from its first slot.
   STRUCT_QUALIFIER_RECORD localQualifiers;
@@ -1019,6 +1046,11 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
     MakeStepLetters(step, compound->flags, calcKind);
     return result ? TRUE : FALSE;
   };
+  if (!started) {
+    Note(window, 1, "%s : The data file's results could not be read.", name);
+    t_unreadable = true;
+    return finish(false);
+  }
 
   // The compound's scan function channels must exist in the data file.
   const int16_t channels = MORVEX_IsValidChannels(&step->chanList, dataFile, limits.centre);
@@ -1106,11 +1138,18 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
   }
   STRUCT_DH_RESULT peak;
   std::memset(&peak, 0, sizeof peak);
-  bool haveResult = MORVEX_GetCmpdIntegrationResults(table, results, &peak, step, id, address, tag, compound, global,
-                                                     qualifiers, mode) != 0;
+  const int32_t measured = MORVEX_GetCmpdIntegrationResultsEx(table, results, &peak, step, id, address, tag, compound,
+                                                              global, qualifiers, mode);
+  bool haveResult = measured > 0;
   const bool named = peak.name[0] != 0;
   FreeDHRecordSet(table);
   heldResults.End();
+  if (measured < 0) {
+    // Results that could not be read are no missing compound.
+    Note(window, 1, "%s : The data file's results could not be read.", name);
+    t_unreadable = true;
+    return finish(false);
+  }
 
   MarkPeak(peak, mode, named, step);
   // The channels were found above, so the nearest scan is there: one not

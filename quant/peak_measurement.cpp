@@ -23,23 +23,27 @@ namespace {
 constexpr uint32_t kPointMerged = 1u << 27;
 constexpr uint32_t kPointStops = (1u << 2) | (1u << 23) | (1u << 24);
 
+// The records of an engine table; false when it could not be opened or
+// read (the engine writes every table of its results, empty or not).
 template <class T>
-std::vector<T> ReadTable(HDHTABLE table) {
-  std::vector<T> out;
-  if (!table) return out;
+bool ReadTable(HDHTABLE table, std::vector<T>* out) {
+  out->clear();
+  if (!table) return false;
   const int32_t n = CountDHRecords(table);
-  for (int32_t i = 0; i < n; ++i) {
+  bool ok = n >= 0;
+  for (int32_t i = 0; ok && i < n; ++i) {
     T r;
-    if (!GetDHRecord(table, i, &r)) break;
-    out.push_back(r);
+    ok = GetDHRecord(table, i, &r) != 0;
+    if (ok) out->push_back(r);
   }
   FreeDHRecordSet(table);
-  return out;
+  if (!ok) out->clear();
+  return ok;
 }
 
 double PointTime(const DH_POINT& p) { return p.rawTime / DH_RAW_PER_MINUTE; }
 
-enum class Measured { None, Points, Group };
+enum class Measured { None, Points, Group, Unread };
 
 // Measures the peak at a retention time into the step: its boundary points
 // from the engine's point and boundary tables, and its integration limits
@@ -52,7 +56,14 @@ Measured MeasureAt(double time, const char* workingFile, uint16_t id, uint16_t a
   const BOOL inWindow = compound ? MORVEX_IsForceOrGroupCmpd(compound, time, &window)
                                  : IsForceOrGroupInTable(workingFile, id, address, tag, time, &window);
   const bool grouped = inWindow && window.type == 3;
-  const std::vector<DH_POINT> points = ReadTable<DH_POINT>(OpenDHPointTable(workingFile, id, address, tag));
+  // The results' tables come from one read of their section: a table not
+  // read is no peak without points.
+  struct Held {
+    void* hold;
+    ~Held() { EndDHResultReads(hold); }
+  } held{BeginDHResultReads(workingFile)};
+  std::vector<DH_POINT> points;
+  if (!ReadTable(OpenDHPointTable(workingFile, id, address, tag), &points)) return Measured::Unread;
   if (points.empty()) return Measured::None;
   const uint32_t raw = DHMinutesToRaw(time);
   size_t nearest = 0;
@@ -61,7 +72,8 @@ Measured MeasureAt(double time, const char* workingFile, uint16_t id, uint16_t a
     const uint32_t d = points[i].rawTime > raw ? points[i].rawTime - raw : raw - points[i].rawTime;
     if (d < best) best = d, nearest = i;
   }
-  const std::vector<DH_BOUNDARY> bounds = ReadTable<DH_BOUNDARY>(OpenDHBoundaryTable(workingFile, id, address, tag));
+  std::vector<DH_BOUNDARY> bounds;
+  if (!ReadTable(OpenDHBoundaryTable(workingFile, id, address, tag), &bounds)) return Measured::Unread;
   const DH_BOUNDARY* taken = nullptr;
   uint32_t span = UINT32_MAX;
   for (const DH_BOUNDARY& b : bounds) {
@@ -212,15 +224,16 @@ int16_t MORVEX_IsValidChannels(const STRUCT_CHAN_LIST* list, const char* dataFil
   return all ? CHANNELS_ALL : some ? CHANNELS_SOME : CHANNELS_NONE;
 }
 
-BOOL MORVEX_GetCmpdIntegrationResults(HDHTABLE results, const char* workingFile, STRUCT_DH_RESULT* peak,
-                                      STRUCT_RESULT_STEP* step, uint16_t id, uint16_t address, const char* tag,
-                                      const STRUCT_DH_COMPOUND* compound, const STRUCT_DH_GLOBAL_PARAMS*,
-                                      STRUCT_QUALIFIER_RECORD*, int16_t mode) {
-  if (!results || !workingFile || !step || !tag) return FALSE;
+int32_t MORVEX_GetCmpdIntegrationResultsEx(HDHTABLE results, const char* workingFile, STRUCT_DH_RESULT* peak,
+                                           STRUCT_RESULT_STEP* step, uint16_t id, uint16_t address, const char* tag,
+                                           const STRUCT_DH_COMPOUND* compound, const STRUCT_DH_GLOBAL_PARAMS*,
+                                           STRUCT_QUALIFIER_RECORD*, int16_t mode) {
+  if (!results || !workingFile || !step || !tag) return 0;
   const int16_t n = CountDHResults(results);
-  if (n <= 0) {
+  if (n < 0) return -1;
+  if (n == 0) {
     step->resultFlags |= PF_NOT_FOUND;
-    return FALSE;
+    return 0;
   }
   char name[sizeof step->name + 1] = {};
   if (compound) std::memcpy(name, compound->name, std::min(sizeof compound->name, sizeof step->name));
@@ -228,13 +241,15 @@ BOOL MORVEX_GetCmpdIntegrationResults(HDHTABLE results, const char* workingFile,
   bool named = false, measured = false;
   for (int16_t i = 0; i < n; ++i) {
     STRUCT_DH_RESULT r;
-    if (!GetDHResult(results, i, &r)) continue;
+    if (!GetDHResult(results, i, &r)) return -1;  // a peak not read may be the compound's
     if (strncmp(r.name, name, sizeof r.name) != 0 || r.status != 0 || !name[0]) continue;
     // In manual mode only a peak the user placed is the compound's.
     if (mode == 2 && r.user == 0) continue;
     named = true;
     if (peak) *peak = r;
-    if (MeasureAt(r.retentionTime, workingFile, id, address, tag, compound, step) == Measured::None) {
+    const Measured m = MeasureAt(r.retentionTime, workingFile, id, address, tag, compound, step);
+    if (m == Measured::Unread) return -1;
+    if (m == Measured::None) {
       measured = false;
       continue;
     }
@@ -244,7 +259,17 @@ BOOL MORVEX_GetCmpdIntegrationResults(HDHTABLE results, const char* workingFile,
     step->height = r.height;
   }
   if (!named) step->resultFlags |= PF_NOT_FOUND;
-  return measured ? TRUE : FALSE;
+  return measured ? 1 : 0;
+}
+
+BOOL MORVEX_GetCmpdIntegrationResults(HDHTABLE results, const char* workingFile, STRUCT_DH_RESULT* peak,
+                                      STRUCT_RESULT_STEP* step, uint16_t id, uint16_t address, const char* tag,
+                                      const STRUCT_DH_COMPOUND* compound, const STRUCT_DH_GLOBAL_PARAMS* global,
+                                      STRUCT_QUALIFIER_RECORD* qualifiers, int16_t mode) {
+  return MORVEX_GetCmpdIntegrationResultsEx(results, workingFile, peak, step, id, address, tag, compound, global,
+                                            qualifiers, mode) == 1
+             ? TRUE
+             : FALSE;
 }
 
 BOOL GetFilteredRefSpect(void* refSpectrum1370, uint32_t limit, uint8_t* out1370) {

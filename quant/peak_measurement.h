@@ -33,6 +33,15 @@ MORVEX_API BOOL MORVEX_GetCmpdIntegrationResults(HDHTABLE results, const char* w
                                                  const char* tag, const STRUCT_DH_COMPOUND* compound,
                                                  const STRUCT_DH_GLOBAL_PARAMS* global,
                                                  STRUCT_QUALIFIER_RECORD* qualifiers, int16_t mode);
+// As MORVEX_GetCmpdIntegrationResults, telling results that could not be
+// read from a peak not there: 1 found and measured, 0 not, -1 when the
+// results or their point and boundary tables could not be read.
+MORVEX_API int32_t MORVEX_GetCmpdIntegrationResultsEx(HDHTABLE results, const char* workingFile,
+                                                      STRUCT_DH_RESULT* peak, STRUCT_RESULT_STEP* step,
+                                                      uint16_t moduleId, uint16_t moduleAddress, const char* tag,
+                                                      const STRUCT_DH_COMPOUND* compound,
+                                                      const STRUCT_DH_GLOBAL_PARAMS* global,
+                                                      STRUCT_QUALIFIER_RECORD* qualifiers, int16_t mode);
 
 // Copies a reference-spectrum record (the 1,370 bytes a compound record
 // stores at 3365) keeping, of its first 16 ions, those at or above the

@@ -66,18 +66,20 @@ bool ReadGlobal(const char* file, uint16_t id, uint16_t address, STRUCT_DH_GLOBA
 
 std::string NameOf(const STRUCT_DH_COMPOUND& c) { return std::string(c.name, strnlen(c.name, sizeof c.name)); }
 
-// The compound's peak in a processed compound file: its found time.
-bool FoundTime(const char* file, uint16_t id, uint16_t address, const char* tag, const STRUCT_DH_COMPOUND& c,
-               const STRUCT_DH_GLOBAL_PARAMS* global, float* found) {
+// The compound's peak in a processed compound file: its found time. 1
+// found, 0 not, -1 when the engine's results could not be read.
+int FoundTime(const char* file, uint16_t id, uint16_t address, const char* tag, const STRUCT_DH_COMPOUND& c,
+              const STRUCT_DH_GLOBAL_PARAMS* global, float* found) {
   HDHTABLE t = OpenDHResultTable(file, id, address, tag);
-  if (!t) return false;
+  if (!t) return -1;  // the engine wrote them
   STRUCT_RESULT_STEP step;
   std::memset(&step, 0, sizeof step);
   STRUCT_DH_RESULT peak;
-  const bool ok = MORVEX_GetCmpdIntegrationResults(t, file, &peak, &step, id, address, tag, &c, global, nullptr, 0);
+  const int32_t measured =
+      MORVEX_GetCmpdIntegrationResultsEx(t, file, &peak, &step, id, address, tag, &c, global, nullptr, 0);
   FreeDHRecordSet(t);
-  if (ok) *found = step.retentionTime;
-  return ok;
+  if (measured > 0) *found = step.retentionTime;
+  return measured > 0 ? 1 : measured < 0 ? -1 : 0;
 }
 
 bool IsReference(const STRUCT_DH_COMPOUND& c) { return (c.flags & quant::kFlagReference) && c.retentionTime != 0; }
@@ -95,8 +97,10 @@ struct PeakOnlyFiles {
   PeakOnlyFiles& operator=(const PeakOnlyFiles&) = delete;
 };
 
-bool FoundTimeAlone(const char* dataFile, const char* sourceFile, const STRUCT_DH_GLOBAL_PARAMS* global,
-                    STRUCT_DH_COMPOUND c, uint16_t id, uint16_t address, const char* tag, float* time);
+// 1 found, 0 not found, -1 when the compound could not be integrated for
+// data or results not read, or scratch files not written.
+int FoundTimeAlone(const char* dataFile, const char* sourceFile, const STRUCT_DH_GLOBAL_PARAMS* global,
+                   STRUCT_DH_COMPOUND c, uint16_t id, uint16_t address, const char* tag, float* time);
 
 }  // namespace
 
@@ -132,9 +136,15 @@ BOOL MORVEX_CheckForRefPks(HDHTABLE compounds, int32_t count, REF_TIME_ENTRY** t
   std::vector<uint16_t> found;
   for (uint16_t n : list) {
     float time = 0;
-    const bool ok = FoundTimeAlone(dataFile, sourceFile ? sourceFile : dataFile, global, records[n - 1u], id, address,
-                                   tag, &time);
-    if (ok) {
+    const int ok = FoundTimeAlone(dataFile, sourceFile ? sourceFile : dataFile, global, records[n - 1u], id, address,
+                                  tag, &time);
+    if (ok < 0) {
+      // A reference that could not be integrated is no reference not
+      // found: nothing is corrected.
+      if (failed) *failed = 3;
+      return FALSE;
+    }
+    if (ok > 0) {
       table[n].found = time;
       found.push_back(n);
     } else {
@@ -223,17 +233,25 @@ namespace {
 // place as its extract would, nothing is extracted or written: the engine's
 // working file stays in memory under outPath (an empty file of that name)
 // for the result readers, and *memory holds its scope, which the caller
-// ends (EndDHWorkingInMemory) once it has read the results.
+// ends (EndDHWorkingInMemory) once it has read the results. failed (may
+// be 0) tells a compound that could not be integrated because its data
+// could not be read or a scratch file not written from one that was not.
 BOOL IntegrateCompoundAlone(const char* dataFile, const char* sourceFile, const STRUCT_DH_GLOBAL_PARAMS* global,
                             STRUCT_DH_COMPOUND* compound, const CMPD_WINDOW_LIMITS* limits, char* outPath,
-                            int16_t flag, void** memory) {
+                            int16_t flag, void** memory, bool* failed) {
   if (outPath) outPath[0] = 0;
   if (memory) *memory = nullptr;
+  bool scratch = false;
+  if (!failed) failed = &scratch;
+  *failed = false;
   if (!dataFile || !compound || !limits || !outPath) return FALSE;
   const char* tag = "1";
   CheckControlWord(GetActiveWindow());
   uint16_t id = 0, address = 0;
-  if (!ModuleOf(dataFile, &id, &address)) return FALSE;
+  if (!ModuleOf(dataFile, &id, &address)) {
+    *failed = true;
+    return FALSE;
+  }
   const std::string name = NameOf(*compound);
   char text[400];
   STRUCT_CHAN_LIST channels;
@@ -259,13 +277,17 @@ BOOL IntegrateCompoundAlone(const char* dataFile, const char* sourceFile, const 
   // The one-compound method is handed to the engine from memory; the
   // temporary name (an empty file) only stands for it.
   char method[MAX_PATH] = {};
-  if (!MakeTempFileName("MTH", method)) return FALSE;
+  if (!MakeTempFileName("MTH", method)) {
+    *failed = true;
+    return FALSE;
+  }
   struct MethodInMemory {
     void* held;
     ~MethodInMemory() { EndDHMethodInMemory(held); }
   } inMemory{BeginCompoundMethodInMemory(method, &g, compound, id, address, tag, nullptr)};
   if (!inMemory.held || !MakeTempFileName("RUN", outPath)) {
     DeleteFileA(method);
+    *failed = true;
     return FALSE;
   }
   const char* source = sourceFile ? sourceFile : dataFile;
@@ -303,6 +325,7 @@ BOOL IntegrateCompoundAlone(const char* dataFile, const char* sourceFile, const 
                                            address, tag, error);
   if (code != NABRIT_OK) {
     kept.reset();
+    *failed = code == NABRIT_ERROR_READ || code == NABRIT_ERROR_SOURCE || code == NABRIT_ERROR_TARGET;
     if (!error[0]) GetExtractionErrorText(code, error);
     MessageBoxA(GetActiveWindow(), error, "Error!", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
     DeleteFileA(method);
@@ -318,6 +341,7 @@ BOOL IntegrateCompoundAlone(const char* dataFile, const char* sourceFile, const 
       orvik::WriteWholeSection(outPath, "MSFileSpec", std::string_view(dataFile, std::strlen(dataFile) + 1)) &&
       orvik::WriteWholeSection(outPath, "MSPeakInfo", peakInfo);
   if (!hinted) {
+    *failed = true;
     kept.reset();
     DeleteFileA(method);
     DeleteFileA(outPath);
@@ -338,21 +362,24 @@ BOOL IntegrateCompoundAlone(const char* dataFile, const char* sourceFile, const 
 // A reference or marker compound integrated alone only for its found time:
 // from memory where its range reads in place, else through a scratch
 // processed compound file, deleted after.
-bool FoundTimeAlone(const char* dataFile, const char* sourceFile, const STRUCT_DH_GLOBAL_PARAMS* global,
-                    STRUCT_DH_COMPOUND c, uint16_t id, uint16_t address, const char* tag, float* time) {
+int FoundTimeAlone(const char* dataFile, const char* sourceFile, const STRUCT_DH_GLOBAL_PARAMS* global,
+                   STRUCT_DH_COMPOUND c, uint16_t id, uint16_t address, const char* tag, float* time) {
   CMPD_WINDOW_LIMITS limits;
   MORVEX_GetCmpdWindowLimits(&c, &limits);
   char path[MAX_PATH] = {};
   void* memory = nullptr;
-  bool ok;
+  int found = 0;
   {
     PeakOnlyFiles peakOnly;
-    ok = IntegrateCompoundAlone(dataFile, sourceFile, global, &c, &limits, path, 1, &memory) &&
-         FoundTime(path, id, address, tag, c, global, time);
+    bool failed = false;
+    if (IntegrateCompoundAlone(dataFile, sourceFile, global, &c, &limits, path, 1, &memory, &failed))
+      found = FoundTime(path, id, address, tag, c, global, time);
+    else if (failed)
+      found = -1;
   }
   if (memory) EndDHWorkingInMemory(memory);
   if (path[0]) DeleteFileA(path);
-  return ok;
+  return found;
 }
 
 }  // namespace
@@ -360,7 +387,7 @@ bool FoundTimeAlone(const char* dataFile, const char* sourceFile, const STRUCT_D
 BOOL MORVEX_GetIntegratedCmpdFileEx(const char* dataFile, const char* sourceFile, const char*, int32_t, int16_t,
                                     const STRUCT_DH_GLOBAL_PARAMS* global, STRUCT_DH_COMPOUND* compound,
                                     const CMPD_WINDOW_LIMITS* limits, char* outPath, int16_t flag) {
-  return IntegrateCompoundAlone(dataFile, sourceFile, global, compound, limits, outPath, flag, nullptr);
+  return IntegrateCompoundAlone(dataFile, sourceFile, global, compound, limits, outPath, flag, nullptr, nullptr);
 }
 
 BOOL GetProcessedCompoundFile(const char* dataFile, const char* second, int32_t third, int16_t value,
@@ -378,14 +405,17 @@ BOOL GetProcessedCompoundFileEx(const char* dataFile, const char* sourceFile, co
   if (!ModuleOf(dataFile, &id, &address)) return FALSE;
   // The reference correction works on a copy of the data file's method.
   char copy[MAX_PATH] = {};
+  bool unread = false;
   if (MakeTempFileName("ref", copy) && CopyFileA(dataFile, copy, FALSE)) {
     if (HDHTABLE t = OpenDHRecordSetForUpdate(copy, id, address, "1")) {
       const int32_t n = CountDHRecords(t);
       int16_t failed = 0, refCount = 0;
       REF_TIME_ENTRY* times = nullptr;
       uint16_t* refs = nullptr;
-      if (MORVEX_CheckForRefPks(t, n, &times, &refs, &refCount, copy, sourceFile, third, value, global, id, address,
-                                "1", &failed)) {
+      const BOOL corrected = MORVEX_CheckForRefPks(t, n, &times, &refs, &refCount, copy, sourceFile, third, value,
+                                                   global, id, address, "1", &failed);
+      unread = failed == 3;
+      if (corrected) {
         for (int32_t i = 0; i < n; ++i) {
           STRUCT_DH_COMPOUND r;
           if (GetDHRecord(t, i, &r) && r.compoundNumber == compound->compoundNumber) {
@@ -400,6 +430,7 @@ BOOL GetProcessedCompoundFileEx(const char* dataFile, const char* sourceFile, co
     }
   }
   if (copy[0]) DeleteFileA(copy);
+  if (unread) return FALSE;  // uncorrected times are no times without references
   CMPD_WINDOW_LIMITS limits;
   MORVEX_GetCmpdWindowLimits(compound, &limits);
   MORVEX_GetIntegratedCmpdFileEx(dataFile, sourceFile, second, third, value, global, compound, &limits, outPath, flag);
@@ -651,7 +682,9 @@ BOOL FindMarkerCompound(HDHTABLE compounds, int32_t count, float* expected, floa
     if (!GetDHRecord(compounds, i, &c) || !(c.flags & quant::kFlagMarker)) continue;
     if (expected) *expected = float(c.retentionTime / 1000.0);
     float time = 0;
-    if (FoundTimeAlone(dataFile, dataFile, global, c, id, address, tag, &time)) {
+    const int marker = FoundTimeAlone(dataFile, dataFile, global, c, id, address, tag, &time);
+    if (marker < 0) return -1;  // a marker not integrated is no marker not found
+    if (marker > 0) {
       if (found) *found = time;
       return TRUE;
     }

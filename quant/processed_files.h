@@ -41,7 +41,9 @@ inline uint32_t CorrectedThousandths(double minutes) {
 // (FreeBlock). Nonzero when there are references, one at least was found
 // and every record was written; failed is then set to 0 (1 when not so, 2
 // when references were found but the table would not take the corrected
-// records), and left alone without references.
+// records, 3 when a reference could not be integrated for data that could
+// not be read: nothing is then corrected or written), and left alone
+// without references.
 MORVEX_API BOOL MORVEX_CheckForRefPks(HDHTABLE compounds, int32_t count, REF_TIME_ENTRY** times, uint16_t** refs,
                                       int16_t* refCount, const char* dataFile, const char* sourceFile, int32_t second,
                                       int16_t value, const STRUCT_DH_GLOBAL_PARAMS* global, uint16_t moduleId,
@@ -97,7 +99,9 @@ BOOL GetFullChromatogramResultsFile(HWND window, const char* dataFile, const cha
                                     void** memory = nullptr);
 
 // The first compound with flag bit 9 (in table order) that is found: its
-// expected and found times (minutes). Nonzero when one was found.
+// expected and found times (minutes). 1 when one was found, 0 when none
+// was, -1 when a marker could not be integrated for data that could not be
+// read.
 MORVEX_API BOOL FindMarkerCompound(HDHTABLE compounds, int32_t count, float* expected, float* found,
                                    const char* dataFile, const char* second, int32_t third, int16_t value,
                                    const STRUCT_DH_GLOBAL_PARAMS* global, uint16_t moduleId, uint16_t moduleAddress,

@@ -87,18 +87,7 @@ HDHTABLE OpenCalibrationLog(const char* file, uint16_t id, uint16_t address, boo
 // of the log with its key and file name; -1 without one, -2 when the log
 // may be there and could not be read (a run would add the sample again).
 int32_t FindCalibrationRow(const char* dataFile, const char* name, uint16_t id, uint16_t address, int32_t key) {
-  HDHTABLE t = OpenCalibrationLog(dataFile, id, address, false);
-  if (!t) return KELT_HaveDHTable(dataFile, "CalibrationLog", id, address) == 0 ? -1 : -2;
-  int32_t found = -1;
-  const int32_t n = CountDHRecords(t);
-  for (int32_t i = 0; i < n; ++i) {
-    DH_CALIBRATION_LOG_ROW row;
-    if (!GetDHRecord(t, i, &row)) continue;
-    row.path[sizeof row.path - 1] = 0;
-    if (row.sampleKey == key && quant::NamesTheRun(row.path, name)) found = i;
-  }
-  FreeDHRecordSet(t);
-  return found;
+  return quant::CalibrationLogRow(dataFile, name, id, address, "1", key);
 }
 
 }  // namespace morvex_run
@@ -252,7 +241,14 @@ bool Run::Checks(bool copyMethod) {
   }
   // The background the method asks for, determined before any trace.
   // A background made for this run goes again when the run fails (see ~Run).
-  backgroundMade_ = !SectionExists(dataFile_, BACKCORR_SECTION) && DetermineBackground(dataFile_, methodFile_, 0);
+  if (!SectionExists(dataFile_, BACKCORR_SECTION)) {
+    const int32_t made = DetermineBackgroundEx(dataFile_, methodFile_, 0);
+    if (made < 0) {
+      DataNotRead(dataFile_);  // a background not made from data not read is none the data lacks
+      return false;
+    }
+    backgroundMade_ = made > 0;
+  }
   // The method's global record.
   HDHTABLE g = OpenGlobalTable(methodFile_, id_, address_, "1");
   if (!g) {
@@ -546,6 +542,12 @@ void Run::MethodNotRead() {
   Failed(text);
 }
 
+void Run::DataNotRead(const char* file) {
+  char text[MAX_PATH + 120];
+  std::snprintf(text, sizeof text, "The data file %s cannot be read - Processing aborted.", file);
+  Failed(text);
+}
+
 void Run::MethodNotWritten() {
   char text[MAX_PATH + 120];
   std::snprintf(text, sizeof text, "The method %s cannot be written - Processing aborted.", methodFile_);
@@ -792,10 +794,20 @@ double Run::EarlierShare(const STRUCT_DH_COMPOUND& c, bool standardsPass, double
 bool Run::PrepareCompounds(HDHTABLE table, int32_t n) {
   // Scan functions, the marker compound and the reference peaks, then
   // whether calibration data is there to be used.
-  scanFuns_ = PD_GetScanFunInfoForDataFile(workFile_, &scanFunCount_, 0);
+  // Functions that could not be read are no file without names for them.
+  if (PD_ReadScanFunInfoForDataFile(workFile_, 0, &scanFuns_, &scanFunCount_) == SCAN_FUN_INFO_FAILED) {
+    DataNotRead(dataFile_);
+    return false;
+  }
   if (global_.locateRrtReferenceFirst != 0 && global_.rrtTolerance >= 1) {
     float expected = 0, found = 0;
-    if (FindMarkerCompound(table, n, &expected, &found, dataFile_, nullptr, 0, 0, &global_, id_, address_, "1")) {
+    const BOOL marker =
+        FindMarkerCompound(table, n, &expected, &found, dataFile_, nullptr, 0, 0, &global_, id_, address_, "1");
+    if (marker < 0) {
+      DataNotRead(dataFile_);
+      return false;
+    }
+    if (marker > 0) {
       rrtReference_ = found;
       markerExpected_ = expected;
       markerFound_ = found;
@@ -811,6 +823,12 @@ bool Run::PrepareCompounds(HDHTABLE table, int32_t n) {
   haveRefs_ = MORVEX_CheckForRefPks(table, n, &refTimes_, &refs_, &refCount_, dataFile_, nullptr, 0, 0,
                                     &global_, id_, address_, "1", &failed) != FALSE &&
               refTimes_ != nullptr;
+  if (failed == 3) {
+    // A reference that could not be integrated is none missing: the run
+    // stops, and the data file keeps its results.
+    DataNotRead(dataFile_);
+    return false;
+  }
   if (failed == 2) {
     // The references were found, but the method would not take the times
     // they corrected: a run that cannot store what it finds stops, and the
@@ -865,9 +883,7 @@ bool Run::PrepareCompounds(HDHTABLE table, int32_t n) {
       calibrationRow_ = FindCalibrationRow(DataFileLog(), name, id_, address_, calibrationEntry_.sampleKey);
       if (calibrationRow_ < -1) {
         // Not knowing its row, the run would log the sample a second time.
-        char text[MAX_PATH + 80];
-        std::snprintf(text, sizeof text, "The data file %s cannot be read - Processing aborted.", DataFileLog());
-        Failed(text);
+        DataNotRead(DataFileLog());
         return false;
       }
       rowKnown_ = calibrationRow_ >= 0;
@@ -1039,9 +1055,8 @@ void Run::Compound(HDHTABLE table, int32_t index, bool standardsPass) {
     // Data that cannot be read is no missing compound, nor is one whose
     // scratch files the temporary folder would not take: the run stores
     // nothing.
-    char text[MAX_PATH + 80];
-    std::snprintf(text, sizeof text, "The data file %s cannot be read - Processing aborted.", dataFile_);
-    Failed(CompoundFailureText()[0] ? CompoundFailureText() : text);
+    if (CompoundFailureText()[0]) Failed(CompoundFailureText());
+    else DataNotRead(dataFile_);
     unreadable_ = true;
     return;
   }
@@ -1269,9 +1284,7 @@ bool Run::UnknownPeaks(HSECTION* results) {
   // A chromatogram or library that could not be read is no run without
   // other peaks: the run stops and stores nothing.
   const auto unreadable = [this] {
-    char text[MAX_PATH + 80];
-    std::snprintf(text, sizeof text, "The data file %s cannot be read - Processing aborted.", dataFile_);
-    Failed(text);
+    DataNotRead(dataFile_);
     return false;
   };
   const int32_t before = CountTolResultSteps(*results);

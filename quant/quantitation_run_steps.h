@@ -205,6 +205,8 @@ class Run {
   // The error that the method could not take what the run found in it.
   void MethodNotWritten();
   void MethodNotRead();
+  // The error that the data file (or its copy of the log) could not be read.
+  void DataNotRead(const char* file);
   // The method's tables a run changes (compounds, calibration log,
   // quantitation block), copied into a scratch file: the run works on the
   // copy, and the method takes it only with the results (CommitRun). False with the message

@@ -78,6 +78,10 @@ MORVEX_API BOOL RewriteTolResults(const char* dataFile, int16_t n);
 // The data file's background correction: kept when it has one and force is
 // 0; else made anew from its MS data and stored. 1 on success.
 MORVEX_API BOOL DetermineBackground(const char* dataFile, const char* methodFile, int16_t force);
+// As DetermineBackground: 1 kept or made and stored, 0 when none was made
+// (no scans, or it could not be stored), -1 when the MS data could not be
+// read.
+MORVEX_API int32_t DetermineBackgroundEx(const char* dataFile, const char* methodFile, int16_t force);
 // Default quantitation options (QUANT_OPTIONS_SIZE bytes).
 MORVEX_API void InitQuantOptions(void* options);
 

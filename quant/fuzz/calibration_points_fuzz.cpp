@@ -82,7 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t key;
   std::memcpy(&key, drive + 8, 4);
   const DH_CALIBRATION_LEVEL* l = level >= 0 && level < 10 ? &c.levels[level] : nullptr;
-  if (FindCalibrationPoint(kPath, "C:\\Data\\CAL1.KMS", l, 1, 1, "1", key, &row, &point)) {
+  const BOOL found = FindCalibrationPoint(kPath, "C:\\Data\\CAL1.KMS", l, 1, 1, "1", key, &row, &point);
+  fuzz::Check(found == TRUE || found == FALSE || found == -1, "an answer other than found, none or not read");
+  if (found == TRUE) {
     fuzz::Check(row >= 0, "a found row below 0");
     fuzz::Check(point == 99 || (point >= 0 && point < 10), "a point past the ten");
   } else {

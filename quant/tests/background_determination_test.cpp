@@ -8,6 +8,7 @@
 #include "jessul32/automatic_background.h"
 #include "jessul32/background_subtraction.h"
 #include "quant_test_support.h"
+#include "testing/read_failure_sweep.h"
 
 namespace {
 
@@ -88,6 +89,36 @@ TEST_F(DetermineBackgroundTest, UnreadableDataWritesNothing) {
   Put("MSData", {1, 2, 3, 4, 5});
   EXPECT_EQ(DetermineBackground(kData, nullptr, 1), 0);
   EXPECT_EQ(Bytes(BACKCORR_SECTION), before);
+}
+
+// A background made from data whose reads fail from some read on (each
+// try on a copy the readers have not seen): the failure-free correction
+// stored, or the answer that the data could not be read with nothing
+// stored; never "no background" for data that is there.
+TEST_F(DetermineBackgroundTest, DataNotReadIsNoDataWithoutABackground) {
+  testing_support::FreshCopies copy(kData, "C:\\Data\\bg");
+  const auto fresh = [&] {
+    copy.Next();
+  };
+  const std::string whole = testing_support::EveryReadFails([&] {
+    testing_support::ReadTry t;
+    const int32_t made = DetermineBackgroundEx(copy.c_str(), nullptr, 0);
+    t.failed = made < 0;
+    t.output = std::to_string(made);
+    return t;
+  }, {1, 4096, 65536}, fresh);
+  EXPECT_EQ(whole, "1");
+  // What a try stored, read with no plan in force: a failed one nothing.
+  copy.Next();
+  {
+    struct Lift {
+      ~Lift() { win::faults::PlanReadFailure(0); }
+    } lift;
+    win::faults::PlanReadFailure(1);
+    EXPECT_EQ(DetermineBackgroundEx(copy.c_str(), nullptr, 0), -1);
+    EXPECT_EQ(DetermineBackground(copy.c_str(), nullptr, 0), 0);
+  }
+  EXPECT_FALSE(SectionExists(copy.c_str(), BACKCORR_SECTION));
 }
 
 }  // namespace

@@ -294,6 +294,8 @@ TEST_F(CalibrationPointFileTest, ALogThatCannotBeReadIsNoLogWithoutTheSample) {
   const auto fresh = [&] {
     copy.Next();
   };
+  // The run's reader and the point finder, which tell the same three
+  // answers apart.
   const std::string whole = testing_support::EveryReadFails([&] {
     testing_support::ReadTry t;
     const int32_t row = morvex_run::FindCalibrationRow(copy.c_str(), cal2, method.moduleId, method.moduleAddress, key);
@@ -302,6 +304,19 @@ TEST_F(CalibrationPointFileTest, ALogThatCannotBeReadIsNoLogWithoutTheSample) {
     return t;
   }, {1, 4096, 65536}, fresh);
   EXPECT_EQ(whole, std::to_string(own));
+  const std::string point = testing_support::EveryReadFails([&] {
+    testing_support::ReadTry t;
+    int32_t row = 99;
+    const BOOL found =
+        FindCalibrationPoint(copy.c_str(), cal2, nullptr, method.moduleId, method.moduleAddress, "1", key, &row, nullptr);
+    t.failed = found == -1;
+    if (t.failed) {
+      EXPECT_EQ(row, -1);
+    }
+    t.output = std::to_string(found) + " " + std::to_string(row);
+    return t;
+  }, {1, 4096, 65536}, fresh);
+  EXPECT_EQ(point, "1 " + std::to_string(own));
   // No log is no row; another sample in the log is none either.
   quant_accuracy::SampleSpec unlogged;
   unlogged.amounts.assign(size_t(d.analytes), 1.0);
@@ -310,6 +325,11 @@ TEST_F(CalibrationPointFileTest, ALogThatCannotBeReadIsNoLogWithoutTheSample) {
   EXPECT_EQ(morvex_run::FindCalibrationRow("C:\\Data\\NOLOG.KMS", cal2, method.moduleId, method.moduleAddress, key), -1);
   EXPECT_EQ(morvex_run::FindCalibrationRow(cal2, cal2, method.moduleId, method.moduleAddress, key + 1), -1);
   EXPECT_EQ(morvex_run::FindCalibrationRow(cal2, cal2, method.moduleId, method.moduleAddress, key), own);
+  int32_t row = 99;
+  EXPECT_EQ(FindCalibrationPoint("C:\\Data\\NOLOG.KMS", cal2, nullptr, method.moduleId, method.moduleAddress, "1", key,
+                                 &row, nullptr),
+            FALSE);
+  EXPECT_EQ(row, -1);
 }
 
 }  // namespace

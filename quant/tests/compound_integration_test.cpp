@@ -2,6 +2,7 @@
 // under drifting retention times, qualifier ratios in their limits or
 // flagged when an interference is planted, and amounts from a calibrated
 // method; then the flags and notes of single cases.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <functional>
@@ -651,6 +652,28 @@ TEST_F(CompoundIntegrationTest, StepsAreWholeOrUnreadableUnderAFailedRead) {
     }
     return testing_support::ReadTry{false, ""};
   }, {1, 4096, 65536}, fresh, false);
+}
+
+// The data file's run time stamp, which the step takes: a run table that
+// is there and cannot be read fails the step as data not read, never a
+// step stamped with the time of day. A file without one is stamped so.
+TEST_F(CompoundIntegrationTest, ARunTimeStampNotReadFailsTheStep) {
+  ASSERT_GE(WriteDriftingSample(0.02), 2);
+  STRUCT_RESULT_STEP step;
+  ASSERT_TRUE(One(1, &step));
+  EXPECT_FALSE(CompoundDataUnreadable());
+  EXPECT_NE(step.timeStamp, 0);
+  char name[128];
+  ASSERT_TRUE(BuildDHSectionName(name, "EngineResults", method_.moduleId, method_.moduleAddress, "1"));
+  Put(name, {1, 2, 3}, kSample);  // no table of the engine's
+  std::vector<std::string> texts;
+  HWND w = CaptureWindow(&texts);
+  EXPECT_FALSE(One(1, &step, RUN_KIND_ANALYSIS, {}, w));
+  DestroyWindow(w);
+  EXPECT_TRUE(CompoundDataUnreadable());
+  EXPECT_NE(std::find(texts.begin(), texts.end(),
+                      "   " + method_.compounds[1].name + " : The data file's results could not be read."),
+            texts.end());
 }
 
 // A peak's apex scan: scans that could not be read are told from a scan

@@ -12,6 +12,7 @@
 #include "quant/processed_files.h"
 #include "quant_accuracy.h"
 #include "quant_test_support.h"
+#include "testing/read_failure_sweep.h"
 #include "win/win_kernel.h"
 
 namespace {
@@ -109,6 +110,50 @@ TEST_F(ProcessedFilesTest, ExpectedTimesFollowTheFoundReferencesWithinOneScan) {
   }
 }
 
+// References integrated in data that cannot be read (its header damaged,
+// or its scans cut short after the first references): the check says so
+// (failed 3) and corrects nothing; never a correction through the
+// references it could read, nor raw results for data without references.
+TEST_F(ProcessedFilesTest, AReferenceNotReadIsNoReferenceNotFound) {
+  Method({0, 3, 5});
+  SampleSpec s;
+  s.amounts = {10, 10, 10, 10, 10};
+  s.drift = 0.05;
+  s.driftSlope = 0.01;
+  ASSERT_TRUE(WriteSample(kSample, design_, s, method_, nullptr));
+  const std::vector<uint8_t> data = Bytes("MSData", kSample);
+  ASSERT_GT(data.size(), 1024u);
+  const auto times = [&] {
+    std::vector<uint32_t> out;
+    HDHTABLE t = OpenDHRecordSet(kMethod, method_.moduleId, method_.moduleAddress, "1");
+    EXPECT_NE(t, nullptr);
+    for (int32_t i = 0; t && i < CountDHRecords(t); ++i) {
+      STRUCT_DH_COMPOUND r;
+      EXPECT_TRUE(GetDHRecord(t, i, &r));
+      out.push_back(r.retentionTime);
+    }
+    if (t) FreeDHRecordSet(t);
+    return out;
+  };
+  const std::vector<uint32_t> uncorrected = times();
+  struct Case {
+    const char* what;
+    size_t kept;  // bytes of the MS data left
+  } cases[] = {
+      {"the header damaged", 5},
+      {"the scans cut short", data.size() * 3 / 4},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Put("MSData", std::vector<uint8_t>(data.begin(), data.begin() + long(k.kept)), kSample);
+    const Check c = Run();
+    EXPECT_FALSE(c.result);
+    EXPECT_EQ(c.failed, 3);
+    EXPECT_EQ(c.refCount, 0);
+    EXPECT_EQ(times(), uncorrected);
+  }
+}
+
 // The reference at 8 minutes (window +-0.2, second window +-0.5) moved
 // beyond its window, with a small peak of its own ions at 8.115: it is
 // searched in its second window and its own peak, not the small one, is
@@ -193,6 +238,70 @@ TEST_F(ProcessedFilesTest, AReferenceFoundFromMemoryIsFoundAsItsProcessedFileFin
   size_t left = 0;
   for (const auto& e : std::filesystem::directory_iterator(win::paths::ToHost("C:\\TEMP"))) left += e.is_regular_file();
   EXPECT_EQ(left, 0u);
+}
+
+// A compound's peak read back from its processed file, whose reads fail
+// from some read on (each try on a copy the readers have not seen): the
+// failure-free measurement, or an answer that the results could not be
+// read; never a peak taken as not measured. The old call keeps its answer.
+TEST_F(ProcessedFilesTest, APeakWhoseTablesCannotBeReadIsNoPeakNotMeasured) {
+  Method({});
+  SampleSpec s;
+  s.amounts.assign(5, 10.0);
+  ASSERT_TRUE(WriteSample(kSample, design_, s, method_, nullptr));
+  STRUCT_DH_GLOBAL_PARAMS g;
+  HDHTABLE gt = OpenGlobalTable(kMethod, method_.moduleId, method_.moduleAddress, "1");
+  ASSERT_NE(gt, nullptr);
+  ASSERT_TRUE(ReadGlobalTable(gt, &g));
+  FreeDHRecordSet(gt);
+  HDHTABLE t = OpenDHRecordSet(kMethod, method_.moduleId, method_.moduleAddress, "1");
+  ASSERT_NE(t, nullptr);
+  STRUCT_DH_COMPOUND c;
+  ASSERT_TRUE(GetDHRecord(t, 2, &c));
+  FreeDHRecordSet(t);
+  CMPD_WINDOW_LIMITS limits;
+  MORVEX_GetCmpdWindowLimits(&c, &limits);
+  char path[MAX_PATH] = {};
+  ASSERT_TRUE(MORVEX_GetIntegratedCmpdFileEx(kSample, kSample, nullptr, 0, 0, &g, &c, &limits, path, 1));
+  constexpr char kPeakFile[] = "C:\\Data\\PEAK.KMS";
+  ASSERT_TRUE(CopyFileA(path, kPeakFile, FALSE));
+  DeleteFileA(path);
+  testing_support::FreshCopies copy(kPeakFile, "C:\\Data\\peak");
+  const auto fresh = [&] {
+    copy.Next();
+  };
+  const std::string whole = testing_support::EveryReadFails([&] {
+    testing_support::ReadTry t;
+    HDHTABLE r = OpenDHResultTable(copy.c_str(), method_.moduleId, method_.moduleAddress, "1");
+    if (!r) {
+      t.failed = true;  // the table itself is not there to be read
+      return t;
+    }
+    STRUCT_RESULT_STEP step;
+    std::memset(&step, 0, sizeof step);
+    STRUCT_DH_RESULT peak;
+    const int32_t measured = MORVEX_GetCmpdIntegrationResultsEx(r, copy.c_str(), &peak, &step, method_.moduleId,
+                                                                method_.moduleAddress, "1", &c, &g, nullptr, 0);
+    FreeDHRecordSet(r);
+    t.failed = measured < 0;
+    char text[300];
+    std::snprintf(text, sizeof text, "%d %u %.9g %.9g %.9g %.9g %.9g %.9g %.9g %d", int(measured),
+                  unsigned(step.resultFlags), double(step.retentionTime), double(step.area), double(step.height),
+                  double(step.peakStartTime), double(step.peakEndTime), double(step.startTime),
+                  double(step.endTime), int(step.mergedPoints));
+    t.output = text;
+    return t;
+  }, {1, 4096, 65536}, fresh);
+  EXPECT_EQ(whole.rfind("1 ", 0), 0u) << whole;
+  // The old call: found and measured, as the three-way answer 1.
+  HDHTABLE r = OpenDHResultTable(kPeakFile, method_.moduleId, method_.moduleAddress, "1");
+  ASSERT_NE(r, nullptr);
+  STRUCT_RESULT_STEP step;
+  std::memset(&step, 0, sizeof step);
+  STRUCT_DH_RESULT peak;
+  EXPECT_TRUE(MORVEX_GetCmpdIntegrationResults(r, kPeakFile, &peak, &step, method_.moduleId, method_.moduleAddress,
+                                               "1", &c, &g, nullptr, 0));
+  FreeDHRecordSet(r);
 }
 
 TEST_F(ProcessedFilesTest, WithoutReferencesNothingMoves) {

@@ -853,12 +853,33 @@ TEST_F(QuantitationRunTest, ScansThatCannotBeReadFailTheRunAndStoreNothing) {
     win::faults::PlanReadFailure(kFirstBlock);
     EXPECT_FALSE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
   }
+  // It stops at the first scans it cannot read: those of the background it
+  // would make, before any compound is extracted.
   EXPECT_TRUE(Said(std::string("The data file ") + kRunSample + " cannot be read - Processing aborted."));
-  EXPECT_TRUE(std::any_of(messages_.texts.begin(), messages_.texts.end(), [](const std::string& t) {
+  EXPECT_FALSE(std::any_of(messages_.texts.begin(), messages_.texts.end(), [](const std::string& t) {
     return t.find("Extraction: the data file's scans could not be read.") != std::string::npos;
   }));
   EXPECT_TRUE(fileBytes(kRunSample) == sample);  // byte for byte
   EXPECT_TRUE(fileBytes(kRunMethod) == method);
+  EXPECT_EQ(TempFiles(), 0u);
+}
+
+// Scan functions whose list is there and cannot be read are no file
+// without named functions: the run stops naming the data file, and the
+// results already stored stay as they were.
+TEST_F(QuantitationRunTest, ScanFunctionsThatCannotBeReadFailTheRun) {
+  ASSERT_TRUE(WriteMethod());
+  ASSERT_TRUE(WriteSample());
+  ASSERT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
+  const std::vector<uint8_t> before = Bytes(RESULTS_SECTION, kRunSample);
+  ASSERT_FALSE(before.empty());
+  char name[128];
+  ASSERT_TRUE(BuildDHSectionName(name, "ScanFunctions", method_.moduleId, method_.moduleAddress, "1"));
+  ASSERT_TRUE(StoreSectionClaimed(kRunSample, name, std::string("\x01\x02\x03")));  // no whole record
+  messages_ = {};
+  EXPECT_FALSE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
+  EXPECT_TRUE(Said(std::string("The data file ") + kRunSample + " cannot be read - Processing aborted."));
+  EXPECT_EQ(Bytes(RESULTS_SECTION, kRunSample), before);
   EXPECT_EQ(TempFiles(), 0u);
 }
 
