@@ -602,14 +602,22 @@ void CQuickIntegrationDlg::Integrate() {
   run.showLabels = m_params.showAreaLabels;
   run.useLocal = m_params.useLocal;
   m_lastHadRange = 0;
+  // Every plot's scan functions before any is integrated: a plot measured
+  // without the functions it has would pass for a file without any.
   for (int i = 0; i < OVERLAY_SLOTS; ++i) {
     OVERLAY_SLOT& s = m_overlay->slots[i];
     if (!m_chosen[i] || !s.workFile || !s.trace) continue;
-    if (!s.scanFunInfo) {
-      int16_t n = 0;
-      s.scanFunInfo = PD_GetScanFunInfoForDataFile(s.workFile, &n, 0);
-      s.scanFunInfoCount = s.scanFunInfo && n > 0 ? static_cast<uint16_t>(n) : 0;
+    if (FillSlotScanFunInfo(s) == SCAN_FUN_INFO_FAILED) {
+      m_resultsPresent = 0;
+      SetListCount();
+      UpdateButtons();
+      ShowTimedMessage(m_hWnd, "The plot's scan functions could not be read: nothing was integrated.", 2000);
+      return;
     }
+  }
+  for (int i = 0; i < OVERLAY_SLOTS; ++i) {
+    OVERLAY_SLOT& s = m_overlay->slots[i];
+    if (!m_chosen[i] || !s.workFile || !s.trace) continue;
     CQuickIntegrator q(m_plotIndex < QUICK_INTEGRATION_ALL_PLOTS, m_control, static_cast<short>(i), m_timeRange);
     q.SetUp(m_overlay, s.trace, s.displayFileName[0] ? s.displayFileName : nullptr, m_filterFlag, m_filtering,
             s.scanFunInfo, s.scanFunInfoCount, s.scanFunArray);

@@ -20,6 +20,7 @@
 #include "overlayctl/overlay_plot_control.h"
 #include "overlayctl/segment_navigator.h"
 #include "prefsheets/preference_sheets.h"
+#include "ulbrec32/ulbrec32_messages.h"
 #include "win/win_user.h"
 
 namespace {
@@ -336,11 +337,11 @@ void CCtlOPlot::QuickInt_OpenDialog(short slot, short option) {
   }
   if (count == 0) return;
   for (int k = 0; k < count && m_controlKind != 3; ++k) {
-    OVERLAY_SLOT& s = o->slots[taken[k]];
-    if (!s.scanFunInfo) {
-      int16_t n = 0;
-      s.scanFunInfo = PD_GetScanFunInfoForDataFile(s.workFile, &n, 0);
-      s.scanFunInfoCount = s.scanFunInfo && n > 0 ? static_cast<uint16_t>(n) : 0;
+    // Integrated without its scan functions, a plot would be measured as a
+    // file without any: the window is not opened.
+    if (FillSlotScanFunInfo(o->slots[taken[k]]) == SCAN_FUN_INFO_FAILED) {
+      ShowTimedMessage(m_hWnd, "The plot's scan functions could not be read.", 2000);
+      return;
     }
     GetDataForWholeTimeRange(taken[k]);
   }

@@ -162,7 +162,8 @@ LRESULT CCtlOPlot::OnNewPlotData(WPARAM, LPARAM lParam) {
   ClearVerticalScales();
   SetVerticalFullScale(1, 1);
   for (short c = 0; c < OPLOT_SPT_WINDOWS; ++c)
-    for (short sp = 0; sp < OPLOT_SPT_PLACES; ++sp) GetOneSpectrumMarkerValues(c, sp);
+    for (short sp = 0; sp < OPLOT_SPT_PLACES; ++sp)
+      if (!GetOneSpectrumMarkerValues(c, sp)) ClearOneSpectrumMarker(c, sp);  // none drawn without its values
   CheckSlotIdentities();
   OPLOT_ReadSystemEventMarks(m_pOverlay);
   MakeOrKeepOrFreeAnnotations();
@@ -387,24 +388,25 @@ void CCtlOPlot::UpdateOverlayPlotData(double start, double end, short plotType) 
         continue;
       }
       STRUCT_NE_DATA_POINTS* fresh = nullptr;
+      // Scan functions that could not be read give no trace: read without
+      // them, the plot would show another trace as its own.
+      bool functionsUnread = false;
       if (s.plotKind == DATA_TYPE_SEGMENT_PLOT && s.segPlots) {
         fresh = PLOT_SEG_Read(wf, s.segPlots, 0, nullptr);
       } else if (s.plotKind == DATA_TYPE_SCAN_FUN_PLOT && s.scanFunArray) {
-        if (!s.scanFunInfo) {
-          int16_t count = 0;
-          s.scanFunInfo = PD_GetScanFunInfoForDataFile(wf, &count, 0);
-          s.scanFunInfoCount = static_cast<uint16_t>(count);
-        }
-        fresh = s.scanFunInfo ? SCAN_FUN_FastRead(s.scanFunInfo, static_cast<int16_t>(s.scanFunInfoCount), wf, s.scanFunArray, &s.massList, 0,
-                                                  nullptr)
-                              : SCAN_FUN_Read(wf, s.scanFunArray, &s.massList, 0, nullptr);
+        functionsUnread = FillSlotScanFunInfo(s) == SCAN_FUN_INFO_FAILED;
+        if (!functionsUnread)
+          fresh = s.scanFunInfo ? SCAN_FUN_FastRead(s.scanFunInfo, static_cast<int16_t>(s.scanFunInfoCount), wf,
+                                                    s.scanFunArray, &s.massList, 0, nullptr)
+                                : SCAN_FUN_Read(wf, s.scanFunArray, &s.massList, 0, nullptr);
       } else {
         fresh = MakeDataPointsStruct(wf, from, to, OVERLAY_MAX_POINTS, static_cast<int16_t>(s.plotKind),
                                      static_cast<int16_t>(s.plotSubKind), &s.chanList, &s.massList);
       }
       if (!fresh) {
         const kelt::ui::WindowWatch alive(this);
-        MessageBox("File may be missing.", wf->displayName, MB_OK | MB_ICONINFORMATION);
+        MessageBox(functionsUnread ? "The file's scan functions could not be read." : "File may be missing.",
+                   wf->displayName, MB_OK | MB_ICONINFORMATION);
         if (!alive) return;
         OPLOT_ClearPlotFromOverlayStructure(o, static_cast<int16_t>(i));
         // Other files still being acquired stay followed.

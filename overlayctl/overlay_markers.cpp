@@ -21,6 +21,7 @@
 #include "spectra/segment_checks.h"
 #include "spectra/spectrum_managers.h"
 #include "spectra/tol_spectra.h"
+#include "ulbrec32/ulbrec32_messages.h"
 
 namespace {
 
@@ -111,31 +112,42 @@ int CCtlOPlot::SetOneSpectrumMarker(short window, short spectrum, short slot, co
       return 0;
     }
   }
-  GetOneSpectrumMarkerValues(window, spectrum);
+  if (!GetOneSpectrumMarkerValues(window, spectrum)) {
+    // A marker without the values it has is none set.
+    ClearOneSpectrumMarker(window, spectrum);
+    return 0;
+  }
   return 1;
 }
 
-void CCtlOPlot::GetOneSpectrumMarkerValues(short window, short spectrum) {
-  if (!MarkerIndex(window, spectrum)) return;
+bool CCtlOPlot::GetOneSpectrumMarkerValues(short window, short spectrum) {
+  if (!MarkerIndex(window, spectrum)) return true;
   SVW_OVERLAY* o = m_pOverlay;
   STRUCT_OPLOT_SPT_MARKER& m = m_SptMarkers[window][spectrum];
-  if (!o || !m.set || !m.spectrum) return;
+  if (!o || !m.set || !m.spectrum) return true;
   if (!OverlaySlotIndex(m.slot)) {
     ClearMarkerPoints(m);
-    return;
+    return true;
   }
   OVERLAY_SLOT& slot = o->slots[m.slot];
   STRUCT_NE_DATA_POINTS* dp = slot.trace;
   STRUCT_WORK_FILE* wf = slot.workFile;
   if (!slot.dataPresent || !dp || !wf) {
     ClearMarkerPoints(m);
-    return;
+    return true;
   }
   // The spectrum's scans lie in the alternate MS file when one serves the slot.
   ScopedWorkFile alternateFile;
   if (m_SpecialSNFile.path[0] && m_SpecialSNFile.slot == m.slot) {
-    alternateFile.wf = MakeSpecialSNWorkFile(m.slot);
-    if (!alternateFile.wf) return;
+    bool unread = false;
+    alternateFile.wf = MakeSpecialSNWorkFile(m.slot, &unread);
+    if (!alternateFile.wf) {
+      // Values from a file that could not be read are none to draw.
+      if (!unread) return true;
+      ClearMarkerPoints(m);
+      ShowTimedMessage(m_hWnd, "The alternate MS file could not be read.", 2000);
+      return false;
+    }
     wf = alternateFile.wf;
   }
   const STRUCT_TOL_SPT& spt = *m.spectrum;
@@ -147,7 +159,7 @@ void CCtlOPlot::GetOneSpectrumMarkerValues(short window, short spectrum) {
   }
   if (n <= 0 || segment < 0 || !KELT_CheckPlotInSegment(dp, static_cast<int16_t>(segment))) {
     ClearMarkerPoints(m);
-    return;
+    return true;
   }
   const bool withBackground = m.background != nullptr;
   ClearMarkerPoints(m);
@@ -157,7 +169,7 @@ void CCtlOPlot::GetOneSpectrumMarkerValues(short window, short spectrum) {
   if (withBackground) m.backgroundValues = static_cast<double*>(AllocBlock(bytes));
   if (!m.times || !m.values || (withBackground && !m.backgroundValues)) {
     ClearMarkerPoints(m);
-    return;
+    return true;
   }
 
   const double slotFactor = WorkFileValueFactor(wf);
@@ -180,10 +192,12 @@ void CCtlOPlot::GetOneSpectrumMarkerValues(short window, short spectrum) {
     if (slot.plotKind == DATA_TYPE_SEGMENT_PLOT && slot.segPlots) {
       temp.dp = PLOT_SEG_Read(wf, slot.segPlots, 0, nullptr);
     } else if (slot.plotKind == DATA_TYPE_SCAN_FUN_PLOT && slot.scanFunArray) {
-      if (!slot.scanFunInfo && slot.filePresent) {
-        int16_t count = 0;
-        slot.scanFunInfo = PD_GetScanFunInfoForDataFile(wf, &count, 0);
-        slot.scanFunInfoCount = slot.scanFunInfo ? static_cast<uint16_t>(count) : 0;
+      // Read without the functions it has, the plot's trace would be
+      // another's: the marker gets no values and says so.
+      if (slot.filePresent && FillSlotScanFunInfo(slot) == SCAN_FUN_INFO_FAILED) {
+        ClearMarkerPoints(m);
+        ShowTimedMessage(m_hWnd, "The plot's scan functions could not be read.", 2000);
+        return false;
       }
       temp.dp = slot.scanFunInfo ? SCAN_FUN_FastRead(slot.scanFunInfo, static_cast<int16_t>(slot.scanFunInfoCount),
                                                      wf, slot.scanFunArray, &slot.massList, 0, nullptr)
@@ -217,6 +231,7 @@ void CCtlOPlot::GetOneSpectrumMarkerValues(short window, short spectrum) {
   }
   if (withBackground)
     for (int k = 0; k < copied; ++k) GetBCValueForTime(m.slot, m.background, m.times[k], &m.backgroundValues[k]);
+  return true;
 }
 
 void CCtlOPlot::ClearMarkersNotHeldByManager() {

@@ -10,6 +10,7 @@
 #include "common/work_file.h"
 #include "orvik32/orvik32.h"
 #include "overlayctl/overlay_plot_control.h"
+#include "ulbrec32/ulbrec32_messages.h"
 
 namespace {
 constexpr double kCoverTolerance = 0.0001;  // minutes
@@ -119,15 +120,16 @@ void CCtlOPlot::GetDataForWholeTimeRange(short slot) {
   STRUCT_WORK_FILE* wf = s.workFile;
   // A file still growing has no whole run yet; a whole-file trace has it all.
   if (!dp || !dp->points || dp->pointCount == 0 || dp->wholeFile || !wf || wf->live) return;
-  bool added = false;
+  bool added = false, unread = false;
   // Reads [from, to] of the slot's trace kind; null when nothing is there.
   auto read = [&](double from, double to) -> STRUCT_NE_DATA_POINTS* {
     if (s.plotKind == DATA_TYPE_SEGMENT_PLOT && s.segPlots) return PLOT_SEG_Read(wf, s.segPlots, 0, nullptr);
     if (s.plotKind == DATA_TYPE_SCAN_FUN_PLOT && s.scanFunArray) {
-      if (!s.scanFunInfo) {
-        int16_t n = 0;
-        s.scanFunInfo = PD_GetScanFunInfoForDataFile(wf, &n, 0);
-        s.scanFunInfoCount = static_cast<uint16_t>(n);
+      // Functions that could not be read give no piece: read without them,
+      // the plot would join another trace's points.
+      if (FillSlotScanFunInfo(s) == SCAN_FUN_INFO_FAILED) {
+        unread = true;
+        return nullptr;
       }
       return s.scanFunInfo ? SCAN_FUN_FastRead(s.scanFunInfo, static_cast<int16_t>(s.scanFunInfoCount), wf,
                                                s.scanFunArray, &s.massList, 0, nullptr)
@@ -183,7 +185,9 @@ void CCtlOPlot::GetDataForWholeTimeRange(short slot) {
   const double first = NePointAt(dp->points, 0)->time;
   if (wf->startTime < first - kCoverTolerance) join(read(wf->startTime, first), true);
   const double last = NePointAt(dp->points, dp->pointCount - 1)->time;
-  if (wf->endTime > last + kCoverTolerance) join(read(last, wf->endTime), false);
+  if (!unread && wf->endTime > last + kCoverTolerance) join(read(last, wf->endTime), false);
+  // The trace keeps its own points; what it could not be given is said.
+  if (unread) ShowTimedMessage(m_hWnd, "The plot's scan functions could not be read.", 2000);
   if (!added) return;
   if (m_filtering[0] == 1 || m_filtering[0] == 2) FilterDataPointsStruct(dp, m_filtering);
   UpdateOverlayDataInfo(o->tail.viewStart, o->tail.viewEnd);

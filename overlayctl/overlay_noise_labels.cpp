@@ -26,6 +26,8 @@
 
 namespace {
 
+constexpr char kFunctionsUnread[] = "The plot's scan functions could not be read.";
+
 bool IsPeakToPeak(short method) { return method == 2 || method == 4; }
 
 // The points a measurement reads: the filtered block when it is used.
@@ -168,20 +170,25 @@ void CCtlOPlot::CalRMSNoise(short slot, short method) {
       if (wf) FreeWorkFileStruct(wf);
     }
   } alternate;
+  // No label is made from data that could not be read; that is said.
+  const auto tellUnread = [&](const char* text) {
+    MessageBox(text, s.workFile->displayName, MB_OK | MB_ICONINFORMATION);
+  };
   if (m_SpecialSNFile.path[0] && m_SpecialSNFile.slot == slot) {
-    alternate.wf = MakeSpecialSNWorkFile(slot);
-    if (!alternate.wf) return;
+    bool unread = false;
+    alternate.wf = MakeSpecialSNWorkFile(slot, &unread);
+    if (!alternate.wf) {
+      if (unread) tellUnread("The alternate MS file could not be read.");
+      return;
+    }
     wf = alternate.wf;
     dataType = static_cast<uint16_t>(m_SpecialSNFile.dataType);
     massList = m_SpecialSNFile.massList;
     chanList = m_SpecialSNFile.chanList;
   } else if (s.plotKind == DATA_TYPE_SCAN_FUN_PLOT && s.scanFunArray) {
-    if (!s.scanFunInfo) {
-      int16_t n = 0;
-      s.scanFunInfo = PD_GetScanFunInfoForDataFile(wf, &n, 0);
-      s.scanFunInfoCount = static_cast<uint16_t>(n);
-      if (!s.scanFunInfo) return;
-    }
+    const int32_t info = FillSlotScanFunInfo(s);
+    if (info == SCAN_FUN_INFO_FAILED) tellUnread(kFunctionsUnread);
+    if (info != SCAN_FUN_INFO_FOUND) return;
     int segment = -1;
     for (int k = 0; wf->segmentBlocks && k < static_cast<int>(wf->msInfo.segmentCount); ++k) {
       const MS_SEGMENT_BLOCK& b = wf->segmentBlocks[k];
@@ -195,10 +202,11 @@ void CCtlOPlot::CalRMSNoise(short slot, short method) {
       return;
     dataType = static_cast<uint16_t>(KELT_GetDataTypeFromMassType(massList.kind));
   }
-  if (!s.scanFunInfo && wf == s.workFile) {
-    int16_t n = 0;
-    s.scanFunInfo = PD_GetScanFunInfoForDataFile(wf, &n, 0);
-    s.scanFunInfoCount = static_cast<uint16_t>(n);
+  // The noise is measured with the plot's functions where the file has
+  // them: measured without those it has, it would be another noise.
+  if (wf == s.workFile && FillSlotScanFunInfo(s) == SCAN_FUN_INFO_FAILED) {
+    tellUnread(kFunctionsUnread);
+    return;
   }
 
   STRUCT_NOISE_RESULT r{};

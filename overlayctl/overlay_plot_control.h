@@ -404,8 +404,14 @@ class KELT_CLASS CCtlOPlot : public CWnd {
   STRUCT_SPECIAL_SN_FILE m_SpecialSNFile{};
   // A work file made from the alternate file when it serves the slot (its
   // path set and its slot the given one); null otherwise or when it cannot
-  // be made. The caller frees it with FreeWorkFileStruct.
-  STRUCT_WORK_FILE* MakeSpecialSNWorkFile(short slot) const;
+  // be made, *unread (may be null) then set when the file is there and
+  // could not be read. The caller frees it with FreeWorkFileStruct.
+  STRUCT_WORK_FILE* MakeSpecialSNWorkFile(short slot, bool* unread = nullptr) const;
+  // As MakeSpecialSNWorkFile, saying so when the file could not be read.
+  STRUCT_WORK_FILE* MakeSpecialSNWorkFileOrTell(short slot) const;
+  // After a spectrum maker gave none: true, said to the user, when that is
+  // because its scans could not be read.
+  bool TellUnreadScans() const;
   double m_currentTime = 0;
   int16_t m_currentSlot = 0;
   uint16_t m_currentSerial = 0;
@@ -416,7 +422,9 @@ class KELT_CLASS CCtlOPlot : public CWnd {
   // Spectrum markers (spectrum window 0-3 by spectrum A, B) and the click marker's drawing geometry.
   STRUCT_OPLOT_SPT_MARKER m_SptMarkers[OPLOT_SPT_WINDOWS][OPLOT_SPT_PLACES] = {};
   const STRUCT_OVER_SIZES* m_pDrawnSizes = nullptr;  // sizes of the drawing DrawPlot is making
-  void GetOneSpectrumMarkerValues(short window, short spectrum);
+  // The marker's trace values; false, the values cleared, when a read they
+  // need failed (said to the user).
+  bool GetOneSpectrumMarkerValues(short window, short spectrum);
   void ClearOneSpectrumMarker(short window, short spectrum);
   // Clears the marker, then sets it from a copy of the spectrum; 0 for indexes outside the table or slots.
   int SetOneSpectrumMarker(short window, short spectrum, short slot, const STRUCT_TOL_SPT* spt);

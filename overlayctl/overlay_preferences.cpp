@@ -358,7 +358,8 @@ void CCtlOPlot::UpdateAfterPreferenceChange(short sameFilter, short sameIntegrat
     }
   }
   for (short c = 0; c < OPLOT_SPT_WINDOWS; ++c)
-    for (short sp = 0; sp < OPLOT_SPT_PLACES; ++sp) GetOneSpectrumMarkerValues(c, sp);
+    for (short sp = 0; sp < OPLOT_SPT_PLACES; ++sp)
+      if (!GetOneSpectrumMarkerValues(c, sp)) ClearOneSpectrumMarker(c, sp);  // none drawn without its values
   if ((m_controlKind == 1 || m_controlKind == 2) && m_hWnd) SendMessage(WM_USER + 137, 0, 0);
   SizeControls();
   RepaintUnlessSuspended();

@@ -16,6 +16,7 @@
 #include "spectra/spectrum_managers.h"
 #include "spectra/tol_spectra.h"
 #include "ulbrec32/ulbrec32_messages.h"
+#include "win/win_kernel.h"
 
 namespace {
 
@@ -27,15 +28,20 @@ void SetCentreScan(STRUCT_TOL_SPT* tol, int32_t centre) {
   std::memcpy(tol->overlayBytes, &centre, sizeof centre);
 }
 
-// Scan-function information of a scan-function plot, fetched once and kept in the slot.
-const STRUCT_SCAN_FUN_INFO* SlotScanFunInfo(OVERLAY_SLOT& slot) {
-  if (!slot.scanFunArray) return nullptr;
-  if (!slot.scanFunInfo && slot.workFile) {
-    int16_t count = 0;
-    slot.scanFunInfo = PD_GetScanFunInfoForDataFile(slot.workFile, &count, 0);
-    slot.scanFunInfoCount = slot.scanFunInfo ? static_cast<uint16_t>(count) : 0;
-  }
-  return slot.scanFunInfo;
+constexpr char kFunctionsUnread[] = "The plot's scan functions could not be read.";
+constexpr char kAlternateUnread[] = "The alternate MS file could not be read.";
+constexpr char kScansUnread[] = "The spectrum's scans could not be read.";
+
+// Scan-function information of a scan-function plot, fetched once and kept
+// in the slot (*info 0 for other plots and files without any); false when
+// it could not be read: a spectrum made without it would pass for the
+// plot's functions.
+bool SlotScanFunInfo(OVERLAY_SLOT& slot, const STRUCT_SCAN_FUN_INFO** info) {
+  *info = nullptr;
+  if (!slot.scanFunArray) return true;
+  if (FillSlotScanFunInfo(slot) == SCAN_FUN_INFO_FAILED) return false;
+  *info = slot.scanFunInfo;
+  return true;
 }
 
 uint16_t PointsToAverage(int16_t points) { return points >= 1 ? static_cast<uint16_t>(points) : 1; }
@@ -142,12 +148,31 @@ bool CCtlOPlot::HandOverSpectrum(STRUCT_SPT_PLUS* spt, short slot, short control
   return true;
 }
 
-STRUCT_WORK_FILE* CCtlOPlot::MakeSpecialSNWorkFile(short slot) const {
+STRUCT_WORK_FILE* CCtlOPlot::MakeSpecialSNWorkFile(short slot, bool* unread) const {
+  if (unread) *unread = false;
   if (!m_SpecialSNFile.path[0] || m_SpecialSNFile.slot != slot) return nullptr;
   // The host's record may come without a terminating zero.
   char path[sizeof m_SpecialSNFile.path + 1] = {};
   std::memcpy(path, m_SpecialSNFile.path, sizeof m_SpecialSNFile.path);
-  return MakeWorkFileStruct(path, 0);
+  STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path, 0);
+  // A file that is there and gives no record could not be read; only one
+  // that is not there is missing.
+  if (!wf && unread) *unread = GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+  return wf;
+}
+
+bool CCtlOPlot::TellUnreadScans() const {
+  // The maker's 0 is an error when a read failed, never "no spectrum there".
+  if (!TOL_LastMakeReadFailed()) return false;
+  ShowTimedMessage(m_hWnd, kScansUnread, 2000);
+  return true;
+}
+
+STRUCT_WORK_FILE* CCtlOPlot::MakeSpecialSNWorkFileOrTell(short slot) const {
+  bool unread = false;
+  STRUCT_WORK_FILE* wf = MakeSpecialSNWorkFile(slot, &unread);
+  if (unread) ShowTimedMessage(m_hWnd, kAlternateUnread, 2000);
+  return wf;
 }
 
 LRESULT CCtlOPlot::OnSpecialSignalToNoiseFile(WPARAM, LPARAM lParam) {
@@ -170,7 +195,7 @@ int CCtlOPlot::GetSpectrumFromTime(double time, short slot, short control, short
   if (!HoldsScans(wf)) {
     // A plot without scans (a detector's) takes its spectra from the
     // alternate MS file, with the record's channels and no scan functions.
-    ScopedWorkFile alternate{MakeSpecialSNWorkFile(slot)};
+    ScopedWorkFile alternate{MakeSpecialSNWorkFileOrTell(slot)};
     if (!alternate.wf) return 0;
     const double at = TOL_GetSegmentTime(alternate.wf, time);
     const STRUCT_CHAN_LIST* channels = &m_SpecialSNFile.chanList;
@@ -179,6 +204,7 @@ int CCtlOPlot::GetSpectrumFromTime(double time, short slot, short control, short
               : TOL_MakeBCAndAvgPlusSptFromTimeEx(alternate.wf, channels, nullptr, at, count, nullptr, 0);
     if (!spt || !spt->tolSpt) {
       if (spt) PlusSpt_Free(spt);
+      if (TellUnreadScans()) return 0;
       CheckProfileDensities(alternate.wf, at, at);
       return 0;
     }
@@ -188,8 +214,12 @@ int CCtlOPlot::GetSpectrumFromTime(double time, short slot, short control, short
     const int32_t centre = static_cast<int32_t>(first + (last - first) / 2);
     return HandOverSpectrum(spt, slot, control, spectrum, first, last, centre, centre, 0, true) ? 1 : 0;
   }
+  const STRUCT_SCAN_FUN_INFO* info = nullptr;
+  if (!SlotScanFunInfo(s, &info)) {
+    ShowTimedMessage(m_hWnd, kFunctionsUnread, 2000);
+    return 0;
+  }
   const double at = TOL_GetSegmentTime(wf, time);
-  const STRUCT_SCAN_FUN_INFO* info = SlotScanFunInfo(s);
   if (info)
     spt = m_twoTimeBC ? TOL_MakeBCAndAvgPlusSptFromTimeAndTwoBCsEx(wf, &s.chanList, s.scanFunArray, at, count,
                                                                     m_bcTime1, m_bcTime2)
@@ -200,6 +230,7 @@ int CCtlOPlot::GetSpectrumFromTime(double time, short slot, short control, short
                       : TOL_MakeBCAndAvgPlusSptFromTimeEx(wf, &s.chanList, s.scanFunArray, at, count, nullptr, 0);
   if (!spt || !spt->tolSpt) {
     if (spt) PlusSpt_Free(spt);
+    if (TellUnreadScans()) return 0;
     CheckProfileDensities(wf, at, at);
     return 0;
   }
@@ -219,7 +250,7 @@ int CCtlOPlot::GetSpectrumFromZoom() {
   ScopedWorkFile alternate;
   STRUCT_WORK_FILE* wf = s.workFile;
   if (!HoldsScans(wf)) {
-    alternate.wf = MakeSpecialSNWorkFile(slot);
+    alternate.wf = MakeSpecialSNWorkFileOrTell(slot);
     wf = alternate.wf;
     if (!wf) return 0;
   }
@@ -241,8 +272,12 @@ int CCtlOPlot::GetSpectrumFromZoom() {
   }
   uint32_t first = p1 + wf->msInfo.firstScan, last = p2 + wf->msInfo.firstScan;
   if (first > last) std::swap(first, last);
+  const STRUCT_SCAN_FUN_INFO* info = nullptr;
+  if (!alternate.wf && !SlotScanFunInfo(s, &info)) {
+    ShowTimedMessage(m_hWnd, kFunctionsUnread, 2000);
+    return 0;
+  }
   HCURSOR old = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
-  const STRUCT_SCAN_FUN_INFO* info = alternate.wf ? nullptr : SlotScanFunInfo(s);
   STRUCT_SPT_PLUS* spt = nullptr;
   if (info)
     spt = m_twoTimeBC ? TOL_MakeBCAndAvgPlusSptFromScanRangeAndTwoBCsEx(wf, &s.chanList, s.scanFunArray, first, last,
@@ -255,6 +290,7 @@ int CCtlOPlot::GetSpectrumFromZoom() {
   SetCursor(old);
   if (!spt || !spt->tolSpt) {
     if (spt) PlusSpt_Free(spt);
+    if (TellUnreadScans()) return 0;
     CheckProfileDensities(wf, start, end);
     return 0;
   }
@@ -363,11 +399,15 @@ void CCtlOPlot::IncrementDecrementActiveSpectrum(short direction) {
   ScopedWorkFile alternate;
   STRUCT_WORK_FILE* wf = s.workFile;
   if (!HoldsScans(wf)) {
-    alternate.wf = MakeSpecialSNWorkFile(slot);
+    alternate.wf = MakeSpecialSNWorkFileOrTell(slot);
     wf = alternate.wf;
     if (!wf) return;
   }
-  const STRUCT_SCAN_FUN_INFO* info = alternate.wf ? nullptr : SlotScanFunInfo(s);
+  const STRUCT_SCAN_FUN_INFO* info = nullptr;
+  if (!alternate.wf && !SlotScanFunInfo(s, &info)) {
+    ShowTimedMessage(m_hWnd, kFunctionsUnread, 2000);
+    return;
+  }
   uint32_t first = 0, last = 0, centre = 0;
   if (!GetNextSpectrumScanRange(wf, &s.chanList, s.scanFunArray, info, s.scanFunInfoCount, marker.firstScan,
                                 marker.lastScan, static_cast<uint32_t>(marker.centreScan), direction ? 1 : 0,
@@ -383,6 +423,7 @@ void CCtlOPlot::IncrementDecrementActiveSpectrum(short direction) {
                   : TOL_MakeBCAndAvgPlusSptFromScanRange(wf, &s.chanList, first, last));
   if (!spt || !spt->tolSpt) {
     if (spt) PlusSpt_Free(spt);
+    TellUnreadScans();
     return;
   }
   if (HandOverSpectrum(spt, slot, control, spectrum, first, last, static_cast<int32_t>(centre),

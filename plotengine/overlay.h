@@ -186,6 +186,11 @@ KELT_API int32_t OPLOT_RENT_AddAnyPlotToOverlayStructureEx(
     const STRUCT_MASS_LIST* massList, const STRUCT_CHAN_LIST* chanList, STRUCT_SCAN_FUN_ARRAY* scanFunArray,
     const char* units, const char* plotText, double start, double end, int32_t* readFailed);
 KELT_API void OPLOT_ClearPlotFromOverlayStructure(SVW_OVERLAY* overlay, int16_t slot);
+// Fills the slot's scan-function information from its own file when it
+// has none yet: SCAN_FUN_INFO_FOUND (kept in the slot), _NONE (the file
+// has none, or the slot no file) or _FAILED (it could not be read; the
+// slot is left without, to be read again when next asked).
+int32_t FillSlotScanFunInfo(OVERLAY_SLOT& slot);
 KELT_API int16_t OPLOT_CountDataUnitsTypes(const SVW_OVERLAY* overlay);
 
 // ---- Loading --------------------------------------------------------------------

@@ -121,6 +121,19 @@ void FreeSlotContents(OVERLAY_SLOT& s) {
 
 }  // namespace kelt::plot
 
+int32_t FillSlotScanFunInfo(OVERLAY_SLOT& s) {
+  if (s.scanFunInfo) return SCAN_FUN_INFO_FOUND;
+  s.scanFunInfoCount = 0;
+  if (!s.workFile) return SCAN_FUN_INFO_NONE;
+  STRUCT_SCAN_FUN_INFO* info = nullptr;
+  int16_t count = 0;
+  const int32_t got = PD_ReadScanFunInfoForDataFile(s.workFile, 0, &info, &count);
+  if (got != SCAN_FUN_INFO_FOUND) return got;
+  s.scanFunInfo = info;
+  s.scanFunInfoCount = count > 0 ? static_cast<uint16_t>(count) : 0;
+  return got;
+}
+
 namespace {
 
 using namespace kelt::plot;

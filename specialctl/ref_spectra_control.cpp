@@ -37,6 +37,9 @@ bool SamePath(const STRUCT_WORK_FILE* a, const STRUCT_WORK_FILE* b) {
   return a && b && _strnicmp(a->filePath, b->filePath, sizeof a->filePath) == 0;
 }
 
+constexpr char kScansUnread[] = "The spectrum's scans could not be read.";
+constexpr char kSetUnread[] = "The background spectra could not be read; the change was not saved. ";
+
 void TimedMessage(const char* text) {
   HWND shown = ShowTimedMessage(GetActiveWindow(), text, 2000);
   if (shown) UpdateWindow(shown);
@@ -758,13 +761,33 @@ LRESULT CCtlOPlot1::OnAddRefSpt(WPARAM, LPARAM) {
   if (RefFeaturesOff() || !m_pickedValid || !set || !set->WorkFile()) return 0;
   uint32_t point = 0;
   double time = 0;
-  if (!GetPointFromATime(set->WorkFile(), m_pickedTime, &point, &time, 0)) return 0;
+  const int32_t found = KELT_FindPointAtTime(set->WorkFile(), m_pickedTime, &point, &time, 0);
+  if (found != POINT_AT_TIME_FOUND) {
+    // A time outside the run adds nothing; scans that could not be read say so.
+    if (found == POINT_AT_TIME_FAILED) TimedMessage(kScansUnread);
+    return 0;
+  }
+  // The spectrum at that time gives way to the new one only once the new
+  // one is in place, so a refused add loses nothing and saves nothing.
+  int32_t oldCentre = -1;
   for (int16_t i = 0; i < set->Count(); ++i) {
     if (std::fabs(set->Spectrum(i)->time - time) > 0.0001) continue;
-    set->DeleteSpt(i);
+    oldCentre = static_cast<int32_t>(set->Spectrum(i)->centreScan);
     break;
   }
-  set->AddSpt(time, m_refSptAverage, m_pOverlay, m_bcPlot, &m_prefs.plotData);
+  const int16_t added = set->AddSpt(time, m_refSptAverage, m_pOverlay, m_bcPlot, &m_prefs.plotData);
+  if (added < 0) {
+    if (set->ReadFailed()) TimedMessage(kSetUnread);
+    RepaintIfAllowed();
+    return 0;
+  }
+  const uint32_t newCentre = set->Spectrum(added)->centreScan;
+  for (int16_t k = 0; oldCentre >= 0 && k < set->Count(); ++k) {
+    const uint32_t centre = set->Spectrum(k)->centreScan;
+    if (centre == newCentre || centre != static_cast<uint32_t>(oldCentre)) continue;
+    set->DeleteSpt(k);
+    break;
+  }
   OnSaveRefSptsInDataFile();
   TellDialogCount();
   RepaintIfAllowed();
@@ -1115,6 +1138,11 @@ void CCtlOPlot1::OnSaveRefSptsInDataFile() {
   if (RefFeaturesOff()) return;
   CRefSpts* set = RefSpts(m_bcPlot);
   if (!set || !set->WorkFile()) return;
+  // A set that lost a read is not the whole correction: never stored over it.
+  if (set->ReadFailed()) {
+    TimedMessage(kSetUnread);
+    return;
+  }
   const STRUCT_WORK_FILE* wf = set->WorkFile();
   const char* path = wf->filePath;
   if (set->BackCorr()) {

@@ -9,8 +9,10 @@
 #include "dialogs/noise_calc_dialog.h"
 #include "overlayctl/overlay_noise_labels.h"
 #include "overlayctl/tests/control_fixture.h"
+#include "pomsel/pomsel.h"
 #include "spectra/pp_noise.h"
 #include "spectra/rms_noise.h"
+#include "testing/read_failure_sweep.h"
 #include "win/win_paths.h"
 #include "win/win_script.h"
 
@@ -245,6 +247,57 @@ TEST_F(NoiseLabelTest, TooFewPointsIsToldAndLeavesNoLabel) {
     EXPECT_TRUE(NoiseLabels(c).empty());
   }
   DestroyWindow(w);
+}
+
+// A file whose scan functions are listed by name: the noise of its plot is
+// measured with them, or no label is made and the user is told they could
+// not be read; never a label measured as for a file without functions.
+TEST_F(NoiseLabelTest, ANoiseLabelIsMeasuredWithTheFilesFunctionsOrSaysTheyCouldNotBeRead) {
+  msfix::RunTruth truth;
+  HWND first = ShowRun(&truth, 17);
+  DestroyWindow(first);
+  const char* source = "C:\\Data\\noise17.kms";
+  STRUCT_WORK_FILE* wf = MakeWorkFileStruct(source, 0);
+  ASSERT_NE(wf, nullptr);
+  const DF_SCAN_FUNCTION named[] = {{1, 1, "Full", "Full scan"}};
+  ASSERT_TRUE(WriteScanFunctions(source, wf->fileType, wf->module, named, 1));
+  FreeWorkFileStruct(wf);
+  const double apex = truth.compounds[2].retentionTime;
+  for (const short method : {3, 4}) {
+    SCOPED_TRACE(method);
+    testing_support::FreshCopies copies(source, "C:\\Data\\noise-copy");
+    HWND w = nullptr;
+    CCtlOPlot* c = nullptr;
+    const std::string whole = testing_support::EveryReadFails(
+        [&] {
+          testing_support::ReadTry r;
+          c->m_rightClickTime = apex;
+          c->CalRMSNoise(0, method);
+          for (const auto& box : win::script::MessageBoxLog()) {
+            r.failed = true;
+            EXPECT_NE(box.text.find("could not be read"), std::string::npos) << box.text;
+          }
+          const auto labels = NoiseLabels(c);
+          EXPECT_EQ(labels.empty(), r.failed);
+          for (const CLabelInfo* l : labels) r.output += Text(l) + "|";
+          return r;
+        },
+        {1, 4096, 65536},
+        [&] {
+          if (w) DestroyWindow(w);
+          w = MakeControl(7, 800, 500);
+          c = Control(w);
+          STRUCT_OPLOT_DISPLAY_FILE f{};
+          f.useFirstFreeSlot = 1;
+          std::strncpy(f.path, copies.Next().c_str(), sizeof f.path - 1);
+          f.plotKind = DATA_TYPE_TIC;
+          ASSERT_EQ(SendMessageA(w, OPM_DISPLAYSETFILE, 0, reinterpret_cast<LPARAM>(&f)), 1);
+          win::script::PumpUntilIdle();
+          win::script::ResetLogs();
+        });
+    EXPECT_NE(whole.find("S/N"), std::string::npos) << whole;
+    if (w) DestroyWindow(w);
+  }
 }
 
 // A drag in the noise mode opens the noise window on the dragged range of

@@ -7,9 +7,12 @@
 
 #include "common/data_points.h"
 #include "common/work_file.h"
+#include "common/scan_fun_info.h"
+#include "common/segment_plots.h"
 #include "fixtures/msfixtures.h"
 #include "overlayctl/overlay_noise_labels.h"
 #include "overlayctl/tests/control_fixture.h"
+#include "pomsel/pomsel.h"
 #include "spectra/rms_noise.h"
 #include "spectra/segment_checks.h"
 #include "spectra/spectrum_managers.h"
@@ -372,6 +375,154 @@ TEST_F(SpectraTest, NoManagerMakesNoSpectrum) {
   EXPECT_EQ(SendMessageA(w_, OPM_GETRIGHTCLICKSPECTRUMINFO, 0, reinterpret_cast<LPARAM>(&info)), 1);
 }
 
+// A spectrum taken from the control is the one asked for, or none and the
+// user is told a read failed: never none without a word.
+struct SpectrumTry {
+  const char* name;
+  std::function<int(CCtlOPlot*, double)> take;
+};
+const SpectrumTry kSpectrumTries[] = {
+    {"click", [](CCtlOPlot* c, double t) { return c->GetSpectrumFromTime(t, 0, 0, 0); }},
+    {"range",
+     [](CCtlOPlot* c, double t) {
+       c->m_lineSlot = 0;
+       c->m_lineStart = t - 0.05;
+       c->m_lineEnd = t + 0.05;
+       return c->GetSpectrumFromZoom();
+     }},
+};
+// Closes every timed message saying a read failed; whether there was one.
+bool ToldUnread() {
+  bool told = false;
+  for (const char* text : {"The plot's scan functions could not be read.", "The spectrum's scans could not be read.",
+                           "The range's scans could not be read.", "The alternate MS file could not be read."}) {
+    while (HWND note = win::script::FindByText(nullptr, text)) {
+      told = true;
+      DestroyWindow(note);
+    }
+  }
+  return told;
+}
+testing_support::ReadTry SpectrumTaken(const CDataReviewManager& drm, int made) {
+  testing_support::ReadTry r;
+  const bool told = ToldUnread();
+  const STRUCT_SPT_PLUS* got = drm.GetSpectrum(0, 0);
+  if (!made) {
+    EXPECT_TRUE(told) << "no spectrum, and nothing said";
+    EXPECT_EQ(got, nullptr);
+  }
+  // A spectrum handed over whose marker could not be read says so too.
+  r.failed = told;
+  if (told) return r;
+  if (!got || !got->tolSpt) return r;
+  r.output = std::to_string(got->tolSpt->firstScan) + ".." + std::to_string(got->tolSpt->lastScan) + " " +
+             std::to_string(PlusSpt_GetPairCount(got));
+  return r;
+}
+
+// A scan-function plot of a file whose functions are listed by name.
+class ScanFunctionPlotTest : public SpectraTest {
+ protected:
+  void SetUp() override {
+    SpectraTest::SetUp();
+    STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path_.c_str(), 0);
+    ASSERT_NE(wf, nullptr);
+    const DF_SCAN_FUNCTION named[] = {
+        {1, 1, "Full", "Full scan"}, {2, 1, "Low", "Second segment, low"}, {2, 2, "High", "Second segment, high"}};
+    ASSERT_TRUE(WriteScanFunctions(path_.c_str(), wf->fileType, wf->module, named, 3));
+    segmentTime_ = (wf->segmentBlocks[0].startTime + wf->segmentBlocks[0].endTime) / 2;
+    FreeWorkFileStruct(wf);
+  }
+  // The plot of the first segment's functions of the file in a painted
+  // control, its functions not yet read into the slot.
+  CCtlOPlot* ShowFunctions(const char* path) {
+    Drop();
+    STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path, 0);
+    EXPECT_NE(wf, nullptr);
+    if (!wf) return nullptr;
+    int16_t count = 0;
+    STRUCT_SCAN_FUN_INFO* info = PD_GetScanFunInfoForDataFile(wf, &count, 0);
+    EXPECT_NE(info, nullptr);
+    STRUCT_SCAN_FUN_ARRAY* array = info ? SCAN_FUN_GetAllScanFunsForSegment(wf, 0, info, count) : nullptr;
+    if (info) FreeBlock(info);
+    FreeWorkFileStruct(wf);
+    EXPECT_NE(array, nullptr);
+    o_ = static_cast<SVW_OVERLAY*>(AllocBlock(sizeof(SVW_OVERLAY)));
+    EXPECT_TRUE(OPLOT_AddAnyPlotToOverlayStructure(o_, 0, path, DATA_TYPE_SCAN_FUN_PLOT, 0, nullptr, nullptr, array,
+                                                   nullptr, "Counts", "", 0, 0));
+    OPLOT_UpdateOverlayPlots(o_, o_->tail.homeStart, o_->tail.homeEnd);
+    w_ = MakeControl(7, 700, 420);
+    CCtlOPlot* c = Control(w_);
+    c->m_handlesOwnNotifications = 1;
+    SendMessageA(w_, OPM_NEWPLOTDATA, 0, reinterpret_cast<LPARAM>(o_));
+    drm_.SetPlotInfo(host, w_);
+    SendMessageA(w_, OPM_SETDATAREVIEWMANAGER, 1, reinterpret_cast<LPARAM>(&drm_));
+    win::script::PumpUntilIdle();
+    OVERLAY_SLOT& s = o_->slots[0];
+    if (s.scanFunInfo) FreeBlock(s.scanFunInfo);
+    s.scanFunInfo = nullptr;
+    s.scanFunInfoCount = 0;
+    return c;
+  }
+  void Drop() {
+    if (w_ && IsWindow(w_)) DestroyWindow(w_);
+    w_ = nullptr;
+    if (o_) {
+      OPLOT_ClearOverlayStructure(o_);
+      FreeBlock(o_);
+    }
+    o_ = nullptr;
+    drm_.DeleteSpectrum(0, 0);
+  }
+  double segmentTime_ = 0;
+};
+
+// The plot's scan functions are read when a spectrum is first taken from
+// it: functions that could not be read give no spectrum, and say so,
+// never one made as for a file without functions.
+TEST_F(ScanFunctionPlotTest, SpectraAreTheFunctionsOwnOrSayAReadFailed) {
+  for (const SpectrumTry& k : kSpectrumTries) {
+    SCOPED_TRACE(k.name);
+    testing_support::FreshCopies copies(path_, "C:\\Data\\functions-copy");
+    CCtlOPlot* c = nullptr;
+    const std::string whole = testing_support::EveryReadFails(
+        [&] { return SpectrumTaken(drm_, c ? k.take(c, segmentTime_) : 0); }, {1, 4096, 65536},
+        [&] { c = ShowFunctions(copies.Next().c_str()); });
+    EXPECT_FALSE(whole.empty());
+    Drop();
+  }
+}
+
+// The noise of the functions' plot is measured on the channels its
+// functions give, or no label is made and the user is told they could not
+// be read: never no label without a word.
+TEST_F(ScanFunctionPlotTest, ANoiseLabelIsMeasuredOrSaysTheFunctionsCouldNotBeRead) {
+  testing_support::FreshCopies copies(path_, "C:\\Data\\functions-noise");
+  CCtlOPlot* c = nullptr;
+  const std::string whole = testing_support::EveryReadFails(
+      [&] {
+        testing_support::ReadTry r;
+        c->m_rightClickTime = segmentTime_;
+        c->CalRMSNoise(0, 3);
+        for (const auto& box : win::script::MessageBoxLog()) {
+          r.failed = true;
+          EXPECT_NE(box.text.find("could not be read"), std::string::npos) << box.text;
+        }
+        for (short i = 0; i < c->m_pLabels->Capacity(); ++i)
+          if (const CLabelInfo* l = c->m_pLabels->Label(i); l && l->m_areaGroup == OPLOT_LABEL_KIND_NOISE)
+            r.output += std::string(l->m_text ? l->m_text->text : "") + "|";
+        EXPECT_EQ(r.output.empty(), r.failed) << r.output;
+        return r;
+      },
+      {1, 4096, 65536},
+      [&] {
+        c = ShowFunctions(copies.Next().c_str());
+        win::script::ResetLogs();
+      });
+  EXPECT_NE(whole.find("S/N"), std::string::npos) << whole;
+  Drop();
+}
+
 // A detector plot has no scans of its own: with the alternate MS file of
 // WM_USER+57 for its slot, its clicks, dragged ranges, steps, spectrum
 // markers and noise labels all come from that file; without it, none.
@@ -453,6 +604,29 @@ TEST_F(AlternateFileTest, ARangeWhoseScansCannotBeReadMakesNoSpectrum) {
         ASSERT_TRUE(CopyFileA(source.c_str(), kCopy, FALSE));
         SetAlternate(kCopy);
       });
+}
+
+// A detector plot's spectra come from the alternate file, or none and the
+// user is told: an alternate file that is there and cannot be read is no
+// missing one.
+TEST_F(AlternateFileTest, AnAlternateFileThatCannotBeReadIsSaid) {
+  CCtlOPlot* c = ShowDetector();
+  const double t = truth_.compounds[1].retentionTime;
+  for (const SpectrumTry& k : kSpectrumTries) {
+    SCOPED_TRACE(k.name);
+    testing_support::FreshCopies copies(path_, "C:\\Data\\alternate-copy");
+    const std::string whole = testing_support::EveryReadFails(
+        [&] { return SpectrumTaken(drm_, k.take(c, t)); }, {1, 4096, 65536},
+        [&] {
+          drm_.DeleteSpectrum(0, 0);
+          SetAlternate(copies.Next().c_str());
+        });
+    EXPECT_FALSE(whole.empty());
+  }
+  // Not there: no spectrum, and no read failure said.
+  SetAlternate("C:\\Data\\not-there.kms");
+  for (const SpectrumTry& k : kSpectrumTries) EXPECT_EQ(k.take(c, t), 0) << k.name;
+  EXPECT_FALSE(ToldUnread());
 }
 
 TEST_F(AlternateFileTest, ADetectorPlotTakesSpectraMarkersAndNoiseFromTheAlternateFile) {

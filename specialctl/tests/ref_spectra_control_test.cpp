@@ -21,6 +21,7 @@
 #include "orvik32/orvik32_batches.h"
 #include "reportpages/reports_file.h"
 #include "specialctl/tests/host_window.h"
+#include "testing/read_failure_sweep.h"
 #include "uikit/overlay_messages.h"
 #include "win/win_faults.h"
 #include "win/win_kernel.h"
@@ -138,6 +139,56 @@ TEST_F(RefSptsControlTest, ClicksAddMoveAndDeleteSpectraAndEachChangeIsSaved) {
   EXPECT_EQ(c->RefSpts(0)->Count(), 0);
   EXPECT_EQ(c->m_selectRefMode, 1);
   EXPECT_EQ(c->m_deleteRefMode, 0);
+}
+
+// A file opened and a spectrum added at a picked time: the spectrum beside
+// those the file holds, stored with them; or the user is told a read
+// failed and the stored correction keeps what it held. A correction that
+// could not be read is never saved as the whole.
+TEST_F(RefSptsControlTest, AnAddedSpectrumIsWholeOrSaysAReadFailed) {
+  ASSERT_EQ(SetFile(kControlRun, 0), 1);
+  SendMessageA(w, OP1M_SETSELECTREFMODE, 0, 0);
+  win::script::Click(w, At(SegmentTime(0.2)).x, At(SegmentTime(0.2)).y);
+  win::script::PumpUntilIdle();
+  ASSERT_EQ(c->RefSpts(0)->Count(), 1);
+  ASSERT_EQ(StoredRanges(), 1u);
+  const double t = SegmentTime(0.6);
+  SetFile(kBlank, 0);
+  testing_support::FreshCopies copies(kControlRun, "C:\\Data\\bcadd");
+  const std::string whole = testing_support::EveryReadFails(
+      [&] {
+        testing_support::ReadTry r;
+        if (SetFile(copies.c_str(), 0) != 1 || !c->RefSpts(0)) return testing_support::ReadTry{true, ""};
+        c->m_pickedValid = 1;
+        c->m_pickedTime = t;
+        SendMessageA(w, OP1M_ADDREFSPT, 0, 0);
+        for (const char* text :
+             {"The spectrum's scans could not be read.",
+              "The background spectra could not be read; the change was not saved. ",
+              "Failed to write background spectra to file. ",
+              "Failed to write background spectra audit trail entry; the change was not saved. "}) {
+          while (HWND note = win::script::FindByText(nullptr, text)) {
+            r.failed = true;
+            DestroyWindow(note);
+          }
+        }
+        const CRefSpts* set = c->RefSpts(0);
+        for (int16_t i = 0; i < set->Count(); ++i)
+          r.output += std::to_string(set->Spectrum(i)->firstScan) + " " +
+                      std::to_string(set->Spectrum(i)->scanCount) + "|";
+        return r;
+      },
+      {1, 4096, 65536},
+      [&] {
+        // The last try's file holds at least what it held: a failed add
+        // stores nothing, a whole one the two.
+        if (!copies.path().empty()) {
+          SetFile(kBlank, 0);
+          EXPECT_GE(StoredRanges(copies.c_str()), 1u);
+        }
+        copies.Next();
+      });
+  EXPECT_EQ(std::count(whole.begin(), whole.end(), '|'), 2) << whole;
 }
 
 TEST_F(RefSptsControlTest, NearestSpectrumNeedsTimeAndPixelsAndNoneForKindsWithout) {
