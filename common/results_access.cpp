@@ -95,19 +95,29 @@ BOOL RPTS_ReadDataFileSection(const STRUCT_WORK_FILE* workFile, void* record) {
 }
 
 BOOL RPTS_ReadResultStep(const char* path, uint16_t step, void* out) {
-  if (!path || !out) return FALSE;
+  return RPTS_ReadResultStepEx(path, step, out) > 0 ? TRUE : FALSE;
+}
+
+int32_t RPTS_ReadResultStepEx(const char* path, uint16_t step, void* out) {
+  if (!path || !out) return -1;
   try {
     Engine engine;
     auto open = engine.Find<kelt::engine::OpenTolResultsReadOnlyFn>("OpenTolResultsReadOnly");
     auto read = engine.Find<kelt::engine::ReadTolResultStepFn>("ReadTolResultStep");
-    if (!open || !read) return FALSE;
+    if (!open || !read) return -1;
     HSECTION results = open(path, nullptr);
-    if (!results) return FALSE;
-    const BOOL ok = read(results, step, static_cast<STRUCT_RESULT_STEP*>(out), 1);
+    // Results that are there and do not open are no file without them.
+    if (!results) return SectionThere(path, RESULTS_SECTION) == 0 ? 0 : -1;
+    const uint32_t size = GetSectionSize(results);
+    int32_t got = -1;
+    if (size != 0xFFFFFFFFu) {
+      const uint32_t steps = size >= RESULTS_HEADER_SIZE ? (size - RESULTS_HEADER_SIZE) / RESULT_STEP_SIZE : 0;
+      got = step >= steps ? 0 : read(results, step, static_cast<STRUCT_RESULT_STEP*>(out), 1) ? 1 : -1;
+    }
     CloseReadSection(results);
-    return ok ? TRUE : FALSE;
+    return got;
   } catch (...) {
-    return FALSE;
+    return -1;
   }
 }
 

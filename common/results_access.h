@@ -34,6 +34,9 @@ KELT_API BOOL RPTS_ReadDataFileSection(const STRUCT_WORK_FILE* workFile, void* r
 // missing, the section does not open or the read fails.
 // One 1,375-byte results step of a data file.
 KELT_API BOOL RPTS_ReadResultStep(const char* path, uint16_t step, void* out);
+// As RPTS_ReadResultStep: 1 read, 0 when the file holds no such step (no
+// results, or fewer steps), -1 when it could not be read.
+KELT_API int32_t RPTS_ReadResultStepEx(const char* path, uint16_t step, void* out);
 // The qualifier record of a compound (1,302 bytes).
 KELT_API BOOL KELT_ReadMatchingQualifier(const STRUCT_WORK_FILE* workFile, int32_t compound, void* out);
 // As KELT_ReadMatchingQualifier: 1 found, 0 when the file holds no

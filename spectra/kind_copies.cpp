@@ -157,14 +157,16 @@ KELT_API STRUCT_SPT_PLUS* TIC_ReadSpectrumEx(const char* dataFile, uint16_t step
     return nullptr;
   };
   STRUCT_RESULT_STEP record{};
-  // The caller names a step the file holds: not reading it is a failure.
-  if (!RPTS_ReadResultStep(dataFile, step, &record)) return failed();
+  // A step the file does not hold has no hits; one not read is a failure.
+  const int32_t read = RPTS_ReadResultStepEx(dataFile, step, &record);
+  if (read < 0) return failed();
+  if (read == 0) return nullptr;
   // The hit records are numbered by the step's TIC number; the library
   // index beside it names where the first hit came from.
   const int16_t ticNumber = record.ticNumber;
   if (ticNumber == -1) return nullptr;
   HSECTION section = OpenTicSection(dataFile);
-  if (!section) return SectionExists(dataFile, "MSTICs:h4") ? failed() : nullptr;
+  if (!section) return SectionThere(dataFile, "MSTICs:h4") != 0 ? failed() : nullptr;
   int32_t hitUnread = 0;
   void* hit = ReadTicRecordEx(section, ticNumber, peak, &hitUnread);
   CloseReadSection(section);

@@ -11,6 +11,7 @@
 #include "common/work_file.h"
 #include "orvik32/orvik32.h"
 #include "quorna/quorna.h"
+#include "win/win_kernel.h"
 
 KELT_API void FormatCASNumber(uint32_t casNumber, char* text) {
   if (!text) return;
@@ -77,9 +78,21 @@ KELT_API int32_t KELT_GetMergedChannelText(const STRUCT_TOL_SPT* tol, char* text
   const bool single = (list.kind == CHAN_LIST_IGNORED && oneScan && function < 255) ||
                       (list.kind == CHAN_LIST_MERGED && tol->segment.functionCount == 1 && function != 255);
   if (single) {
-    if (STRUCT_WORK_FILE* wf = MakeWorkFileStruct(tol->dataFilePath, 0)) {
+    // A name that could not be read says so, never another function's
+    // number in its place; a data file that is not there gives the number.
+    const auto unread = [&] {
+      std::snprintf(text, 301, "%s", "Scan function could not be read");
+      return 0;
+    };
+    STRUCT_WORK_FILE* wf = MakeWorkFileStruct(tol->dataFilePath, 0);
+    if (!wf && GetFileAttributesA(tol->dataFilePath) != INVALID_FILE_ATTRIBUTES) return unread();
+    if (wf) {
       int16_t count = 0;
-      STRUCT_SCAN_FUN_INFO* info = PD_GetScanFunInfoForDataFile(wf, &count, 0);
+      STRUCT_SCAN_FUN_INFO* info = nullptr;
+      if (PD_ReadScanFunInfoForDataFile(wf, 0, &info, &count) == SCAN_FUN_INFO_FAILED) {
+        FreeWorkFileStruct(wf);
+        return unread();
+      }
       bool found = false;
       for (int16_t i = 0; info && i < count && !found; ++i) {
         const STRUCT_SCAN_FUN_INFO& r = info[i];

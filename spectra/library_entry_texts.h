@@ -16,7 +16,8 @@ KELT_API void FormatDBText(uint32_t flags, char* text);
 // format may be 0.
 KELT_API int16_t KELT_GetMassDecimalsAndFormat(const STRUCT_SPT_PLUS* spt, char* format);
 // The channel text of an MS-data spectrum; *isChannel is 1 when the text
-// names channels of a list. text holds at least 301 characters.
+// names channels of a list. text holds at least 301 characters. 0 (the
+// text saying so) when the data file's scan functions could not be read.
 KELT_API int32_t KELT_GetMergedChannelText(const STRUCT_TOL_SPT* tol, char* text, uint16_t* isChannel);
 // dst = src keeping only the pairs of at least level percent of the
 // largest intensity; src is only read.

@@ -362,6 +362,14 @@ KELT_API void* NEW_MSBC_GetBaseCorrSpectrumForScan(HMSDATA h, const STRUCT_WORK_
                                                    const STRUCT_SCAN_FUN_ARRAY* funs, const STRUCT_CHAN_LIST* chan,
                                                    const STRUCT_SCAN_FUN_INFO* info, uint16_t infoCount,
                                                    uint32_t scan, const STRUCT_FILE_BC* bc) {
+  return NEW_MSBC_GetBaseCorrSpectrumForScanEx(h, wf, funs, chan, info, infoCount, scan, bc, nullptr);
+}
+
+KELT_API void* NEW_MSBC_GetBaseCorrSpectrumForScanEx(HMSDATA h, const STRUCT_WORK_FILE* wf,
+                                                     const STRUCT_SCAN_FUN_ARRAY* funs, const STRUCT_CHAN_LIST* chan,
+                                                     const STRUCT_SCAN_FUN_INFO* info, uint16_t infoCount,
+                                                     uint32_t scan, const STRUCT_FILE_BC* bc, int32_t* unread) {
+  if (unread) *unread = 0;
   if (!h || !wf || !bc || (!funs && !chan)) return nullptr;
   const bool every = EveryScan(funs, chan);
   const int s = SegmentOf(wf, scan);
@@ -385,13 +393,18 @@ KELT_API void* NEW_MSBC_GetBaseCorrSpectrumForScan(HMSDATA h, const STRUCT_WORK_
   if (!ChannelsFor(funs, chan, s, info, infoCount, own, channels)) return nullptr;
   void* spectra[2] = {nullptr, nullptr};
   double times[2] = {0, 0};
+  // From here the scan has a background: one not made lost its reads.
+  const auto unmade = [&]() -> void* {
+    if (unread) *unread = 1;
+    return nullptr;
+  };
   for (size_t w = 0; w < used; ++w) {
     const STRUCT_FILE_BC_ENTRY& e = windows[k + w];
     const uint32_t m = std::max<uint32_t>(every ? e.scanCountIgnored : e.scanCountListed, 1);
     spectra[w] = WindowSpectrum(h, wf, seg, channels, e.firstScan, m, step, &times[w]);
     if (!spectra[w]) {
       FreeSpectrumBuffer(spectra[0]);
-      return nullptr;
+      return unmade();
     }
   }
   if (used == 1) return spectra[0];
@@ -406,5 +419,5 @@ KELT_API void* NEW_MSBC_GetBaseCorrSpectrumForScan(HMSDATA h, const STRUCT_WORK_
   FreeBlock(own_buffer);
   FreeSpectrumBuffer(spectra[0]);
   FreeSpectrumBuffer(spectra[1]);
-  return result;
+  return result ? result : unmade();
 }

@@ -51,3 +51,9 @@ KELT_API void* NEW_MSBC_GetBaseCorrSpectrumForScan(HMSDATA handle, const STRUCT_
                                                    const STRUCT_SCAN_FUN_ARRAY* funs, const STRUCT_CHAN_LIST* chan,
                                                    const STRUCT_SCAN_FUN_INFO* info, uint16_t infoCount,
                                                    uint32_t scan, const STRUCT_FILE_BC* bc);
+// As above; *unread (may be null) is 1 when the scan has background
+// windows and they could not be read, 0 when made or when it has none.
+KELT_API void* NEW_MSBC_GetBaseCorrSpectrumForScanEx(HMSDATA handle, const STRUCT_WORK_FILE* wf,
+                                                     const STRUCT_SCAN_FUN_ARRAY* funs, const STRUCT_CHAN_LIST* chan,
+                                                     const STRUCT_SCAN_FUN_INFO* info, uint16_t infoCount,
+                                                     uint32_t scan, const STRUCT_FILE_BC* bc, int32_t* unread);

@@ -32,8 +32,8 @@ KELT_API void NIST_FreeAuxData(NIST_AUX_DATA* aux);
 // anything cannot be read.
 KELT_API STRUCT_SPT_PLUS* TIC_ReadSpectrum(const char* dataFile, uint16_t step, int16_t peak);
 // As above; *unread (may be null) is 1 when nothing was given because the
-// step (which the caller names as held) or its hits could not be read, 0
-// when the hit was read or there is none.
+// step or its hits could not be read, 0 when the hit was read or there is
+// none (also no such step).
 KELT_API STRUCT_SPT_PLUS* TIC_ReadSpectrumEx(const char* dataFile, uint16_t step, int16_t peak, int32_t* unread);
 
 // ---- Differences ----------------------------------------------------------------

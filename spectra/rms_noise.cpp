@@ -782,8 +782,9 @@ bool NewMSFileNoise(STRUCT_WORK_FILE* wf, double time, const STRUCT_CHAN_LIST* c
   const STRUCT_SCAN_FUN_INFO* useInfo = info;
   int16_t useCount = info ? infoCount : 0;
   if (!useInfo && crossing) {
-    made.info = PD_GetScanFunInfoForDataFile(wf, &useCount, 0);
-    if (!made.info) return false;
+    // Without the scan functions (none, or not read) a crossing is not measured.
+    if (PD_ReadScanFunInfoForDataFile(wf, 0, &made.info, &useCount) != SCAN_FUN_INFO_FOUND || !made.info)
+      return false;
     useInfo = made.info;
   }
   if (useCount < 0) useCount = 0;

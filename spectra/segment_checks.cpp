@@ -163,6 +163,11 @@ KELT_API BOOL TOL_CheckForPlotLineUnderSpt(const STRUCT_TOL_SPT* spectrum, const
 
 KELT_API BOOL TOL_GetChanListForScanFun(const STRUCT_WORK_FILE* wf, uint32_t firstScan, uint32_t lastScan,
                                         const STRUCT_SCAN_FUN_ARRAY* array, STRUCT_CHAN_LIST* chanList) {
+  return TOL_GetChanListForScanFunEx(wf, firstScan, lastScan, array, chanList) > 0 ? TRUE : FALSE;
+}
+
+KELT_API int32_t TOL_GetChanListForScanFunEx(const STRUCT_WORK_FILE* wf, uint32_t firstScan, uint32_t lastScan,
+                                             const STRUCT_SCAN_FUN_ARRAY* array, STRUCT_CHAN_LIST* chanList) {
   if (!chanList) return 0;
   std::memset(chanList, 0, sizeof *chanList);
   if (!wf || !array) return 0;
@@ -174,7 +179,9 @@ KELT_API BOOL TOL_GetChanListForScanFun(const STRUCT_WORK_FILE* wf, uint32_t fir
   }
   if (segment < 0) return 0;
   int16_t infoCount = 0;
-  STRUCT_SCAN_FUN_INFO* info = PD_GetScanFunInfoForDataFile(wf, &infoCount, 0);
+  STRUCT_SCAN_FUN_INFO* info = nullptr;
+  const int32_t read = PD_ReadScanFunInfoForDataFile(wf, 0, &info, &infoCount);
+  if (read == SCAN_FUN_INFO_FAILED) return -1;
   if (!info) return 0;
   bool found = false;
   for (int i = 0; i < infoCount; ++i) {

@@ -50,4 +50,9 @@ KELT_API BOOL KELT_CheckPlotInSegmentByTime(const STRUCT_NE_DATA_POINTS* trace, 
 KELT_API BOOL TOL_CheckForPlotLineUnderSpt(const STRUCT_TOL_SPT* spectrum, const STRUCT_NE_DATA_POINTS* trace);
 KELT_API BOOL TOL_GetChanListForScanFun(const STRUCT_WORK_FILE* workFile, uint32_t firstScan, uint32_t lastScan,
                                         const STRUCT_SCAN_FUN_ARRAY* array, STRUCT_CHAN_LIST* chanList);
+// As TOL_GetChanListForScanFun: 1 found, 0 none of the functions in the
+// range's segment, -1 when the scan functions could not be read.
+KELT_API int32_t TOL_GetChanListForScanFunEx(const STRUCT_WORK_FILE* workFile, uint32_t firstScan,
+                                             uint32_t lastScan, const STRUCT_SCAN_FUN_ARRAY* array,
+                                             STRUCT_CHAN_LIST* chanList);
 KELT_API double TOL_GetSegmentTime(const STRUCT_WORK_FILE* workFile, double time);

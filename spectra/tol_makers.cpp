@@ -90,16 +90,23 @@ bool Ignores(const STRUCT_SCAN_FUN_ARRAY* funs, const STRUCT_CHAN_LIST* chan) {
 }
 
 // The channels an average or background reads with: from the scan
-// functions (merged when they give none), or the caller's list.
-void ChooseChannels(const STRUCT_WORK_FILE* wf, const STRUCT_CHAN_LIST* chan, const STRUCT_SCAN_FUN_ARRAY* funs,
+// functions (merged when they give none), or the caller's list; false
+// (the read marked failed) when the scan functions could not be read.
+bool ChooseChannels(const STRUCT_WORK_FILE* wf, const STRUCT_CHAN_LIST* chan, const STRUCT_SCAN_FUN_ARRAY* funs,
                     uint32_t first, uint32_t last, STRUCT_CHAN_LIST* out) {
   if (funs) {
-    if (!TOL_GetChanListForScanFun(wf, first, last, funs, out)) KELT_InitMergedChanList(out);
+    const int32_t found = TOL_GetChanListForScanFunEx(wf, first, last, funs, out);
+    if (found < 0) {
+      t_readFailed = true;
+      return false;
+    }
+    if (found == 0) KELT_InitMergedChanList(out);
   } else if (chan) {
     *out = *chan;
   } else {
     KELT_InitIgnoredChanList(out);
   }
+  return true;
 }
 
 // Room for the average of a number of scans: the work file's largest
@@ -283,7 +290,7 @@ KELT_API STRUCT_TOL_SPT* TOL_MakeAvgSptFromScanRangeEx(STRUCT_WORK_FILE* wf, con
   last = std::min(last, uint32_t{seg->lastScan});
   const uint32_t step = CycleOf(seg);
   Parts p;
-  ChooseChannels(wf, chan, funs, first, last, &p.chanList);
+  if (!ChooseChannels(wf, chan, funs, first, last, &p.chanList)) return nullptr;
   p.funs = funs;
   const bool ignored = p.chanList.kind == CHAN_LIST_IGNORED;
   if (!ignored) {
@@ -476,7 +483,7 @@ KELT_API STRUCT_TOL_SPT* TOL_MakeBCSptForScanFromFileBCEx(STRUCT_WORK_FILE* wf, 
   MakerScope scope;
   if (!IsMSKind(wf) || !bc) return nullptr;
   STRUCT_CHAN_LIST channels;
-  ChooseChannels(wf, chan, funs, scan, scan, &channels);
+  if (!ChooseChannels(wf, chan, funs, scan, scan, &channels)) return nullptr;
   kelt::msdata::Access access(wf);
   if (!Opened(access, wf)) return nullptr;
   int32_t unread = 0;
@@ -495,8 +502,10 @@ KELT_API STRUCT_TOL_SPT* TOL_MakeBCSptForScanFromFileBCExEx(STRUCT_WORK_FILE* wf
   if (!IsMSKind(wf) || !bc) return nullptr;
   kelt::msdata::Access access(wf);
   if (!Opened(access, wf)) return nullptr;
-  void* buffer =
-      NEW_MSBC_GetBaseCorrSpectrumForScan(access.get(), wf, funs, chan, segmentChan, segmentChanWord, scan, bc);
+  int32_t unread = 0;
+  void* buffer = NEW_MSBC_GetBaseCorrSpectrumForScanEx(access.get(), wf, funs, chan, segmentChan, segmentChanWord,
+                                                       scan, bc, &unread);
+  if (unread) return Unread();
   STRUCT_CHAN_LIST channels{};
   if (chan) channels = *chan;
   return BackgroundRecord(wf, scan, channels, funs, bc, buffer);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dh_engine.h"
+#include "dh_store.h"
 #include "holbrin.h"
 #include "orvik32/orvik32.h"
 #include "ulbrec32/number_text.h"
@@ -160,17 +161,41 @@ struct Basis {
   bool area = true;
 };
 
-Basis ReadBasis(const char* path, uint16_t moduleId, uint16_t moduleAddress, const char* tag) {
-  Basis b;
-  if (HDHTABLE g = OpenGlobalTable(path, moduleId, moduleAddress, tag)) {
-    STRUCT_DH_GLOBAL_PARAMS global;
-    if (ReadGlobalTable(g, &global)) {
-      b.calculation = global.quant.calculationType;
-      b.area = global.quant.responseBasis == 1;
-    }
-    FreeDHRecordSet(g);
+// The method's basis: the defaults when it holds no global table; false
+// when the table is there and cannot be read.
+bool ReadBasis(const char* path, uint16_t moduleId, uint16_t moduleAddress, const char* tag, Basis* b) {
+  *b = Basis{};
+  HDHTABLE g = OpenGlobalTable(path, moduleId, moduleAddress, tag);
+  if (!g) {
+    const std::string name = holbrin::BuiltName("GlobalParams", moduleId, moduleAddress, tag);
+    return !name.empty() && holbrin::SectionThere(path, name) == 0;
   }
-  return b;
+  STRUCT_DH_GLOBAL_PARAMS global;
+  // An empty table is the defaults.
+  const bool read = CountDHRecords(g) == 0 || ReadGlobalTable(g, &global);
+  if (read && CountDHRecords(g) > 0) {
+    b->calculation = global.quant.calculationType;
+    b->area = global.quant.responseBasis == 1;
+  }
+  FreeDHRecordSet(g);
+  return read;
+}
+
+// The method's compounds (at most 1,000) and its basis; false when either
+// could not be read.
+bool ReadCalibrationTables(const char* path, uint16_t moduleId, uint16_t moduleAddress, const char* tag,
+                           std::vector<STRUCT_DH_COMPOUND>* compounds, Basis* basis) {
+  HDHTABLE table = OpenCompoundTable(path, moduleId, moduleAddress, tag);
+  if (!table) return false;
+  const int32_t count = std::min<int32_t>(CountDHRecords(table), 1000);
+  bool read = true;
+  for (int32_t i = 0; read && i < count; ++i) {
+    STRUCT_DH_COMPOUND c;
+    read = GetDHRecord(table, i, &c) != FALSE;
+    if (read) compounds->push_back(c);
+  }
+  FreeDHRecordSet(table);
+  return read && ReadBasis(path, moduleId, moduleAddress, tag, basis);
 }
 
 // The internal standard of an internal-standard method has no curve of its
@@ -351,17 +376,9 @@ HOLBRIN_API void* MakeCalibrationReportPages(const char* path, const char* tag, 
                                               int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {
   (void)format;
   if (!path || !tag || (pageKind != 0 && pageKind != 1)) return nullptr;
-  HDHTABLE table = OpenCompoundTable(path, moduleId, moduleAddress, tag);
-  if (!table) return nullptr;
   std::vector<STRUCT_DH_COMPOUND> compounds;
-  const int32_t count = std::min<int32_t>(CountDHRecords(table), 1000);
-  for (int32_t i = 0; i < count; ++i) {
-    STRUCT_DH_COMPOUND c;
-    if (!GetDHRecord(table, i, &c)) break;
-    compounds.push_back(c);
-  }
-  FreeDHRecordSet(table);
-  const Basis basis = ReadBasis(path, moduleId, moduleAddress, tag);
+  Basis basis;
+  if (!ReadCalibrationTables(path, moduleId, moduleAddress, tag, &compounds, &basis)) return nullptr;
   HPAGEBUFFER buffer = CreatePageBuffer();
   if (!buffer) return nullptr;
   const std::string file(path);
@@ -510,17 +527,9 @@ HOLBRIN_API int32_t WriteCalibrationBlockText(const char* path, const char* tag,
                                               int32_t, int32_t, const char* extension, const char* displayName) {
   try {
     if (!path || !tag || !outputPath || !*outputPath) return 0;
-    HDHTABLE table = OpenCompoundTable(path, moduleId, moduleAddress, tag);
-    if (!table) return 0;
     std::vector<STRUCT_DH_COMPOUND> compounds;
-    const int32_t count = std::min<int32_t>(CountDHRecords(table), 1000);
-    for (int32_t i = 0; i < count; ++i) {
-      STRUCT_DH_COMPOUND c;
-      if (!GetDHRecord(table, i, &c)) break;
-      compounds.push_back(c);
-    }
-    FreeDHRecordSet(table);
-    const Basis basis = ReadBasis(path, moduleId, moduleAddress, tag);
+    Basis basis;
+    if (!ReadCalibrationTables(path, moduleId, moduleAddress, tag, &compounds, &basis)) return 0;
     const char sep = Separator(extension, formatFile, formatSection);
     const std::string method = displayName && *displayName ? displayName : path;
     // One header row and the same fields on every row, so that a

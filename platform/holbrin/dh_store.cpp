@@ -121,6 +121,11 @@ void ForgetKeptSection(const char* path, const std::string& name) {
     if (_stricmp(m->path.c_str(), path) == 0) m->kept.erase(key);
 }
 
+int SectionThere(const char* path, const std::string& name) {
+  if (MemoryWorking* m = MemoryWorkingOf(path)) return m->sections.count(SectionKey(name)) ? 1 : 0;
+  return ::SectionThere(path, name.c_str());
+}
+
 bool ReadWholeSection(const char* path, const std::string& name, std::vector<uint8_t>& out) {
   if (MemoryWorking* m = MemoryWorkingOf(path)) {
     auto it = m->sections.find(SectionKey(name));

@@ -68,6 +68,9 @@ bool ReadMethodTable(const char* path, const std::string& name, uint32_t recordS
 // This library writes the section: what was kept of it goes.
 void ForgetKeptSection(const char* path, const std::string& name);
 
+// 1 when the file holds the section, 0 when it does not, -1 when it cannot
+// tell: what a failed open means, told apart from a missing section.
+int SectionThere(const char* path, const std::string& name);
 // Reads a whole section; false when it is missing or cannot be read whole.
 bool ReadWholeSection(const char* path, const std::string& name, std::vector<uint8_t>& out);
 // Replaces a section with the bytes given: written under a scratch name

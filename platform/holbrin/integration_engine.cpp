@@ -28,11 +28,13 @@ struct Trace {
 };
 
 // Reads one trace of the working file between two times (minutes).
+// *scanUnread: a scan record that tells the trace's repeated points apart
+// could not be read (the trace is then not to be integrated).
 // With a filter (smoothing, spike removal), the filtered points are integrated.
 // With extractFrom, the data is read as its extract from that time on
 // would show it (a working file kept in memory).
 bool ReadTrace(HMSDATA ms, double from, double to, const DH_MASS_LIST& masses, const DH_CHAN_LIST& channels,
-               const DH_FILTER_REQUEST* filter, const double* extractFrom, Trace* out) {
+               const DH_FILTER_REQUEST* filter, const double* extractFrom, Trace* out, bool* scanUnread) {
   STRUCT_MASS_LIST ml;
   STRUCT_CHAN_LIST cl;
   static_assert(sizeof ml == sizeof masses && sizeof cl == sizeof channels);
@@ -48,6 +50,7 @@ bool ReadTrace(HMSDATA ms, double from, double to, const DH_MASS_LIST& masses, c
   out->times.clear();
   out->values.clear();
   out->unfiltered.clear();
+  *scanUnread = false;
   if (!block) return count == 0;
   void* filtered = nullptr;
   if (filter && !FilterMSTrace(&filtered, block, filter, count)) filtered = nullptr;
@@ -59,11 +62,18 @@ bool ReadTrace(HMSDATA ms, double from, double to, const DH_MASS_LIST& masses, c
   std::memcpy(scans, block, sizeof scans);
   const bool perScan = cl.kind == CHAN_LIST_IGNORED;
   const bool scanOfPoint = scans[1] >= scans[0] && scans[1] - scans[0] + 1 == count;
+  // A scan whose record cannot be read fails the trace: taken as another
+  // function's, its point would count twice.
+  bool& unread = *scanUnread;
   auto functionOf = [&](uint32_t i) -> int {
     if (!perScan) return 0;
     MS_SCAN_RECORD record{};
     // A scan not told apart counts as another function's, as before.
-    if (!scanOfPoint || ReadMSScanRecordOnly(ms, scans[0] + i, &record) != 0) return 256 + int(i);
+    if (!scanOfPoint) return 256 + int(i);
+    if (ReadMSScanRecordOnly(ms, scans[0] + i, &record) != 0) {
+      unread = true;
+      return 256 + int(i);
+    }
     return record.header.function;
   };
   struct Repeat {
@@ -769,6 +779,7 @@ HOLBRIN_API int32_t RunDataHandling(HWND, HMODULE, const char* methodPath, const
   // edited peaks are integrated from the user's events.
   const std::vector<UserSegment> userSegments = StoredUserSegments(workingPath, id, address, tag);
   std::vector<TraceResult> traces;
+  bool unread = false;
   int integrated = 0;
   double lastNoise = 0;
   auto integrate = [&](double from, double to, const DH_MASS_LIST& masses, const DH_CHAN_LIST& channels,
@@ -776,8 +787,10 @@ HOLBRIN_API int32_t RunDataHandling(HWND, HMODULE, const char* methodPath, const
                        TraceResult* out) {
     Trace trace;
     if (memory) from = std::max(from, memory->from), to = std::min(to, memory->to);
+    bool scanUnread = false;
     ReadTrace(ms, from, to, masses, channels, filtering ? &filter : nullptr, memory ? &memory->from : nullptr,
-              &trace);
+              &trace, &scanUnread);
+    if (scanUnread) return false;
     std::vector<holbrin::TimeEvent> events;
     for (const DH_TIME_EVENT& e : items) events.push_back(ToEvent(e));
     holbrin::DetectionParams tuned = params;
@@ -790,11 +803,13 @@ HOLBRIN_API int32_t RunDataHandling(HWND, HMODULE, const char* methodPath, const
     if (trace.times.size() >= 5) ++integrated, lastNoise = r.noise;
     out->peaks = std::move(r.peaks);
     ApplyUserSegments(trace, r.noise, userSegments, out);
+    return true;
   };
 
   if (method.compounds.empty()) {
     TraceResult tr;
-    integrate(runStart - 1, runEnd + 1, g.massList, g.chanList, GlobalDetection(g), method.events, &tr);
+    if (!integrate(runStart - 1, runEnd + 1, g.massList, g.chanList, GlobalDetection(g), method.events, &tr))
+      unread = true;
     traces.push_back(std::move(tr));
   } else {
     for (size_t c = 0; c < method.compounds.size(); ++c) {
@@ -824,12 +839,18 @@ HOLBRIN_API int32_t RunDataHandling(HWND, HMODULE, const char* methodPath, const
       const bool windowed = half > 0 || search > 0;
       const double from = windowed ? tr.expected - reach : runStart - 1;
       const double to = windowed ? tr.expected + reach : runEnd + 1;
-      integrate(from, to, cmp.massList, cmp.chanList, p, items, &tr);
+      if (!integrate(from, to, cmp.massList, cmp.chanList, p, items, &tr)) {
+        unread = true;
+        break;
+      }
       TakeCompoundPeak(&tr, search > 0 ? search : half, search > 0);
       traces.push_back(std::move(tr));
     }
   }
   CloseMSData(ms);
+  // A trace not read fails the integration: the earlier one stays whole,
+  // and no compound is given as missing for it.
+  if (unread) return 0;
 
   const float scale = 1.0f;
   Tables t;

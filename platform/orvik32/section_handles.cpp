@@ -289,6 +289,27 @@ BOOL SectionExists(const char* path, const char* name) {
   }
 }
 
+int32_t SectionThere(const char* path, const char* name) {
+  try {
+    if (!path || !*path || !ValidSectionName(name)) return -1;
+    if (Batch* b = BatchOf(path))
+      if (const Staged* staged = b->Find(name)) return staged->deleted ? 0 : 1;
+    ConnPtr c = Connect(path);
+    if (!c) {
+      // A file that is not there holds no section; one that is and does
+      // not open may.
+      win::paths::HostEntry entry;
+      win::paths::ToHost(path, &entry);
+      return entry.found ? -1 : 0;
+    }
+    Query q(c.get(), kFindSectionSql);
+    q.Text(1, name);
+    return q.Next();
+  } catch (...) {
+    return -1;
+  }
+}
+
 BOOL SectionExistsBeside(HSECTION handle, const char* path, const char* name) {
   try {
     if (!path || !ValidSectionName(name)) return FALSE;

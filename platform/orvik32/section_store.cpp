@@ -740,6 +740,12 @@ bool Query::Row() { return s_ && bound_ && sqlite3_step(s_) == SQLITE_ROW; }
 
 bool Query::Done() { return s_ && bound_ && sqlite3_step(s_) == SQLITE_DONE; }
 
+int Query::Next() {
+  if (!s_ || !bound_) return -1;
+  const int rc = sqlite3_step(s_);
+  return rc == SQLITE_ROW ? 1 : rc == SQLITE_DONE ? 0 : -1;
+}
+
 namespace {
 // Kept statements: a commit a page should not parse its own SQL each time.
 const char kBegin[] = "BEGIN";

@@ -196,6 +196,7 @@ class Query {
   Query& Blob(int index, const void* data, uint64_t size);
   bool Row();   // true when a row came
   bool Done();  // true when the statement ran to its end
+  int Next();   // 1 a row came, 0 the statement ran to its end, -1 it failed
 
  private:
   sqlite3_stmt* s_ = nullptr;

@@ -175,7 +175,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KELT_ReadGlobalTable(wf, table.data());
   for (uint16_t index : {uint16_t(flags & 128 ? 7 : 1)}) {
     std::vector<uint8_t> step(r::kResultStepSize);
-    if (!RPTS_ReadResultStep(kData, index, step.data())) continue;
+    const int32_t read = RPTS_ReadResultStepEx(kData, index, step.data());
+    fuzz::Check(read >= -1 && read <= 1 && (read > 0) == (RPTS_ReadResultStep(kData, index, step.data()) != 0),
+                "a results step read two ways differs");
+    if (read <= 0) continue;
     const bool haveCompound = RPTS_ReadCompoundRecord(wf, step.data(), compound.data()) != 0;
     if (size > 389) std::memcpy(step.data(), data + 389, std::min(size - 389, step.size()));
     for (int16_t kind : {int16_t(REPORT_OUTPUT_PAGES), int16_t(REPORT_OUTPUT_TEXT)}) {

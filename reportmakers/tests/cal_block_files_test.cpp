@@ -19,6 +19,8 @@
 #include "reportmakers/summary_report.h"
 #include "reportpages/tests/page_records.h"
 #include "testing/locale_numbers.h"
+#include "testing/read_failure_sweep.h"
+#include "testing/section_bytes.h"
 #include "ulbrec32/page_buffer.h"
 #include "testing/workstation_root.h"
 #include "win/win_commdlg.h"
@@ -344,5 +346,82 @@ TEST_P(CalBlockReplicates, EveryResponseIsPrintedWholeInTheLocalesForm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, CalBlockReplicates, ::testing::Values("en-US", "de-DE"));
+
+}  // namespace
+
+namespace {
+
+// The texts of every page of a calibration page kind of a method; failed
+// when no pages were made.
+testing_support::ReadTry CalibrationPageTexts(const char* method, int16_t kind) {
+  testing_support::ReadTry t;
+  void* buffer = MakeCalibrationReportPages(method, "1", kModule, kAddress, nullptr, kind, 0, 1, 0, 0, 0, 0, 0, 0);
+  t.failed = buffer == nullptr;
+  if (!buffer) return t;
+  for (int32_t p = 0; p < CountBufferPages(buffer, 2); ++p) {
+    const void* bytes = nullptr;
+    uint32_t size = 0;
+    PAGE_BUFFER_PAGE_INFO info{};
+    int16_t colour = 0;
+    if (!ReadBufferPage(buffer, p, &bytes, &size, &info, &colour)) {
+      t.output += "(page not read)\n";
+      continue;
+    }
+    for (const ::Text& text : Play(bytes, size).texts) t.output += text.text + "\n";
+  }
+  for (int32_t i = 0; i < CountBufferPages(buffer, 2); ++i) ReleaseBufferPage(buffer, i, 1);
+  FreePageBuffer(buffer);
+  return t;
+}
+
+// The method's global table says how the curves are read (an internal
+// standard, areas): one that is there and cannot be read makes no pages
+// and no block file, never pages on the default basis. A method without
+// one is read on the defaults.
+TEST_F(CalBlockFiles, AGlobalTableNotReadIsNoDefaultBasis) {
+  {
+    HDHTABLE t = OpenDHRecordSetForUpdate(kMethod, kModule, kAddress, "1");
+    ASSERT_NE(t, nullptr);
+    STRUCT_DH_COMPOUND c;
+    ASSERT_TRUE(GetDHRecord(t, 2, &c));
+    c.flags |= DH_COMPOUND_INTERNAL_STANDARD;
+    c.levels[0] = {20.0f, 0x1, 1, {303313.0f}, {}};
+    ASSERT_TRUE(PutDHRecord(t, 2, &c));
+    FreeDHRecordSet(t);
+  }
+  const testing_support::ReadTry defaults = CalibrationPageTexts(kMethod, 0);
+  ASSERT_FALSE(defaults.failed);
+  HDHTABLE g = CreateGlobalTable(kMethod, kModule, kAddress, "1");
+  ASSERT_NE(g, nullptr);
+  STRUCT_DH_GLOBAL_PARAMS global;
+  ASSERT_TRUE(InitGlobalParams(&global));
+  global.quant.calculationType = 3;
+  global.quant.responseBasis = 1;
+  ASSERT_TRUE(WriteGlobalTable(g, &global));
+  FreeDHRecordSet(g);
+  // Each try on a copy the readers have not seen.
+  testing_support::FreshCopies copy(kMethod, "C:\\Data\\basis", ".mth");
+  const std::string whole = testing_support::EveryReadFails(
+      [&] {
+        testing_support::ReadTry t = CalibrationPageTexts(copy.c_str(), 0);
+        // The pages name the copy they were made of.
+        for (size_t at; (at = t.output.find(copy.path())) != std::string::npos;)
+          t.output.replace(at, copy.path().size(), "<method>");
+        return t;
+      },
+      {1, 4096, 65536}, [&] { copy.Next(); });
+  EXPECT_NE(whole.find("Int. std."), std::string::npos) << whole;
+  EXPECT_EQ(defaults.output.find("Int. std."), std::string::npos) << defaults.output;
+
+  // A damaged table: there, and not read.
+  char name[64] = {};
+  ASSERT_TRUE(BuildDHSectionName(name, "GlobalParams", kModule, kAddress, "1"));
+  ASSERT_NO_FATAL_FAILURE(PutSection(kMethod, name, std::vector<uint8_t>(40, 0x5A)));
+  EXPECT_TRUE(CalibrationPageTexts(kMethod, 0).failed);
+  SetOutputFormat(0);
+  char out[MAX_PATH] = "C:\\Data\\damaged.csv";
+  EXPECT_EQ(RPTS_MakeCalBlockReportsASCIIFile(kMethod, section_, kMethod, out), 0);
+  EXPECT_EQ(GetFileAttributesA(out), INVALID_FILE_ATTRIBUTES);
+}
 
 }  // namespace

@@ -402,8 +402,9 @@ TEST_F(TicSpectra, EachPeakReadsItsOwnHitRecords) {
 }
 
 // A library hit read under a failed read at every read: the hit (or its
-// "none": an identified compound, a hit past the three), or a failure the
-// reader reports; never a failed read given as no hit. Each try reads a
+// "none": an identified compound, a hit past the three, a step past the
+// file's), or a failure the reader reports; never a failed read given as
+// no hit, nor a step that is not there as a failed read. Each try reads a
 // copy the readers have not seen.
 TEST_F(TicSpectra, AHitThatCouldNotBeReadIsAFailureNotNoHit) {
   msfix::DHTruth truth;
@@ -413,7 +414,7 @@ TEST_F(TicSpectra, AHitThatCouldNotBeReadIsAFailureNotNoHit) {
   const struct {
     uint16_t step;
     int16_t hit;
-  } cases[] = {{step, 0}, {step, 2}, {step, 3}, {0, 0}};
+  } cases[] = {{step, 0}, {step, 2}, {step, 3}, {0, 0}, {uint16_t(step + 40), 0}};
   testing_support::FreshCopies copy(data, "C:\\Data\\hits");
   const auto fresh = [&] {
     copy.Next();

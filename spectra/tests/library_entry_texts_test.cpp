@@ -8,6 +8,7 @@
 #include "spectra/library_entry_texts.h"
 #include "spectra/tests/ms_run_fixture.h"
 #include "spectra/tests/spectrum_test_records.h"
+#include "testing/read_failure_sweep.h"
 
 TEST(LibraryEntryTexts, CasNumbersFormulasAndLibraryFlags) {
   struct Cas {
@@ -160,4 +161,36 @@ TEST_F(ChannelTextOfARun, OneScanOfOneFunctionIsNamedFromTheDataFile) {
   EXPECT_STREQ(text, "2");
   EXPECT_EQ(isChannel, 1);
   TOL_Free(tol);
+}
+
+// The name of one scan's function, read from its data file at every read:
+// the name, or a text that says it could not be read; never another
+// function's number in its place. Each try reads a copy the readers have
+// not seen.
+TEST_F(ChannelTextOfARun, AFunctionNameNotReadIsNoChannelNumber) {
+  Open(Plan());
+  testing_support::FreshCopies copy(path_, "C:\\Data\\names");
+  const std::string whole = testing_support::EveryReadFails(
+      [&] {
+        STRUCT_TOL_SPT* tol = TOL_StartNewSpectrum();
+        std::strcpy(tol->dataFilePath, copy.c_str());
+        tol->chanList.kind = CHAN_LIST_IGNORED;
+        tol->scansAveraged = 1;
+        tol->segmentIndex = 1;
+        tol->scanFunIndex = 1;
+        tol->header.function = 1;
+        tol->segment.functionCount = 2;
+        char text[301] = {};
+        uint16_t isChannel = 9;
+        testing_support::ReadTry t;
+        t.failed = KELT_GetMergedChannelText(tol, text, &isChannel) == 0;
+        t.output = std::string(text) + " " + std::to_string(isChannel);
+        if (t.failed) {
+          EXPECT_EQ(t.output, "Scan function could not be read 0");
+        }
+        TOL_Free(tol);
+        return t;
+      },
+      {1, 4096, 65536}, [&] { copy.Next(); });
+  EXPECT_NE(whole, "2 1");
 }

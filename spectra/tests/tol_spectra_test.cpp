@@ -668,6 +668,17 @@ TEST_F(RunSpectra, AMakerThatLostAReadSaysSoAndGivesNothingLess) {
   const uint32_t first = Seg(0).firstScan + 40, last = Seg(0).firstScan + 45;
   const double at = TimeOf(0, 42), t1 = TimeOf(0, 5), t2 = TimeOf(0, 70);
   STRUCT_CHAN_LIST merged = Channels(CHAN_LIST_MERGED);
+  // The functions of segment 0, named as a caller names them.
+  int16_t infoCount = 0;
+  STRUCT_SCAN_FUN_INFO* info = PD_GetScanFunInfoForDataFile(wf_, &infoCount, 0);
+  ASSERT_NE(info, nullptr);
+  STRUCT_SCAN_FUN_ARRAY* funs = SCAN_FUN_GetAllScanFunsForSegment(wf_, 0, info, infoCount);
+  FreeBlock(info);
+  ASSERT_NE(funs, nullptr);
+  struct FreeFuns {
+    STRUCT_SCAN_FUN_ARRAY* funs;
+    ~FreeFuns() { FreeBlock(funs); }
+  } freeFuns{funs};
   // What a try gave and whether the maker said it lost a read.
   using Made = std::pair<std::string, bool>;
   const auto tol = [](STRUCT_TOL_SPT* t) {
@@ -690,6 +701,14 @@ TEST_F(RunSpectra, AMakerThatLostAReadSaysSoAndGivesNothingLess) {
        [&](STRUCT_WORK_FILE* f) { return tol(TOL_MakeAvgSptFromTimeExEx(f, &merged, nullptr, at, 5, nullptr, 0)); }},
       {"one scan", [&](STRUCT_WORK_FILE* f) { return tol(TOL_MakeSpectrumFromScan(f, first)); }},
       {"stored background", [&](STRUCT_WORK_FILE* f) { return tol(TOL_MakeBCSptForScan(f, first, &merged)); }},
+      {"stored background, read by segment",
+       [&](STRUCT_WORK_FILE* f) { return tol(TOL_MakeBCSptForScanExEx(f, first, &merged, nullptr, nullptr, 0)); }},
+      {"corrected average, background read by segment",
+       [&](STRUCT_WORK_FILE* f) { return tol(TOL_MakeBCAvgSptFromTimeEx(f, &merged, nullptr, at, 3, nullptr, 0)); }},
+      {"average of scan functions",
+       [&](STRUCT_WORK_FILE* f) { return tol(TOL_MakeAvgSptFromScanRangeEx(f, nullptr, funs, first, last)); }},
+      {"stored background of scan functions",
+       [&](STRUCT_WORK_FILE* f) { return tol(TOL_MakeBCSptForScanEx(f, first, nullptr, funs)); }},
       {"corrected average of a range",
        [&](STRUCT_WORK_FILE* f) { return tol(TOL_MakeBCAvgSptFromScanRange(f, &merged, first, last)); }},
       {"corrected average around a time",

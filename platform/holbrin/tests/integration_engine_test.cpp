@@ -13,6 +13,7 @@
 #include "holbrin/dh_engine.h"
 #include "orvik32/orvik32.h"
 #include "quorna/quorna.h"
+#include "testing/read_failure_sweep.h"
 #include "testing/workstation_root.h"
 
 namespace {
@@ -303,6 +304,83 @@ TEST_F(IntegrationEngineTest, ScansOfOneTimeStampCountOnceAsTheirMean) {
     }
     EXPECT_GE(compared, 3);
   }
+}
+
+// Repeated time stamps are told apart by each scan's record: a record that
+// cannot be read fails the integration (the earlier one stays), never a
+// scan taken as another function's, which would count its point twice.
+// Tried at every read on a copy the readers have not seen: each try is the
+// failure-free integration or a failure that stored nothing.
+TEST_F(IntegrationEngineTest, AScanRecordNotReadFailsTheIntegration) {
+  msfix::RunPlan plan;
+  plan.seed = 7;
+  plan.compounds = 4;
+  plan.segments = {{1.0, 1, ""}};
+  msfix::RunTruth truth;
+  ASSERT_TRUE(msfix::WriteMsDataFile("C:\\TEMP\\plain.kms", plan, &truth));
+  size_t at = 0;
+  plan.adjustScan = [&](MS_SCAN_HEADER& h) {
+    if (at % 2 == 1) h.time = truth.scanTimes[at - 1];
+    ++at;
+  };
+  const char* source = "C:\\TEMP\\stamped.kms";
+  msfix::RunTruth stamped;
+  ASSERT_TRUE(msfix::WriteMsDataFile(source, plan, &stamped));
+  STRUCT_DH_GLOBAL_PARAMS g;
+  InitGlobalParams(&g);
+  g.peakWidthTenths = 30;
+  HDHTABLE gt = CreateGlobalTable(source, plan.fileType, plan.module, "1");
+  ASSERT_TRUE(gt && WriteGlobalTable(gt, &g));
+  ASSERT_TRUE(CloseSection(gt));
+  testing_support::FreshCopies copy(source, "C:\\TEMP\\try");
+  struct Lift {
+    ~Lift() { win::faults::PlanReadFailure(0); }
+  } lift;
+  // One integration of a fresh copy: its results as text, empty when it failed.
+  int64_t reads = 0;
+  const auto run = [&](int64_t failAt, bool* failed, uint64_t past = 0) {
+    copy.Next();
+    win::faults::PlanReadFailure(past, failAt);
+    const int32_t done = RunDataHandling(nullptr, nullptr, nullptr, copy.c_str(), nullptr, "1", 0, 0, 0, 0, "TestDH",
+                                         "TestDH", "TestDH", "TestDH");
+    reads = win::faults::CountsSoFar().reads;
+    win::faults::PlanReadFailure(0);
+    const Read back = ReadBack(copy.c_str(), plan.fileType, plan.module);
+    *failed = done == 0;
+    if (*failed) {
+      EXPECT_TRUE(back.results.empty()) << "a failed integration stored results";
+      return std::string();
+    }
+    std::string text;
+    for (const STRUCT_DH_RESULT& r : back.results) {
+      char line[120];
+      std::snprintf(line, sizeof line, "%.9g %.9g %.9g\n", double(r.retentionTime), double(r.area),
+                    double(r.height));
+      text += line;
+    }
+    return text;
+  };
+  bool failed = false;
+  const std::string whole = run(INT64_MAX, &failed);
+  const int64_t total = reads;
+  ASSERT_FALSE(failed);
+  ASSERT_GT(total, 0);
+  ASSERT_FALSE(whole.empty());
+  int failures = 0;
+  for (int64_t n = 1; n <= total + 1; ++n) {
+    SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(total));
+    const std::string got = run(n, &failed);
+    if (failed) ++failures;
+    else EXPECT_EQ(got, whole) << "an integration with less, given as done";
+  }
+  for (uint64_t past : {uint64_t{1}, uint64_t{4096}, uint64_t{65536}}) {
+    SCOPED_TRACE("past byte " + std::to_string(past));
+    const std::string got = run(0, &failed, past);
+    if (!failed) {
+      EXPECT_EQ(got, whole) << "an integration with less, given as done";
+    }
+  }
+  EXPECT_GT(failures, 0);
 }
 
 }  // namespace

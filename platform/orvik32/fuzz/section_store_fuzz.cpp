@@ -28,8 +28,13 @@ void ReadAll(const char* path, const char* name) {
   if (type != -1) {
     fuzz::Check(type == GetSectionFileType(path, &viaPath) && viaHandle == viaPath, "the head read two ways differs");
   }
-  for (const char* other : {name, "MSData", "LogFile", "no such section"})
+  for (const char* other : {name, "MSData", "LogFile", "no such section"}) {
     fuzz::Check(SectionExistsBeside(s, path, other) == SectionExists(path, other), "a section's presence differs");
+    // Told three ways, the answer never says "there" where the two-way one does not.
+    const int32_t there = SectionThere(path, other);
+    fuzz::Check(there >= -1 && there <= 1 && (there != 1 || SectionExists(path, other)),
+                "a section's presence told three ways differs");
+  }
   const uint32_t size = GetSectionSize(s);
   // One buffer for every read of the run: made and zeroed for each section,
   // it cost more than many a section's reading.

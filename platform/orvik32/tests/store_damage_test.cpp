@@ -41,6 +41,7 @@ void WithinSeconds(F f) {
 void ExpectRefused(const std::string& p) {
   EXPECT_EQ(OpenSectionFile(p.c_str(), nullptr, SECTION_FILE_READ, 3), -1);
   EXPECT_FALSE(SectionExists(p.c_str(), "A"));
+  EXPECT_EQ(SectionThere(p.c_str(), "A"), -1);  // there, and cannot tell
   EXPECT_EQ(OpenSectionReadOnly(p.c_str(), "A", nullptr), nullptr);
   EXPECT_EQ(FindSectionsByStem(p.c_str(), ""), nullptr);
   EXPECT_EQ(OpenSectionList(p.c_str(), nullptr), nullptr);
@@ -51,6 +52,25 @@ void ExpectRefused(const std::string& p) {
   }
   EXPECT_FALSE(DeleteSection(p.c_str(), "A"));
   EXPECT_FALSE(SetFileInfoLong(p.c_str(), 0x5A, 7));
+}
+
+// Whether a section is there, told apart from a file that cannot tell:
+// a missing file holds none; one that is no sectioned file cannot tell.
+TEST_F(StoreDamageTest, ASectionIsThereNotThereOrCannotBeTold) {
+  HSECTION s = CreateSection(file_.c_str(), "Kept", nullptr);
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(CloseSection(s));
+  const std::string text = Path("notes.txt");
+  WriteHostPath(win::paths::ToHost(text), "not a sectioned file, long enough to be looked at as one");
+  const struct {
+    std::string path;
+    const char* name;
+    int32_t there;
+  } cases[] = {
+      {file_, "Kept", 1},           {file_, "kept", 1},       {file_, "Other", 0},
+      {Path("none.kms"), "Kept", 0}, {text, "Kept", -1},       {file_, "", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SectionThere(c.path.c_str(), c.name), c.there) << c.path << " " << c.name;
 }
 
 TEST_F(StoreDamageTest, ForeignSchemasFromRegressionInputsAreRefusedPromptly) {
