@@ -27,14 +27,14 @@ struct Trace {
   std::vector<double> unfiltered;  // the values before the filter, when there was one
 };
 
-// Reads one trace of the working file between two times (minutes).
-// *scanUnread: a scan record that tells the trace's repeated points apart
-// could not be read (the trace is then not to be integrated).
+// Reads one trace of the working file between two times (minutes); false
+// when its data could not be read. A request the file cannot serve (a
+// mass list it has no column for) is an empty trace, as nothing matched.
 // With a filter (smoothing, spike removal), the filtered points are integrated.
 // With extractFrom, the data is read as its extract from that time on
 // would show it (a working file kept in memory).
 bool ReadTrace(HMSDATA ms, double from, double to, const DH_MASS_LIST& masses, const DH_CHAN_LIST& channels,
-               const DH_FILTER_REQUEST* filter, const double* extractFrom, Trace* out, bool* scanUnread) {
+               const DH_FILTER_REQUEST* filter, const double* extractFrom, Trace* out) {
   STRUCT_MASS_LIST ml;
   STRUCT_CHAN_LIST cl;
   static_assert(sizeof ml == sizeof masses && sizeof cl == sizeof channels);
@@ -50,8 +50,7 @@ bool ReadTrace(HMSDATA ms, double from, double to, const DH_MASS_LIST& masses, c
   out->times.clear();
   out->values.clear();
   out->unfiltered.clear();
-  *scanUnread = false;
-  if (!block) return count == 0;
+  if (!block) return count == 0 || !IsMSTraceRequestSound(ms, &request, &cl, &ml);
   void* filtered = nullptr;
   if (filter && !FilterMSTrace(&filtered, block, filter, count)) filtered = nullptr;
   // Points of one time are one point. Read scan by scan (channels
@@ -64,7 +63,7 @@ bool ReadTrace(HMSDATA ms, double from, double to, const DH_MASS_LIST& masses, c
   const bool scanOfPoint = scans[1] >= scans[0] && scans[1] - scans[0] + 1 == count;
   // A scan whose record cannot be read fails the trace: taken as another
   // function's, its point would count twice.
-  bool& unread = *scanUnread;
+  bool unread = false;
   auto functionOf = [&](uint32_t i) -> int {
     if (!perScan) return 0;
     MS_SCAN_RECORD record{};
@@ -115,7 +114,7 @@ bool ReadTrace(HMSDATA ms, double from, double to, const DH_MASS_LIST& masses, c
   close();
   if (filtered) FreeBlock(filtered);
   FreeMSTrace(block);
-  return true;
+  return !unread;
 }
 
 // The method's trace filter; false when it asks for none.
@@ -787,10 +786,9 @@ HOLBRIN_API int32_t RunDataHandling(HWND, HMODULE, const char* methodPath, const
                        TraceResult* out) {
     Trace trace;
     if (memory) from = std::max(from, memory->from), to = std::min(to, memory->to);
-    bool scanUnread = false;
-    ReadTrace(ms, from, to, masses, channels, filtering ? &filter : nullptr, memory ? &memory->from : nullptr,
-              &trace, &scanUnread);
-    if (scanUnread) return false;
+    if (!ReadTrace(ms, from, to, masses, channels, filtering ? &filter : nullptr, memory ? &memory->from : nullptr,
+                   &trace))
+      return false;
     std::vector<holbrin::TimeEvent> events;
     for (const DH_TIME_EVENT& e : items) events.push_back(ToEvent(e));
     holbrin::DetectionParams tuned = params;

@@ -652,6 +652,19 @@ QUORNA_API uint32_t ReadMSTraceAsExtract(HMSDATA handle, const void* request, co
   return TraceBlock(handle, request, channels, masses, &extractFrom, pointBlock);
 }
 
+QUORNA_API BOOL IsMSTraceRequestSound(HMSDATA handle, const void* request, const STRUCT_CHAN_LIST* channels,
+                                      const STRUCT_MASS_LIST* masses) {
+  const Image* img = Reading(handle);
+  if (!img || !request) return FALSE;
+  MS_TRACE_REQUEST req;
+  std::memcpy(&req, request, sizeof req);
+  try {
+    return TraceRequestSound(*img, req, channels, masses) ? TRUE : FALSE;
+  } catch (...) {
+    return FALSE;
+  }
+}
+
 QUORNA_API void FreeMSTrace(void* pointBlock) {
   if (pointBlock) FreeBlock(pointBlock);
 }

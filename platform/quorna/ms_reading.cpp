@@ -567,19 +567,38 @@ bool TraceWalk::CycleByCycle() {
 
 }  // namespace
 
+namespace {
+
+// The walk's masses and window taken from the request; kBad when the
+// image cannot serve it. Nothing of the scans is read.
+TraceWalk::Window Prepare(TraceWalk& walk, const MS_TRACE_REQUEST& request, const double* extractFrom) {
+  if (!walk.TakeMasses()) return TraceWalk::Window::kBad;
+  return walk.TakeWindow(request, extractFrom);
+}
+
+}  // namespace
+
 bool MakeTrace(const Image& img, const MS_TRACE_REQUEST& request, const STRUCT_CHAN_LIST* channels,
                const STRUCT_MASS_LIST* masses, Trace& out, const double* extractFrom) {
   out = Trace{};
   const int ckind = ChannelKind(channels);
   if (ckind < 0 || !masses) return false;
   TraceWalk walk(img, channels, ckind, *masses, out);
-  if (!walk.TakeMasses()) return false;
-  switch (walk.TakeWindow(request, extractFrom)) {
+  switch (Prepare(walk, request, extractFrom)) {
     case TraceWalk::Window::kBad: return false;
     case TraceWalk::Window::kEmpty: return true;
     case TraceWalk::Window::kScans: break;
   }
   return walk.Walk();
+}
+
+bool TraceRequestSound(const Image& img, const MS_TRACE_REQUEST& request, const STRUCT_CHAN_LIST* channels,
+                       const STRUCT_MASS_LIST* masses) {
+  const int ckind = ChannelKind(channels);
+  if (ckind < 0 || !masses) return false;
+  Trace unused;
+  TraceWalk walk(img, channels, ckind, *masses, unused);
+  return Prepare(walk, request, nullptr) != TraceWalk::Window::kBad;
 }
 
 bool ScanAtTimeByWalk(const Image& img, double t, uint32_t mode, const STRUCT_CHAN_LIST* channels,

@@ -31,6 +31,10 @@ struct Trace {
 // times ascend; elsewhere extractFrom is ignored.
 bool MakeTrace(const Image& img, const MS_TRACE_REQUEST& request, const STRUCT_CHAN_LIST* channels,
                const STRUCT_MASS_LIST* masses, Trace& out, const double* extractFrom = nullptr);
+// Whether MakeTrace could serve the request: its failure on a sound one is
+// a read that failed.
+bool TraceRequestSound(const Image& img, const MS_TRACE_REQUEST& request, const STRUCT_CHAN_LIST* channels,
+                       const STRUCT_MASS_LIST* masses);
 
 // The scan a request names under a channel list, and the scan positions
 // whose spectra make up its spectrum. False when there is none.

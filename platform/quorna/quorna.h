@@ -375,6 +375,10 @@ QUORNA_API BOOL IsXMSFileKind(uint16_t fileKind);
 #define MS_TRACE_FAILED 0xFFFFFFFFu
 QUORNA_API uint32_t ReadMSTrace [[nodiscard]] (HMSDATA handle, const void* request, const STRUCT_CHAN_LIST* channels,
                                 const STRUCT_MASS_LIST* masses, void** pointBlock);
+// TRUE when the request, channel list and mass list are ones the file can
+// serve, so that MS_TRACE_FAILED for them is data that could not be read.
+QUORNA_API BOOL IsMSTraceRequestSound [[nodiscard]] (HMSDATA handle, const void* request,
+                                                    const STRUCT_CHAN_LIST* channels, const STRUCT_MASS_LIST* masses);
 QUORNA_API void FreeMSTrace(void* pointBlock);
 
 // ---- Scans ---------------------------------------------------------------
