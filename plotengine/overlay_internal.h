@@ -29,6 +29,11 @@ void SetFlag(int16_t* flags, int16_t* count, int slot, bool on);
 // The tail's in-view flag and the slot's mirror of it.
 void SetInView(SVW_OVERLAY* o, int slot, bool on);
 bool TraceHasPoints(const STRUCT_NE_DATA_POINTS* dp);
+// Reads the scan-function information of a slot's own work file into it
+// once: SCAN_FUN_INFO_FOUND when the slot holds it, _NONE when the file has
+// none (or the work file is borrowed and came without it), _FAILED when it
+// could not be read (the slot keeps none, so a later use reads it again).
+int32_t FillSlotScanFunInfo(OVERLAY_SLOT& s);
 struct ValueRange {
   double low, high;
 };
