@@ -12,14 +12,17 @@ KELT_API BOOL KELT_HaveCurrentResults(const char* path) { return kelt::results::
 
 KELT_API BOOL KELT_HaveOlderResults(const char* path) { return kelt::results::HaveOlderResults(path) ? 1 : 0; }
 
-KELT_API BOOL KELT_HaveMSMethodSegments(const STRUCT_WORK_FILE* workFile) {
+KELT_API int32_t KELT_HaveMSMethodSegments(const STRUCT_WORK_FILE* workFile) {
   const char* path = kelt::wff::Path(workFile);
   if (!path) return 0;
   // A scratch stream: only the number of bytes written matters.
   FILE* f = std::tmpfile();
-  if (!f) return 0;
-  WriteMethodSegmentLogText(f, path, kelt::wff::Module(workFile), kelt::wff::FileType(workFile), 1, 1, 1);
-  long written = std::ftell(f);
+  if (!f) return -1;
+  // Segments that are there and could not be read are no file without them.
+  const BOOL written =
+      DF_WriteSegmentMethodText(f, path, kelt::wff::Module(workFile), kelt::wff::FileType(workFile), 1);
+  const long size = std::ftell(f);
   std::fclose(f);
-  return written > 10 ? 1 : 0;
+  if (written < 0 || size < 0) return -1;
+  return written > 0 && size > 10 ? 1 : 0;
 }

@@ -85,8 +85,10 @@ STRUCT_SEG_PLOTS* SegPlotsForChannel(const STRUCT_WORK_FILE* wf, int channel, in
   const int segments = kelt::wff::SegmentCount(wf);
   if (segments <= 0 || segments > 0xFFFF) return nullptr;
   int16_t count = 0;
-  STRUCT_SCAN_FUN_INFO* info = PD_GetScanFunInfoForDataFile(wf, &count, 0);
-  if (!info || count <= 0) {
+  STRUCT_SCAN_FUN_INFO* info = nullptr;
+  // No information, or none that could be read: no plots, never plots of
+  // every segment left out.
+  if (PD_ReadScanFunInfoForDataFile(wf, 0, &info, &count) != SCAN_FUN_INFO_FOUND || count <= 0) {
     if (info) FreeBlock(info);
     return nullptr;
   }

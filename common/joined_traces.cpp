@@ -160,8 +160,9 @@ KELT_API STRUCT_NE_DATA_POINTS* SCAN_FUN_Read(STRUCT_WORK_FILE* workFile, const 
                                               const void* filterParams) {
   if (!workFile || !array) return nullptr;
   int16_t count = 0;
-  STRUCT_SCAN_FUN_INFO* info = PD_GetScanFunInfoForDataFile(workFile, &count, 0);
-  if (!info) return nullptr;
+  STRUCT_SCAN_FUN_INFO* info = nullptr;
+  // Without information, or with none that could be read, there is no trace.
+  if (PD_ReadScanFunInfoForDataFile(workFile, 0, &info, &count) != SCAN_FUN_INFO_FOUND) return nullptr;
   STRUCT_NE_DATA_POINTS* joined = SCAN_FUN_FastRead(info, count, workFile, array, massList, filter, filterParams);
   FreeBlock(info);
   return joined;

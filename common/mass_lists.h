@@ -100,4 +100,6 @@ KELT_API BOOL KELT_PS_Compare(const STRUCT_PS* a, const STRUCT_PS* b);
 // ---- What a data file holds ------------------------------------------------
 KELT_API BOOL KELT_HaveCurrentResults(const char* path);
 KELT_API BOOL KELT_HaveOlderResults(const char* path);
-KELT_API BOOL KELT_HaveMSMethodSegments(const STRUCT_WORK_FILE* workFile);
+// 1 when the file's MS method has its first segment, 0 when it has none,
+// -1 when its segments are there and could not be read.
+KELT_API int32_t KELT_HaveMSMethodSegments(const STRUCT_WORK_FILE* workFile);

@@ -176,17 +176,41 @@ STRUCT_PD_ARRAY* ReadArray(const char* path, int16_t kind, const char* name) {
   return out.Release();
 }
 
-// Whether pd can be saved into the data file and was.
-bool SaveIfValid(const char* dataPath, const STRUCT_PLOT_DESCRIPTOR* pd) {
+enum class Fit { kYes, kNo, kFailed };
+
+// Whether pd is to be saved into the data file; kFailed when the file is
+// there and what decides it could not be read. A write-protected file
+// keeps its own plots.
+Fit FitsDataFile(const char* dataPath, const STRUCT_PLOT_DESCRIPTOR* pd) {
+  // A listed file that is gone is none to save into.
+  if (!FileExists(dataPath)) return Fit::kNo;
+  const DWORD attributes = GetFileAttributesA(dataPath);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return Fit::kNo;
   STRUCT_WORK_FILE* wf = MakeWorkFileStruct(dataPath, 0);
-  if (!wf) return false;
-  bool saved = false;
+  if (!wf) return Fit::kFailed;
+  Fit fit = Fit::kFailed;
   if (STRUCT_ALL_PDS* all = PD_CreateAllPDs(wf)) {
-    if (PD_Is_lpPD_ValidWith_lpWF(pd, wf, all)) saved = PD_SaveUserPD_DataFile(dataPath, pd) != FALSE;
+    fit = PD_Is_lpPD_ValidWith_lpWF(pd, wf, all) ? Fit::kYes : Fit::kNo;
     PD_FreeAllPDs(all);
   }
   FreeWorkFileStruct(wf);
-  return saved;
+  return fit;
+}
+
+// Saves pd into each of the data files it fits: TRUE when one at least took
+// it and none failed. Every file is read before any is written: one that
+// cannot be read fails the save with none changed, never taken as a file
+// the plot does not fit.
+BOOL SaveIntoFittingFiles(const std::vector<std::string>& paths, const STRUCT_PLOT_DESCRIPTOR* pd) {
+  std::vector<const std::string*> fitting;
+  for (const std::string& path : paths) {
+    const Fit fit = FitsDataFile(path.c_str(), pd);
+    if (fit == Fit::kFailed) return FALSE;
+    if (fit == Fit::kYes) fitting.push_back(&path);
+  }
+  for (const std::string* path : fitting)
+    if (!PD_SaveUserPD_DataFile(path->c_str(), pd)) return FALSE;
+  return fitting.empty() ? FALSE : TRUE;
 }
 
 // Whether two descriptors are one plot: the same bytes.
@@ -299,6 +323,12 @@ BOOL PD_SaveUserPD_DataFile(const char* path, const STRUCT_PLOT_DESCRIPTOR* pd) 
     STRUCT_PLOT_DESCRIPTOR* copy = PD_CopyPD(pd);
     if (!copy) return FALSE;
     STRUCT_PD_ARRAY* existing = PD_ReadPDArray(path, PD_KIND_USER_PLOT);
+    // Plots that are there and cannot be read are never written over with
+    // a list of the new one alone.
+    if (!existing && SectionExists(path, PD_GetSectionName(PD_KIND_USER_PLOT))) {
+      PD_FreePD(copy);
+      return FALSE;
+    }
     STRUCT_PD_ARRAY* array = existing ? PD_AddUserPD(existing, copy) : PD_CreateUserPD(copy);
     if (!array || array == existing) {
       // Nothing could be made: nothing is written.
@@ -320,16 +350,20 @@ BOOL PD_SaveUserPD_RecalcFile(const char* recalcPath, const STRUCT_PLOT_DESCRIPT
   try {
     HDHTABLE list = OpenRecalcList(recalcPath);
     if (!list) return FALSE;
-    bool any = false;
+    // The whole list first: an entry that cannot be read fails the save
+    // before any file is written, never leaving its file out.
+    std::vector<std::string> paths;
+    bool read = true;
     const int32_t n = CountRecalcEntries(list);
-    for (int32_t i = 0; i < n; ++i) {
+    if (n < 0) read = false;
+    for (int32_t i = 0; read && i < n; ++i) {
       DH_RECALC_LIST_ENTRY entry{};
-      if (!GetRecalcEntry(list, i, &entry) || entry.excluded != 0) continue;
-      const std::string dataPath(entry.path, strnlen(entry.path, sizeof entry.path));
-      if (!dataPath.empty() && SaveIfValid(dataPath.c_str(), pd)) any = true;
+      if (!GetRecalcEntry(list, i, &entry)) read = false;
+      else if (entry.excluded == 0 && strnlen(entry.path, sizeof entry.path) > 0)
+        paths.emplace_back(entry.path, strnlen(entry.path, sizeof entry.path));
     }
     CloseRecalcList(list);
-    return any ? TRUE : FALSE;
+    return read ? SaveIntoFittingFiles(paths, pd) : FALSE;
   } catch (...) {
     return FALSE;
   }
@@ -341,19 +375,16 @@ BOOL PD_SaveUserPD_Directory(const char* path, const STRUCT_PLOT_DESCRIPTOR* pd)
     char drive[MAX_PATH] = "", dir[MAX_PATH] = "";
     _splitpath(path, drive, dir, nullptr, nullptr);
     const std::string folder = std::string(drive) + dir;
-    bool any = false;
     CFileFinder finder;
+    // The matches first: saving adds sections to the files searched.
+    std::vector<std::string> paths;
     for (const char* pattern : {"*.KMS", "*.XMS"}) {
-      // The matches first: saving adds sections to the files searched.
-      std::vector<std::string> names;
       for (bool more = finder.FindFirst((folder + pattern).c_str()); more; more = finder.FindNext())
         if (!(finder.m_findData.dwFileAttributes & 0x16))  // directories, hidden and system entries
-          names.push_back(finder.m_findData.cFileName);
-      for (const std::string& name : names)
-        if (SaveIfValid((folder + name).c_str(), pd)) any = true;
+          paths.push_back(folder + finder.m_findData.cFileName);
     }
     finder.Close();
-    return any ? TRUE : FALSE;
+    return SaveIntoFittingFiles(paths, pd);
   } catch (...) {
     return FALSE;
   }

@@ -55,48 +55,75 @@ class EventMarkLibrary {
   HMODULE module_ = nullptr;
 };
 
+// eventMarksLookedUp of a slot whose logs could not be read (all or some):
+// it holds no marks, the drawing says so, and the next reading tries again.
+constexpr int16_t kMarksUnreadable = -1;
+
+void DropMarks(OVERLAY_SLOT& s) {
+  if (s.eventMarks) FreeBlock(s.eventMarks);
+  s.eventMarks = nullptr;
+  s.eventMarkCount = 0;
+}
+
+// Appends one listed log's marks, as many as fit; false when the log is
+// there and could not be read.
+bool ReadLogMarks(OVERLAY_SLOT& s, const EventMarkLibrary& lib, uint16_t id, uint16_t address, const char* tag) {
+  // The log was listed: one that does not open or count is a failed read,
+  // not a log without marks.
+  HSECTION h = lib.open(s.workFile, id, address, tag);
+  if (!h) return false;
+  int32_t n = lib.count(h);
+  bool ok = n >= 0;
+  if (n > 0) {
+    if (!s.eventMarks) s.eventMarks = AllocBlock(OVERLAY_EVENT_MARKS * EVENT_MARK_SIZE);
+    // A log longer than the room left gives as many of its marks as fit.
+    const int32_t room = OVERLAY_EVENT_MARKS - s.eventMarkCount;
+    if (n > room) n = room;
+    auto* at = static_cast<uint8_t*>(s.eventMarks);
+    ok = at && lib.read(h, 0, at + size_t{EVENT_MARK_SIZE} * static_cast<size_t>(s.eventMarkCount), n);
+    if (ok) s.eventMarkCount = static_cast<int16_t>(s.eventMarkCount + n);
+  }
+  CloseReadSection(h);
+  return ok;
+}
+
 void ReadSlotMarks(OVERLAY_SLOT& s) {
   STRUCT_SECTION_ARRAY* sections = nullptr;
   const int16_t found = KELT_GetSectionsFromStemEx(s.workFile ? s.workFile->filePath : nullptr, "EventMarkLog", &sections);
-  // A file that cannot be listed is not one without logs: it is not
-  // marked as looked up, so the next drawing tries again.
-  if (found < 0) return;
+  // A file that cannot be listed is not one without logs.
+  if (found < 0) {
+    s.eventMarksLookedUp = kMarksUnreadable;
+    return;
+  }
   if (found == 0) {
     s.eventMarksLookedUp = 1;
     return;
   }
+  bool failed = false;
   {
     EventMarkLibrary lib;
-    for (int16_t i = 0; lib.Usable() && i < sections->count && s.eventMarkCount < OVERLAY_EVENT_MARKS; ++i) {
+    for (int16_t i = 0; lib.Usable() && !failed && i < sections->count && s.eventMarkCount < OVERLAY_EVENT_MARKS; ++i) {
       char stem[73] = {};
       uint16_t id = 0, address = 0, tagNumber = 0;
       const std::string name(sections->entries[i].name, strnlen(sections->entries[i].name, sizeof sections->entries[i].name));
       if (std::sscanf(name.c_str(), " %72[^.].%4hx.%4hx.%4hx", stem, &id, &address, &tagNumber) != 4) continue;
       char tag[16];
       std::snprintf(tag, sizeof tag, "%d", tagNumber);
-      HSECTION h = lib.open(s.workFile, id, address, tag);
-      if (!h) continue;
-      int32_t n = lib.count(h);
-      if (n > 0) {
-        if (!s.eventMarks) s.eventMarks = AllocBlock(OVERLAY_EVENT_MARKS * EVENT_MARK_SIZE);
-        // A log longer than the room left gives as many of its marks as fit.
-        const int32_t room = OVERLAY_EVENT_MARKS - s.eventMarkCount;
-        if (n > room) n = room;
-        auto* at = static_cast<uint8_t*>(s.eventMarks);
-        if (at && lib.read(h, 0, at + size_t{EVENT_MARK_SIZE} * static_cast<size_t>(s.eventMarkCount), n))
-          s.eventMarkCount = static_cast<int16_t>(s.eventMarkCount + n);
-      }
-      CloseReadSection(h);
-    }
-  }
-  if (s.eventMarkCount == 0) {
-    s.eventMarksLookedUp = 1;
-    if (s.eventMarks) {
-      FreeBlock(s.eventMarks);
-      s.eventMarks = nullptr;
+      failed = !ReadLogMarks(s, lib, id, address, tag);
     }
   }
   KELT_FreeSectionArray(sections);
+  // Never the marks of some logs drawn as all there are.
+  if (failed) {
+    DropMarks(s);
+    s.eventMarksLookedUp = kMarksUnreadable;
+    return;
+  }
+  s.eventMarksLookedUp = 0;
+  if (s.eventMarkCount == 0) {
+    DropMarks(s);
+    s.eventMarksLookedUp = 1;
+  }
 }
 
 // The font of a drawing's texts, made from the caller's description.
@@ -123,6 +150,11 @@ bool MarksDrawn(const SVW_OVERLAY* o, int slot) {
   const OVERLAY_SLOT& s = o->slots[slot];
   return s.workFile && s.eventMarkCount > 0 && s.eventMarks && !s.eventMarksLookedUp && o->head.shown[slot] &&
          o->tail.inView[slot];
+}
+
+bool MarksUnreadable(const SVW_OVERLAY* o, int slot) {
+  const OVERLAY_SLOT& s = o->slots[slot];
+  return s.workFile && s.eventMarksLookedUp == kMarksUnreadable && o->head.shown[slot] && o->tail.inView[slot];
 }
 
 const STRUCT_EVENT_MARK* MarksOf(const OVERLAY_SLOT& s) { return static_cast<const STRUCT_EVENT_MARK*>(s.eventMarks); }
@@ -152,7 +184,8 @@ KELT_API void OPLOT_ReadSystemEventMarks(SVW_OVERLAY* o) {
   try {
     if (!o) return;
     for (OVERLAY_SLOT& s : o->slots) {
-      if (!s.workFile || s.workFile->directHeader || s.eventMarkCount != 0 || s.eventMarksLookedUp) continue;
+      // Logs that could not be read are read again.
+      if (!s.workFile || s.workFile->directHeader || s.eventMarkCount != 0 || s.eventMarksLookedUp > 0) continue;
       ReadSlotMarks(s);
     }
   } catch (...) {
@@ -171,17 +204,34 @@ KELT_API void OPLOT_DrawSystemEventMarks(HDC dc, const SVW_OVERLAY* o, const STR
     } else if (OverlaySlotIndex(o->head.activePlot)) {
       slots.push_back(o->head.activePlot);
     }
-    bool any = false;
+    bool any = false, unreadable = false;
     for (int i : slots) {
+      unreadable = unreadable || MarksUnreadable(o, i);
       if (!MarksDrawn(o, i)) continue;
       const STRUCT_EVENT_MARK* marks = MarksOf(o->slots[i]);
       for (int16_t k = 0; k < MarkCount(o->slots[i]) && !any; ++k) any = marks[k].time >= vs && marks[k].time <= ve;
     }
-    if (!any) return;
+    if (!any && !unreadable) return;
     const bool print = sz->params.printFlag != 0;
     GdiObject pen(CreatePen(PS_DOT, 0, sz->params.colors[CHRO_COLOR_AXES]));
     GdiObject upright(MakeFont(font, 900, print));
+    GdiObject level(MakeFont(font, 0, print));
     SavedDC saved(dc);
+    if (unreadable) {
+      // Logs that could not be read: the plot says so rather than show it
+      // without their marks, or with some of them.
+      if (level.get()) SelectObject(dc, level.get());
+      SetTextAlign(dc, TA_LEFT | TA_TOP);
+      SetBkMode(dc, TRANSPARENT);
+      static constexpr char kNote[] = "Event marks could not be read";
+      for (int i : slots) {
+        int32_t left, bottom, right, top;
+        if (!MarksUnreadable(o, i) || !OPLOT_GetChromatogramArea(o, sz, static_cast<int16_t>(i), &left, &bottom, &right, &top))
+          continue;
+        TextAt(dc, left + 2, top + 2, kNote);
+      }
+      if (!any) return;
+    }
     SelectObject(dc, pen.get());
     if (upright.get()) SelectObject(dc, upright.get());
     SetTextAlign(dc, TA_LEFT | TA_TOP);

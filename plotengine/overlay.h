@@ -188,8 +188,9 @@ KELT_API int32_t OPLOT_RENT_AddAnyPlotToOverlayStructureEx(
 KELT_API void OPLOT_ClearPlotFromOverlayStructure(SVW_OVERLAY* overlay, int16_t slot);
 // Fills the slot's scan-function information from its own file when it
 // has none yet: SCAN_FUN_INFO_FOUND (kept in the slot), _NONE (the file
-// has none, or the slot no file) or _FAILED (it could not be read; the
-// slot is left without, to be read again when next asked).
+// has none, the slot no file, or a borrowed work file that came without
+// it: one read here would not be freed with the slot) or _FAILED (it could
+// not be read; the slot is left without, to be read again when next asked).
 int32_t FillSlotScanFunInfo(OVERLAY_SLOT& slot);
 KELT_API int16_t OPLOT_CountDataUnitsTypes(const SVW_OVERLAY* overlay);
 

@@ -31,9 +31,8 @@ STRUCT_NE_DATA_POINTS* ReadSlotTrace(OVERLAY_SLOT& s, double from, double to, bo
   if (!s.scanFunArray)
     return MakeDataPointsStruct(wf, from, to, OVERLAY_MAX_POINTS, static_cast<int16_t>(s.plotKind),
                                 static_cast<int16_t>(s.plotSubKind), &s.chanList, &s.massList);
-  // Functions that could not be read give no trace: read without them,
-  // the slot would show another trace as its own.
-  if (s.filePresent && FillSlotScanFunInfo(s) == SCAN_FUN_INFO_FAILED) return nullptr;
+  // Information that could not be read gives no trace, never one read without it.
+  if (FillSlotScanFunInfo(s) == SCAN_FUN_INFO_FAILED) return nullptr;
   const int16_t count = static_cast<int16_t>(s.scanFunInfoCount);
   if (piece)
     return s.scanFunInfo ? SCAN_FUN_FastReadTimeRange(from, to, s.scanFunInfo, count, wf, s.scanFunArray, &s.massList,

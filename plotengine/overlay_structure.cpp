@@ -40,6 +40,7 @@ void SetInView(SVW_OVERLAY* o, int slot, bool on) {
 
 bool TraceHasPoints(const STRUCT_NE_DATA_POINTS* dp) { return dp && dp->points && dp->pointCount > 0; }
 
+
 namespace {
 // Extremes of points none of which is a number: a flat range at 0.
 ValueRange Extremes(double lo, double hi) { return lo <= hi ? ValueRange{lo, hi} : ValueRange{0.0, 0.0}; }
@@ -123,15 +124,16 @@ void FreeSlotContents(OVERLAY_SLOT& s) {
 
 int32_t FillSlotScanFunInfo(OVERLAY_SLOT& s) {
   if (s.scanFunInfo) return SCAN_FUN_INFO_FOUND;
-  s.scanFunInfoCount = 0;
-  if (!s.workFile) return SCAN_FUN_INFO_NONE;
+  // A borrowed work file's information is the caller's to give: one read
+  // here would not be freed with the slot.
+  if (!s.workFile || !s.filePresent) return SCAN_FUN_INFO_NONE;
   STRUCT_SCAN_FUN_INFO* info = nullptr;
   int16_t count = 0;
-  const int32_t got = PD_ReadScanFunInfoForDataFile(s.workFile, 0, &info, &count);
-  if (got != SCAN_FUN_INFO_FOUND) return got;
+  const int32_t read = PD_ReadScanFunInfoForDataFile(s.workFile, 0, &info, &count);
+  if (read != SCAN_FUN_INFO_FOUND) return read;
   s.scanFunInfo = info;
-  s.scanFunInfoCount = count > 0 ? static_cast<uint16_t>(count) : 0;
-  return got;
+  s.scanFunInfoCount = static_cast<uint16_t>(count > 0 ? count : 0);
+  return SCAN_FUN_INFO_FOUND;
 }
 
 namespace {
@@ -202,9 +204,15 @@ int32_t AddPlot(SVW_OVERLAY* o, int slotIndex, const AddRequest& r, int32_t* rea
   } else if (r.plotKind == DATA_TYPE_SCAN_FUN_PLOT && r.scanFunArray && r.form != AddForm::Plain) {
     sfArray = r.scanFunArray;
     if (r.form == AddForm::Any) {
-      info = PD_GetScanFunInfoForDataFile(wf, &infoCount, 0);
-      trace = info ? SCAN_FUN_FastRead(info, infoCount, wf, sfArray, r.massList, 0, nullptr)
-                   : SCAN_FUN_Read(wf, sfArray, r.massList, 0, nullptr);
+      // Information that could not be read adds no plot, never one read without it.
+      const int32_t read = PD_ReadScanFunInfoForDataFile(wf, 0, &info, &infoCount);
+      if (read == SCAN_FUN_INFO_FAILED) {
+        ok = false;
+        if (readFailed) *readFailed = 1;
+      } else {
+        trace = info ? SCAN_FUN_FastRead(info, infoCount, wf, sfArray, r.massList, 0, nullptr)
+                     : SCAN_FUN_Read(wf, sfArray, r.massList, 0, nullptr);
+      }
     } else {
       ok = info != nullptr;
       if (ok)

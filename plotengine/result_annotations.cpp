@@ -16,6 +16,7 @@
 #include "fandor/identification_files.h"
 #include "fandor/msp_library_files.h"
 #include "orvik32/orvik32.h"
+#include "plotengine/overlay_internal.h"
 #include "win/win_kernel.h"
 #include "win/win_numbers.h"
 #include "spectra/library_entry_texts.h"
@@ -137,8 +138,13 @@ bool ListsCarryStep(const STRUCT_MASS_LIST& mass, const STRUCT_CHAN_LIST& chan, 
   return KELT_IsCloseEnoughMassList(&stepMass, &mass) && KELT_IsEquivalentChanList(&chan, &stepChan, nullptr) != 0;
 }
 
-// The step's trace is the slot's trace.
-bool StepMatches(OVERLAY_SLOT& s, const uint8_t* step) {
+enum class StepMatch { kNo, kYes, kFailed };
+
+StepMatch MatchOf(bool yes) { return yes ? StepMatch::kYes : StepMatch::kNo; }
+
+// The step's trace is the slot's trace; kFailed when what decides it could
+// not be read.
+StepMatch StepMatches(OVERLAY_SLOT& s, const uint8_t* step) {
   STRUCT_MASS_LIST stepMass;
   STRUCT_CHAN_LIST stepChan;
   std::memcpy(&stepMass, step + 675, sizeof stepMass);
@@ -150,28 +156,25 @@ bool StepMatches(OVERLAY_SLOT& s, const uint8_t* step) {
   // traces that are flat there): the step's segment decides.
   if (s.plotKind == DATA_TYPE_SEGMENT_PLOT) {
     const int16_t segment = SegmentAt(wf, rt);
-    if (!s.segPlots || segment < 0 || segment >= s.segPlots->count) return false;
+    if (!s.segPlots || segment < 0 || segment >= s.segPlots->count) return StepMatch::kNo;
     const SEG_PLOT_ENTRY& e = s.segPlots->entries[segment];
-    return !e.excluded && ListsCarryStep(e.massList, e.chanList, wf, stepMass, stepChan);
+    return MatchOf(!e.excluded && ListsCarryStep(e.massList, e.chanList, wf, stepMass, stepChan));
   }
-  if (s.plotKind != 301) return ListsCarryStep(s.massList, s.chanList, wf, stepMass, stepChan);
-  if (s.massList.kind == 0 && (s.chanList.kind == 0 || wf->mostScanFunctions == 1)) return true;
-  if (!KELT_IsCloseEnoughMassList(&stepMass, &s.massList)) return false;
+  if (s.plotKind != 301) return MatchOf(ListsCarryStep(s.massList, s.chanList, wf, stepMass, stepChan));
+  if (s.massList.kind == 0 && (s.chanList.kind == 0 || wf->mostScanFunctions == 1)) return StepMatch::kYes;
+  if (!KELT_IsCloseEnoughMassList(&stepMass, &s.massList)) return StepMatch::kNo;
   // A scan-function plot: the step's scan functions in its segment must be the slot's.
   const int16_t segment = SegmentAt(wf, rt);
-  if (segment < 0 || !s.scanFunArray) return false;
-  if (!s.scanFunInfo) {
-    int16_t count = 0;
-    s.scanFunInfo = PD_GetScanFunInfoForDataFile(wf, &count, 0);
-    s.scanFunInfoCount = static_cast<uint16_t>(count > 0 ? count : 0);
-    if (!s.scanFunInfo) return false;
-  }
+  if (segment < 0 || !s.scanFunArray) return StepMatch::kNo;
+  const int32_t info = FillSlotScanFunInfo(s);
+  if (info == SCAN_FUN_INFO_FAILED) return StepMatch::kFailed;
+  if (info != SCAN_FUN_INFO_FOUND) return StepMatch::kNo;
   STRUCT_SCAN_FUN_ARRAY* built = SCAN_FUN_GetScanFunArrayForChanList(
       wf, segment, s.scanFunInfo, static_cast<int16_t>(s.scanFunInfoCount), &stepChan);
-  if (!built) return false;
+  if (!built) return StepMatch::kNo;
   const bool same = SCAN_FUN_Compare(built, s.scanFunArray) != 0;
   FreeBlock(built);
-  return same;
+  return MatchOf(same);
 }
 
 // The kind flags of the preferences in order, and the step status each includes.
@@ -315,7 +318,12 @@ int32_t KELT_CreateDHAnnotations(SVW_OVERLAY* overlay, int16_t slot, int16_t use
         failed = true;
         break;
       }
-      if (!StepMatches(s, step)) continue;
+      const StepMatch match = StepMatches(s, step);
+      if (match == StepMatch::kFailed) {
+        failed = true;
+        break;
+      }
+      if (match == StepMatch::kNo) continue;
       const uint32_t status = At<uint32_t>(step, 0);
       bool keep = false;
       for (int k = 0; k < 6; ++k)

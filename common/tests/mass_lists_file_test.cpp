@@ -2,6 +2,7 @@
 // functions, extra columns and method records.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "orvik32/orvik32.h"
 #include "pomsel/pomsel.h"
 #include "quorna/quorna.h"
+#include "testing/read_failure_sweep.h"
 #include "win/win_kernel.h"
 
 namespace {
@@ -150,6 +152,33 @@ TEST_F(MethodSegments, FromTheMethodText) {
   wf->module = 7;  // another module's records
   EXPECT_EQ(KELT_HaveMSMethodSegments(wf), 0);
   EXPECT_EQ(KELT_HaveMSMethodSegments(nullptr), 0);
+  FreeSyntheticWorkFile(wf);
+}
+
+// Segments that are there and cannot be read are no file without them: the
+// answer is -1, never 0.
+TEST_F(MethodSegments, SegmentsThatCannotBeReadAreNoneMissing) {
+  STRUCT_WORK_FILE* wf = MakeSyntheticWorkFile({{1, 5, {{u"A", u""}}}});
+  CreateDirectoryA("C:\\Data", nullptr);
+  ASSERT_TRUE(CreateSectionFileAtPath(wf->filePath, 1, 0, 0));
+  DF_METHOD_SEGMENT s{1, 1.0, 5.0, 1, 1, "EI+", "Volatiles", 0.5, 0.02, 35.0, 350.0, {}};
+  ASSERT_TRUE(WriteMethodSegments(wf->filePath, wf->fileType, wf->module, &s, 1));
+  const std::string source = wf->filePath;
+  testing_support::FreshCopies copies(source, "C:\\Data\\segments-copy");
+  const std::string whole = testing_support::EveryReadFails(
+      [&] {
+        const int32_t have = KELT_HaveMSMethodSegments(wf);
+        EXPECT_GE(have, -1);
+        EXPECT_LE(have, 1);
+        return testing_support::ReadTry{have == -1, std::to_string(have)};
+      },
+      {1, 16, 4096},
+      [&] {
+        copies.Next();
+        std::snprintf(wf->filePath, sizeof wf->filePath, "%s", copies.c_str());
+      });
+  EXPECT_EQ(whole, "1");
+  std::snprintf(wf->filePath, sizeof wf->filePath, "%s", source.c_str());
   FreeSyntheticWorkFile(wf);
 }
 

@@ -15,6 +15,7 @@
 #include "holbrin/holbrin.h"
 #include "orvik32/orvik32_faults.h"
 #include "testing/started_together.h"
+#include "win/win_faults.h"
 #include "win/win_kernel.h"
 #include "win/win_profile.h"
 
@@ -454,6 +455,65 @@ TEST_F(SavingToManyFiles, WriteProtectedFilesAreSkippedUnchanged) {
   EXPECT_FALSE(PD_SaveUserPD_RecalcFile(list.c_str(), pd));  // its only file cannot take it
   EXPECT_EQ(SectionBytes(a, "UserPDs-19"), before);
   SetFileAttributesA(a.c_str(), FILE_ATTRIBUTE_NORMAL);
+  PD_FreePD(pd);
+}
+
+// A run of the folder or batch that cannot be read fails the save: never
+// taken as a run the plot does not fit, nor its stored plots as none (a
+// list of the new plot alone written over them). Tried at every read.
+TEST_F(SavingToManyFiles, ARunThatCannotBeReadFailsTheSaveNeverLosingPlots) {
+  const std::string a = MsFile("C:\\Src\\a.kms"), b = MsFile("C:\\Src\\b.kms");
+  STRUCT_PLOT_DESCRIPTOR* kept = MakePD(PD_KIND_USER_PLOT, "Kept", {}, PD_TYPE_IONS);
+  ASSERT_TRUE(PD_SaveUserPD_DataFile(b.c_str(), kept));
+  PD_FreePD(kept);
+  STRUCT_PLOT_DESCRIPTOR* pd = IonPD();
+  const std::string ra = "C:\\Runs\\a.kms", rb = "C:\\Runs\\b.kms";
+  EnsureFolder(ra);
+  const std::string list = NewDataFile("C:\\Runs\\batch.seq");
+  HDHTABLE t = CreateRecalcList(list.c_str());
+  ASSERT_NE(t, nullptr);
+  for (const std::string& path : {ra, rb}) {
+    DH_RECALC_LIST_ENTRY e{};
+    std::strncpy(e.path, path.c_str(), sizeof e.path - 1);
+    ASSERT_TRUE(AppendDHRecord(t, &e));
+  }
+  CloseRecalcList(t);
+  const auto fresh = [&] {
+    ASSERT_TRUE(CopyFileA(a.c_str(), ra.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(b.c_str(), rb.c_str(), FALSE));
+  };
+  const auto counts = [&] { return std::to_string(UserCount(ra)) + "," + std::to_string(UserCount(rb)); };
+  for (const bool batch : {false, true}) {
+    SCOPED_TRACE(batch ? "batch" : "folder");
+    const auto save = [&](int64_t failAt) {
+      fresh();
+      win::faults::PlanReadFailure(0, failAt);
+      const BOOL saved = batch ? PD_SaveUserPD_RecalcFile(list.c_str(), pd) : PD_SaveUserPD_Directory(ra.c_str(), pd);
+      const int64_t reads = win::faults::CountsSoFar().reads;
+      win::faults::PlanReadFailure(0);
+      return std::pair{saved, reads};
+    };
+    const auto [wholeSaved, total] = save(INT64_MAX);
+    ASSERT_TRUE(wholeSaved);
+    ASSERT_GT(total, 0);
+    const std::string whole = counts();
+    ASSERT_EQ(whole, "1,2");
+    int failures = 0;
+    for (int64_t n = 1; n <= total + 1; ++n) {
+      SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(total));
+      const BOOL saved = save(n).first;
+      const int inA = UserCount(ra), inB = UserCount(rb);
+      if (saved) {
+        EXPECT_EQ(counts(), whole);
+      } else {
+        ++failures;
+        // Each run unchanged, or with the new plot beside its own.
+        EXPECT_LE(inA, 1);
+        EXPECT_GE(inB, 1);
+      }
+    }
+    EXPECT_GT(failures, 0);
+  }
   PD_FreePD(pd);
 }
 

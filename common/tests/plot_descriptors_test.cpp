@@ -157,6 +157,42 @@ TEST_F(PlotDescriptors, AllSdsSegmentsGiveOnlyTheTic) {
   PD_FreeAllPDs(all);
 }
 
+// The user plots a file holds and that cannot be read give no descriptors,
+// never all of them without the user's. Each try reads a fresh copy.
+TEST_F(PlotDescriptors, AllDescriptorsAreWholeOrNoneUnderAFailedRead) {
+  EnsureFolder(wf_->filePath);
+  ASSERT_TRUE(CreateSectionFileAtPath(wf_->filePath, 1, 0, 0));
+  for (const char* name : {"Mine", "Theirs"}) {
+    STRUCT_PLOT_DESCRIPTOR* pd = MakePD(PD_KIND_USER_PLOT, name, {}, PD_TYPE_IONS);
+    ASSERT_TRUE(PD_SaveUserPD_DataFile(wf_->filePath, pd));
+    PD_FreePD(pd);
+  }
+  const std::string original = wf_->filePath;
+  int tries = 0;
+  const auto fresh = [&] {
+    const std::string copy = original + ".try" + std::to_string(++tries);
+    ASSERT_TRUE(CopyFileA(original.c_str(), copy.c_str(), FALSE));
+    ASSERT_LT(copy.size(), sizeof wf_->filePath);
+    std::memcpy(wf_->filePath, copy.c_str(), copy.size() + 1);
+  };
+  const std::string whole = testing_support::EveryReadFails(
+      [&] {
+        STRUCT_ALL_PDS* all = PD_CreateAllPDs(wf_);
+        if (!all) return testing_support::ReadTry{true, ""};
+        testing_support::ReadTry t;
+        for (const STRUCT_PD_ARRAY* a : {all->dataFile, all->method, all->userPlots, all->userTraces}) {
+          t.output += "[";
+          for (int i = 0; a && i < a->count; ++i) t.output += std::string(a->pds[i]->name) + "|";
+          t.output += "]";
+        }
+        PD_FreeAllPDs(all);
+        return t;
+      },
+      {1, 4096, 65536}, fresh);
+  std::memcpy(wf_->filePath, original.c_str(), original.size() + 1);
+  EXPECT_NE(whole.find("[Mine|Theirs|]"), std::string::npos) << whole;
+}
+
 TEST_F(PlotDescriptors, UserTracesFromExtraColumns) {
   STRUCT_WORK_FILE* wf = MakeSyntheticWorkFile(ThreeSegments(), 1, 10, 1000, {u"Pressure", u"Oven"});
   STRUCT_PD_ARRAY* a = PD_CreateUserTracePDs(wf);

@@ -15,6 +15,7 @@
 #include "plotengine/plot_coordinates.h"
 #include "dialogs/time_event_errors_dialog.h"
 #include "recorded_drawing.h"
+#include "testing/read_failure_sweep.h"
 #include "win/win_script.h"
 
 namespace {
@@ -89,7 +90,8 @@ TEST_F(EventMarksTest, FileWithoutLogsIsLookedUpOnce) {
 }
 
 // A file whose sections cannot be listed is no file without logs: it is
-// never marked as looked up with none.
+// never marked as looked up with none; it is marked as not readable, and
+// the next reading tries again.
 TEST_F(EventMarksTest, AFileThatCannotBeListedIsNotLookedUpAsNone) {
   ASSERT_TRUE(msfix::WriteEventMarkLog(kMsPath, 61, 2, 1, Marks(3)));
   auto o = NewOverlay();
@@ -97,8 +99,12 @@ TEST_F(EventMarksTest, AFileThatCannotBeListedIsNotLookedUpAsNone) {
   std::strcpy(o->slots[0].workFile->filePath, "C:\\Data\\gone.ms");
   OPLOT_ReadSystemEventMarks(o.get());
   EXPECT_EQ(o->slots[0].eventMarkCount, 0);
-  EXPECT_EQ(o->slots[0].eventMarksLookedUp, 0);
+  EXPECT_EQ(o->slots[0].eventMarksLookedUp, -1);
   EXPECT_EQ(+o->slots[0].eventMarks, nullptr);
+  std::strcpy(o->slots[0].workFile->filePath, kMsPath);
+  OPLOT_ReadSystemEventMarks(o.get());
+  EXPECT_EQ(o->slots[0].eventMarkCount, 3);
+  EXPECT_EQ(o->slots[0].eventMarksLookedUp, 0);
 }
 
 // A 600 x 400 layout of the overlay in one area.
@@ -111,6 +117,38 @@ struct Sized {
     OPLOT_CalculateSizes(o, &params, &sizes, 0, -1, -1);
   }
 };
+
+// Logs that are there and cannot be read leave the plot without marks and
+// saying so; never the marks of the other logs, nor none, as all there are.
+TEST_F(EventMarksTest, LogsThatCannotBeReadAreNoMarksAndTheDrawingSaysSo) {
+  ASSERT_TRUE(msfix::WriteEventMarkLog(kMsPath, 61, 2, 1, {{3.25, "Valve 2 on"}, {5.0, "Oven ready"}}));
+  ASSERT_TRUE(msfix::WriteEventMarkLog(kMsPath, 61, 2, 2, {{6.5, "Pulse"}}));
+  testing_support::FreshCopies copies(kMsPath, "C:\\Data\\marks-copy");
+  const std::string whole = testing_support::EveryReadFails(
+      [&] {
+        testing_support::ReadTry t;
+        auto o = NewOverlay();
+        o->head.displayMode = OVERLAY_MODE_OVERLAID;
+        if (AddTic(o.get(), 0, copies.c_str()) != 1) return testing_support::ReadTry{true, ""};
+        OPLOT_ReadSystemEventMarks(o.get());
+        const OVERLAY_SLOT& slot = o->slots[0];
+        Sized sz(o.get());
+        const Drawing d = Record([&](HDC dc) { OPLOT_DrawSystemEventMarks(dc, o.get(), &sz.sizes, nullptr); });
+        const bool said = d.FindText("Event marks could not be read") != nullptr;
+        t.failed = slot.eventMarksLookedUp == -1;
+        EXPECT_EQ(said, t.failed);
+        if (t.failed) {
+          EXPECT_EQ(slot.eventMarkCount, 0);
+          EXPECT_EQ(d.Texts(), std::vector<std::string>{"Event marks could not be read"});
+        }
+        for (const auto& [time, text] : Held(slot)) t.output += std::to_string(time) + " " + text + "|";
+        t.output += "looked up " + std::to_string(slot.eventMarksLookedUp);
+        return t;
+      },
+      {1, 4096, 65536}, [&] { copies.Next(); });
+  EXPECT_NE(whole.find("Valve 2 on|"), std::string::npos) << whole;
+  EXPECT_NE(whole.find("Pulse|"), std::string::npos) << whole;
+}
 
 TEST_F(EventMarksTest, MarksOfOneTimeShareALine) {
   ASSERT_TRUE(msfix::WriteEventMarkLog(kMsPath, 61, 2, 1,
