@@ -311,6 +311,7 @@ BOOL IntegrateCompoundAlone(const char* dataFile, const char* sourceFile, const 
     PutDHWorkingSection(outPath, "MSPeakInfo", info.data(), uint32_t(info.size()));
     const int32_t result = RunDataHandling(nullptr, MorvexInstance(), method, outPath, run, tag, 0, 0, 0, flag,
                                            kEngineName, kEngineName, kEngineName, kEngineName);
+    *failed = !result && DHLastRunFailed();
     DeleteFileA(method);
     return result ? TRUE : FALSE;
   }
@@ -350,6 +351,7 @@ BOOL IntegrateCompoundAlone(const char* dataFile, const char* sourceFile, const 
   }
   const int32_t result = RunDataHandling(nullptr, MorvexInstance(), method, outPath, run, tag, 0, 0, 0, flag,
                                          kEngineName, kEngineName, kEngineName, kEngineName);
+  *failed = !result && DHLastRunFailed();
   kept.reset();
   DeleteFileA(method);
   // The hints mean nothing to a reader of the processed file: one left

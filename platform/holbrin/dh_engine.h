@@ -172,6 +172,10 @@ HOLBRIN_API int32_t RunDataHandling(HWND window, HMODULE module, const char* met
                                    const void* runRecord, const char* tag, int32_t value1, int32_t value2,
                                    int32_t value3, int32_t miniRun, const char* name1, const char* name2,
                                    const char* name3, const char* name4);
+// Whether the last RunDataHandling on this thread that returned 0 did so
+// for a failure (its data or method not read, its results not written, its
+// working file not claimed) rather than for a run with no data to integrate.
+HOLBRIN_API BOOL DHLastRunFailed();
 
 // A one-compound method (compound 0: a method without compounds, for the
 // whole chromatogram) kept in memory for the engine: until

@@ -729,9 +729,18 @@ void ApplyUserSegments(const Trace& tr, double noise, const std::vector<UserSegm
 
 }  // namespace
 
+namespace {
+thread_local bool t_lastRunFailed = false;
+}  // namespace
+
+HOLBRIN_API BOOL DHLastRunFailed() { return t_lastRunFailed ? TRUE : FALSE; }
+
 HOLBRIN_API int32_t RunDataHandling(HWND, HMODULE, const char* methodPath, const char* workingPath, const void*,
                                    const char* tag, int32_t, int32_t, int32_t, int32_t, const char*, const char*,
                                    const char*, const char*) {
+  // Every way out but the last is a failure; there, only results not
+  // written are.
+  t_lastRunFailed = true;
   if (!workingPath || !*workingPath || !tag) return 0;
   if (!methodPath || !*methodPath) methodPath = workingPath;
   const holbrin::MemoryWorking* memory = holbrin::MemoryWorkingOf(workingPath);
@@ -893,6 +902,7 @@ HOLBRIN_API int32_t RunDataHandling(HWND, HMODULE, const char* methodPath, const
     if (ok) ok = CommitSectionBatch(workingPath) != FALSE;
     else AbortSectionBatch(workingPath);
   }
+  t_lastRunFailed = !ok;
   return ok && integrated > 0 ? 1 : 0;
 }
 

@@ -45,19 +45,24 @@ class ProcessedFilesTest : public EngineTest {
     std::vector<uint16_t> refs;
     std::vector<double> corrected;  // the records' times afterwards, minutes
   };
-  Check Run() {
+  Check Run(const char* sample = kSample) {
     Check c{};
     HDHTABLE t = OpenDHRecordSetForUpdate(kMethod, method_.moduleId, method_.moduleAddress, "1");
+    STRUCT_DH_GLOBAL_PARAMS g;
+    HDHTABLE gt = t ? OpenGlobalTable(kMethod, method_.moduleId, method_.moduleAddress, "1") : nullptr;
+    const bool method = gt && ReadGlobalTable(gt, &g);
+    if (gt) FreeDHRecordSet(gt);
+    if (!method && sample != kSample) {  // a sweep's try that could not read the method: no check made
+      if (t) FreeDHRecordSet(t);
+      c.refCount = -1;
+      return c;
+    }
     EXPECT_NE(t, nullptr);
     const int32_t n = CountDHRecords(t);
-    STRUCT_DH_GLOBAL_PARAMS g;
-    HDHTABLE gt = OpenGlobalTable(kMethod, method_.moduleId, method_.moduleAddress, "1");
-    ReadGlobalTable(gt, &g);
-    FreeDHRecordSet(gt);
     REF_TIME_ENTRY* times = nullptr;
     uint16_t* refs = nullptr;
     c.failed = -7;
-    c.result = MORVEX_CheckForRefPks(t, n, &times, &refs, &c.refCount, kSample, kSample, 0, 0, &g, method_.moduleId,
+    c.result = MORVEX_CheckForRefPks(t, n, &times, &refs, &c.refCount, sample, sample, 0, 0, &g, method_.moduleId,
                                      method_.moduleAddress, "1", &c.failed);
     if (times) c.times.assign(times, times + n + 1), FreeBlock(times);
     if (refs) c.refs.assign(refs, refs + c.refCount + 1), FreeBlock(refs);
@@ -152,6 +157,54 @@ TEST_F(ProcessedFilesTest, AReferenceNotReadIsNoReferenceNotFound) {
     EXPECT_EQ(c.refCount, 0);
     EXPECT_EQ(times(), uncorrected);
   }
+}
+
+// Every read of the sample failed in turn, the references' traces read in
+// place by the engine among them: the check corrects through all three
+// references as without a failure, or says it could not read them (failed
+// 3) and corrects nothing; never fewer references taken as not found.
+TEST_F(ProcessedFilesTest, EveryReadOfTheReferencesIsWholeOrTheCheckSaysSo) {
+  Method({0, 3, 5});
+  SampleSpec s;
+  s.amounts = {10, 10, 10, 10, 10};
+  s.drift = 0.05;
+  s.driftSlope = 0.01;
+  ASSERT_TRUE(WriteSample(kSample, design_, s, method_, nullptr));
+  std::vector<double> uncorrected;
+  HDHTABLE m = OpenDHRecordSet(kMethod, method_.moduleId, method_.moduleAddress, "1");
+  ASSERT_NE(m, nullptr);
+  for (int32_t i = 0; i < CountDHRecords(m); ++i) {
+    STRUCT_DH_COMPOUND r;
+    EXPECT_TRUE(GetDHRecord(m, i, &r));
+    uncorrected.push_back(r.retentionTime / 1000.0);
+  }
+  FreeDHRecordSet(m);
+  testing_support::FreshCopies copies(kSample, "C:\\Data\\REFS");
+  const auto before = [&] {
+    Method({0, 3, 5});  // the check writes the times it found
+    copies.Next();
+  };
+  const std::string whole = testing_support::EveryReadFails(
+      [&] {
+        const Check c = Run(copies.c_str());
+        testing_support::ReadTry t;
+        if (c.refCount == -1) {  // the method itself not read: no check made
+          testing_support::ReadTry t;
+          t.failed = true;
+          return t;
+        }
+        if (!c.result && c.failed == 3) {
+          t.failed = true;
+          EXPECT_EQ(c.refCount, 0);
+          EXPECT_EQ(c.corrected, uncorrected);
+          return t;
+        }
+        t.output = std::to_string(c.result) + " " + std::to_string(c.failed) + " " + std::to_string(c.refCount);
+        for (double v : c.corrected) t.output += " " + std::to_string(v);
+        return t;
+      },
+      {1, 4096, 65536}, before);
+  EXPECT_EQ(whole.substr(0, 6), "1 0 3 ");
 }
 
 // The reference at 8 minutes (window +-0.2, second window +-0.5) moved
