@@ -74,6 +74,28 @@ class ProcessedFilesTest : public EngineTest {
     FreeDHRecordSet(t);
     return c;
   }
+  // References at 4, 10 and 14 minutes in a sample whose times drift.
+  void ThreeReferencesAndADriftedSample() {
+    Method({0, 3, 5});
+    SampleSpec s;
+    s.amounts = {10, 10, 10, 10, 10};
+    s.drift = 0.05;
+    s.driftSlope = 0.01;
+    ASSERT_TRUE(WriteSample(kSample, design_, s, method_, nullptr));
+  }
+  // The method records' expected times as stored.
+  std::vector<uint32_t> MethodTimes() {
+    std::vector<uint32_t> out;
+    HDHTABLE t = OpenDHRecordSet(kMethod, method_.moduleId, method_.moduleAddress, "1");
+    EXPECT_NE(t, nullptr);
+    for (int32_t i = 0; t && i < CountDHRecords(t); ++i) {
+      STRUCT_DH_COMPOUND r;
+      EXPECT_TRUE(GetDHRecord(t, i, &r));
+      out.push_back(r.retentionTime);
+    }
+    if (t) FreeDHRecordSet(t);
+    return out;
+  }
   Design design_;
   msfix::DHTruth method_;
 };
@@ -120,27 +142,11 @@ TEST_F(ProcessedFilesTest, ExpectedTimesFollowTheFoundReferencesWithinOneScan) {
 // (failed 3) and corrects nothing; never a correction through the
 // references it could read, nor raw results for data without references.
 TEST_F(ProcessedFilesTest, AReferenceNotReadIsNoReferenceNotFound) {
-  Method({0, 3, 5});
-  SampleSpec s;
-  s.amounts = {10, 10, 10, 10, 10};
-  s.drift = 0.05;
-  s.driftSlope = 0.01;
-  ASSERT_TRUE(WriteSample(kSample, design_, s, method_, nullptr));
+  ThreeReferencesAndADriftedSample();
   const std::vector<uint8_t> data = Bytes("MSData", kSample);
   ASSERT_GT(data.size(), 1024u);
-  const auto times = [&] {
-    std::vector<uint32_t> out;
-    HDHTABLE t = OpenDHRecordSet(kMethod, method_.moduleId, method_.moduleAddress, "1");
-    EXPECT_NE(t, nullptr);
-    for (int32_t i = 0; t && i < CountDHRecords(t); ++i) {
-      STRUCT_DH_COMPOUND r;
-      EXPECT_TRUE(GetDHRecord(t, i, &r));
-      out.push_back(r.retentionTime);
-    }
-    if (t) FreeDHRecordSet(t);
-    return out;
-  };
-  const std::vector<uint32_t> uncorrected = times();
+
+  const std::vector<uint32_t> uncorrected = MethodTimes();
   struct Case {
     const char* what;
     size_t kept;  // bytes of the MS data left
@@ -155,7 +161,7 @@ TEST_F(ProcessedFilesTest, AReferenceNotReadIsNoReferenceNotFound) {
     EXPECT_FALSE(c.result);
     EXPECT_EQ(c.failed, 3);
     EXPECT_EQ(c.refCount, 0);
-    EXPECT_EQ(times(), uncorrected);
+    EXPECT_EQ(MethodTimes(), uncorrected);
   }
 }
 
@@ -164,21 +170,9 @@ TEST_F(ProcessedFilesTest, AReferenceNotReadIsNoReferenceNotFound) {
 // references as without a failure, or says it could not read them (failed
 // 3) and corrects nothing; never fewer references taken as not found.
 TEST_F(ProcessedFilesTest, EveryReadOfTheReferencesIsWholeOrTheCheckSaysSo) {
-  Method({0, 3, 5});
-  SampleSpec s;
-  s.amounts = {10, 10, 10, 10, 10};
-  s.drift = 0.05;
-  s.driftSlope = 0.01;
-  ASSERT_TRUE(WriteSample(kSample, design_, s, method_, nullptr));
+  ThreeReferencesAndADriftedSample();
   std::vector<double> uncorrected;
-  HDHTABLE m = OpenDHRecordSet(kMethod, method_.moduleId, method_.moduleAddress, "1");
-  ASSERT_NE(m, nullptr);
-  for (int32_t i = 0; i < CountDHRecords(m); ++i) {
-    STRUCT_DH_COMPOUND r;
-    EXPECT_TRUE(GetDHRecord(m, i, &r));
-    uncorrected.push_back(r.retentionTime / 1000.0);
-  }
-  FreeDHRecordSet(m);
+  for (uint32_t t : MethodTimes()) uncorrected.push_back(t / 1000.0);
   testing_support::FreshCopies copies(kSample, "C:\\Data\\REFS");
   const auto before = [&] {
     Method({0, 3, 5});  // the check writes the times it found
