@@ -364,7 +364,8 @@ int32_t GetNextArchivedVersion(const char* file, int32_t previous, void* record,
   if (!ValidPath(file) || !record || size < sizeof(VERSION_INFO_RECORD)) return 0;
   try {
     ArchiveState s;
-    if (LoadState(file, &s)) return 0;
+    // An archive that is there and cannot be read is no end of the list.
+    if (const int32_t r = LoadState(file, &s)) return r == VNK_ERR_NO_ARCHIVE ? 0 : -1;
     const int32_t next = previous < 0 ? 1 : previous + 1;
     if (next < 1 || next > s.archivedCount) return 0;
     VersionRecord v;
@@ -379,7 +380,7 @@ int32_t GetNextArchivedVersion(const char* file, int32_t previous, void* record,
     std::memcpy(record, &info, sizeof info);
     return next;
   } catch (...) {
-    return 0;
+    return -1;
   }
 }
 

@@ -60,7 +60,7 @@ void ReadAll(int32_t extract) {
   const int32_t got = GetVersionArchiveInfo(kPath, &info);
   VERSION_INFO_RECORD rec;
   int listed = 0;
-  for (int32_t v = GetNextArchivedVersion(kPath, 0, &rec, sizeof rec); v && listed < 100;
+  for (int32_t v = GetNextArchivedVersion(kPath, 0, &rec, sizeof rec); v > 0 && listed < 100;
        v = GetNextArchivedVersion(kPath, v, &rec, sizeof rec)) {
     fuzz::Check(got == VNK_OK && v >= 1 && v <= info.lastVersion, "a version past the archive's count");
     fuzz::Check(rec.date[sizeof rec.date - 1] == 0 && rec.user[sizeof rec.user - 1] == 0, "an unterminated fact");

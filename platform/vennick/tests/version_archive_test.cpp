@@ -13,6 +13,7 @@
 
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_faults.h"
+#include "testing/read_failure_sweep.h"
 #include "testing/section_bytes.h"
 #include "testing/started_together.h"
 #include "testing/workstation_root.h"
@@ -137,7 +138,7 @@ TEST_F(VersionArchiveTest, EveryVersionExtractsAsItWasStored) {
   // Facts and texts.
   std::vector<int32_t> listed;
   VERSION_INFO_RECORD rec;
-  for (int32_t v = GetNextArchivedVersion(kFile, 0, &rec, sizeof rec); v; v = GetNextArchivedVersion(kFile, v, &rec, sizeof rec)) {
+  for (int32_t v = GetNextArchivedVersion(kFile, 0, &rec, sizeof rec); v > 0; v = GetNextArchivedVersion(kFile, v, &rec, sizeof rec)) {
     listed.push_back(v);
     EXPECT_EQ(rec.version, v);
     // The user's style, as the workstation's other times: "m/d/yyyy h:mm:ss AM".
@@ -379,6 +380,26 @@ TEST_F(VersionArchiveTest, ReasonsComeFromTheSecurityDatabase) {
     EXPECT_EQ(items, c.items);
     DestroyWindow(combo);
   }
+}
+
+// The archived versions listed at every read: all of them, or a failure
+// (-1), never a list that ends early as if the later ones were not there.
+TEST_F(VersionArchiveTest, TheVersionListIsWholeOrAFailure) {
+  ASSERT_TRUE(CreateSectionFileAtPath(kFile, SECTION_FILE_TYPE_METHOD, 0, 1));
+  for (int n = 1; n <= 4; ++n) ASSERT_EQ(Store(kFile, Plain(n), "change " + std::to_string(n)), VNK_OK);
+  testing_support::FreshCopies copies(kFile, "C:\\Methods\\try", ".mth");
+  const auto list = [&] {
+    testing_support::ReadTry t;
+    VERSION_INFO_RECORD rec;
+    int32_t v = 0;
+    while ((v = GetNextArchivedVersion(copies.c_str(), v, &rec, sizeof rec)) > 0)
+      t.output += std::to_string(v) + " " + rec.user + "\n";
+    // A record that did not read back is listed as such, which says so.
+    t.failed = v < 0 || t.output.find("(damaged version record)") != std::string::npos;
+    return t;
+  };
+  const std::string whole = testing_support::EveryReadFails(list, {1, 4096}, [&] { copies.Next(); });
+  EXPECT_EQ(std::count(whole.begin(), whole.end(), '\n'), 3) << whole;
 }
 
 }  // namespace
