@@ -210,7 +210,7 @@ bool CAuditTrailWriter::ReadTipInfo(VERSION_INFO_RECORD* info, std::string* text
 int32_t CAuditTrailWriter::NextVersion(int32_t previous, VERSION_INFO_RECORD* info, std::string* text) {
   if (!info) return 0;
   const int32_t v = GetNextArchivedVersion(m_file.c_str(), previous, info, sizeof *info);
-  if (v && text) *text = VersionText(v);
+  if (v > 0 && text) *text = VersionText(v);
   return v;
 }
 

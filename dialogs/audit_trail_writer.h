@@ -43,7 +43,8 @@ class KELT_CLASS CAuditTrailWriter {
   // The tip's facts and its description lines, each preceded by "\r\n"
   // (KELT_VERSION_TEXT_UNREADABLE in their place when they could not be read).
   bool ReadTipInfo(VERSION_INFO_RECORD* info, std::string* text);
-  // The archived version after previous (0: the first), 0 when none is left.
+  // The archived version after previous (0: the first), 0 when none is left,
+  // -1 when the archive could not be read.
   int32_t NextVersion(int32_t previous, VERSION_INFO_RECORD* info, std::string* text);
   bool ExtractVersion(int32_t version, const char* target);
   // The file's versioned sections into target (a sectioned file).

@@ -417,20 +417,31 @@ bool CVersionInfoDlg::Extract(HWND owner, int version, int choice) {
     return false;
   }
   // What the comment of the saved file says of where it came from.
+  // Facts that could not be read are said so, never left out as if the
+  // file had come from nowhere in particular.
   std::string text = "Data file extracted.";
   VERSION_INFO_RECORD rec;
   std::string ignored;
-  bool found = false;
+  bool found = false, unread = false;
   if (version < m_lastVersion) {
-    for (int32_t v = writer.NextVersion(0, &rec, &ignored); v && !found; v = writer.NextVersion(v, &rec, &ignored))
-      found = v == version;
+    int32_t v = 0;
+    do v = writer.NextVersion(v, &rec, &ignored);
+    while (v > 0 && v != version);
+    // A version record that could not be read is listed without its date.
+    found = v == version && rec.date[0];
+    unread = v < 0 || (v == version && !rec.date[0]);
   } else {
+    // The tip was just copied: facts of it that do not come could not be read.
     found = writer.ReadTipInfo(&rec, &ignored);
+    unread = !found;
   }
   VERSION_ARCHIVE_INFO info;
-  if (found && writer.GetArchiveInfo(&info))
+  const int32_t archive = found ? writer.ReadArchiveInfo(&info) : 0;
+  if (archive > 0)
     text = Printf("Data file extracted from %s, Version %d,\r\n    saved on %s by %s.", ArchiveName(info).c_str(),
                   version, rec.date, rec.user);
+  else if (unread || archive < 0)
+    text = Printf("Data file extracted, Version %d.\r\n    ", version) + UnreadArchiveText(m_archivePath);
 
   HWND control = m_pControl ? m_pControl->GetSafeHwnd() : nullptr;
   auto show = [&](const std::string& path, const std::string& shownName, const std::string& plotText) {
