@@ -264,8 +264,8 @@ BOOL KELT_GetOneTextLineForSegment(STRUCT_WORK_FILE* workFile, int16_t segment, 
   return KELT_ReadOneTextLineForSegment(workFile, segment, buffer) > 0 ? TRUE : FALSE;
 }
 
-BOOL KELT_GetOneTextLineForDataFile(STRUCT_WORK_FILE* workFile, char* buffer, int16_t length) {
-  if (!buffer || length < 1) return FALSE;
+int32_t KELT_ReadOneTextLineForDataFile(STRUCT_WORK_FILE* workFile, char* buffer, int16_t length) {
+  if (!buffer || length < 1) return 0;
   buffer[0] = 0;
   std::string line;
   switch (DescriptionKind(workFile)) {
@@ -273,16 +273,19 @@ BOOL KELT_GetOneTextLineForDataFile(STRUCT_WORK_FILE* workFile, char* buffer, in
     case Kind::Log: line = LogHeader(workFile); break;
     case Kind::MsData: {
       std::string text;
-      if (PomselText(workFile, -1, text)) {
-        auto lines = SplitLines(text);
-        if (!lines.empty()) line = lines.front();
-      }
+      if (!PomselText(workFile, -1, text)) return -1;
+      auto lines = SplitLines(text);
+      if (!lines.empty()) line = lines.front();
       break;
     }
-    default: return FALSE;
+    default: return 0;
   }
   kelt::text::CopyBounded(buffer, size_t(length), line);
-  return buffer[0] != 0;
+  return buffer[0] != 0 ? 1 : 0;
+}
+
+BOOL KELT_GetOneTextLineForDataFile(STRUCT_WORK_FILE* workFile, char* buffer, int16_t length) {
+  return KELT_ReadOneTextLineForDataFile(workFile, buffer, length) > 0 ? TRUE : FALSE;
 }
 
 char* KELT_GetAllTextLinesForDataFile(STRUCT_WORK_FILE* workFile, int16_t* lineCount, int32_t* byteLength) {

@@ -23,6 +23,10 @@ KELT_API int32_t KELT_ReadOneTextLineForSegment [[nodiscard]] (STRUCT_WORK_FILE*
                                                                 char* buffer);
 // The file's line, cut to length - 1 characters; 1 when not empty.
 KELT_API BOOL KELT_GetOneTextLineForDataFile(STRUCT_WORK_FILE* workFile, char* buffer, int16_t length);
+// The same, telling a line that could not be read from none: 1 with the
+// line, 0 when the file has none, -1 (buffer empty) when it could not be read.
+KELT_API int32_t KELT_ReadOneTextLineForDataFile [[nodiscard]] (STRUCT_WORK_FILE* workFile, char* buffer,
+                                                                int16_t length);
 // All lines as one AllocBlock text (freed with FreeBlock), or null: with
 // *byteLength 0 when the file has no description, -1 when it could not be
 // read. Lines of the XMS and log descriptions end with "\n\r".

@@ -327,8 +327,10 @@ class CSelectScanFunsDlg : public CDialog {
       const Row& row = m_rows[i];
       char first[120] = {}, second[320] = {};
       if (row.kind == 0) {
-        KELT_GetOneTextLineForDataFile(m_workFile, first, 100);
-        if (!first[0]) std::strcpy(first, "Method");
+        // As the segment lines: a line that could not be read says so.
+        const int32_t got = KELT_ReadOneTextLineForDataFile(m_workFile, first, 100);
+        if (got < 0) std::strcpy(first, "Method: its description could not be read");
+        else if (!first[0]) std::strcpy(first, "Method");
       } else if (row.kind == 1) {
         SegmentLine(m_workFile, row.segment, first, sizeof first);
       } else if (const STRUCT_SCAN_FUN_INFO* r = m_info->At(row.segment, row.channel)) {

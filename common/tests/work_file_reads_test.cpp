@@ -194,6 +194,23 @@ TEST_F(FailedWorkFileReads, AScanAtATimeIsFoundOutsideOrFailed) {
   });
 }
 
+// The data file's own line (the head of the scan-function lists): the
+// line or a failure, never no line as if the file had none.
+TEST_F(FailedWorkFileReads, TheFilesLineIsReadOrAFailure) {
+  EveryRead(processed_, [&](const std::string& path) {
+    ReadOutcome o;
+    STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path.c_str(), 0);
+    if (!wf) return ReadOutcome{true, "", ""};
+    char line[KELT_DESCRIPTION_LINE_MAX + 1] = "left";
+    const int32_t got = KELT_ReadOneTextLineForDataFile(wf, line, int16_t(sizeof line));
+    EXPECT_TRUE(got >= 0 || !line[0]);
+    o.failed = got < 0;
+    o.output = line;
+    FreeWorkFileStruct(wf);
+    return o;
+  });
+}
+
 // The description lines of a data file: all of them or a failure, never
 // the lines without what its acquisition log tells of each segment.
 TEST_F(FailedWorkFileReads, TheDescriptionLinesAreAllOrAFailure) {
