@@ -2,8 +2,11 @@
 // facts, its plot and the plot's texts.
 #include "common/usable_numbers.h"
 #include "dialogs/multiple_files_parts.h"
+#include "ulbrec32/ulbrec32_messages.h"
 
 namespace kelt::multfiles {
+
+constexpr char kPreviewScanFunsUnread[] = "The file's scan functions could not be read: nothing is plotted.";
 
 // ---- Preview ------------------------------------------------------------------------
 
@@ -207,8 +210,10 @@ void DrawPreview(Ctx* s) {
   } else if (ps->selection1 == MULT_FILES_DATA_TYPE_SCAN_FUNS && ps->scanFuns) {
     ScanFuns funs(s->previewFile);
     if (funs.failed) {
-      // Not known to be gone: the selection stays, and no plot is given for it.
+      // Not known to be gone: the selection stays, and no plot is given for
+      // it; the plot says why it is empty.
       SendMessageA(plot, OPM_DISPLAYNOREPAINT, 0, 0);
+      ShowTimedMessage(plot, kPreviewScanFunsUnread, 2000);
       return;
     }
     bool known = false;

@@ -19,6 +19,7 @@
 #include "specialctl/ref_spectra_messages.h"
 #include "ss32d25/ss32d25.h"
 #include "testing/read_failure_sweep.h"
+#include "win/win_commctrl.h"
 #include "win/win_crt.h"
 #include "win/win_paths.h"
 #include "win/win_profile.h"
@@ -468,6 +469,66 @@ TEST_F(MultipleFilesTest, ARowsScanFunctionsAreWholeOrSaidUnreadable) {
   int functions = 0;
   for (const msfix::SegmentTruth& segment : truth.run.segments) functions += segment.functions;
   EXPECT_EQ(whole, "3.." + std::to_string(2 + functions) + " of " + std::to_string(3 + functions));
+}
+
+// A preview of chosen scan functions, at reads of a fresh copy that fail:
+// scan functions that could not be read leave the plot empty and say why,
+// never an empty plot as if the file had nothing to show.
+TEST_F(MultipleFilesTest, APreviewOfUnreadScanFunctionsSaysWhyItIsEmpty) {
+  msfix::DHTruth truth;
+  ASSERT_TRUE(msfix::WriteProcessedDataFile(win::paths::ToHost("C:\\Runs\\processed.kms"),
+                                            win::paths::ToHost("C:\\Runs\\quant.mth"), msfix::DHPlan{}, &truth));
+  const char* unread = "The file's scan functions could not be read: nothing is plotted.";
+  bool chosen = false;
+  int said = 0;
+  ws::OnNextDialog([&](HWND d) {
+    ws::PumpUntilIdle();
+    HWND child = Child(d);
+    ASSERT_NE(child, nullptr);
+    HWND plot = GetDlgItem(child, IDC_MF_PLOT);
+    TypeName(d, "processed.kms");
+    // The first segment's first channel, chosen for the preview.
+    ws::OnNextDialog([&](HWND f) {
+      ws::PressButton(f, IDC_SSF_SELECTED);
+      LVITEMA item{};
+      item.stateMask = LVIS_SELECTED;
+      item.state = LVIS_SELECTED;
+      SendMessageA(GetDlgItem(f, IDC_SSF_LIST), LVM_SETITEMSTATE, 2, reinterpret_cast<LPARAM>(&item));
+      ws::PumpUntilIdle();
+      chosen = IsWindowEnabled(GetDlgItem(f, IDOK));
+      ws::PressButton(f, IDOK);
+    });
+    ws::PressButton(child, IDC_MF_PLOT_SCANS);
+    ws::PumpUntilIdle();
+    const auto attached = [&] {
+      const auto* shown = reinterpret_cast<const SVW_OVERLAY*>(SendMessageA(plot, OP1M_GETOVERLAYPOINTER, 0, 0));
+      return shown && shown->tail.attachedCount > 0;
+    };
+    for (int n = 1; n <= 80; ++n) {
+      SCOPED_TRACE("read " + std::to_string(n));
+      const std::string name = "try" + std::to_string(n) + ".kms";
+      ASSERT_TRUE(CopyFileA("C:\\Runs\\processed.kms", ("C:\\Runs\\" + name).c_str(), FALSE));
+      ws::ResetLogs();
+      win::faults::PlanReadFailure(0, n);
+      TypeName(d, name.c_str());
+      ws::PumpUntilIdle();
+      win::faults::PlanReadFailure(0);
+      const bool previewed = IsWindowEnabled(GetDlgItem(child, IDC_MF_ADD));
+      const bool told = ws::FindByText(nullptr, unread) != nullptr;
+      if (told) {
+        // Said only of a preview that is there and shows nothing.
+        ++said;
+        EXPECT_TRUE(previewed);
+        EXPECT_FALSE(attached());
+      }
+      ws::AdvanceClock(2000);
+      ws::PumpUntilIdle();
+    }
+    ws::PressButton(d, IDCANCEL);
+  });
+  Open(1);
+  EXPECT_TRUE(chosen);
+  EXPECT_GT(said, 0);
 }
 
 }  // namespace
