@@ -108,7 +108,10 @@ int32_t MakeCompoundReports(const Arguments& a, Which which) {
     if (!f.standardFlags) return 0;
     uint8_t step[kResultStepSize];
     for (int32_t i = 0; i < compoundSteps; ++i) {
-      if (!RPTS_ReadResultStep(a.dataFile, uint16_t(i), step)) break;
+      // A step that could not be read would pass its standard over as none.
+      const int32_t read = RPTS_ReadResultStepEx(a.dataFile, uint16_t(i), step);
+      if (read < 0) return 0;
+      if (read == 0) break;
       f.standardFlags[i] = IsInternalStandard(step) ? 1 : 0;
     }
   }
@@ -141,16 +144,24 @@ int32_t MakeCompoundReports(const Arguments& a, Which which) {
   // A compound whose pages could not all be stored (the reports file full,
   // the disk full) ends the report, which then was not made.
   bool cut = false;
+  // A step or the reports file that could not be read ends the walk short:
+  // the pages then stored are not the report.
+  bool failed = false;
 
   auto walk = [&](int32_t first, int32_t count, bool compoundGroup) {
     uint8_t step[kResultStepSize];
-    for (int32_t i = first; !cut && i < first + count && i <= 65535; ++i) {
+    for (int32_t i = first; !cut && !failed && i < first + count && i <= 65535; ++i) {
       if (which == Which::Standards && !f.standardFlags[i]) continue;
-      if (!RPTS_ReadResultStep(a.dataFile, uint16_t(i), step)) return;
+      const int32_t read = RPTS_ReadResultStepEx(a.dataFile, uint16_t(i), step);
+      if (read < 0) failed = true;
+      if (read <= 0) return;
       if (which != Which::Standards && !(mask & MaskOfKind(FieldAt<int32_t>(step, step::kStatus)))) continue;
       // The makers' pages go in by name: the file is read afresh for its room.
       if (a.reportsFile[0]) {
-        if (!reports.UseThisExistingFile(a.reportsFile)) return;
+        if (!reports.UseThisExistingFile(a.reportsFile)) {
+          failed = true;
+          return;
+        }
         if (reports.GetFreeSlotCount() <= 1) {
           TellReportCut(page - 1, a.reportsFile, true);
           cut = true;
@@ -177,7 +188,7 @@ int32_t MakeCompoundReports(const Arguments& a, Which which) {
   if (unknowns) walk(compoundSteps, unknownSteps, false);
   reports.Close();
   f.stored = page > 1;
-  return f.stored && !cut ? 1 : 0;
+  return f.stored && !cut && !failed ? 1 : 0;
 }
 
 }  // namespace

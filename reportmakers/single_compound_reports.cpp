@@ -47,7 +47,8 @@ int32_t MakeReport(PageKind kind, IndexCheck check, const char* methodSource, co
     std::unique_ptr<STRUCT_WORK_FILE, WorkFileFree> wf(MakeWorkFileStruct(dataFile, 0));
     if (!wf) return 0;
     std::vector<uint8_t> step(r::kResultStepSize);
-    if (index < 0 || !RPTS_ReadResultStep(wf->filePath, uint16_t(index), step.data())) return 0;
+    // No such step and a step that could not be read both end here with no report.
+    if (index < 0 || RPTS_ReadResultStepEx(wf->filePath, uint16_t(index), step.data()) <= 0) return 0;
     int16_t count = 0;
     STRUCT_SCAN_FUN_INFO* functions = nullptr;
     // Scan information that could not be read is no file without any.

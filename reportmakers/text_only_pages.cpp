@@ -73,16 +73,17 @@ std::string Lower(std::string s) {
 }
 
 // The compound content: step, header, table (and for targets the method
-// record), then the table the format's selector picks. False when a read
-// failed.
-bool WriteCompound(CReportOutput& out, Kind kind, STRUCT_WORK_FILE* wf, const std::vector<uint8_t>& format,
-                   int16_t index, bool textOnly) {
+// record), then the table the format's selector picks. 1 written, 0 no such
+// compound, -1 a read failed.
+int32_t WriteCompound(CReportOutput& out, Kind kind, STRUCT_WORK_FILE* wf, const std::vector<uint8_t>& format,
+                      int16_t index, bool textOnly) {
   std::vector<uint8_t> step(r::kResultStepSize), header(r::kResultsHeaderSize), table(r::kGlobalTableSize),
       compound(r::kCompoundRecordSize), standard(r::kResultStepSize);
-  if (index < 0 || !RPTS_ReadResultStep(wf->filePath, uint16_t(index), step.data()) ||
-      !RPTS_ReadResults(wf->filePath, header.data()) || !KELT_ReadGlobalTable(wf, table.data()))
-    return false;
-  if (kind == Kind::Target && !RPTS_ReadCompoundRecord(wf, step.data(), compound.data())) return false;
+  if (index < 0) return 0;
+  const int32_t read = RPTS_ReadResultStepEx(wf->filePath, uint16_t(index), step.data());
+  if (read <= 0) return read;
+  if (!RPTS_ReadResults(wf->filePath, header.data()) || !KELT_ReadGlobalTable(wf, table.data())) return -1;
+  if (kind == Kind::Target && !RPTS_ReadCompoundRecord(wf, step.data(), compound.data())) return -1;
   const bool isStandard = r::FieldAt<uint16_t>(step.data(), r::step::kPeakType) & 0x100;
   const bool haveStandard = !isStandard && RPTS_ReadISResultStep(wf->filePath, step.data(), standard.data());
   const uint16_t decimals = uint16_t(std::clamp<int16_t>(r::FieldAt<int16_t>(format.data(), kLayoutOption), 0, 6));
@@ -104,7 +105,7 @@ bool WriteCompound(CReportOutput& out, Kind kind, STRUCT_WORK_FILE* wf, const st
       default:
         break;
     }
-    return true;
+    return 1;
   }
   switch (r::FieldAt<int16_t>(format.data(), kTargetSelector)) {
     case 0:
@@ -120,7 +121,7 @@ bool WriteCompound(CReportOutput& out, Kind kind, STRUCT_WORK_FILE* wf, const st
       std::vector<uint8_t> qualifier(1302);
       const int32_t number = r::FieldAt<int32_t>(step.data(), r::step::kCompoundNumber);
       const int32_t read = KELT_ReadMatchingQualifierEx(wf, number, qualifier.data());
-      if (read < 0) return false;  // qualifiers not read are no compound without any
+      if (read < 0) return -1;  // qualifiers not read are no compound without any
       if (read == 0 || r::FieldAt<int16_t>(qualifier.data(), offsetof(STRUCT_QUALIFIER_RECORD, ionCount)) <= 0)
         break;
       auto block = [&](const std::vector<uint8_t>& st, const void* c, const char* label) {
@@ -133,7 +134,7 @@ bool WriteCompound(CReportOutput& out, Kind kind, STRUCT_WORK_FILE* wf, const st
       if (haveStandard) {
         std::vector<uint8_t> standardCompound(r::kCompoundRecordSize);
         const int32_t c = RPTS_ReadCompoundRecordEx(wf, standard.data(), standardCompound.data());
-        if (c < 0) return false;  // a standard's compound not read is none
+        if (c < 0) return -1;  // a standard's compound not read is none
         block(standard, c > 0 ? standardCompound.data() : nullptr, "Internal Standard:  ");
       }
       block(step, compound.data(), "Analyte:  ");
@@ -145,7 +146,7 @@ bool WriteCompound(CReportOutput& out, Kind kind, STRUCT_WORK_FILE* wf, const st
     default:
       break;
   }
-  return true;
+  return 1;
 }
 
 HGLOBAL TextOnlyPage(Kind kind, const char* dataFile, STRUCT_REPORT_PREFS* prefs, int16_t index, int16_t* linesUsed,
@@ -167,7 +168,8 @@ HGLOBAL TextOnlyPage(Kind kind, const char* dataFile, STRUCT_REPORT_PREFS* prefs
     out.Line = 0;
     RPTS_WriteDataFileInfo(&out, wf.get(), format.data() + r::kCompoundOffset, format.data() + r::kGeneralOffset,
                            kLeft, kRight, 0);
-    if (out.Ok) WriteCompound(out, kind, wf.get(), format, index, true);
+    // A compound that could not be read is no page; one not there leaves the file's part alone.
+    if (out.Ok && WriteCompound(out, kind, wf.get(), format, index, true) < 0) out.Ok = 0;
     wf.reset();
     HGLOBAL bits = out.Page->m_pMetaDC ? out.Page->EndPage() : nullptr;
     out.PageDC = nullptr;
@@ -233,7 +235,7 @@ int32_t ReportFromControls(Kind kind, char* reportsFile, STRUCT_REPORT_PREFS* pr
     if (index != -1) {
       RPTS_WriteDataFileInfo(&out, wf.get(), format.data() + r::kCompoundOffset, format.data() + r::kGeneralOffset,
                              kLeft, kRight, 0);
-      if (out.Ok && !WriteCompound(out, kind, wf.get(), format, index, false)) out.Ok = 0;
+      if (out.Ok && WriteCompound(out, kind, wf.get(), format, index, false) <= 0) out.Ok = 0;
     }
     wf.reset();
     if (out.Ok && out.PageDC) {

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,8 @@
 #include "reportmakers/tests/report_text.h"
 #include "reportpages/reports_file.h"
 #include "reportpages/tests/page_records.h"
+#include "testing/read_failure_sweep.h"
+#include "win/win_faults.h"
 #include "win/win_script.h"
 #include "win/win_kernel.h"
 #include "win/win_profile.h"
@@ -522,4 +526,77 @@ TEST_F(CompoundPages, TextOnlyPagesAndControlsReportsHoldTheDetailRows) {
     holdsRows(pages[0]);
   }
   EXPECT_GT(unknowns, 0) << "no unidentified step to show";
+}
+
+namespace {
+
+std::string Joined(const std::vector<std::vector<Text>>& pages) {
+  std::string s;
+  for (const auto& p : pages) {
+    for (const Text& t : p) s += t.text + "\n";
+    s += "--- page\n";
+  }
+  return s;
+}
+
+}  // namespace
+
+// The standards' pages and a standard's text-only page under a failed read
+// of a result step: the failure-free pages or a report not made; never the
+// standards passed over as none, nor a page without its compound. Each try
+// reads a fresh copy of the run, so the sweep reaches every step read.
+TEST_F(CompoundPages, StandardsPagesAreWholeOrNotMadeUnderAFailedRead) {
+  Quantitate(false);
+  Definition(0, {1, 3});
+  testing_support::FreshCopies copies(kPagesSample, "C:\\Data\\swept");
+  const auto fresh = [&] {
+    copies.Next();
+    DeleteFileA(kReports);
+  };
+  // The stored pages, read with the plan lifted (it is in force in the
+  // call); the reads the maker made stay counted for the sweep.
+  const auto stored = [&](int32_t made) {
+    testing_support::ReadTry t;
+    t.failed = made == 0;
+    if (t.failed) return t;
+    const int64_t reads = win::faults::CountsSoFar().reads;
+    const bool planned = win::faults::ReadFailurePlanned();
+    win::faults::PlanReadFailure(0);
+    t.output = Joined(Pages());
+    if (planned) {
+      win::faults::PlanReadFailure(0, INT64_MAX);
+      for (int64_t i = 0; i < reads; ++i) win::faults::ReadAllowed(0, 0);
+    }
+    return t;
+  };
+  char reports[MAX_PATH] = {};
+  std::snprintf(reports, sizeof reports, "%s", kReports);
+  struct Case {
+    const char* what;
+    std::function<testing_support::ReadTry()> call;
+  } cases[] = {
+      {"standards' pages",
+       [&] {
+         return stored(RPTS_MakeISCompoundReports(kPagesMethod, section_, copies.c_str(), reports, &prefs_, 0, 0,
+                                                  "SAMPLE.KMS", 0, 0));
+       }},
+      {"text-only page",
+       [&] {
+         testing_support::ReadTry t;
+         int16_t used = 0, lines = 0, columns = 0;
+         HGLOBAL page =
+             RPTS_MakeTargetTextOnlyPage(copies.c_str(), &prefs_, 0, &used, &lines, &columns, "SAMPLE.KMS", 0, 0);
+         t.failed = page == nullptr;
+         if (page) {
+           t.output = Joined({Play(page).texts});
+           GlobalFree(page);
+         }
+         return t;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string whole = testing_support::EveryReadFails(c.call, {1, 4096, 65536}, fresh);
+    EXPECT_NE(whole.find("--- page"), std::string::npos);
+  }
 }
