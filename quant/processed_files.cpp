@@ -120,12 +120,15 @@ BOOL MORVEX_CheckForRefPks(HDHTABLE compounds, int32_t count, REF_TIME_ENTRY** t
   count = std::min<int32_t>(count, CountDHRecords(compounds));
   if (count <= 0) return FALSE;
   std::vector<STRUCT_DH_COMPOUND> records(static_cast<size_t>(count));
-  std::vector<bool> readable(static_cast<size_t>(count), false);
   std::vector<REF_TIME_ENTRY> table(size_t(count) + 1, REF_TIME_ENTRY{0, 0});
   std::vector<uint16_t> list;
   for (int32_t i = 0; i < count; ++i) {
-    readable[size_t(i)] = GetDHRecord(compounds, i, &records[size_t(i)]) != 0;
-    if (readable[size_t(i)] && IsReference(records[size_t(i)])) {
+    if (!GetDHRecord(compounds, i, &records[size_t(i)])) {
+      // A record not read may be a reference: nothing is corrected.
+      if (failed) *failed = 3;
+      return FALSE;
+    }
+    if (IsReference(records[size_t(i)])) {
       table[size_t(i) + 1].expected = float(records[size_t(i)].retentionTime / 1000.0);
       list.push_back(uint16_t(i + 1));
     }
@@ -153,13 +156,9 @@ BOOL MORVEX_CheckForRefPks(HDHTABLE compounds, int32_t count, REF_TIME_ENTRY** t
   }
 
   // Correct every compound along the lines through the found references.
-  bool allWritten = true, writeFailed = false;
+  bool writeFailed = false;
   double slope = 1.0, offset = 0.0;
   for (int32_t i = 0; i < count; ++i) {
-    if (!readable[size_t(i)]) {
-      allWritten = false;
-      continue;
-    }
     STRUCT_DH_COMPOUND& c = records[size_t(i)];
     REF_TIME_ENTRY& e = table[size_t(i) + 1];
     const double expected = c.retentionTime / 1000.0;
@@ -188,22 +187,9 @@ BOOL MORVEX_CheckForRefPks(HDHTABLE compounds, int32_t count, REF_TIME_ENTRY** t
     }
     c.retentionTime = CorrectedThousandths(e.found);
   }
-  // Each run of readable records in one write: every write saves the whole
-  // table again.
-  for (int32_t i = 0; i < count;) {
-    if (!readable[size_t(i)]) {
-      ++i;
-      continue;
-    }
-    int32_t end = i;
-    while (end < count && readable[size_t(end)]) ++end;
-    if (!PutDHRecords(compounds, i, end - i, &records[size_t(i)])) {
-      allWritten = false;
-      writeFailed = true;
-    }
-    i = end;
-  }
-  const bool ok = !found.empty() && allWritten;
+  // All records in one write: every write saves the whole table again.
+  if (!PutDHRecords(compounds, 0, count, records.data())) writeFailed = true;
+  const bool ok = !found.empty() && !writeFailed;
   if (failed) *failed = ok ? 0 : !found.empty() && writeFailed ? 2 : 1;
   if (times) {
     auto* block = static_cast<REF_TIME_ENTRY*>(AllocBlock(uint32_t(table.size() * sizeof(REF_TIME_ENTRY))));
@@ -407,16 +393,23 @@ BOOL GetProcessedCompoundFileEx(const char* dataFile, const char* sourceFile, co
   if (!ModuleOf(dataFile, &id, &address)) return FALSE;
   // The reference correction works on a copy of the data file's method.
   char copy[MAX_PATH] = {};
-  bool unread = false;
-  if (MakeTempFileName("ref", copy) && CopyFileA(dataFile, copy, FALSE)) {
-    if (HDHTABLE t = OpenDHRecordSetForUpdate(copy, id, address, "1")) {
+  char table[64];
+  bool unread = !BuildDHSectionName(table, "PeakTable", id, address, "1");
+  if (unread || !MakeTempFileName("ref", copy) || !CopyFileA(dataFile, copy, FALSE)) {
+    unread = true;  // no copy, no correction: never uncorrected times for corrected ones
+  } else if (const int32_t there = SectionThere(copy, table); there != 0) {
+    // Without a compound table there is nothing to correct; one that will
+    // not be listed or opened is no table missing.
+    HDHTABLE t = there > 0 ? OpenDHRecordSetForUpdate(copy, id, address, "1") : nullptr;
+    unread = t == nullptr;
+    if (t) {
       const int32_t n = CountDHRecords(t);
       int16_t failed = 0, refCount = 0;
       REF_TIME_ENTRY* times = nullptr;
       uint16_t* refs = nullptr;
       const BOOL corrected = MORVEX_CheckForRefPks(t, n, &times, &refs, &refCount, copy, sourceFile, third, value,
                                                    global, id, address, "1", &failed);
-      unread = failed == 3;
+      unread = failed == 3 || failed == 2;
       if (corrected) {
         for (int32_t i = 0; i < n; ++i) {
           STRUCT_DH_COMPOUND r;
@@ -681,7 +674,8 @@ BOOL FindMarkerCompound(HDHTABLE compounds, int32_t count, float* expected, floa
   count = std::min<int32_t>(count, CountDHRecords(compounds));
   for (int32_t i = 0; i < count; ++i) {
     STRUCT_DH_COMPOUND c;
-    if (!GetDHRecord(compounds, i, &c) || !(c.flags & quant::kFlagMarker)) continue;
+    if (!GetDHRecord(compounds, i, &c)) return -1;  // a record not read may be the marker
+    if (!(c.flags & quant::kFlagMarker)) continue;
     if (expected) *expected = float(c.retentionTime / 1000.0);
     float time = 0;
     const int marker = FoundTimeAlone(dataFile, dataFile, global, c, id, address, tag, &time);

@@ -241,7 +241,13 @@ bool Run::Checks(bool copyMethod) {
   }
   // The background the method asks for, determined before any trace.
   // A background made for this run goes again when the run fails (see ~Run).
-  if (!SectionExists(dataFile_, BACKCORR_SECTION)) {
+  // A file that cannot be listed is none without a background.
+  const int32_t haveBackground = SectionThere(dataFile_, BACKCORR_SECTION);
+  if (haveBackground < 0) {
+    DataNotRead(dataFile_);
+    return false;
+  }
+  if (haveBackground == 0) {
     const int32_t made = DetermineBackgroundEx(dataFile_, methodFile_, 0);
     if (made < 0) {
       DataNotRead(dataFile_);  // a background not made from data not read is none the data lacks

@@ -201,6 +201,46 @@ TEST_F(ProcessedFilesTest, EveryReadOfTheReferencesIsWholeOrTheCheckSaysSo) {
   EXPECT_EQ(whole.substr(0, 6), "1 0 3 ");
 }
 
+// A compound's processed file from a sample holding the method, every read
+// failed in turn: the file comes at the time the references correct, as
+// without a failure, or the call fails; never a file integrated at the
+// uncorrected time because the method's copy or a record was not read.
+TEST_F(ProcessedFilesTest, EveryReadOfAProcessedCompoundFileIsCorrectedOrFails) {
+  ThreeReferencesAndADriftedSample();
+  char name[128];
+  ASSERT_TRUE(BuildDHSectionName(name, "PeakTable", method_.moduleId, method_.moduleAddress, "1"));
+  Put(name, Bytes(name, kMethod), kSample);
+  STRUCT_DH_GLOBAL_PARAMS g;
+  HDHTABLE gt = OpenGlobalTable(kMethod, method_.moduleId, method_.moduleAddress, "1");
+  ASSERT_NE(gt, nullptr);
+  ASSERT_TRUE(ReadGlobalTable(gt, &g));
+  FreeDHRecordSet(gt);
+  HDHTABLE t = OpenDHRecordSet(kMethod, method_.moduleId, method_.moduleAddress, "1");
+  ASSERT_NE(t, nullptr);
+  STRUCT_DH_COMPOUND compound;
+  ASSERT_TRUE(GetDHRecord(t, 2, &compound));  // at 8 minutes, between references
+  FreeDHRecordSet(t);
+  const uint32_t uncorrected = compound.retentionTime;
+  testing_support::FreshCopies copies(kSample, "C:\\Data\\PROC");
+  const std::string whole = testing_support::EveryReadFails(
+      [&] {
+        STRUCT_DH_COMPOUND c = compound;
+        char out[MAX_PATH] = {};
+        const BOOL made = GetProcessedCompoundFileEx(copies.c_str(), copies.c_str(), nullptr, 0, 0, &g, &c, out, 1);
+        testing_support::ReadTry r;
+        if (out[0]) DeleteFileA(out);
+        if (!made) {
+          r.failed = true;
+          return r;
+        }
+        r.output = std::to_string(c.retentionTime) + (out[0] ? " file" : " none");
+        return r;
+      },
+      {1, 4096, 65536}, [&] { copies.Next(); });
+  EXPECT_NE(whole, std::to_string(uncorrected) + " file");
+  EXPECT_EQ(whole.substr(whole.size() - 5), " file");
+}
+
 // The reference at 8 minutes (window +-0.2, second window +-0.5) moved
 // beyond its window, with a small peak of its own ions at 8.115: it is
 // searched in its second window and its own peak, not the small one, is
