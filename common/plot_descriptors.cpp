@@ -497,6 +497,12 @@ STRUCT_ALL_PDS* PD_CreateAllPDs(const STRUCT_WORK_FILE* workFile) {
   if (workFile->allKind13) return all;
   all->ignore = PD_CreateIgnorePD();
   all->dataFile = PD_CreateDataFilePDs(workFile);
+  if (!all->dataFile) {
+    // Null is a function list that could not be read (or memory): never a
+    // file without its own descriptors.
+    PD_FreeAllPDs(all);
+    return nullptr;
+  }
   BOOL methodFailed = FALSE;
   all->method = PD_CreateMethodPDsEx(workFile, &methodFailed);
   if (methodFailed) {
@@ -505,7 +511,7 @@ STRUCT_ALL_PDS* PD_CreateAllPDs(const STRUCT_WORK_FILE* workFile) {
     return nullptr;
   }
   all->userPlots = PD_ReadPDArray(workFile->filePath, PD_KIND_USER_PLOT);
-  if (!all->userPlots && SectionExists(workFile->filePath, PD_GetSectionName(PD_KIND_USER_PLOT))) {
+  if (!all->userPlots && SectionThere(workFile->filePath, PD_GetSectionName(PD_KIND_USER_PLOT)) != 0) {
     // Nor are user plots that are there and cannot be read none.
     PD_FreeAllPDs(all);
     return nullptr;
