@@ -52,7 +52,7 @@ bool ReadEvents(const char* path, uint16_t id, uint16_t address, std::vector<DF_
 bool ReadScanFunctions(const char* path, uint16_t id, uint16_t address, std::vector<DF_SCAN_FUNCTION>& out) {
   const std::string name = Built("ScanFunctions", id, address);
   // A table that is there and cannot be read is no empty one.
-  return ReadAll(path, name, out) || (!name.empty() && SectionThere(path, name.c_str()) == 0);
+  return ReadAll(path, name, out) || (!name.empty() && !SectionExists(path, name.c_str()));
 }
 }  // namespace pomsel
 
