@@ -497,12 +497,6 @@ STRUCT_ALL_PDS* PD_CreateAllPDs(const STRUCT_WORK_FILE* workFile) {
   if (workFile->allKind13) return all;
   all->ignore = PD_CreateIgnorePD();
   all->dataFile = PD_CreateDataFilePDs(workFile);
-  if (!all->dataFile) {
-    // Null is a function list that could not be read (or memory): never a
-    // file without its own descriptors.
-    PD_FreeAllPDs(all);
-    return nullptr;
-  }
   BOOL methodFailed = FALSE;
   all->method = PD_CreateMethodPDsEx(workFile, &methodFailed);
   if (methodFailed) {

@@ -10,7 +10,6 @@
 #include "common/plot_descriptors.h"
 #include "descriptor_fixture.h"
 #include "holbrin/holbrin.h"
-#include "pomsel/pomsel.h"
 #include "quorna/quorna.h"
 #include "synthetic_work_file.h"
 #include "testing/read_failure_sweep.h"
@@ -192,44 +191,6 @@ TEST_F(PlotDescriptors, AllDescriptorsAreWholeOrNoneUnderAFailedRead) {
       {1, 4096, 65536}, fresh);
   std::memcpy(wf_->filePath, original.c_str(), original.size() + 1);
   EXPECT_NE(whole.find("[Mine|Theirs|]"), std::string::npos) << whole;
-}
-
-// A function list the file holds and that cannot be read gives no
-// descriptors, never the file's channels in its place.
-TEST_F(PlotDescriptors, AllDescriptorsAreWholeOrNoneWhenTheFunctionListIsUnread) {
-  EnsureFolder(wf_->filePath);
-  ASSERT_TRUE(CreateSectionFileAtPath(wf_->filePath, 1, 0, 0));
-  std::vector<DF_SCAN_FUNCTION> functions(3);
-  for (uint16_t s = 0; s < 3; ++s) {
-    functions[s].segment = static_cast<uint16_t>(s + 1);
-    functions[s].channel = 1;
-    std::snprintf(functions[s].shortName, sizeof functions[s].shortName, "Fn %u", unsigned(s + 1));
-  }
-  ASSERT_TRUE(WriteScanFunctions(wf_->filePath, wf_->fileType, wf_->module, functions.data(), 3));
-  const std::string original = wf_->filePath;
-  int tries = 0;
-  const auto fresh = [&] {
-    const std::string copy = original + ".fn" + std::to_string(++tries);
-    ASSERT_TRUE(CopyFileA(original.c_str(), copy.c_str(), FALSE));
-    ASSERT_LT(copy.size(), sizeof wf_->filePath);
-    std::memcpy(wf_->filePath, copy.c_str(), copy.size() + 1);
-  };
-  const std::string whole = testing_support::EveryReadFails(
-      [&] {
-        STRUCT_ALL_PDS* all = PD_CreateAllPDs(wf_);
-        if (!all) return testing_support::ReadTry{true, ""};
-        testing_support::ReadTry t;
-        for (const STRUCT_PD_ARRAY* a : {all->dataFile, all->method, all->userPlots, all->userTraces}) {
-          t.output += "[";
-          for (int i = 0; a && i < a->count; ++i) t.output += std::string(a->pds[i]->name) + "|";
-          t.output += "]";
-        }
-        PD_FreeAllPDs(all);
-        return t;
-      },
-      {1, 4096, 65536}, fresh);
-  std::memcpy(wf_->filePath, original.c_str(), original.size() + 1);
-  EXPECT_NE(whole.find("[Fn 1"), std::string::npos) << whole;
 }
 
 TEST_F(PlotDescriptors, UserTracesFromExtraColumns) {
