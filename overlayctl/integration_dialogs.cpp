@@ -623,6 +623,14 @@ void CQuickIntegrationDlg::Integrate() {
             s.scanFunInfo, s.scanFunInfoCount, s.scanFunArray);
     int16_t count = 0, none = 0;
     STRUCT_QUICK_INT_PEAK* block = q.Run(run, &count, &none);
+    // Null without "none" is a run that failed (a read, the engine): the
+    // plot's peaks are not known, never "no peaks".
+    if (!block && !none) {
+      ClearResults();
+      SetListCount();
+      ShowTimedMessage(m_hWnd, "A plot could not be integrated: no results were kept.", 2000);
+      return;
+    }
     if (none || !block) ++withoutPeaks;
     if (block) {
       m_results[i] = block;

@@ -120,23 +120,31 @@ void CCtlOPlot::GetDataForWholeTimeRange(short slot) {
   STRUCT_WORK_FILE* wf = s.workFile;
   // A file still growing has no whole run yet; a whole-file trace has it all.
   if (!dp || !dp->points || dp->pointCount == 0 || dp->wholeFile || !wf || wf->live) return;
-  bool added = false, unread = false;
-  // Reads [from, to] of the slot's trace kind; null when nothing is there.
+  bool added = false, unread = false, unreadFunctions = false;
+  // Reads [from, to] of the slot's trace kind; a record without points when
+  // nothing is there, null (and unread set) when it could not be read.
   auto read = [&](double from, double to) -> STRUCT_NE_DATA_POINTS* {
-    if (s.plotKind == DATA_TYPE_SEGMENT_PLOT && s.segPlots) return PLOT_SEG_Read(wf, s.segPlots, 0, nullptr);
-    if (s.plotKind == DATA_TYPE_SCAN_FUN_PLOT && s.scanFunArray) {
+    STRUCT_NE_DATA_POINTS* got = nullptr;
+    if (s.plotKind == DATA_TYPE_SEGMENT_PLOT && s.segPlots) {
+      got = PLOT_SEG_Read(wf, s.segPlots, 0, nullptr);
+    } else if (s.plotKind == DATA_TYPE_SCAN_FUN_PLOT && s.scanFunArray) {
       // Functions that could not be read give no piece: read without them,
       // the plot would join another trace's points.
       if (FillSlotScanFunInfo(s) == SCAN_FUN_INFO_FAILED) {
-        unread = true;
+        unread = unreadFunctions = true;
         return nullptr;
       }
-      return s.scanFunInfo ? SCAN_FUN_FastRead(s.scanFunInfo, static_cast<int16_t>(s.scanFunInfoCount), wf,
-                                               s.scanFunArray, &s.massList, 0, nullptr)
-                           : SCAN_FUN_Read(wf, s.scanFunArray, &s.massList, 0, nullptr);
+      got = s.scanFunInfo ? SCAN_FUN_FastRead(s.scanFunInfo, static_cast<int16_t>(s.scanFunInfoCount), wf,
+                                              s.scanFunArray, &s.massList, 0, nullptr)
+                          : SCAN_FUN_Read(wf, s.scanFunArray, &s.massList, 0, nullptr);
+    } else {
+      got = MakeDataPointsStruct(wf, from, to, OVERLAY_MAX_POINTS, static_cast<int16_t>(s.plotKind),
+                                 static_cast<int16_t>(s.plotSubKind), &s.chanList, &s.massList);
     }
-    return MakeDataPointsStruct(wf, from, to, OVERLAY_MAX_POINTS, static_cast<int16_t>(s.plotKind),
-                                static_cast<int16_t>(s.plotSubKind), &s.chanList, &s.massList);
+    // A piece that could not be read is never taken as none: the trace
+    // stays as it was and the user is told.
+    if (!got) unread = true;
+    return got;
   };
   // Joins the points of `part` before (head) or after the trace's own.
   auto join = [&](STRUCT_NE_DATA_POINTS* part, bool head) {
@@ -182,12 +190,25 @@ void CCtlOPlot::GetDataForWholeTimeRange(short slot) {
     }
     FreeDataPointsStruct(part);
   };
+  // Both pieces are read before either is joined: the trace is widened
+  // whole or kept as it was.
   const double first = NePointAt(dp->points, 0)->time;
-  if (wf->startTime < first - kCoverTolerance) join(read(wf->startTime, first), true);
   const double last = NePointAt(dp->points, dp->pointCount - 1)->time;
-  if (!unread && wf->endTime > last + kCoverTolerance) join(read(last, wf->endTime), false);
+  STRUCT_NE_DATA_POINTS* head = wf->startTime < first - kCoverTolerance ? read(wf->startTime, first) : nullptr;
+  STRUCT_NE_DATA_POINTS* tail =
+      !unread && wf->endTime > last + kCoverTolerance ? read(last, wf->endTime) : nullptr;
   // The trace keeps its own points; what it could not be given is said.
-  if (unread) ShowTimedMessage(m_hWnd, "The plot's scan functions could not be read.", 2000);
+  if (unread) {
+    FreeDataPointsStruct(head);
+    FreeDataPointsStruct(tail);
+    ShowTimedMessage(m_hWnd,
+                     unreadFunctions ? "The plot's scan functions could not be read."
+                                     : "The rest of the plot's trace could not be read.",
+                     2000);
+    return;
+  }
+  join(head, true);
+  join(tail, false);
   if (!added) return;
   if (m_filtering[0] == 1 || m_filtering[0] == 2) FilterDataPointsStruct(dp, m_filtering);
   UpdateOverlayDataInfo(o->tail.viewStart, o->tail.viewEnd);

@@ -761,6 +761,40 @@ TEST_F(QuickIntegrationTest, AllPlotsTakeOnlyTheDetectorsRuns) {
   EXPECT_GT(d->m_peakCount[0], 0);
 }
 
+// Integrating all plots at every read: each plot's peaks, or no results and
+// the user told; a plot whose run failed is never one without peaks.
+TEST_F(QuickIntegrationTest, AllPlotsGiveTheirPeaksOrNoResultsUnderAFailedRead) {
+  ASSERT_TRUE(OPLOT_AddAnyPlotToOverlayStructure(overlay_, 1, kRun, DATA_TYPE_TIC, 0, nullptr, nullptr, nullptr,
+                                                 nullptr, "Counts", "", 0, 0));
+  OPLOT_UpdateOverlayPlots(overlay_, overlay_->tail.homeStart, overlay_->tail.homeEnd);
+  CQuickIntegrationDlg* d = Open(QUICK_INTEGRATION_ALL_PLOTS);
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(d->m_chosenCount, 2);
+  const std::string whole = testing_support::EveryReadFails(
+      [&] {
+        testing_support::ReadTry t;
+        d->Integrate();
+        ws::PumpUntilIdle();
+        for (const char* text : {"A plot could not be integrated: no results were kept.", "Quick integration failed."})
+          while (HWND note = ws::FindByText(nullptr, text)) {
+            t.failed |= std::strcmp(text, "Quick integration failed.") != 0;
+            DestroyWindow(note);
+          }
+        if (t.failed) {
+          EXPECT_EQ(d->m_resultsPresent, 0);
+          EXPECT_EQ(d->m_totalPeaks, 0);
+        }
+        t.output = std::to_string(d->m_resultsPresent) + " " + std::to_string(d->RowCount()) + "\n";
+        for (int i = 0; i < 2; ++i)
+          for (int16_t k = 0; d->m_results[i] && k < d->m_peakCount[i]; ++k)
+            t.output += std::to_string(i) + " " + std::to_string(double{d->m_results[i][k].apexTime}) + " " +
+                        std::to_string(double{d->m_results[i][k].area}) + "\n";
+        return t;
+      },
+      {1});
+  EXPECT_NE(whole.find("\n1 "), std::string::npos) << whole;
+}
+
 // With room enough, no head and no text of any row is cut: a column whose
 // share is too narrow for them takes room from columns that have more than
 // they need (the plot row's parameters, an ion trace's scan description).

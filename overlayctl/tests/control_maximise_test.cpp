@@ -5,6 +5,7 @@
 
 #include "fixtures/msfixtures.h"
 #include "overlayctl/tests/control_fixture.h"
+#include "testing/read_failure_sweep.h"
 #include "win/win_paths.h"
 #include "win/win_script.h"
 
@@ -169,6 +170,60 @@ TEST_F(MaximiseTest, WholeTimeRangeAddsHeadAndTailOnce) {
   c->GetDataForWholeTimeRange(20);
   c->GetDataForWholeTimeRange(-1);
   DestroyWindow(w);
+}
+
+// At every read: the trace widened to the whole run, or kept as it was and
+// the user told; never widened by less or kept without a word.
+TEST_F(MaximiseTest, WholeTimeRangeIsWholeOrKeptAndSaid) {
+  const std::string path = "C:\\Data\\wholeread.kms";
+  msfix::RunPlan plan;
+  plan.seed = 32;
+  plan.scans = 500;
+  std::filesystem::create_directories(std::filesystem::path(win::paths::ToHost(path)).parent_path());
+  ASSERT_TRUE(msfix::WriteMsDataFile(win::paths::ToHost(path), plan, nullptr));
+  testing_support::FreshCopies copies(path, "C:\\Data\\wholeread");
+  HWND w = nullptr;
+  CCtlOPlot* c = nullptr;
+  std::string kept;
+  const auto points = [](const STRUCT_NE_DATA_POINTS* dp) {
+    std::string out;
+    for (uint32_t i = 0; i < dp->pointCount; ++i)
+      out += std::to_string(double{NePointAt(dp->points, i)->time}) + ":" +
+             std::to_string(NePointValue(dp->points, i)) + " ";
+    return out;
+  };
+  const std::string whole = testing_support::EveryReadFails(
+      [&] {
+        testing_support::ReadTry t;
+        c->GetDataForWholeTimeRange(0);
+        const std::string now = points(c->m_pOverlay->slots[0].trace);
+        while (HWND note = win::script::FindByText(nullptr, "The rest of the plot's trace could not be read.")) {
+          t.failed = true;
+          DestroyWindow(note);
+        }
+        if (t.failed) {
+          EXPECT_EQ(now, kept) << "a trace not read whole is changed";
+        }
+        t.output = now;
+        DestroyWindow(w);
+        return t;
+      },
+      {1, 4096},
+      [&] {  // a fresh copy shown for part of its run, read without the plan
+        copies.Next();
+        w = MakeControl();
+        c = Control(w);
+        STRUCT_OPLOT_DISPLAY_FILE r{};
+        r.useFirstFreeSlot = 1;
+        r.useGivenRange = 1;
+        r.rangeStart = 5.0;
+        r.rangeEnd = 7.0;
+        std::strncpy(r.path, copies.c_str(), sizeof r.path - 1);
+        r.plotKind = DATA_TYPE_TIC;
+        ASSERT_EQ(SendMessageA(w, OPM_DISPLAYSETFILE, 0, reinterpret_cast<LPARAM>(&r)), 1);
+        kept = points(c->m_pOverlay->slots[0].trace);
+      });
+  EXPECT_GT(whole.size(), kept.size());
 }
 
 }  // namespace
