@@ -23,8 +23,9 @@ struct ReadTry {
 // call runs the whole operation with the plan in force (set just before
 // it); before (may be empty) runs first without it, to make what each try
 // reads afresh (a copy of a file the readers have not seen). someTryFails
-// false: the readers may keep every read from the counted try, so the
-// later tries need not reach one. Returns the failure-free output.
+// false: the readers may keep every read (from the counted try, or from
+// before's own opening, whose timing the build decides), so no try need
+// reach one. Returns the failure-free output.
 inline std::string EveryReadFails(const std::function<ReadTry()>& call,
                                   std::initializer_list<uint64_t> pastBytes = {1, 4096, 65536},
                                   const std::function<void()>& before = {}, bool someTryFails = true) {
@@ -40,7 +41,9 @@ inline std::string EveryReadFails(const std::function<ReadTry()>& call,
   const ReadTry whole = run(0, INT64_MAX);  // counted, never failing
   const int64_t total = reads;
   EXPECT_FALSE(whole.failed);
-  EXPECT_GT(total, 0);
+  if (someTryFails) {
+    EXPECT_GT(total, 0);
+  }
   if (whole.failed || total <= 0) return whole.output;
   int failures = 0;
   for (int64_t n = 1; n <= total + 1; ++n) {

@@ -448,15 +448,20 @@ TEST_F(MultipleFilesTest, ARowsScanFunctionsAreWholeOrSaidUnreadable) {
   const auto scans = [&] {
     testing_support::ReadTry t;
     ws::ResetLogs();
-    const int16_t* at = rows_[0].listIndexes;
+    // The row record is packed: its indexes are read by value.
+    const auto at = [&](int k) {
+      int16_t v;
+      std::memcpy(&v, reinterpret_cast<const char*>(&rows_[0].listIndexes) + k * sizeof v, sizeof v);
+      return v;
+    };
     ws::OnNextDialog([&](HWND d) {
       ws::PumpUntilIdle();
       HWND child = Child(d);
       ASSERT_NE(child, nullptr);
       // Where the row's scans list put its scan functions, and how long it is.
-      t.output = std::to_string(at[MF_SCANS_FIRST_FUN]) + ".." + std::to_string(at[MF_SCANS_LAST_FUN]) + " of " +
-                 std::to_string(at[MF_SCANS_COUNT]);
-      t.failed = at[MF_SCANS_UNREADABLE] >= 0;
+      t.output = std::to_string(at(MF_SCANS_FIRST_FUN)) + ".." + std::to_string(at(MF_SCANS_LAST_FUN)) + " of " +
+                 std::to_string(at(MF_SCANS_COUNT));
+      t.failed = at(MF_SCANS_UNREADABLE) >= 0;
       ws::PressButton(d, IDCANCEL);
     });
     Open(1);

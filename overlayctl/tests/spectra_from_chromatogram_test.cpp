@@ -487,7 +487,7 @@ TEST_F(ScanFunctionPlotTest, SpectraAreTheFunctionsOwnOrSayAReadFailed) {
     CCtlOPlot* c = nullptr;
     const std::string whole = testing_support::EveryReadFails(
         [&] { return SpectrumTaken(drm_, c ? k.take(c, segmentTime_) : 0); }, {1, 4096, 65536},
-        [&] { c = ShowFunctions(copies.Next().c_str()); });
+        [&] { c = ShowFunctions(copies.Next().c_str()); }, false);
     EXPECT_FALSE(whole.empty());
     Drop();
   }
@@ -518,7 +518,8 @@ TEST_F(ScanFunctionPlotTest, ANoiseLabelIsMeasuredOrSaysTheFunctionsCouldNotBeRe
       [&] {
         c = ShowFunctions(copies.Next().c_str());
         win::script::ResetLogs();
-      });
+      },
+      false);
   EXPECT_NE(whole.find("S/N"), std::string::npos) << whole;
   Drop();
 }

@@ -662,7 +662,7 @@ TEST_F(CompoundIntegrationTest, ARunTimeStampNotReadFailsTheStep) {
   STRUCT_RESULT_STEP step;
   ASSERT_TRUE(One(1, &step));
   EXPECT_FALSE(CompoundDataUnreadable());
-  EXPECT_NE(step.timeStamp, 0);
+  EXPECT_NE(+step.timeStamp, 0);
   char name[128];
   ASSERT_TRUE(BuildDHSectionName(name, "EngineResults", method_.moduleId, method_.moduleAddress, "1"));
   Put(name, {1, 2, 3}, kSample);  // no table of the engine's
