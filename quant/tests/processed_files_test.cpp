@@ -83,6 +83,16 @@ class ProcessedFilesTest : public EngineTest {
     s.driftSlope = 0.01;
     ASSERT_TRUE(WriteSample(kSample, design_, s, method_, nullptr));
   }
+  // The stored method's global parameters and its compound record i.
+  bool StoredMethod(int32_t i, STRUCT_DH_GLOBAL_PARAMS* g, STRUCT_DH_COMPOUND* c) {
+    HDHTABLE gt = OpenGlobalTable(kMethod, method_.moduleId, method_.moduleAddress, "1");
+    const bool global = gt && ReadGlobalTable(gt, g);
+    if (gt) FreeDHRecordSet(gt);
+    HDHTABLE t = OpenDHRecordSet(kMethod, method_.moduleId, method_.moduleAddress, "1");
+    const bool record = t && GetDHRecord(t, i, c);
+    if (t) FreeDHRecordSet(t);
+    return global && record;
+  }
   // The method records' expected times as stored.
   std::vector<uint32_t> MethodTimes() {
     std::vector<uint32_t> out;
@@ -211,15 +221,8 @@ TEST_F(ProcessedFilesTest, EveryReadOfAProcessedCompoundFileIsCorrectedOrFails) 
   ASSERT_TRUE(BuildDHSectionName(name, "PeakTable", method_.moduleId, method_.moduleAddress, "1"));
   Put(name, Bytes(name, kMethod), kSample);
   STRUCT_DH_GLOBAL_PARAMS g;
-  HDHTABLE gt = OpenGlobalTable(kMethod, method_.moduleId, method_.moduleAddress, "1");
-  ASSERT_NE(gt, nullptr);
-  ASSERT_TRUE(ReadGlobalTable(gt, &g));
-  FreeDHRecordSet(gt);
-  HDHTABLE t = OpenDHRecordSet(kMethod, method_.moduleId, method_.moduleAddress, "1");
-  ASSERT_NE(t, nullptr);
-  STRUCT_DH_COMPOUND compound;
-  ASSERT_TRUE(GetDHRecord(t, 2, &compound));  // at 8 minutes, between references
-  FreeDHRecordSet(t);
+  STRUCT_DH_COMPOUND compound;  // at 8 minutes, between references
+  ASSERT_TRUE(StoredMethod(2, &g, &compound));
   const uint32_t uncorrected = compound.retentionTime;
   testing_support::FreshCopies copies(kSample, "C:\\Data\\PROC");
   const std::string whole = testing_support::EveryReadFails(
@@ -337,15 +340,8 @@ TEST_F(ProcessedFilesTest, APeakWhoseTablesCannotBeReadIsNoPeakNotMeasured) {
   s.amounts.assign(5, 10.0);
   ASSERT_TRUE(WriteSample(kSample, design_, s, method_, nullptr));
   STRUCT_DH_GLOBAL_PARAMS g;
-  HDHTABLE gt = OpenGlobalTable(kMethod, method_.moduleId, method_.moduleAddress, "1");
-  ASSERT_NE(gt, nullptr);
-  ASSERT_TRUE(ReadGlobalTable(gt, &g));
-  FreeDHRecordSet(gt);
-  HDHTABLE t = OpenDHRecordSet(kMethod, method_.moduleId, method_.moduleAddress, "1");
-  ASSERT_NE(t, nullptr);
   STRUCT_DH_COMPOUND c;
-  ASSERT_TRUE(GetDHRecord(t, 2, &c));
-  FreeDHRecordSet(t);
+  ASSERT_TRUE(StoredMethod(2, &g, &c));
   CMPD_WINDOW_LIMITS limits;
   MORVEX_GetCmpdWindowLimits(&c, &limits);
   char path[MAX_PATH] = {};
