@@ -160,7 +160,7 @@ bool PomselText(const STRUCT_WORK_FILE* wf, int segment, std::string& text) {
   if (ok && !wrote && segment < 0) {
     char name[80];
     ok = BuildDataSectionName(name, "MSMethodSegments", wf->fileType, wf->module, "1") &&
-         !SectionExists(wf->filePath, name);
+         SectionThere(wf->filePath, name) == 0;
   }
   // Nothing of one segment: none there only when the whole table reads.
   if (ok && !wrote && segment >= 0) {

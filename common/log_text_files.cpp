@@ -87,7 +87,7 @@ Read FromWriter(int32_t answer) { return answer > 0 ? Read::kWritten : answer ==
 // A record or table that did not open or read: nothing there only when its
 // section is not there.
 Read NotRead(const char* path, const char* section) {
-  return section && *section && SectionExists(path, section) ? Read::kFailed : Read::kNone;
+  return section && *section && SectionThere(path, section) == 0 ? Read::kNone : Read::kFailed;
 }
 
 Read NotReadDH(const STRUCT_WORK_FILE* wf, const char* base) {
@@ -362,7 +362,7 @@ bool WriteRunLogBlock(FILE* f, STRUCT_WORK_FILE* wf) {
 bool PomselBlockWhole(BOOL wrote, const STRUCT_WORK_FILE* wf, const char* base) {
   if (wrote) return true;
   char name[80] = {};
-  return !BuildDataSectionName(name, base, wf->fileType, wf->module, "1") || !SectionExists(PathOf(wf), name);
+  return !BuildDataSectionName(name, base, wf->fileType, wf->module, "1") || SectionThere(PathOf(wf), name) == 0;
 }
 
 
@@ -409,7 +409,7 @@ BOOL KELT_WriteModuleInfoToTextFile(uint16_t moduleAddress, const char* dataPath
     char name[32];
     std::snprintf(name, sizeof name, "ModuleInfo:B.%02u", unsigned(moduleAddress));
     HSECTION s = OpenSectionReadOnly(dataPath, name, nullptr);
-    if (!s) return SectionExists(dataPath, name) ? -1 : FALSE;
+    if (!s) return SectionThere(dataPath, name) == 0 ? FALSE : -1;
     CloseReadSection(s);
   }
   const int32_t written = WriteModuleInfoText(0, moduleAddress, dataPath, stream);

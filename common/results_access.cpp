@@ -130,7 +130,7 @@ int32_t KELT_ReadMatchingQualifierEx(const STRUCT_WORK_FILE* workFile, int32_t c
     if (!open || !match) return -1;
     HSECTION qualifiers = open(workFile->filePath);
     // A section that is there but does not open is no file without qualifiers.
-    if (!qualifiers) return SectionExists(workFile->filePath, QUALIFIERS_SECTION) ? -1 : 0;
+    if (!qualifiers) return SectionThere(workFile->filePath, QUALIFIERS_SECTION) == 0 ? 0 : -1;
     SetLastError(ERROR_SUCCESS);
     const BOOL found = match(qualifiers, compound, static_cast<STRUCT_QUALIFIER_RECORD*>(out));
     // The match tells the section's end (none there) from a record it could not read.

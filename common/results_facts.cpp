@@ -55,7 +55,7 @@ int CurrentResultsState(const char* path) {
   if (ReadResultsFacts(path, &f)) return f.format == kCurrentFormat ? 1 : 0;
   if (!path) return 0;
   for (const char* name : {"MSResults:h4", "MSResults:h3", "TolmarResults:h2"})
-    if (SectionExists(path, name)) return -1;
+    if (SectionThere(path, name) != 0) return -1;
   return 0;
 }
 

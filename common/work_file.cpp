@@ -174,7 +174,10 @@ bool FillMsDataFile(STRUCT_WORK_FILE* wf, const uint8_t* infoOut, uint32_t acqui
   const MS_INFO_BLOCK& info = wf->msInfo;
   wf->centroid = info.centroid != 0 ? 1 : 0;
   wf->profile = info.centroid == 0 ? 1 : 0;
-  wf->hasLog = (h ? MSDataSectionExists(h, "LogFile") : SectionExists(wf->filePath, "LogFile")) ? 1 : 0;
+  // A file that cannot tell whether it holds a log opens as none that lacks one.
+  const int32_t log = h ? MSDataSectionThere(h, "LogFile") : SectionThere(wf->filePath, "LogFile");
+  if (log < 0) return false;
+  wf->hasLog = log > 0 ? 1 : 0;
   wf->type61 = info.fileType == 61 ? 1 : 0;
   wf->xms = IsXMSFileKind(info.fileKind) ? 1 : 0;
   wf->amdis = wf->centroid && (!wf->xms || AmdisForXmsFiles()) ? 1 : 0;
@@ -336,7 +339,9 @@ STRUCT_WORK_FILE* Make(const char* path, int16_t headerOnlyFlag) {
       }
     }
     if (sectioned) {
-      timeTagged = (ms ? MSDataSectionExists(ms.get(), "TimeTagged") : SectionExists(path, "TimeTagged")) != 0;
+      const int32_t tagged = ms ? MSDataSectionThere(ms.get(), "TimeTagged") : SectionThere(path, "TimeTagged");
+      if (tagged < 0) return nullptr;
+      timeTagged = tagged > 0;
       if (!timeTagged && ms) msInfo = ReadInfoThroughHandle(ms.get(), path, infoOut.data(), &acquisitionTime);
     }
   }

@@ -184,6 +184,13 @@ int OwnedDataDemo() {
     STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path, 0);
     STRUCT_NE_DATA_POINTS* dp =
         wf ? MakeDataPointsStruct(wf, wf->startTime, wf->endTime, 40000, DATA_TYPE_TIC, 0, nullptr, nullptr) : nullptr;
+    // What was just written and cannot be read is no file without new points.
+    if (!dp) {
+      std::fprintf(stderr, "kelt_host: %s could not be read after %u scans\n", path, scans);
+      FreeWorkFileStruct(wf);
+      acquired = false;
+      break;
+    }
     for (uint32_t i = 0; dp && i < dp->pointCount; ++i) {
       STRUCT_NE_POINT p = *NePointAt(dp->points, i);
       if (p.time <= lastFed) continue;

@@ -15,6 +15,7 @@
 #include "plotengine/result_annotations.h"
 #include "plotengine/tile_texts.h"
 #include "plotengine/titles_and_buttons.h"
+#include "plotengine/plot_coordinates.h"
 #include "plotengine/plot_drawing.h"
 
 namespace {
@@ -185,13 +186,21 @@ void CCtlOPlot::DrawPlot(CDC* dc, short print, STRUCT_OPLOT_PRINT_PLOT* record, 
     if (m_pDataReview && eventMarks) OPLOT_DrawSystemEventMarks(h, o, &sizes, &font);
     if (m_nTextFlags > 0) DrawTextFlags(dc, o, &sizes, &font);
     if (m_highlightOn) OPLOT_DrawHighlightRange(h, o, &sizes, &m_highlight);
-    if (m_prefs.resultAnnotations.show &&
-        std::any_of(std::begin(m_dhAnnotationsFailed), std::end(m_dhAnnotationsFailed), [](bool f) { return f; })) {
-      // Results that could not be read are no plot without results.
-      const char* note = "Results could not be read: not annotated";
+    if (m_prefs.resultAnnotations.show) {
+      // Results that could not be read are no plot without results. The
+      // note stands inside the plot's own area, a line below where a note
+      // on its event marks would stand, clear of the scale's unit and the
+      // titles above the plot.
+      static constexpr char kNote[] = "Results could not be read: not annotated";
       SetTextColor(h, m_prefs.colors.colors[CHRO_COLOR_AXES]);
       SetBkMode(h, TRANSPARENT);
-      TextOutA(h, sizes.leftScaleWidth + sizes.charWidth, sizes.charHeight / 4, note, static_cast<int>(std::strlen(note)));
+      SetTextAlign(h, TA_LEFT | TA_TOP);
+      for (int16_t i = 0; i < OPLOT_SLOTS; ++i) {
+        int32_t left, bottom, right, top;
+        if (!m_dhAnnotationsFailed[i] || !OPLOT_GetChromatogramArea(o, &sizes, i, &left, &bottom, &right, &top))
+          continue;
+        TextOutA(h, left + 2, top + 2 + sizes.charHeight, kNote, static_cast<int>(sizeof kNote - 1));
+      }
     }
   }
   if (m_clickMarkerOn) DrawClickMarker(dc);

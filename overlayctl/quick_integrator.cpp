@@ -121,7 +121,7 @@ void CQuickIntegrator::SetUp(const SVW_OVERLAY* overlay, STRUCT_NE_DATA_POINTS* 
   if (m_workFile && !m_hasStored) {
     char name[64];
     m_storedUnread = BuildDHSectionName(name, "GlobalParams", m_workFile->fileType, m_workFile->module, kTag) &&
-                     SectionExists(m_workFile->filePath, name);
+                     SectionThere(m_workFile->filePath, name) != 0;
   }
   if (m_timeRange && overlay) {
     m_rangeStart = overlay->tail.viewStart;
@@ -146,9 +146,12 @@ bool CQuickIntegrator::PrepareRun(double runStart, double runEnd, int16_t, const
   char events[64];
   BuildDHSectionName(events, "TimeEvents", id, address, kTag);
   // Events of an earlier run left in the scratch file would be this run's.
-  if (SectionExists(tmp, events) && !DeleteSection(tmp, events)) return false;
-  const bool copiedEvents =
-      SectionExists(m_workFile->filePath, events) && CopySection(m_workFile->filePath, events, tmp, events);
+  const int32_t stale = SectionThere(tmp, events);
+  if (stale < 0 || (stale > 0 && !DeleteSection(tmp, events))) return false;
+  // The run's own events go with it, or it does not integrate.
+  const int32_t runEvents = SectionThere(m_workFile->filePath, events);
+  if (runEvents < 0 || (runEvents > 0 && !CopySection(m_workFile->filePath, events, tmp, events))) return false;
+  const bool copiedEvents = runEvents > 0;
 
   STRUCT_DH_GLOBAL_PARAMS g{};
   if (m_hasStored)

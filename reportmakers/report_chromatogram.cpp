@@ -136,10 +136,11 @@ EventsRead ReadPeakEvents(const STRUCT_WORK_FILE* wf, const char* displayName, S
   EventsRead result = EventsRead::kNone;
   // A stored chromatogram that cannot be copied out is a failed read, not
   // one that is not there.
-  const bool stored = SectionExists(wf->filePath, "FullChromatogram1") != FALSE;
+  const int32_t there = SectionThere(wf->filePath, "FullChromatogram1");
+  const bool stored = there > 0;
   bool have = stored && RPTS_ExtractSectionAsFile(wf->filePath, temp, "FullChromatogram1") != 0;
-  if (stored && !have) result = EventsRead::kFailed;
-  if (!stored) {
+  if (there < 0 || (stored && !have)) result = EventsRead::kFailed;
+  if (there == 0) {
     try {
       kelt::EngineBinding engine;
       auto processed =

@@ -257,8 +257,9 @@ int CRptsFileHandler::UpgradeVersion1(const char* path) {
     char from[32], to[32];
     OldPageSectionName(slot, from, sizeof from);
     PageSectionName(slot, to, sizeof to);
-    if (!SectionExists(path, from)) continue;
-    if (!RenameSection(path, from, to)) {
+    const int32_t there = SectionThere(path, from);
+    if (there == 0) continue;
+    if (there < 0 || !RenameSection(path, from, to)) {
       undo();
       return 0;
     }

@@ -60,7 +60,8 @@ struct StoredIntegration {
 
 bool StoredSectionPresent(const char* path, const char* base, uint16_t id, uint16_t address) {
   char name[160] = {};
-  return BuildDHSectionName(name, base, id, address, "1") && SectionExists(path, name);
+  // One that cannot be told is taken as there: its read then fails the save.
+  return BuildDHSectionName(name, base, id, address, "1") && SectionThere(path, name) != 0;
 }
 
 // The integration as the file holds it now. The events must be there; a
@@ -301,7 +302,8 @@ bool ReadStoredTimeEvents(const char* path, uint16_t id, uint16_t address, const
     return BuildDHSectionName(built, "TimeEvents", id, address, tag) ? std::string(built) : std::string();
   }();
   if (name.empty()) return false;
-  if (!SectionExists(path, name.c_str())) return true;
+  const int32_t there = SectionThere(path, name.c_str());
+  if (there <= 0) return there == 0;
   Section s(OpenDHSection(path, id, address, tag));
   if (!s.h) return false;
   const int16_t n = CountDHItems(s.h);

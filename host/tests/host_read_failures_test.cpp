@@ -47,18 +47,20 @@ class HostReadFailuresTest : public HostRunTest {
   }
 
   // The command at every read up to the run's reads + 1 and past the given
-  // bytes: the whole run's output (stdout, and what `check` prints of the
-  // files after it), or a failure with the files as they were (what `check`
-  // prints of them, and the inputs given byte for byte).
-  void EveryRead(const std::string& command, const std::vector<std::string>& inputs, const std::string& check,
+  // bytes: the whole run's output (stdout, and what `checkCommand` prints of the
+  // files after it), or a failure with the files as they were (what `checkCommand`
+  // prints of them, and the inputs given byte for byte). An empty check
+  // command checks no files.
+  void EveryRead(const std::string& command, const std::vector<std::string>& inputs, const std::string& checkCommand,
                  const std::vector<uint64_t>& pastBytes) {
+    const auto Check = [&] { return checkCommand.empty() ? std::string() : Host(checkCommand).out; };
     ReadRunOutcome whole;
     const int64_t reads = Reads(command, &whole);
     ASSERT_EQ(whole.code, 0) << whole.err;
     ASSERT_GT(reads, 0);
-    const std::string wholeCheck = Host(check).out;
+    const std::string wholeCheck = Check();
     PutBack();
-    const std::string beforeCheck = Host(check).out;
+    const std::string beforeCheck = Check();
     std::vector<std::string> before;
     for (const std::string& in : inputs) before.push_back(ReadHostPath(Kept() + "/" + in));
     int failures = 0;
@@ -68,15 +70,15 @@ class HostReadFailuresTest : public HostRunTest {
       const ReadRunOutcome r = Host(command, env);
       if (r.code == 0) {
         EXPECT_EQ(r.out, whole.out) << "given as done with less than the whole run:\n" << r.err;
-        EXPECT_EQ(Host(check).out, wholeCheck);
+        EXPECT_EQ(Check(), wholeCheck);
       } else if (r.err.find(" was quantitated and its results stored") != std::string::npos) {
         // Done and stored, then not shown: the files hold the whole run.
         ++failures;
-        EXPECT_EQ(Host(check).out, wholeCheck);
+        EXPECT_EQ(Check(), wholeCheck);
       } else {
         ++failures;
         EXPECT_NE(r.err, "") << "a failure that says nothing";
-        EXPECT_EQ(Host(check).out, beforeCheck) << "a failed run changed what the files hold";
+        EXPECT_EQ(Check(), beforeCheck) << "a failed run changed what the files hold";
         for (size_t i = 0; i < inputs.size(); ++i)
           EXPECT_TRUE(ReadHostPath(Root() + "/" + inputs[i]) == before[i]) << inputs[i] << " changed by a failed run";
       }
@@ -111,6 +113,15 @@ TEST_F(HostReadFailuresTest, AQuantitationIsWholeOrFailsAndStoresNothing) {
   EveryRead("quantitate '" + sample + "' '" + method + "'",
             {"c/Workstation/Quant/sample.kms", "c/Workstation/Quant/calibrated.mth"},
             "results '" + sample + "'", {1, 4096, 1000000, 4000000});
+}
+
+// An acquisition followed as its file grows: the points the control was fed
+// are all of the file's, or the run fails; a file just written that could
+// not be read is no file without new points.
+TEST_F(HostReadFailuresTest, AFollowedAcquisitionIsWholeOrFails) {
+  fs::create_directories(Root() + "/c/Workstation");
+  Keep();
+  EveryRead("point-fed", {}, "", {1, 4096, 65536});
 }
 
 }  // namespace

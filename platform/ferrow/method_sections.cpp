@@ -103,5 +103,5 @@ FERROW_API int32_t FormatMethodSection(FILE* stream, const char* path, const cha
   else if (std::strcmp(base, "PeakTable") == 0) written = WritePeakTable(stream, path, sectionName);
   else return 0;
   if (written) return 1;
-  return SectionExists(path, sectionName) ? -1 : 0;  // there but unread is no missing section
+  return SectionThere(path, sectionName) == 0 ? 0 : -1;  // there but unread is no missing section
 }

@@ -92,7 +92,7 @@ STRUCT_FILE_BC* Create(const void* workFile, bool* unread) {
   if (!h) h = OpenMSData(workFile, nullptr, 0);
   if (!h) {
     // The path is the first field of either form of workFile.
-    *unread = SectionExists(static_cast<const char*>(workFile), "MSData") != FALSE;
+    *unread = SectionThere(static_cast<const char*>(workFile), "MSData") != 0;
     return nullptr;
   }
   std::vector<Range> ranges;

@@ -301,7 +301,11 @@ JESSUL_API STRUCT_FILE_BC* BuildBackCorrFromRefSptsEx(const void* workFile, int3
   if (!workFile) return nullptr;
   char path[260];
   PathOf(workFile, path);
-  if (!SectionExists(path, BACKCORR_SECTION)) return nullptr;
+  const int32_t there = SectionThere(path, BACKCORR_SECTION);
+  if (there <= 0) {
+    if (there < 0 && unread) *unread = 1;
+    return nullptr;
+  }
   // From here the file holds a correction: no record is one not read.
   HSECTION s = OpenSectionReadOnly(path, BACKCORR_SECTION, nullptr);
   STRUCT_FILE_BC* bc = nullptr;

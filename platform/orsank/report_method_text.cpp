@@ -40,7 +40,7 @@ ORSANK_API int32_t FormatMethodSection(FILE* stream, const char* path, const cha
     return 0;
   STRUCT_REPORT_FORMAT r;
   // A format there that cannot be read is no missing one.
-  if (!ReadReportFormat(path, sectionName, &r)) return SectionExists(path, sectionName) ? -1 : 0;
+  if (!ReadReportFormat(path, sectionName, &r)) return SectionThere(path, sectionName) == 0 ? 0 : -1;
   Line(stream, "Report Method");
   Line(stream, "  Summary report:        %s", YesNo(r.summaryReport));
   Line(stream, "  Summary export:        %s", YesNo(r.summaryExport));

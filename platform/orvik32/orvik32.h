@@ -93,13 +93,15 @@ ORVIK_API int64_t ReadFileStart [[nodiscard]] (const char* path, void* buffer, u
 // section as it was when it opened even when a writer replaces it.
 ORVIK_API BOOL SectionExists(const char* path, const char* name);
 // As SectionExists, told apart from a file that cannot be read: 1 when the
-// file holds the section, 0 when it does not (or is not there), -1 when it
-// is there and cannot tell.
+// file holds the section, 0 when it does not (or is not there, or is no
+// sectioned file: a raw MS file), -1 when it is there and cannot tell.
 ORVIK_API int32_t SectionThere [[nodiscard]] (const char* path, const char* name);
 // The same for the file an open section handle of it reads (path names
 // that file), answered through the handle's own look at the file where it
 // can: the state the handle reads.
 ORVIK_API BOOL SectionExistsBeside(HSECTION section, const char* path, const char* name);
+// The same, three ways as SectionThere.
+ORVIK_API int32_t SectionThereBeside [[nodiscard]] (HSECTION section, const char* path, const char* name);
 // As GetSectionFileType, for the file an open section handle reads; -1 when
 // the handle cannot tell (the caller then asks by path).
 ORVIK_API int32_t GetSectionFileTypeOfSection(HSECTION section, uint16_t* formatWord);

@@ -296,11 +296,17 @@ int32_t SectionThere(const char* path, const char* name) {
       if (const Staged* staged = b->Find(name)) return staged->deleted ? 0 : 1;
     ConnPtr c = Connect(path);
     if (!c) {
-      // A file that is not there holds no section; one that is and does
-      // not open may.
+      // A file that is not there holds no section, nor does one whose
+      // first bytes are no sectioned file's (a raw MS file, a text); one
+      // that cannot be read, or that says it is sectioned and does not
+      // open, may.
       win::paths::HostEntry entry;
       win::paths::ToHost(path, &entry);
-      return entry.found ? -1 : 0;
+      if (!entry.found) return 0;
+      FileHead head{};
+      const int64_t got = orvik::ReadFileStart(path, &head, sizeof head, nullptr);
+      if (got < 0) return -1;
+      return got == int64_t(sizeof head) && std::memcmp(head.magic, kMagic, sizeof kMagic) == 0 ? -1 : 0;
     }
     Query q(c.get(), kFindSectionSql);
     q.Text(1, name);
@@ -310,18 +316,22 @@ int32_t SectionThere(const char* path, const char* name) {
   }
 }
 
-BOOL SectionExistsBeside(HSECTION handle, const char* path, const char* name) {
+int32_t SectionThereBeside(HSECTION handle, const char* path, const char* name) {
   try {
-    if (!path || !ValidSectionName(name)) return FALSE;
+    if (!path || !ValidSectionName(name)) return -1;
     if (!BatchOf(path)) {
       auto h = FindHandle<SectionBase>(handle);
       const int there = h ? h->HasSection(name) : -1;
-      if (there >= 0) return there ? TRUE : FALSE;
+      if (there >= 0) return there;
     }
-    return SectionExists(path, name);
+    return SectionThere(path, name);
   } catch (...) {
-    return FALSE;
+    return -1;
   }
+}
+
+BOOL SectionExistsBeside(HSECTION handle, const char* path, const char* name) {
+  return SectionThereBeside(handle, path, name) > 0 ? TRUE : FALSE;
 }
 
 int32_t GetSectionFileTypeOfSection(HSECTION handle, uint16_t* formatWord) {

@@ -584,10 +584,16 @@ QUORNA_API int32_t GetMSDataFileType(HMSDATA handle, uint16_t* formatWord) {
   return GetSectionFileTypeOfSection(d->image->StoreHandle(), formatWord);
 }
 
-QUORNA_API BOOL MSDataSectionExists(HMSDATA handle, const char* name) {
+QUORNA_API int32_t MSDataSectionThere(HMSDATA handle, const char* name) {
   MsData* d = Lookup(handle);
-  if (!d || !d->image || d->raw) return FALSE;
-  return SectionExistsBeside(d->image->StoreHandle(), d->path.c_str(), name);
+  if (!d) return -1;
+  // Raw MS data holds no sections.
+  if (!d->image || d->raw) return 0;
+  return SectionThereBeside(d->image->StoreHandle(), d->path.c_str(), name);
+}
+
+QUORNA_API BOOL MSDataSectionExists(HMSDATA handle, const char* name) {
+  return MSDataSectionThere(handle, name) > 0 ? TRUE : FALSE;
 }
 
 QUORNA_API int32_t SetMSDataLiveFlag(HMSDATA handle, int16_t live) {

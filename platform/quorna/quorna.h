@@ -359,6 +359,8 @@ QUORNA_API int16_t GetMSDataLiveFlag(HMSDATA handle);
 // name is there (asked by path when the handle cannot tell).
 QUORNA_API int32_t GetMSDataFileType(HMSDATA handle, uint16_t* formatWord);
 QUORNA_API BOOL MSDataSectionExists(HMSDATA handle, const char* name);
+// The same, told apart from data that cannot tell: 1 there, 0 not, -1 unknown.
+QUORNA_API int32_t MSDataSectionThere [[nodiscard]] (HMSDATA handle, const char* name);
 // Marks a written data set as still acquiring (writing handles only).
 QUORNA_API int32_t SetMSDataLiveFlag(HMSDATA handle, int16_t live);
 // Bytes an exchange buffer needs for any scan or average of the file;

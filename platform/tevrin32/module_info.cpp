@@ -21,7 +21,7 @@ TEVRIN_API int32_t WriteModuleInfoText(int32_t, uint16_t moduleAddress, const ch
   if (!dataPath || !stream) return 0;
   const std::string name = SectionName(moduleAddress);
   HSECTION s = OpenSectionReadOnly(dataPath, name.c_str(), nullptr);
-  if (!s) return SectionExists(dataPath, name.c_str()) ? -1 : 0;
+  if (!s) return SectionThere(dataPath, name.c_str()) == 0 ? 0 : -1;
   const uint32_t size = GetSectionSize(s);
   std::vector<char> text(size == 0xFFFFFFFFu ? 0 : size);
   const bool ok = size != 0xFFFFFFFFu && (size == 0 || ReadSection(s, text.data(), size) == size);

@@ -8,6 +8,7 @@
 
 #include "store_fixture.h"
 #include "two_writers.h"
+#include "win/win_faults.h"
 #include "win/win_file_facts.h"
 #include "win/win_kernel.h"
 
@@ -55,7 +56,8 @@ void ExpectRefused(const std::string& p) {
 }
 
 // Whether a section is there, told apart from a file that cannot tell:
-// a missing file holds none; one that is no sectioned file cannot tell.
+// a missing file holds none, nor does one that is no sectioned file; one
+// that says it is and does not open cannot tell, nor one that cannot be read.
 TEST_F(StoreDamageTest, ASectionIsThereNotThereOrCannotBeTold) {
   HSECTION s = CreateSection(file_.c_str(), "Kept", nullptr);
   ASSERT_NE(s, nullptr);
@@ -68,9 +70,14 @@ TEST_F(StoreDamageTest, ASectionIsThereNotThereOrCannotBeTold) {
     int32_t there;
   } cases[] = {
       {file_, "Kept", 1},           {file_, "kept", 1},       {file_, "Other", 0},
-      {Path("none.kms"), "Kept", 0}, {text, "Kept", -1},       {file_, "", -1},
+      {Path("none.kms"), "Kept", 0}, {text, "Kept", 0},        {file_, "", -1},
   };
   for (const auto& c : cases) EXPECT_EQ(SectionThere(c.path.c_str(), c.name), c.there) << c.path << " " << c.name;
+  // A file whose first bytes cannot be read may be a sectioned one.
+  win::faults::PlanReadFailure(0, 1);
+  const int32_t unread = SectionThere(text.c_str(), "Kept");
+  win::faults::PlanReadFailure(0, 0);
+  EXPECT_EQ(unread, -1);
 }
 
 TEST_F(StoreDamageTest, ForeignSchemasFromRegressionInputsAreRefusedPromptly) {
