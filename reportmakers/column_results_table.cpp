@@ -989,9 +989,16 @@ BOOL RPTS_WriteColumnResultsTable(CReportOutput* out, STRUCT_WORK_FILE* workFile
         break;
       }
       row.haveStandard = readStandard > 0;
-      row.haveQualifier = t.QualifierLinesOn &&
-                          records.Qualifier(r::FieldAt<int32_t>(s, r::step::kCompoundNumber), row.qualifier.data()) &&
-                          r::FieldAt<int16_t>(row.qualifier.data(), offsetof(STRUCT_QUALIFIER_RECORD, ionCount)) > 0;
+      const int32_t readQualifier =
+          t.QualifierLinesOn ? records.Qualifier(r::FieldAt<int32_t>(s, r::step::kCompoundNumber), row.qualifier.data())
+                             : 0;
+      // Qualifiers not read are no compound without any.
+      if (readQualifier < 0) {
+        readError = true;
+        break;
+      }
+      row.haveQualifier =
+          readQualifier > 0 && r::FieldAt<int16_t>(row.qualifier.data(), offsetof(STRUCT_QUALIFIER_RECORD, ionCount)) > 0;
       row.haveCompound = false;
       if (c.targets) {
         row.haveCompound = compounds.Read(s, row.compound.data());

@@ -26,6 +26,7 @@
 #include "reportmakers/compound_pages.h"
 #include "reportmakers/report_format.h"
 #include "reportmakers/report_format_section.h"
+#include "reportmakers/report_makers.h"
 #include "reportmakers/result_tables.h"
 #include "reportmakers/results_header.h"
 #include "reportmakers/text_only_pages.h"
@@ -106,6 +107,19 @@ class CompoundPages : public quant_test::EngineTest {
     std::vector<std::vector<Text>> pages;
     CRptsFileHandler file(kReports, nullptr);
     for (int p = 0; p < file.GetCountOfPages(); ++p) pages.push_back(PlayStored(file, p).texts);
+    return pages;
+  }
+  // The stored pages read with a read-failure plan lifted (it is in force
+  // in a sweep's call); the reads made before stay counted for the sweep.
+  static std::vector<std::vector<Text>> PagesUnplanned() {
+    const int64_t reads = win::faults::CountsSoFar().reads;
+    const bool planned = win::faults::ReadFailurePlanned();
+    win::faults::PlanReadFailure(0);
+    auto pages = Pages();
+    if (planned) {
+      win::faults::PlanReadFailure(0, INT64_MAX);
+      for (int64_t i = 0; i < reads; ++i) win::faults::ReadAllowed(0, 0);
+    }
     return pages;
   }
   static int Count(const std::vector<Text>& texts, const std::string& whole) {
@@ -634,19 +648,6 @@ TEST_F(CompoundPages, CompoundReportsAreWholeOrSayTheyFailedUnderAFailedRead) {
   };
   char reports[MAX_PATH] = {};
   std::snprintf(reports, sizeof reports, "%s", kReports);
-  // The stored pages, read with the plan lifted; the maker's reads stay
-  // counted for the sweep.
-  const auto pagesNow = [] {
-    const int64_t reads = win::faults::CountsSoFar().reads;
-    const bool planned = win::faults::ReadFailurePlanned();
-    win::faults::PlanReadFailure(0);
-    auto pages = Pages();
-    if (planned) {
-      win::faults::PlanReadFailure(0, INT64_MAX);
-      for (int64_t i = 0; i < reads; ++i) win::faults::ReadAllowed(0, 0);
-    }
-    return pages;
-  };
   using Maker = int32_t (*)(const char*, const char*, const char*, char*, STRUCT_REPORT_PREFS*, int32_t, int32_t,
                             const char*, int16_t, int16_t);
   struct Case {
@@ -671,7 +672,7 @@ TEST_F(CompoundPages, CompoundReportsAreWholeOrSayTheyFailedUnderAFailedRead) {
     const std::string whole = testing_support::EveryReadFails(
         [&] {
           const int32_t made = c.maker(kPagesMethod, section_, copies.c_str(), reports, &prefs_, 0, 0, "SAMPLE.KMS", 0, 0);
-          return StoredReport(made, pagesNow());
+          return StoredReport(made, PagesUnplanned());
         },
         {1, 4096, 65536}, fresh);
     EXPECT_NE(whole.find(c.holds), std::string::npos) << whole;
@@ -730,5 +731,68 @@ TEST_F(CompoundPages, TheStandardsLinesAreWholeOrTheirPageFailsUnderAFailedRead)
     SCOPED_TRACE(c.what);
     const std::string whole = testing_support::EveryReadFails(c.call, {1, 4096, 65536}, [&] { copies.Next(); });
     EXPECT_NE(whole.find(name), std::string::npos) << whole;
+  }
+}
+
+// The results tables of a run with qualifier ions and unidentified peaks,
+// alone and in the sample report's body: every row and qualifier line, or
+// a table (and body) that failed; never one ended early by a step or
+// qualifier record that could not be read.
+TEST_F(CompoundPages, ResultTablesAreWholeOrFailUnderAFailedRead) {
+  plan_.reportUnknowns = 1;
+  plan_.removeIdentified = false;
+  Quantitate(true);
+  testing_support::FreshCopies copies(kPagesSample, "C:\\Data\\swept");
+  const std::vector<uint8_t> set = ColumnSet({3, 5, 6});
+  // A table written to a text report from a fresh work file of the copy.
+  const auto table = [&](const std::function<BOOL(CReportOutput*, STRUCT_WORK_FILE*)>& write) {
+    testing_support::ReadTry t;
+    STRUCT_WORK_FILE* wf = MakeWorkFileStruct(copies.c_str(), 0);
+    t.failed = wf == nullptr;
+    if (!wf) return t;
+    BOOL written = FALSE;
+    const auto lines = report_text::Render([&](CReportOutput* out) { written = write(out, wf); });
+    FreeWorkFileStruct(wf);
+    t.failed = !written;
+    for (const auto& l : lines) t.output += l + "\n";
+    return t;
+  };
+  std::vector<uint8_t> format(r::kReportFormatSize);
+  ASSERT_TRUE(ReadReportFormat(kPagesMethod, section_, format.data()));
+  struct Case {
+    const char* what;
+    std::function<testing_support::ReadTry()> call;
+  } cases[] = {
+      {"target table",
+       [&] {
+         return table([](CReportOutput* out, STRUCT_WORK_FILE* wf) {
+           return RPTS_WriteTargetCompoundTable(out, wf, 0x3F, 1, 3, 1, 1);
+         });
+       }},
+      {"unidentified table",
+       [&] {
+         return table([](CReportOutput* out, STRUCT_WORK_FILE* wf) {
+           return RPTS_WriteUnidentifiedPeakTable(out, wf, 0x3F, 3, 1, 1);
+         });
+       }},
+      {"column table",
+       [&] {
+         return table([&](CReportOutput* out, STRUCT_WORK_FILE* wf) {
+           return RPTS_WriteColumnResultsTable(out, wf, 0x3F, set.data(), 1, 1, 3, 0, 0, 400);
+         });
+       }},
+      {"sample report body",
+       [&] {
+         return table([&](CReportOutput* out, STRUCT_WORK_FILE* wf) {
+           std::snprintf(out->DisplayFileName, sizeof out->DisplayFileName, "SAMPLE.KMS");  // not the copy's name
+           RPTS_WriteSampleReportBody(out, wf, format.data(), 0, 400, 1);
+           return BOOL(out->Ok != 0);
+         });
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string whole = testing_support::EveryReadFails(c.call, {1, 4096, 65536}, [&] { copies.Next(); });
+    EXPECT_FALSE(whole.empty());
   }
 }
