@@ -167,27 +167,35 @@ BOOL RPTS_ReadResultsFromFile(const char* path, void* header, int16_t force) {
 BOOL RPTS_ReadResults(const char* path, void* header) { return RPTS_ReadResultsFromFile(path, header, 0); }
 
 BOOL RPTS_ReadISResultStep(const char* path, const void* step, void* out) {
-  if (!path || !step || !out) return FALSE;
+  return RPTS_ReadISResultStepEx(path, step, out) > 0 ? TRUE : FALSE;
+}
+
+int32_t RPTS_ReadISResultStepEx(const char* path, const void* step, void* out) {
+  if (!path || !step || !out) return 0;
   const int16_t standard = r::FieldAt<int16_t>(step, r::step::kStandardNumber);
-  if (standard < 1) return FALSE;
+  if (standard < 1) return 0;
   try {
     Engine engine;
     auto open = engine.Find<fn::OpenTolResultsReadOnlyFn>("OpenTolResultsReadOnly");
     auto readStep = engine.Find<fn::ReadTolResultStepFn>("ReadTolResultStep");
     auto readHeader = engine.Find<fn::ReadTolResultsFn>("ReadTolResults");
-    if (!open || !readStep || !readHeader) return FALSE;
+    if (!open || !readStep || !readHeader) return -1;
     HSECTION results = open(path, nullptr);
-    if (!results) return FALSE;
+    // Results that are there and do not open are no run without a standard.
+    if (!results) return SectionThere(path, RESULTS_SECTION) == 0 ? 0 : -1;
     std::vector<uint8_t> header(kelt::results::kHeaderSize);
-    BOOL found = FALSE;
-    if (readHeader(results, reinterpret_cast<STRUCT_RESULTS_HEADER*>(header.data()))) {
+    int32_t found = 0;
+    if (!readHeader(results, reinterpret_cast<STRUCT_RESULTS_HEADER*>(header.data()))) {
+      found = -1;
+    } else {
       const int32_t targets = TargetSteps(header.data());
       const int32_t status = r::FieldAt<int32_t>(step, r::step::kStatus);
       auto* outStep = static_cast<STRUCT_RESULT_STEP*>(out);
       if (status >= 3 && status <= 5) {
         auto build = engine.Find<fn::BuildActiveISTableFn>("BuildActiveISTable");
         auto nearest = engine.Find<fn::FindNearestISFn>("FindNearestIS");
-        if (build && nearest) {
+        if (!build || !nearest) found = -1;
+        if (found == 0) {
           // The builder reads a work-file record and the method's options;
           // the data file holds its copy of the method, the header the
           // run's options. The count starts at 0 so that a failed build
@@ -203,24 +211,31 @@ BOOL RPTS_ReadISResultStep(const char* path, const void* step, void* out) {
           const int32_t built = build(results, reinterpret_cast<STRUCT_RESULTS_HEADER*>(header.data()), path,
                                       wf.get(), path, header.data(), table.get());
           const int32_t count = table->count;
+          // A table that could not be built is no run without active standards.
+          if (built < 0) found = -1;
           if (built > 0 && count > 0 && count <= ACTIVE_IS_MAX) {
             const int32_t entry = nearest(r::FieldAt<float>(step, r::step::kRetentionTime), table.get());
             if (entry >= 0 && entry < count) {
               const int32_t at = table->entries[entry].stepIndex;
-              found = at >= 0 && at <= UINT16_MAX && readStep(results, uint16_t(at), outStep, 1);
+              if (at >= 0 && at <= UINT16_MAX) found = readStep(results, uint16_t(at), outStep, 1) ? 1 : -1;
             }
           }
         }
       }
-      for (int32_t i = 0; !found && i < targets; ++i) {
-        if (!readStep(results, uint16_t(i), outStep, 1)) break;
-        found = r::FieldAt<int32_t>(out, r::step::kCompoundNumber) == standard;
+      // The standard by its number among the method's compounds; a step
+      // that cannot be read is no end of them.
+      for (int32_t i = 0; found == 0 && i < targets; ++i) {
+        if (!readStep(results, uint16_t(i), outStep, 1)) {
+          found = -1;
+          break;
+        }
+        if (r::FieldAt<int32_t>(out, r::step::kCompoundNumber) == standard) found = 1;
       }
     }
     CloseReadSection(results);
     return found;
   } catch (...) {
-    return FALSE;
+    return -1;
   }
 }
 

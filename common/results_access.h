@@ -52,6 +52,9 @@ KELT_API BOOL RPTS_ReadResults(const char* path, void* header);
 // compound step whose number is the result's standard number. 0 when the
 // result names no standard or none is found.
 KELT_API BOOL RPTS_ReadISResultStep(const char* path, const void* step, void* out);
+// As RPTS_ReadISResultStep: 1 found, 0 when the result names no standard
+// or the results hold none, -1 when the results could not be read.
+KELT_API int32_t RPTS_ReadISResultStepEx(const char* path, const void* step, void* out);
 // Hit hit of TIC peak peak as a block of the shared allocator, given back
 // with RPTS_FreeTICHitRecord; null for peak -1 or when it cannot be read.
 KELT_API void* RPTS_ReadTICHitRecord(const char* path, int16_t peak, int16_t hit);

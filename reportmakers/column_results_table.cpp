@@ -980,11 +980,25 @@ BOOL RPTS_WriteColumnResultsTable(CReportOutput* out, STRUCT_WORK_FILE* workFile
       if (wantGroups && !groupName.empty())
         groups.push_back({groupName, r::FieldAt<float>(s, r::step::kArea), r::FieldAt<float>(s, r::step::kHeight),
                           r::FieldAt<float>(s, r::step::kAmount), Text(s, r::step::kUnits, r::step::kUnitsSize)});
-      row.haveStandard = wantsStandard && r::FieldAt<int16_t>(s, r::step::kStandardNumber) > 0 &&
-                         RPTS_ReadISResultStep(workFile->filePath, s, row.standard.data());
-      row.haveQualifier = t.QualifierLinesOn &&
-                          records.Qualifier(r::FieldAt<int32_t>(s, r::step::kCompoundNumber), row.qualifier.data()) &&
-                          r::FieldAt<int16_t>(row.qualifier.data(), offsetof(STRUCT_QUALIFIER_RECORD, ionCount)) > 0;
+      const int32_t readStandard = wantsStandard && r::FieldAt<int16_t>(s, r::step::kStandardNumber) > 0
+                                       ? RPTS_ReadISResultStepEx(workFile->filePath, s, row.standard.data())
+                                       : 0;
+      // A standard not read is no row without one: the table fails.
+      if (readStandard < 0) {
+        readError = true;
+        break;
+      }
+      row.haveStandard = readStandard > 0;
+      const int32_t readQualifier =
+          t.QualifierLinesOn ? records.Qualifier(r::FieldAt<int32_t>(s, r::step::kCompoundNumber), row.qualifier.data())
+                             : 0;
+      // Qualifiers not read are no compound without any.
+      if (readQualifier < 0) {
+        readError = true;
+        break;
+      }
+      row.haveQualifier =
+          readQualifier > 0 && r::FieldAt<int16_t>(row.qualifier.data(), offsetof(STRUCT_QUALIFIER_RECORD, ionCount)) > 0;
       row.haveCompound = false;
       if (c.targets) {
         row.haveCompound = compounds.Read(s, row.compound.data());

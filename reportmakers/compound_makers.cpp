@@ -172,16 +172,16 @@ int32_t MakeCompoundReports(const Arguments& a, Which which) {
       r.stepIndex = uint16_t(i);
       r.firstPage = uint16_t(page);
       uint16_t made = 0;
-      bool ok = false;
-      if (compoundGroup && definition.pageStyle == 2) {
-        ok = makers.ionRatio && makers.ionRatio(r, &made);
-        if (ok) page += 1;
-      } else {
-        const CompoundPageMaker maker = compoundGroup ? makers.target : makers.unidentified;
-        ok = maker && maker(r, &made);
-        page += made;
-      }
-      if (!ok && made) cut = true;
+      const CompoundPageMaker maker = !compoundGroup                ? makers.unidentified
+                                      : definition.pageStyle == 2 ? makers.ionRatio
+                                                                  : makers.target;
+      // A kind without a maker, or a step with nothing to show, makes no
+      // page; a page that failed (before or after storing any) fails the
+      // report, which then ends there.
+      const int result = maker ? maker(r, &made) : 0;
+      page += made;
+      if (result < 0) failed = true;
+      if (result == 0 && made) cut = true;
     }
   };
   if (compounds) walk(0, compoundSteps, true);

@@ -2,7 +2,8 @@
 // The compound report makers: one report per result step of a data file
 // (target compounds, internal standards, unidentified peaks), each step's
 // pages made by the page maker of its kind. The makers take the ten
-// arguments of the sample report and return nonzero when a page was stored.
+// arguments of the sample report and return nonzero when a page was stored
+// and no step's pages failed.
 #include <cstdint>
 
 #include "common/kelt_export.h"
@@ -47,8 +48,9 @@ struct CompoundPageRequest {
   const char* displayName;
   int16_t versionNumber, versionCount;
 };
-// Nonzero when the step's pages were stored; *pages the number made (the
-// ion-ratio page is always one).
+// 1 when the step's pages were stored whole, 0 when the step has none to
+// show, -1 when they could not be made (a read or a store failed; what was
+// stored then ends with the termination line); *pages the number stored.
 using CompoundPageMaker = int (*)(const CompoundPageRequest& request, uint16_t* pages);
 struct CompoundPageMakers {
   CompoundPageMaker target = nullptr;

@@ -504,23 +504,45 @@ bool StartOutput(CReportOutput& out, const PageArgs& a, const char* titleFormat)
   return true;
 }
 
-int32_t CompoundPage(PageKind kind, const PageArgs& a, uint16_t* pages) {
-  if (pages) *pages = 0;
-  if (!a.step || !a.definition || !a.workFile || !a.reportsFile || !a.prefs) return 0;
+// What a page maker did: made whole (1), had nothing to show (0), or
+// failed (-1: a read or a store failed, or the page was stopped, its last
+// page then ending with the termination line); complete as
+// CReportOutput::Complete, what the single page makers answer.
+struct PageOutcome {
+  int32_t made = -1;
+  bool complete = false;
+  uint16_t pages = 0;
+};
+
+PageOutcome Ended(CReportOutput& out) {
+  out.EndPage();
+  PageOutcome o;
+  o.complete = out.Complete();
+  o.pages = out.PagesStored;
+  // A page that ended with the termination line leaves Ok cleared.
+  o.made = o.complete && out.Ok ? 1 : -1;
+  return o;
+}
+
+PageOutcome CompoundPage(PageKind kind, const PageArgs& a) {
+  if (!a.step || !a.definition || !a.workFile || !a.reportsFile || !a.prefs) return {};
   CReportOutput out(a.reportsFile, a.prefs, 80, 72, 2, REPORT_OUTPUT_PAGES);
   const bool target = kind == PageKind::Target;
   if (!StartOutput(out, a, target ? "Target Compound Report for #%d from %s"
                                   : "Unidentified Compound Report for #%d from %s"))
-    return 0;
+    return {};
   std::vector<uint8_t> header(r::kResultsHeaderSize), table(r::kGlobalTableSize), compound(r::kCompoundRecordSize),
       standard(r::kResultStepSize);
   const char* dataFile = a.workFile->filePath;
   bool ok = RPTS_ReadResults(dataFile, header.data()) && KELT_ReadGlobalTable(a.workFile, table.data());
   if (ok && target) ok = RPTS_ReadCompoundRecord(a.workFile, a.step, compound.data());
+  // A standard whose step could not be read is no compound without one.
+  const int32_t readStandard = !ok || OwnStandard(a.step) ? 0 : RPTS_ReadISResultStepEx(dataFile, a.step, standard.data());
+  if (readStandard < 0) ok = false;
   if (!ok) {
     out.Ok = 0;  // the page ends with the stop text
   } else {
-    const bool haveStandard = !OwnStandard(a.step) && RPTS_ReadISResultStep(dataFile, a.step, standard.data());
+    const bool haveStandard = readStandard > 0;
     const void* st = haveStandard ? standard.data() : nullptr;
     const void* cmp = target ? compound.data() : nullptr;
     const int16_t amountFormat = AmountFormatOf(a.general);
@@ -563,9 +585,7 @@ int32_t CompoundPage(PageKind kind, const PageArgs& a, uint16_t* pages) {
         out.WriteSegmentLine(a.workFile, r::FieldAt<float>(a.step, r::step::kRetentionTime), kLeft);
     }
   }
-  out.EndPage();
-  if (pages) *pages = out.PagesStored;
-  return out.Complete() ? 1 : 0;
+  return Ended(out);
 }
 
 // The quantitation-ion plots of the compound and of its standard side by
@@ -594,39 +614,49 @@ int QualifierIons(const std::vector<uint8_t>& qualifier) {
   return std::clamp<int>(r::FieldAt<int16_t>(qualifier.data(), kQualifierIonCount), 0, 5);
 }
 
-int32_t IonRatioPage(const PageArgs& a) {
-  if (!a.step || !a.definition || !a.workFile || !a.reportsFile || !a.prefs) return 0;
+PageOutcome IonRatioPage(const PageArgs& a) {
+  if (!a.step || !a.definition || !a.workFile || !a.reportsFile || !a.prefs) return {};
+  PageOutcome none;
+  none.made = 0;
   const char* dataFile = a.workFile->filePath;
   std::vector<uint8_t> qualifier(kQualifierRecordSize), standardQualifier(kQualifierRecordSize);
   const int32_t readQualifier =
       KELT_ReadMatchingQualifierEx(a.workFile, r::FieldAt<int32_t>(a.step, r::step::kCompoundNumber), qualifier.data());
-  if (readQualifier == 0 || (readQualifier > 0 && QualifierIons(qualifier) == 0)) return 0;
+  if (readQualifier == 0 || (readQualifier > 0 && QualifierIons(qualifier) == 0)) return none;
   // A read that failed is no compound without qualifiers: the page ends
   // with the termination line.
   bool unread = readQualifier < 0;
   std::vector<uint8_t> standard(r::kResultStepSize), compound(r::kCompoundRecordSize),
       standardCompound(r::kCompoundRecordSize), table(r::kGlobalTableSize);
-  const bool haveStandard = !unread && !OwnStandard(a.step) && RPTS_ReadISResultStep(dataFile, a.step, standard.data());
+  const int32_t readStandard =
+      unread || OwnStandard(a.step) ? 0 : RPTS_ReadISResultStepEx(dataFile, a.step, standard.data());
+  unread = unread || readStandard < 0;
+  const bool haveStandard = readStandard > 0;
   int32_t readStandardQualifier = 0;
   if (haveStandard)
     readStandardQualifier = KELT_ReadMatchingQualifierEx(
         a.workFile, r::FieldAt<int32_t>(standard.data(), r::step::kCompoundNumber), standardQualifier.data());
   const bool haveStandardQualifier = readStandardQualifier > 0;
   unread = unread || readStandardQualifier < 0;
-  if (!unread && !RPTS_ReadCompoundRecord(a.workFile, a.step, compound.data())) return 0;
-  if (!unread && haveStandard && !RPTS_ReadCompoundRecord(a.workFile, standard.data(), standardCompound.data()))
-    return 0;
+  // Without its method record (or its standard's) a compound has no page;
+  // a record that could not be read is no compound without one.
+  const int32_t readCompound = unread ? 1 : RPTS_ReadCompoundRecordEx(a.workFile, a.step, compound.data());
+  if (readCompound == 0) return none;
+  unread = unread || readCompound < 0;
+  const int32_t readStandardCompound =
+      unread || !haveStandard ? 1 : RPTS_ReadCompoundRecordEx(a.workFile, standard.data(), standardCompound.data());
+  if (readStandardCompound == 0) return none;
+  unread = unread || readStandardCompound < 0;
   const int32_t readTable = unread ? 0 : KELT_ReadGlobalTableEx(a.workFile, table.data());
   const bool haveTable = readTable > 0;
   unread = unread || readTable < 0;
 
   CReportOutput out(a.reportsFile, a.prefs, 80, 72, 2, REPORT_OUTPUT_PAGES);
-  if (!StartOutput(out, a, "Ion Ratio Report for Target Compound #%d from %s")) return 0;
+  if (!StartOutput(out, a, "Ion Ratio Report for Target Compound #%d from %s")) return {};
   out.ResetTextColor();
   if (unread) {
     out.Ok = 0;
-    out.EndPage();
-    return out.Complete() ? 1 : 0;
+    return Ended(out);
   }
   const int16_t amountFormat = AmountFormatOf(a.general);
   if (haveStandard)
@@ -654,8 +684,7 @@ int32_t IonRatioPage(const PageArgs& a) {
     out.Line = bottom;
   }
   if (out.Ok && segment) out.WriteSegmentLine(a.workFile, r::FieldAt<float>(a.step, r::step::kRetentionTime), kLeft);
-  out.EndPage();
-  return out.Complete() ? 1 : 0;
+  return Ended(out);
 }
 
 PageArgs ArgsOf(const r::CompoundPageRequest& q) {
@@ -663,16 +692,26 @@ PageArgs ArgsOf(const r::CompoundPageRequest& q) {
           q.reportsFile, q.prefs,   q.dateTime,  q.firstPage, q.displayName, q.versionNumber, q.versionCount};
 }
 
+// The makers the compound reports call tell a failed page (-1) from a
+// step with nothing to show (0).
+int Made(const PageOutcome& o, uint16_t* pages) {
+  if (pages) *pages = o.pages;
+  return o.made;
+}
 int TargetMaker(const r::CompoundPageRequest& q, uint16_t* pages) {
-  return CompoundPage(PageKind::Target, ArgsOf(q), pages);
+  return Made(CompoundPage(PageKind::Target, ArgsOf(q)), pages);
 }
 int UnidentifiedMaker(const r::CompoundPageRequest& q, uint16_t* pages) {
-  return CompoundPage(PageKind::Unidentified, ArgsOf(q), pages);
+  return Made(CompoundPage(PageKind::Unidentified, ArgsOf(q)), pages);
 }
 int IonRatioMaker(const r::CompoundPageRequest& q, uint16_t* pages) {
-  const int made = IonRatioPage(ArgsOf(q));
-  if (pages) *pages = made ? 1 : 0;
-  return made;
+  return Made(IonRatioPage(ArgsOf(q)), pages);
+}
+
+// What the single page makers answer: nonzero when pages were stored.
+int32_t Stored(const PageOutcome& o, uint16_t* pages) {
+  if (pages) *pages = o.pages;
+  return o.complete ? 1 : 0;
 }
 
 }  // namespace
@@ -750,11 +789,12 @@ int32_t RPTS_MakeTargetCompoundPage(const void* step, const void* definition, co
                                     STRUCT_REPORT_PREFS* prefs, uint32_t createdAt, uint16_t firstPage,
                                     const char* displayName, int16_t versionNumber, int16_t versionCount,
                                     uint16_t* pages) {
+  if (pages) *pages = 0;
   try {
-    return CompoundPage(PageKind::Target,
-                        {step, definition, general, workFile, scanFunInfo, scanFunCount, stepIndex, reportsFile, prefs,
-                         createdAt, firstPage, displayName, versionNumber, versionCount},
-                        pages);
+    return Stored(CompoundPage(PageKind::Target, {step, definition, general, workFile, scanFunInfo, scanFunCount,
+                                                  stepIndex, reportsFile, prefs, createdAt, firstPage, displayName,
+                                                  versionNumber, versionCount}),
+                  pages);
   } catch (...) {
     return 0;
   }
@@ -766,11 +806,12 @@ int32_t RPTS_MakeUnidentifiedCompoundPage(const void* step, const void* definiti
                                           STRUCT_REPORT_PREFS* prefs, uint32_t createdAt, uint16_t firstPage,
                                           const char* displayName, int16_t versionNumber, int16_t versionCount,
                                           uint16_t* pages) {
+  if (pages) *pages = 0;
   try {
-    return CompoundPage(PageKind::Unidentified,
-                        {step, definition, general, workFile, scanFunInfo, scanFunCount, stepIndex, reportsFile, prefs,
-                         createdAt, firstPage, displayName, versionNumber, versionCount},
-                        pages);
+    return Stored(CompoundPage(PageKind::Unidentified, {step, definition, general, workFile, scanFunInfo,
+                                                        scanFunCount, stepIndex, reportsFile, prefs, createdAt,
+                                                        firstPage, displayName, versionNumber, versionCount}),
+                  pages);
   } catch (...) {
     return 0;
   }
@@ -782,8 +823,9 @@ int32_t RPTS_MakeIonRatioCompoundPage(const void* step, const void* definition, 
                                       STRUCT_REPORT_PREFS* prefs, uint32_t createdAt, uint16_t firstPage,
                                       const char* displayName, int16_t versionNumber, int16_t versionCount) {
   try {
-    return IonRatioPage({step, definition, general, workFile, scanFunInfo, scanFunCount, stepIndex, reportsFile,
-                         prefs, createdAt, firstPage, displayName, versionNumber, versionCount});
+    return Stored(IonRatioPage({step, definition, general, workFile, scanFunInfo, scanFunCount, stepIndex,
+                                reportsFile, prefs, createdAt, firstPage, displayName, versionNumber, versionCount}),
+                  nullptr);
   } catch (...) {
     return 0;
   }

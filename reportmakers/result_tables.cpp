@@ -335,7 +335,7 @@ BOOL RPTS_WriteTargetCompoundTable(CReportOutput* out, STRUCT_WORK_FILE* workFil
         compound(r::kCompoundRecordSize);
     bool first = true, anyQualifierHeading = qualifierLines != 0;
     for (int index = 0; index < total && out->Ok; ++index) {
-      if (!records.Step(index, step.data())) break;
+      if (!records.Step(index, step.data())) return 0;  // a step not read is no end of the table
       const void* s = step.data();
       if (!(r::MaskOfKind(Status(s)) & mask)) continue;
       const std::string group = Text(s, offsetof(STRUCT_RESULT_STEP, groupName), sizeof(STRUCT_RESULT_STEP::groupName));
@@ -344,9 +344,10 @@ BOOL RPTS_WriteTargetCompoundTable(CReportOutput* out, STRUCT_WORK_FILE* workFil
       const std::string units = Text(s, r::step::kUnits, r::step::kUnitsSize);
       if (groupSummary && !group.empty()) AddToGroups(groups, group, size, amount, units);
       bool showQualifiers = false;
-      if (qualifierLines && records.Qualifier(r::FieldAt<int32_t>(s, r::step::kCompoundNumber), qualifier.data()) &&
-          QualifierCount(qualifier.data()) > 0)
-        showQualifiers = compounds.Read(s, compound.data());
+      const int32_t readQualifier =
+          qualifierLines ? records.Qualifier(r::FieldAt<int32_t>(s, r::step::kCompoundNumber), qualifier.data()) : 0;
+      if (readQualifier < 0) return 0;  // qualifiers not read are no compound without any
+      if (readQualifier > 0 && QualifierCount(qualifier.data()) > 0) showQualifiers = compounds.Read(s, compound.data());
       const std::string ions = MassListText(s, r::step::kMassList, workFile);
       const bool ionsWrap = pages && int(ions.size()) > l.area - l.ions - 1;
       int need = 1 + (ionsWrap ? 1 : 0) + (showQualifiers && pages ? QualifierCount(qualifier.data()) : 0);
@@ -532,7 +533,7 @@ BOOL RPTS_WriteUnidentifiedPeakTable(CReportOutput* out, STRUCT_WORK_FILE* workF
     std::vector<uint8_t> step(r::kResultStepSize);
     bool headed = false;
     for (int index = first; index < end && out->Ok; ++index) {
-      if (!records.Step(index, step.data())) break;
+      if (!records.Step(index, step.data())) return 0;  // a step not read is no end of the table
       const void* s = step.data();
       if (!(r::MaskOfKind(Status(s)) & mask)) continue;
       if (!headed) {

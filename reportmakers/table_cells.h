@@ -15,9 +15,12 @@
 #include "common/report_records.h"
 #include "common/work_file.h"
 #include "holbrin/dh_records.h"
+#include "holbrin/dh_results_records.h"
 #include "holbrin/holbrin.h"
 #include "reportpages/report_output.h"
+#include "orvik32/orvik32.h"
 #include "win/win_crt.h"
+#include "win/win_kernel.h"
 #include "win/win_numbers.h"
 
 namespace kelt::reports::cells {
@@ -208,15 +211,24 @@ class EngineRecords {
     }
     return results_ && readStep_(results_, uint16_t(index), static_cast<STRUCT_RESULT_STEP*>(out), 1);
   }
-  bool Qualifier(int32_t compound, void* out) {
-    if (!out) return false;
+  // 1 found, 0 when the file holds no qualifier record of the compound, -1
+  // when they cannot be read (as KELT_ReadMatchingQualifierEx).
+  int32_t Qualifier(int32_t compound, void* out) {
+    if (!out) return -1;
     if (!qualifiersTried_) {
       qualifiersTried_ = true;
       auto open = engine_.Find<kelt::engine::OpenQualifierDataReadOnlyFn>("OpenQualifierDataReadOnly");
       match_ = engine_.Find<kelt::engine::GetMatchingQualifierRecordFn>("GetMatchingQualifierRecord");
       if (open && match_) qualifiers_ = open(path_.c_str());
+      // A section that is there but does not open is no file without qualifiers.
+      qualifiersUnread_ = !match_ || (!qualifiers_ && SectionExists(path_.c_str(), QUALIFIERS_SECTION));
     }
-    return qualifiers_ && match_(qualifiers_, compound, static_cast<STRUCT_QUALIFIER_RECORD*>(out));
+    if (qualifiersUnread_) return -1;
+    if (!qualifiers_) return 0;
+    SetLastError(ERROR_SUCCESS);
+    if (match_(qualifiers_, compound, static_cast<STRUCT_QUALIFIER_RECORD*>(out))) return 1;
+    // The match tells the section's end (none there) from a record it could not read.
+    return GetLastError() == ERROR_SUCCESS ? 0 : -1;
   }
 
  private:
@@ -225,7 +237,7 @@ class EngineRecords {
   HSECTION results_ = nullptr, qualifiers_ = nullptr;
   kelt::engine::ReadTolResultStepFn readStep_ = nullptr;
   kelt::engine::GetMatchingQualifierRecordFn match_ = nullptr;
-  bool resultsTried_ = false, qualifiersTried_ = false;
+  bool resultsTried_ = false, qualifiersTried_ = false, qualifiersUnread_ = false;
 };
 
 }  // namespace kelt::reports::cells

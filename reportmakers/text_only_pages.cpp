@@ -85,7 +85,9 @@ int32_t WriteCompound(CReportOutput& out, Kind kind, STRUCT_WORK_FILE* wf, const
   if (!RPTS_ReadResults(wf->filePath, header.data()) || !KELT_ReadGlobalTable(wf, table.data())) return -1;
   if (kind == Kind::Target && !RPTS_ReadCompoundRecord(wf, step.data(), compound.data())) return -1;
   const bool isStandard = r::FieldAt<uint16_t>(step.data(), r::step::kPeakType) & 0x100;
-  const bool haveStandard = !isStandard && RPTS_ReadISResultStep(wf->filePath, step.data(), standard.data());
+  const int32_t readStandard = isStandard ? 0 : RPTS_ReadISResultStepEx(wf->filePath, step.data(), standard.data());
+  if (readStandard < 0) return -1;  // a standard not read is no compound without one
+  const bool haveStandard = readStandard > 0;
   const uint16_t decimals = uint16_t(std::clamp<int16_t>(r::FieldAt<int16_t>(format.data(), kLayoutOption), 0, 6));
   const void* s = haveStandard ? standard.data() : nullptr;
   // The compound detail table, as the compound pages write it.

@@ -26,6 +26,8 @@
 #include "reportmakers/compound_pages.h"
 #include "reportmakers/report_format.h"
 #include "reportmakers/report_format_section.h"
+#include "reportmakers/report_makers.h"
+#include "reportmakers/result_tables.h"
 #include "reportmakers/results_header.h"
 #include "reportmakers/text_only_pages.h"
 #include "reportmakers/tests/report_text.h"
@@ -105,6 +107,19 @@ class CompoundPages : public quant_test::EngineTest {
     std::vector<std::vector<Text>> pages;
     CRptsFileHandler file(kReports, nullptr);
     for (int p = 0; p < file.GetCountOfPages(); ++p) pages.push_back(PlayStored(file, p).texts);
+    return pages;
+  }
+  // The stored pages read with a read-failure plan lifted (it is in force
+  // in a sweep's call); the reads made before stay counted for the sweep.
+  static std::vector<std::vector<Text>> PagesUnplanned() {
+    const int64_t reads = win::faults::CountsSoFar().reads;
+    const bool planned = win::faults::ReadFailurePlanned();
+    win::faults::PlanReadFailure(0);
+    auto pages = Pages();
+    if (planned) {
+      win::faults::PlanReadFailure(0, INT64_MAX);
+      for (int64_t i = 0; i < reads; ++i) win::faults::ReadAllowed(0, 0);
+    }
     return pages;
   }
   static int Count(const std::vector<Text>& texts, const std::string& whole) {
@@ -598,5 +613,186 @@ TEST_F(CompoundPages, StandardsPagesAreWholeOrNotMadeUnderAFailedRead) {
     SCOPED_TRACE(c.what);
     const std::string whole = testing_support::EveryReadFails(c.call, {1, 4096, 65536}, fresh);
     EXPECT_NE(whole.find("--- page"), std::string::npos);
+  }
+}
+
+namespace {
+
+// The whole report, or one that says it failed: made 0, or its last page
+// ending with the termination line. A page stopped short in the middle of a
+// report that went on and returned 1 is neither.
+testing_support::ReadTry StoredReport(int32_t made, const std::vector<std::vector<Text>>& pages) {
+  testing_support::ReadTry t;
+  const auto stopped = [](const std::vector<Text>& p) {
+    return std::any_of(p.begin(), p.end(), [](const Text& x) { return x.text.find("REPORT TERMINATED") == 0; });
+  };
+  t.failed = made == 0 || (!pages.empty() && stopped(pages.back()));
+  t.output = Joined(pages);
+  return t;
+}
+
+}  // namespace
+
+// Every compound report maker and every page of it under a failed read,
+// each try on a fresh copy of the run: the failure-free pages, or a report
+// that says it failed. Never a compound whose page failed passed over, nor
+// a page that lost its internal standard's lines to a read.
+TEST_F(CompoundPages, CompoundReportsAreWholeOrSayTheyFailedUnderAFailedRead) {
+  plan_.reportUnknowns = 1;
+  plan_.removeIdentified = false;
+  Quantitate(true);
+  testing_support::FreshCopies copies(kPagesSample, "C:\\Data\\swept");
+  const auto fresh = [&] {
+    copies.Next();
+    DeleteFileA(kReports);
+  };
+  char reports[MAX_PATH] = {};
+  std::snprintf(reports, sizeof reports, "%s", kReports);
+  using Maker = int32_t (*)(const char*, const char*, const char*, char*, STRUCT_REPORT_PREFS*, int32_t, int32_t,
+                            const char*, int16_t, int16_t);
+  struct Case {
+    const char* what;
+    uint16_t style;
+    std::vector<uint16_t> rows;
+    uint16_t kinds;
+    Maker maker;
+    const char* holds;  // a line of the failure-free pages
+  } cases[] = {
+      {"ion-ratio pages", 2, {3}, 1, RPTS_MakeTargetCompoundReports, "Internal Standard:  "},
+      {"detail pages naming the standard", 3, {3, 18, 62}, 0x3F, RPTS_MakeCompoundReports, "IS Peak Name"},
+      {"criteria pages", 0, {3}, 0x3F, RPTS_MakeCompoundReports, "Unidentified Compound Report for #"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Definition(c.style, c.rows);
+    std::vector<uint8_t> f(r::kReportFormatSize);
+    ASSERT_TRUE(ReadReportFormat(kPagesMethod, section_, f.data()));
+    SetField<uint16_t>(f, r::kCompoundOffset + 989, c.kinds);
+    ASSERT_TRUE(WriteReportFormat(kPagesMethod, section_, f.data()));
+    const std::string whole = testing_support::EveryReadFails(
+        [&] {
+          const int32_t made = c.maker(kPagesMethod, section_, copies.c_str(), reports, &prefs_, 0, 0, "SAMPLE.KMS", 0, 0);
+          return StoredReport(made, PagesUnplanned());
+        },
+        {1, 4096, 65536}, fresh);
+    EXPECT_NE(whole.find(c.holds), std::string::npos) << whole;
+    EXPECT_EQ(whole.find("REPORT TERMINATED"), std::string::npos) << whole;
+  }
+}
+
+// The text-only page and the results table of a compound measured against
+// an internal standard: a failed read of the standard's step fails them,
+// never leaves its lines out.
+TEST_F(CompoundPages, TheStandardsLinesAreWholeOrTheirPageFailsUnderAFailedRead) {
+  Quantitate(false);
+  DetailStyleInDataFile(section_, {3, 18, 62}, {3, 18});
+  std::vector<uint8_t> step(r::kResultStepSize), standard(r::kResultStepSize);
+  ASSERT_TRUE(RPTS_ReadResultStep(kPagesSample, 2, step.data()));
+  ASSERT_TRUE(RPTS_ReadISResultStep(kPagesSample, step.data(), standard.data()));
+  const std::string name(r::TextAt(standard.data(), r::step::kName),
+                         strnlen(r::TextAt(standard.data(), r::step::kName), r::step::kNameSize));
+  ASSERT_FALSE(name.empty());
+  testing_support::FreshCopies copies(kPagesSample, "C:\\Data\\swept");
+  const std::vector<uint8_t> set = ColumnSet({3, 18, 62});
+  struct Case {
+    const char* what;
+    std::function<testing_support::ReadTry()> call;
+  } cases[] = {
+      {"text-only page",
+       [&] {
+         testing_support::ReadTry t;
+         int16_t used = 0, lines = 0, columns = 0;
+         HGLOBAL page =
+             RPTS_MakeTargetTextOnlyPage(copies.c_str(), &prefs_, 2, &used, &lines, &columns, "SAMPLE.KMS", 0, 0);
+         t.failed = page == nullptr;
+         if (page) {
+           t.output = Joined({Play(page).texts});
+           GlobalFree(page);
+         }
+         return t;
+       }},
+      {"results table",
+       [&] {
+         testing_support::ReadTry t;
+         STRUCT_WORK_FILE* wf = MakeWorkFileStruct(copies.c_str(), 0);
+         t.failed = wf == nullptr;
+         if (!wf) return t;
+         BOOL written = FALSE;
+         const auto lines = report_text::Render([&](CReportOutput* out) {
+           written = RPTS_WriteColumnResultsTable(out, wf, 0x3F, set.data(), 1, 0, 3, 0, 0, 400);
+         });
+         FreeWorkFileStruct(wf);
+         t.failed = !written;
+         for (const auto& l : lines) t.output += l + "\n";
+         return t;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string whole = testing_support::EveryReadFails(c.call, {1, 4096, 65536}, [&] { copies.Next(); });
+    EXPECT_NE(whole.find(name), std::string::npos) << whole;
+  }
+}
+
+// The results tables of a run with qualifier ions and unidentified peaks,
+// alone and in the sample report's body: every row and qualifier line, or
+// a table (and body) that failed; never one ended early by a step or
+// qualifier record that could not be read.
+TEST_F(CompoundPages, ResultTablesAreWholeOrFailUnderAFailedRead) {
+  plan_.reportUnknowns = 1;
+  plan_.removeIdentified = false;
+  Quantitate(true);
+  testing_support::FreshCopies copies(kPagesSample, "C:\\Data\\swept");
+  const std::vector<uint8_t> set = ColumnSet({3, 5, 6});
+  // A table written to a text report from a fresh work file of the copy.
+  const auto table = [&](const std::function<BOOL(CReportOutput*, STRUCT_WORK_FILE*)>& write) {
+    testing_support::ReadTry t;
+    STRUCT_WORK_FILE* wf = MakeWorkFileStruct(copies.c_str(), 0);
+    t.failed = wf == nullptr;
+    if (!wf) return t;
+    BOOL written = FALSE;
+    const auto lines = report_text::Render([&](CReportOutput* out) { written = write(out, wf); });
+    FreeWorkFileStruct(wf);
+    t.failed = !written;
+    for (const auto& l : lines) t.output += l + "\n";
+    return t;
+  };
+  std::vector<uint8_t> format(r::kReportFormatSize);
+  ASSERT_TRUE(ReadReportFormat(kPagesMethod, section_, format.data()));
+  struct Case {
+    const char* what;
+    std::function<testing_support::ReadTry()> call;
+  } cases[] = {
+      {"target table",
+       [&] {
+         return table([](CReportOutput* out, STRUCT_WORK_FILE* wf) {
+           return RPTS_WriteTargetCompoundTable(out, wf, 0x3F, 1, 3, 1, 1);
+         });
+       }},
+      {"unidentified table",
+       [&] {
+         return table([](CReportOutput* out, STRUCT_WORK_FILE* wf) {
+           return RPTS_WriteUnidentifiedPeakTable(out, wf, 0x3F, 3, 1, 1);
+         });
+       }},
+      {"column table",
+       [&] {
+         return table([&](CReportOutput* out, STRUCT_WORK_FILE* wf) {
+           return RPTS_WriteColumnResultsTable(out, wf, 0x3F, set.data(), 1, 1, 3, 0, 0, 400);
+         });
+       }},
+      {"sample report body",
+       [&] {
+         return table([&](CReportOutput* out, STRUCT_WORK_FILE* wf) {
+           std::snprintf(out->DisplayFileName, sizeof out->DisplayFileName, "SAMPLE.KMS");  // not the copy's name
+           RPTS_WriteSampleReportBody(out, wf, format.data(), 0, 400, 1);
+           return BOOL(out->Ok != 0);
+         });
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string whole = testing_support::EveryReadFails(c.call, {1, 4096, 65536}, [&] { copies.Next(); });
+    EXPECT_FALSE(whole.empty());
   }
 }
