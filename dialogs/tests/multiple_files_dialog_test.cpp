@@ -4,6 +4,7 @@
 // settings kept for the next time.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -474,6 +475,59 @@ TEST_F(MultipleFilesTest, ARowsScanFunctionsAreWholeOrSaidUnreadable) {
   int functions = 0;
   for (const msfix::SegmentTruth& segment : truth.run.segments) functions += segment.functions;
   EXPECT_EQ(whole, "3.." + std::to_string(2 + functions) + " of " + std::to_string(3 + functions));
+}
+
+// Rows whose files do not open, at every read of a fresh copy: a file
+// that is not there "may be missing"; one that is there and could not be
+// read says so, never that it may be missing.
+TEST_F(MultipleFilesTest, ARowsFileThatCannotBeReadIsNotSaidMissing) {
+  testing_support::FreshCopies copies(Run(1), "C:\\Runs\\row", ".xms");
+  const auto fresh = [&] {
+    copies.Next();
+    for (int i = 0; i < 2; ++i) {
+      STRUCT_MULT_FILES_ROW& r = rows_[size_t(i)];
+      if (r.scanFuns) FreeBlock(r.scanFuns);
+      r = STRUCT_MULT_FILES_ROW{};
+      r.slot = int16_t(i);
+      r.colour = uint32_t(0x000080FF + i * 0x102030);
+      r.inUse = 1;
+      std::snprintf(r.path, sizeof r.path, "%s", i == 0 ? copies.c_str() : "C:\\Runs\\gone.xms");
+      KELT_InitRICMassList(&r.massList);
+      KELT_InitMergedChanList(&r.chanList);
+    }
+  };
+  const auto open = [&] {
+    testing_support::ReadTry t;
+    ws::ResetLogs();
+    int16_t unreadable = -1;
+    std::string file;
+    ws::OnNextDialog([&](HWND d) {
+      ws::PumpUntilIdle();
+      HWND child = Child(d);
+      ASSERT_NE(child, nullptr);
+      file = Cell(GetDlgItem(child, IDC_MF_GRID), 1, 1);
+      // A row in use whose scans list says its scan functions could not be read.
+      if (rows_[0].inUse)
+        std::memcpy(&unreadable, reinterpret_cast<const char*>(&rows_[0].listIndexes) + MF_SCANS_UNREADABLE * 2, 2);
+      ws::PressButton(d, IDCANCEL);
+    });
+    Open(2);
+    std::string copy = copies.path();
+    for (char& c : copy) c = char(std::tolower(static_cast<unsigned char>(c)));
+    t.output = file == copy ? "row 1 shown\n" : "row 1: " + file + "\n";
+    t.failed = unreadable >= 0;
+    const std::string copyName = copies.path().substr(copies.path().rfind('\\') + 1);
+    for (const ws::MessageBoxRecord& box : ws::MessageBoxLog()) {
+      if (box.caption == copyName && box.text == "The file could not be read.")
+        t.failed = true;  // said of the file that is there
+      else
+        t.output += box.caption + ": " + box.text + "\n";
+    }
+    ws::ResetLogs();
+    return t;
+  };
+  const std::string whole = testing_support::EveryReadFails(open, {1, 4096}, fresh);
+  EXPECT_EQ(whole, "row 1 shown\ngone.xms: File may be missing.\n");
 }
 
 // A preview of chosen scan functions, at reads of a fresh copy that fail:
