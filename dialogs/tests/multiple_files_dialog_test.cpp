@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/data_points.h"
 #include "common/library_state.h"
 #include "common/tests/kelt_test_root.h"
 #include "dialogs/multiple_files_dialog.h"
@@ -528,6 +529,56 @@ TEST_F(MultipleFilesTest, ARowsFileThatCannotBeReadIsNotSaidMissing) {
   };
   const std::string whole = testing_support::EveryReadFails(open, {1, 4096}, fresh);
   EXPECT_EQ(whole, "row 1 shown\ngone.xms: File may be missing.\n");
+}
+
+// The preview at every read of a fresh copy: the file's facts, result
+// counts and plot whole, or what could not be read said; never a preview
+// whose plot is empty or whose counts are none as if the file had nothing.
+TEST_F(MultipleFilesTest, APreviewThatCannotBeReadSaysSo) {
+  msfix::DHTruth truth;
+  ASSERT_TRUE(msfix::WriteProcessedDataFile(win::paths::ToHost("C:\\Runs\\processed.kms"),
+                                            win::paths::ToHost("C:\\Runs\\quant.mth"), msfix::DHPlan{}, &truth));
+  testing_support::FreshCopies copies("C:\\Runs\\processed.kms", "C:\\Runs\\look");
+  std::string whole;
+  ws::OnNextDialog([&](HWND d) {
+    ws::PumpUntilIdle();
+    HWND child = Child(d);
+    ASSERT_NE(child, nullptr);
+    HWND plot = GetDlgItem(child, IDC_MF_PLOT);
+    const auto fresh = [&] {
+      // The preview and its plot let the last copy go; its messages time out.
+      TypeName(d, "std2.xms");
+      ws::AdvanceClock(2000);
+      ws::PumpUntilIdle();
+      copies.Next();
+      ws::ResetLogs();
+    };
+    const auto look = [&] {
+      testing_support::ReadTry t;
+      TypeName(d, copies.path().substr(copies.path().rfind('\\') + 1).c_str());
+      ws::PumpUntilIdle();
+      const bool previewed = IsWindowEnabled(GetDlgItem(child, IDC_MF_ADD));
+      const std::string results = ws::GetField(child, IDC_MF_RESULTS1) + " / " + ws::GetField(child, IDC_MF_RESULTS2);
+      t.output = "sample " + ws::GetField(child, IDC_MF_SAMPLE) + ", results " + results;
+      const auto* shown = reinterpret_cast<const SVW_OVERLAY*>(SendMessageA(plot, OP1M_GETOVERLAYPOINTER, 0, 0));
+      if (shown && shown->tail.attachedCount > 0 && shown->slots[0].trace) {
+        const STRUCT_NE_DATA_POINTS* trace = shown->slots[0].trace;
+        double sum = 0;
+        for (uint32_t k = 0; k < trace->pointCount; ++k) sum += NePointValue(trace->points, k);
+        char text[80];
+        std::snprintf(text, sizeof text, ", plot of %u points summing to %.9g", unsigned(trace->pointCount), sum);
+        t.output += text;
+      }
+      t.failed = !previewed || results.find("UNREADABLE") != std::string::npos ||
+                 ws::FindByText(nullptr, "The plot could not be read.") != nullptr;
+      return t;
+    };
+    whole = testing_support::EveryReadFails(look, {1, 4096}, fresh);
+    ws::PressButton(d, IDCANCEL);
+  });
+  Open(1);
+  EXPECT_NE(whole.find(", plot of "), std::string::npos) << whole;
+  EXPECT_EQ(whole.find("NO RESULTS"), std::string::npos) << whole;
 }
 
 // A preview of chosen scan functions, at reads of a fresh copy that fail:
