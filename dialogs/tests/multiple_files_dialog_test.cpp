@@ -254,6 +254,63 @@ TEST_F(MultipleFilesTest, FillDownCopiesTheColumnsTheSelectionCovers) {
   }
 }
 
+// Fill Down at every read of a fresh copy in the top row: the rows below
+// take its file, or the dialog says the file could not be read; never rows
+// left as they were while the fill is given as done.
+TEST_F(MultipleFilesTest, FillDownSaysWhenTheTopFileCannotBeRead) {
+  testing_support::FreshCopies copies(Run(1), "C:\\Runs\\top", ".xms");
+  const auto fresh = [&] {
+    copies.Next();
+    for (auto& r : rows_) {
+      if (r.scanFuns) FreeBlock(r.scanFuns);
+      const int16_t slot = r.slot;
+      const uint32_t colour = r.colour;
+      r = STRUCT_MULT_FILES_ROW{};
+      r.slot = slot;
+      r.colour = colour;
+    }
+    STRUCT_MULT_FILES_ROW& top = rows_[0];
+    top.inUse = 1;
+    std::snprintf(top.path, sizeof top.path, "%s", copies.c_str());
+    KELT_InitRICMassList(&top.massList);
+    KELT_InitMergedChanList(&top.chanList);
+  };
+  const auto fill = [&] {
+    testing_support::ReadTry t;
+    ws::ResetLogs();
+    bool scansUnread = false;
+    ws::OnNextDialog([&](HWND d) {
+      ws::PumpUntilIdle();
+      HWND child = Child(d);
+      HWND grid = GetDlgItem(child, IDC_MF_GRID);
+      SS_CELLCOORD a{1, 1}, z{3, 3};
+      SetGridSelectedBlock(grid, &a, &z);
+      SendMessageA(child, SSN_SELCHANGE, 0, 0);
+      ws::PressButton(child, IDC_MF_FILL_DOWN);
+      ws::PumpUntilIdle();
+      // A row in use whose scans list says its scan functions could not be read.
+      for (int i = 0; i < 3; ++i) {
+        int16_t unreadable = -1;
+        std::memcpy(&unreadable, reinterpret_cast<const char*>(&rows_[size_t(i)].listIndexes) + MF_SCANS_UNREADABLE * 2, 2);
+        scansUnread = scansUnread || (rows_[size_t(i)].inUse && unreadable >= 0);
+      }
+      ws::PressButton(child, IDC_MF_OPEN);
+      ws::PumpUntilIdle();
+    });
+    t.output = "returned " + std::to_string(Open(3));
+    for (int i = 0; i < 3; ++i)
+      t.output += rows_[size_t(i)].inUse && _stricmp(rows_[size_t(i)].path, copies.c_str()) == 0 ? ", copy" : ", other";
+    t.failed = scansUnread;
+    for (const ws::MessageBoxRecord& box : ws::MessageBoxLog()) {
+      if (box.text == "The file could not be read.") t.failed = true;
+      else t.output += "; " + box.text;
+    }
+    ws::ResetLogs();
+    return t;
+  };
+  EXPECT_EQ(testing_support::EveryReadFails(fill, {1, 4096}, fresh), "returned 1, copy, copy, copy");
+}
+
 TEST_F(MultipleFilesTest, CancelReturnsZeroAndAFixedFirstRowStays) {
   rows_[0].inUse = 1;
   std::snprintf(rows_[0].path, 260, "%s", Run(2).c_str());
