@@ -601,17 +601,20 @@ bool ReadResultCounts(const char* path, int counts[6]) {
   return true;
 }
 
+bool ResultsMayBeThere(const char* path) {
+  if (!path) return false;
+  for (const char* name : {"MSResults:h4", "MSResults:h3", "TolmarResults:h2"})
+    if (SectionThere(path, name) != 0) return true;
+  return false;
+}
+
 ResultCountsState ReadResultCountsState(const STRUCT_WORK_FILE* wf, int counts[6]) {
   // Only a sectioned file holds results; a raw run has no sections to ask about.
   if (!wf || !counts || !wf->sectioned) return kNoResults;
   const char* path = wf->filePath;
   kelt::results::ResultsFacts facts;
-  if (!kelt::results::ReadResultsFacts(path, &facts)) {
-    // No results section read: none only when none is there.
-    for (const char* name : {"MSResults:h4", "MSResults:h3", "TolmarResults:h2"})
-      if (SectionThere(path, name) != 0) return kResultsUnread;
-    return kNoResults;
-  }
+  // No results section read: none only when none is there.
+  if (!kelt::results::ReadResultsFacts(path, &facts)) return ResultsMayBeThere(path) ? kResultsUnread : kNoResults;
   if (facts.format < kelt::results::kCurrentFormat) return kOlderResults;
   if (facts.format != kelt::results::kCurrentFormat) return kNoResults;
   // Current results read once already: counts that do not come could not be read.

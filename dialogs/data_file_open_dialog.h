@@ -93,6 +93,9 @@ KELT_CLASS bool ReadResultCounts(const char* path, int counts[6]);
 // (kResultsUnread), never taken as none.
 enum ResultCountsState : int32_t { kResultsUnread = -1, kNoResults = 0, kResultsRead = 1, kOlderResults = 2 };
 KELT_CLASS ResultCountsState ReadResultCountsState(const STRUCT_WORK_FILE* wf, int counts[6]);
+// Whether a results section may be in a data file whose results did not
+// read: false only when none is there.
+KELT_CLASS bool ResultsMayBeThere(const char* path);
 // Shown for results that could not be read.
 inline constexpr char kResultsUnreadable[] = "UNREADABLE";
 // The request a data-file dialog's preview plot takes for the file at
