@@ -199,6 +199,8 @@ void CClickSelectIonsDlg::AddPick(const STRUCT_CCSPT_CHRO_REQUEST* pick) {
   STRUCT_WORK_FILE* temporary = nullptr;
   STRUCT_WORK_FILE* wf = sameFile ? m_workFile : nullptr;
   if (!wf) wf = temporary = MakeWorkFileStruct(path, 0);
+  // The file is there: a pick of it that could not be read is not dropped unsaid.
+  if (!wf) ShowTimedMessage(m_hWnd, "The file could not be read.", 2000);
   bool taken = false;
   const double a = pick->lowMass, b = pick->highMass;  // the record is packed
   double low = std::min(a, b), high = std::max(a, b);

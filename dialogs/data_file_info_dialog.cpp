@@ -15,6 +15,7 @@
 #include "common/text_file_out.h"
 #include "common/usable_numbers.h"
 #include "common/work_file.h"
+#include "dialogs/data_file_open_dialog.h"
 #include "dialogs/dialog_layout.h"
 #include "dialogs/report_entry_points.h"
 #include "dialogs/reports_file_choice.h"
@@ -339,13 +340,15 @@ void CDataFileInfoDlg::Fill() {
   static uint8_t header[4096];
   std::memset(header, 0, sizeof header);
   const bool results = !wf->directHeader && RPTS_ReadResultsFromFile(wf->filePath, header, 1);
+  // Results that are there and could not be read are not said to be none.
+  const bool unread = !results && !wf->directHeader && kelt::dlg::ResultsMayBeThere(wf->filePath);
   for (int i = 0; i < 6; ++i) {
     if (results) {
       int16_t count = 0;
       std::memcpy(&count, header + kResultOffsets[i], sizeof count);
       std::snprintf(text, sizeof text, "%ld", static_cast<long>(count));
     } else {
-      std::snprintf(text, sizeof text, "N/A");
+      std::snprintf(text, sizeof text, "%s", unread ? kelt::dlg::kResultsUnreadable : "N/A");
     }
     SetDlgItemText(kResultFields[i], text);
   }

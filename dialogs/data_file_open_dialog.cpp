@@ -222,17 +222,19 @@ void FillInfo(STRUCT_SEL_DATA_FILE* s) {
   std::snprintf(buf, sizeof buf, "%s at %lu", tic, static_cast<unsigned long>(wf->msInfo.maxTicScan));
   SetText(s, IDC_SDF_MAX_RIC, buf);
   int counts[6] = {};
-  if (KELT_HaveOlderResults(wf->filePath)) {
+  const kelt::dlg::ResultCountsState results = kelt::dlg::ReadResultCountsState(wf, counts);
+  if (results == kelt::dlg::kOlderResults) {
     SetText(s, IDC_SDF_ID_MISS_FAIL, "NEED UPDATE");
     SetText(s, IDC_SDF_TIC_UNKN_DUP, "NEED UPDATE");
-  } else if (kelt::dlg::ReadResultCounts(wf->filePath, counts)) {
+  } else if (results == kelt::dlg::kResultsRead) {
     std::snprintf(buf, sizeof buf, "%d,  %d,  %d", counts[0], counts[1], counts[2]);
     SetText(s, IDC_SDF_ID_MISS_FAIL, buf);
     std::snprintf(buf, sizeof buf, "%d,  %d,  %d", counts[3], counts[5], counts[4]);
     SetText(s, IDC_SDF_TIC_UNKN_DUP, buf);
   } else {
-    SetText(s, IDC_SDF_ID_MISS_FAIL, "NO RESULTS");
-    SetText(s, IDC_SDF_TIC_UNKN_DUP, "NO RESULTS");
+    const char* said = results == kelt::dlg::kResultsUnread ? kelt::dlg::kResultsUnreadable : "NO RESULTS";
+    SetText(s, IDC_SDF_ID_MISS_FAIL, said);
+    SetText(s, IDC_SDF_TIC_UNKN_DUP, said);
   }
   PostMessageA(s->hookDialog, OFDM_REFRESH, 0, 0);
 }
@@ -245,7 +247,13 @@ const char* Refusal(const STRUCT_SEL_DATA_FILE* s, const STRUCT_WORK_FILE* wf) {
   const bool centroid = s->centroidOnly && !s->profileOnly, profile = s->profileOnly && !s->centroidOnly;
   if (centroid && wf->profile) return "This is not a centroid file.";
   if (profile && wf->centroid) return "This is not a profile file.";
-  if (s->resultsRequired && !KELT_HaveCurrentResults(wf->filePath)) return "This file does not contain current results.";
+  if (s->resultsRequired) {
+    int counts[6] = {};
+    const kelt::dlg::ResultCountsState results = kelt::dlg::ReadResultCountsState(wf, counts);
+    // Results that could not be read are not said to be missing.
+    if (results == kelt::dlg::kResultsUnread) return "The file's results could not be read.";
+    if (results != kelt::dlg::kResultsRead) return "This file does not contain current results.";
+  }
   return nullptr;
 }
 
@@ -591,6 +599,26 @@ bool ReadResultCounts(const char* path, int counts[6]) {
     counts[i] = v;
   }
   return true;
+}
+
+bool ResultsMayBeThere(const char* path) {
+  if (!path) return false;
+  for (const char* name : {"MSResults:h4", "MSResults:h3", "TolmarResults:h2"})
+    if (SectionThere(path, name) != 0) return true;
+  return false;
+}
+
+ResultCountsState ReadResultCountsState(const STRUCT_WORK_FILE* wf, int counts[6]) {
+  // Only a sectioned file holds results; a raw run has no sections to ask about.
+  if (!wf || !counts || !wf->sectioned) return kNoResults;
+  const char* path = wf->filePath;
+  kelt::results::ResultsFacts facts;
+  // No results section read: none only when none is there.
+  if (!kelt::results::ReadResultsFacts(path, &facts)) return ResultsMayBeThere(path) ? kResultsUnread : kNoResults;
+  if (facts.format < kelt::results::kCurrentFormat) return kOlderResults;
+  if (facts.format != kelt::results::kCurrentFormat) return kNoResults;
+  // Current results read once already: counts that do not come could not be read.
+  return ReadResultCounts(path, counts) ? kResultsRead : kResultsUnread;
 }
 
 }  // namespace kelt::dlg

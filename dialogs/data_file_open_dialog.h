@@ -85,8 +85,19 @@ struct STRUCT_OPLOT_DISPLAY_FILE;
 namespace kelt::dlg {
 // The six result counts of a data file's current results header
 // (identified, missing, failed, TIC, duplicate, unknown); false when the
-// file has no current results.
+// file has no current results or they could not be read.
 KELT_CLASS bool ReadResultCounts(const char* path, int counts[6]);
+// What a data file's summary tells of its results: its current counts
+// (kResultsRead, counts filled), none (kNoResults), results of an older
+// format (kOlderResults) or results that are there and could not be read
+// (kResultsUnread), never taken as none.
+enum ResultCountsState : int32_t { kResultsUnread = -1, kNoResults = 0, kResultsRead = 1, kOlderResults = 2 };
+KELT_CLASS ResultCountsState ReadResultCountsState(const STRUCT_WORK_FILE* wf, int counts[6]);
+// Whether a results section may be in a data file whose results did not
+// read: false only when none is there.
+KELT_CLASS bool ResultsMayBeThere(const char* path);
+// Shown for results that could not be read.
+inline constexpr char kResultsUnreadable[] = "UNREADABLE";
 // The request a data-file dialog's preview plot takes for the file at
 // path: slot 0, the kept range when keepRange is set and both its ends
 // are, and the plot selection's lists under plotKind and subKind. A

@@ -1,8 +1,10 @@
 // The data-file summary dialog.
 #include "dialogs/data_file_summary_dialog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "common/library_state.h"
@@ -14,6 +16,7 @@
 #include "common/usable_numbers.h"
 #include "holbrin/dh_results_records.h"
 #include "common/work_file.h"
+#include "dialogs/data_file_open_dialog.h"
 #include "dialogs/text_lines.h"
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_dialogs.h"
@@ -150,17 +153,19 @@ BOOL CShowDataFileInfoDlg::OnInitDialog() {
     SetDlgItemText(3515, text);
   }
   if (wf->centroid) {
-    const bool older = KELT_HaveOlderResults(wf->filePath) != 0;
-    static uint8_t header[4096];
-    std::memset(header, 0, sizeof header);
-    const bool read = !older && RPTS_ReadResults(wf->filePath, header) && KELT_HaveCurrentResults(wf->filePath);
+    int counts[6] = {};
+    const kelt::dlg::ResultCountsState results = kelt::dlg::ReadResultCountsState(wf, counts);
     for (const ResultRow& r : kResults) {
-      if (read) {
-        int16_t count = 0;
-        std::memcpy(&count, header + r.offset, sizeof count);
-        std::snprintf(text, sizeof text, "%d", count);
+      if (results == kelt::dlg::kResultsRead) {
+        const auto* at = std::find(std::begin(kelt::results::kStepCountOffsets),
+                                   std::end(kelt::results::kStepCountOffsets), r.offset);
+        std::snprintf(text, sizeof text, "%d", counts[at - std::begin(kelt::results::kStepCountOffsets)]);
       } else {
-        std::snprintf(text, sizeof text, "%s", older ? "NEED UPDATE" : "0");
+        // Results that could not be read are no run without any.
+        std::snprintf(text, sizeof text, "%s",
+                      results == kelt::dlg::kOlderResults    ? "NEED UPDATE"
+                      : results == kelt::dlg::kResultsUnread ? kelt::dlg::kResultsUnreadable
+                                                             : "0");
       }
       SetDlgItemText(r.value, text);
     }

@@ -227,7 +227,9 @@ void SetUpGrid(Ctx* s) {
     if ((r.inUse && !s->rowFiles[i]) || (!r.inUse && r.path[0])) {
       char name[260] = {};
       GetFileNameFromPath(r.path, name);
-      MessageBoxA(s->child, "File may be missing.", name, MB_OK | MB_ICONINFORMATION);
+      // A file that is there and could not be opened is not a missing one.
+      const bool there = r.inUse && FileExists(r.path);
+      MessageBoxA(s->child, there ? kRowFileUnread : "File may be missing.", name, MB_OK | MB_ICONINFORMATION);
       EmptyRow(s, i);
       continue;
     }

@@ -55,6 +55,8 @@ inline constexpr const char* kProp = "D";
 inline constexpr const char* kFilter =
     "Data Files (*.KMS, *.XMS, *.RUN, *.MS)|*.KMS;*.XMS;*.RUN;*.MS|XMS Files (*.XMS)|*.XMS|KMS Files (*.KMS)|*.KMS|"
     "MS Files (*.MS)|*.MS|RUN Files (*.RUN)|*.RUN|All Files (*.*)|*.*|";
+// Said of a row's file that is there and could not be opened or read.
+inline constexpr char kRowFileUnread[] = "The file could not be read.";
 inline constexpr int kValueFields[] = {IDC_MF_FILE,     IDC_MF_DATA_TYPE,  IDC_MF_SAMPLE,   IDC_MF_INJECT_DATE,
                                        IDC_MF_RUN_TIME, IDC_MF_SCAN_RANGE, IDC_MF_OPERATOR, IDC_MF_NOTES,
                                        IDC_MF_MAX_RIC,  IDC_MF_RESULTS1,   IDC_MF_RESULTS2};

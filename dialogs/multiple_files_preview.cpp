@@ -123,15 +123,17 @@ void FillInfo(Ctx* s) {
       SetText(s, IDC_MF_RESULTS1_LABEL, "ID/Miss/Fail:");
       SetText(s, IDC_MF_RESULTS2_LABEL, "TIC/Unkn/Dup:");
       int counts[6] = {};
-      if (KELT_HaveOlderResults(wf->filePath)) {
+      const kelt::dlg::ResultCountsState results = kelt::dlg::ReadResultCountsState(wf, counts);
+      if (results == kelt::dlg::kOlderResults) {
         SetText(s, IDC_MF_RESULTS1, "NEED UPDATE");
         SetText(s, IDC_MF_RESULTS2, "NEED UPDATE");
-      } else if (kelt::dlg::ReadResultCounts(wf->filePath, counts)) {
+      } else if (results == kelt::dlg::kResultsRead) {
         SetText(s, IDC_MF_RESULTS1, Printf("%d,  %d,  %d", counts[0], counts[1], counts[2]));
         SetText(s, IDC_MF_RESULTS2, Printf("%d,  %d,  %d", counts[3], counts[5], counts[4]));
       } else {
-        SetText(s, IDC_MF_RESULTS1, "NO RESULTS");
-        SetText(s, IDC_MF_RESULTS2, "NO RESULTS");
+        const char* said = results == kelt::dlg::kResultsUnread ? kelt::dlg::kResultsUnreadable : "NO RESULTS";
+        SetText(s, IDC_MF_RESULTS1, said);
+        SetText(s, IDC_MF_RESULTS2, said);
       }
     }
   } else {

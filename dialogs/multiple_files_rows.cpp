@@ -567,13 +567,18 @@ void FillDown(Ctx* s) {
     if (at >= 0 && at + 1 < int(funs.list.size())) step = at;
   }
   const bool wholeRows = b.col1 == 1 && b.col2 == SS_COLUMNS;
+  // Rows left without the top row's file because it could not be read again.
+  bool unread = false;
   for (int row = b.top + 1; row <= b.bottom; ++row) {
     const int i = row - 1;
     STRUCT_MULT_FILES_ROW& r = s->rows[i];
     if (b.col1 >= 2 && !r.inUse) break;
     const bool full = !r.inUse || step >= 0 || wholeRows;
     STRUCT_WORK_FILE* wf = nullptr;
-    if (full || b.col1 == 1) wf = MakeWorkFileStruct(top.path, 0);
+    if (full || b.col1 == 1) {
+      wf = MakeWorkFileStruct(top.path, 0);
+      unread = unread || (!wf && FileExists(top.path));
+    }
     if (full) {
       const int16_t slot = r.slot;
       const uint32_t colour = r.colour;
@@ -610,6 +615,11 @@ void FillDown(Ctx* s) {
     if (s->rows[row - 1].inUse) Refill(s, row - 1);
   SendMessageA(s->grid, SSM_REFRESHROWS, 0, 0);
   UpdateButtons(s);
+  if (unread) {
+    char name[260] = {};
+    GetFileNameFromPath(top.path, name);
+    MessageBoxA(s->child, kRowFileUnread, name, MB_OK | MB_ICONINFORMATION);
+  }
 }
 
 // A plot-type item chosen in row i.

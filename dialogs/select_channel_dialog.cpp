@@ -72,6 +72,8 @@ BOOL CSelectChannelDlg::OnInitDialog() {
   m_text = static_cast<char*>(AllocBlock(500));
   if (m_path[0]) m_workFile = MakeWorkFileStruct(m_path, 0);
   if (!m_workFile) {
+    // A file that is there and could not be read is no file without channels.
+    if (m_path[0] && FileExists(m_path)) SetDlgItemText(IDC_SCH_CURRENT, "The file could not be read.");
     ::EnableWindow(::GetDlgItem(m_hWnd, IDOK), FALSE);
     return TRUE;
   }

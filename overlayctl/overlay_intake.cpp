@@ -22,6 +22,7 @@
 #include "plotengine/overlay_internal.h"
 #include "plotengine/result_annotations.h"
 #include "spectra/spectrum_managers.h"
+#include "ulbrec32/ulbrec32_messages.h"
 #include "win/win_crt.h"
 #include "win/win_numbers.h"
 
@@ -29,6 +30,7 @@ namespace {
 constexpr double kKeepTolerance = 0.0001;  // minutes
 constexpr UINT_PTR kLiveTimer = 1;
 constexpr UINT kLiveTimerMs = 4000;
+constexpr char kPlotUnread[] = "The plot could not be read.";
 
 void SetFlag(int16_t* flags, int16_t* count, int slot, bool on) {
   if ((flags[slot] != 0) == on) return;
@@ -682,7 +684,12 @@ LRESULT CCtlOPlot::OnDisplaySetFile(WPARAM, LPARAM lParam) {
   char path[sizeof r->path + 1] = {};
   std::memcpy(path, r->path, sizeof r->path);
   STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path, 0);
-  if (!wf) return 0;
+  if (!wf) {
+    // A file that is there and could not be opened leaves no empty plot
+    // unexplained.
+    if (FileExists(path)) ShowTimedMessage(m_hWnd, kPlotUnread, 2000);
+    return 0;
+  }
   if (r->acquiring) {
     wf->endTime = r->expectedEndTime;
     wf->startTime = 0.0;
@@ -735,9 +742,11 @@ LRESULT CCtlOPlot::OnDisplaySetFile(WPARAM, LPARAM lParam) {
   std::memcpy(label, r->labelText, sizeof r->labelText);
   char plotText[sizeof r->plotText + 1] = {};
   std::memcpy(plotText, r->plotText, sizeof r->plotText);
-  const int32_t added = OPLOT_RENT_AddAnyPlotToOverlayStructure(
+  int32_t readFailed = 0;
+  const int32_t added = OPLOT_RENT_AddAnyPlotToOverlayStructureEx(
       o, static_cast<int16_t>(slot), wf, nullptr, nullptr, 0, static_cast<uint16_t>(r->plotKind),
-      static_cast<uint16_t>(r->plotSubKind), &r->massList, &r->chanList, nullptr, units, plotText, start, end);
+      static_cast<uint16_t>(r->plotSubKind), &r->massList, &r->chanList, nullptr, units, plotText, start, end,
+      &readFailed);
   if (!added) {
     // Nothing to show in that range: a failure that leaves the control as
     // it was, or as after the replaced plot was cleared.
@@ -752,6 +761,8 @@ LRESULT CCtlOPlot::OnDisplaySetFile(WPARAM, LPARAM lParam) {
       UpdateOverlayDisplay(o->tail.viewStart, o->tail.viewEnd, 1, 0, o->head.displayMode);
     }
     SetCursor(old);
+    // A trace that could not be read is no range without data: said so.
+    if (readFailed) ShowTimedMessage(m_hWnd, kPlotUnread, 2000);
     return 0;
   }
   OVERLAY_SLOT& s = o->slots[slot];

@@ -1,11 +1,13 @@
 // libFuzzer target over the results header that the data-file open dialog
-// reads its result counts from: the input is the "MSResults:h4" section of
-// a data file. Whatever it holds, the counts are read or refused without
-// reading past what the section has.
+// and the file summaries read their result counts from: the input is the
+// "MSResults:h4" section of a data file. Whatever it holds, the counts are
+// read or refused without reading past what the section has.
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "common/work_file.h"
 #include "dialogs/data_file_open_dialog.h"
 #include "orvik32/orvik32.h"
 #include "testing/fuzz_store.h"
@@ -19,8 +21,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* path = file.path();
   if (!file.Put("MSResults:h4", data, size)) return 0;
   int counts[6] = {};
-  if (kelt::dlg::ReadResultCounts(path, counts))
-    fuzz::Check(size >= 2635, "counts read from a header shorter than a whole one");
+  const bool read = kelt::dlg::ReadResultCounts(path, counts);
+  if (read) fuzz::Check(size >= 2635, "counts read from a header shorter than a whole one");
+  // The summaries' reading of the same section: counts only where they were
+  // read, the same counts, and a section that is there never taken as none
+  // unless its header names a format of no known kind.
+  static STRUCT_WORK_FILE wf{};
+  wf.sectioned = 1;
+  std::snprintf(wf.filePath, sizeof wf.filePath, "%s", path);
+  int again[6] = {};
+  const kelt::dlg::ResultCountsState state = kelt::dlg::ReadResultCountsState(&wf, again);
+  fuzz::Check((state == kelt::dlg::kResultsRead) == read, "the summaries' counts read where the counts are not");
+  if (read) fuzz::Check(std::memcmp(counts, again, sizeof counts) == 0, "the summaries' counts differ");
   return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "dialogs/click_select_ions_dialog.h"
 #include "msfixtures.h"
 #include "orvik32/orvik32.h"
+#include "testing/read_failure_sweep.h"
 #include "win/win_paths.h"
 #include "win/win_script.h"
 
@@ -146,6 +147,29 @@ TEST_F(ClickSelectIonsTest, TheEleventhRangeIsNotAddedAndTypedFormulasAreChecked
   EXPECT_EQ(ws::GetField(h, IDC_CSI_FILE), "");
   ws::PressButton(h, IDCANCEL);
   EXPECT_FALSE(IsWindow(h));
+}
+
+// A pick at every read of a fresh copy of its file: taken whole, or the
+// window says the file could not be read; never dropped without a word.
+TEST_F(ClickSelectIonsTest, APickOfAFileThatCannotBeReadSaysSo) {
+  testing_support::FreshCopies copies(kRun, "C:\\Runs\\pick", ".xms");
+  const auto fresh = [&] {
+    ws::AdvanceClock(2000);
+    ws::PumpUntilIdle();
+    copies.Next();
+  };
+  const auto pick = [&] {
+    testing_support::ReadTry t;
+    auto* dlg = new CClickSelectIonsDlg(&owner, nullptr, 0);
+    Pick(dlg, 91, 91, copies.c_str());
+    t.failed = ws::FindByText(nullptr, "The file could not be read.") != nullptr;
+    t.output = std::to_string(dlg->MassList().count) + " ranges, " + ws::GetField(dlg->m_hWnd, IDC_CSI_FORMULA);
+    dlg->DestroyWindow();
+    ws::PumpUntilIdle();
+    return t;
+  };
+  const std::string whole = testing_support::EveryReadFails(pick, {1, 4096}, fresh);
+  EXPECT_EQ(whole.rfind("1 ranges, ", 0), 0u) << whole;
 }
 
 }  // namespace

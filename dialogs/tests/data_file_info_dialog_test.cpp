@@ -513,4 +513,66 @@ TEST_F(DataFileInfoTest, SampleNotesAreShownOrSayTheyCouldNotBeRead) {
   }
 }
 
+// The result counts a summary shows, at every read of a fresh copy: all
+// six, or that they could not be read; never zeros as if the run had none.
+TEST_F(DataFileInfoTest, ResultCountsAreShownOrSayTheyCouldNotBeRead) {
+  WriteProcessed("C:\\Runs\\processed.kms");
+  const char* copy = "C:\\Runs\\copy.kms";
+  const auto fresh = [&] {
+    DeleteFileA(copy);
+    EXPECT_TRUE(CopyFileA("C:\\Runs\\processed.kms", copy, FALSE));
+  };
+  const auto counts = [&] {
+    testing_support::ReadTry t;
+    WorkFilePtr wf(MakeWorkFileStruct(copy, 0));
+    if (!wf) return testing_support::ReadTry{true, ""};
+    ws::OnNextDialog([&](HWND d) {
+      for (int id : {6134, 6138, 6142, 6136, 6140, 6144}) {
+        const std::string shown = ws::GetField(d, id);
+        t.failed = t.failed || shown == "UNREADABLE";
+        t.output += shown + " ";
+      }
+      ws::PressKey(VK_ESCAPE);
+    });
+    Dlg_ShowDataFileInfo(wf.get());
+    return t;
+  };
+  const std::string whole = testing_support::EveryReadFails(counts, {1, 4096}, fresh);
+  EXPECT_EQ(whole, "8 0 0 0 0 0 ");
+}
+
+// The result counts of the information dialog, at every read of a fresh
+// copy: all six, or that they could not be read; never "N/A" as if the run
+// had none.
+TEST_F(DataFileInfoTest, InformationResultCountsAreShownOrSayTheyCouldNotBeRead) {
+  WriteProcessed("C:\\Runs\\processed.kms");
+  const char* copy = "C:\\Runs\\copy.kms";
+  const auto fresh = [&] {
+    DeleteFileA(copy);
+    EXPECT_TRUE(CopyFileA("C:\\Runs\\processed.kms", copy, FALSE));
+  };
+  const auto counts = [&] {
+    testing_support::ReadTry t;
+    WorkFilePtr wf(MakeWorkFileStruct(copy, 0));
+    if (!wf) return testing_support::ReadTry{true, ""};
+    CDataFileInfoDlg dlg;
+    if (!dlg.Prepare(nullptr)) return testing_support::ReadTry{true, ""};
+    dlg.m_pGivenWorkFile = wf.get();
+    ws::OnNextDialog([&](HWND d) {
+      ws::PumpUntilIdle();
+      for (int id : {IDC_DFI_IDENTIFIED, IDC_DFI_TENTATIVE, IDC_DFI_MISSING, IDC_DFI_UNKNOWN, IDC_DFI_FAILED,
+                     IDC_DFI_DUPLICATE}) {
+        const std::string shown = ws::GetField(d, id);
+        t.failed = t.failed || shown == "UNREADABLE";
+        t.output += shown + " ";
+      }
+      ws::PressButton(d, IDOK);
+    });
+    dlg.DoModal();
+    return t;
+  };
+  const std::string whole = testing_support::EveryReadFails(counts, {1, 4096}, fresh);
+  EXPECT_EQ(whole.find("N/A"), std::string::npos) << whole;
+}
+
 }  // namespace

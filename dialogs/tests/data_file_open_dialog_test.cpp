@@ -14,6 +14,7 @@
 #include "msfixtures.h"
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_dialogs.h"
+#include "testing/read_failure_sweep.h"
 #include "testing/settings_record_table.h"
 #include "uikit/overlay_messages.h"
 #include "win/win_paths.h"
@@ -186,6 +187,39 @@ TEST_F(DataFileOpenTest, WrongKindsAreRefusedAndNeverReturned) {
     }
     EXPECT_STREQ(path, "C:\\Runs\\keep.me");
   }
+}
+
+// A run whose current results are asked for, at every read of a fresh
+// copy: taken, or refused saying its results could not be read; never
+// refused as a run without results.
+TEST_F(DataFileOpenTest, ResultsThatCannotBeReadAreNotSaidMissing) {
+  msfix::DHTruth truth;
+  ASSERT_TRUE(msfix::WriteProcessedDataFile(win::paths::ToHost("C:\\Runs\\processed.kms"),
+                                            win::paths::ToHost("C:\\Runs\\quant.mth"), msfix::DHPlan{}, &truth));
+  testing_support::FreshCopies copies("C:\\Runs\\processed.kms", "C:\\Runs\\try");
+  const auto pick = [&] {
+    testing_support::ReadTry t;
+    ws::ResetLogs();
+    bool open = false;
+    ws::OnNextDialog([&](HWND d) {
+      ws::PumpUntilIdle();
+      TypeName(d, copies.path().substr(copies.path().rfind('\\') + 1).c_str());
+      open = IsWindowEnabled(GetDlgItem(Hook(d), IDC_SDF_OPEN));
+      ws::PressButton(d, IDCANCEL);
+    });
+    char path[260] = "";
+    Dlg_SelectDataFile(nullptr, path, "C:\\Runs", 0, 0, 1, 0);
+    t.output = open ? "taken" : "not taken";
+    // A file that could not be opened is not previewed: nothing is taken.
+    t.failed = !open && ws::MessageBoxLog().empty();
+    for (const ws::MessageBoxRecord& box : ws::MessageBoxLog()) {
+      if (box.text == "The file's results could not be read.") t.failed = true;
+      else t.output += "; " + box.text;
+    }
+    ws::ResetLogs();
+    return t;
+  };
+  EXPECT_EQ(testing_support::EveryReadFails(pick, {1, 4096}, [&] { copies.Next(); }), "taken");
 }
 
 TEST_F(DataFileOpenTest, OkWithNothingPreviewedReturnsNothing) {

@@ -4,11 +4,13 @@
 // settings kept for the next time.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "common/data_points.h"
 #include "common/library_state.h"
 #include "common/tests/kelt_test_root.h"
 #include "dialogs/multiple_files_dialog.h"
@@ -252,6 +254,63 @@ TEST_F(MultipleFilesTest, FillDownCopiesTheColumnsTheSelectionCovers) {
   }
 }
 
+// Fill Down at every read of a fresh copy in the top row: the rows below
+// take its file, or the dialog says the file could not be read; never rows
+// left as they were while the fill is given as done.
+TEST_F(MultipleFilesTest, FillDownSaysWhenTheTopFileCannotBeRead) {
+  testing_support::FreshCopies copies(Run(1), "C:\\Runs\\top", ".xms");
+  const auto fresh = [&] {
+    copies.Next();
+    for (auto& r : rows_) {
+      if (r.scanFuns) FreeBlock(r.scanFuns);
+      const int16_t slot = r.slot;
+      const uint32_t colour = r.colour;
+      r = STRUCT_MULT_FILES_ROW{};
+      r.slot = slot;
+      r.colour = colour;
+    }
+    STRUCT_MULT_FILES_ROW& top = rows_[0];
+    top.inUse = 1;
+    std::snprintf(top.path, sizeof top.path, "%s", copies.c_str());
+    KELT_InitRICMassList(&top.massList);
+    KELT_InitMergedChanList(&top.chanList);
+  };
+  const auto fill = [&] {
+    testing_support::ReadTry t;
+    ws::ResetLogs();
+    bool scansUnread = false;
+    ws::OnNextDialog([&](HWND d) {
+      ws::PumpUntilIdle();
+      HWND child = Child(d);
+      HWND grid = GetDlgItem(child, IDC_MF_GRID);
+      SS_CELLCOORD a{1, 1}, z{3, 3};
+      SetGridSelectedBlock(grid, &a, &z);
+      SendMessageA(child, SSN_SELCHANGE, 0, 0);
+      ws::PressButton(child, IDC_MF_FILL_DOWN);
+      ws::PumpUntilIdle();
+      // A row in use whose scans list says its scan functions could not be read.
+      for (int i = 0; i < 3; ++i) {
+        int16_t unreadable = -1;
+        std::memcpy(&unreadable, reinterpret_cast<const char*>(&rows_[size_t(i)].listIndexes) + MF_SCANS_UNREADABLE * 2, 2);
+        scansUnread = scansUnread || (rows_[size_t(i)].inUse && unreadable >= 0);
+      }
+      ws::PressButton(child, IDC_MF_OPEN);
+      ws::PumpUntilIdle();
+    });
+    t.output = "returned " + std::to_string(Open(3));
+    for (int i = 0; i < 3; ++i)
+      t.output += rows_[size_t(i)].inUse && _stricmp(rows_[size_t(i)].path, copies.c_str()) == 0 ? ", copy" : ", other";
+    t.failed = scansUnread;
+    for (const ws::MessageBoxRecord& box : ws::MessageBoxLog()) {
+      if (box.text == "The file could not be read.") t.failed = true;
+      else t.output += "; " + box.text;
+    }
+    ws::ResetLogs();
+    return t;
+  };
+  EXPECT_EQ(testing_support::EveryReadFails(fill, {1, 4096}, fresh), "returned 1, copy, copy, copy");
+}
+
 TEST_F(MultipleFilesTest, CancelReturnsZeroAndAFixedFirstRowStays) {
   rows_[0].inUse = 1;
   std::snprintf(rows_[0].path, 260, "%s", Run(2).c_str());
@@ -474,6 +533,109 @@ TEST_F(MultipleFilesTest, ARowsScanFunctionsAreWholeOrSaidUnreadable) {
   int functions = 0;
   for (const msfix::SegmentTruth& segment : truth.run.segments) functions += segment.functions;
   EXPECT_EQ(whole, "3.." + std::to_string(2 + functions) + " of " + std::to_string(3 + functions));
+}
+
+// Rows whose files do not open, at every read of a fresh copy: a file
+// that is not there "may be missing"; one that is there and could not be
+// read says so, never that it may be missing.
+TEST_F(MultipleFilesTest, ARowsFileThatCannotBeReadIsNotSaidMissing) {
+  testing_support::FreshCopies copies(Run(1), "C:\\Runs\\row", ".xms");
+  const auto fresh = [&] {
+    copies.Next();
+    for (int i = 0; i < 2; ++i) {
+      STRUCT_MULT_FILES_ROW& r = rows_[size_t(i)];
+      if (r.scanFuns) FreeBlock(r.scanFuns);
+      r = STRUCT_MULT_FILES_ROW{};
+      r.slot = int16_t(i);
+      r.colour = uint32_t(0x000080FF + i * 0x102030);
+      r.inUse = 1;
+      std::snprintf(r.path, sizeof r.path, "%s", i == 0 ? copies.c_str() : "C:\\Runs\\gone.xms");
+      KELT_InitRICMassList(&r.massList);
+      KELT_InitMergedChanList(&r.chanList);
+    }
+  };
+  const auto open = [&] {
+    testing_support::ReadTry t;
+    ws::ResetLogs();
+    int16_t unreadable = -1;
+    std::string file;
+    ws::OnNextDialog([&](HWND d) {
+      ws::PumpUntilIdle();
+      HWND child = Child(d);
+      ASSERT_NE(child, nullptr);
+      file = Cell(GetDlgItem(child, IDC_MF_GRID), 1, 1);
+      // A row in use whose scans list says its scan functions could not be read.
+      if (rows_[0].inUse)
+        std::memcpy(&unreadable, reinterpret_cast<const char*>(&rows_[0].listIndexes) + MF_SCANS_UNREADABLE * 2, 2);
+      ws::PressButton(d, IDCANCEL);
+    });
+    Open(2);
+    std::string copy = copies.path();
+    for (char& c : copy) c = char(std::tolower(static_cast<unsigned char>(c)));
+    t.output = file == copy ? "row 1 shown\n" : "row 1: " + file + "\n";
+    t.failed = unreadable >= 0;
+    const std::string copyName = copies.path().substr(copies.path().rfind('\\') + 1);
+    for (const ws::MessageBoxRecord& box : ws::MessageBoxLog()) {
+      if (box.caption == copyName && box.text == "The file could not be read.")
+        t.failed = true;  // said of the file that is there
+      else
+        t.output += box.caption + ": " + box.text + "\n";
+    }
+    ws::ResetLogs();
+    return t;
+  };
+  const std::string whole = testing_support::EveryReadFails(open, {1, 4096}, fresh);
+  EXPECT_EQ(whole, "row 1 shown\ngone.xms: File may be missing.\n");
+}
+
+// The preview at every read of a fresh copy: the file's facts, result
+// counts and plot whole, or what could not be read said; never a preview
+// whose plot is empty or whose counts are none as if the file had nothing.
+TEST_F(MultipleFilesTest, APreviewThatCannotBeReadSaysSo) {
+  msfix::DHTruth truth;
+  ASSERT_TRUE(msfix::WriteProcessedDataFile(win::paths::ToHost("C:\\Runs\\processed.kms"),
+                                            win::paths::ToHost("C:\\Runs\\quant.mth"), msfix::DHPlan{}, &truth));
+  testing_support::FreshCopies copies("C:\\Runs\\processed.kms", "C:\\Runs\\look");
+  std::string whole;
+  ws::OnNextDialog([&](HWND d) {
+    ws::PumpUntilIdle();
+    HWND child = Child(d);
+    ASSERT_NE(child, nullptr);
+    HWND plot = GetDlgItem(child, IDC_MF_PLOT);
+    const auto fresh = [&] {
+      // The preview and its plot let the last copy go; its messages time out.
+      TypeName(d, "std2.xms");
+      ws::AdvanceClock(2000);
+      ws::PumpUntilIdle();
+      copies.Next();
+      ws::ResetLogs();
+    };
+    const auto look = [&] {
+      testing_support::ReadTry t;
+      TypeName(d, copies.path().substr(copies.path().rfind('\\') + 1).c_str());
+      ws::PumpUntilIdle();
+      const bool previewed = IsWindowEnabled(GetDlgItem(child, IDC_MF_ADD));
+      const std::string results = ws::GetField(child, IDC_MF_RESULTS1) + " / " + ws::GetField(child, IDC_MF_RESULTS2);
+      t.output = "sample " + ws::GetField(child, IDC_MF_SAMPLE) + ", results " + results;
+      const auto* shown = reinterpret_cast<const SVW_OVERLAY*>(SendMessageA(plot, OP1M_GETOVERLAYPOINTER, 0, 0));
+      if (shown && shown->tail.attachedCount > 0 && shown->slots[0].trace) {
+        const STRUCT_NE_DATA_POINTS* trace = shown->slots[0].trace;
+        double sum = 0;
+        for (uint32_t k = 0; k < trace->pointCount; ++k) sum += NePointValue(trace->points, k);
+        char text[80];
+        std::snprintf(text, sizeof text, ", plot of %u points summing to %.9g", unsigned(trace->pointCount), sum);
+        t.output += text;
+      }
+      t.failed = !previewed || results.find("UNREADABLE") != std::string::npos ||
+                 ws::FindByText(nullptr, "The plot could not be read.") != nullptr;
+      return t;
+    };
+    whole = testing_support::EveryReadFails(look, {1, 4096}, fresh);
+    ws::PressButton(d, IDCANCEL);
+  });
+  Open(1);
+  EXPECT_NE(whole.find(", plot of "), std::string::npos) << whole;
+  EXPECT_EQ(whole.find("NO RESULTS"), std::string::npos) << whole;
 }
 
 // A preview of chosen scan functions, at reads of a fresh copy that fail:

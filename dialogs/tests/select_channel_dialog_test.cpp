@@ -9,6 +9,7 @@
 #include "common/tests/kelt_test_root.h"
 #include "dialogs/select_channel_dialog.h"
 #include "msfixtures.h"
+#include "testing/read_failure_sweep.h"
 #include "win/win_commctrl.h"
 #include "win/win_paths.h"
 #include "win/win_script.h"
@@ -105,6 +106,30 @@ TEST_F(SelectChannelTest, AChannelTheFileLacksIsNotReturned) {
   });
   EXPECT_EQ(missing.Run(), IDCANCEL);
   EXPECT_FALSE(okMissing);
+}
+
+// The channels at every read of a fresh copy of the file: all listed, or
+// the dialog says the file could not be read; never an empty list as if the
+// file had no channels.
+TEST_F(SelectChannelTest, AFileThatCannotBeReadSaysSo) {
+  testing_support::FreshCopies copies(kFile, "C:\\Runs\\try", ".run");
+  const auto pick = [&] {
+    testing_support::ReadTry t;
+    CSelectChannelDlg dlg;
+    std::snprintf(dlg.m_path, sizeof dlg.m_path, "%s", copies.c_str());
+    dlg.m_channel = 1;
+    ws::OnNextDialog([&](HWND d) {
+      const std::string current = ws::GetField(d, IDC_SCH_CURRENT);
+      t.failed = current == "The file could not be read.";
+      t.output = std::to_string(SendMessageA(GetDlgItem(d, IDC_SCH_LIST), LVM_GETITEMCOUNT, 0, 0)) + " channels, " +
+                 current + (IsWindowEnabled(GetDlgItem(d, IDOK)) ? ", OK" : "");
+      ws::PressButton(d, IDCANCEL);
+    });
+    dlg.Run();
+    return t;
+  };
+  EXPECT_EQ(testing_support::EveryReadFails(pick, {1, 4096}, [&] { copies.Next(); }),
+            "3 channels, Current Channel: TCD, OK");
 }
 
 }  // namespace
