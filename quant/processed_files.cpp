@@ -242,7 +242,12 @@ BOOL IntegrateCompoundAlone(const char* dataFile, const char* sourceFile, const 
   char text[400];
   STRUCT_CHAN_LIST channels;
   std::memcpy(&channels, &compound->chanList, sizeof channels);
-  const int16_t valid = MORVEX_IsValidChannels(&channels, dataFile, limits->centre);
+  const int16_t valid = MORVEX_IsValidChannelsEx(&channels, dataFile, limits->centre);
+  if (valid == CHANNELS_FAILED) {
+    // Data that cannot be read is no data without the channels.
+    *failed = true;
+    return FALSE;
+  }
   if (valid == CHANNELS_NONE) {
     std::snprintf(text, sizeof text, "%s : None of the specified Scan Function Channels exist - Cannot quantitate.",
                   name.c_str());
@@ -507,7 +512,11 @@ BOOL ProcessedChromatogram(HWND window, const char* workingFile, const char* dat
 
   STRUCT_CHAN_LIST channels;
   std::memcpy(&channels, &g.chanList, sizeof channels);
-  const int16_t valid = MORVEX_IsValidChannels(&channels, dataFile, -1.0);
+  const int16_t valid = MORVEX_IsValidChannelsEx(&channels, dataFile, -1.0);
+  if (valid == CHANNELS_FAILED) {
+    PostStatusText(window, 1, "Chromatogram Integration : The data file's MS data could not be read.");
+    return FALSE;
+  }
   if (valid == CHANNELS_NONE) {
     PostStatusText(window, 1,
                    "Chromatogram Integration : None of the specified Scan Function Channels exist - Cannot quantitate.");
