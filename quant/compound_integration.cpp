@@ -201,7 +201,9 @@ bool RunSectionStored(const char* dataFile, const char* section) {
       p->runSectionsOf = dataFile;
     }
   }
-  if (!p || !p->runSectionsListed) return SectionExists(dataFile, section) != FALSE;
+  // One that cannot be told there is taken as there: it goes, rather than
+  // stay beside this run's results.
+  if (!p || !p->runSectionsListed) return SectionThere(dataFile, section) != 0;
   return FindRunSection(*p, section) != p->runSections.end();
 }
 
@@ -368,13 +370,24 @@ class KeptMiniRun {
   const char* path_ = nullptr;
 };
 
-// Puts the integration the engine is to keep into its working file.
-void KeepIntegration(const char* working, uint16_t id, uint16_t address, const char* tag, EngineRun* r) {
+// Puts the integration the engine is to keep into its working file; false
+// (the run failed) when one could not be read or put: integrated afresh,
+// the user's edits would be lost.
+bool KeepIntegration(const char* working, uint16_t id, uint16_t address, const char* tag, EngineRun* r) {
   r->kept = false;
-  for (const char* from : r->keepFrom)
-    if (!r->kept && from && *from)
-      r->kept = PutDHUserIntegration(working, from, id, address, tag, r->keepWhole ? TRUE : FALSE) != FALSE;
+  for (const char* from : r->keepFrom) {
+    if (r->kept || !from || !*from) continue;
+    const int32_t put = PutDHUserIntegrationEx(working, from, id, address, tag, r->keepWhole ? TRUE : FALSE);
+    if (put < 0) {
+      r->failed = true;
+      if (put == -1) r->readFailed = true;
+      else ScratchNotWritten(working);
+      return false;
+    }
+    r->kept = put > 0;
+  }
   if (!r->kept) PutDHUserIntegration(working, nullptr, id, address, tag, FALSE);
+  return true;
 }
 
 // Builds the one-compound method, extracts the compound's data when asked,
@@ -490,7 +503,7 @@ void RunEngine(HWND window, const char* dataFile, const char* methodFile, STRUCT
     std::memcpy(info.data(), &step, sizeof step);
     std::memcpy(info.data() + sizeof step, &compound, sizeof compound);
     PutDHWorkingSection(r->copy.path, "MSPeakInfo", info.data(), uint32_t(info.size()));
-    KeepIntegration(r->copy.path, id, address, tag, r);
+    if (!KeepIntegration(r->copy.path, id, address, tag, r)) return;
     r->ran = RunDataHandling(window, EngineModule(), r->method.path, r->copy.path, global, tag, 0, 0, 0, 1,
                              "TestDH", "TestDH", "TestDH", "TestDH") != 0;
     r->failed = !r->ran && DHLastRunFailed();
@@ -514,7 +527,10 @@ void RunEngine(HWND window, const char* dataFile, const char* methodFile, STRUCT
       return;
     }
   }
-  KeepIntegration(r->copy.path, id, address, tag, r);
+  if (!KeepIntegration(r->copy.path, id, address, tag, r)) {
+    if (batch) AbortSectionBatch(r->copy.path);
+    return;
+  }
   r->ran = RunDataHandling(window, EngineModule(), r->method.path, r->copy.path, global, tag, 0, 0,
                            0, miniRun ? 1 : 0, "TestDH", "TestDH", "TestDH", "TestDH") != 0;
   r->failed = !r->ran && DHLastRunFailed();
@@ -854,6 +870,7 @@ bool QualifierIons(HWND window, const char* dataFile, const char* methodFile, co
       const int32_t opened = qrun.extractFailed || qrun.failed || !qrun.copy.path[0]
                                  ? 0
                                  : OpenDHResultTableEx(qrun.copy.path, id, address, tag, &qt);
+      if (t_unreadable && !qrun.extractFailed) return false;  // a scratch file not written
       if (qrun.readFailed || opened < 0) {
         Note(window, 1, "%s : The data file's results could not be read.", name);
         t_unreadable = true;
@@ -1116,6 +1133,8 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
     step->resultFlags |= PF_NO_CHANNELS;
     return finish(false);
   }
+  // A scratch file the run could not write fails the step as such.
+  if (t_unreadable) return finish(false);
   if (mode == INTEGRATE_MANUAL && !run.kept) {
     // Nothing to take the user's peak from: the compound keeps no result.
     Note(window, 1, "%s : The run file holds no integration placed by the user.", name);

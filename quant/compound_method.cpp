@@ -340,8 +340,10 @@ BOOL FillCompoundMethod(const char* tempPath, STRUCT_DH_GLOBAL_PARAMS* global, c
   if (tablesFrom && *tablesFrom)
     for (const char* base : {"CalibrationLog", "GlobalParams"}) {
       char name[64];
-      if (BuildDHSectionName(name, base, moduleId, moduleAddress, tag) && SectionExists(tablesFrom, name))
-        ok = CopySection(tablesFrom, name, tempPath, name) && ok;
+      if (!BuildDHSectionName(name, base, moduleId, moduleAddress, tag)) continue;
+      // A table that cannot be told there is no table missing.
+      const int32_t there = SectionThere(tablesFrom, name);
+      if (there != 0) ok = there > 0 && CopySection(tablesFrom, name, tempPath, name) && ok;
     }
   if (!ok) {
     if (batch) AbortSectionBatch(tempPath);

@@ -242,6 +242,11 @@ HOLBRIN_API BOOL PutDHWorkingSection(const char* workingPath, const char* name, 
 // Nonzero when the working file now holds an integration to keep.
 HOLBRIN_API BOOL PutDHUserIntegration(const char* workingPath, const char* fromPath, uint16_t moduleId,
                                       uint16_t moduleAddress, const char* tag, BOOL whole);
+// As PutDHUserIntegration: 1 put, 0 nothing to put (or fromPath 0), -1
+// when fromPath's integration could not be read, -2 when it could not be
+// put into the working file.
+HOLBRIN_API int32_t PutDHUserIntegrationEx(const char* workingPath, const char* fromPath, uint16_t moduleId,
+                                           uint16_t moduleAddress, const char* tag, BOOL whole);
 
 // Reading the results back. Tables are closed with FreeDHRecordSet or
 // CloseSection; GetDHRecord and CountDHRecords read the generic ones.

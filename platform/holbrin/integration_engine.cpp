@@ -1113,35 +1113,45 @@ HOLBRIN_API BOOL PutDHWorkingSection(const char* workingPath, const char* name, 
   return TRUE;
 }
 
-HOLBRIN_API BOOL PutDHUserIntegration(const char* workingPath, const char* fromPath, uint16_t id, uint16_t address,
-                                      const char* tag, BOOL whole) {
-  if (!workingPath || !*workingPath || !tag) return FALSE;
+HOLBRIN_API int32_t PutDHUserIntegrationEx(const char* workingPath, const char* fromPath, uint16_t id,
+                                           uint16_t address, const char* tag, BOOL whole) {
+  if (!workingPath || !*workingPath || !tag) return 0;
   const std::string names[2] = {holbrin::BuiltName("PeakEvents", id, address, tag),
                                 holbrin::BuiltName("Baselines", id, address, tag)};
-  if (names[0].empty() || names[1].empty()) return FALSE;
+  if (names[0].empty() || names[1].empty()) return 0;
   if (!fromPath || !*fromPath) {
     DropHeldReads(workingPath);
     for (const std::string& name : names) {
       holbrin::ForgetKeptSection(workingPath, name);
       if (holbrin::MemoryWorking* m = holbrin::MemoryWorkingOf(workingPath)) m->sections.erase(holbrin::SectionKey(name));
-      // FALSE either way (nothing put): a delete that fails leaves the
+      // 0 either way (nothing put): a delete that fails leaves the
       // working file's own integration, which its caller cannot be told.
       else if (SectionExists(workingPath, name.c_str())) (void)DeleteSection(workingPath, name.c_str());
     }
-    return FALSE;
+    return 0;
   }
-  std::vector<DH_PEAK_EVENT> events = StoredTable<DH_PEAK_EVENT>(fromPath, "PeakEvents", id, address, tag);
-  const std::vector<DH_BASELINE> baselines = StoredTable<DH_BASELINE>(fromPath, "Baselines", id, address, tag);
-  if (events.empty() || baselines.empty()) return FALSE;
+  // An integration that could not be read is none to keep only in name:
+  // integrated afresh, the user's edits would be lost.
+  bool unread = false;
+  std::vector<DH_PEAK_EVENT> events = StoredTable<DH_PEAK_EVENT>(fromPath, "PeakEvents", id, address, tag, &unread);
+  const std::vector<DH_BASELINE> baselines =
+      unread ? std::vector<DH_BASELINE>() : StoredTable<DH_BASELINE>(fromPath, "Baselines", id, address, tag, &unread);
+  if (unread) return -1;
+  if (events.empty() || baselines.empty()) return 0;
   if (whole) {
     for (DH_PEAK_EVENT& e : events)
       if (!(e.code & DH_POINT_APEX) && !e.edited) e.edited = 1, e.originalRawTime = e.rawTime, e.originalValue = e.value;
   } else if (std::none_of(events.begin(), events.end(), [](const DH_PEAK_EVENT& e) { return e.edited != 0; })) {
-    return FALSE;
+    return 0;
   }
   return StoreBytes(workingPath, names[0], Encode(events)) && StoreBytes(workingPath, names[1], Encode(baselines))
-             ? TRUE
-             : FALSE;
+             ? 1
+             : -2;
+}
+
+HOLBRIN_API BOOL PutDHUserIntegration(const char* workingPath, const char* fromPath, uint16_t id, uint16_t address,
+                                      const char* tag, BOOL whole) {
+  return PutDHUserIntegrationEx(workingPath, fromPath, id, address, tag, whole) > 0 ? TRUE : FALSE;
 }
 
 HOLBRIN_API void* BeginDHResultReads(const char* path) {

@@ -842,4 +842,27 @@ TEST_F(EngineEventsTest, ARunTimeStampNotReadIsNoRowMissing) {
   EXPECT_EQ(whole, "1 1;0 -;1 1;");
 }
 
+// The user's integration put into a working file for the engine to keep:
+// put whole, or a failure; never "nothing to keep" for an integration that
+// could not be read (integrated afresh, the user's edits would be lost).
+TEST_F(EngineEventsTest, AUserIntegrationNotReadIsNoneToKeepOnlyInName) {
+  const Gauss a{3.0, 20000, 0.05};
+  WriteRun(240, [&](double t) { return a.At(t); });
+  ASSERT_EQ(Run(), 1);
+  const char* target = "C:\\TEMP\\keep.kms";
+  ASSERT_TRUE(CreateSectionFileAtPath(target, 1, 0, 3));
+  testing_support::FreshCopies copy(path_, "C:\\TEMP\\keepfrom");
+  const std::string whole = testing_support::EveryReadFails(
+      [&] {
+        const int32_t put = PutDHUserIntegrationEx(target, copy.c_str(), kEventsId, kEventsAddress, "1", TRUE);
+        if (put < 0) return testing_support::ReadTry{true, ""};
+        return testing_support::ReadTry{false, std::to_string(put)};
+      },
+      {1, 4096, 65536}, [&] { copy.Next(); });
+  EXPECT_EQ(whole, "1");
+  HDHTABLE ev = OpenDHEventListReadOnly(target, kEventsId, kEventsAddress, "1");
+  EXPECT_EQ(CountDHEvents(ev), 3);  // one peak's start, apex and end
+  if (ev) FreeDHRecordSet(ev);
+}
+
 }  // namespace
