@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "common/results_access.h"
 #include "common/work_file.h"
 #include "holbrin/dh_engine.h"
 #include "holbrin/holbrin.h"
@@ -90,6 +89,9 @@ struct TempFile {
 // What one engine run over one compound (or one of its qualifiers) gives.
 struct EngineRun {
   bool ran = false;       // the engine left results to read
+  // The engine's run failed: on its own (no results of this run to read),
+  // or because what it had to read could not be read (readFailed).
+  bool failed = false, readFailed = false;
   bool extractFailed = false;
   char extractText[NABRIT_TEXT_SIZE] = {};
   TempFile method, run, copy;
@@ -199,7 +201,9 @@ bool RunSectionStored(const char* dataFile, const char* section) {
       p->runSectionsOf = dataFile;
     }
   }
-  if (!p || !p->runSectionsListed) return SectionExists(dataFile, section) != FALSE;
+  // One that cannot be told there is taken as there: it goes, rather than
+  // stay beside this run's results.
+  if (!p || !p->runSectionsListed) return SectionThere(dataFile, section) != 0;
   return FindRunSection(*p, section) != p->runSections.end();
 }
 
@@ -366,13 +370,24 @@ class KeptMiniRun {
   const char* path_ = nullptr;
 };
 
-// Puts the integration the engine is to keep into its working file.
-void KeepIntegration(const char* working, uint16_t id, uint16_t address, const char* tag, EngineRun* r) {
+// Puts the integration the engine is to keep into its working file; false
+// (the run failed) when one could not be read or put: integrated afresh,
+// the user's edits would be lost.
+bool KeepIntegration(const char* working, uint16_t id, uint16_t address, const char* tag, EngineRun* r) {
   r->kept = false;
-  for (const char* from : r->keepFrom)
-    if (!r->kept && from && *from)
-      r->kept = PutDHUserIntegration(working, from, id, address, tag, r->keepWhole ? TRUE : FALSE) != FALSE;
+  for (const char* from : r->keepFrom) {
+    if (r->kept || !from || !*from) continue;
+    const int32_t put = PutDHUserIntegrationEx(working, from, id, address, tag, r->keepWhole ? TRUE : FALSE);
+    if (put < 0) {
+      r->failed = true;
+      if (put == -1) r->readFailed = true;
+      else ScratchNotWritten(working);
+      return false;
+    }
+    r->kept = put > 0;
+  }
   if (!r->kept) PutDHUserIntegration(working, nullptr, id, address, tag, FALSE);
+  return true;
 }
 
 // Builds the one-compound method, extracts the compound's data when asked,
@@ -397,16 +412,30 @@ void RunEngine(HWND window, const char* dataFile, const char* methodFile, STRUCT
   if (!r->method.path[0]) return;
   if (!scratchMethod && methodFile && *methodFile) {
     const bool batch = BeginSectionBatch(r->method.path) != FALSE;
-    bool copied = true;
+    bool copied = true, unread = false;
     for (const char* base : {"CalibrationLog", "GlobalParams"}) {
       char name[64];
-      if (BuildDHSectionName(name, base, id, address, tag) && SectionExists(methodFile, name))
-        copied = copied && CopySection(methodFile, name, r->method.path, name);
+      if (!copied || !BuildDHSectionName(name, base, id, address, tag)) continue;
+      const int32_t there = SectionThere(methodFile, name);
+      if (there < 0) {
+        copied = false, unread = true;
+      } else if (there > 0 && !CopySection(methodFile, name, r->method.path, name)) {
+        // The method's table not read, or the scratch method not written.
+        std::vector<uint8_t> probe;
+        unread = !orvik::ReadWholeSection(methodFile, name, &probe);
+        copied = false;
+      }
     }
     if (batch) copied = copied ? CommitSectionBatch(r->method.path) != FALSE : (AbortSectionBatch(r->method.path), false);
     // A one-compound method without the method's tables would integrate by
-    // other settings: the compound is not integrated.
-    if (!copied) return;
+    // other settings: the compound is not integrated, and a table that
+    // could not be read or written fails the step.
+    if (!copied) {
+      r->failed = true;
+      if (unread) r->readFailed = true;
+      else ScratchNotWritten(r->method.path);
+      return;
+    }
   }
   CMPD_WINDOW_LIMITS limits;
   MORVEX_GetCmpdWindowLimits(&compound, &limits);
@@ -474,9 +503,11 @@ void RunEngine(HWND window, const char* dataFile, const char* methodFile, STRUCT
     std::memcpy(info.data(), &step, sizeof step);
     std::memcpy(info.data() + sizeof step, &compound, sizeof compound);
     PutDHWorkingSection(r->copy.path, "MSPeakInfo", info.data(), uint32_t(info.size()));
-    KeepIntegration(r->copy.path, id, address, tag, r);
+    if (!KeepIntegration(r->copy.path, id, address, tag, r)) return;
     r->ran = RunDataHandling(window, EngineModule(), r->method.path, r->copy.path, global, tag, 0, 0, 0, 1,
                              "TestDH", "TestDH", "TestDH", "TestDH") != 0;
+    r->failed = !r->ran && DHLastRunFailed();
+    r->readFailed = r->failed && DHLastRunReadFailed();
     return;
   }
   if (!miniRun) batch = BeginSectionBatch(r->copy.path) != FALSE;
@@ -496,15 +527,22 @@ void RunEngine(HWND window, const char* dataFile, const char* methodFile, STRUCT
       return;
     }
   }
-  KeepIntegration(r->copy.path, id, address, tag, r);
+  if (!KeepIntegration(r->copy.path, id, address, tag, r)) {
+    if (batch) AbortSectionBatch(r->copy.path);
+    return;
+  }
   r->ran = RunDataHandling(window, EngineModule(), r->method.path, r->copy.path, global, tag, 0, 0,
                            0, miniRun ? 1 : 0, "TestDH", "TestDH", "TestDH", "TestDH") != 0;
+  r->failed = !r->ran && DHLastRunFailed();
+  r->readFailed = r->failed && DHLastRunReadFailed();
   // The hints go again before what the engine left is kept.
   bool cleared = true;
   for (const char* name : {"MSFileSpec", "MSPeakInfo", INTERNAL_STANDARD_SECTION})
     if (SectionExists(r->copy.path, name)) cleared = DeleteSection(r->copy.path, name) && cleared;
-  if (!cleared) r->ran = false;
-  if (batch && !CommitSectionBatch(r->copy.path)) r->ran = false;
+  // Results not kept are none of this run's: the copy holds the data
+  // file's earlier ones.
+  if (!cleared) r->ran = false, r->failed = true;
+  if (batch && !CommitSectionBatch(r->copy.path)) r->ran = false, r->failed = true;
 }
 
 // The apex scan's facts: its number, text and times; O when a
@@ -715,18 +753,6 @@ namespace {
 
 // The step's time stamps and the compound's own fields, then the step as
 // a missing compound at its expected time.
-// A time stamp of the data file's run table (see GetDHRunTimeStamp): 1
-// read, 0 when the file holds none, -1 when its results could not be read.
-int RunTimeStamp(const char* dataFile, uint16_t id, uint16_t address, const char* tag, const char* name,
-                 int32_t number, int32_t* stamp) {
-  if (GetDHRunTimeStamp(dataFile, id, address, tag, name, number, stamp)) return 1;
-  if (HDHTABLE t = OpenDHRunTable(dataFile, id, address, tag)) {
-    FreeDHRecordSet(t);
-    return 0;  // read, without the row
-  }
-  return KELT_HaveDHTableOfTag(dataFile, "EngineResults", id, address, tag) == 0 ? 0 : -1;
-}
-
 // False when a time stamp of the data file could not be read: a step
 // stamped with another time is no step of this run.
 bool StartStep(const char* dataFile, uint16_t id, uint16_t address, const char* tag, const std::string& name,
@@ -736,7 +762,7 @@ bool StartStep(const char* dataFile, uint16_t id, uint16_t address, const char* 
   step->flags = compound->flags;  // the pages tell the compound's kind (RP, SP, RRT) from the step alone
   step->casNumber = compound->casNumber;
   int32_t stamp = 0;
-  const int read = RunTimeStamp(dataFile, id, address, tag, nullptr, 0, &stamp);
+  const int read = GetDHRunTimeStampEx(dataFile, id, address, tag, nullptr, 0, &stamp);
   if (read < 0) return false;
   if (read == 0 || stamp == 0) stamp = GetCurrentDateTime();
   step->timeStamp = stamp;
@@ -748,7 +774,8 @@ bool StartStep(const char* dataFile, uint16_t id, uint16_t address, const char* 
     std::snprintf(file, sizeof file, "%s", dataFile);
     const char* slash = std::strrchr(file, '\\');
     const int found =
-        RunTimeStamp(dataFile, id, address, tag, slash ? slash + 1 : file, int32_t(compound->compoundNumber), &row);
+        GetDHRunTimeStampEx(dataFile, id, address, tag, slash ? slash + 1 : file, int32_t(compound->compoundNumber),
+                            &row);
     if (found < 0) return false;
     if (found > 0) step->calibrationTimeStamp = row;
   }
@@ -781,21 +808,21 @@ bool StartStep(const char* dataFile, uint16_t id, uint16_t address, const char* 
   return true;
 }
 
-// The engine's error lists of its run (ran: it left a file to read).
-void ReadEngineErrors(const char* results, uint16_t id, uint16_t address, const char* tag, bool ran,
+// The engine's error lists of its run (ran: it left a file to read);
+// false when its error log is there and could not be read.
+bool ReadEngineErrors(const char* results, uint16_t id, uint16_t address, const char* tag, bool ran,
                       STRUCT_RESULT_STEP* step) {
   std::memset(step->engineErrors, 0, sizeof step->engineErrors);
-  if (ran) {
-    if (HDHTABLE log = OpenDHErrorLog(results, id, address, tag)) {
-      STRUCT_DH_ERROR_LOG e;
-      if (GetDHLogEntry(log, &e))
-        for (int l = 0; l < 3; ++l) {
-          step->engineErrors[l].count = uint16_t(std::clamp<int>(e.lists[l].count, 0, 50));
-          for (int i = 0; i < step->engineErrors[l].count; ++i) step->engineErrors[l].codes[i] = int16_t(e.lists[l].ids[i]);
-        }
-      FreeDHRecordSet(log);
+  if (!ran) return true;
+  STRUCT_DH_ERROR_LOG e;
+  const int32_t read = ReadDHErrorLogEx(results, id, address, tag, &e);
+  if (read < 0) return false;
+  if (read > 0)
+    for (int l = 0; l < 3; ++l) {
+      step->engineErrors[l].count = uint16_t(std::clamp<int>(e.lists[l].count, 0, 50));
+      for (int i = 0; i < step->engineErrors[l].count; ++i) step->engineErrors[l].codes[i] = int16_t(e.lists[l].ids[i]);
     }
-  }
+  return true;
 }
 
 // The compound's qualifier ions (slots used[0..count)), each integrated
@@ -836,11 +863,23 @@ bool QualifierIons(HWND window, const char* dataFile, const char* methodFile, co
                 miniRun != 0, false, &qrun);
       const double mass = entry->massList.ranges[0].lowMass;
       char line[300];
+      ResultReads heldQualifier(qrun.copy.path);
+      HDHTABLE qt = nullptr;
+      // Results that could not be read (the engine's own reads among them)
+      // are no ion without a peak; a run that failed on its own left none.
+      const int32_t opened = qrun.extractFailed || qrun.failed || !qrun.copy.path[0]
+                                 ? 0
+                                 : OpenDHResultTableEx(qrun.copy.path, id, address, tag, &qt);
+      if (t_unreadable && !qrun.extractFailed) return false;  // a scratch file not written
+      if (qrun.readFailed || opened < 0) {
+        Note(window, 1, "%s : The data file's results could not be read.", name);
+        t_unreadable = true;
+        return false;
+      }
       if (qrun.extractFailed) {
         std::snprintf(line, sizeof line, "%s, Qual Ion = %5.1f : %s", name.c_str(), mass, qrun.extractText);
         PostStatusText(window, 1, line);
-      } else if (ResultReads heldQualifier(qrun.copy.path);
-                 HDHTABLE qt = qrun.copy.path[0] ? OpenDHResultTable(qrun.copy.path, id, address, tag) : nullptr) {
+      } else if (qt) {
         STRUCT_DH_RESULT qpeak;
         const int32_t measured = MORVEX_GetCmpdIntegrationResultsEx(qt, qrun.copy.path, &qpeak, &qstep, id, address,
                                                                     tag, &copy, global, nullptr, mode);
@@ -1053,7 +1092,12 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
   }
 
   // The compound's scan function channels must exist in the data file.
-  const int16_t channels = MORVEX_IsValidChannels(&step->chanList, dataFile, limits.centre);
+  const int16_t channels = MORVEX_IsValidChannelsEx(&step->chanList, dataFile, limits.centre);
+  if (channels == CHANNELS_FAILED) {
+    Note(window, 1, "%s : The data file's MS data could not be read.", name);
+    t_unreadable = true;
+    return finish(false);
+  }
   if (channels == CHANNELS_NONE) {
     Note(window, 1, "%s : None of the specified Scan Function Channels exist - Cannot quantitate.", name);
     step->resultFlags |= PF_NO_CHANNELS;
@@ -1089,6 +1133,8 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
     step->resultFlags |= PF_NO_CHANNELS;
     return finish(false);
   }
+  // A scratch file the run could not write fails the step as such.
+  if (t_unreadable) return finish(false);
   if (mode == INTEGRATE_MANUAL && !run.kept) {
     // Nothing to take the user's peak from: the compound keeps no result.
     Note(window, 1, "%s : The run file holds no integration placed by the user.", name);
@@ -1125,11 +1171,20 @@ BOOL IntegrateMethodCompounds(HWND window, char* runFile, const char* dataFile, 
   // The engine's messages. Nothing writes the engine's file while its
   // results are read back, so its results section is read once.
   ResultReads heldResults(results);
-  ReadEngineErrors(results, id, address, tag, run.ran || run.copy.path[0], step);
+  // What the engine could not read, or its results that cannot be read,
+  // are no compound not found.
+  HDHTABLE table = nullptr;
+  const int32_t opened = results[0] && !run.failed ? OpenDHResultTableEx(results, id, address, tag, &table) : 0;
+  if (run.readFailed || opened < 0 ||
+      !ReadEngineErrors(results, id, address, tag, run.ran || run.copy.path[0], step)) {
+    if (table) FreeDHRecordSet(table);
+    Note(window, 1, "%s : The data file's results could not be read.", name);
+    t_unreadable = true;
+    return finish(false);
+  }
   SendEngineMessages(window, step);
 
-  // The compound's peak.
-  HDHTABLE table = results[0] ? OpenDHResultTable(results, id, address, tag) : nullptr;
+  // The compound's peak: none when the engine's run failed on its own.
   if (!table) {
     Note(window, 1, "%s : Data Handling failed. No results.", name);
     step->resultFlags |= PF_NOT_FOUND;

@@ -85,19 +85,34 @@ BOOL MORVEX_IsForceOrGroupCmpd(const STRUCT_DH_COMPOUND* compound, double time, 
 
 BOOL IsForceOrGroupInTable(const char* file, uint16_t moduleId, uint16_t moduleAddress, const char* tag,
                            double time, DH_TIME_EVENT* item) {
+  return IsForceOrGroupInTableEx(file, moduleId, moduleAddress, tag, time, item) > 0 ? TRUE : FALSE;
+}
+
+int32_t IsForceOrGroupInTableEx(const char* file, uint16_t moduleId, uint16_t moduleAddress, const char* tag,
+                                double time, DH_TIME_EVENT* item) {
   if (item) std::memset(item, 0, sizeof *item);
-  if (!file || !tag) return FALSE;
+  if (!file || !tag) return 0;
   HSECTION s = OpenDHSection(file, moduleId, moduleAddress, tag);
-  if (!s) return FALSE;
-  BOOL found = FALSE;
+  if (!s) {
+    // No table is no window; one there that does not open may hold one.
+    char name[64] = {};
+    if (!BuildDHSectionName(name, "TimeEvents", moduleId, moduleAddress, tag)) return 0;
+    return SectionThere(file, name) == 0 ? 0 : -1;
+  }
+  // An event that cannot be read may be the window.
   const int16_t n = CountDHItems(s);
-  for (int16_t i = 0; i < n && !found; ++i) {
+  int32_t found = n < 0 ? -1 : 0;
+  for (int16_t i = 0; i < n && found == 0; ++i) {
     DH_TIME_EVENT e;
-    if (!ReadDHItem(s, i, &e, 1) || !InForceOrGroupWindow(e, time)) continue;
-    if (item) *item = e;
-    found = TRUE;
+    if (!ReadDHItem(s, i, &e, 1)) {
+      found = -1;
+    } else if (InForceOrGroupWindow(e, time)) {
+      if (item) *item = e;
+      found = 1;
+    }
   }
   CloseReadSection(s);
+  if (found < 0 && item) std::memset(item, 0, sizeof *item);
   return found;
 }
 
@@ -325,8 +340,10 @@ BOOL FillCompoundMethod(const char* tempPath, STRUCT_DH_GLOBAL_PARAMS* global, c
   if (tablesFrom && *tablesFrom)
     for (const char* base : {"CalibrationLog", "GlobalParams"}) {
       char name[64];
-      if (BuildDHSectionName(name, base, moduleId, moduleAddress, tag) && SectionExists(tablesFrom, name))
-        ok = CopySection(tablesFrom, name, tempPath, name) && ok;
+      if (!BuildDHSectionName(name, base, moduleId, moduleAddress, tag)) continue;
+      // A table that cannot be told there is no table missing.
+      const int32_t there = SectionThere(tablesFrom, name);
+      if (there != 0) ok = there > 0 && CopySection(tablesFrom, name, tempPath, name) && ok;
     }
   if (!ok) {
     if (batch) AbortSectionBatch(tempPath);

@@ -37,6 +37,10 @@ MORVEX_API BOOL MORVEX_IsForceOrGroupCmpd(const STRUCT_DH_COMPOUND* compound, do
 // The same test over a method's time-event table; 0 without a table.
 MORVEX_API BOOL IsForceOrGroupInTable(const char* file, uint16_t moduleId, uint16_t moduleAddress, const char* tag,
                            double time, DH_TIME_EVENT* item);
+// As IsForceOrGroupInTable: 1 in a window, 0 not (or no table), -1 when
+// the table could not be read.
+MORVEX_API int32_t IsForceOrGroupInTableEx(const char* file, uint16_t moduleId, uint16_t moduleAddress,
+                                           const char* tag, double time, DH_TIME_EVENT* item);
 
 MORVEX_API BOOL MORVEX_CreateTempTESection(const char* file, uint16_t moduleId, uint16_t moduleAddress);
 MORVEX_API BOOL MORVEX_AddTempTESection(const char* file, uint16_t moduleId, uint16_t moduleAddress,

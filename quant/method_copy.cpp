@@ -54,17 +54,22 @@ bool CopyBuilt(const char* destination, const char* source, const char* base, ui
                const char* tag, bool required, bool skipSame = false, const quant::SectionNames* sourceNames = nullptr) {
   char name[128] = {};
   if (!BuildDHSectionName(name, base, id, address, tag)) return !required;
-  if (!(sourceNames ? sourceNames->Has(name) : SectionExists(source, name) != FALSE)) return !required;
+  // A table that cannot be told there is no table missing.
+  const int32_t there = sourceNames ? sourceNames->There(name) : SectionThere(source, name);
+  if (there < 0) return false;
+  if (there == 0) return !required;
   if (skipSame && SameSection(destination, source, name)) return true;
-  const bool ok = CopySection(source, name, destination, name) != FALSE;
-  return ok || !required;
+  // Optional is what the source may lack: one it holds is copied or fails.
+  return CopySection(source, name, destination, name) != FALSE;
 }
 
 bool CopyPlain(const char* destination, const char* source, const char* name, bool required,
                bool skipSame = false, const quant::SectionNames* sourceNames = nullptr) {
-  if (!(sourceNames ? sourceNames->Has(name) : SectionExists(source, name) != FALSE)) return !required;
+  const int32_t there = sourceNames ? sourceNames->There(name) : SectionThere(source, name);
+  if (there < 0) return false;
+  if (there == 0) return !required;
   if (skipSame && SameSection(destination, source, name)) return true;
-  return CopySection(source, name, destination, name) != FALSE || !required;
+  return CopySection(source, name, destination, name) != FALSE;
 }
 
 uint8_t* Bytes(STRUCT_DH_COMPOUND* c) { return reinterpret_cast<uint8_t*>(c); }
@@ -176,9 +181,12 @@ bool MergeCalibrationLog(const char* methodFile, const char* dataFile, uint16_t 
   const bool read = readRows(d, &theirs);
   FreeDHRecordSet(d);
   if (!read) return false;
-  HDHTABLE m = SectionExists(methodFile, name)
-                   ? OpenDHTableSection(methodFile, name, sizeof(DH_CALIBRATION_LOG_ROW), TRUE)
-                   : CreateDHTable(methodFile, name, sizeof(DH_CALIBRATION_LOG_ROW));
+  // The method's log that cannot be told there is not made anew: its rows
+  // would be lost.
+  const int32_t methodHas = SectionThere(methodFile, name);
+  if (methodHas < 0) return false;
+  HDHTABLE m = methodHas > 0 ? OpenDHTableSection(methodFile, name, sizeof(DH_CALIBRATION_LOG_ROW), TRUE)
+                             : CreateDHTable(methodFile, name, sizeof(DH_CALIBRATION_LOG_ROW));
   if (!m) return false;
   bool ok = readRows(m, &ours);
   std::vector<bool> taken(ours.size(), false);
@@ -413,7 +421,7 @@ BOOL MORVEX_CopyDHMethod(const char* destination, const char* source, uint16_t i
             CopyBuilt(destination, source, "PeakTable", id, address, "1", true, true, &names) &&
             CopyBuilt(destination, source, "CalibrationLog", id, address, "1", false, true, &names) &&
             CopyPlain(destination, source, kRevisionLog, false, true, &names);
-  if (ok) CopyBuilt(destination, source, "MSReportFormat2", id, address, "1", false, true, &names);
+  ok = ok && CopyBuilt(destination, source, "MSReportFormat2", id, address, "1", false, true, &names);
   if (batch) {
     if (ok) ok = CommitSectionBatch(destination) != FALSE;
     else AbortSectionBatch(destination);

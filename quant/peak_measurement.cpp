@@ -53,9 +53,10 @@ enum class Measured { None, Points, Group, Unread };
 Measured MeasureAt(double time, const char* workingFile, uint16_t id, uint16_t address, const char* tag,
                    const STRUCT_DH_COMPOUND* compound, STRUCT_RESULT_STEP* step) {
   DH_TIME_EVENT window;
-  const BOOL inWindow = compound ? MORVEX_IsForceOrGroupCmpd(compound, time, &window)
-                                 : IsForceOrGroupInTable(workingFile, id, address, tag, time, &window);
-  const bool grouped = inWindow && window.type == 3;
+  const int32_t inWindow = compound ? (MORVEX_IsForceOrGroupCmpd(compound, time, &window) ? 1 : 0)
+                                    : IsForceOrGroupInTableEx(workingFile, id, address, tag, time, &window);
+  if (inWindow < 0) return Measured::Unread;  // a window not read is no peak outside one
+  const bool grouped = inWindow > 0 && window.type == 3;
   // The results' tables come from one read of their section: a table not
   // read is no peak without points.
   struct Held {
@@ -82,8 +83,10 @@ Measured MeasureAt(double time, const char* workingFile, uint16_t id, uint16_t a
     if (s <= points[nearest].rawTime && e >= points[nearest].rawTime && e - s < span) span = e - s, taken = &b;
   }
   if (!taken) return Measured::None;
+  // The engine writes its scale with every table: one not read is results
+  // not read.
   float scale = 0;
-  if (!GetDHIntensityScale(workingFile, id, address, tag, &scale) || !(scale > 0)) return Measured::None;
+  if (!GetDHIntensityScale(workingFile, id, address, tag, &scale) || !(scale > 0)) return Measured::Unread;
 
   size_t before = nearest > 0 ? nearest - 1 : nearest;
   size_t after = nearest + 1 < points.size() ? nearest + 1 : nearest;
@@ -189,6 +192,11 @@ int LastAtOrBefore(const Chromatogram& c, double time) {
 }  // namespace
 
 int16_t MORVEX_IsValidChannels(const STRUCT_CHAN_LIST* list, const char* dataFile, double time) {
+  const int16_t valid = MORVEX_IsValidChannelsEx(list, dataFile, time);
+  return valid == CHANNELS_FAILED ? int16_t(CHANNELS_NONE) : valid;
+}
+
+int16_t MORVEX_IsValidChannelsEx(const STRUCT_CHAN_LIST* list, const char* dataFile, double time) {
   if (!list || list->kind != 1) return CHANNELS_ALL;
   const int count = std::min<int>(list->count, CHAN_LIST_MAX_ENTRIES);
   if (count <= 0) return CHANNELS_ALL;
@@ -197,14 +205,23 @@ int16_t MORVEX_IsValidChannels(const STRUCT_CHAN_LIST* list, const char* dataFil
     low = std::min<int>({low, list->entries[i].low, list->entries[i].high});
     high = std::max<int>({high, list->entries[i].low, list->entries[i].high});
   }
-  HMSDATA ms = dataFile ? OpenMSData(dataFile, "MSData", 0) : nullptr;
-  if (!ms) return CHANNELS_NONE;
+  if (!dataFile) return CHANNELS_NONE;
+  // Data that cannot be read is no data without the channels.
+  HMSDATA ms = OpenMSData(dataFile, "MSData", 0);
+  if (!ms) return CHANNELS_FAILED;
   auto info = std::make_unique<MS_INFO_BLOCK>();
-  const int segments = ReadMSInfoFromHandle(ms, info.get()) == 0 ? info->segmentCount : 0;
+  if (ReadMSInfoFromHandle(ms, info.get()) != 0) {
+    CloseMSData(ms);
+    return CHANNELS_FAILED;
+  }
+  const int segments = info->segmentCount;
   bool all = false, some = false, first = true;
   auto segment = std::make_unique<MS_SEGMENT_BLOCK>();
   for (int k = 1; k <= segments; ++k) {
-    if (ReadMSSegmentBlock(ms, k, segment.get(), 0) != 0) continue;
+    if (ReadMSSegmentBlock(ms, k, segment.get(), 0) != 0) {
+      CloseMSData(ms);
+      return CHANNELS_FAILED;
+    }
     const bool considered =
         time < 0 || segments == 1 || (segment->startTime <= time && time <= segment->endTime);
     if (!considered) continue;

@@ -16,10 +16,15 @@ struct STRUCT_WORK_FILE;
 #define CHANNELS_NONE 0
 #define CHANNELS_SOME 1
 #define CHANNELS_ALL 2
+#define CHANNELS_FAILED (-1)
 
 // Whether the listed channels exist in the segment holding time (every
 // segment for a negative time); lists of other kinds answer CHANNELS_ALL.
+// Data that cannot be read answers CHANNELS_NONE.
 MORVEX_API int16_t MORVEX_IsValidChannels(const STRUCT_CHAN_LIST* list, const char* dataFile, double time);
+// As MORVEX_IsValidChannels, with CHANNELS_FAILED when the data file's MS
+// data could not be read.
+MORVEX_API int16_t MORVEX_IsValidChannelsEx(const STRUCT_CHAN_LIST* list, const char* dataFile, double time);
 
 // Takes the compound's peak from the engine's results of workingFile: the
 // last usable peak carrying the compound's name, measured at its time into

@@ -242,7 +242,12 @@ BOOL IntegrateCompoundAlone(const char* dataFile, const char* sourceFile, const 
   char text[400];
   STRUCT_CHAN_LIST channels;
   std::memcpy(&channels, &compound->chanList, sizeof channels);
-  const int16_t valid = MORVEX_IsValidChannels(&channels, dataFile, limits->centre);
+  const int16_t valid = MORVEX_IsValidChannelsEx(&channels, dataFile, limits->centre);
+  if (valid == CHANNELS_FAILED) {
+    // Data that cannot be read is no data without the channels.
+    *failed = true;
+    return FALSE;
+  }
   if (valid == CHANNELS_NONE) {
     std::snprintf(text, sizeof text, "%s : None of the specified Scan Function Channels exist - Cannot quantitate.",
                   name.c_str());
@@ -454,15 +459,22 @@ void* IntegrateWholeRunInMemory(HWND window, const char* source, const char* eve
   std::vector<DH_TIME_EVENT> events;
   char name[64];
   if (!BuildDHSectionName(name, "TimeEvents", id, address, "1")) return nullptr;
-  if (SectionExists(eventSource, name)) {
+  // An event not read (or a table not told there) goes the file's way too,
+  // never a method with fewer events.
+  const int32_t there = SectionThere(eventSource, name);
+  if (there < 0) return nullptr;
+  if (there > 0) {
     HSECTION e = OpenDHSection(eventSource, id, address, "1");
     if (!e) return nullptr;
     const int16_t n = CountDHItems(e);
-    for (int16_t i = 0; i < n; ++i) {
+    bool read = n >= 0;
+    for (int16_t i = 0; read && i < n; ++i) {
       DH_TIME_EVENT item;
-      if (ReadDHItem(e, i, &item, 1)) events.push_back(item);
+      read = ReadDHItem(e, i, &item, 1) != FALSE;
+      if (read) events.push_back(item);
     }
     CloseReadSection(e);
+    if (!read) return nullptr;
   }
   void* working = BeginDHWorkingInMemory(outPath, source, from, to);
   if (!working) return nullptr;
@@ -479,8 +491,13 @@ void* IntegrateWholeRunInMemory(HWND window, const char* source, const char* eve
     InitDefaultRunRecord(run, sizeof run);
     runRecord = run;
   }
-  // Peaks the user edited in the run's own integration stay as edited.
-  PutDHUserIntegration(outPath, source, id, address, "1", FALSE);
+  // Peaks the user edited in the run's own integration stay as edited;
+  // one not read goes the file's way, which fails on it.
+  if (PutDHUserIntegrationEx(outPath, source, id, address, "1", FALSE) < 0) {
+    EndDHMethodInMemory(inMemory);
+    EndDHWorkingInMemory(working);
+    return nullptr;
+  }
   *ran = RunDataHandling(window, GetModuleHandleA("TESTDH.EXE"), method.c_str(), outPath, runRecord, "1", 0, 0, 0,
                          1, "TestDH", "TestDH", "TestDH", "TestDH");
   EndDHMethodInMemory(inMemory);
@@ -507,7 +524,11 @@ BOOL ProcessedChromatogram(HWND window, const char* workingFile, const char* dat
 
   STRUCT_CHAN_LIST channels;
   std::memcpy(&channels, &g.chanList, sizeof channels);
-  const int16_t valid = MORVEX_IsValidChannels(&channels, dataFile, -1.0);
+  const int16_t valid = MORVEX_IsValidChannelsEx(&channels, dataFile, -1.0);
+  if (valid == CHANNELS_FAILED) {
+    PostStatusText(window, 1, "Chromatogram Integration : The data file's MS data could not be read.");
+    return FALSE;
+  }
   if (valid == CHANNELS_NONE) {
     PostStatusText(window, 1,
                    "Chromatogram Integration : None of the specified Scan Function Channels exist - Cannot quantitate.");
@@ -609,7 +630,14 @@ BOOL ProcessedChromatogram(HWND window, const char* workingFile, const char* dat
   char events[64];
   BuildDHSectionName(events, "TimeEvents", id, address, "1");
   const char* eventSource = methodFile && *methodFile ? methodFile : dataFile;
-  if (!SectionExists(eventSource, events) || !CopySection(eventSource, events, method, events)) {
+  // A table that cannot be told there, or not copied, is no table missing.
+  const int32_t eventsThere = SectionThere(eventSource, events);
+  if (eventsThere < 0 || (eventsThere > 0 && !CopySection(eventSource, events, method, events))) {
+    DeleteFileA(method);
+    if (madeOut) DeleteFileA(outPath), outPath[0] = 0;
+    return FALSE;
+  }
+  if (eventsThere == 0) {
     HSECTION s = CreateDHSection(method, id, address, "1");
     if (!s || !CloseSection(s)) {
       DeleteFileA(method);
@@ -630,7 +658,12 @@ BOOL ProcessedChromatogram(HWND window, const char* workingFile, const char* dat
   }
   // Peaks the user edited in the data file's own integration stay as
   // edited in an extract of it (the data file itself holds them already).
-  if (!win::paths::SameFile(outPath, dataFile)) PutDHUserIntegration(outPath, dataFile, id, address, "1", FALSE);
+  if (!win::paths::SameFile(outPath, dataFile) &&
+      PutDHUserIntegrationEx(outPath, dataFile, id, address, "1", FALSE) < 0) {
+    DeleteFileA(method);
+    if (madeOut) DeleteFileA(outPath), outPath[0] = 0;
+    return FALSE;
+  }
   const int32_t result = RunDataHandling(window, GetModuleHandleA("TESTDH.EXE"), method, outPath, runRecord, "1", 0,
                                          0, 0, inPlace.held ? 1 : extract, "TestDH", "TestDH", "TestDH", "TestDH");
   DeleteFileA(method);

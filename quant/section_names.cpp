@@ -21,10 +21,14 @@ SectionNames::SectionNames(const char* file) : file_(file ? file : "") {
   listed_ = ok;
 }
 
-bool SectionNames::Has(const char* name) const {
-  if (!name) return false;
-  if (!listed_) return SectionExists(file_.c_str(), name) != FALSE;
-  return std::any_of(names_.begin(), names_.end(), [name](const std::string& n) { return _stricmp(n.c_str(), name) == 0; });
+bool SectionNames::Has(const char* name) const { return There(name) > 0; }
+
+int SectionNames::There(const char* name) const {
+  if (!name) return 0;
+  if (!listed_) return SectionThere(file_.c_str(), name);
+  return std::any_of(names_.begin(), names_.end(), [name](const std::string& n) { return _stricmp(n.c_str(), name) == 0; })
+             ? 1
+             : 0;
 }
 
 }  // namespace quant

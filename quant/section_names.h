@@ -14,6 +14,8 @@ class SectionNames {
   explicit SectionNames(const char* file);
   // Whether the file held the section when listed (ASCII case ignored).
   bool Has(const char* name) const;
+  // As Has: 1 there, 0 not, -1 when the file could not be listed nor asked.
+  int There(const char* name) const;
 
  private:
   std::string file_;

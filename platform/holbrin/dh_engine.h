@@ -176,6 +176,11 @@ HOLBRIN_API int32_t RunDataHandling(HWND window, HMODULE module, const char* met
 // for a failure (its data or method not read, its results not written, its
 // working file not claimed) rather than for a run with no data to integrate.
 HOLBRIN_API BOOL DHLastRunFailed();
+// Whether that failure was a read: its MS data, its method's tables, the
+// working file's run table or stored integration could not be read (as
+// against a working file not claimed, results not written or a damaged
+// method table, which the error log names).
+HOLBRIN_API BOOL DHLastRunReadFailed();
 
 // A one-compound method (compound 0: a method without compounds, for the
 // whole chromatogram) kept in memory for the engine: until
@@ -237,11 +242,20 @@ HOLBRIN_API BOOL PutDHWorkingSection(const char* workingPath, const char* name, 
 // Nonzero when the working file now holds an integration to keep.
 HOLBRIN_API BOOL PutDHUserIntegration(const char* workingPath, const char* fromPath, uint16_t moduleId,
                                       uint16_t moduleAddress, const char* tag, BOOL whole);
+// As PutDHUserIntegration: 1 put, 0 nothing to put (or fromPath 0), -1
+// when fromPath's integration could not be read, -2 when it could not be
+// put into the working file.
+HOLBRIN_API int32_t PutDHUserIntegrationEx(const char* workingPath, const char* fromPath, uint16_t moduleId,
+                                           uint16_t moduleAddress, const char* tag, BOOL whole);
 
 // Reading the results back. Tables are closed with FreeDHRecordSet or
 // CloseSection; GetDHRecord and CountDHRecords read the generic ones.
 HOLBRIN_API HDHTABLE OpenDHResultTable(const char* path, uint16_t moduleId, uint16_t moduleAddress,
                                        const char* tag);
+// As OpenDHResultTable: 1 opened, 0 when the file holds no engine results,
+// -1 when they could not be read (or are damaged).
+HOLBRIN_API int32_t OpenDHResultTableEx(const char* path, uint16_t moduleId, uint16_t moduleAddress,
+                                        const char* tag, HDHTABLE* table);
 HOLBRIN_API int16_t CountDHResults(HDHTABLE results);  // -1 for a bad handle
 HOLBRIN_API BOOL GetDHResult(HDHTABLE results, int16_t index, STRUCT_DH_RESULT* result);
 HOLBRIN_API BOOL ReadDHResultHeader(const char* path, uint16_t moduleId, uint16_t moduleAddress,
@@ -252,6 +266,10 @@ HOLBRIN_API HDHTABLE OpenDHRunTable(const char* path, uint16_t moduleId, uint16_
 // case) and number match; with name 0 that of the last row.
 HOLBRIN_API BOOL GetDHRunTimeStamp(const char* path, uint16_t moduleId, uint16_t moduleAddress,
                                    const char* tag, const char* name, int32_t number, int32_t* timeStamp);
+// As GetDHRunTimeStamp: 1 found, 0 when the file holds no run table or no
+// such row, -1 when its results could not be read.
+HOLBRIN_API int32_t GetDHRunTimeStampEx(const char* path, uint16_t moduleId, uint16_t moduleAddress,
+                                        const char* tag, const char* name, int32_t number, int32_t* timeStamp);
 HOLBRIN_API HDHTABLE OpenDHPointTable(const char* path, uint16_t moduleId, uint16_t moduleAddress,
                                       const char* tag);  // DH_POINT records
 HOLBRIN_API HDHTABLE OpenDHBoundaryTable(const char* path, uint16_t moduleId, uint16_t moduleAddress,

@@ -206,6 +206,20 @@ HOLBRIN_API BOOL GetDHLogEntry(HDHTABLE errorRecord, STRUCT_DH_ERROR_LOG* record
   return TRUE;
 }
 
+HOLBRIN_API int32_t ReadDHErrorLogEx(const char* path, uint16_t id, uint16_t address, const char* tag,
+                                     STRUCT_DH_ERROR_LOG* record) {
+  if (!record) return -1;
+  if (!path || !*path || !tag) return 0;
+  HDHTABLE t = OpenDHErrorRecord(path, id, address, tag);
+  if (!t) {
+    const std::string name = BuiltName("ErrorLog", id, address, tag);
+    return name.empty() || holbrin::SectionThere(path, name) == 0 ? 0 : -1;
+  }
+  const BOOL read = GetDHLogEntry(t, record);
+  holbrin::Release(t);
+  return read ? 1 : -1;
+}
+
 HOLBRIN_API BOOL WriteDHErrorRecord(const char* path, uint16_t id, uint16_t address, const char* tag,
                                     const STRUCT_DH_ERROR_LOG* record) {
   if (!record) return FALSE;

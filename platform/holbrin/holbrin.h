@@ -113,6 +113,10 @@ HOLBRIN_API HDHTABLE OpenDHErrorRecord(const char* path, uint16_t moduleId, uint
 HOLBRIN_API HDHTABLE OpenDHErrorLog(const char* path, uint16_t moduleId, uint16_t moduleAddress,
                                     const char* tag);
 HOLBRIN_API BOOL GetDHLogEntry(HDHTABLE errorRecord, STRUCT_DH_ERROR_LOG* record);
+// The file's error record read whole: 1 read, 0 when the file holds none,
+// -1 when it could not be read (or is damaged).
+HOLBRIN_API int32_t ReadDHErrorLogEx(const char* path, uint16_t moduleId, uint16_t moduleAddress, const char* tag,
+                                     STRUCT_DH_ERROR_LOG* record);
 HOLBRIN_API BOOL WriteDHErrorRecord [[nodiscard]](const char* path, uint16_t moduleId, uint16_t moduleAddress,
                                     const char* tag, const STRUCT_DH_ERROR_LOG* record);
 

@@ -413,34 +413,64 @@ std::string FileNamePart(const std::string& path) {
   return at == std::string::npos ? path : path.substr(at + 1);
 }
 
-// The data file the working file stands for ("MSFileSpec"), else itself.
-std::string DataFileName(const char* workingPath) {
+// The data file the working file stands for ("MSFileSpec"), else itself;
+// false when the file holds its name and it could not be read (the run's
+// row would go under another name).
+bool DataFileName(const char* workingPath, std::string* out) {
   std::vector<uint8_t> fileSpec;
-  if (holbrin::ReadWholeSection(workingPath, "MSFileSpec", fileSpec) && !fileSpec.empty()) {
+  if (holbrin::ReadWholeSection(workingPath, "MSFileSpec", fileSpec)) {
     std::string s(fileSpec.begin(), fileSpec.end());
     s = s.substr(0, s.find('\0'));
-    if (!s.empty()) return FileNamePart(s);
+    if (!s.empty()) {
+      *out = FileNamePart(s);
+      return true;
+    }
+  } else if (holbrin::SectionThere(workingPath, "MSFileSpec") != 0) {
+    return false;
   }
-  return FileNamePart(workingPath);
+  *out = FileNamePart(workingPath);
+  return true;
 }
 
-// The run table with this run's row replaced or added.
-std::vector<DH_RUN_ROW> RunRows(const char* path, uint16_t id, uint16_t address, const char* tag,
-                                const DH_RUN_ROW& row) {
-  std::vector<DH_RUN_ROW> rows;
-  if (HDHTABLE h = OpenDHRunTable(path, id, address, tag)) {
+// Why a section of the file gave nothing: 0 when the file does not hold
+// it, 1 when it does and reads whole (it is damaged), -1 when it could not
+// be read.
+int WhyNotOpened(const char* path, const std::string& name) {
+  if (name.empty()) return 0;
+  const int there = holbrin::SectionThere(path, name);
+  if (there <= 0) return there;
+  std::vector<uint8_t> bytes;
+  return holbrin::ReadWholeSection(path, name, bytes) ? 1 : -1;
+}
+
+int32_t OpenPartEx(const char* path, uint16_t id, uint16_t address, const char* tag, int part, uint32_t size,
+                   HDHTABLE* out);
+
+// The run table with this run's row replaced or added; false when the
+// file's run table could not be read (its rows would be lost).
+bool RunRows(const char* path, uint16_t id, uint16_t address, const char* tag, const DH_RUN_ROW& row,
+             std::vector<DH_RUN_ROW>* out) {
+  std::vector<DH_RUN_ROW>& rows = *out;
+  rows.clear();
+  HDHTABLE h = nullptr;
+  const int32_t opened = OpenPartEx(path, id, address, tag, kPartRuns, sizeof(DH_RUN_ROW), &h);
+  if (opened < 0) return false;
+  if (h) {
     const int32_t n = CountDHRecords(h);
-    for (int32_t i = 0; i < n; ++i) {
+    bool read = n >= 0;
+    for (int32_t i = 0; read && i < n; ++i) {
       DH_RUN_ROW r;
-      if (GetDHRecord(h, i, &r)) rows.push_back(r);
+      read = GetDHRecord(h, i, &r) != FALSE;
+      if (read) rows.push_back(r);
     }
     FreeDHRecordSet(h);
+    if (!read) return false;
   }
   bool replaced = false;
   for (DH_RUN_ROW& r : rows)
     if (r.number == row.number && _stricmp(r.name, row.name) == 0) r = row, replaced = true;
   if (!replaced) rows.push_back(row);
-  return rows;
+  return true;
 }
 
 struct Method {
@@ -450,44 +480,50 @@ struct Method {
   bool hasEventTable = false;
 };
 
-// False when a table the method has cannot be read (damaged or of another
-// record size): integrating without it would change what is integrated.
-bool ReadMethod(const char* path, uint16_t id, uint16_t address, const char* tag, Method* m) {
-  bool ok = true;
-  auto present = [&](const char* base) {
-    const std::string name = holbrin::BuiltName(base, id, address, tag);
-    return !name.empty() && SectionExists(path, name.c_str());
+// The method's tables: 1 read, 0 when a table the method has is damaged
+// (or of another record size), -1 when one could not be read. Integrating
+// without it would change what is integrated.
+int ReadMethod(const char* path, uint16_t id, uint16_t address, const char* tag, Method* m) {
+  int result = 1;
+  auto missing = [&](const char* base) {
+    const int why = WhyNotOpened(path, holbrin::BuiltName(base, id, address, tag));
+    if (why != 0) result = std::min(result, why < 0 ? -1 : 0);
   };
   InitGlobalParams(&m->global);
   if (HDHTABLE g = OpenGlobalTable(path, id, address, tag)) {
     STRUCT_DH_GLOBAL_PARAMS read;
+    // An empty table leaves the defaults; a record there not read fails.
     if (ReadGlobalTable(g, &read)) m->global = read;
+    else if (CountDHRecords(g) != 0) result = -1;
     CloseReadSection(g);
-  } else if (present("GlobalParams")) {
-    ok = false;
+  } else {
+    missing("GlobalParams");
   }
   if (HDHTABLE c = OpenCompoundTable(path, id, address, tag)) {
     const int32_t n = CountDHRecords(c);
-    for (int32_t i = 0; i < n; ++i) {
+    if (n < 0) result = -1;
+    for (int32_t i = 0; result > 0 && i < n; ++i) {
       STRUCT_DH_COMPOUND r;
       if (GetDHRecord(c, i, &r)) m->compounds.push_back(r);
+      else result = -1;  // a compound not read is no compound fewer
     }
     FreeDHRecordSet(c);
-  } else if (present("PeakTable")) {
-    ok = false;
+  } else {
+    missing("PeakTable");
   }
   if (HSECTION e = OpenDHSection(path, id, address, tag)) {
     m->hasEventTable = true;
     const int16_t n = CountDHItems(e);
-    for (int16_t i = 0; i < n; ++i) {
+    for (int16_t i = 0; result > 0 && i < n; ++i) {
       DH_TIME_EVENT item;
       if (ReadDHItem(e, i, &item, 1)) m->events.push_back(item);
+      else result = -1;
     }
     CloseReadSection(e);
-  } else if (present("TimeEvents")) {
-    ok = false;
+  } else {
+    missing("TimeEvents");
   }
-  return ok;
+  return result;
 }
 
 // One-compound methods handed in from memory in place of a method file,
@@ -496,6 +532,7 @@ struct MemoryMethod {
   std::string path;
   Method method;
   bool readable = true;  // false: the file would hold a table the engine cannot read
+  bool readFailed = false;  // the file's table could not be read
   MemoryMethod* previous = nullptr;
 };
 thread_local MemoryMethod* t_memoryMethods = nullptr;
@@ -575,30 +612,42 @@ struct UserSegment {
   std::vector<DH_PEAK_EVENT> bounds;
 };
 
+// A stored table's records; empty when the file holds none or it is
+// damaged. *unread (when given) is set when it could not be read.
 template <class T>
-std::vector<T> StoredTable(const char* path, const char* base, uint16_t id, uint16_t address, const char* tag) {
+std::vector<T> StoredTable(const char* path, const char* base, uint16_t id, uint16_t address, const char* tag,
+                           bool* unread = nullptr) {
   std::vector<T> out;
   const std::string name = holbrin::BuiltName(base, id, address, tag);
   std::vector<uint8_t> bytes, records;
-  if (name.empty() || !holbrin::ReadWholeSection(path, name, bytes) ||
-      !holbrin::DecodeTable(std::move(bytes), sizeof(T), records))
+  if (name.empty()) return out;
+  if (!holbrin::ReadWholeSection(path, name, bytes)) {
+    if (unread && holbrin::SectionThere(path, name) != 0) *unread = true;
     return out;
+  }
+  if (!holbrin::DecodeTable(std::move(bytes), sizeof(T), records)) return out;
   out.resize(records.size() / sizeof(T));
   if (!out.empty()) std::memcpy(out.data(), records.data(), out.size() * sizeof(T));
   return out;
 }
 
 // The segments of the file's stored integration that hold an event the
-// user moved or added. A damaged or unedited integration gives none.
-std::vector<UserSegment> StoredUserSegments(const char* path, uint16_t id, uint16_t address, const char* tag) {
+// user moved or added. A damaged or unedited integration gives none; one
+// that could not be read sets *unread.
+std::vector<UserSegment> StoredUserSegments(const char* path, uint16_t id, uint16_t address, const char* tag,
+                                            bool* unread) {
   std::vector<UserSegment> out;
-  const std::vector<DH_PEAK_EVENT> events = StoredTable<DH_PEAK_EVENT>(path, "PeakEvents", id, address, tag);
+  const std::vector<DH_PEAK_EVENT> events =
+      StoredTable<DH_PEAK_EVENT>(path, "PeakEvents", id, address, tag, unread);
+  if (*unread) return out;
   if (std::none_of(events.begin(), events.end(), [](const DH_PEAK_EVENT& e) { return e.edited != 0; })) return out;
   const int n = int(events.size());
   // Edited events before each index, so that a segment is judged at once.
   std::vector<int> editedBefore(size_t(n) + 1, 0);
   for (int k = 0; k < n; ++k) editedBefore[size_t(k) + 1] = editedBefore[size_t(k)] + (events[size_t(k)].edited ? 1 : 0);
-  for (const DH_BASELINE& b : StoredTable<DH_BASELINE>(path, "Baselines", id, address, tag)) {
+  const std::vector<DH_BASELINE> baselines = StoredTable<DH_BASELINE>(path, "Baselines", id, address, tag, unread);
+  if (*unread) return {};
+  for (const DH_BASELINE& b : baselines) {
     if (b.code == holbrin::kBaselineTangent) continue;  // a skim inside a segment listed on its own
     int first = b.startEvent - 1, last = b.endEvent - 1;
     if (first < 0 || last < 0 || first >= n || last >= n) continue;
@@ -731,9 +780,11 @@ void ApplyUserSegments(const Trace& tr, double noise, const std::vector<UserSegm
 
 namespace {
 thread_local bool t_lastRunFailed = false;
+thread_local bool t_lastRunReadFailed = false;
 }  // namespace
 
 HOLBRIN_API BOOL DHLastRunFailed() { return t_lastRunFailed ? TRUE : FALSE; }
+HOLBRIN_API BOOL DHLastRunReadFailed() { return t_lastRunFailed && t_lastRunReadFailed ? TRUE : FALSE; }
 
 HOLBRIN_API int32_t RunDataHandling(HWND, HMODULE, const char* methodPath, const char* workingPath, const void*,
                                    const char* tag, int32_t, int32_t, int32_t, int32_t, const char*, const char*,
@@ -741,6 +792,13 @@ HOLBRIN_API int32_t RunDataHandling(HWND, HMODULE, const char* methodPath, const
   // Every way out but the last is a failure; there, only results not
   // written are.
   t_lastRunFailed = true;
+  t_lastRunReadFailed = false;
+  // What it must read and cannot fails it as a read, told from its own
+  // failures (nothing to claim, results not written, a damaged method).
+  const auto readFailed = [] {
+    t_lastRunReadFailed = true;
+    return 0;
+  };
   if (!workingPath || !*workingPath || !tag) return 0;
   if (!methodPath || !*methodPath) methodPath = workingPath;
   const holbrin::MemoryWorking* memory = holbrin::MemoryWorkingOf(workingPath);
@@ -752,12 +810,12 @@ HOLBRIN_API int32_t RunDataHandling(HWND, HMODULE, const char* methodPath, const
   if (shared && !claim.held()) return 0;
   const char* msPath = memory ? memory->data.c_str() : MSDataPathOf(workingPath);
   HMSDATA ms = OpenMSData(msPath, "MSData", 0);
-  if (!ms) return 0;
+  if (!ms) return readFailed();
   // The information block followed by the data's start and end time.
   std::vector<uint8_t> infoOut(MS_INFO_BLOCK_SIZE + 2 * sizeof(double));
   if (!ReadMSFileInfo(msPath, nullptr, infoOut.data())) {
     CloseMSData(ms);
-    return 0;
+    return readFailed();
   }
   auto block = std::make_unique<MS_INFO_BLOCK>();
   std::memcpy(block.get(), infoOut.data(), MS_INFO_BLOCK_SIZE);
@@ -771,7 +829,13 @@ HOLBRIN_API int32_t RunDataHandling(HWND, HMODULE, const char* methodPath, const
   std::memset(&log, 0, sizeof log);
   const MemoryMethod* inMemory = MemoryMethodOf(methodPath);
   if (inMemory) method = inMemory->method;
-  if (inMemory ? !inMemory->readable : !ReadMethod(methodPath, id, address, tag, &method)) {
+  const int methodRead = inMemory ? (inMemory->readFailed ? -1 : inMemory->readable ? 1 : 0)
+                                  : ReadMethod(methodPath, id, address, tag, &method);
+  if (methodRead < 0) {
+    CloseMSData(ms);
+    return readFailed();
+  }
+  if (methodRead == 0) {
     CloseMSData(ms);
     log.lists[0].count = 1;
     log.lists[0].ids[0] = kErrorMethodTables;
@@ -785,7 +849,12 @@ HOLBRIN_API int32_t RunDataHandling(HWND, HMODULE, const char* methodPath, const
 
   // Where the user edited the integration the working file holds, the
   // edited peaks are integrated from the user's events.
-  const std::vector<UserSegment> userSegments = StoredUserSegments(workingPath, id, address, tag);
+  bool eventsUnread = false;
+  const std::vector<UserSegment> userSegments = StoredUserSegments(workingPath, id, address, tag, &eventsUnread);
+  if (eventsUnread) {
+    CloseMSData(ms);
+    return readFailed();
+  }
   std::vector<TraceResult> traces;
   bool unread = false;
   int integrated = 0;
@@ -857,7 +926,7 @@ HOLBRIN_API int32_t RunDataHandling(HWND, HMODULE, const char* methodPath, const
   CloseMSData(ms);
   // A trace not read fails the integration: the earlier one stays whole,
   // and no compound is given as missing for it.
-  if (unread) return 0;
+  if (unread) return readFailed();
 
   const float scale = 1.0f;
   Tables t;
@@ -879,11 +948,17 @@ HOLBRIN_API int32_t RunDataHandling(HWND, HMODULE, const char* methodPath, const
 
   DH_RUN_ROW row;
   std::memset(&row, 0, sizeof row);
-  CopyText(row.name, DataFileName(workingPath));
+  std::string dataName;
+  if (!DataFileName(workingPath, &dataName)) return readFailed();
+  CopyText(row.name, dataName);
   row.number = method.compounds.empty() ? 0 : int32_t(method.compounds.front().compoundNumber);
   row.timeStamp = header.timeStamp;
   row.peakCount = int32_t(t.results.size());
   row.status = integrated ? 1 : 0;
+
+  // The file's run table keeps its rows: one not read fails the run.
+  std::vector<DH_RUN_ROW> rows;
+  if (!RunRows(workingPath, id, address, tag, row, &rows)) return readFailed();
 
   bool ok = memory || PrepareDHFile(workingPath);
   // The engine's sections land together: an interruption leaves the
@@ -892,7 +967,7 @@ HOLBRIN_API int32_t RunDataHandling(HWND, HMODULE, const char* methodPath, const
   const std::vector<std::vector<uint8_t>> parts = {Encode(t.results), Encode(std::vector<DH_RESULT_HEADER>{header}),
                                                    Encode(t.points), Encode(t.boundaries),
                                                    Encode(std::vector<float>{scale}),
-                                                   Encode(RunRows(workingPath, id, address, tag, row))};
+                                                   Encode(rows)};
   ok = ok && StoreBytes(workingPath, holbrin::BuiltName(kEngineResults, id, address, tag), Combine(parts));
   ok = ok && Store(workingPath, "PeakEvents", id, address, tag, t.events);
   ok = ok && Store(workingPath, "Baselines", id, address, tag, t.baselines);
@@ -943,6 +1018,15 @@ HDHTABLE OpenPart(const char* path, uint16_t id, uint16_t address, const char* t
   return nullptr;
 }
 
+// As OpenPart: 1 opened, 0 when the file holds no engine results, -1 when
+// they could not be read (or are damaged).
+int32_t OpenPartEx(const char* path, uint16_t id, uint16_t address, const char* tag, int part, uint32_t size,
+                   HDHTABLE* out) {
+  *out = OpenPart(path, id, address, tag, part, size);
+  if (*out) return 1;
+  return WhyNotOpened(path, holbrin::BuiltName(kEngineResults, id, address, tag)) == 0 ? 0 : -1;
+}
+
 }  // namespace
 
 HOLBRIN_API void* BeginDHMethodInMemory(const char* path, const char* tablesFrom, uint16_t id, uint16_t address,
@@ -964,6 +1048,9 @@ HOLBRIN_API void* BeginDHMethodInMemory(const char* path, const char* tablesFrom
     if (!sound) m->readable = false;
     else if (records.size() >= sizeof(STRUCT_DH_GLOBAL_PARAMS))
       std::memcpy(&m->method.global, records.data(), sizeof(STRUCT_DH_GLOBAL_PARAMS));
+  } else if (tablesFrom && *tablesFrom && !name.empty() && holbrin::SectionThere(tablesFrom, name) != 0) {
+    // A table there that could not be read is no method without one.
+    m->readFailed = true;
   } else if (global) {
     m->method.global = *global;
   }
@@ -1026,35 +1113,45 @@ HOLBRIN_API BOOL PutDHWorkingSection(const char* workingPath, const char* name, 
   return TRUE;
 }
 
-HOLBRIN_API BOOL PutDHUserIntegration(const char* workingPath, const char* fromPath, uint16_t id, uint16_t address,
-                                      const char* tag, BOOL whole) {
-  if (!workingPath || !*workingPath || !tag) return FALSE;
+HOLBRIN_API int32_t PutDHUserIntegrationEx(const char* workingPath, const char* fromPath, uint16_t id,
+                                           uint16_t address, const char* tag, BOOL whole) {
+  if (!workingPath || !*workingPath || !tag) return 0;
   const std::string names[2] = {holbrin::BuiltName("PeakEvents", id, address, tag),
                                 holbrin::BuiltName("Baselines", id, address, tag)};
-  if (names[0].empty() || names[1].empty()) return FALSE;
+  if (names[0].empty() || names[1].empty()) return 0;
   if (!fromPath || !*fromPath) {
     DropHeldReads(workingPath);
     for (const std::string& name : names) {
       holbrin::ForgetKeptSection(workingPath, name);
       if (holbrin::MemoryWorking* m = holbrin::MemoryWorkingOf(workingPath)) m->sections.erase(holbrin::SectionKey(name));
-      // FALSE either way (nothing put): a delete that fails leaves the
+      // 0 either way (nothing put): a delete that fails leaves the
       // working file's own integration, which its caller cannot be told.
       else if (SectionExists(workingPath, name.c_str())) (void)DeleteSection(workingPath, name.c_str());
     }
-    return FALSE;
+    return 0;
   }
-  std::vector<DH_PEAK_EVENT> events = StoredTable<DH_PEAK_EVENT>(fromPath, "PeakEvents", id, address, tag);
-  const std::vector<DH_BASELINE> baselines = StoredTable<DH_BASELINE>(fromPath, "Baselines", id, address, tag);
-  if (events.empty() || baselines.empty()) return FALSE;
+  // An integration that could not be read is none to keep only in name:
+  // integrated afresh, the user's edits would be lost.
+  bool unread = false;
+  std::vector<DH_PEAK_EVENT> events = StoredTable<DH_PEAK_EVENT>(fromPath, "PeakEvents", id, address, tag, &unread);
+  const std::vector<DH_BASELINE> baselines =
+      unread ? std::vector<DH_BASELINE>() : StoredTable<DH_BASELINE>(fromPath, "Baselines", id, address, tag, &unread);
+  if (unread) return -1;
+  if (events.empty() || baselines.empty()) return 0;
   if (whole) {
     for (DH_PEAK_EVENT& e : events)
       if (!(e.code & DH_POINT_APEX) && !e.edited) e.edited = 1, e.originalRawTime = e.rawTime, e.originalValue = e.value;
   } else if (std::none_of(events.begin(), events.end(), [](const DH_PEAK_EVENT& e) { return e.edited != 0; })) {
-    return FALSE;
+    return 0;
   }
   return StoreBytes(workingPath, names[0], Encode(events)) && StoreBytes(workingPath, names[1], Encode(baselines))
-             ? TRUE
-             : FALSE;
+             ? 1
+             : -2;
+}
+
+HOLBRIN_API BOOL PutDHUserIntegration(const char* workingPath, const char* fromPath, uint16_t id, uint16_t address,
+                                      const char* tag, BOOL whole) {
+  return PutDHUserIntegrationEx(workingPath, fromPath, id, address, tag, whole) > 0 ? TRUE : FALSE;
 }
 
 HOLBRIN_API void* BeginDHResultReads(const char* path) {
@@ -1103,21 +1200,43 @@ HOLBRIN_API HDHTABLE OpenDHRunTable(const char* path, uint16_t id, uint16_t addr
   return OpenPart(path, id, address, tag, kPartRuns, sizeof(DH_RUN_ROW));
 }
 
-HOLBRIN_API BOOL GetDHRunTimeStamp(const char* path, uint16_t id, uint16_t address, const char* tag,
-                                   const char* name, int32_t number, int32_t* timeStamp) {
-  if (!timeStamp) return FALSE;
-  HDHTABLE h = OpenDHRunTable(path, id, address, tag);
-  if (!h) return FALSE;
-  BOOL found = FALSE;
+HOLBRIN_API int32_t OpenDHResultTableEx(const char* path, uint16_t id, uint16_t address, const char* tag,
+                                        HDHTABLE* table) {
+  if (!table) return -1;
+  *table = nullptr;
+  if (!path || !*path || !tag) return 0;
+  return OpenPartEx(path, id, address, tag, kPartResults, sizeof(STRUCT_DH_RESULT), table);
+}
+
+HOLBRIN_API int32_t GetDHRunTimeStampEx(const char* path, uint16_t id, uint16_t address, const char* tag,
+                                        const char* name, int32_t number, int32_t* timeStamp) {
+  if (!timeStamp) return -1;
+  if (!path || !*path || !tag) return 0;
+  HDHTABLE h = nullptr;
+  const int32_t opened = OpenPartEx(path, id, address, tag, kPartRuns, sizeof(DH_RUN_ROW), &h);
+  if (opened <= 0) return opened;
+  // A row that cannot be read may be the one asked for (or the last).
+  int32_t found = 0;
+  int32_t stamp = 0;
   const int32_t n = CountDHRecords(h);
-  for (int32_t i = 0; i < n; ++i) {
+  if (n < 0) found = -1;
+  for (int32_t i = 0; found >= 0 && i < n; ++i) {
     DH_RUN_ROW r;
-    if (!GetDHRecord(h, i, &r)) continue;
+    if (!GetDHRecord(h, i, &r)) {
+      found = -1;
+      break;
+    }
     r.name[sizeof r.name - 1] = 0;
-    if (!name || (r.number == number && _stricmp(r.name, name) == 0)) *timeStamp = r.timeStamp, found = TRUE;
+    if (!name || (r.number == number && _stricmp(r.name, name) == 0)) stamp = r.timeStamp, found = 1;
   }
   FreeDHRecordSet(h);
+  if (found > 0) *timeStamp = stamp;
   return found;
+}
+
+HOLBRIN_API BOOL GetDHRunTimeStamp(const char* path, uint16_t id, uint16_t address, const char* tag,
+                                   const char* name, int32_t number, int32_t* timeStamp) {
+  return GetDHRunTimeStampEx(path, id, address, tag, name, number, timeStamp) > 0 ? TRUE : FALSE;
 }
 
 HOLBRIN_API HDHTABLE OpenDHPointTable(const char* path, uint16_t id, uint16_t address, const char* tag) {

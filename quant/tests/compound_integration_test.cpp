@@ -594,12 +594,12 @@ TEST_F(CompoundIntegrationTest, MissingCompoundNotesComeInTheirOrder) {
 }
 
 // Each compound integrated in data whose reads fail from some read on
-// (its apex scan's among them): a step found is the failure-free step, or
-// the integration says the data could not be read; never a found step
-// without its apex scan. (A compound the engine itself could not read is
-// given as missing: that is the engine's own reading, not checked here.)
-// Each try reads a copy the readers have not seen; how many reads the kept
-// readers serve again depends on the machine's pace.
+// (its apex scan's and the engine's own among them): each step is the
+// failure-free step, or the integration says the data could not be read;
+// never a found step without its apex scan, nor a compound given as not
+// found because the engine or its results could not be read. Each try
+// reads a copy the readers have not seen; how many reads the kept readers
+// serve again depends on the machine's pace.
 TEST_F(CompoundIntegrationTest, StepsAreWholeOrUnreadableUnderAFailedRead) {
   const int n = WriteDriftingSample(0.02);
   ASSERT_GE(n, 3);
@@ -646,12 +646,50 @@ TEST_F(CompoundIntegrationTest, StepsAreWholeOrUnreadableUnderAFailedRead) {
       if (first) {
         whole.push_back(text);
         EXPECT_TRUE(found);
-      } else if (found) {
-        EXPECT_EQ(text, whole[size_t(i)]) << "a found step other than the failure-free one";
+      } else {
+        EXPECT_EQ(text, whole[size_t(i)]) << "a step other than the failure-free one";
       }
     }
     return testing_support::ReadTry{false, ""};
   }, {1, 4096, 65536}, fresh, false);
+}
+
+// An engine run that fails on its own (the method's global table is
+// damaged: the engine says so in its log) leaves the compound without
+// results, as data handling that failed; it is no data not read.
+TEST_F(CompoundIntegrationTest, AnEngineRunThatFailsOnItsOwnIsDataHandlingFailed) {
+  ASSERT_GE(WriteDriftingSample(0.02), 2);
+  STRUCT_DH_GLOBAL_PARAMS g;
+  HDHTABLE t = OpenGlobalTable(kMethod, method_.moduleId, method_.moduleAddress, "1");
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(ReadGlobalTable(t, &g));
+  FreeDHRecordSet(t);
+  STRUCT_DH_COMPOUND c;
+  t = OpenCompoundTable(kMethod, method_.moduleId, method_.moduleAddress, "1");
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(GetDHRecord(t, 1, &c));
+  FreeDHRecordSet(t);
+  char name[128];
+  ASSERT_TRUE(BuildDHSectionName(name, "GlobalParams", method_.moduleId, method_.moduleAddress, "1"));
+  Put(name, {'D', 'H', 'T', '1', 9, 9}, kMethod);
+  std::vector<std::string> texts;
+  HWND w = CaptureWindow(&texts);
+  STRUCT_RESULT_STEP step;
+  std::memset(&step, 0, sizeof step);
+  step.calibrationTimeStamp = -1;
+  uint8_t run[64] = {};
+  const int16_t kind = RUN_KIND_ANALYSIS;
+  std::memcpy(run + RUN_RECORD_KIND_OFFSET, &kind, 2);
+  STRUCT_DH_GLOBAL_PARAMS cg = g;
+  STRUCT_QUALIFIER_RECORD q;
+  std::memset(&q, 0, sizeof q);
+  EXPECT_FALSE(IntegrateMethodCompounds(w, nullptr, kSample, 0, nullptr, nullptr, 0, kMethod, &cg, &c, nullptr, run,
+                                        &step, nullptr, &g, 0, 0, &q, 1, 0.0, INTEGRATE_AUTOMATIC, 0, 0));
+  DestroyWindow(w);
+  EXPECT_FALSE(CompoundDataUnreadable());
+  EXPECT_NE(step.resultFlags & PF_NOT_FOUND, 0u);
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.back(), "   " + method_.compounds[1].name + " : Data Handling failed. No results.");
 }
 
 // The data file's run time stamp, which the step takes: a run table that

@@ -9,6 +9,7 @@
 #include "win/win_kernel.h"
 #include "win/win_script.h"
 #include "quant_test_support.h"
+#include "testing/read_failure_sweep.h"
 
 namespace {
 
@@ -173,6 +174,38 @@ TEST_F(CompoundMethodTest, ForceAndGroupWindowsIncludeTheirEnds) {
   EXPECT_EQ(+item.time, 52000);
   EXPECT_FALSE(IsForceOrGroupInTable(kData, 0x17, 1, "1", 5.31, &item));
   EXPECT_FALSE(IsForceOrGroupInTable(kData, 0x17, 1, "2", 5.3, &item));
+  EXPECT_EQ(IsForceOrGroupInTableEx(kData, 0x17, 1, "2", 5.3, &item), 0);  // no table
+}
+
+// A method's window table whose reads fail from some read on: each answer
+// is the failure-free one or a failure, never "not in a window" for a
+// table not read. Each try reads a copy the readers have not seen.
+TEST_F(CompoundMethodTest, AWindowTableNotReadIsNoWindowMissing) {
+  ASSERT_TRUE(ClaimFileChange(kData));  // as another program writes
+  HSECTION s = CreateDHSection(kData, 0x17, 1, "1");
+  ASSERT_NE(s, nullptr);
+  const DH_TIME_EVENT events[] = {{10000, 2, 0}, {40000, 3, 45000}, {52000, 5, 53000}};
+  for (int16_t i = 0; i < 3; ++i) ASSERT_TRUE(WriteDHItem(s, i, &events[i], 1));
+  EXPECT_TRUE(CloseSection(s));
+  ReleaseFileChange(kData);
+  testing_support::FreshCopies copy(kData, "C:\\Data\\win");
+  const std::string whole = testing_support::EveryReadFails(
+      [&] {
+        testing_support::ReadTry t;
+        for (double time : {4.2, 5.25, 6.0}) {
+          DH_TIME_EVENT item{1, 1, 1};
+          const int32_t in = IsForceOrGroupInTableEx(copy.c_str(), 0x17, 1, "1", time, &item);
+          if (in < 0) {
+            EXPECT_EQ(+item.type, 0);
+            t.failed = true;
+            return t;
+          }
+          t.output += std::to_string(in) + " " + std::to_string(+item.type) + ";";
+        }
+        return t;
+      },
+      {1, 4096, 65536}, [&] { copy.Next(); });
+  EXPECT_EQ(whole, "1 3;1 5;0 0;");
 }
 
 TEST_F(CompoundMethodTest, TemporaryTableIsCreatedAndDeletedEvenWhenAbsent) {

@@ -12,6 +12,7 @@
 #include "orvik32/whole_sections.h"
 #include "quant/method_copy.h"
 #include "quant_test_support.h"
+#include "testing/read_failure_sweep.h"
 #include "testing/started_together.h"
 #include "win/win_kernel.h"
 
@@ -110,6 +111,39 @@ TEST_F(MethodCopyTest, OptionalSectionsMayBeMissingRequiredOnesMayNot) {
   ASSERT_TRUE(CreateSectionFileAtPath(kTarget, 777, 0, 1));
   EXPECT_FALSE(MORVEX_CopyDHMethod(kTarget, kOther, id_, address_));
   EXPECT_FALSE(SectionExists(kTarget, Name("PeakTable").c_str()));
+}
+
+// A method copied from a source whose reads fail from some read on: the
+// copy holds every section the source holds, or the copy fails; never a
+// copy without an optional section that could not be read. Each try reads
+// a source copy the readers have not seen into a new target.
+TEST_F(MethodCopyTest, ASectionNotReadIsNoOptionalSectionMissing) {
+  const std::vector<std::string> names = {Name("GlobalParams"), Name("DataMethod"),   Name("TimeEvents"),
+                                          "RevisionLog",        Name("PeakTable"),    Name("CalibrationLog"),
+                                          Name("MSReportFormat2")};
+  testing_support::FreshCopies copy(kCopyMethod, "C:\\Data\\from", ".mth");
+  int last = -1;  // what the last try gave, checked with no failure planned
+  const auto check = [&] {
+    if (last > 0)
+      for (const std::string& n : names) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(SectionExists(kTarget, n.c_str()), SectionExists(copy.c_str(), n.c_str()));
+      }
+    last = -1;
+  };
+  testing_support::EveryReadFails(
+      [&] {
+        const BOOL copied = MORVEX_CopyDHMethod(kTarget, copy.c_str(), id_, address_);
+        last = copied ? 1 : 0;
+        return testing_support::ReadTry{copied == FALSE, ""};
+      },
+      {1, 4096, 65536},
+      [&] {
+        check();
+        copy.Next();
+        ASSERT_TRUE(CreateSectionFileAtPath(kTarget, 777, 0, 1));
+      });
+  check();
 }
 
 TEST_F(MethodCopyTest, CalibrationChangesAreToldFromOtherChanges) {

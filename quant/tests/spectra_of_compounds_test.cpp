@@ -143,6 +143,46 @@ TEST_F(CompoundSpectraTest, ChannelsAreCheckedInTheSegmentOfTheTime) {
   EXPECT_EQ(MORVEX_IsValidChannels(&merged, kData, 1.0), CHANNELS_ALL);
 }
 
+// Channels asked of data whose reads fail from some read on: each answer
+// is the failure-free one or CHANNELS_FAILED, never "no channels" for
+// segments not read. Each try reads a copy the readers have not seen.
+TEST_F(CompoundSpectraTest, ChannelsOfDataNotReadAreNoMissingChannels) {
+  const double inFirst = (truth_.segments[0].startTime + truth_.segments[0].endTime) / 2;
+  struct Case {
+    uint16_t low, high;
+    double time;
+  } const cases[] = {{1, 1, -1.0}, {5, 5, -1.0}, {0, 1, inFirst}};
+  testing_support::FreshCopies copy(kData, "C:\\Data\\chan");
+  const std::string whole = testing_support::EveryReadFails(
+      [&] {
+        testing_support::ReadTry t;
+        for (const Case& k : cases) {
+          STRUCT_CHAN_LIST l;
+          std::memset(&l, 0, sizeof l);
+          l.kind = 1;
+          l.count = 1;
+          l.entries[0].low = k.low;
+          l.entries[0].high = k.high;
+          const int16_t valid = MORVEX_IsValidChannelsEx(&l, copy.c_str(), k.time);
+          if (valid == CHANNELS_FAILED) {
+            t.failed = true;
+            return t;
+          }
+          t.output += std::to_string(valid) + ";";
+        }
+        return t;
+      },
+      {1, 4096, 65536}, [&] { copy.Next(); });
+  EXPECT_EQ(whole, std::to_string(CHANNELS_ALL) + ";" + std::to_string(CHANNELS_NONE) + ";" +
+                       std::to_string(CHANNELS_SOME) + ";");
+  STRUCT_CHAN_LIST l;
+  std::memset(&l, 0, sizeof l);
+  l.kind = 1;
+  l.count = 1;
+  EXPECT_EQ(MORVEX_IsValidChannelsEx(&l, "C:\\Data\\NOTHERE.KMS", -1.0), CHANNELS_FAILED);
+  EXPECT_EQ(MORVEX_IsValidChannels(&l, "C:\\Data\\NOTHERE.KMS", -1.0), CHANNELS_NONE);
+}
+
 // A result step of a method compound at the compound's apex scan.
 STRUCT_RESULT_STEP StepAt(const msfix::RunTruth& truth, const msfix::CompoundTruth& c, float bg1, float bg2) {
   STRUCT_RESULT_STEP s;

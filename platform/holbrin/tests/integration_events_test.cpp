@@ -13,6 +13,7 @@
 #include "holbrin/dh_engine.h"
 #include "orvik32/orvik32.h"
 #include "quorna/quorna.h"
+#include "testing/read_failure_sweep.h"
 #include "testing/trace_area.h"
 #include "testing/workstation_root.h"
 
@@ -758,6 +759,110 @@ TEST_F(EngineEventsTest, EditedBoundariesAreKeptWhereTheUserPutThem) {
     EXPECT_EQ(+plain[i].user, 0) << i;
     EXPECT_EQ(+plain[i].area, +before[i].area) << i;
   }
+}
+
+// The run table keeps the rows of other runs. A run whose reads fail (its
+// data, its method, its data file's name or the run table itself) fails as
+// a read and leaves the file as it was; never a run table without the
+// other run's row. Each try runs on a copy the readers have not seen.
+TEST_F(EngineEventsTest, ARunWhoseReadFailsKeepsTheOtherRunsOrStoresNothing) {
+  const Gauss a{3.0, 20000, 0.05};
+  WriteRun(240, [&](double t) { return a.At(t); });
+  const auto putFileSpec = [&](const char* spec) {
+    HSECTION s = CreateSection(path_, "MSFileSpec", nullptr);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(WriteSection(s, spec, uint32_t(std::strlen(spec) + 1)), std::strlen(spec) + 1);
+    ASSERT_TRUE(CloseSection(s));
+  };
+  putFileSpec("C:\\Data\\OTHER.KMS");
+  ASSERT_EQ(Run(), 1);
+  putFileSpec("C:\\Data\\TRACE.KMS");
+  const char* const source = path_;
+  const auto rows = [&](const char* file) {
+    std::string out;
+    for (const DH_RUN_ROW& r : Table<DH_RUN_ROW>(OpenDHRunTable(file, kEventsId, kEventsAddress, "1")))
+      out += std::string(r.name, strnlen(r.name, sizeof r.name)) + " " + std::to_string(+r.peakCount) + ";";
+    return out;
+  };
+  testing_support::FreshCopies copy(source, "C:\\TEMP\\try");
+  // What the last try left, checked with no failure planned.
+  int last = -1;
+  const auto check = [&] {
+    if (last < 0) return;
+    EXPECT_EQ(rows(copy.c_str()), last ? "OTHER.KMS 1;TRACE.KMS 1;" : "OTHER.KMS 1;") << "try run " << last;
+    last = -1;
+  };
+  testing_support::EveryReadFails(
+      [&] {
+        path_ = copy.c_str();
+        const int32_t ran = Run();
+        path_ = source;
+        last = ran;
+        if (ran == 0) {
+          EXPECT_TRUE(DHLastRunFailed());
+          EXPECT_TRUE(DHLastRunReadFailed());
+          return testing_support::ReadTry{true, ""};
+        }
+        return testing_support::ReadTry{false, std::to_string(ran)};
+      },
+      {1, 4096, 65536},
+      [&] {
+        check();
+        copy.Next();
+      });
+  check();
+}
+
+// A run's time stamp read from its row: found, no such row, or results
+// that could not be read; never "no such row" for a row not read.
+TEST_F(EngineEventsTest, ARunTimeStampNotReadIsNoRowMissing) {
+  const Gauss a{3.0, 20000, 0.05};
+  WriteRun(240, [&](double t) { return a.At(t); });
+  ASSERT_EQ(Run(), 1);
+  int32_t stamp = 0;
+  EXPECT_EQ(GetDHRunTimeStampEx("C:\\TEMP\\none.kms", kEventsId, kEventsAddress, "1", nullptr, 0, &stamp), 0);
+  EXPECT_EQ(GetDHRunTimeStampEx(path_, kEventsId, kEventsAddress, "2", nullptr, 0, &stamp), 0);
+  testing_support::FreshCopies copy(path_, "C:\\TEMP\\stamp");
+  const std::string whole = testing_support::EveryReadFails(
+      [&] {
+        testing_support::ReadTry t;
+        for (const char* name : {"TRACE.KMS", "OTHER.KMS", static_cast<const char*>(nullptr)}) {
+          int32_t at = -7;
+          const int32_t found = GetDHRunTimeStampEx(copy.c_str(), kEventsId, kEventsAddress, "1", name, 0, &at);
+          if (found < 0) {
+            EXPECT_EQ(at, -7);  // nothing given for a row not read
+            t.failed = true;
+            return t;
+          }
+          t.output += std::to_string(found) + " " + (found > 0 ? std::to_string(at != 0) : "-") + ";";
+        }
+        return t;
+      },
+      {1, 4096, 65536}, [&] { copy.Next(); });
+  EXPECT_EQ(whole, "1 1;0 -;1 1;");
+}
+
+// The user's integration put into a working file for the engine to keep:
+// put whole, or a failure; never "nothing to keep" for an integration that
+// could not be read (integrated afresh, the user's edits would be lost).
+TEST_F(EngineEventsTest, AUserIntegrationNotReadIsNoneToKeepOnlyInName) {
+  const Gauss a{3.0, 20000, 0.05};
+  WriteRun(240, [&](double t) { return a.At(t); });
+  ASSERT_EQ(Run(), 1);
+  const char* target = "C:\\TEMP\\keep.kms";
+  ASSERT_TRUE(CreateSectionFileAtPath(target, 1, 0, 3));
+  testing_support::FreshCopies copy(path_, "C:\\TEMP\\keepfrom");
+  const std::string whole = testing_support::EveryReadFails(
+      [&] {
+        const int32_t put = PutDHUserIntegrationEx(target, copy.c_str(), kEventsId, kEventsAddress, "1", TRUE);
+        if (put < 0) return testing_support::ReadTry{true, ""};
+        return testing_support::ReadTry{false, std::to_string(put)};
+      },
+      {1, 4096, 65536}, [&] { copy.Next(); });
+  EXPECT_EQ(whole, "1");
+  HDHTABLE ev = OpenDHEventListReadOnly(target, kEventsId, kEventsAddress, "1");
+  EXPECT_EQ(CountDHEvents(ev), 3);  // one peak's start, apex and end
+  if (ev) FreeDHRecordSet(ev);
 }
 
 }  // namespace
