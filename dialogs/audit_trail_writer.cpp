@@ -10,6 +10,7 @@
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_batches.h"
 #include "orvik32/orvik32_controls.h"
+#include "orvik32/version_records.h"
 #include "orvik32/whole_sections.h"
 #include "win/win_crt.h"
 #include "win/win_user.h"
@@ -33,6 +34,20 @@ bool VersionedNames(const char* file, std::vector<std::string>* out) {
   for (std::string& name : names)
     if (IsVersionedSection(name.c_str())) out->push_back(std::move(name));
   return true;
+}
+
+// 1 when path is a sectioned file of the type, 0 when it is not there or
+// is none of it, -1 when that could not be read: a file is made anew only
+// on a 0, never over one whose head could not be read.
+int32_t FileOfType(const std::string& path, int16_t type) {
+  if (!FileExists(path.c_str())) return 0;
+  const int32_t code = GetSectionFileType(path.c_str(), nullptr);
+  if (code != -1) return code == type ? 1 : 0;
+  return vennick::SectionedFileStart(path.c_str()) == 0 ? 0 : -1;
+}
+
+void ExclaimUnread(const std::string& file) {
+  Exclaim("There was an error reading the Audit Trail.\n" + file + ".");
 }
 
 bool Listed(const std::vector<std::string>& names, const std::string& name) {
@@ -97,7 +112,12 @@ bool CAuditTrailWriter::ArchiveVersion(const char* source, const char* reason) {
 
 bool CAuditTrailWriter::ArchiveVersion(const char* source, const char* reason, const char* comment) {
   bool ok = false;
-  if (FileExists(m_file.c_str()) && IsSectionFileOfType(m_file.c_str(), m_type)) {
+  const int32_t typed = FileOfType(m_file, m_type);
+  if (typed < 0) {
+    ExclaimUnread(m_file);
+    return false;
+  }
+  if (typed > 0) {
     VERSION_ARCHIVE_INFO info;
     const bool archived = !m_archive.empty() && FileExists(m_archive.c_str()) &&
                           GetVersionArchiveInfo(m_file.c_str(), &info) == VNK_OK;
@@ -116,7 +136,12 @@ bool CAuditTrailWriter::ArchiveVersion(const char* source, const char* reason, c
 }
 
 bool CAuditTrailWriter::CreateTrail(const char* text) {
-  if (!FileExists(m_file.c_str()) || !IsSectionFileOfType(m_file.c_str(), m_type)) {
+  const int32_t typed = FileOfType(m_file, m_type);
+  if (typed < 0) {
+    ExclaimUnread(m_file);
+    return false;
+  }
+  if (typed == 0) {
     SECTION_FILE_RECORD record{};
     CreateSectionFile(&record, m_type, 0, 0);
     const HSECTFILE h = OpenSectionFile(m_file.c_str(), &record, SECTION_FILE_READ_WRITE, 2);
@@ -195,16 +220,22 @@ std::string CAuditTrailWriter::VersionText(int32_t version) {
   return text;
 }
 
-bool CAuditTrailWriter::ReadTipInfo(VERSION_INFO_RECORD* info, std::string* text) {
-  if (!info) return false;
+int32_t CAuditTrailWriter::ReadTipInfo(VERSION_INFO_RECORD* info, std::string* text) {
+  if (!info) return -1;
   uint16_t needed = 0;
   if (ReadTipVersionInfo(m_file.c_str(), &needed, sizeof needed) != VNK_ERR_BUFFER || needed < sizeof *info)
-    return false;
+    return -1;
   std::string buffer(needed, '\0');
-  if (ReadTipVersionInfo(m_file.c_str(), buffer.data(), needed) != VNK_OK) return false;
+  switch (ReadTipVersionInfo(m_file.c_str(), buffer.data(), needed)) {
+    case VNK_OK: break;
+    // No archive, or one made over an empty file that has no tip yet.
+    case VNK_ERR_NO_ARCHIVE:
+    case VNK_ERR_NO_VERSION: return 0;
+    default: return -1;  // an archive there that did not read back whole
+  }
   std::memcpy(info, buffer.data(), sizeof *info);
   if (text) *text = VersionText(info->version);
-  return true;
+  return 1;
 }
 
 int32_t CAuditTrailWriter::NextVersion(int32_t previous, VERSION_INFO_RECORD* info, std::string* text) {

@@ -40,9 +40,11 @@ class KELT_CLASS CAuditTrailWriter {
   // 1 with the archive's facts, 0 when the file keeps no archive (or is no
   // sectioned file), -1 when they could not be read.
   int32_t ReadArchiveInfo(VERSION_ARCHIVE_INFO* info);
-  // The tip's facts and its description lines, each preceded by "\r\n"
-  // (KELT_VERSION_TEXT_UNREADABLE in their place when they could not be read).
-  bool ReadTipInfo(VERSION_INFO_RECORD* info, std::string* text);
+  // 1 with the tip's facts and its description lines, each preceded by
+  // "\r\n" (KELT_VERSION_TEXT_UNREADABLE in their place when they could not
+  // be read); 0 when the file keeps no archive or no tip yet, -1 when the
+  // facts could not be read.
+  [[nodiscard]] int32_t ReadTipInfo(VERSION_INFO_RECORD* info, std::string* text);
   // The archived version after previous (0: the first), 0 when none is left,
   // -1 when the archive could not be read.
   int32_t NextVersion(int32_t previous, VERSION_INFO_RECORD* info, std::string* text);

@@ -317,8 +317,13 @@ void CVersionInfoDlg::BuildHistory() {
   }
   VERSION_INFO_RECORD tip;
   std::string tipText;
-  if (!writer.ReadTipInfo(&tip, &tipText)) {
+  const int32_t tipRead = writer.ReadTipInfo(&tip, &tipText);
+  if (tipRead < 0) {
     m_historyText = Printf("(Cannot read tip version info in the version archive, %s)", m_archivePath.c_str());
+    return;
+  }
+  if (tipRead == 0) {  // an archive made over an empty file, before its first save
+    m_historyText = VER_NO_HISTORY_TEXT;
     return;
   }
   const bool archived = info.lastVersion > 0;
@@ -335,7 +340,11 @@ void CVersionInfoDlg::BuildHistory() {
         m_historyText = UnreadArchiveText(m_archivePath);
         return;
       }
-      history += "\r\n\r\n" + Printf("Version %d saved on %s by %s", rec.version, rec.date, rec.user) + "\r\n" + text;
+      // One whose record could not be read says so, in place of its facts.
+      if (std::strcmp(rec.user, VNK_UNREAD_VERSION_USER) == 0)
+        history += "\r\n\r\n" + Printf("Version %d %s", rec.version, rec.user) + "\r\n" + text;
+      else
+        history += "\r\n\r\n" + Printf("Version %d saved on %s by %s", rec.version, rec.date, rec.user) + "\r\n" + text;
     }
   }
   history += "\r\n\r\n" + Printf("Version %d (Tip) saved on %s by %s", last, tip.date, tip.user) + "\r\n" + tipText;
@@ -432,8 +441,9 @@ bool CVersionInfoDlg::Extract(HWND owner, int version, int choice) {
     unread = v < 0 || (v == version && !rec.date[0]);
   } else {
     // The tip was just copied: facts of it that do not come could not be read.
-    found = writer.ReadTipInfo(&rec, &ignored);
-    unread = !found;
+    const int32_t tip = writer.ReadTipInfo(&rec, &ignored);
+    found = tip > 0;
+    unread = tip < 0;
   }
   VERSION_ARCHIVE_INFO info;
   const int32_t archive = found ? writer.ReadArchiveInfo(&info) : 0;

@@ -14,9 +14,11 @@
 #include "orvik32/orvik32.h"
 #include "testing/section_bytes.h"
 #include "orvik32/orvik32_faults.h"
+#include "orvik32/version_records.h"
 #include "testing/read_failure_sweep.h"
 #include "vennick/vennick.h"
 #include "win/win_commdlg.h"
+#include "win/win_faults.h"
 #include "win/win_kernel.h"
 #include "win/win_profile.h"
 #include "win/win_script.h"
@@ -392,7 +394,7 @@ TEST_F(FileArchiveTest, LongReasonLinesAreShownWhole) {
   ASSERT_TRUE(writer.ArchiveVersion(Source(1).c_str(), ("Revised\r\n" + line).c_str()));
   VERSION_INFO_RECORD info{};
   std::string text;
-  ASSERT_TRUE(writer.ReadTipInfo(&info, &text));
+  ASSERT_EQ(writer.ReadTipInfo(&info, &text), 1);
   EXPECT_EQ(text, "\r\nRevised\r\n" + line);
   ASSERT_TRUE(writer.ArchiveVersion(Source(2).c_str(), "Next"));
   ASSERT_EQ(writer.NextVersion(0, &info, &text), 1);
@@ -462,6 +464,98 @@ TEST_F(FileArchiveTest, HistoryIsWholeOrSaysWhatCouldNotBeRead) {
   for (const char* part : {"Version 1 saved on", "Version 2 saved on", "Version 3 (Tip) saved on", "Edit number 1",
                            "Edit number 2", "Edit number 3"})
     EXPECT_NE(whole.find(part), std::string::npos) << part << "\n" << whole;
+}
+
+// The tip's facts: read (1), none kept (0: no archive, or one made over an
+// empty file before its first save) or not read (-1), at every read; a
+// history without a tip is no history, never one that could not be read.
+TEST_F(FileArchiveTest, TheTipIsReadNoneOrAFailure) {
+  CAuditTrailWriter none(kMethod, kMethod, KELT_METHOD_FILE_TYPE);
+  VERSION_INFO_RECORD info{};
+  std::string text;
+  ASSERT_TRUE(CreateSectionFileAtPath(kMethod, KELT_METHOD_FILE_TYPE, 0, 2));
+  EXPECT_EQ(none.ReadTipInfo(&info, &text), 0);
+  vennick::ArchiveState empty;
+  empty.archiveName = kMethod;
+  empty.createdTime = 1700000000;
+  ASSERT_TRUE(Put(kMethod, VNK_ARCHIVE_SECTION, vennick::FormatArchiveState(empty)));
+  EXPECT_EQ(none.ReadTipInfo(&info, &text), 0);
+  CVersionInfoDlg dlg;
+  dlg.SetFileInfo(kMethod, kMethod, -1, 0);
+  dlg.BuildHistory();
+  EXPECT_EQ(dlg.m_historyText, VER_NO_HISTORY_TEXT);
+  EXPECT_EQ(dlg.m_lastVersion, -1);
+  ASSERT_TRUE(DeleteFileA(kMethod));
+
+  for (int n = 1; n <= 2; ++n) {
+    AnswerReason("Edit number " + std::to_string(n));
+    ASSERT_EQ(WSA_ArchiveMethodFile(kMethod, Source(n).c_str(), ""), 1) << n;
+  }
+  testing_support::FreshCopies copies(kMethod, "C:\\Methods\\tip", ".mth");
+  const auto tip = [&] {
+    testing_support::ReadTry t;
+    CAuditTrailWriter writer(copies.c_str(), copies.c_str(), KELT_METHOD_FILE_TYPE);
+    VERSION_INFO_RECORD rec{};
+    std::string lines;
+    const int32_t r = writer.ReadTipInfo(&rec, &lines);
+    t.failed = r < 0 || lines.find(KELT_VERSION_TEXT_UNREADABLE) != std::string::npos;
+    t.output = std::to_string(r) + " " + std::to_string(rec.version) + " " + rec.user + " " + rec.date + lines;
+    return t;
+  };
+  const std::string whole = testing_support::EveryReadFails(tip, {1, 4096}, [&] { copies.Next(); });
+  EXPECT_EQ(whole.rfind("1 2 analyst ", 0), 0u) << whole;
+  EXPECT_NE(whole.find("\r\nEdit number 2"), std::string::npos) << whole;
+}
+
+// A version saved at every read: the new tip and its archive whole, or a
+// failure with the file as it was; never a file made anew over one whose
+// head could not be read.
+TEST_F(FileArchiveTest, AVersionIsSavedWholeOrNotAtAllAtEveryRead) {
+  for (int n = 1; n <= 2; ++n) {
+    AnswerReason("Edit number " + std::to_string(n));
+    ASSERT_EQ(WSA_ArchiveMethodFile(kMethod, Source(n).c_str(), ""), 1) << n;
+  }
+  const std::string source = Source(3);
+  const auto stateOf = [](const std::string& path) {
+    VERSION_ARCHIVE_INFO info{};
+    const int32_t r = GetVersionArchiveInfo(path.c_str(), &info);
+    std::string out = std::to_string(r) + " " + std::to_string(info.lastVersion) + " " + std::to_string(info.tipVersion);
+    for (const auto& [name, bytes] : Content(path)) out += "|" + name + "=" + bytes;
+    return out;
+  };
+  const std::string original = stateOf(kMethod);
+  int tries = 0;
+  int64_t reads = 0;
+  const auto run = [&](uint64_t past, int64_t at, bool* saved) {
+    const std::string copy = "C:\\Methods\\save" + std::to_string(++tries) + ".mth";
+    EXPECT_TRUE(CopyFileA(kMethod, copy.c_str(), FALSE));
+    CAuditTrailWriter writer(copy.c_str(), copy.c_str(), KELT_METHOD_FILE_TYPE);
+    win::faults::PlanReadFailure(past, at);
+    *saved = writer.ArchiveVersion(source.c_str(), "Edit number 3");
+    reads = win::faults::CountsSoFar().reads;
+    win::faults::PlanReadFailure(0);
+    const std::string after = stateOf(copy);
+    EXPECT_TRUE(DeleteFileA(copy.c_str()));
+    return after;
+  };
+  bool saved = false;
+  const std::string whole = run(0, INT64_MAX, &saved);
+  ASSERT_TRUE(saved);
+  const int64_t total = reads;
+  ASSERT_GT(total, 0);
+  EXPECT_EQ(whole.rfind("0 2 3|", 0), 0u) << whole;
+  const auto check = [&](uint64_t past, int64_t at) {
+    const std::string after = run(past, at, &saved);
+    EXPECT_EQ(after, saved ? whole : original) << (saved ? "saved" : "refused");
+  };
+  for (int64_t n = 1; n <= total + 1; ++n) {
+    SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(total));
+    check(0, n);
+  }
+  for (uint64_t past : {1, 4096}) {
+    SCOPED_TRACE("past byte " + std::to_string(past));
+    check(past, 0);
+  }
 }
 
 }  // namespace

@@ -112,7 +112,9 @@ int32_t CreateAuditTrail(const char* path, const char* user, const char* text, c
   try {
     orvik::FileChange change(path);
     if (!change.held()) return AUDIT_ERR_WRITE;
-    if (AuditTrailExists(path)) return AUDIT_ERR_EXISTS;
+    // A trail that may be there is never written over.
+    const int32_t there = SectionThere(path, AUDIT_TRAIL_SECTION);
+    if (there != 0) return there > 0 ? AUDIT_ERR_EXISTS : AUDIT_ERR_READ;
     const std::string who = (!user || !*user || SameText(user, path)) ? UserName() : std::string(user);
     const std::string trail = Entry(who, text) + DetailLines(info);
     if (!orvik::WriteWholeSection(path, AUDIT_TRAIL_SECTION, trail)) return AUDIT_ERR_WRITE;
@@ -130,8 +132,12 @@ int32_t AddAuditTrailEntry(const char* path, const char* text) {
     orvik::FileChange change(path);
     if (!change.held()) return AUDIT_ERR_WRITE;
     std::string trail, notes;
-    if (!orvik::ReadWholeSection(path, AUDIT_TRAIL_SECTION, &trail)) return AUDIT_ERR_NO_TRAIL;
+    // Neither the trail nor the notes it lists are taken as none when
+    // they could not be read.
+    if (!orvik::ReadWholeSection(path, AUDIT_TRAIL_SECTION, &trail))
+      return SectionThere(path, AUDIT_TRAIL_SECTION) == 0 ? AUDIT_ERR_NO_TRAIL : AUDIT_ERR_READ;
     const bool noted = orvik::ReadWholeSection(path, AUDIT_NOTES_SECTION, &notes);
+    if (!noted && SectionThere(path, AUDIT_NOTES_SECTION) != 0) return AUDIT_ERR_READ;
     trail += Entry(UserName(), text);
     // Each noted section once, in the order noted.
     std::vector<std::string> seen;
@@ -166,8 +172,9 @@ int32_t NoteAuditSection(const char* path, const char* sectionName) {
     orvik::FileChange change(path);
     if (!change.held()) return AUDIT_ERR_WRITE;
     std::string notes;
-    if (!orvik::ReadWholeSection(path, AUDIT_NOTES_SECTION, &notes) && SectionExists(path, AUDIT_NOTES_SECTION))
-      return AUDIT_ERR_WRITE;
+    // Notes that may be there and were not read are never written over.
+    if (!orvik::ReadWholeSection(path, AUDIT_NOTES_SECTION, &notes) && SectionThere(path, AUDIT_NOTES_SECTION) != 0)
+      return AUDIT_ERR_READ;
     notes += std::string(sectionName) + "\r\n";
     if (!orvik::WriteWholeSection(path, AUDIT_NOTES_SECTION, notes)) return AUDIT_ERR_WRITE;
     return change.Commit() ? AUDIT_OK : AUDIT_ERR_WRITE;

@@ -21,7 +21,7 @@ struct MethodTextRequest {
 int ReadText(const char* path, const char* name, std::string& text) {
   text.clear();
   HSECTION s = OpenSectionReadOnly(path, name, nullptr);
-  if (!s) return SectionExists(path, name) ? -1 : 0;
+  if (!s) return vennick::RecordThere(path, name) == 0 ? 0 : -1;
   const uint32_t size = GetSectionSize(s);
   bool ok = size != 0xFFFFFFFFu;
   if (ok && size) {
@@ -124,25 +124,25 @@ BOOL WriteVersionLogText(FILE* stream, const char* path, const char* file) {
   switch (vennick::LoadArchiveState(path, &state)) {
     case vennick::RecordRead::kOk: break;
     case vennick::RecordRead::kMissing: return FALSE;
-    case vennick::RecordRead::kDamaged: return -1;  // unreadable or damaged: no history to tell
+    case vennick::RecordRead::kDamaged:
+    case vennick::RecordRead::kUnread: return -1;  // no history to tell
   }
   if (state.tipVersion <= 0) return FALSE;
   PutLine(stream, std::string("Version history of ") + (file && *file ? file : path));
   for (int32_t v = 1; v < state.tipVersion; ++v) {
-    // A record there whose bytes cannot be read fails the log; one that
-    // reads but does not parse is shown as damaged.
-    const std::string name = vennick::VersionSectionName(v);
+    // A record that could not be read fails the log; one that is not there
+    // or does not parse is shown as damaged.
     vennick::VersionRecord record;
-    bool sound = false;
-    if (SectionExists(path, name.c_str())) {
-      std::string bytes;
-      if (!orvik::ReadWholeSection(path, name.c_str(), &bytes, vennick::VersionRecordLimit())) return -1;
-      sound = vennick::ParseVersionRecord(bytes.data(), bytes.size(), &record, false) && record.version == v;
+    switch (vennick::ReadVersionRecord(path, v, &record, false)) {
+      case vennick::RecordRead::kOk:
+        PutVersion(stream, v, state.tipVersion, record.savedTime, record.user, record.reason);
+        break;
+      case vennick::RecordRead::kMissing:
+      case vennick::RecordRead::kDamaged:
+        PutVersion(stream, v, state.tipVersion, 0, "", VNK_DAMAGED_VERSION_USER);
+        break;
+      case vennick::RecordRead::kUnread: return -1;
     }
-    if (sound)
-      PutVersion(stream, v, state.tipVersion, record.savedTime, record.user, record.reason);
-    else
-      PutVersion(stream, v, state.tipVersion, 0, "", "(damaged version record)");
   }
   PutVersion(stream, state.tipVersion, state.tipVersion, state.tipTime, state.tipUser, state.tipReason);
   return TRUE;
@@ -165,7 +165,9 @@ int32_t GetVersionHistoryInfo(const char* path, VERSION_HISTORY_INFO* info) {
       return VERSION_INFO_OK;
     case vennick::RecordRead::kMissing:
       return GetSectionFileType(path, nullptr) == -1 ? VERSION_INFO_ERR_FILE : VERSION_INFO_OK;
-    default:
-      return VERSION_INFO_ERR_FILE;
+    case vennick::RecordRead::kDamaged:
+    case vennick::RecordRead::kUnread:
+      break;
   }
+  return VERSION_INFO_ERR_FILE;
 }

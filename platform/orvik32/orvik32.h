@@ -254,6 +254,7 @@ ORVIK_API void ReleaseFileChange(const char* path);
 #define AUDIT_ERR_WRITE 2     // the file could not be written (missing, protected)
 #define AUDIT_ERR_EXISTS 3    // CreateAuditTrail: the file has a trail already
 #define AUDIT_ERR_NO_TRAIL 4  // AddAuditTrailEntry: the file has none
+#define AUDIT_ERR_READ 5      // the trail or its notes are there, or may be, and could not be read
 
 ORVIK_API BOOL IsSecurityEnabled();
 // The logged-in user into buffer (at least AUDIT_USER_NAME_SIZE bytes).

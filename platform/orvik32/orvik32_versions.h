@@ -11,6 +11,10 @@
 
 #define VNK_ARCHIVE_SECTION "VnkArchive"
 #define VNK_VERSION_STEM "VnkVersion."
+// What a list of versions shows in place of a version's user when its
+// record is not there or does not parse, and when it could not be read.
+#define VNK_DAMAGED_VERSION_USER "(damaged version record)"
+#define VNK_UNREAD_VERSION_USER "(Cannot read version record)"
 
 // What the version history of a file holds (276 bytes). Its archive keeps
 // every version saved, so the oldest version held is always number 1.

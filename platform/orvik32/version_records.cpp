@@ -3,9 +3,11 @@
 #include "version_records.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 
 #include "orvik32_faults.h"
+#include "section_store.h"
 #include "whole_sections.h"
 
 namespace vennick {
@@ -102,21 +104,61 @@ uint32_t VersionRecordLimit() { return g_recordLimit.load(); }
 
 std::string VersionSectionName(int32_t version) { return VNK_VERSION_STEM + std::to_string(version); }
 
+int32_t SectionedFileStart(const char* file) {
+  char start[sizeof(orvik::FileHead)] = {};
+  const int64_t n = ReadFileStart(file, start, sizeof start, nullptr);
+  if (n < 0) return -1;
+  const size_t magicAt = offsetof(orvik::FileHead, magic);
+  if (size_t(n) < magicAt + sizeof orvik::kMagic) return 0;
+  return std::memcmp(start + magicAt, orvik::kMagic, sizeof orvik::kMagic) == 0 ? 1 : 0;
+}
+
+int32_t RecordThere(const char* file, const char* name) {
+  const int32_t there = SectionThere(file, name);
+  if (there >= 0) return there;
+  // The store cannot tell for a file that is no sectioned file at all (a
+  // raw MS file): its start says so, and such a file keeps no record.
+  return SectionedFileStart(file) == 0 ? 0 : -1;
+}
+
+namespace {
+
+// A record's bytes: kOk read, kMissing not there, kUnread there (or not
+// told) and not read, kDamaged larger than any record the archive keeps.
+RecordRead ReadRecordBytes(const char* file, const char* name, std::string* bytes) {
+  bytes->clear();
+  HSECTION s = OpenSectionReadOnly(file, name, nullptr);
+  if (!s) {
+    const int32_t there = RecordThere(file, name);
+    return there == 0 ? RecordRead::kMissing : RecordRead::kUnread;
+  }
+  const uint32_t size = GetSectionSize(s);
+  RecordRead read = RecordRead::kOk;
+  if (size == 0xFFFFFFFFu) {
+    read = RecordRead::kUnread;
+  } else if (size > VersionRecordLimit()) {
+    read = RecordRead::kDamaged;
+  } else {
+    bytes->resize(size);
+    if (size != 0 && ReadSection(s, bytes->data(), size) != size) read = RecordRead::kUnread;
+  }
+  CloseReadSection(s);
+  if (read != RecordRead::kOk) bytes->clear();
+  return read;
+}
+
+}  // namespace
+
 RecordRead LoadArchiveState(const char* file, ArchiveState* state) {
-  // Read first: every call of the archive loads it, and a file that has
-  // one needs the one look only. Whether it is there is asked only when
-  // the read fails.
   std::string bytes;
-  if (!orvik::ReadWholeSection(file, VNK_ARCHIVE_SECTION, &bytes, VersionRecordLimit()))
-    return SectionExists(file, VNK_ARCHIVE_SECTION) ? RecordRead::kDamaged : RecordRead::kMissing;
+  if (const RecordRead read = ReadRecordBytes(file, VNK_ARCHIVE_SECTION, &bytes); read != RecordRead::kOk) return read;
   return ParseArchiveState(bytes.data(), bytes.size(), state) ? RecordRead::kOk : RecordRead::kDamaged;
 }
 
 RecordRead ReadVersionRecord(const char* file, int32_t version, VersionRecord* record, bool withSections) {
   std::string bytes;
   const std::string name = VersionSectionName(version);
-  if (!SectionExists(file, name.c_str())) return RecordRead::kMissing;
-  if (!orvik::ReadWholeSection(file, name.c_str(), &bytes, VersionRecordLimit())) return RecordRead::kDamaged;
+  if (const RecordRead read = ReadRecordBytes(file, name.c_str(), &bytes); read != RecordRead::kOk) return read;
   if (!ParseVersionRecord(bytes.data(), bytes.size(), record, withSections)) return RecordRead::kDamaged;
   return record->version == version ? RecordRead::kOk : RecordRead::kDamaged;
 }

@@ -6,6 +6,7 @@
 
 #include "orvik32/orvik32.h"
 #include "vennick.h"
+#include "win/win_kernel.h"
 #include "win/win_profile.h"
 #include "win/win_user.h"
 
@@ -21,10 +22,14 @@ bool ReadNumber(const std::string& text, long* value) {
   return end && *end == 0;
 }
 
-std::string Value(const char* key) {
+// The key's value; false when the database is there and could not be
+// read, which is never a list without reasons.
+bool Value(const char* key, std::string* value) {
   char buffer[512] = "";
-  GetPrivateProfileStringA(kSection, key, "", buffer, sizeof buffer, GetWorkstationIniPath());
-  return buffer;
+  SetLastError(ERROR_SUCCESS);
+  const DWORD n = GetPrivateProfileStringA(kSection, key, "", buffer, sizeof buffer, GetWorkstationIniPath());
+  *value = buffer;
+  return n > 0 || GetLastError() != ERROR_ACCESS_DENIED;
 }
 
 }  // namespace
@@ -33,7 +38,8 @@ BOOL WSecFillReasonCB(HWND dialog, HWND combo) {
   (void)dialog;
   if (!combo) return FALSE;
   try {
-    const std::string countText = Value("Count");
+    std::string countText;
+    if (!Value("Count", &countText)) return FALSE;
     long count = 0;
     if (countText.empty()) return TRUE;  // no reasons are kept
     if (!ReadNumber(countText, &count) || count < 0 || count > 1000) return FALSE;
@@ -43,7 +49,8 @@ BOOL WSecFillReasonCB(HWND dialog, HWND combo) {
     };
     std::vector<Entry> entries;
     for (long n = 1; n <= count; ++n) {
-      const std::string value = Value(("Reason" + std::to_string(n)).c_str());
+      std::string value;
+      if (!Value(("Reason" + std::to_string(n)).c_str(), &value)) return FALSE;
       const size_t comma = value.find(',');
       long kind = 0;
       if (comma == std::string::npos || !ReadNumber(value.substr(0, comma), &kind) || (kind != 0 && kind != 1))

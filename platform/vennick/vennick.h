@@ -80,7 +80,10 @@ VENNICK_API int32_t GetVersionArchiveInfo(const char* file, VERSION_ARCHIVE_INFO
 VENNICK_API int32_t ReadTipVersionInfo(const char* file, void* buffer, uint16_t size);
 // The archived version after previous (0: the first), its facts into
 // record (size bytes); 0 when none is left or the record is too small, -1
-// when the archive could not be read (never the end of the list).
+// when the archive could not be read (never the end of the list). A
+// version whose record is not there or does not parse is listed without a
+// date by VNK_DAMAGED_VERSION_USER; one whose record could not be read, by
+// VNK_UNREAD_VERSION_USER: a list holding it is not the whole history.
 VENNICK_API int32_t GetNextArchivedVersion(const char* file, int32_t previous, void* record, uint16_t size);
 // The description of a version (the tip's too), line by line: 1 while a
 // line was read into buffer (size bytes, cut to fit), 0 at the end.

@@ -40,7 +40,8 @@ std::string UserName() {
   return name;
 }
 
-// The archive's answer for a record read; missing is what its absence means.
+// The archive's answer for a record read; missing is what its absence
+// means. A record that could not be read is never taken as missing.
 int32_t Answer(vennick::RecordRead read, int32_t missing) {
   if (read == vennick::RecordRead::kOk) return VNK_OK;
   return read == vennick::RecordRead::kMissing ? missing : VNK_ERR_DAMAGED;
@@ -325,9 +326,11 @@ int32_t AbortVersionTip(const char* file) {
 int32_t GetVersionArchiveInfo(const char* file, VERSION_ARCHIVE_INFO* info) {
   if (!ValidPath(file) || !info) return VNK_ERR_ARGUMENT;
   try {
-    if (GetSectionFileType(file, nullptr) == -1) return VNK_ERR_FILE;
+    // The archive first: a file whose head could not be read is no file
+    // without one. One that keeps none is asked whether it is a sectioned file.
     ArchiveState s;
-    if (const int32_t r = LoadState(file, &s)) return r;
+    if (const int32_t r = LoadState(file, &s))
+      return r == VNK_ERR_NO_ARCHIVE && GetSectionFileType(file, nullptr) == -1 ? VNK_ERR_FILE : r;
     std::memset(info, 0, sizeof *info);
     std::snprintf(info->archiveName, sizeof info->archiveName, "%s", s.archiveName.c_str());
     info->firstVersion = s.archivedCount > 0 ? 1 : 0;
@@ -370,11 +373,14 @@ int32_t GetNextArchivedVersion(const char* file, int32_t previous, void* record,
     if (next < 1 || next > s.archivedCount) return 0;
     VersionRecord v;
     VERSION_INFO_RECORD info;
-    if (ReadVersion(file, next, &v, false) == VNK_OK) {
+    const vennick::RecordRead read = vennick::ReadVersionRecord(file, next, &v, false);
+    if (read == vennick::RecordRead::kOk) {
       FillInfo(next, v.savedTime, v.user, &info);
     } else {
-      // Listed all the same, so that the versions after it stay reachable.
-      FillInfo(next, 0, "(damaged version record)", &info);
+      // Listed all the same, so that the versions after it stay reachable;
+      // one whose bytes could not be read says so, never that it is damaged.
+      FillInfo(next, 0, read == vennick::RecordRead::kUnread ? VNK_UNREAD_VERSION_USER : VNK_DAMAGED_VERSION_USER,
+               &info);
       info.date[0] = 0;
     }
     std::memcpy(record, &info, sizeof info);

@@ -1,13 +1,19 @@
 // The audit trail of a data file: security switch, user, entries and noted
 // sections, refusals.
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "testing/archived_versions.h"
+#include "testing/read_failure_sweep.h"
+#include "testing/section_bytes.h"
 #include "testing/started_together.h"
 #include "testing/trail_text.h"
 #include "store_fixture.h"
 #include "orvik32/orvik32_versions.h"
+#include "win/win_faults.h"
 #include "win/win_kernel.h"
 #include "win/win_profile.h"
 
@@ -165,6 +171,100 @@ TEST_F(AuditTrailTest, VersionHistoryInfoCountsTheSavedVersions) {
   EXPECT_EQ(GetVersionHistoryInfo(Path("missing.kms").c_str(), &info), VERSION_INFO_ERR_FILE);
   EXPECT_EQ(GetVersionHistoryInfo(nullptr, &info), VERSION_INFO_ERR_ARGUMENT);
   EXPECT_EQ(GetVersionHistoryInfo(file_.c_str(), nullptr), VERSION_INFO_ERR_ARGUMENT);
+}
+
+// Each change of the trail at every read it makes: done whole, or refused
+// with the trail and its notes as they were; never an entry or note that
+// leaves out notes that could not be read.
+TEST_F(AuditTrailTest, ATrailChangeIsWholeOrRefusedAtEveryRead) {
+  SetSecurity("1", "lab.tech");
+  ASSERT_EQ(CreateAuditTrail(file_.c_str(), "lab.tech", "Created", ""), AUDIT_OK);
+  ASSERT_EQ(NoteAuditSection(file_.c_str(), "Peaks"), AUDIT_OK);
+  ASSERT_EQ(NoteAuditSection(file_.c_str(), "Method"), AUDIT_OK);
+  using State = std::pair<std::string, std::string>;  // the trail (times stripped) and its notes
+  const auto stateOf = [](const std::string& path) {
+    return State{StripTimes(GetSection(path, AUDIT_TRAIL_SECTION)), GetSection(path, AUDIT_NOTES_SECTION)};
+  };
+  const State original = stateOf(file_);
+  const struct {
+    const char* name;
+    std::function<int32_t(const char*)> change;
+  } changes[] = {
+      {"entry", [](const char* p) { return AddAuditTrailEntry(p, "Reviewed"); }},
+      {"note", [](const char* p) { return NoteAuditSection(p, "Report"); }},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.name);
+    int tries = 0;
+    int64_t reads = 0;
+    // The change on a fresh copy under the plan; its answer and what the copy holds after it.
+    const auto run = [&](uint64_t past, int64_t at, int32_t* result) {
+      const std::string copy = Path("try" + std::to_string(++tries) + ".kms");
+      EXPECT_TRUE(CopyFileA(file_.c_str(), copy.c_str(), FALSE));
+      win::faults::PlanReadFailure(past, at);
+      *result = c.change(copy.c_str());
+      reads = win::faults::CountsSoFar().reads;
+      win::faults::PlanReadFailure(0);
+      const State after = stateOf(copy);
+      EXPECT_TRUE(DeleteFileA(copy.c_str()));
+      return after;
+    };
+    int32_t whole = 0;
+    const State wholeState = run(0, INT64_MAX, &whole);
+    const int64_t total = reads;
+    ASSERT_GT(total, 0);
+    const auto check = [&](uint64_t past, int64_t at) {
+      int32_t r = 0;
+      const State after = run(past, at, &r);
+      if (r == whole) {
+        EXPECT_EQ(after, wholeState);
+      } else {
+        EXPECT_TRUE(r == AUDIT_ERR_READ || r == AUDIT_ERR_WRITE) << r;
+        EXPECT_EQ(after, original) << "answer " << r;
+      }
+    };
+    for (int64_t n = 1; n <= total + 1; ++n) {
+      SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(total));
+      check(0, n);
+    }
+    for (uint64_t past : {1, 4096}) {
+      SCOPED_TRACE("past byte " + std::to_string(past));
+      check(past, 0);
+    }
+  }
+}
+
+// The version log at every read: the whole history, or a failure (-1);
+// never a version that could not be read shown as damaged, nor no history.
+TEST_F(AuditTrailTest, TheVersionLogIsWholeOrAFailure) {
+  ASSERT_TRUE(SaveArchivedVersions(file_, {"first save", "second save", "third save", "fourth save"}));
+  // Version 2's record as a damaged one: read, and no record the archive wrote.
+  ASSERT_TRUE(StoreSectionClaimed(file_.c_str(), VNK_VERSION_STEM "2", std::string("VNKV damaged")));
+  testing_support::FreshCopies copies(file_, Path("log"), ".kms");
+  const auto log = [&] {
+    testing_support::ReadTry t;
+    FILE* f = std::tmpfile();
+    const BOOL r = WriteVersionLogText(f, copies.c_str(), "run.kms");
+    std::rewind(f);
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) t.output.append(buffer, n);
+    std::fclose(f);
+    t.failed = r < 0;
+    t.output = std::to_string(r) + "\n" + t.output;
+    return t;
+  };
+  const std::string whole = testing_support::EveryReadFails(log, {1, 4096}, [&] { copies.Next(); });
+  EXPECT_EQ(whole.rfind("1\nVersion history of run.kms\r\n", 0), 0u) << whole;
+  for (const char* part : {"first save", "(damaged version record)", "third save", "fourth save"})
+    EXPECT_NE(whole.find(part), std::string::npos) << part << "\n" << whole;
+  EXPECT_EQ(whole.find("second save"), std::string::npos) << whole;
+
+  // A file that is no sectioned file (a raw MS file) keeps no history: none, not a failure.
+  const std::string raw = Path("raw.ms");
+  WriteHostPath(win::paths::ToHost(raw), std::string(600, 'r'));
+  FILE* f = std::tmpfile();
+  EXPECT_EQ(WriteVersionLogText(f, raw.c_str(), "raw.ms"), FALSE);
+  std::fclose(f);
 }
 
 }  // namespace

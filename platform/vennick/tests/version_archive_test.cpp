@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "vennick/vennick.h"
 #include "win/win_child.h"
 #include "win/win_kernel.h"
+#include "win/win_paths.h"
 #include "win/win_profile.h"
 #include "win/win_user.h"
 
@@ -382,11 +384,32 @@ TEST_F(VersionArchiveTest, ReasonsComeFromTheSecurityDatabase) {
   }
 }
 
+// A security database that is there and cannot be read lists no reasons
+// as if it kept none: the list fails.
+TEST_F(VersionArchiveTest, AnUnreadableSecurityDatabaseIsNoEmptyList) {
+  WritePrivateProfileStringA("VersionReasons", "Count", "1", GetWorkstationIniPath());
+  WritePrivateProfileStringA("VersionReasons", "Reason1", "1,Calibration updated", GetWorkstationIniPath());
+  const std::string host = win::paths::ToHost(GetWorkstationIniPath());
+  std::filesystem::rename(host, host + ".kept");
+  std::filesystem::create_directory(host);  // there, and no file that reads
+  HWND combo = CreateWindowExA(0, "ComboBox", "", CBS_DROPDOWNLIST, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_FALSE(WSecFillReasonCB(nullptr, combo));
+  EXPECT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 0);
+  std::filesystem::remove(host);
+  std::filesystem::rename(host + ".kept", host);
+  EXPECT_TRUE(WSecFillReasonCB(nullptr, combo));
+  EXPECT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 1);
+  DestroyWindow(combo);
+}
+
 // The archived versions listed at every read: all of them, or a failure
 // (-1), never a list that ends early as if the later ones were not there.
+// A record that could not be read is listed as such, which says so; one
+// that was read and is no record the archive wrote stays damaged.
 TEST_F(VersionArchiveTest, TheVersionListIsWholeOrAFailure) {
   ASSERT_TRUE(CreateSectionFileAtPath(kFile, SECTION_FILE_TYPE_METHOD, 0, 1));
-  for (int n = 1; n <= 4; ++n) ASSERT_EQ(Store(kFile, Plain(n), "change " + std::to_string(n)), VNK_OK);
+  for (int n = 1; n <= 5; ++n) ASSERT_EQ(Store(kFile, Plain(n), "change " + std::to_string(n)), VNK_OK);
+  ASSERT_TRUE(Put(kFile, VNK_VERSION_STEM "2", "VNKV damaged"));
   testing_support::FreshCopies copies(kFile, "C:\\Methods\\try", ".mth");
   const auto list = [&] {
     testing_support::ReadTry t;
@@ -394,12 +417,12 @@ TEST_F(VersionArchiveTest, TheVersionListIsWholeOrAFailure) {
     int32_t v = 0;
     while ((v = GetNextArchivedVersion(copies.c_str(), v, &rec, sizeof rec)) > 0)
       t.output += std::to_string(v) + " " + rec.user + "\n";
-    // A record that did not read back is listed as such, which says so.
-    t.failed = v < 0 || t.output.find("(damaged version record)") != std::string::npos;
+    t.failed = v < 0 || t.output.find(VNK_UNREAD_VERSION_USER) != std::string::npos;
     return t;
   };
   const std::string whole = testing_support::EveryReadFails(list, {1, 4096}, [&] { copies.Next(); });
-  EXPECT_EQ(std::count(whole.begin(), whole.end(), '\n'), 3) << whole;
+  EXPECT_EQ(std::count(whole.begin(), whole.end(), '\n'), 4) << whole;
+  EXPECT_NE(whole.find("2 " VNK_DAMAGED_VERSION_USER "\n"), std::string::npos) << whole;
 }
 
 }  // namespace
