@@ -11,6 +11,7 @@
 #include "framework/framework_dialog.h"
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_dialogs.h"
+#include "win/win_kernel.h"
 #include "win/win_resources.h"
 
 namespace {
@@ -143,7 +144,7 @@ class CSaveUserPDDlg : public CDialog {
         std::memcpy(pd_->name, name, strnlen(name, sizeof pd_->name - 1));
       }
       if (recalc_) PD_SaveUserPD_RecalcFile(recalcPath_.c_str(), pd_);
-      else if (directory_) PD_SaveUserPD_Directory(dataPath_.c_str(), pd_);
+      else if (directory_) SaveIntoFolder();
       else PD_SaveUserPD_DataFile(dataPath_.c_str(), pd_);
     }
     Release();
@@ -155,6 +156,16 @@ class CSaveUserPDDlg : public CDialog {
   void Release() {
     PD_FreePD(pd_);
     pd_ = nullptr;
+  }
+  // A folder that cannot be listed is said so: saved in none of its runs,
+  // never as if it held none.
+  void SaveIntoFolder() {
+    if (PD_SaveUserPD_DirectoryEx(dataPath_.c_str(), pd_) >= 0) return;
+    char drive[MAX_PATH] = "", dir[MAX_PATH] = "";
+    _splitpath(dataPath_.c_str(), drive, dir, nullptr, nullptr);
+    const std::string text = std::string("The folder ") + drive + dir +
+                             " could not be listed.\nThe plot was saved in none of its data files.";
+    ::MessageBoxA(m_hWnd, text.c_str(), "Save User Plot", MB_OK | MB_ICONWARNING);
   }
 
   STRUCT_PLOT_DESCRIPTOR* pd_;

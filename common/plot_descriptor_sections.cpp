@@ -14,6 +14,7 @@
 #include "holbrin/holbrin.h"
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_batches.h"
+#include "pomsel/pomsel.h"
 #include "win/win_kernel.h"
 
 namespace {
@@ -98,7 +99,7 @@ BOOL WriteArray(const char* path, const STRUCT_PD_ARRAY* array, const char* name
   orvik::FileChange change(path);
   if (!change.held()) return FALSE;
   if (pds.empty()) {
-    if (!DeleteSection(path, name) && SectionExists(path, name)) return FALSE;
+    if (!DeleteSection(path, name) && DF_SectionThere(path, name) != 0) return FALSE;
     return WriteAudit(path, name) && change.Commit() ? TRUE : FALSE;
   }
   const uint32_t n = static_cast<uint32_t>(pds.size());
@@ -325,7 +326,7 @@ BOOL PD_SaveUserPD_DataFile(const char* path, const STRUCT_PLOT_DESCRIPTOR* pd) 
     STRUCT_PD_ARRAY* existing = PD_ReadPDArray(path, PD_KIND_USER_PLOT);
     // Plots that are there and cannot be read are never written over with
     // a list of the new one alone.
-    if (!existing && SectionExists(path, PD_GetSectionName(PD_KIND_USER_PLOT))) {
+    if (!existing && DF_SectionThere(path, PD_GetSectionName(PD_KIND_USER_PLOT)) != 0) {
       PD_FreePD(copy);
       return FALSE;
     }
@@ -369,23 +370,38 @@ BOOL PD_SaveUserPD_RecalcFile(const char* recalcPath, const STRUCT_PLOT_DESCRIPT
   }
 }
 
-BOOL PD_SaveUserPD_Directory(const char* path, const STRUCT_PLOT_DESCRIPTOR* pd) {
-  if (!path || !*path || !pd) return FALSE;
+int32_t PD_SaveUserPD_DirectoryEx(const char* path, const STRUCT_PLOT_DESCRIPTOR* pd) {
+  if (!path || !*path || !pd) return 0;
   try {
     char drive[MAX_PATH] = "", dir[MAX_PATH] = "";
     _splitpath(path, drive, dir, nullptr, nullptr);
     const std::string folder = std::string(drive) + dir;
     CFileFinder finder;
-    // The matches first: saving adds sections to the files searched.
+    // The matches first: saving adds sections to the files searched. A
+    // folder that cannot be listed is no folder without runs.
     std::vector<std::string> paths;
     for (const char* pattern : {"*.KMS", "*.XMS"}) {
-      for (bool more = finder.FindFirst((folder + pattern).c_str()); more; more = finder.FindNext())
+      bool more = finder.FindFirst((folder + pattern).c_str());
+      DWORD error = more ? ERROR_SUCCESS : GetLastError();
+      if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+        SetLastError(error);
+        return -1;
+      }
+      for (; more; more = finder.FindNext())
         if (!(finder.m_findData.dwFileAttributes & 0x16))  // directories, hidden and system entries
           paths.push_back(folder + finder.m_findData.cFileName);
+      if (finder.m_hFind != INVALID_HANDLE_VALUE && (error = GetLastError()) != ERROR_NO_MORE_FILES) {
+        SetLastError(error);
+        return -1;
+      }
     }
     finder.Close();
-    return SaveIntoFittingFiles(paths, pd);
+    return SaveIntoFittingFiles(paths, pd) ? 1 : 0;
   } catch (...) {
-    return FALSE;
+    return 0;
   }
+}
+
+BOOL PD_SaveUserPD_Directory(const char* path, const STRUCT_PLOT_DESCRIPTOR* pd) {
+  return PD_SaveUserPD_DirectoryEx(path, pd) > 0 ? TRUE : FALSE;
 }

@@ -15,6 +15,7 @@
 #include "common/work_file_facts.h"
 #include "holbrin/holbrin.h"
 #include "orvik32/orvik32.h"
+#include "pomsel/pomsel.h"
 #include "quorna/quorna.h"
 
 namespace {
@@ -492,11 +493,20 @@ STRUCT_ALL_PDS* PD_CreateAllPDs(const STRUCT_WORK_FILE* workFile) {
   auto* all = static_cast<STRUCT_ALL_PDS*>(AllocBlock(sizeof(STRUCT_ALL_PDS)));
   if (!all) return nullptr;
   all->tic = PD_CreateTICPD();
-  if (all->tic && (workFile->allKind13 || workFile->kind13))
-    AppendBounded(all->tic->name, sizeof all->tic->name, kSdsSuffix);
+  if (!all->tic) {
+    PD_FreeAllPDs(all);
+    return nullptr;
+  }
+  if (workFile->allKind13 || workFile->kind13) AppendBounded(all->tic->name, sizeof all->tic->name, kSdsSuffix);
   if (workFile->allKind13) return all;
   all->ignore = PD_CreateIgnorePD();
+  // The file's own traces are always made (none gives an empty array): a
+  // null is a list that could not be read, never a set without them.
   all->dataFile = PD_CreateDataFilePDs(workFile);
+  if (!all->ignore || !all->dataFile) {
+    PD_FreeAllPDs(all);
+    return nullptr;
+  }
   BOOL methodFailed = FALSE;
   all->method = PD_CreateMethodPDsEx(workFile, &methodFailed);
   if (methodFailed) {
@@ -505,7 +515,8 @@ STRUCT_ALL_PDS* PD_CreateAllPDs(const STRUCT_WORK_FILE* workFile) {
     return nullptr;
   }
   all->userPlots = PD_ReadPDArray(workFile->filePath, PD_KIND_USER_PLOT);
-  if (!all->userPlots && SectionThere(workFile->filePath, PD_GetSectionName(PD_KIND_USER_PLOT)) != 0) {
+  // A raw MS file holds no sections, so no user plots.
+  if (!all->userPlots && DF_SectionThere(workFile->filePath, PD_GetSectionName(PD_KIND_USER_PLOT)) != 0) {
     // Nor are user plots that are there and cannot be read none.
     PD_FreeAllPDs(all);
     return nullptr;

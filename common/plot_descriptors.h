@@ -124,6 +124,8 @@ KELT_API const char* PD_GetDataTypeName(int16_t index);
 KELT_API STRUCT_PLOT_DESCRIPTOR* PD_AllocPD(uint16_t scanFunctions);
 KELT_API STRUCT_PLOT_DESCRIPTOR* PD_CreateTICPD();
 KELT_API STRUCT_PLOT_DESCRIPTOR* PD_CreateIgnorePD();
+// The file's own traces, an empty array when it has none; null when its
+// scan-function list cannot be read (or memory runs out).
 KELT_API STRUCT_PD_ARRAY* PD_CreateDataFilePDs(const STRUCT_WORK_FILE* workFile);
 KELT_API STRUCT_PD_ARRAY* PD_ReadCreateDataFilePDs(const STRUCT_WORK_FILE* workFile);
 // The method's descriptors; null when the file holds no method or its
@@ -137,8 +139,8 @@ KELT_API STRUCT_PD_ARRAY* PD_ReadCreateMethodPDs(const STRUCT_WORK_FILE* workFil
 // read (all->method then null).
 KELT_API BOOL PD_UpdateMethodPDsAfterRecalc(const STRUCT_WORK_FILE* workFile, STRUCT_ALL_PDS* all);
 KELT_API STRUCT_PD_ARRAY* PD_CreateUserTracePDs(const STRUCT_WORK_FILE* workFile);
-// Every descriptor of the file; null when memory runs out or a method the
-// file holds cannot be read.
+// Every descriptor of the file; null when memory runs out or what the file
+// holds (its scan functions, method, user plots) cannot be read.
 KELT_API STRUCT_ALL_PDS* PD_CreateAllPDs(const STRUCT_WORK_FILE* workFile);
 KELT_API STRUCT_ALL_PDS* PD_ReadCreateAllPDs(const char* path);
 KELT_API STRUCT_PLOT_DESCRIPTOR* PD_CopyPD(const STRUCT_PLOT_DESCRIPTOR* pd);
@@ -187,6 +189,10 @@ KELT_API void PD_DeleteUserPD(STRUCT_PD_ARRAY* array, int16_t index, const char*
 KELT_API BOOL PD_SaveUserPD_DataFile(const char* path, const STRUCT_PLOT_DESCRIPTOR* pd);
 KELT_API BOOL PD_SaveUserPD_RecalcFile(const char* recalcPath, const STRUCT_PLOT_DESCRIPTOR* pd);
 KELT_API BOOL PD_SaveUserPD_Directory(const char* path, const STRUCT_PLOT_DESCRIPTOR* pd);
+// As PD_SaveUserPD_Directory: 1 saved, 0 not (no run of the folder took
+// it, or one failed); -1 when the folder could not be listed (nothing
+// saved; GetLastError tells why).
+KELT_API int32_t PD_SaveUserPD_DirectoryEx [[nodiscard]] (const char* path, const STRUCT_PLOT_DESCRIPTOR* pd);
 
 // ---- Sorted lists -----------------------------------------------------------------
 // *indexes receives an AllocBlock array of 16-bit indexes; the result is

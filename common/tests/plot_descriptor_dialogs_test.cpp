@@ -12,6 +12,7 @@
 #include "fixtures/msfixtures.h"
 #include "holbrin/holbrin.h"
 #include "startup_root_fixture.h"
+#include "win/win_faults.h"
 #include "win/win_kernel.h"
 #include "win/win_script.h"
 #include "win/win_user.h"
@@ -142,6 +143,22 @@ TEST_F(DescriptorDialogs, SaveIntoAWriteProtectedRunChangesNothing) {
   EXPECT_EQ(win::script::DialogLog().back().result, IDOK);
   EXPECT_EQ(SectionBytes(file_, "UserPDs-19"), before);
   SetFileAttributesA(file_.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// Saving into a folder that cannot be listed says so and changes no run.
+TEST_F(DescriptorDialogs, SaveIntoAFolderThatCannotBeListedSaysSo) {
+  win::script::OnNextDialog([&](HWND dlg) {
+    EXPECT_TRUE(win::script::SetCheck(dlg, PD_IDC_SAVE_DIRECTORY, true));
+    win::faults::PlanListingFailure(1);
+    win::script::PressButton(dlg, PD_IDC_SAVE);
+    win::faults::PlanListingFailure(0);
+  });
+  const size_t boxes = win::script::MessageBoxLog().size();
+  PD_Dlg_SaveUserPD(IonPD("unlisted"), file_.c_str(), nullptr);
+  EXPECT_EQ(UserCount(file_), 0);
+  const auto log = win::script::MessageBoxLog();
+  ASSERT_EQ(log.size(), boxes + 1);
+  EXPECT_EQ(log.back().text, "The folder C:\\Data\\ could not be listed.\nThe plot was saved in none of its data files.");
 }
 
 TEST_F(DescriptorDialogs, TheTwoTargetsExcludeEachOther) {

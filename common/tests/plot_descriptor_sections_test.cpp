@@ -433,6 +433,31 @@ TEST_F(SavingToManyFiles, EveryMsFileOfTheFolderKmsAndXms) {
   PD_FreePD(pd);
 }
 
+// A folder that cannot be listed (at either search) is said so and saves
+// into none of its runs; one without runs, or not there, is no failure to
+// list. The listing fails by a plan: permissions do not stop the superuser.
+TEST_F(SavingToManyFiles, AFolderThatCannotBeListedIsToldFromAnEmptyOne) {
+  const std::string a = MsFile("C:\\Runs\\a.kms");
+  MsFile("C:\\Runs\\b.xms");
+  EnsureFolder("C:\\Empty\\x.kms");
+  STRUCT_PLOT_DESCRIPTOR* pd = IonPD();
+  for (const int64_t failAt : {1, 2}) {
+    SCOPED_TRACE(failAt);
+    win::faults::PlanListingFailure(failAt);
+    const int32_t saved = PD_SaveUserPD_DirectoryEx(a.c_str(), pd);
+    const DWORD error = GetLastError();
+    win::faults::PlanListingFailure(0);
+    EXPECT_EQ(saved, -1);
+    EXPECT_EQ(error, DWORD{ERROR_ACCESS_DENIED});
+    EXPECT_EQ(UserCount(a), 0);
+  }
+  EXPECT_EQ(PD_SaveUserPD_DirectoryEx("C:\\Empty\\x.kms", pd), 0);
+  EXPECT_EQ(PD_SaveUserPD_DirectoryEx("C:\\Missing\\x.kms", pd), 0);
+  EXPECT_EQ(PD_SaveUserPD_DirectoryEx(a.c_str(), pd), 1);
+  EXPECT_EQ(UserCount(a), 1);
+  PD_FreePD(pd);
+}
+
 // A write-protected run of the folder or batch keeps its descriptors; the
 // others still take the new one.
 TEST_F(SavingToManyFiles, WriteProtectedFilesAreSkippedUnchanged) {

@@ -5,14 +5,17 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/plot_descriptors.h"
 #include "descriptor_fixture.h"
 #include "holbrin/holbrin.h"
+#include "pomsel/pomsel.h"
 #include "quorna/quorna.h"
 #include "synthetic_work_file.h"
 #include "testing/read_failure_sweep.h"
+#include "win/win_faults.h"
 #include "win/win_kernel.h"
 
 namespace {
@@ -191,6 +194,50 @@ TEST_F(PlotDescriptors, AllDescriptorsAreWholeOrNoneUnderAFailedRead) {
       {1, 4096, 65536}, fresh);
   std::memcpy(wf_->filePath, original.c_str(), original.size() + 1);
   EXPECT_NE(whole.find("[Mine|Theirs|]"), std::string::npos) << whole;
+}
+
+// The file's scan-function list that cannot be read fails the whole set:
+// never the set without the file's own traces. A read that fails alone
+// (the method's own read of the list, made after it, succeeds) shows it.
+// Each try reads a fresh copy.
+TEST_F(PlotDescriptors, AllDescriptorsFailWhenTheFunctionListCannotBeRead) {
+  EnsureFolder(wf_->filePath);
+  ASSERT_TRUE(CreateSectionFileAtPath(wf_->filePath, 1, 0, 0));
+  const DF_SCAN_FUNCTION functions[] = {{1, 1, "Full", "Full scan 40-400"},
+                                        {2, 2, "SIM", "SIM 91 92"},
+                                        {3, 3, "Wide", "Full scan 35-550"}};
+  ASSERT_TRUE(WriteScanFunctions(wf_->filePath, wf_->fileType, wf_->module, functions, 3));
+  const std::string original = wf_->filePath;
+  int tries = 0;
+  const auto make = [&](int64_t failAt) {
+    const std::string copy = original + ".try" + std::to_string(++tries);
+    EXPECT_TRUE(CopyFileA(original.c_str(), copy.c_str(), FALSE));
+    std::memcpy(wf_->filePath, copy.c_str(), copy.size() + 1);
+    win::faults::PlanReadFailureOnce(failAt);
+    STRUCT_ALL_PDS* all = PD_CreateAllPDs(wf_);
+    const int64_t reads = win::faults::CountsSoFar().reads;
+    win::faults::PlanReadFailureOnce(0);
+    std::string text;
+    for (const STRUCT_PD_ARRAY* a : {all ? all->dataFile : nullptr, all ? all->method : nullptr}) {
+      text += "[";
+      for (int i = 0; a && i < a->count; ++i) text += std::string(a->pds[i]->name) + "|";
+      text += "]";
+    }
+    PD_FreeAllPDs(all);
+    return std::tuple{all != nullptr, text, reads};
+  };
+  const auto [made, whole, total] = make(INT64_MAX);
+  ASSERT_TRUE(made);
+  ASSERT_EQ(whole, "[Full (1)|SIM (2)|Wide (3)|][]");
+  int failures = 0;
+  for (int64_t n = 1; n <= total; ++n) {
+    SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(total));
+    const auto [ok, text, reads] = make(n);
+    if (!ok) ++failures;
+    else EXPECT_EQ(text, whole);
+  }
+  EXPECT_GT(failures, 0);
+  std::memcpy(wf_->filePath, original.c_str(), original.size() + 1);
 }
 
 TEST_F(PlotDescriptors, UserTracesFromExtraColumns) {

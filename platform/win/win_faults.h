@@ -57,5 +57,16 @@ WIN_CLASS void PlanReadFailure(uint64_t pastByte, int64_t failAtRead = 0);
 // bytes at offset is to fail.
 WIN_CLASS bool ReadFailurePlanned();
 WIN_CLASS bool ReadAllowed(uint64_t offset, uint64_t length);
+// A read fault that passes: the atRead-th read from now fails and the
+// reads after it succeed (a disk or network volume that recovers); 0 lifts
+// it. The reads are counted again from 0; the other plans stay.
+WIN_CLASS void PlanReadFailureOnce(int64_t atRead);
+
+// Folder listings (FindFirstFileA) fail as on a folder the user may not
+// list: the atListing-th listing from now and every later one (0 lifts
+// it). For tests that run where permissions do not stop a listing.
+WIN_CLASS void PlanListingFailure(int64_t atListing);
+// For the folder search: counts a listing; false when it is to fail.
+WIN_CLASS bool ListingAllowed();
 
 }  // namespace win::faults

@@ -105,7 +105,13 @@ void ReadRecords(uint16_t id, uint16_t address, unsigned readers, bool other) {
   if (out && (readers & kEvents)) (other ? DF_WriteEventLogText : WriteEventLogText)(out, kData, address, id);
   if (out && (readers & kSamplePrep)) (other ? DF_WriteSamplePrepText : WriteSamplePrepText)(out, kData);
   if (out) std::fclose(out);
+  char functions[80];
+  const int32_t there = readers & kSegments && BuildDataSectionName(functions, "ScanFunctions", id, address, "1")
+                            ? DF_SectionThere(kData, functions)
+                            : 1;
+  fuzz::Check(there >= -1 && there <= 1, "a section neither there, nor not, nor unknown");
   if (DF_SCAN_FUNCTION_LIST* list = readers & kSegments ? GetScanFunctionList(kData, id, address) : nullptr) {
+    fuzz::Check(there == 1, "scan functions read from a file said not to hold them");
     const uint32_t room = GetBlockSize(list);
     fuzz::Check(list->count >= 0 && sizeof(int32_t) + uint64_t(list->count) * sizeof(DF_SCAN_FUNCTION) <= room,
                 "a scan-function list longer than its block");

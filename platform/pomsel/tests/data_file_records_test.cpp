@@ -8,6 +8,9 @@
 #include <string>
 
 #include "pomsel/pomsel.h"
+#include "testing/read_failure_sweep.h"
+#include "win/win_faults.h"
+#include "win/win_kernel.h"
 #include "win/win_paths.h"
 
 namespace {
@@ -185,4 +188,112 @@ TEST_F(DataFileRecords, AcquisitionFactsAndProcessingRecord) {
   EXPECT_STREQ(out + 395, "C:\\METHODS\\M1.MTH");  // the latest processing
   EXPECT_TRUE(CloseSection(rec));
   EXPECT_EQ(DF_OpenDataFileRecord(file_, kId, kAddress, "2"), nullptr);
+}
+
+// A data file with the table, one without, a raw MS file (no sections: its
+// functions come from elsewhere), no file, and one whose reads fail: only
+// the last is a failure, never taken as a file without the table.
+TEST_F(DataFileRecords, ScanFunctionsThereNoneRawOrUnread) {
+  WriteMethod();
+  const char* bare = "C:\\TEMP\\bare.kms";
+  ASSERT_TRUE(CreateSectionFileAtPath(bare, 0, 0, 1));
+  const char* raw = "C:\\TEMP\\raw.ms";
+  {
+    FILE* f = std::fopen(win::paths::ToHost(raw).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const std::string bytes(600, '\x11');
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    ASSERT_EQ(std::fclose(f), 0);
+  }
+  // A sectioned file whose store behind the head is damaged: the store
+  // cannot open it, so cannot tell what it holds.
+  const char* damaged = "C:\\TEMP\\damaged.kms";
+  ASSERT_TRUE(CopyFileA(file_, damaged, TRUE));
+  {
+    FILE* f = std::fopen(win::paths::ToHost(damaged).c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    const std::string zeros(100, '\0');
+    ASSERT_EQ(std::fseek(f, 4096, SEEK_SET), 0);
+    ASSERT_EQ(std::fwrite(zeros.data(), 1, zeros.size(), f), zeros.size());
+    ASSERT_EQ(std::fclose(f), 0);
+  }
+  char name[80];
+  ASSERT_TRUE(BuildDataSectionName(name, "ScanFunctions", kId, kAddress, "1"));
+  struct Case {
+    const char* path;
+    int64_t failAt;  // 0: no failure planned
+    int32_t there;
+    BOOL read;
+    bool list;
+  };
+  const Case cases[] = {
+      {file_, 0, 1, TRUE, true},  {bare, 0, 0, TRUE, false}, {raw, 0, 0, TRUE, false},
+      {"C:\\TEMP\\none.kms", 0, 0, TRUE, false}, {damaged, 0, -1, FALSE, false},
+      {file_, 1, 1, FALSE, false},  // the table's own read fails
+      {bare, 1, 0, TRUE, false},    // nothing to read
+      {raw, 1, -1, FALSE, false},   // its first bytes, which tell it from a sectioned file
+  
+  };
+  int tries = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " failing at read " + std::to_string(c.failAt));
+    // A copy the readers have not seen, so that the planned read is made.
+    std::string path = c.path;
+    if (GetFileAttributesA(c.path) != INVALID_FILE_ATTRIBUTES) {
+      path = "C:\\TEMP\\case" + std::to_string(++tries) + (c.path == raw ? ".ms" : ".kms");
+      ASSERT_TRUE(CopyFileA(c.path, path.c_str(), TRUE));
+    }
+    win::faults::PlanReadFailure(0, c.failAt);
+    const int32_t there = DF_SectionThere(path.c_str(), name);
+    DF_SCAN_FUNCTION_LIST* list = nullptr;
+    const BOOL read = ReadScanFunctionList(path.c_str(), kId, kAddress, &list);
+    win::faults::PlanReadFailure(0);
+    EXPECT_EQ(there, c.there);
+    EXPECT_EQ(read, c.read);
+    EXPECT_EQ(list != nullptr, c.list);
+    FreeScanFunctionList(list);
+  }
+  // The texts from its other tables fail too, never written as none.
+  BOOL ok = TRUE;
+  EXPECT_EQ(Captured([&](FILE* f) { return DF_WriteSegmentMethodText(f, damaged, kAddress, kId, 1); }, &ok), "");
+  EXPECT_EQ(ok, -1);
+  EXPECT_EQ(Captured([&](FILE* f) { return DF_WriteModuleAttributesText(f, damaged, kAddress, kId); }, &ok), "");
+  EXPECT_EQ(ok, -1);
+  EXPECT_EQ(Captured([&](FILE* f) { return DF_WriteEventLogText(f, damaged, kAddress, kId); }, &ok), "");
+  EXPECT_EQ(ok, -1);
+  EXPECT_EQ(GetNotesLength(damaged), -1);
+  EXPECT_EQ(GetNotesLength(raw), 0);
+}
+
+// A segment's data kind set while the table cannot be read fails, never
+// rewriting the table with that segment alone.
+TEST_F(DataFileRecords, SegmentDataKindsAreNeverRewrittenFromAFailedRead) {
+  ASSERT_TRUE(SetSegmentDataKind(file_, kId, 1, 1, 1));
+  ASSERT_TRUE(SetSegmentDataKind(file_, kId, 1, 2, 1));
+  testing_support::FreshCopies fresh(file_, "C:\\TEMP\\kinds");
+  const auto kinds = [&] {
+    std::string text;
+    for (uint16_t s = 1; s <= 3; ++s) text += std::to_string(GetSegmentDataKind(fresh.c_str(), s)) + " ";
+    return text;
+  };
+  const auto set = [&](int64_t failAt) {
+    fresh.Next();
+    win::faults::PlanReadFailure(0, failAt);
+    const BOOL done = SetSegmentDataKind(fresh.c_str(), kId, 1, 3, 0);
+    const int64_t reads = win::faults::CountsSoFar().reads;
+    win::faults::PlanReadFailure(0);
+    return std::pair{done, reads};
+  };
+  const auto [wholeSet, total] = set(INT64_MAX);
+  ASSERT_TRUE(wholeSet);
+  ASSERT_GT(total, 0);
+  ASSERT_EQ(kinds(), "1 1 0 ");
+  int failures = 0;
+  for (int64_t n = 1; n <= total + 1; ++n) {
+    SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(total));
+    const BOOL done = set(n).first;
+    failures += done ? 0 : 1;
+    EXPECT_EQ(kinds(), done ? "1 1 0 " : "1 1 -1 ");
+  }
+  EXPECT_GT(failures, 0);
 }

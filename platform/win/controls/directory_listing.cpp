@@ -39,8 +39,8 @@ LRESULT AddDirectoryListing(HWND control, UINT addMessage, UINT kinds, LPCSTR fi
       add(name);
     } while (FindNextFileA(find, &fd));
     FindClose(find);
-  } else if (!(kinds & DDL_DRIVES)) {
-    return -1;  // no such folder: nothing listed
+  } else if (!(kinds & DDL_DRIVES) || GetLastError() == ERROR_ACCESS_DENIED) {
+    return -1;  // no such folder, or one that cannot be listed: nothing listed
   }
   if (kinds & DDL_DRIVES) {
     // The drives are the workstation root's drive folders.

@@ -18,7 +18,8 @@ namespace {
 std::atomic<int64_t> g_calls{0}, g_writes{0};
 std::atomic<int64_t> g_killAt{0}, g_fullAt{0}, g_fullOnceAt{0};
 std::atomic<uint64_t> g_readPast{0};
-std::atomic<int64_t> g_reads{0}, g_readFailAt{0};
+std::atomic<int64_t> g_reads{0}, g_readFailAt{0}, g_readFailOnceAt{0};
+std::atomic<int64_t> g_listings{0}, g_listFailAt{0};
 std::once_flag g_once;
 std::string g_countsPath;
 
@@ -105,9 +106,15 @@ void PlanReadFailure(uint64_t pastByte, int64_t failAtRead) {
   g_reads = 0;
 }
 
+void PlanReadFailureOnce(int64_t atRead) {
+  ReadPlan();
+  g_readFailOnceAt = atRead > 0 ? atRead : 0;
+  g_reads = 0;
+}
+
 bool ReadFailurePlanned() {
   ReadPlan();
-  return g_readPast.load() != 0 || g_readFailAt.load() != 0;
+  return g_readPast.load() != 0 || g_readFailAt.load() != 0 || g_readFailOnceAt.load() != 0;
 }
 
 bool ReadAllowed(uint64_t offset, uint64_t length) {
@@ -115,8 +122,20 @@ bool ReadAllowed(uint64_t offset, uint64_t length) {
   const int64_t n = ++g_reads;
   const int64_t at = g_readFailAt.load();
   if (at != 0 && n >= at) return false;
+  if (n == g_readFailOnceAt.load()) return false;
   const uint64_t past = g_readPast.load();
   return past == 0 || (offset < past && length <= past - offset);
+}
+
+void PlanListingFailure(int64_t atListing) {
+  g_listFailAt = atListing > 0 ? atListing : 0;
+  g_listings = 0;
+}
+
+bool ListingAllowed() {
+  const int64_t at = g_listFailAt.load();
+  if (at == 0) return true;
+  return ++g_listings < at;
 }
 
 }  // namespace win::faults

@@ -1,5 +1,6 @@
 // Searching a folder: FindFirstFileA / FindNextFileA / FindClose.
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 
 #include "host_files.h"
 #include "kernel_object.h"
+#include "win_faults.h"
 #include "wildcard.h"
 #include "win_host_text.h"
 #include "win_paths.h"
@@ -40,12 +42,18 @@ class FindObject : public win::KernelObject {
 };
 
 // name is the file system's (UTF-8); the entry gets it in the code page.
-bool Describe(const std::string& folder, const std::string& name, WIN32_FIND_DATAA& d) {
+// unreadable: the entry is there and cannot be looked at (one gone
+// meanwhile, or a name the code page cannot show, is none).
+bool Describe(const std::string& folder, const std::string& name, WIN32_FIND_DATAA& d, bool& unreadable) {
+  unreadable = false;
   const std::string shown = win::paths::WorkstationText(name);
   if (shown.size() >= MAX_PATH) return false;
   const std::string path = folder + "/" + name;
   struct statx sx;
-  if (statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
+  if (statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+    unreadable = errno != ENOENT;
+    return false;
+  }
   std::memset(&d, 0, sizeof d);
   struct stat st{};
   st.st_mode = sx.stx_mode;
@@ -94,14 +102,32 @@ HANDLE FindFirstFileA(LPCSTR fileName, LPWIN32_FIND_DATAA findData) {
   const bool driveTop = folder.size() == root.size() + 2 && folder.compare(0, root.size(), root) == 0 &&
                         folder[root.size()] == '/';
 
+  // A folder that is there and cannot be listed is no empty one: the
+  // caller is told it was refused, as on the original.
   std::vector<std::string> names;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (dirent* e = readdir(dir)) {
-      std::string name = e->d_name;
-      if ((name == "." || name == "..") && driveTop) continue;
-      if (win::MatchesFilePattern(plan, win::paths::WorkstationText(name))) names.push_back(std::move(name));
+  DIR* dir = nullptr;
+  if (!win::faults::ListingAllowed()) errno = EACCES;
+  else dir = opendir(folder.c_str());
+  if (!dir) {
+    SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  bool listed = true;
+  for (;;) {
+    errno = 0;
+    const dirent* e = readdir(dir);
+    if (!e) {
+      listed = errno == 0;
+      break;
     }
-    closedir(dir);
+    std::string name = e->d_name;
+    if ((name == "." || name == "..") && driveTop) continue;
+    if (win::MatchesFilePattern(plan, win::paths::WorkstationText(name))) names.push_back(std::move(name));
+  }
+  closedir(dir);
+  if (!listed) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
   }
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
     const bool dotA = a == "." || a == "..", dotB = b == "." || b == "..";
@@ -112,7 +138,13 @@ HANDLE FindFirstFileA(LPCSTR fileName, LPWIN32_FIND_DATAA findData) {
   std::vector<WIN32_FIND_DATAA> entries;
   for (const auto& name : names) {
     WIN32_FIND_DATAA d;
-    if (Describe(folder, name, d)) entries.push_back(d);
+    bool unreadable = false;
+    if (Describe(folder, name, d, unreadable)) {
+      entries.push_back(d);
+    } else if (unreadable) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return INVALID_HANDLE_VALUE;
+    }
   }
   if (entries.empty()) {
     SetLastError(ERROR_FILE_NOT_FOUND);

@@ -132,6 +132,12 @@ void Refresh(FileDialog& s) {
       if (folder || Matches(s, name)) s.entries.push_back(Entry{name, folder});
     } while (FindNextFileA(find, &fd));
     FindClose(find);
+  } else if (GetLastError() == ERROR_ACCESS_DENIED) {
+    // A folder that cannot be listed is said so, never shown as empty.
+    char title[128] = {};
+    GetWindowTextA(s.dlg, title, sizeof title);
+    MessageBoxA(s.dlg, (s.folder + " is not accessible.\n\nAccess is denied.").c_str(), title,
+                MB_OK | MB_ICONWARNING);
   }
   std::stable_sort(s.entries.begin(), s.entries.end(), [](const Entry& a, const Entry& b) { return a.folder > b.folder; });
   HWND list = GetDlgItem(s.dlg, lst2);

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "kernel_test_root.h"
+#include "win_faults.h"
 
 namespace {
 
@@ -47,6 +50,51 @@ TEST_F(KernelFindTest, WildcardsMatchWithoutCase) {
       {"C:\\*", {"Data", "TEMP", "WINDOWS", "Workstation"}},  // a drive's top: no dot entries
   };
   for (const auto& c : cases) EXPECT_EQ(Find(c.pattern), c.names) << c.pattern;
+}
+
+// A folder that cannot be listed is told from one without matches and from
+// one that is not there, by the error a caller gets as on the original.
+TEST_F(KernelFindTest, AFolderThatCannotBeListedIsNoEmptyOne) {
+  WriteHostFile("c/Data/run.kms", "x");
+  std::filesystem::create_directories(Host("c/Empty"));
+  struct Case {
+    const char* pattern;
+    bool listable;
+    DWORD error;
+  } cases[] = {
+      {"C:\\Data\\*.kms", true, ERROR_SUCCESS},
+      {"C:\\Data\\*.xms", true, ERROR_FILE_NOT_FOUND},
+      {"C:\\Empty\\*.kms", true, ERROR_FILE_NOT_FOUND},
+      {"C:\\Missing\\*.kms", true, ERROR_PATH_NOT_FOUND},
+      {"C:\\Data\\*.kms", false, ERROR_ACCESS_DENIED},
+      {"C:\\Data\\*.xms", false, ERROR_ACCESS_DENIED},
+      {"C:\\Empty\\*.kms", false, ERROR_ACCESS_DENIED},
+      {"C:\\Missing\\*.kms", false, ERROR_PATH_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + (c.listable ? "" : " unlistable"));
+    win::faults::PlanListingFailure(c.listable ? 0 : 1);
+    WIN32_FIND_DATAA d;
+    SetLastError(ERROR_SUCCESS);
+    HANDLE h = FindFirstFileA(c.pattern, &d);
+    const DWORD error = GetLastError();
+    win::faults::PlanListingFailure(0);
+    if (c.error == ERROR_SUCCESS) {
+      ASSERT_NE(h, INVALID_HANDLE_VALUE);
+      EXPECT_TRUE(FindClose(h));
+    } else {
+      EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+    }
+    EXPECT_EQ(error, c.error);
+  }
+  // Where permissions stop a listing (not for the superuser), the same.
+  if (geteuid() != 0) {
+    std::filesystem::permissions(Host("c/Data"), std::filesystem::perms::none);
+    WIN32_FIND_DATAA d;
+    EXPECT_EQ(FindFirstFileA("C:\\Data\\*.kms", &d), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_ACCESS_DENIED});
+    std::filesystem::permissions(Host("c/Data"), std::filesystem::perms::owner_all);
+  }
 }
 
 TEST_F(KernelFindTest, FindDataDescribesEachEntry) {

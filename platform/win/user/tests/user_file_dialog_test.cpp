@@ -11,6 +11,7 @@
 #include "testing/workstation_root.h"
 #include "win/win_commdlg.h"
 #include "win/win_crt.h"
+#include "win/win_faults.h"
 #include "win/win_kernel.h"
 #include "win/win_resources.h"
 #include "win/win_script.h"
@@ -209,6 +210,27 @@ TEST_F(UserFileDialog, TypeChangeMissingFilesAndOutsidePathsKeepTheDialogOpen) {
   EXPECT_NE(boxes[0].text.find("File not found."), std::string::npos);
   EXPECT_NE(boxes[1].text.find("Path does not exist."), std::string::npos);
   EXPECT_STREQ(file, "");  // untouched
+}
+
+// A folder that cannot be listed is said so, never shown as one without
+// files. The listing fails by a plan: permissions do not stop the superuser.
+TEST_F(UserFileDialog, AFolderThatCannotBeListedIsSaidSo) {
+  char file[MAX_PATH] = "";
+  OPENFILENAMEA o = Ofn(file, OFN_EXPLORER | OFN_HIDEREADONLY);
+  o.lpstrInitialDir = "C:\\WORK\\DATA";
+  std::vector<std::string> shown{"(not run)"};
+  win::faults::PlanListingFailure(1);
+  win::script::OnNextDialog([&](HWND dlg) {
+    shown = win::script::ListItems(dlg, lst2);
+    win::script::PressButton(dlg, IDCANCEL);
+  });
+  EXPECT_FALSE(GetOpenFileNameA(&o));
+  win::faults::PlanListingFailure(0);
+  EXPECT_TRUE(shown.empty());
+  auto boxes = win::script::MessageBoxLog();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("Access is denied."), std::string::npos) << boxes[0].text;
+  EXPECT_EQ(boxes[0].text.rfind("C:\\WORK\\DATA", 0), 0u) << boxes[0].text;
 }
 
 TEST_F(UserFileDialog, SaveAddsTheDefaultExtensionAndAsksBeforeReplacing) {
