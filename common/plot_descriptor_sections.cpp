@@ -99,7 +99,7 @@ BOOL WriteArray(const char* path, const STRUCT_PD_ARRAY* array, const char* name
   orvik::FileChange change(path);
   if (!change.held()) return FALSE;
   if (pds.empty()) {
-    if (!DeleteSection(path, name) && DF_SectionThere(path, name) != 0) return FALSE;
+    if (!DeleteSection(path, name) && SectionThere(path, name) != 0) return FALSE;
     return WriteAudit(path, name) && change.Commit() ? TRUE : FALSE;
   }
   const uint32_t n = static_cast<uint32_t>(pds.size());
@@ -326,7 +326,7 @@ BOOL PD_SaveUserPD_DataFile(const char* path, const STRUCT_PLOT_DESCRIPTOR* pd) 
     STRUCT_PD_ARRAY* existing = PD_ReadPDArray(path, PD_KIND_USER_PLOT);
     // Plots that are there and cannot be read are never written over with
     // a list of the new one alone.
-    if (!existing && DF_SectionThere(path, PD_GetSectionName(PD_KIND_USER_PLOT)) != 0) {
+    if (!existing && SectionThere(path, PD_GetSectionName(PD_KIND_USER_PLOT)) != 0) {
       PD_FreePD(copy);
       return FALSE;
     }

@@ -516,7 +516,7 @@ STRUCT_ALL_PDS* PD_CreateAllPDs(const STRUCT_WORK_FILE* workFile) {
   }
   all->userPlots = PD_ReadPDArray(workFile->filePath, PD_KIND_USER_PLOT);
   // A raw MS file holds no sections, so no user plots.
-  if (!all->userPlots && DF_SectionThere(workFile->filePath, PD_GetSectionName(PD_KIND_USER_PLOT)) != 0) {
+  if (!all->userPlots && SectionThere(workFile->filePath, PD_GetSectionName(PD_KIND_USER_PLOT)) != 0) {
     // Nor are user plots that are there and cannot be read none.
     PD_FreeAllPDs(all);
     return nullptr;

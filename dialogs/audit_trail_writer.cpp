@@ -43,7 +43,7 @@ int32_t FileOfType(const std::string& path, int16_t type) {
   if (!FileExists(path.c_str())) return 0;
   const int32_t code = GetSectionFileType(path.c_str(), nullptr);
   if (code != -1) return code == type ? 1 : 0;
-  return vennick::SectionedFileStart(path.c_str()) == 0 ? 0 : -1;
+  return SectionedFileStart(path.c_str()) == 0 ? 0 : -1;
 }
 
 void ExclaimUnread(const std::string& file) {

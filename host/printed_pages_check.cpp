@@ -10,11 +10,12 @@
 
 namespace {
 
-// The PDFs under a folder (workstation path, no trailing "\"), depth first.
-void FindPdfs(const std::string& folder, std::vector<std::string>* out) {
+// The PDFs under a folder (workstation path, no trailing "\"), depth first;
+// false when a folder could not be listed.
+bool FindPdfs(const std::string& folder, std::vector<std::string>* out) {
   WIN32_FIND_DATAA found{};
   HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
-  if (find == INVALID_HANDLE_VALUE) return;
+  if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
   std::vector<std::string> folders;
   do {
     const std::string name = found.cFileName;
@@ -25,8 +26,10 @@ void FindPdfs(const std::string& folder, std::vector<std::string>* out) {
                                  name.compare(name.size() - 4, 4, ".PDF") == 0))
       out->push_back(folder + "\\" + name);
   } while (FindNextFileA(find, &found));
+  bool listed = GetLastError() == ERROR_NO_MORE_FILES;
   FindClose(find);
-  for (const std::string& f : folders) FindPdfs(f, out);
+  for (const std::string& f : folders) listed = FindPdfs(f, out) && listed;
+  return listed;
 }
 
 }  // namespace
@@ -34,8 +37,11 @@ void FindPdfs(const std::string& folder, std::vector<std::string>* out) {
 // 0 when no page of any PDF the job printed has words over each other.
 int CheckPrintedPages() {
   std::vector<std::string> pdfs;
-  FindPdfs("C:", &pdfs);
   int rc = 0, pages = 0;
+  if (!FindPdfs("C:", &pdfs)) {
+    std::fprintf(stderr, "kelt_host: a folder under C:\\ could not be listed; its PDFs are not checked\n");
+    rc = 1;
+  }
   for (const std::string& pdf : pdfs) {
     std::vector<printed_words::Page> read;
     std::string why;

@@ -186,12 +186,14 @@ void CCtlOPlot::DrawPlot(CDC* dc, short print, STRUCT_OPLOT_PRINT_PLOT* record, 
     if (m_pDataReview && eventMarks) OPLOT_DrawSystemEventMarks(h, o, &sizes, &font);
     if (m_nTextFlags > 0) DrawTextFlags(dc, o, &sizes, &font);
     if (m_highlightOn) OPLOT_DrawHighlightRange(h, o, &sizes, &m_highlight);
-    if (m_prefs.resultAnnotations.show) {
+    if (m_prefs.resultAnnotations.show &&
+        std::any_of(std::begin(m_dhAnnotationsFailed), std::end(m_dhAnnotationsFailed), [](bool f) { return f; })) {
       // Results that could not be read are no plot without results. The
       // note stands inside the plot's own area, a line below where a note
       // on its event marks would stand, clear of the scale's unit and the
       // titles above the plot.
       static constexpr char kNote[] = "Results could not be read: not annotated";
+      const int saved = SaveDC(h);
       SetTextColor(h, m_prefs.colors.colors[CHRO_COLOR_AXES]);
       SetBkMode(h, TRANSPARENT);
       SetTextAlign(h, TA_LEFT | TA_TOP);
@@ -201,6 +203,7 @@ void CCtlOPlot::DrawPlot(CDC* dc, short print, STRUCT_OPLOT_PRINT_PLOT* record, 
           continue;
         TextOutA(h, left + 2, top + 2 + sizes.charHeight, kNote, static_cast<int>(sizeof kNote - 1));
       }
+      RestoreDC(h, saved);
     }
   }
   if (m_clickMarkerOn) DrawClickMarker(dc);

@@ -146,8 +146,7 @@ bool CQuickIntegrator::PrepareRun(double runStart, double runEnd, int16_t, const
   char events[64];
   BuildDHSectionName(events, "TimeEvents", id, address, kTag);
   // Events of an earlier run left in the scratch file would be this run's.
-  const int32_t stale = SectionThere(tmp, events);
-  if (stale < 0 || (stale > 0 && !DeleteSection(tmp, events))) return false;
+  if (!DeleteSectionIfThere(tmp, events)) return false;
   // The run's own events go with it, or it does not integrate.
   const int32_t runEvents = SectionThere(m_workFile->filePath, events);
   if (runEvents < 0 || (runEvents > 0 && !CopySection(m_workFile->filePath, events, tmp, events))) return false;

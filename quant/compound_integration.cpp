@@ -538,7 +538,7 @@ void RunEngine(HWND window, const char* dataFile, const char* methodFile, STRUCT
   // The hints go again before what the engine left is kept.
   bool cleared = true;
   for (const char* name : {"MSFileSpec", "MSPeakInfo", INTERNAL_STANDARD_SECTION})
-    if (SectionExists(r->copy.path, name)) cleared = DeleteSection(r->copy.path, name) && cleared;
+    cleared = DeleteSectionIfThere(r->copy.path, name) && cleared;
   // Results not kept are none of this run's: the copy holds the data
   // file's earlier ones.
   if (!cleared) r->ran = false, r->failed = true;

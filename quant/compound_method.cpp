@@ -151,8 +151,7 @@ BOOL MORVEX_DeleteTempTESection(const char* file, uint16_t moduleId, uint16_t mo
   if (name.empty()) return FALSE;
   const orvik::FileClaim claim(file);
   if (!claim.held()) return FALSE;
-  if (SectionExists(file, name.c_str()) && !DeleteSection(file, name.c_str())) return FALSE;
-  return TRUE;
+  return DeleteSectionIfThere(file, name.c_str());
 }
 
 int32_t MORVEX_CopyCmpdTEToTESection(HSECTION section, const STRUCT_DH_COMPOUND* compound) {

@@ -268,11 +268,12 @@ void KeepOthersPoints(STRUCT_DH_COMPOUND* record, const STRUCT_DH_COMPOUND& held
 // The data file's revision-log lines the method does not hold, added to
 // the method's log as it stands now.
 bool MergeRevisionLog(const char* methodFile, const char* dataFile) {
-  if (!SectionExists(dataFile, kRevisionLog)) return true;
+  const int32_t theirsThere = SectionThere(dataFile, kRevisionLog);
+  if (theirsThere <= 0) return theirsThere == 0;
   std::string theirs, ours;
   if (!orvik::ReadWholeSection(dataFile, kRevisionLog, &theirs)) return false;
-  if (SectionExists(methodFile, kRevisionLog) && !orvik::ReadWholeSection(methodFile, kRevisionLog, &ours))
-    return false;
+  const int32_t oursThere = SectionThere(methodFile, kRevisionLog);
+  if (oursThere < 0 || (oursThere > 0 && !orvik::ReadWholeSection(methodFile, kRevisionLog, &ours))) return false;
   auto lines = [](const std::string& text) {
     std::vector<std::string> out;
     for (size_t at = 0; at < text.size();) {

@@ -16,7 +16,7 @@ bool IsRunSection(const std::string& name) {
 
 // A section removed in the batch, when the file (as staged) holds it.
 bool Remove(const char* dataFile, const char* name) {
-  return !SectionExists(dataFile, name) || DeleteSection(dataFile, name) != FALSE;
+  return DeleteSectionIfThere(dataFile, name) != FALSE;
 }
 
 }  // namespace

@@ -306,7 +306,7 @@ bool Run::CopyMethodForDataFile(MethodCopy kind, const char* failure) {
   if (ok && kind != MethodCopy::kNone && kind != MethodCopy::kCompounds && methodWork_.path[0]) {
     char name[128] = {};
     ok = BuildDHSectionName(name, "DataMethod", id_, address_, "1") &&
-         (!SectionExists(methodWork_.path, name) || CopySection(methodWork_.path, name, cache_.path, name));
+         CopySectionIfThere(methodWork_.path, name, cache_.path, name);
   }
   if (!ok) {
     Failed(failure);
@@ -634,8 +634,8 @@ bool Run::FinishResults(const char* failure) {
     if (!MethodCopyIntoDataFile() || !writes_.Sections().Apply(dataFile_)) return false;
     if (Calibration()) {
       char name[128] = {};
-      if (BuildDHSectionName(name, "CalibrationLog", id_, address_, "1") && SectionExists(MethodTables(), name) &&
-          !CopySection(MethodTables(), name, dataFile_, name))
+      if (BuildDHSectionName(name, "CalibrationLog", id_, address_, "1") &&
+          !CopySectionIfThere(MethodTables(), name, dataFile_, name))
         return false;
     }
     if (!WriteRecalcLog(dataFile_, methodFile_, options_, caller_, &header_, id_, address_, "1")) return false;
@@ -657,7 +657,7 @@ bool Run::BeginMethodChanges() {
   for (const char* base : kMethodTablesChanged) {
     char name[128] = {};
     if (!BuildDHSectionName(name, base, id_, address_, "1") ||
-        (SectionExists(methodFile_, name) && !CopySection(methodFile_, name, methodWork_.path, name))) {
+        !CopySectionIfThere(methodFile_, name, methodWork_.path, name)) {
       methodWork_.Remove();
       return false;
     }
@@ -671,9 +671,13 @@ bool Run::CommitRun(const char* failure, const std::function<bool()>& also) {
   for (const char* base : kMethodTablesChanged) {
     char name[128] = {};
     std::vector<uint8_t> now, before;
-    if (!methodWork_.path[0] || !BuildDHSectionName(name, base, id_, address_, "1") ||
-        !SectionExists(methodWork_.path, name))
-      continue;
+    if (!methodWork_.path[0] || !BuildDHSectionName(name, base, id_, address_, "1")) continue;
+    const int32_t there = SectionThere(methodWork_.path, name);
+    if (there == 0) continue;
+    if (there < 0) {
+      MethodNotWritten();
+      return false;
+    }
     if (!orvik::ReadWholeSection(methodWork_.path, name, &now)) {
       MethodNotWritten();
       return false;
@@ -713,8 +717,9 @@ bool Run::CommitRun(const char* failure, const std::function<bool()>& also) {
   char recalc[128] = {};
   std::vector<uint8_t> recalcBefore;
   const bool named = BuildDHSectionName(recalc, "RecalcLog", id_, address_, "1") != FALSE;
-  const bool recalcThere = named && SectionExists(dataFile_, recalc);
-  const bool recalcRead = named && (!recalcThere || orvik::ReadWholeSection(dataFile_, recalc, &recalcBefore));
+  const int32_t recalcLook = named ? SectionThere(dataFile_, recalc) : -1;
+  const bool recalcThere = recalcLook > 0;
+  const bool recalcRead = recalcLook >= 0 && (!recalcThere || orvik::ReadWholeSection(dataFile_, recalc, &recalcBefore));
   const auto landed = [&] {
     std::vector<uint8_t> now;
     if (!recalcRead || !SectionExists(dataFile_, recalc)) return false;

@@ -212,9 +212,11 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
   // Each of the three the data file holds: one the cache lacked would be
   // dropped from the data file by the commit.
   Cached(CopyTolResults(cache_.path, dataFile_) != FALSE, "the results");
-  if (SectionExists(dataFile_, QUALIFIERS_SECTION))
-    Cached(CopyQualifierData(cache_.path, dataFile_) != FALSE, "the qualifier records");
-  if (SectionExists(dataFile_, TICS_SECTION)) Cached(CopyTICData(cache_.path, dataFile_) != FALSE, "the TIC records");
+  // One that may be there and cannot be told is one not cached.
+  if (const int32_t there = SectionThere(dataFile_, QUALIFIERS_SECTION); there != 0)
+    Cached(there > 0 && CopyQualifierData(cache_.path, dataFile_) != FALSE, "the qualifier records");
+  if (const int32_t there = SectionThere(dataFile_, TICS_SECTION); there != 0)
+    Cached(there > 0 && CopyTICData(cache_.path, dataFile_) != FALSE, "the TIC records");
   // What the run changes in the data file besides its results waits in the
   // cache for the results' commit.
   writes_.Sections().Bind(cache_.path);

@@ -307,7 +307,7 @@ BOOL DeleteTolResults(const char* dataFile) {
   }
   bool ok = Delete(dataFile, RESULTS_SECTION);
   for (const char* name : {QUALIFIERS_SECTION, TICS_SECTION})
-    if (SectionExists(dataFile, name)) ok = Delete(dataFile, name) && ok;
+    ok = DeleteSectionIfThere(dataFile, name) && ok;
   return ok;
 }
 

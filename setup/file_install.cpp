@@ -119,12 +119,16 @@ int DeleteMatchingFiles(const std::string& pattern, int* count) {
   const std::string folder = FolderOf(pattern);
   WIN32_FIND_DATAA fd;
   HANDLE h = FindFirstFileA(pattern.c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return 1;
+  // None there, or no folder, is nothing to delete; a folder that cannot be
+  // listed is no empty one.
+  if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
   std::vector<std::string> names;
   do {
     if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(fd.cFileName);
   } while (FindNextFileA(h, &fd));
+  const bool listed = GetLastError() == ERROR_NO_MORE_FILES;
   FindClose(h);
+  if (!listed) return 0;
   for (const std::string& n : names) {
     const std::string path = JoinPath(folder, n);
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);

@@ -43,8 +43,9 @@ std::string Printf(const char* fmt, const std::string& a) {
   return buf;
 }
 
-// The files a list of names stands for, in order.
-std::vector<Source> Expand(const std::string& names) {
+// The files a list of names stands for, in order; *unlisted names a
+// pattern whose folder could not be listed (the list is then not whole).
+std::vector<Source> Expand(const std::string& names, std::string* unlisted) {
   std::vector<Source> out;
   size_t pos = 0;
   while (pos < names.size()) {
@@ -61,13 +62,22 @@ std::vector<Source> Expand(const std::string& names) {
     }
     WIN32_FIND_DATAA fd;
     HANDLE h = FindFirstFileA(name.c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) continue;
+    if (h == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND) continue;
+      *unlisted = name;
+      return out;
+    }
     do {
       if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
       const std::string stored = folder.empty() ? std::string(fd.cFileName) : folder + "\\" + fd.cFileName;
       out.push_back({stored, stored});
     } while (FindNextFileA(h, &fd));
+    const bool listed = GetLastError() == ERROR_NO_MORE_FILES;
     FindClose(h);
+    if (!listed) {
+      *unlisted = name;
+      return out;
+    }
   }
   return out;
 }
@@ -118,7 +128,10 @@ int WritePackage(const std::string& packagePath, const std::string& names, std::
   std::vector<char> strings;
   std::vector<PkgEntry> contents;
   uint64_t total = 0;
-  for (const Source& s : Expand(names)) {
+  std::string unlisted;
+  const std::vector<Source> sources = Expand(names, &unlisted);
+  if (!unlisted.empty()) return fail(Printf("Failed to add file: %s", unlisted.c_str()));
+  for (const Source& s : sources) {
     PkgEntry e{};
     e.nameOffset = static_cast<uint32_t>(strings.size());
     e.dataOffset = static_cast<uint32_t>(total);

@@ -834,8 +834,7 @@ LRESULT CCtlOPlot1::OnRemoveOneRefSpts(WPARAM, LPARAM) {
   // shown.
   if (path[0]) {
     const orvik::FileClaim claim(path);
-    const int32_t there = claim.held() ? SectionThere(path, BACKCORR_SECTION) : -1;
-    if (there < 0 || (there > 0 && !DeleteSection(path, BACKCORR_SECTION))) return 0;
+    if (!claim.held() || !DeleteSectionIfThere(path, BACKCORR_SECTION)) return 0;
   }
   set->ClearRefSpts();
   if (path[0]) {

@@ -21,7 +21,7 @@ struct MethodTextRequest {
 int ReadText(const char* path, const char* name, std::string& text) {
   text.clear();
   HSECTION s = OpenSectionReadOnly(path, name, nullptr);
-  if (!s) return vennick::RecordThere(path, name) == 0 ? 0 : -1;
+  if (!s) return SectionThere(path, name) == 0 ? 0 : -1;
   const uint32_t size = GetSectionSize(s);
   bool ok = size != 0xFFFFFFFFu;
   if (ok && size) {

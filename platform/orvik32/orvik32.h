@@ -96,6 +96,9 @@ ORVIK_API BOOL SectionExists(const char* path, const char* name);
 // file holds the section, 0 when it does not (or is not there, or is no
 // sectioned file: a raw MS file), -1 when it is there and cannot tell.
 ORVIK_API int32_t SectionThere [[nodiscard]] (const char* path, const char* name);
+// Whether a file's start is a sectioned file's: 1 it is, 0 it is not (a
+// raw MS file, a text), -1 when it cannot be read (nor when it is not there).
+ORVIK_API int32_t SectionedFileStart [[nodiscard]] (const char* path);
 // The same for the file an open section handle of it reads (path names
 // that file), answered through the handle's own look at the file where it
 // can: the state the handle reads.
@@ -140,6 +143,12 @@ ORVIK_API BOOL RenameSection [[nodiscard]](const char* path, const char* oldName
 // Rename refuses when the new name is taken.
 ORVIK_API BOOL CopySection [[nodiscard]](const char* sourcePath, const char* sourceName,
                            const char* targetPath, const char* targetName);
+// The same for a section that may not be there: TRUE when it was deleted
+// (copied) or is not there; FALSE when that cannot be told or the change
+// failed, so that a look that failed never passes for a section missing.
+ORVIK_API BOOL DeleteSectionIfThere [[nodiscard]] (const char* path, const char* name);
+ORVIK_API BOOL CopySectionIfThere [[nodiscard]] (const char* sourcePath, const char* sourceName,
+                                                 const char* targetPath, const char* targetName);
 
 // ---- Listings ------------------------------------------------------------
 // Names beginning with stem (ASCII case ignored), sorted by name; an empty

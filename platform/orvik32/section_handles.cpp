@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -289,6 +290,20 @@ BOOL SectionExists(const char* path, const char* name) {
   }
 }
 
+int32_t SectionedFileStart(const char* path) {
+  try {
+    if (!path || !*path) return -1;
+    char start[sizeof(FileHead)] = {};
+    const int64_t n = orvik::ReadFileStart(path, start, sizeof start, nullptr);
+    if (n < 0) return -1;
+    const size_t magicAt = offsetof(FileHead, magic);
+    if (size_t(n) < magicAt + sizeof kMagic) return 0;
+    return std::memcmp(start + magicAt, kMagic, sizeof kMagic) == 0 ? 1 : 0;
+  } catch (...) {
+    return -1;
+  }
+}
+
 int32_t SectionThere(const char* path, const char* name) {
   try {
     if (!path || !*path || !ValidSectionName(name)) return -1;
@@ -303,10 +318,7 @@ int32_t SectionThere(const char* path, const char* name) {
       win::paths::HostEntry entry;
       win::paths::ToHost(path, &entry);
       if (!entry.found) return 0;
-      FileHead head{};
-      const int64_t got = orvik::ReadFileStart(path, &head, sizeof head, nullptr);
-      if (got < 0) return -1;
-      return got == int64_t(sizeof head) && std::memcmp(head.magic, kMagic, sizeof kMagic) == 0 ? -1 : 0;
+      return SectionedFileStart(path) == 0 ? 0 : -1;
     }
     Query q(c.get(), kFindSectionSql);
     q.Text(1, name);
@@ -509,6 +521,17 @@ BOOL RenameSection(const char* path, const char* oldName, const char* newName) {
   } catch (...) {
     return FALSE;
   }
+}
+
+BOOL DeleteSectionIfThere(const char* path, const char* name) {
+  const int32_t there = SectionThere(path, name);
+  return there == 0 || (there > 0 && DeleteSection(path, name)) ? TRUE : FALSE;
+}
+
+BOOL CopySectionIfThere(const char* sourcePath, const char* sourceName, const char* targetPath,
+                        const char* targetName) {
+  const int32_t there = SectionThere(sourcePath, sourceName);
+  return there == 0 || (there > 0 && CopySection(sourcePath, sourceName, targetPath, targetName)) ? TRUE : FALSE;
 }
 
 BOOL CopySection(const char* sourcePath, const char* sourceName, const char* targetPath,

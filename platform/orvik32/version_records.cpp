@@ -104,23 +104,6 @@ uint32_t VersionRecordLimit() { return g_recordLimit.load(); }
 
 std::string VersionSectionName(int32_t version) { return VNK_VERSION_STEM + std::to_string(version); }
 
-int32_t SectionedFileStart(const char* file) {
-  char start[sizeof(orvik::FileHead)] = {};
-  const int64_t n = ReadFileStart(file, start, sizeof start, nullptr);
-  if (n < 0) return -1;
-  const size_t magicAt = offsetof(orvik::FileHead, magic);
-  if (size_t(n) < magicAt + sizeof orvik::kMagic) return 0;
-  return std::memcmp(start + magicAt, orvik::kMagic, sizeof orvik::kMagic) == 0 ? 1 : 0;
-}
-
-int32_t RecordThere(const char* file, const char* name) {
-  const int32_t there = SectionThere(file, name);
-  if (there >= 0) return there;
-  // The store cannot tell for a file that is no sectioned file at all (a
-  // raw MS file): its start says so, and such a file keeps no record.
-  return SectionedFileStart(file) == 0 ? 0 : -1;
-}
-
 namespace {
 
 // A record's bytes: kOk read, kMissing not there, kUnread there (or not
@@ -129,7 +112,7 @@ RecordRead ReadRecordBytes(const char* file, const char* name, std::string* byte
   bytes->clear();
   HSECTION s = OpenSectionReadOnly(file, name, nullptr);
   if (!s) {
-    const int32_t there = RecordThere(file, name);
+    const int32_t there = SectionThere(file, name);
     return there == 0 ? RecordRead::kMissing : RecordRead::kUnread;
   }
   const uint32_t size = GetSectionSize(s);

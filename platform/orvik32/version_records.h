@@ -64,12 +64,6 @@ inline bool StorableRecord(const std::string& bytes) { return bytes.size() <= Ve
 
 ORVIK_RECORDS_API std::string VersionSectionName(int32_t version);
 
-// Whether a file's start is a sectioned file's: 1 it is, 0 it is not (a
-// raw MS file, a text), -1 when it cannot be read (nor when it is not there).
-ORVIK_RECORDS_API int32_t SectionedFileStart(const char* file);
-// SectionThere for any file: 1 there, 0 not (nor in a file that is no
-// sectioned file, such as a raw MS file), -1 when it cannot be told.
-ORVIK_RECORDS_API int32_t RecordThere(const char* file, const char* name);
 
 // kDamaged: read, and not a record the archive wrote; kUnread: there, or
 // not told, and its bytes could not be read.

@@ -36,27 +36,9 @@ bool ReadAll(const char* path, const std::string& name, std::vector<T>& out) {
   return ok;
 }
 
-// A sectioned file's first bytes: its type and format words, then this mark.
-constexpr char kSectionedMark[] = "ORVKSECT";
-constexpr uint32_t kMarkAt = 4, kMarkEnd = kMarkAt + sizeof kSectionedMark - 1;
-
 }  // namespace
 
 namespace pomsel {
-int32_t TableThere(const char* path, const char* name) {
-  if (!path || !*path || !name || !*name) return -1;
-  const int32_t there = SectionThere(path, name);
-  if (there >= 0) return there;
-  // The store cannot tell a file that is no sectioned file (a raw MS file,
-  // whose records come from elsewhere) from one it cannot read: its first
-  // bytes can.
-  char start[kMarkEnd] = {};
-  const int64_t got = ReadFileStart(path, start, sizeof start, nullptr);
-  if (got < 0) return -1;
-  if (got < int64_t(kMarkEnd) || std::memcmp(start + kMarkAt, kSectionedMark, kMarkEnd - kMarkAt) != 0) return 0;
-  return -1;
-}
-
 bool ReadSegments(const char* path, uint16_t id, uint16_t address, std::vector<DF_METHOD_SEGMENT>& out) {
   return ReadAll(path, Built("MSMethodSegments", id, address), out);
 }
@@ -70,11 +52,9 @@ bool ReadEvents(const char* path, uint16_t id, uint16_t address, std::vector<DF_
 bool ReadScanFunctions(const char* path, uint16_t id, uint16_t address, std::vector<DF_SCAN_FUNCTION>& out) {
   const std::string name = Built("ScanFunctions", id, address);
   // A table that is there, or may be, and cannot be read is no empty one.
-  return ReadAll(path, name, out) || (!name.empty() && TableThere(path, name.c_str()) == 0);
+  return ReadAll(path, name, out) || (!name.empty() && SectionThere(path, name.c_str()) == 0);
 }
 }  // namespace pomsel
-
-POMSEL_API int32_t DF_SectionThere(const char* path, const char* name) { return pomsel::TableThere(path, name); }
 
 POMSEL_API BOOL BuildDataSectionName(char* buffer, const char* baseName, uint16_t moduleId,
                                      uint16_t moduleAddress, const char* tag) {
@@ -171,7 +151,7 @@ POMSEL_API BOOL SetSegmentDataKind(const char* path, uint16_t instrument, uint16
   std::vector<DF_SEGMENT_KIND> items;
   // None yet: a new table. One that cannot be read is never rewritten
   // with this segment alone.
-  if (!ReadAll(path, "SegmentDataKinds", items) && pomsel::TableThere(path, "SegmentDataKinds") != 0) return FALSE;
+  if (!ReadAll(path, "SegmentDataKinds", items) && SectionThere(path, "SegmentDataKinds") != 0) return FALSE;
   DF_SEGMENT_KIND entry{instrument, format, segment, mode};
   bool replaced = false;
   for (DF_SEGMENT_KIND& k : items)

@@ -14,8 +14,6 @@ bool ReadAttributes(const char* path, uint16_t id, uint16_t address, std::vector
 bool ReadEvents(const char* path, uint16_t id, uint16_t address, std::vector<DF_EVENT_LOG_ENTRY>& out);
 // False only when the file's scan functions are there and cannot be read.
 bool ReadScanFunctions(const char* path, uint16_t id, uint16_t address, std::vector<DF_SCAN_FUNCTION>& out);
-// 1 the file holds the section, 0 it does not (or holds no sections), -1 cannot tell.
-int32_t TableThere(const char* path, const char* name);
 }  // namespace pomsel
 
 namespace {
@@ -113,7 +111,7 @@ std::string SegmentText(const DF_METHOD_SEGMENT& s, const std::vector<DF_SCAN_FU
 BOOL Unread(const char* path, const char* base, uint16_t id, uint16_t address) {
   char name[80];
   if (!path || !BuildDHSectionName(name, base, id, address, "1")) return FALSE;
-  return pomsel::TableThere(path, name) == 0 ? FALSE : -1;
+  return SectionThere(path, name) == 0 ? FALSE : -1;
 }
 
 // 1 written; 0 no such segment (or no stream); -1 a table that could not be
@@ -227,7 +225,7 @@ POMSEL_API BOOL WriteSamplePrepText(FILE* stream, const char* path) {
   CloseReadSection(listing);
   if (!any) return FALSE;
   std::string text;
-  if (!named || !ReadText(path, name, text)) return named && pomsel::TableThere(path, name) == 0 ? FALSE : -1;
+  if (!named || !ReadText(path, name, text)) return named && SectionThere(path, name) == 0 ? FALSE : -1;
   text = WithCrLf(text);
   return !text.empty() && Put(stream, text);
 }
@@ -243,7 +241,7 @@ POMSEL_API BOOL WriteSamplePrep(const char* path, uint16_t id, uint16_t address,
 
 POMSEL_API int32_t GetNotesLength(const char* methodPath) {
   std::string text;
-  if (!ReadText(methodPath, "Notes", text)) return !methodPath || pomsel::TableThere(methodPath, "Notes") == 0 ? 0 : -1;
+  if (!ReadText(methodPath, "Notes", text)) return !methodPath || SectionThere(methodPath, "Notes") == 0 ? 0 : -1;
   return int32_t(strnlen(text.c_str(), text.size()));
 }
 

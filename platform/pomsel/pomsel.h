@@ -182,10 +182,6 @@ POMSEL_API BOOL WriteAirFlow(const char* path, uint16_t moduleId, uint16_t modul
                              const DF_AIR_FLOW* record);
 
 // ---- Readers ---------------------------------------------------------------------------
-// Whether a data file holds the named section: 1 it does; 0 it does not
-// (no such file, or a file that holds no sections, as a raw MS file does);
-// -1 when that cannot be told (the file is there and cannot be read).
-POMSEL_API int32_t DF_SectionThere [[nodiscard]] (const char* path, const char* name);
 // Scan functions of the module, a block freed with FreeScanFunctionList; 0
 // when the file has none.
 POMSEL_API DF_SCAN_FUNCTION_LIST* GetScanFunctionList(const char* path, uint16_t moduleId,

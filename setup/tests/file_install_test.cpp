@@ -19,6 +19,25 @@ namespace {
 
 using FileInstallTest = InstallRunTest;
 
+// Deleting what a pattern matches: a folder without matches (or no folder)
+// is nothing to delete; one that cannot be listed is no empty one.
+TEST_F(FileInstallTest, DeletingMatchesOfAFolderThatCannotBeListedFails) {
+  CreateDirectoryA("C:\\Old", nullptr);
+  WriteHostFile("c/Old/a.tmp", "a");
+  int count = -1;
+  EXPECT_EQ(DeleteMatchingFiles("C:\\Old\\*.none", &count), 1);
+  EXPECT_EQ(DeleteMatchingFiles("C:\\Missing\\*.tmp", &count), 1);
+  EXPECT_EQ(count, 0);
+  win::faults::PlanListingFailure(1);
+  const int unlisted = DeleteMatchingFiles("C:\\Old\\*.tmp", &count);
+  win::faults::PlanListingFailure(0);
+  EXPECT_EQ(unlisted, 0);
+  EXPECT_TRUE(HostExists("c/Old/a.tmp"));
+  EXPECT_EQ(DeleteMatchingFiles("C:\\Old\\*.tmp", &count), 1);
+  EXPECT_EQ(count, 1);
+  EXPECT_FALSE(HostExists("c/Old/a.tmp"));
+}
+
 TEST_F(FileInstallTest, ModesAndVersionsDecideWhatIsCopied) {
   struct Case {
     const char* what;

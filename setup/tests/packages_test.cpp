@@ -8,6 +8,7 @@
 #include "packages.h"
 #include "run_state.h"
 #include "setup_test_root.h"
+#include "win/win_faults.h"
 #include "win/win_kernel.h"
 
 namespace setup {
@@ -137,6 +138,19 @@ TEST_F(PackagesTest, TheScriptBuildsOnePackagePerComponent) {
   WriteScript("[Components]\nCore=Core\n[Core]\nUsePKG=core.pkg\n1=\n");
   EXPECT_FALSE(BuildPackagesFromIni(ScriptPath()));
   EXPECT_EQ(win::script::MessageBoxLog().back().caption, "ERROR Reading File Source");
+}
+
+// A pattern whose folder cannot be listed is no pattern without files: the
+// package is not made with the files it could list.
+TEST_F(PackagesTest, APatternWhoseFolderCannotBeListedFailsThePackage) {
+  std::string error;
+  win::faults::PlanListingFailure(1);
+  const int unlisted = WritePackage("D:\\PATCH\\core.pkg", "a.dll bin\\*.dll", &error);
+  win::faults::PlanListingFailure(0);
+  EXPECT_EQ(unlisted, -1);
+  EXPECT_EQ(error, "Failed to add file: bin\\*.dll");
+  EXPECT_FALSE(HostExists("d/PATCH/core.pkg"));
+  EXPECT_EQ(WritePackage("D:\\PATCH\\core.pkg", "a.dll bin\\*.dll", &error), 3) << error;
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ void ReadRecords(uint16_t id, uint16_t address, unsigned readers, bool other) {
   if (out) std::fclose(out);
   char functions[80];
   const int32_t there = readers & kSegments && BuildDataSectionName(functions, "ScanFunctions", id, address, "1")
-                            ? DF_SectionThere(kData, functions)
+                            ? SectionThere(kData, functions)
                             : 1;
   fuzz::Check(there >= -1 && there <= 1, "a section neither there, nor not, nor unknown");
   if (DF_SCAN_FUNCTION_LIST* list = readers & kSegments ? GetScanFunctionList(kData, id, address) : nullptr) {

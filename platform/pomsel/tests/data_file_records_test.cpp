@@ -244,7 +244,7 @@ TEST_F(DataFileRecords, ScanFunctionsThereNoneRawOrUnread) {
       ASSERT_TRUE(CopyFileA(c.path, path.c_str(), TRUE));
     }
     win::faults::PlanReadFailure(0, c.failAt);
-    const int32_t there = DF_SectionThere(path.c_str(), name);
+    const int32_t there = SectionThere(path.c_str(), name);
     DF_SCAN_FUNCTION_LIST* list = nullptr;
     const BOOL read = ReadScanFunctionList(path.c_str(), kId, kAddress, &list);
     win::faults::PlanReadFailure(0);
