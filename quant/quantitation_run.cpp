@@ -270,7 +270,14 @@ bool Run::Checks(bool copyMethod) {
   }
   if (global_.applyAirFlow != 0 && !Calibration() && !Verification()) {
     float factor = 1.0f;
-    if (DF_GetAirFlowScaleFactor(dataFile_, id_, address_, &factor) && factor > 0 && std::isfinite(factor)) {
+    const int32_t air = DF_GetAirFlowScaleFactorEx(dataFile_, id_, address_, &factor);
+    // A factor that could not be read is no run without one: scaling left
+    // out would pass for the run's amounts.
+    if (air < 0) {
+      DataNotRead(dataFile_);
+      return false;
+    }
+    if (air > 0 && factor > 0 && std::isfinite(factor)) {
       std::snprintf(text, sizeof text, "Air Flow Scaling Factor: %.4f", double(factor));
       Note(window_, text);
       SetOpt<float>(options_, OPTIONS_SCALE_NUMERATOR, Opt<float>(options_, OPTIONS_SCALE_NUMERATOR) * factor);

@@ -175,12 +175,19 @@ POMSEL_API BOOL DF_GetInjectionInfo(const char* path, DF_INJECTION_INFO* info) {
   return TRUE;
 }
 
-POMSEL_API BOOL DF_GetAirFlowScaleFactor(const char* path, uint16_t id, uint16_t address, float* factor) {
+POMSEL_API int32_t DF_GetAirFlowScaleFactorEx(const char* path, uint16_t id, uint16_t address, float* factor) {
+  if (!factor) return 0;
+  const std::string name = Built("AirFlow", id, address);
   std::vector<DF_AIR_FLOW> items;
-  if (!factor || !ReadAll(path, Built("AirFlow", id, address), items) || items.empty()) return FALSE;
-  if (!(items[0].factor > 0.0f) || items[0].factor > 1e6f) return FALSE;  // unusable factor
+  // A table that is there, or may be, and cannot be read is no run without one.
+  if (!ReadAll(path, name, items)) return name.empty() || SectionThere(path, name.c_str()) == 0 ? 0 : -1;
+  if (items.empty() || !(items[0].factor > 0.0f) || items[0].factor > 1e6f) return 0;  // none usable
   *factor = items[0].factor;
-  return TRUE;
+  return 1;
+}
+
+POMSEL_API BOOL DF_GetAirFlowScaleFactor(const char* path, uint16_t id, uint16_t address, float* factor) {
+  return DF_GetAirFlowScaleFactorEx(path, id, address, factor) > 0 ? TRUE : FALSE;
 }
 
 POMSEL_API HDHTABLE DF_MSOpenGlobalParams(const char* path, uint16_t id, uint16_t address, const char* tag) {

@@ -207,6 +207,10 @@ POMSEL_API int32_t GetSegmentDataKind(const char* path, uint16_t segment);
 POMSEL_API BOOL DF_GetInjectionInfo(const char* path, DF_INJECTION_INFO* info);
 POMSEL_API BOOL DF_GetAirFlowScaleFactor(const char* path, uint16_t moduleId, uint16_t moduleAddress,
                                          float* factor);
+// The same, told apart from a table that cannot be read: 1 a usable factor,
+// 0 none (or none usable), -1 the table is there, or may be, and not read.
+POMSEL_API int32_t DF_GetAirFlowScaleFactorEx [[nodiscard]] (const char* path, uint16_t moduleId,
+                                                             uint16_t moduleAddress, float* factor);
 
 // ---- MS global parameters (the module's "GlobalParams" table) -------------------
 POMSEL_API HDHTABLE DF_MSOpenGlobalParams(const char* path, uint16_t moduleId, uint16_t moduleAddress,

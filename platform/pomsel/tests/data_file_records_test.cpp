@@ -159,6 +159,17 @@ TEST_F(DataFileRecords, AcquisitionFactsAndProcessingRecord) {
   ASSERT_TRUE(WriteAirFlow(file_, kId, kAddress, &air));
   ASSERT_TRUE(DF_GetAirFlowScaleFactor(file_, kId, kAddress, &factor));
   EXPECT_EQ(factor, 1.25f);
+  // The table there and not read is no run without one (a copy whose
+  // tables no reader holds yet, so that the read is made).
+  const char* copy = "C:\\TEMP\\air.kms";
+  ASSERT_TRUE(CopyFileA(file_, copy, FALSE));
+  win::faults::PlanReadFailure(0, 1);
+  factor = 1.0f;
+  const int32_t unread = DF_GetAirFlowScaleFactorEx(copy, kId, kAddress, &factor);
+  win::faults::PlanReadFailure(0);
+  EXPECT_EQ(unread, -1);
+  EXPECT_EQ(factor, 1.0f);
+  EXPECT_EQ(DF_GetAirFlowScaleFactorEx(copy, kId, kAddress, &factor), 1);
 
   HDHTABLE g = DF_MSCreateGlobalParams(file_, kId, kAddress, "1");
   STRUCT_DH_GLOBAL_PARAMS gp;
