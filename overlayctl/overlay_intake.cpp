@@ -407,8 +407,11 @@ void CCtlOPlot::UpdateOverlayPlotData(double start, double end, short plotType) 
       }
       if (!fresh) {
         const kelt::ui::WindowWatch alive(this);
-        MessageBox(functionsUnread ? "The file's scan functions could not be read." : "File may be missing.",
-                   wf->displayName, MB_OK | MB_ICONINFORMATION);
+        // A file that is there and did not read is no file gone.
+        const char* why = functionsUnread               ? "The file's scan functions could not be read."
+                          : FileExists(wf->filePath) ? kPlotUnread
+                                                     : "File may be missing.";
+        MessageBox(why, wf->displayName, MB_OK | MB_ICONINFORMATION);
         if (!alive) return;
         OPLOT_ClearPlotFromOverlayStructure(o, static_cast<int16_t>(i));
         // Other files still being acquired stay followed.

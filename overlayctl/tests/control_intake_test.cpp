@@ -365,7 +365,8 @@ TEST_F(LiveFileTest, AnUnreadableTraceStopsFollowingOnlyWhenNoAcquiringFileRemai
   Unreadable(o->slots[1].workFile);
   win::script::ResetLogs();
   SetRange(w, 3.0, 5.0);
-  EXPECT_TRUE(SawBox("File may be missing."));
+  EXPECT_TRUE(SawBox("The plot could not be read."));  // the file is there
+  EXPECT_FALSE(SawBox("File may be missing."));
   EXPECT_EQ(+o->tail.attached[1], 0);
   EXPECT_EQ(+o->tail.attached[0], 1);
   EXPECT_TRUE(c->KillTimer(1));  // the acquiring file is still followed
@@ -373,7 +374,10 @@ TEST_F(LiveFileTest, AnUnreadableTraceStopsFollowingOnlyWhenNoAcquiringFileRemai
   // With the acquiring file gone too, following stops.
   c->SetTimer(1, 4000);
   Unreadable(o->slots[0].workFile);
+  ASSERT_TRUE(DeleteFileA(live.c_str()));
+  win::script::ResetLogs();
   SetRange(w, 3.5, 5.0);
+  EXPECT_TRUE(SawBox("File may be missing."));  // the file is gone
   EXPECT_FALSE(c->KillTimer(1));
   DestroyWindow(w);
 }
