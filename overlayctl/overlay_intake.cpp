@@ -389,22 +389,8 @@ void CCtlOPlot::UpdateOverlayPlotData(double start, double end, short plotType) 
         s.inView = 1;
         continue;
       }
-      STRUCT_NE_DATA_POINTS* fresh = nullptr;
-      // Scan functions that could not be read give no trace: read without
-      // them, the plot would show another trace as its own.
       bool functionsUnread = false;
-      if (s.plotKind == DATA_TYPE_SEGMENT_PLOT && s.segPlots) {
-        fresh = PLOT_SEG_Read(wf, s.segPlots, 0, nullptr);
-      } else if (s.plotKind == DATA_TYPE_SCAN_FUN_PLOT && s.scanFunArray) {
-        functionsUnread = FillSlotScanFunInfo(s) == SCAN_FUN_INFO_FAILED;
-        if (!functionsUnread)
-          fresh = s.scanFunInfo ? SCAN_FUN_FastRead(s.scanFunInfo, static_cast<int16_t>(s.scanFunInfoCount), wf,
-                                                    s.scanFunArray, &s.massList, 0, nullptr)
-                                : SCAN_FUN_Read(wf, s.scanFunArray, &s.massList, 0, nullptr);
-      } else {
-        fresh = MakeDataPointsStruct(wf, from, to, OVERLAY_MAX_POINTS, static_cast<int16_t>(s.plotKind),
-                                     static_cast<int16_t>(s.plotSubKind), &s.chanList, &s.massList);
-      }
+      STRUCT_NE_DATA_POINTS* fresh = ReadSlotAgain(s, from, to, &functionsUnread);
       if (!fresh) {
         const kelt::ui::WindowWatch alive(this);
         // A file that is there and did not read is no file gone.

@@ -112,6 +112,25 @@ void CCtlOPlot::RestorePlot(short) {
   RepaintUnlessSuspended();
 }
 
+STRUCT_NE_DATA_POINTS* CCtlOPlot::ReadSlotAgain(OVERLAY_SLOT& s, double from, double to, bool* functionsUnread) {
+  *functionsUnread = false;
+  STRUCT_WORK_FILE* wf = s.workFile;
+  if (s.plotKind == DATA_TYPE_SEGMENT_PLOT && s.segPlots) return PLOT_SEG_Read(wf, s.segPlots, 0, nullptr);
+  if (s.plotKind == DATA_TYPE_SCAN_FUN_PLOT && s.scanFunArray) {
+    // Functions that could not be read give no trace: read without them,
+    // the plot would take another trace's points.
+    if (FillSlotScanFunInfo(s) == SCAN_FUN_INFO_FAILED) {
+      *functionsUnread = true;
+      return nullptr;
+    }
+    return s.scanFunInfo ? SCAN_FUN_FastRead(s.scanFunInfo, static_cast<int16_t>(s.scanFunInfoCount), wf,
+                                             s.scanFunArray, &s.massList, 0, nullptr)
+                         : SCAN_FUN_Read(wf, s.scanFunArray, &s.massList, 0, nullptr);
+  }
+  return MakeDataPointsStruct(wf, from, to, OVERLAY_MAX_POINTS, static_cast<int16_t>(s.plotKind),
+                              static_cast<int16_t>(s.plotSubKind), &s.chanList, &s.massList);
+}
+
 void CCtlOPlot::GetDataForWholeTimeRange(short slot) {
   SVW_OVERLAY* o = m_pOverlay;
   if (!o || !OverlaySlotIndex(slot)) return;
@@ -124,26 +143,12 @@ void CCtlOPlot::GetDataForWholeTimeRange(short slot) {
   // Reads [from, to] of the slot's trace kind; a record without points when
   // nothing is there, null (and unread set) when it could not be read.
   auto read = [&](double from, double to) -> STRUCT_NE_DATA_POINTS* {
-    STRUCT_NE_DATA_POINTS* got = nullptr;
-    if (s.plotKind == DATA_TYPE_SEGMENT_PLOT && s.segPlots) {
-      got = PLOT_SEG_Read(wf, s.segPlots, 0, nullptr);
-    } else if (s.plotKind == DATA_TYPE_SCAN_FUN_PLOT && s.scanFunArray) {
-      // Functions that could not be read give no piece: read without them,
-      // the plot would join another trace's points.
-      if (FillSlotScanFunInfo(s) == SCAN_FUN_INFO_FAILED) {
-        unread = unreadFunctions = true;
-        return nullptr;
-      }
-      got = s.scanFunInfo ? SCAN_FUN_FastRead(s.scanFunInfo, static_cast<int16_t>(s.scanFunInfoCount), wf,
-                                              s.scanFunArray, &s.massList, 0, nullptr)
-                          : SCAN_FUN_Read(wf, s.scanFunArray, &s.massList, 0, nullptr);
-    } else {
-      got = MakeDataPointsStruct(wf, from, to, OVERLAY_MAX_POINTS, static_cast<int16_t>(s.plotKind),
-                                 static_cast<int16_t>(s.plotSubKind), &s.chanList, &s.massList);
-    }
-    // A piece that could not be read is never taken as none: the trace
+    bool functions = false;
+    STRUCT_NE_DATA_POINTS* got = ReadSlotAgain(s, from, to, &functions);
+    // A stretch that could not be read is never taken as none: the trace
     // stays as it was and the user is told.
     if (!got) unread = true;
+    if (functions) unreadFunctions = true;
     return got;
   };
   // Joins the points of `part` before (head) or after the trace's own.
@@ -190,7 +195,7 @@ void CCtlOPlot::GetDataForWholeTimeRange(short slot) {
     }
     FreeDataPointsStruct(part);
   };
-  // Both pieces are read before either is joined: the trace is widened
+  // Both stretches are read before either is joined: the trace is widened
   // whole or kept as it was.
   const double first = NePointAt(dp->points, 0)->time;
   const double last = NePointAt(dp->points, dp->pointCount - 1)->time;

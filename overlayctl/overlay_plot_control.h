@@ -714,6 +714,10 @@ class KELT_CLASS CCtlOPlot : public CWnd {
   STRUCT_PLOT_DESCRIPTOR* MakeSlotDescriptor(short slot, const STRUCT_MASS_LIST* massList, int16_t firstField,
                                              bool dataTypeFromMasses) const;
   // The same of a slot of the overlay given.
+  // Reads [from, to] of a slot's trace again with the reader its kind needs:
+  // a record without points when nothing is there, null when it could not
+  // be read (functionsUnread set when its scan functions were the cause).
+  static STRUCT_NE_DATA_POINTS* ReadSlotAgain(OVERLAY_SLOT& s, double from, double to, bool* functionsUnread);
   static STRUCT_PLOT_DESCRIPTOR* SlotDescriptor(const SVW_OVERLAY* o, short slot, const STRUCT_MASS_LIST* massList,
                                                 int16_t firstField, bool dataTypeFromMasses);
   void SaveSlotAsUserPD(short slot);

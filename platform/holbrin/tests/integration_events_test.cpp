@@ -768,15 +768,16 @@ TEST_F(EngineEventsTest, EditedBoundariesAreKeptWhereTheUserPutThem) {
 TEST_F(EngineEventsTest, ARunWhoseReadFailsKeepsTheOtherRunsOrStoresNothing) {
   const Gauss a{3.0, 20000, 0.05};
   WriteRun(240, [&](double t) { return a.At(t); });
-  const auto putFileSpec = [&](const char* spec) {
+  // The data file's name as the run records it.
+  const auto putRunFileName = [&](const char* name) {
     HSECTION s = CreateSection(path_, "MSFileSpec", nullptr);
     ASSERT_NE(s, nullptr);
-    ASSERT_EQ(WriteSection(s, spec, uint32_t(std::strlen(spec) + 1)), std::strlen(spec) + 1);
+    ASSERT_EQ(WriteSection(s, name, uint32_t(std::strlen(name) + 1)), std::strlen(name) + 1);
     ASSERT_TRUE(CloseSection(s));
   };
-  putFileSpec("C:\\Data\\OTHER.KMS");
+  putRunFileName("C:\\Data\\OTHER.KMS");
   ASSERT_EQ(Run(), 1);
-  putFileSpec("C:\\Data\\TRACE.KMS");
+  putRunFileName("C:\\Data\\TRACE.KMS");
   const char* const source = path_;
   const auto rows = [&](const char* file) {
     std::string out;
