@@ -485,14 +485,11 @@ TEST_F(DataFileInfoTest, LogsThatCannotBeOpenedKeepTheirItems) {
 // read; never the run's description in their place, nor an empty field.
 TEST_F(DataFileInfoTest, SampleNotesAreShownOrSayTheyCouldNotBeRead) {
   WriteProcessed("C:\\Runs\\processed.kms");
-  const char* copy = "C:\\Runs\\copy.kms";
-  const auto fresh = [&] {
-    DeleteFileA(copy);
-    EXPECT_TRUE(CopyFileA("C:\\Runs\\processed.kms", copy, FALSE));
-  };
+  testing_support::FreshCopies copies("C:\\Runs\\processed.kms", "C:\\Runs\\copy");
+  const auto fresh = [&] { copies.Next(); };
   const auto notes = [&](bool dialog) {
     testing_support::ReadTry t;
-    WorkFilePtr wf(MakeWorkFileStruct(copy, 0));
+    WorkFilePtr wf(MakeWorkFileStruct(copies.c_str(), 0));
     if (!wf) return testing_support::ReadTry{true, ""};
     if (dialog) {
       ws::OnNextDialog([&](HWND d) {
@@ -517,14 +514,11 @@ TEST_F(DataFileInfoTest, SampleNotesAreShownOrSayTheyCouldNotBeRead) {
 // six, or that they could not be read; never zeros as if the run had none.
 TEST_F(DataFileInfoTest, ResultCountsAreShownOrSayTheyCouldNotBeRead) {
   WriteProcessed("C:\\Runs\\processed.kms");
-  const char* copy = "C:\\Runs\\copy.kms";
-  const auto fresh = [&] {
-    DeleteFileA(copy);
-    EXPECT_TRUE(CopyFileA("C:\\Runs\\processed.kms", copy, FALSE));
-  };
+  testing_support::FreshCopies copies("C:\\Runs\\processed.kms", "C:\\Runs\\copy");
+  const auto fresh = [&] { copies.Next(); };
   const auto counts = [&] {
     testing_support::ReadTry t;
-    WorkFilePtr wf(MakeWorkFileStruct(copy, 0));
+    WorkFilePtr wf(MakeWorkFileStruct(copies.c_str(), 0));
     if (!wf) return testing_support::ReadTry{true, ""};
     ws::OnNextDialog([&](HWND d) {
       for (int id : {6134, 6138, 6142, 6136, 6140, 6144}) {
@@ -546,14 +540,11 @@ TEST_F(DataFileInfoTest, ResultCountsAreShownOrSayTheyCouldNotBeRead) {
 // had none.
 TEST_F(DataFileInfoTest, InformationResultCountsAreShownOrSayTheyCouldNotBeRead) {
   WriteProcessed("C:\\Runs\\processed.kms");
-  const char* copy = "C:\\Runs\\copy.kms";
-  const auto fresh = [&] {
-    DeleteFileA(copy);
-    EXPECT_TRUE(CopyFileA("C:\\Runs\\processed.kms", copy, FALSE));
-  };
+  testing_support::FreshCopies copies("C:\\Runs\\processed.kms", "C:\\Runs\\copy");
+  const auto fresh = [&] { copies.Next(); };
   const auto counts = [&] {
     testing_support::ReadTry t;
-    WorkFilePtr wf(MakeWorkFileStruct(copy, 0));
+    WorkFilePtr wf(MakeWorkFileStruct(copies.c_str(), 0));
     if (!wf) return testing_support::ReadTry{true, ""};
     CDataFileInfoDlg dlg;
     if (!dlg.Prepare(nullptr)) return testing_support::ReadTry{true, ""};
