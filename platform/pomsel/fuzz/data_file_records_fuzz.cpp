@@ -132,7 +132,11 @@ void ReadRecords(uint16_t id, uint16_t address, unsigned readers, bool other) {
   DF_INJECTION_INFO injection;
   if (readers & kInjection) DF_GetInjectionInfo(kData, &injection);
   float factor = 0;
-  if (readers & kAirFlow) DF_GetAirFlowScaleFactor(kData, id, address, &factor);
+  if (readers & kAirFlow) {
+    const int32_t air = DF_GetAirFlowScaleFactorEx(kData, id, address, &factor);
+    fuzz::Check(air >= -1 && air <= 1, "an air-flow factor neither read, nor none, nor unread");
+    fuzz::Check(air <= 0 || (factor > 0.0f && factor <= 1e6f), "an unusable air-flow factor given as read");
+  }
   if (HDHTABLE t = readers & kGlobals ? DF_MSOpenGlobalParams(kData, id, address, "1") : nullptr) {
     STRUCT_DH_GLOBAL_PARAMS g;
     DF_MSReadGlobalParams(t, &g);
