@@ -277,7 +277,7 @@ BOOL IsPrivateSectionFile(const char* path) {
 
 BOOL SectionExists(const char* path, const char* name) {
   try {
-    if (!path || !ValidSectionName(name)) return FALSE;
+    if (!path || !ValidSectionName(name) || !win::faults::LookupAllowed()) return FALSE;
     if (Batch* b = BatchOf(path))
       if (const Staged* staged = b->Find(name)) return staged->deleted ? FALSE : TRUE;
     ConnPtr c = Connect(path);
@@ -304,7 +304,9 @@ int32_t SectionedFileStart(const char* path) {
   }
 }
 
-int32_t SectionThere(const char* path, const char* name) {
+namespace {
+
+int32_t LookedUpThere(const char* path, const char* name) {
   try {
     if (!path || !*path || !ValidSectionName(name)) return -1;
     if (Batch* b = BatchOf(path))
@@ -328,15 +330,23 @@ int32_t SectionThere(const char* path, const char* name) {
   }
 }
 
+}  // namespace
+
+int32_t SectionThere(const char* path, const char* name) {
+  if (!win::faults::LookupAllowed()) return -1;
+  return LookedUpThere(path, name);
+}
+
 int32_t SectionThereBeside(HSECTION handle, const char* path, const char* name) {
   try {
     if (!path || !ValidSectionName(name)) return -1;
+    if (!win::faults::LookupAllowed()) return -1;
     if (!BatchOf(path)) {
       auto h = FindHandle<SectionBase>(handle);
       const int there = h ? h->HasSection(name) : -1;
       if (there >= 0) return there;
     }
-    return SectionThere(path, name);
+    return LookedUpThere(path, name);
   } catch (...) {
     return -1;
   }
@@ -360,7 +370,7 @@ int32_t GetSectionFileTypeOfSection(HSECTION handle, uint16_t* formatWord) {
 
 int32_t SectionThereInRead(HSECTION handle, const char* name) {
   try {
-    if (t_batch || !ValidSectionName(name)) return -1;
+    if (t_batch || !ValidSectionName(name) || !win::faults::LookupAllowed()) return -1;
     auto h = FindHandle<SectionBase>(handle);
     return h ? h->HasSection(name) : -1;
   } catch (...) {

@@ -16,6 +16,8 @@
 //                              damaged disk
 //   KELT_READ_FAIL_AT_READ=N   the Nth read of stored data and every later
 //                              one fails
+//   KELT_LOOKUP_FAIL_AT=N      the Nth look whether a stored section is
+//                              there and every later one cannot tell
 //   KELT_FILE_CALL_COUNTS=P    at exit, "<file calls> <writes> <reads>" is
 //                              written to the Linux file P (to size a
 //                              loop; reads are counted while a read
@@ -68,5 +70,12 @@ WIN_CLASS void PlanReadFailureOnce(int64_t atRead);
 WIN_CLASS void PlanListingFailure(int64_t atListing);
 // For the folder search: counts a listing; false when it is to fail.
 WIN_CLASS bool ListingAllowed();
+
+// Looks whether a stored section is there cannot tell, as when the store's
+// index cannot be read: the atLookup-th look from now and every later one,
+// or only that one (0 lifts it). The looks are counted again from 0.
+WIN_CLASS void PlanLookupFailure(int64_t atLookup, bool onlyThatOne = false);
+// For the section store: counts a look; false when it is to fail.
+WIN_CLASS bool LookupAllowed();
 
 }  // namespace win::faults

@@ -80,6 +80,34 @@ TEST_F(StoreDamageTest, ASectionIsThereNotThereOrCannotBeTold) {
   EXPECT_EQ(unread, -1);
 }
 
+// A look the store cannot make (its index unread) cannot tell, whichever
+// call asks; the looks before and after a passing fault answer.
+TEST_F(StoreDamageTest, ALookThatFailsCannotTell) {
+  HSECTION s = CreateSection(file_.c_str(), "Kept", nullptr);
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(CloseSection(s));
+  win::faults::PlanLookupFailure(2);
+  const int32_t first = SectionThere(file_.c_str(), "Kept");
+  const int32_t second = SectionThere(file_.c_str(), "Kept");
+  const BOOL exists = SectionExists(file_.c_str(), "Kept");
+  HSECTION open = OpenSectionReadOnly(file_.c_str(), "Kept", nullptr);
+  const int32_t beside = SectionThereBeside(open, file_.c_str(), "Kept");
+  win::faults::PlanLookupFailure(2, true);
+  const int32_t beforeOnce = SectionThereBeside(open, file_.c_str(), "Other");
+  const int32_t once = SectionThere(file_.c_str(), "Kept");
+  const int32_t afterOnce = SectionThere(file_.c_str(), "Kept");
+  win::faults::PlanLookupFailure(0);
+  if (open) CloseReadSection(open);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, -1);
+  EXPECT_FALSE(exists);
+  EXPECT_EQ(beside, -1);
+  EXPECT_EQ(beforeOnce, 0);
+  EXPECT_EQ(once, -1);
+  EXPECT_EQ(afterOnce, 1);
+  EXPECT_EQ(SectionThere(file_.c_str(), "Kept"), 1);
+}
+
 TEST_F(StoreDamageTest, ForeignSchemasFromRegressionInputsAreRefusedPromptly) {
   for (const char* name : {"sectioned-endless-view.kms", "sectioned-triggers.kms"}) {
     SCOPED_TRACE(name);

@@ -20,6 +20,8 @@ std::atomic<int64_t> g_killAt{0}, g_fullAt{0}, g_fullOnceAt{0};
 std::atomic<uint64_t> g_readPast{0};
 std::atomic<int64_t> g_reads{0}, g_readFailAt{0}, g_readFailOnceAt{0};
 std::atomic<int64_t> g_listings{0}, g_listFailAt{0};
+std::atomic<int64_t> g_lookups{0}, g_lookupFailAt{0};
+std::atomic<bool> g_lookupOnce{false};
 std::once_flag g_once;
 std::string g_countsPath;
 
@@ -47,6 +49,7 @@ void ReadPlan() {
     if (const int64_t w = EnvNumber("KELT_DISK_FULL_ONCE_AT_WRITE")) g_fullOnceAt = w;
     if (const int64_t r = EnvNumber("KELT_READ_FAIL_PAST_BYTE")) g_readPast = uint64_t(r);
     if (const int64_t r = EnvNumber("KELT_READ_FAIL_AT_READ")) g_readFailAt = r;
+    if (const int64_t l = EnvNumber("KELT_LOOKUP_FAIL_AT")) g_lookupFailAt = l;
     if (const char* p = std::getenv("KELT_FILE_CALL_COUNTS"); p && *p) {
       g_countsPath = p;
       std::atexit(WriteCounts);
@@ -136,6 +139,21 @@ bool ListingAllowed() {
   const int64_t at = g_listFailAt.load();
   if (at == 0) return true;
   return ++g_listings < at;
+}
+
+void PlanLookupFailure(int64_t atLookup, bool onlyThatOne) {
+  ReadPlan();
+  g_lookupFailAt = atLookup > 0 ? atLookup : 0;
+  g_lookupOnce = onlyThatOne;
+  g_lookups = 0;
+}
+
+bool LookupAllowed() {
+  ReadPlan();
+  const int64_t at = g_lookupFailAt.load();
+  if (at == 0) return true;
+  const int64_t n = ++g_lookups;
+  return g_lookupOnce.load() ? n != at : n < at;
 }
 
 }  // namespace win::faults
