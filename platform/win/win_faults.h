@@ -18,10 +18,12 @@
 //                              one fails
 //   KELT_LOOKUP_FAIL_AT=N      the Nth look whether a stored section is
 //                              there and every later one cannot tell
-//   KELT_FILE_CALL_COUNTS=P    at exit, "<file calls> <writes> <reads>" is
-//                              written to the Linux file P (to size a
-//                              loop; reads are counted while a read
-//                              failure is planned)
+//   KELT_LOOKUP_FAIL_ONCE_AT=N only the Nth look cannot tell
+//   KELT_FILE_CALL_COUNTS=P    at exit, "<file calls> <writes> <reads>
+//                              <looks>" is written to the Linux file P (to
+//                              size a loop; reads are counted while a read
+//                              failure is planned, looks while a look
+//                              failure is)
 #include <cstddef>
 #include <cstdint>
 

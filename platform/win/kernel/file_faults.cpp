@@ -36,8 +36,9 @@ int64_t EnvNumber(const char* name) {
 void WriteCounts() {
   if (g_countsPath.empty()) return;
   if (FILE* f = std::fopen(g_countsPath.c_str(), "w")) {
-    std::fprintf(f, "%lld %lld %lld\n", static_cast<long long>(g_calls.load()), static_cast<long long>(g_writes.load()),
-                 static_cast<long long>(g_reads.load()));
+    std::fprintf(f, "%lld %lld %lld %lld\n", static_cast<long long>(g_calls.load()),
+                 static_cast<long long>(g_writes.load()), static_cast<long long>(g_reads.load()),
+                 static_cast<long long>(g_lookups.load()));
     std::fclose(f);
   }
 }
@@ -50,6 +51,10 @@ void ReadPlan() {
     if (const int64_t r = EnvNumber("KELT_READ_FAIL_PAST_BYTE")) g_readPast = uint64_t(r);
     if (const int64_t r = EnvNumber("KELT_READ_FAIL_AT_READ")) g_readFailAt = r;
     if (const int64_t l = EnvNumber("KELT_LOOKUP_FAIL_AT")) g_lookupFailAt = l;
+    if (const int64_t l = EnvNumber("KELT_LOOKUP_FAIL_ONCE_AT")) {
+      g_lookupFailAt = l;
+      g_lookupOnce = true;
+    }
     if (const char* p = std::getenv("KELT_FILE_CALL_COUNTS"); p && *p) {
       g_countsPath = p;
       std::atexit(WriteCounts);
