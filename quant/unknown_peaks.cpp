@@ -71,9 +71,13 @@ struct TempFile {
 
 // The background-corrected spectrum at a time as an exchange buffer;
 // empty when none can be made.
-std::vector<uint8_t> SpectrumAt(STRUCT_WORK_FILE* workFile, const STRUCT_CHAN_LIST* channels, float time) {
+// The search spectrum at a time; empty for none, with unread set when the
+// scans or their background could not be read.
+std::vector<uint8_t> SpectrumAt(STRUCT_WORK_FILE* workFile, const STRUCT_CHAN_LIST* channels, float time,
+                                bool* unread) {
   std::vector<uint8_t> out;
   STRUCT_TOL_SPT* tol = TOL_MakeBCAvgSptFromTime(workFile, channels, nullptr, time, 1);
+  *unread = !tol && TOL_LastMakeReadFailed() != 0;
   if (!tol) return out;
   const uint32_t n = tol->pairCount;
   uint32_t kept = 0;
@@ -471,7 +475,14 @@ BOOL SearchUnknowns(HWND window, const char* dataFile, STRUCT_WORK_FILE* workFil
     if (missing) step.resultFlags |= kFlagLibrary;
     step.ticIndex = -1;
     step.ticPeakOffset = step.ticHitOffset = 0;
-    const std::vector<uint8_t> spectrum = SpectrumAt(workFile, &step.chanList, step.retentionTime);
+    bool unread = false;
+    const std::vector<uint8_t> spectrum = SpectrumAt(workFile, &step.chanList, step.retentionTime, &unread);
+    if (unread) {
+      // A spectrum not read is no peak without one: the search fails.
+      PostStatusText(window, 1, "Library Search : the data file's scans could not be read.");
+      AbandonSection(results);
+      return FALSE;
+    }
     if (spectrum.empty()) {
       NoteAt(window, step.retentionTime, "Could not get RT spectrum.");
       PutText(step.name, "Invalid RT Spectrum");

@@ -33,17 +33,26 @@ class HostReadFailuresTest : public HostRunTest {
     fs::remove_all(Root(), ec);
     fs::copy(Kept(), Root(), fs::copy_options::recursive);
   }
-  // Reads a whole run of the command makes, with a read failure planned
-  // past any it makes (so that they are counted).
-  int64_t Reads(const std::string& command, ReadRunOutcome* whole) {
+  // What is made to fail: every read from the Nth on, or only the Nth look
+  // whether a section is there (the store's index unread once).
+  struct Plan {
+    const char* counting;  // planned past any the run makes, so that they are counted
+    const char* failing;   // the variable that fails the Nth
+    int field;             // the count's place in the counts file
+  };
+  static constexpr Plan kReads{"KELT_READ_FAIL_AT_READ=1000000000000", "KELT_READ_FAIL_AT_READ=", 3};
+  static constexpr Plan kOneLook{"KELT_LOOKUP_FAIL_AT=1000000000000", "KELT_LOOKUP_FAIL_ONCE_AT=", 4};
+
+  // Reads (or looks) a whole run of the command makes.
+  int64_t Reads(const std::string& command, const Plan& plan, ReadRunOutcome* whole) {
     PutBack();
-    *whole = Host(command, "KELT_READ_FAIL_AT_READ=1000000000000 KELT_FILE_CALL_COUNTS='" + root_ + "/.counts'");
-    long long calls = 0, writes = 0, reads = 0;
+    *whole = Host(command, std::string(plan.counting) + " KELT_FILE_CALL_COUNTS='" + root_ + "/.counts'");
+    long long counts[4] = {};
     if (FILE* f = std::fopen((root_ + "/.counts").c_str(), "r")) {
-      if (std::fscanf(f, "%lld %lld %lld", &calls, &writes, &reads) != 3) reads = 0;
+      if (std::fscanf(f, "%lld %lld %lld %lld", &counts[0], &counts[1], &counts[2], &counts[3]) != 4) counts[3] = 0;
       std::fclose(f);
     }
-    return reads;
+    return counts[plan.field - 1];
   }
 
   // The command at every read up to the run's reads + 1 and past the given
@@ -52,10 +61,10 @@ class HostReadFailuresTest : public HostRunTest {
   // prints of them, and the inputs given byte for byte). An empty check
   // command checks no files.
   void EveryRead(const std::string& command, const std::vector<std::string>& inputs, const std::string& checkCommand,
-                 const std::vector<uint64_t>& pastBytes) {
+                 const std::vector<uint64_t>& pastBytes, const Plan& plan = kReads) {
     const auto Check = [&] { return checkCommand.empty() ? std::string() : Host(checkCommand).out; };
     ReadRunOutcome whole;
-    const int64_t reads = Reads(command, &whole);
+    const int64_t reads = Reads(command, plan, &whole);
     ASSERT_EQ(whole.code, 0) << whole.err;
     ASSERT_GT(reads, 0);
     const std::string wholeCheck = Check();
@@ -89,10 +98,10 @@ class HostReadFailuresTest : public HostRunTest {
     // that one test stays within its time.
     constexpr int64_t kMostRuns = 400, kStart = 100;
     const int64_t step = reads + 1 <= kMostRuns ? 1 : (reads + 1 - kStart) / (kMostRuns - kStart) + 1;
-    for (int64_t n = 1; n <= reads + 1; n += n < kStart ? 1 : step) one("KELT_READ_FAIL_AT_READ=" + std::to_string(n));
+    for (int64_t n = 1; n <= reads + 1; n += n < kStart ? 1 : step) one(plan.failing + std::to_string(n));
     if (step > 1) {
-      one("KELT_READ_FAIL_AT_READ=" + std::to_string(reads));
-      one("KELT_READ_FAIL_AT_READ=" + std::to_string(reads + 1));
+      one(plan.failing + std::to_string(reads));
+      one(plan.failing + std::to_string(reads + 1));
     }
     for (uint64_t past : pastBytes) one("KELT_READ_FAIL_PAST_BYTE=" + std::to_string(past));
     EXPECT_GT(failures, 0);
@@ -113,6 +122,20 @@ TEST_F(HostReadFailuresTest, AQuantitationIsWholeOrFailsAndStoresNothing) {
   EveryRead("quantitate '" + sample + "' '" + method + "'",
             {"c/Workstation/Quant/sample.kms", "c/Workstation/Quant/calibrated.mth"},
             "results '" + sample + "'", {1, 4096, 1000000, 4000000});
+}
+
+// The same run where one look whether a section is there cannot tell: an
+// unknown peak whose spectrum's background could not be looked for is no
+// peak without a spectrum.
+TEST_F(HostReadFailuresTest, AQuantitationIsWholeOrFailsWhenALookCannotTell) {
+  fs::create_directories(Root() + "/c/Workstation");
+  const ReadRunOutcome made = Host("sample-report");
+  ASSERT_EQ(made.code, 0) << made.err;
+  Keep();
+  const std::string sample = "C:\\Workstation\\Quant\\sample.kms", method = "C:\\Workstation\\Quant\\calibrated.mth";
+  EveryRead("quantitate '" + sample + "' '" + method + "'",
+            {"c/Workstation/Quant/sample.kms", "c/Workstation/Quant/calibrated.mth"},
+            "results '" + sample + "'", {}, kOneLook);
 }
 
 // An acquisition followed as its file grows: the points the control was fed
