@@ -141,27 +141,27 @@ bool ReadLogSegment(CReadLogSection& log, int s) {
 
 // What Pomsel writes for the file (segment < 0) or one segment: true with
 // the text (empty when the file holds none), false when it could not be
-// had. Pomsel writes nothing both for segments that are not there and for
-// ones it could not read: stored segments it wrote nothing of were not read.
+// had. Of one segment Pomsel writes nothing both when it is not there and
+// when it could not be read: the whole table, read too, tells them apart.
 bool PomselText(const STRUCT_WORK_FILE* wf, int segment, std::string& text) {
   text.clear();
   std::string temp = kelt::textfile::MakeTempFile("vvv");
   if (temp.empty()) return false;
   bool ok = false, wrote = false;
   if (FILE* f = win::crt::OpenStream(temp.c_str(), "w+t")) {
-    if (segment < 0)
-      wrote = WriteMethodSegmentText(f, wf->filePath, wf->module, wf->fileType, 2, 0) != 0;
-    else
+    if (segment < 0) {
+      // None there (or no segments in it) is no text; one not read fails.
+      const BOOL answer = DF_WriteMethodSegmentText(f, wf->filePath, wf->module, wf->fileType, 2, 0);
+      wrote = answer > 0;
+      ok = answer >= 0;
+    } else {
       wrote = WriteMethodSegmentLogText(f, wf->filePath, wf->module, wf->fileType, int16_t(segment + 1), 0, 0) != 0;
-    ok = std::fclose(f) == 0;
+      ok = true;
+    }
+    ok = std::fclose(f) == 0 && ok;
   }
   ok = ok && kelt::textfile::ReadWholeFile(temp, text);
   DeleteFileA(temp.c_str());
-  if (ok && !wrote && segment < 0) {
-    char name[80];
-    ok = BuildDataSectionName(name, "MSMethodSegments", wf->fileType, wf->module, "1") &&
-         SectionThere(wf->filePath, name) == 0;
-  }
   // Nothing of one segment: none there only when the whole table reads.
   if (ok && !wrote && segment >= 0) {
     std::string all;

@@ -338,10 +338,11 @@ void WriteRevisionLines(FILE* f, const char* text, size_t length) {
     // One byte more than the notes, so the text is always terminated.
     char* notes = static_cast<char*>(AllocBlock(uint32_t(length) + 1));
     if (!notes) continue;
-    const bool read = ReadNotes(path->c_str(), notes, length) != FALSE;
-    if (read) KELT_WriteTextAsLines(f, notes, width);
+    // None read: the notes went since they were measured.
+    const int32_t read = ReadNotesEx(path->c_str(), notes, length);
+    if (read > 0) KELT_WriteTextAsLines(f, notes, width);
     FreeBlock(notes);
-    if (!read) return false;
+    if (read < 0) return false;
   }
   return true;
 }
@@ -352,13 +353,15 @@ bool RunLogFromReader(const STRUCT_WORK_FILE* wf) { return wf->directHeader || (
 // False when the run's log could not be read.
 bool WriteRunLogBlock(FILE* f, STRUCT_WORK_FILE* wf) {
   if (RunLogFromReader(wf)) return KELT_WriteRunLogText(f, wf) != FALSE;
-  if (wf->sectioned && (wf->centroid || wf->profile) && !wf->hasLog) KELT_WriteModuleLogText(f, wf);
+  if (wf->sectioned && (wf->centroid || wf->profile) && !wf->hasLog) return KELT_WriteModuleLogText(f, wf) != FALSE;
   else if (wf->hasLog) return KELT_WriteTrelLogText(f, wf) != FALSE;
   return true;
 }
 
-// Whether a Pomsel text block is whole: it wrote, or the table it writes
-// from is not there; one there that gave nothing could not be read.
+// Whether a Pomsel text block is whole: it wrote, or had none to write.
+bool PomselBlockWhole(BOOL answer) { return FromWriter(answer) != Read::kFailed; }
+// The same for a writer that answers TRUE or FALSE only: one whose table is
+// there and that wrote nothing could not read it.
 bool PomselBlockWhole(BOOL wrote, const STRUCT_WORK_FILE* wf, const char* base) {
   if (wrote) return true;
   char name[80] = {};
@@ -420,12 +423,13 @@ BOOL KELT_WriteModuleLogText(FILE* stream, const STRUCT_WORK_FILE* workFile) {
   if (!stream || !workFile) return FALSE;
   const STRUCT_WORK_FILE* wf = workFile;
   if (!(wf->sectioned && (wf->centroid || wf->profile) && !wf->hasLog)) return FALSE;
-  WriteModuleAttributesText(stream, PathOf(wf), wf->module, wf->fileType);
+  // A table there that could not be read is no log without it.
+  if (!PomselBlockWhole(DF_WriteModuleAttributesText(stream, PathOf(wf), wf->module, wf->fileType))) return FALSE;
   Put(stream, kCrLf);
-  WriteEventLogText(stream, PathOf(wf), wf->module, wf->fileType);
+  if (!PomselBlockWhole(DF_WriteEventLogText(stream, PathOf(wf), wf->module, wf->fileType))) return FALSE;
   Put(stream, kCrLf);
-  WriteMethodSegmentText(stream, PathOf(wf), wf->module, wf->fileType, 2, 1);
-  return TRUE;
+  return PomselBlockWhole(DF_WriteMethodSegmentText(stream, PathOf(wf), wf->module, wf->fileType, 2, 1)) ? TRUE
+                                                                                                          : FALSE;
 }
 
 BOOL KELT_WriteRunLogText(FILE* stream, STRUCT_WORK_FILE* workFile) {
@@ -657,13 +661,12 @@ BOOL KELT_GetDataFileLog(const char* outPath, STRUCT_WORK_FILE* workFile, const 
   }
   if (o.moduleAttributes) {
     Heading(f, h, "MS Module Attributes\n\r");
-    if (!PomselBlockWhole(WriteModuleAttributesText(f, PathOf(wf), wf->module, wf->fileType), wf, "ModuleAttributes"))
-      return FALSE;
+    if (!PomselBlockWhole(DF_WriteModuleAttributesText(f, PathOf(wf), wf->module, wf->fileType))) return FALSE;
     Put(f, kCrLf);
   }
   if (o.eventLog) {
     Heading(f, h, "MS Event Log\n\r");
-    if (!PomselBlockWhole(WriteEventLogText(f, PathOf(wf), wf->module, wf->fileType), wf, "EventLog")) return FALSE;
+    if (!PomselBlockWhole(DF_WriteEventLogText(f, PathOf(wf), wf->module, wf->fileType))) return FALSE;
     Put(f, kCrLf);
   }
   if (o.samplePrep) {
@@ -682,9 +685,7 @@ BOOL KELT_GetDataFileLog(const char* outPath, STRUCT_WORK_FILE* workFile, const 
   }
   if (o.methodSegmentLog) {
     Heading(f, h, "Method Segment Log\n\r");
-    if (!PomselBlockWhole(WriteMethodSegmentText(f, PathOf(wf), wf->module, wf->fileType, 2, 1), wf,
-                          "MSMethodSegments"))
-      return FALSE;
+    if (!PomselBlockWhole(DF_WriteMethodSegmentText(f, PathOf(wf), wf->module, wf->fileType, 2, 1))) return FALSE;
   }
   if (o.segmentLine) {
     if (h) Heading(f, h, win::crt::FormatString("Method Segment %d\n\r", o.segmentIndex + 1).c_str());
@@ -713,13 +714,15 @@ BOOL MakeKMSTextLogFile(const char* outPath, STRUCT_WORK_FILE* workFile, int16_t
     Put(f, kCrLf);
   }
   if (eventLog) {
-    if (!PomselBlockWhole(WriteEventLogText(f, PathOf(wf), wf->module, wf->fileType), wf, "EventLog")) return FALSE;
+    if (!PomselBlockWhole(DF_WriteEventLogText(f, PathOf(wf), wf->module, wf->fileType))) return FALSE;
     Put(f, kCrLf);
   }
   if (methodSegments > 0 && segmentFlag) {
     for (int s = 0; s < WorkFileSegmentCount(wf); ++s) {
       if (methodSegments == 1 && s != segmentIndex) continue;
-      WriteMethodSegmentLogText(f, PathOf(wf), wf->module, wf->fileType, int16_t(s + 1), 1, 1);
+      // A segment of the run whose text could not be read is no file without it.
+      if (!PomselBlockWhole(DF_WriteSegmentMethodText(f, PathOf(wf), wf->module, wf->fileType, int16_t(s + 1))))
+        return FALSE;
       Put(f, kCrLf);
     }
   }

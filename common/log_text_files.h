@@ -67,6 +67,9 @@ KELT_API BOOL KELT_WriteModuleInfoToTextFile(uint16_t moduleAddress, const char*
                                              int16_t check);
 // Text in lines of at most width characters (no limit below 1), each CR LF.
 KELT_API void KELT_WriteTextAsLines(FILE* stream, const char* text, int16_t width);
+// The module's attributes, event log and method segments; FALSE when the
+// file is not one that keeps them, or when one of them is there and could
+// not be read (the text written is then not whole).
 KELT_API BOOL KELT_WriteModuleLogText(FILE* stream, const STRUCT_WORK_FILE* workFile);
 KELT_API BOOL KELT_WriteRunLogText(FILE* stream, STRUCT_WORK_FILE* workFile);
 KELT_API BOOL KELT_WriteTrelLogText(FILE* stream, STRUCT_WORK_FILE* workFile);

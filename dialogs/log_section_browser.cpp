@@ -203,13 +203,14 @@ void CLogSectionBrowser::TestPresence() {
   } else {
     char name[128] = {};
     m_errorRecord = m_errorUnread =
-        BuildDHSectionName(name, "ErrorLog", wf->fileType, wf->module, "1") && SectionExists(path, name);
+        BuildDHSectionName(name, "ErrorLog", wf->fileType, wf->module, "1") && SectionThere(path, name) != 0;
   }
   if (HDHTABLE h = OpenDHLog(path, wf->fileType, wf->module, "1")) {
     m_revisionLog = CountDHLogEntries(h) != 0;  // below 0: there, and not read
     CloseReadSection(static_cast<HSECTION>(h));
   } else {
-    m_revisionLog = SectionExists(path, "RevisionLog") != 0;
+    // One that may be there keeps its entry too.
+    m_revisionLog = SectionThere(path, "RevisionLog") != 0;
   }
   if (wf->directHeader) return;
   char name[81] = {};

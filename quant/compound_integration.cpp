@@ -386,7 +386,13 @@ bool KeepIntegration(const char* working, uint16_t id, uint16_t address, const c
     }
     r->kept = put > 0;
   }
-  if (!r->kept) PutDHUserIntegration(working, nullptr, id, address, tag, FALSE);
+  // The working file's own integration, left behind, would be kept in
+  // place of a fresh one.
+  if (!r->kept && PutDHUserIntegrationEx(working, nullptr, id, address, tag, FALSE) < 0) {
+    r->failed = true;
+    ScratchNotWritten(working);
+    return false;
+  }
   return true;
 }
 

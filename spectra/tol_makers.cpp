@@ -166,8 +166,14 @@ STRUCT_TOL_SPT* Build(const STRUCT_WORK_FILE* wf, const Parts& p) {
   if (kelt::lib::Settings().canShowHalfHeights && wf->profile) {
     uint16_t kind = 0, reference = 0;
     uint32_t width = 0, resolution = 0;
-    if (GetHalfHeightInfo(wf->filePath, wf->module, wf->fileType, p.header.segment, tol->scanFunIndex, &kind, &width,
-                          &reference, &resolution)) {
+    const int32_t found = GetHalfHeightInfoEx(wf->filePath, wf->module, wf->fileType, p.header.segment,
+                                              tol->scanFunIndex, &kind, &width, &reference, &resolution);
+    // Stored and not read: no spectrum rather than one that says it has none.
+    if (found < 0) {
+      TOL_Free(tol);
+      return Unread();
+    }
+    if (found > 0) {
       tol->halfHeightsPresent = 1;
       tol->halfHeightKind = kind;
       tol->halfHeightWidth = width;

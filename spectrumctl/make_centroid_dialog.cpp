@@ -410,7 +410,16 @@ bool OpenCentroidDialogOf(CCtlSpt* control, short slot) {
   // The acquisition's own peak width and smoothing, when the data file keeps them.
   DF_CENTROID_PARAMS stored{};
   const uint16_t segment = tol->header.segment ? tol->header.segment : 1;
-  if (tol->dataFilePath[0] && ReadCentroidParams(tol->dataFilePath, segment, 0, &stored)) {
+  const int32_t found = tol->dataFilePath[0] ? ReadCentroidParamsEx(tol->dataFilePath, segment, 0, &stored) : 0;
+  if (found < 0) {
+    // Values the file keeps and that could not be read are not replaced
+    // by typical ones without a word.
+    FreeBlock(setup);
+    ::MessageBoxA(control->m_hWnd, "The data file's centroid parameters could not be read.", "Make Centroid Spectrum",
+                  MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  if (found > 0) {
     if (std::isfinite(stored.peakWidth) && stored.peakWidth > 0 && stored.peakWidth < 100 && setup->pointSpacing > 0)
       setup->peakWidth = stored.peakWidth;
     if (stored.smoothingPoints >= 3 && stored.smoothingPoints % 2 == 1 && stored.smoothingPoints < 100)

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "win/win_profile.h"
 #include "win/win_stdio.h"
 #include "testing/archived_versions.h"
+#include "testing/read_failure_sweep.h"
 #include "testing/workstation_root.h"
 
 namespace {
@@ -421,6 +423,37 @@ TEST_F(LogTextFilesTest, TextWrittenAsLines) {
   KELT_WriteTextAsLines(nullptr, "x", 10);
   std::fclose(f);
   EXPECT_EQ(Out(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The module texts of a data file without a run log (its attributes, event
+// log and method segments): the whole text, or a failure; never a log
+// given as written with a block left out because its table was not read.
+TEST_F(LogTextFilesTest, AModuleLogWithATableNotReadIsNoShorterLog) {
+  wf_->hasLog = 0;
+  wf_->directHeader = 0;
+  ASSERT_TRUE(wf_->sectioned && (wf_->centroid || wf_->profile));
+  testing_support::FreshCopies copy(kData, "C:\\Data\\modlog");
+  const std::string whole = testing_support::EveryReadFails(
+      [&] {
+        FILE* f = std::tmpfile();
+        const BOOL written = KELT_WriteModuleLogText(f, wf_);
+        std::string text(size_t(std::ftell(f)), '\0');
+        std::rewind(f);
+        text.resize(std::fread(text.data(), 1, text.size(), f));
+        std::fclose(f);
+        return testing_support::ReadTry{!written, text};
+      },
+      {1, 4096, 65536},
+      [&] {
+        copy.Next();
+        std::snprintf(wf_->filePath, sizeof wf_->filePath, "%s", copy.c_str());
+      });
+  for (const char* text : {"Source Temperature", "Run completed", "MS Method:", "Segment 1:"})
+    EXPECT_NE(whole.find(text), std::string::npos) << text;
 }
 
 }  // namespace

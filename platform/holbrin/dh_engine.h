@@ -242,9 +242,10 @@ HOLBRIN_API BOOL PutDHWorkingSection(const char* workingPath, const char* name, 
 // Nonzero when the working file now holds an integration to keep.
 HOLBRIN_API BOOL PutDHUserIntegration(const char* workingPath, const char* fromPath, uint16_t moduleId,
                                       uint16_t moduleAddress, const char* tag, BOOL whole);
-// As PutDHUserIntegration: 1 put, 0 nothing to put (or fromPath 0), -1
-// when fromPath's integration could not be read, -2 when it could not be
-// put into the working file.
+// As PutDHUserIntegration: 1 put, 0 nothing to put (or fromPath 0 and the
+// working file's own removed), -1 when fromPath's integration could not be
+// read, -2 when it could not be put into the working file (with fromPath 0:
+// its own could not be removed, or be told gone).
 HOLBRIN_API int32_t PutDHUserIntegrationEx(const char* workingPath, const char* fromPath, uint16_t moduleId,
                                            uint16_t moduleAddress, const char* tag, BOOL whole);
 
@@ -260,6 +261,10 @@ HOLBRIN_API int16_t CountDHResults(HDHTABLE results);  // -1 for a bad handle
 HOLBRIN_API BOOL GetDHResult(HDHTABLE results, int16_t index, STRUCT_DH_RESULT* result);
 HOLBRIN_API BOOL ReadDHResultHeader(const char* path, uint16_t moduleId, uint16_t moduleAddress,
                                     const char* tag, DH_RESULT_HEADER* header);
+// As ReadDHResultHeader: 1 read, 0 when the file holds no engine results,
+// -1 when they could not be read (or are damaged).
+HOLBRIN_API int32_t ReadDHResultHeaderEx [[nodiscard]] (const char* path, uint16_t moduleId, uint16_t moduleAddress,
+                                                        const char* tag, DH_RESULT_HEADER* header);
 HOLBRIN_API HDHTABLE OpenDHRunTable(const char* path, uint16_t moduleId, uint16_t moduleAddress,
                                     const char* tag);  // DH_RUN_ROW records
 // The time stamp of the run row whose name (compared without regard to
@@ -284,3 +289,7 @@ HOLBRIN_API void EndDHResultReads(void* hold);
 // The factor the point and event values are multiplied by; 0 when none is stored.
 HOLBRIN_API BOOL GetDHIntensityScale(const char* path, uint16_t moduleId, uint16_t moduleAddress,
                                      const char* tag, float* scale);
+// As GetDHIntensityScale: 1 read, 0 when the file holds no engine results,
+// -1 when they could not be read (or the scale is damaged).
+HOLBRIN_API int32_t GetDHIntensityScaleEx [[nodiscard]] (const char* path, uint16_t moduleId, uint16_t moduleAddress,
+                                                         const char* tag, float* scale);

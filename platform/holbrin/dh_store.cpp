@@ -69,9 +69,18 @@ MethodReads*& MethodReadsHeld() {
 }
 
 namespace {
+// The section read whole: 1 read, 0 when the file does not hold it, -1 when
+// it could not be read (or it cannot be told whether it is there).
+int ReadSectionThere(const char* path, const std::string& name, std::vector<uint8_t>& out) {
+  if (ReadWholeSection(path, name, out)) return 1;
+  return SectionThere(path, name) == 0 ? 0 : -1;
+}
+
 // What is kept of the section for the read of path that holds it; null when
-// no read holds the file.
-MethodReads::Kept* KeptSection(const char* path, const std::string& name) {
+// no read holds the file, or when the section could not be read (*read -1:
+// nothing is kept of a failed read, so the next read tries again).
+MethodReads::Kept* KeptSection(const char* path, const std::string& name, int* read) {
+  *read = 0;
   MethodReads* held = nullptr;
   for (MethodReads* m = path ? MethodReadsHeld() : nullptr; m && !held; m = m->previous)
     if (_stricmp(m->path.c_str(), path) == 0) held = m;
@@ -80,38 +89,51 @@ MethodReads::Kept* KeptSection(const char* path, const std::string& name) {
   auto it = held->kept.find(key);
   if (it == held->kept.end()) {
     MethodReads::Kept k;
-    k.present = ReadWholeSection(path, name, k.bytes);
+    *read = ReadSectionThere(path, name, k.bytes);
+    if (*read < 0) return nullptr;
+    k.present = *read > 0;
     it = held->kept.emplace(key, std::move(k)).first;
   }
+  *read = it->second.present ? 1 : 0;
   return &it->second;
 }
 }  // namespace
 
-bool ReadMethodSection(const char* path, const std::string& name, std::vector<uint8_t>& out) {
-  MethodReads::Kept* k = KeptSection(path, name);
-  if (!k) return ReadWholeSection(path, name, out);
+int ReadMethodSection(const char* path, const std::string& name, std::vector<uint8_t>& out) {
+  int read = 0;
+  MethodReads::Kept* k = KeptSection(path, name, &read);
+  if (!k) {
+    if (read < 0) {
+      out.clear();
+      return -1;
+    }
+    return ReadSectionThere(path, name, out);
+  }
   if (k->present) out = k->bytes;
   else out.clear();
-  return k->present;
+  return read;
 }
 
-bool ReadMethodTable(const char* path, const std::string& name, uint32_t recordSize, std::vector<uint8_t>& records,
-                     bool* sound) {
-  MethodReads::Kept* k = KeptSection(path, name);
+int ReadMethodTable(const char* path, const std::string& name, uint32_t recordSize, std::vector<uint8_t>& records,
+                    bool* sound) {
+  records.clear();
+  int read = 0;
+  MethodReads::Kept* k = KeptSection(path, name, &read);
   if (!k) {
+    if (read < 0) return -1;
     std::vector<uint8_t> bytes;
-    if (!ReadWholeSection(path, name, bytes)) return false;
-    *sound = DecodeTable(std::move(bytes), recordSize, records);
-    return true;
+    read = ReadSectionThere(path, name, bytes);
+    if (read > 0) *sound = DecodeTable(std::move(bytes), recordSize, records);
+    return read;
   }
-  if (!k->present) return false;
+  if (!k->present) return 0;
   if (k->recordSize != recordSize) {
     k->sound = DecodeTable(k->bytes, recordSize, k->records);
     k->recordSize = recordSize;
   }
   records = k->records;
   *sound = k->sound;
-  return true;
+  return 1;
 }
 
 void ForgetKeptSection(const char* path, const std::string& name) {

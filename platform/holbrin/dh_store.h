@@ -58,13 +58,15 @@ struct MethodReads {
   MethodReads* previous = nullptr;
 };
 MethodReads*& MethodReadsHeld();
-// A whole section of a method file, read once while the file is held.
-bool ReadMethodSection(const char* path, const std::string& name, std::vector<uint8_t>& out);
+// A whole section of a method file, read once while the file is held: 1
+// read, 0 when the file does not hold it, -1 when it could not be read (a
+// failed read is not kept).
+int ReadMethodSection(const char* path, const std::string& name, std::vector<uint8_t>& out);
 // A method table's records, read and decoded once while the file is held;
-// false when the section is missing, *sound false when it does not decode
-// as records of recordSize.
-bool ReadMethodTable(const char* path, const std::string& name, uint32_t recordSize, std::vector<uint8_t>& records,
-                     bool* sound);
+// as ReadMethodSection (1, 0 missing, -1 not read), *sound false when it
+// does not decode as records of recordSize.
+int ReadMethodTable(const char* path, const std::string& name, uint32_t recordSize, std::vector<uint8_t>& records,
+                    bool* sound);
 // This library writes the section: what was kept of it goes.
 void ForgetKeptSection(const char* path, const std::string& name);
 

@@ -262,8 +262,10 @@ HOLBRIN_API BOOL AppendDHLogText(const char* path, const char* line) {
   const orvik::FileClaim claim(path);
   if (!claim.held()) return FALSE;
   std::vector<uint8_t> text;
-  // Absent: a new log; there and unreadable: nothing is written over it.
-  if (!holbrin::ReadWholeSection(path, kRevisionLog, text) && SectionExists(path, kRevisionLog)) return FALSE;
+  // Absent: a new log; there (or maybe there) and unreadable: nothing is
+  // written over it.
+  if (!holbrin::ReadWholeSection(path, kRevisionLog, text) && holbrin::SectionThere(path, kRevisionLog) != 0)
+    return FALSE;
   text.insert(text.end(), line, line + std::strlen(line));
   text.push_back('\n');
   return holbrin::ReplaceSection(path, kRevisionLog, text.data(), text.size());

@@ -350,7 +350,9 @@ bool ReadResultsSection(const char* path, const std::string& name, std::vector<u
   const bool present = r.present;
   if (present) out = r.bytes;
   else out.clear();
-  hold->kept.push_back(std::move(r));
+  // A read that failed is kept neither as a section missing nor for good:
+  // the next read tries again.
+  if (present || holbrin::SectionThere(path, name) == 0) hold->kept.push_back(std::move(r));
   return present;
 }
 
@@ -1043,12 +1045,14 @@ HOLBRIN_API void* BeginDHMethodInMemory(const char* path, const char* tablesFrom
   std::vector<uint8_t> records;
   bool sound = false;
   const std::string name = holbrin::BuiltName("GlobalParams", id, address, tag);
-  if (tablesFrom && *tablesFrom && !name.empty() &&
-      holbrin::ReadMethodTable(tablesFrom, name, sizeof(STRUCT_DH_GLOBAL_PARAMS), records, &sound)) {
+  const int read = tablesFrom && *tablesFrom && !name.empty()
+                       ? holbrin::ReadMethodTable(tablesFrom, name, sizeof(STRUCT_DH_GLOBAL_PARAMS), records, &sound)
+                       : 0;
+  if (read > 0) {
     if (!sound) m->readable = false;
     else if (records.size() >= sizeof(STRUCT_DH_GLOBAL_PARAMS))
       std::memcpy(&m->method.global, records.data(), sizeof(STRUCT_DH_GLOBAL_PARAMS));
-  } else if (tablesFrom && *tablesFrom && !name.empty() && holbrin::SectionThere(tablesFrom, name) != 0) {
+  } else if (read < 0) {
     // A table there that could not be read is no method without one.
     m->readFailed = true;
   } else if (global) {
@@ -1121,14 +1125,15 @@ HOLBRIN_API int32_t PutDHUserIntegrationEx(const char* workingPath, const char* 
   if (names[0].empty() || names[1].empty()) return 0;
   if (!fromPath || !*fromPath) {
     DropHeldReads(workingPath);
+    bool removed = true;
     for (const std::string& name : names) {
       holbrin::ForgetKeptSection(workingPath, name);
       if (holbrin::MemoryWorking* m = holbrin::MemoryWorkingOf(workingPath)) m->sections.erase(holbrin::SectionKey(name));
-      // 0 either way (nothing put): a delete that fails leaves the
-      // working file's own integration, which its caller cannot be told.
-      else if (SectionExists(workingPath, name.c_str())) (void)DeleteSection(workingPath, name.c_str());
+      // Left behind (or not known gone), the working file's own
+      // integration would be kept in place of a fresh one.
+      else if (!DeleteSectionIfThere(workingPath, name.c_str())) removed = false;
     }
-    return 0;
+    return removed ? 0 : -2;
   }
   // An integration that could not be read is none to keep only in name:
   // integrated afresh, the user's edits would be lost.
@@ -1184,6 +1189,30 @@ HOLBRIN_API BOOL GetDHResult(HDHTABLE results, int16_t index, STRUCT_DH_RESULT* 
   holbrin::Table* t = holbrin::Lookup(results);
   if (!t || t->raw || t->recordSize != sizeof(STRUCT_DH_RESULT) || !result) return FALSE;
   return holbrin::ReadRecords(results, index, 1, result);
+}
+
+namespace {
+// The one record of a results part: 1 read, 0 when the file holds no
+// engine results, -1 when they could not be read (or the part is damaged).
+template <class T>
+int32_t ReadSinglePart(const char* path, uint16_t id, uint16_t address, const char* tag, int part, T* record) {
+  if (!path || !*path || !tag) return 0;
+  HDHTABLE h = nullptr;
+  const int32_t opened = OpenPartEx(path, id, address, tag, part, sizeof(T), &h);
+  if (opened <= 0) return opened;
+  const bool ok = CountDHRecords(h) == 1 && GetDHRecord(h, 0, record);
+  FreeDHRecordSet(h);
+  return ok ? 1 : -1;
+}
+}  // namespace
+
+HOLBRIN_API int32_t ReadDHResultHeaderEx(const char* path, uint16_t id, uint16_t address, const char* tag,
+                                         DH_RESULT_HEADER* header) {
+  if (!header) return -1;
+  DH_RESULT_HEADER read;
+  const int32_t found = ReadSinglePart(path, id, address, tag, kPartHeader, &read);
+  if (found > 0) *header = read;
+  return found;
 }
 
 HOLBRIN_API BOOL ReadDHResultHeader(const char* path, uint16_t id, uint16_t address, const char* tag,
@@ -1245,6 +1274,19 @@ HOLBRIN_API HDHTABLE OpenDHPointTable(const char* path, uint16_t id, uint16_t ad
 
 HOLBRIN_API HDHTABLE OpenDHBoundaryTable(const char* path, uint16_t id, uint16_t address, const char* tag) {
   return OpenPart(path, id, address, tag, kPartBoundaries, sizeof(DH_BOUNDARY));
+}
+
+HOLBRIN_API int32_t GetDHIntensityScaleEx(const char* path, uint16_t id, uint16_t address, const char* tag,
+                                          float* scale) {
+  if (!scale) return -1;
+  float v = 0;
+  const int32_t found = ReadSinglePart(path, id, address, tag, kPartScale, &v);
+  if (found <= 0) return found;
+  // The engine stores a usable scale with every result: one that is not
+  // is damaged.
+  if (!std::isfinite(v) || !(v > 0)) return -1;
+  *scale = v;
+  return 1;
 }
 
 HOLBRIN_API BOOL GetDHIntensityScale(const char* path, uint16_t id, uint16_t address, const char* tag,

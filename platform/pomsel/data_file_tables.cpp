@@ -36,6 +36,14 @@ bool ReadAll(const char* path, const std::string& name, std::vector<T>& out) {
   return ok;
 }
 
+// As ReadAll: 1 read, 0 when the file does not hold the table, -1 when it
+// is there, or may be, and could not be read.
+template <class T>
+int ReadThere(const char* path, const std::string& name, std::vector<T>& out) {
+  if (ReadAll(path, name, out)) return 1;
+  return name.empty() || !path || SectionThere(path, name.c_str()) == 0 ? 0 : -1;
+}
+
 }  // namespace
 
 namespace pomsel {
@@ -115,34 +123,50 @@ POMSEL_API void FreeScanFunctionList(DF_SCAN_FUNCTION_LIST* list) {
   if (list) FreeBlock(list);
 }
 
-POMSEL_API BOOL GetHalfHeightInfo(const char* path, uint16_t address, uint16_t id, uint16_t segment,
-                                  uint16_t scanFunction, uint16_t* kind, uint32_t* width,
-                                  uint16_t* referenceMass, uint32_t* resolution) {
+POMSEL_API int32_t GetHalfHeightInfoEx(const char* path, uint16_t address, uint16_t id, uint16_t segment,
+                                       uint16_t scanFunction, uint16_t* kind, uint32_t* width,
+                                       uint16_t* referenceMass, uint32_t* resolution) {
   std::vector<DF_HALF_HEIGHT> items;
-  if (!ReadAll(path, Built("HalfHeights", id, address), items)) return FALSE;
+  const int read = ReadThere(path, Built("HalfHeights", id, address), items);
+  if (read <= 0) return read;
   for (const DF_HALF_HEIGHT& h : items) {
     if (h.segment != segment || h.scanFunction != scanFunction) continue;
     if (kind) *kind = h.kind;
     if (width) *width = h.width;
     if (referenceMass) *referenceMass = h.referenceMass;
     if (resolution) *resolution = h.resolution;
-    return TRUE;
+    return 1;
   }
-  return FALSE;
+  return 0;
+}
+
+POMSEL_API BOOL GetHalfHeightInfo(const char* path, uint16_t address, uint16_t id, uint16_t segment,
+                                  uint16_t scanFunction, uint16_t* kind, uint32_t* width,
+                                  uint16_t* referenceMass, uint32_t* resolution) {
+  return GetHalfHeightInfoEx(path, address, id, segment, scanFunction, kind, width, referenceMass, resolution) > 0
+             ? TRUE
+             : FALSE;
+}
+
+POMSEL_API int32_t ReadCentroidParamsEx(const char* path, uint16_t segment, uint16_t channel,
+                                        DF_CENTROID_PARAMS* params) {
+  if (!params) return -1;
+  std::vector<DF_CENTROID_PARAMS> items;
+  const int read = ReadThere(path, "CentroidParams", items);
+  if (read <= 0) return read;
+  for (const DF_CENTROID_PARAMS& p : items) {
+    if (p.segment == segment && (channel == 0 || p.channel == channel)) {
+      *params = p;
+      return 1;
+    }
+  }
+  return 0;
 }
 
 POMSEL_API BOOL ReadCentroidParams(const char* path, uint16_t segment, uint16_t channel,
                                    DF_CENTROID_PARAMS* params) {
   if (!params) return FALSE;
-  std::vector<DF_CENTROID_PARAMS> items;
-  if (!ReadAll(path, "CentroidParams", items)) return FALSE;
-  for (const DF_CENTROID_PARAMS& p : items) {
-    if (p.segment == segment && (channel == 0 || p.channel == channel)) {
-      *params = p;
-      return TRUE;
-    }
-  }
-  return FALSE;
+  return ReadCentroidParamsEx(path, segment, channel, params) > 0 ? TRUE : FALSE;
 }
 
 POMSEL_API BOOL SetSegmentDataKind(const char* path, uint16_t instrument, uint16_t format,
@@ -160,12 +184,22 @@ POMSEL_API BOOL SetSegmentDataKind(const char* path, uint16_t instrument, uint16
   return WriteAll(path, "SegmentDataKinds", items.data(), int32_t(items.size()), sizeof entry);
 }
 
-POMSEL_API int32_t GetSegmentDataKind(const char* path, uint16_t segment) {
+POMSEL_API int32_t GetSegmentDataKindEx(const char* path, uint16_t segment, int32_t* mode) {
+  if (!mode) return -1;
   std::vector<DF_SEGMENT_KIND> items;
-  if (!ReadAll(path, "SegmentDataKinds", items)) return -1;
+  const int read = ReadThere(path, "SegmentDataKinds", items);
+  if (read <= 0) return read;
   for (const DF_SEGMENT_KIND& k : items)
-    if (k.segment == segment) return k.mode;
-  return -1;
+    if (k.segment == segment) {
+      *mode = k.mode;
+      return 1;
+    }
+  return 0;
+}
+
+POMSEL_API int32_t GetSegmentDataKind(const char* path, uint16_t segment) {
+  int32_t mode = -1;
+  return GetSegmentDataKindEx(path, segment, &mode) > 0 ? mode : -1;
 }
 
 POMSEL_API BOOL DF_GetInjectionInfo(const char* path, DF_INJECTION_INFO* info) {

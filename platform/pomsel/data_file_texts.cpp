@@ -167,17 +167,24 @@ BOOL Written(BOOL answer) { return answer > 0 ? TRUE : FALSE; }
 
 }  // namespace
 
-POMSEL_API BOOL WriteMethodSegmentText(FILE* stream, const char* path, uint16_t address, uint16_t id,
-                                       int16_t detail, int16_t headings) {
+POMSEL_API BOOL DF_WriteMethodSegmentText(FILE* stream, const char* path, uint16_t address, uint16_t id,
+                                          int16_t detail, int16_t headings) {
   std::vector<DF_METHOD_SEGMENT> segments;
-  if (!stream || !pomsel::ReadSegments(path, id, address, segments) || segments.empty()) return FALSE;
+  if (!stream) return FALSE;
+  if (!pomsel::ReadSegments(path, id, address, segments)) return Unread(path, "MSMethodSegments", id, address);
+  if (segments.empty()) return FALSE;
   // Segments without the functions they hold are not written.
   std::vector<DF_SCAN_FUNCTION> functions;
-  if (!pomsel::ReadScanFunctions(path, id, address, functions)) return FALSE;
+  if (!pomsel::ReadScanFunctions(path, id, address, functions)) return -1;
   std::string text;
   if (headings) text += Format("MS Method: %zu segment%s\r\n", segments.size(), segments.size() == 1 ? "" : "s");
   for (const DF_METHOD_SEGMENT& s : segments) text += SegmentText(s, functions, detail >= 2);
-  return Put(stream, text);
+  return Put(stream, text) ? TRUE : -1;
+}
+
+POMSEL_API BOOL WriteMethodSegmentText(FILE* stream, const char* path, uint16_t address, uint16_t id,
+                                       int16_t detail, int16_t headings) {
+  return Written(DF_WriteMethodSegmentText(stream, path, address, id, detail, headings));
 }
 
 POMSEL_API BOOL WriteMethodSegmentLogText(FILE* stream, const char* path, uint16_t address, uint16_t id,
@@ -245,14 +252,19 @@ POMSEL_API int32_t GetNotesLength(const char* methodPath) {
   return int32_t(strnlen(text.c_str(), text.size()));
 }
 
-POMSEL_API BOOL ReadNotes(const char* methodPath, char* buffer, int32_t length) {
+POMSEL_API int32_t ReadNotesEx(const char* methodPath, char* buffer, int32_t length) {
   std::string text;
-  if (!buffer || length <= 0 || !ReadText(methodPath, "Notes", text)) return FALSE;
+  if (!buffer || length <= 0) return -1;
+  if (!ReadText(methodPath, "Notes", text)) return !methodPath || SectionThere(methodPath, "Notes") == 0 ? 0 : -1;
   size_t n = strnlen(text.c_str(), text.size());
   size_t copy = std::min(n, size_t(length));
   std::memcpy(buffer, text.data(), copy);
   if (copy < size_t(length)) buffer[copy] = '\0';
-  return TRUE;
+  return 1;
+}
+
+POMSEL_API BOOL ReadNotes(const char* methodPath, char* buffer, int32_t length) {
+  return ReadNotesEx(methodPath, buffer, length) > 0 ? TRUE : FALSE;
 }
 
 POMSEL_API BOOL WriteNotes(const char* methodPath, const char* text) {

@@ -155,11 +155,18 @@ POMSEL_API BOOL DF_WriteEventLogText [[nodiscard]] (FILE* stream, const char* pa
 POMSEL_API BOOL DF_WriteSamplePrepText [[nodiscard]] (FILE* stream, const char* path);
 POMSEL_API BOOL DF_WriteSegmentMethodText [[nodiscard]] (FILE* stream, const char* path, uint16_t moduleAddress,
                                                         uint16_t moduleId, int16_t segment);
+// WriteMethodSegmentText as the DF_ writers answer: TRUE, FALSE for no
+// segments, -1 when a table it writes from could not be read.
+POMSEL_API BOOL DF_WriteMethodSegmentText [[nodiscard]] (FILE* stream, const char* path, uint16_t moduleAddress,
+                                                        uint16_t moduleId, int16_t detail, int16_t headings);
 
 // ---- Notes of a method file (plain section "Notes") ------------------------------------
 // [7] 0 = none, -1 = notes there that could not be read.
 POMSEL_API int32_t GetNotesLength [[nodiscard]] (const char* methodPath);
 POMSEL_API BOOL ReadNotes [[nodiscard]] (const char* methodPath, char* buffer, int32_t length);  // [6]
+// As ReadNotes: 1 read, 0 when the file has no notes, -1 when they are
+// there, or may be, and could not be read.
+POMSEL_API int32_t ReadNotesEx [[nodiscard]] (const char* methodPath, char* buffer, int32_t length);
 POMSEL_API BOOL WriteNotes(const char* methodPath, const char* text);
 
 // ---- Record writers (acquisition side, tests) -------------------------------------------
@@ -195,15 +202,28 @@ POMSEL_API BOOL ReadScanFunctionList [[nodiscard]] (const char* path, uint16_t m
 POMSEL_API BOOL GetHalfHeightInfo(const char* path, uint16_t moduleAddress, uint16_t moduleId,
                                   uint16_t segment, uint16_t scanFunction, uint16_t* kind,
                                   uint32_t* width, uint16_t* referenceMass, uint32_t* resolution);
+// As GetHalfHeightInfo: 1 found, 0 when none are stored for it, -1 when the
+// table is there, or may be, and could not be read.
+POMSEL_API int32_t GetHalfHeightInfoEx [[nodiscard]] (const char* path, uint16_t moduleAddress, uint16_t moduleId,
+                                                      uint16_t segment, uint16_t scanFunction, uint16_t* kind,
+                                                      uint32_t* width, uint16_t* referenceMass,
+                                                      uint32_t* resolution);
 // [53] Centroid parameters of a segment (1-based) and channel (0: first of
 // the segment) into a 74-byte record.
 POMSEL_API BOOL ReadCentroidParams(const char* path, uint16_t segment, uint16_t channel,
                                    DF_CENTROID_PARAMS* params);
+// As ReadCentroidParams: 1 found, 0 when none are stored for it, -1 when
+// the table is there, or may be, and could not be read.
+POMSEL_API int32_t ReadCentroidParamsEx [[nodiscard]] (const char* path, uint16_t segment, uint16_t channel,
+                                                       DF_CENTROID_PARAMS* params);
 // [57] Records the data kind of a segment (1-based) of the target file.
 POMSEL_API BOOL SetSegmentDataKind(const char* path, uint16_t instrument, uint16_t format,
                                    uint16_t segment, uint16_t mode);
 // Mode last set for the segment; -1 when none.
 POMSEL_API int32_t GetSegmentDataKind(const char* path, uint16_t segment);
+// As GetSegmentDataKind, into *mode: 1 found, 0 none set for the segment,
+// -1 when the table is there, or may be, and could not be read.
+POMSEL_API int32_t GetSegmentDataKindEx [[nodiscard]] (const char* path, uint16_t segment, int32_t* mode);
 POMSEL_API BOOL DF_GetInjectionInfo(const char* path, DF_INJECTION_INFO* info);
 POMSEL_API BOOL DF_GetAirFlowScaleFactor(const char* path, uint16_t moduleId, uint16_t moduleAddress,
                                          float* factor);

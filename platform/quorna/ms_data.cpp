@@ -386,10 +386,9 @@ int32_t WriteOut(MsData& d) {
     if (!image.empty()) std::memcpy(copy.data(), image.data(), image.size());
     std::shared_ptr<const Image> written = Image::Open(std::move(copy));
     if (kept == 2) {
-      // Held in memory alone: the file keeps no older data set either.
-      if (!written ||
-          (SectionExists(d.path.c_str(), d.section.c_str()) && !DeleteSection(d.path.c_str(), d.section.c_str())))
-        return -1;
+      // Held in memory alone: the file keeps no older data set either (one
+      // that may be there is not taken as gone).
+      if (!written || !DeleteSectionIfThere(d.path.c_str(), d.section.c_str())) return -1;
       KeepImage(d.path, d.section, std::move(written));
       return 0;
     }

@@ -501,6 +501,40 @@ TEST_F(ProfileRun, HalfHeightsInResearchMode) {
   TOL_Free(on);
 }
 
+// Half heights the file keeps and that could not be read: no spectrum (a
+// failed read), never one that says it has none.
+TEST_F(ProfileRun, HalfHeightsNotReadAreNoneOnlyInName) {
+  DF_HALF_HEIGHT item{};
+  item.segment = 1;
+  item.kind = 1;
+  item.width = 600;
+  ASSERT_TRUE(WriteHalfHeights(+path_.c_str(), +wf_->fileType, +wf_->module, &item, 1));
+  kelt::lib::ProcessDetach();
+  ASSERT_TRUE(WritePrivateProfileStringA("CanShowHalfHeights", "CanShowHalfHeights", "1", "C:\\Workstation\\tolview.ini"));
+  kelt::lib::ProcessAttach();
+  ASSERT_EQ(kelt::lib::Settings().canShowHalfHeights, 1);
+  STRUCT_CHAN_LIST merged = Channels(CHAN_LIST_MERGED);
+  const uint32_t first = Seg(0).firstScan + 30;
+  const std::string whole = testing_support::EveryReadFails([&] {
+    STRUCT_TOL_SPT* tol = TOL_MakeAvgSptFromScanRange(wf_, &merged, first, first + 3);
+    if (!tol) {
+      EXPECT_EQ(TOL_LastMakeReadFailed(), 1);
+      return testing_support::ReadTry{true, ""};
+    }
+    const std::string out = std::to_string(+tol->halfHeightsPresent) + " " + std::to_string(+tol->halfHeightWidth) +
+                            " " + std::to_string(+tol->pairCount);
+    TOL_Free(tol);
+    return testing_support::ReadTry{false, out};
+  }, {1, 4096, 65536}, [&] {
+    // Written again before each try, so that the table is read afresh.
+    ASSERT_TRUE(WriteHalfHeights(+path_.c_str(), +wf_->fileType, +wf_->module, &item, 1));
+  });
+  kelt::lib::ProcessDetach();
+  DeleteFileA("C:\\Workstation\\tolview.ini");
+  kelt::lib::ProcessAttach();
+  EXPECT_EQ(whole.rfind("1 600 ", 0), 0u) << whole;
+}
+
 TEST_F(RunSpectra, BothBackgroundPathsAgreeBetweenTwoWindows) {
   STRUCT_CHAN_LIST merged = Channels(CHAN_LIST_MERGED);
   const uint32_t w1 = Seg(0).firstScan + 10, w2 = Seg(0).firstScan + 60;

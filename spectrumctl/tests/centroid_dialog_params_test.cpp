@@ -6,6 +6,8 @@
 #include "pomsel/pomsel.h"
 #include "spectrumctl/make_centroid_dialog.h"
 #include "spectrumctl/tests/spt_control_fixture.h"
+#include "win/win_faults.h"
+#include "win/win_script.h"
 
 namespace {
 
@@ -44,6 +46,29 @@ TEST_F(CentroidParamsTest, TheDataFilesValuesOfTheSegmentAreTaken) {
   ASSERT_NE(dlg, nullptr);
   EXPECT_DOUBLE_EQ(dlg->m_setup->peakWidth, 0.35);
   EXPECT_EQ(int(dlg->m_work.engine.smoothPoints), 5);
+}
+
+// Values the file keeps and that could not be read are not replaced by
+// typical ones: no dialog, and the user is told.
+TEST_F(CentroidParamsTest, StoredValuesNotReadOpenNoDialogOfTypicalOnes) {
+  std::filesystem::create_directories(Host("c/Workstation/Data"));
+  const char* path = "C:\\Workstation\\Data\\UNREAD.KMS";
+  ASSERT_TRUE(CreateSectionFileAtPath(path, 0, 0, 1));
+  DF_CENTROID_PARAMS stored{};
+  stored.segment = 2;
+  stored.channel = 1;
+  stored.peakWidth = 0.35;
+  stored.smoothingPoints = 5;
+  ASSERT_TRUE(WriteCentroidParams(path, &stored, 1));
+  const size_t boxes = win::script::MessageBoxLog().size();
+  sptfix::Spt profile;
+  win::faults::PlanReadFailure(0, 1);
+  CMakeCentroidDlg* dlg = Open(path, &profile);
+  win::faults::PlanReadFailure(0);
+  EXPECT_EQ(dlg, nullptr);
+  const auto log = win::script::MessageBoxLog();
+  ASSERT_EQ(log.size(), boxes + 1);
+  EXPECT_EQ(log.back().text, "The data file's centroid parameters could not be read.");
 }
 
 TEST_F(CentroidParamsTest, WithoutStoredValuesATypicalPeakIsAssumed) {

@@ -2,6 +2,7 @@
 // For the fuzz targets over the data-handling engine and its results: the
 // small processed run they start from, and a run's results read back as
 // the report and the chromatogram read them.
+#include <cmath>
 #include <cstdint>
 
 #include "fixtures/msfixtures.h"
@@ -24,7 +25,10 @@ inline msfix::DHPlan SmallDHPlan() {
 // point indexes lie inside the point table.
 inline void ReadBackDHResults(const char* path, uint16_t id, uint16_t address) {
   DH_RESULT_HEADER header;
-  ReadDHResultHeader(path, id, address, "1", &header);
+  const int32_t headerRead = ReadDHResultHeaderEx(path, id, address, "1", &header);
+  Check(headerRead >= -1 && headerRead <= 1, "a result header neither read, nor none, nor unread");
+  Check((headerRead > 0) == (ReadDHResultHeader(path, id, address, "1", &header) != FALSE),
+        "a result header read one way and not the other");
   int32_t points = -1;
   if (HDHTABLE t = OpenDHPointTable(path, id, address, "1")) {
     points = CountDHRecords(t);
@@ -43,7 +47,11 @@ inline void ReadBackDHResults(const char* path, uint16_t id, uint16_t address) {
     FreeDHRecordSet(t);
   }
   float scale = 0;
-  GetDHIntensityScale(path, id, address, "1", &scale);
+  const int32_t scaleRead = GetDHIntensityScaleEx(path, id, address, "1", &scale);
+  Check(scaleRead >= -1 && scaleRead <= 1, "a scale neither read, nor none, nor unread");
+  Check(scaleRead <= 0 || (std::isfinite(scale) && scale > 0), "an unusable scale given as read");
+  Check((scaleRead > 0) == (GetDHIntensityScale(path, id, address, "1", &scale) != FALSE),
+        "a scale read one way and not the other");
   int32_t stamp = 0;
   GetDHRunTimeStamp(path, id, address, "1", nullptr, 0, &stamp);
 }

@@ -12,6 +12,8 @@
 #include "holbrin/holbrin.h"
 #include "orvik32/orvik32_batches.h"
 #include "orvik32/orvik32_faults.h"
+#include "orvik32/whole_sections.h"
+#include "win/win_faults.h"
 
 namespace {
 constexpr uint16_t kTablesId = 0x14, kTablesAddress = 1;
@@ -460,5 +462,34 @@ TEST_F(DhTables, KilledWriterLeavesTheQuantitationBlock) {
     waitpid(pid, &status, 0);
     const int mark = ReadMark(file_);
     EXPECT_TRUE(mark == 11 || mark == 22) << "round " << round << ": " << mark;
+  }
+}
+
+// A revision log whose read fails while the look whether it is there
+// cannot tell either is no missing log: the line is not written over it
+// as a new log of one line.
+TEST_F(DhTables, ALogThatMayBeThereIsNeverWrittenAnewFromOneLine) {
+  auto log = [&] {
+    std::vector<uint8_t> bytes;
+    if (!orvik::ReadWholeSection(file_, "RevisionLog", &bytes)) return std::string("<unread>");
+    return std::string(bytes.begin(), bytes.end());
+  };
+  ASSERT_TRUE(AppendDHLogText(file_, "one"));
+  win::faults::PlanReadFailure(0, INT64_MAX);  // counts the reads of one append
+  ASSERT_TRUE(AppendDHLogText(file_, "two"));
+  const int64_t reads = win::faults::CountsSoFar().reads;
+  win::faults::PlanReadFailure(0);
+  ASSERT_GT(reads, 0);
+  std::string expected = "one\ntwo\n";
+  ASSERT_EQ(log(), expected);
+  for (int64_t n = 1; n <= reads; ++n) {
+    SCOPED_TRACE("read " + std::to_string(n));
+    win::faults::PlanReadFailureOnce(n);
+    win::faults::PlanLookupFailure(1);
+    const BOOL appended = AppendDHLogText(file_, "more");
+    win::faults::PlanLookupFailure(0);
+    win::faults::PlanReadFailureOnce(0);
+    if (appended) expected += "more\n";
+    EXPECT_EQ(log(), expected);
   }
 }

@@ -867,3 +867,64 @@ TEST_F(EngineEventsTest, AUserIntegrationNotReadIsNoneToKeepOnlyInName) {
 }
 
 }  // namespace
+
+namespace {
+
+// The result header and the intensity scale read back: read, no results,
+// or results that could not be read; never "none" for results not read.
+TEST_F(EngineEventsTest, AResultHeaderOrScaleNotReadIsNoResultsOnlyInName) {
+  const Gauss a{3.0, 20000, 0.05};
+  WriteRun(240, [&](double t) { return a.At(t); });
+  ASSERT_EQ(Run(), 1);
+  DH_RESULT_HEADER header{};
+  float scale = -1;
+  EXPECT_EQ(ReadDHResultHeaderEx("C:\\TEMP\\none.kms", kEventsId, kEventsAddress, "1", &header), 0);
+  EXPECT_EQ(GetDHIntensityScaleEx("C:\\TEMP\\none.kms", kEventsId, kEventsAddress, "1", &scale), 0);
+  EXPECT_EQ(ReadDHResultHeaderEx(path_, kEventsId, kEventsAddress, "2", &header), 0);
+  EXPECT_EQ(GetDHIntensityScaleEx(path_, kEventsId, kEventsAddress, "2", &scale), 0);
+  EXPECT_EQ(scale, -1.0f);
+  DH_RESULT_HEADER expected{};
+  ASSERT_TRUE(ReadDHResultHeader(path_, kEventsId, kEventsAddress, "1", &expected));
+  float expectedScale = 0;
+  ASSERT_TRUE(GetDHIntensityScale(path_, kEventsId, kEventsAddress, "1", &expectedScale));
+  testing_support::FreshCopies copy(path_, "C:\\TEMP\\header");
+  const std::string whole = testing_support::EveryReadFails(
+      [&] {
+        DH_RESULT_HEADER h{};
+        float s = -1;
+        const int32_t headerRead = ReadDHResultHeaderEx(copy.c_str(), kEventsId, kEventsAddress, "1", &h);
+        const int32_t scaleRead = headerRead < 0 ? -1 : GetDHIntensityScaleEx(copy.c_str(), kEventsId, kEventsAddress, "1", &s);
+        if (headerRead < 0 || scaleRead < 0) return testing_support::ReadTry{true, ""};
+        return testing_support::ReadTry{
+            false, std::to_string(headerRead) + " " + std::to_string(std::memcmp(&h, &expected, sizeof h) == 0) + " " +
+                       std::to_string(scaleRead) + " " + std::to_string(s == expectedScale)};
+      },
+      {1, 4096, 65536}, [&] { copy.Next(); });
+  EXPECT_EQ(whole, "1 1 1 1");
+}
+
+// The working file's own integration removed so that the engine integrates
+// afresh: removed, or a failure; never "removed" while it may be left.
+TEST_F(EngineEventsTest, AnIntegrationThatMayBeLeftBehindIsNoneRemovedOnlyInName) {
+  const Gauss a{3.0, 20000, 0.05};
+  WriteRun(240, [&](double t) { return a.At(t); });
+  ASSERT_EQ(Run(), 1);
+  const char* target = "C:\\TEMP\\own.kms";
+  char events[80] = {};
+  ASSERT_TRUE(BuildDHSectionName(events, "PeakEvents", kEventsId, kEventsAddress, "1"));
+  for (int at = 1; at <= 2; ++at) {
+    SCOPED_TRACE("look " + std::to_string(at));
+    ASSERT_TRUE(CreateSectionFileAtPath(target, 1, 0, 3));
+    ASSERT_EQ(PutDHUserIntegrationEx(target, path_, kEventsId, kEventsAddress, "1", TRUE), 1);
+    ASSERT_EQ(SectionThere(target, events), 1);
+    win::faults::PlanLookupFailure(at, true);
+    const int32_t removed = PutDHUserIntegrationEx(target, nullptr, kEventsId, kEventsAddress, "1", FALSE);
+    win::faults::PlanLookupFailure(0);
+    EXPECT_EQ(removed, -2);
+    EXPECT_EQ(PutDHUserIntegrationEx(target, nullptr, kEventsId, kEventsAddress, "1", FALSE), 0);
+    EXPECT_EQ(SectionThere(target, events), 0);
+    DeleteFileA(target);
+  }
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include "orvik32/orvik32.h"
 #include "testing/dh_records.h"
 #include "testing/workstation_root.h"
+#include "win/win_faults.h"
 #include "win/win_kernel.h"
 
 namespace {
@@ -173,6 +174,64 @@ TEST_F(MemoryMethodTest, IntegratesAsTheSameMethodInAFile) {
   const MethodRead whole = MethodReadBack(w.c_str(), id_, address_);
   EXPECT_FALSE(whole.results.empty());
   for (const STRUCT_DH_RESULT& r : whole.results) EXPECT_EQ(r.compound, -1);
+}
+
+// While a file's results are held, a read of them that failed is not kept:
+// read again, they are read whole.
+TEST_F(MemoryMethodTest, HeldResultsNotReadAreReadAgain) {
+  const std::string w = Working("heldfail");
+  ASSERT_EQ(RunDataHandling(nullptr, nullptr, method_, w.c_str(), nullptr, "1", 0, 0, 0, 0, "TestDH", "TestDH",
+                            "TestDH", "TestDH"),
+            1);
+  const MethodRead whole = MethodReadBack(w.c_str(), id_, address_);
+  ASSERT_FALSE(whole.results.empty());
+  void* hold = BeginDHResultReads(w.c_str());
+  ASSERT_NE(hold, nullptr);
+  HDHTABLE table = nullptr;
+  win::faults::PlanReadFailure(0, 1);
+  EXPECT_EQ(OpenDHResultTableEx(w.c_str(), id_, address_, "1", &table), -1);
+  win::faults::PlanReadFailure(0);
+  ASSERT_EQ(OpenDHResultTableEx(w.c_str(), id_, address_, "1", &table), 1);
+  EXPECT_TRUE(SameBytes(DHRecordsOf<STRUCT_DH_RESULT>(table), whole.results));
+  EndDHResultReads(hold);
+}
+
+// While a method file is held, a read of its global table that failed is
+// not kept as a table missing (nor as a failure for good): the method made
+// from it once more, the table is read again.
+TEST_F(MemoryMethodTest, AHeldMethodTableNotReadIsReadAgain) {
+  const STRUCT_DH_COMPOUND& c = compounds_[1];
+  const char* unwritten = "C:\\TEMP\\unwritten.mth";
+  const std::string expected = Working("expected");
+  void* m = BeginDHMethodInMemory(unwritten, method_, id_, address_, "1", nullptr, &c, nullptr, 0);
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(RunDataHandling(nullptr, nullptr, unwritten, expected.c_str(), nullptr, "1", 0, 0, 0, 1, "TestDH",
+                            "TestDH", "TestDH", "TestDH"),
+            1);
+  EndDHMethodInMemory(m);
+  const char* held = "C:\\TEMP\\held-method.mth";
+  ASSERT_TRUE(CopyFileA(method_, held, FALSE));
+  void* reads = BeginDHMethodReads(held);
+  ASSERT_NE(reads, nullptr);
+  win::faults::PlanReadFailure(0, 1);
+  m = BeginDHMethodInMemory(unwritten, held, id_, address_, "1", nullptr, &c, nullptr, 0);
+  win::faults::PlanReadFailure(0);
+  ASSERT_NE(m, nullptr);
+  const std::string failed = Working("failed");
+  EXPECT_EQ(RunDataHandling(nullptr, nullptr, unwritten, failed.c_str(), nullptr, "1", 0, 0, 0, 1, "TestDH",
+                            "TestDH", "TestDH", "TestDH"),
+            0);
+  EXPECT_TRUE(DHLastRunReadFailed());
+  EndDHMethodInMemory(m);
+  m = BeginDHMethodInMemory(unwritten, held, id_, address_, "1", nullptr, &c, nullptr, 0);
+  ASSERT_NE(m, nullptr);
+  const std::string again = Working("again");
+  EXPECT_EQ(RunDataHandling(nullptr, nullptr, unwritten, again.c_str(), nullptr, "1", 0, 0, 0, 1, "TestDH",
+                            "TestDH", "TestDH", "TestDH"),
+            1);
+  EndDHMethodInMemory(m);
+  EndDHMethodReads(reads);
+  ExpectSameResults(MethodReadBack(expected.c_str(), id_, address_), MethodReadBack(again.c_str(), id_, address_));
 }
 
 // While a file is held its results are read once: a change made behind the

@@ -86,7 +86,7 @@ unsigned ReadersOf(const std::string& name, uint16_t id, uint16_t address) {
 void ReadRecords(uint16_t id, uint16_t address, unsigned readers, bool other) {
   FILE* out = readers & (kSegments | kAttributes | kEvents | kSamplePrep) ? std::tmpfile() : nullptr;
   if (out && (readers & kSegments)) {
-    WriteMethodSegmentText(out, kData, address, id, 1, 1);
+    (other ? DF_WriteMethodSegmentText : WriteMethodSegmentText)(out, kData, address, id, 1, 1);
     WriteMethodSegmentLogText(out, kData, address, id, 1, 1, 1);
     // The two segment texts are one text (the method segment log's too, of
     // segment 1): each segment is written once, through either name.
@@ -123,11 +123,32 @@ void ReadRecords(uint16_t id, uint16_t address, unsigned readers, bool other) {
   for (uint16_t segment = 0; segment <= 3; ++segment) {
     uint16_t kind = 0, mass = 0;
     uint32_t width = 0, resolution = 0;
-    if (readers & kHalfHeights)
-      GetHalfHeightInfo(kData, address, id, segment, uint16_t((segment + 2) % 3), &kind, &width, &mass, &resolution);
+    // The three-way forms agree with the old ones: found is found, and
+    // their answer is one of the three.
+    auto threeWay = [](int32_t ex, bool old, const char* what) {
+      fuzz::Check(ex >= -1 && ex <= 1, what);
+      fuzz::Check((ex > 0) == old, what);
+    };
+    if (readers & kHalfHeights) {
+      const int32_t ex = GetHalfHeightInfoEx(kData, address, id, segment, uint16_t((segment + 2) % 3), &kind, &width,
+                                             &mass, &resolution);
+      threeWay(ex,
+               GetHalfHeightInfo(kData, address, id, segment, uint16_t((segment + 2) % 3), &kind, &width, &mass,
+                                 &resolution) != FALSE,
+               "half heights read one way and not the other");
+    }
     DF_CENTROID_PARAMS params;
-    if (readers & kCentroids) ReadCentroidParams(kData, segment, uint16_t(segment % 3), &params);
-    if (readers & kKinds) GetSegmentDataKind(kData, segment);
+    if (readers & kCentroids) {
+      const int32_t ex = ReadCentroidParamsEx(kData, segment, uint16_t(segment % 3), &params);
+      threeWay(ex, ReadCentroidParams(kData, segment, uint16_t(segment % 3), &params) != FALSE,
+               "centroid parameters read one way and not the other");
+    }
+    if (readers & kKinds) {
+      int32_t mode = -1;
+      const int32_t ex = GetSegmentDataKindEx(kData, segment, &mode);
+      threeWay(ex, GetSegmentDataKind(kData, segment) >= 0, "a segment's data kind read one way and not the other");
+      fuzz::Check(ex <= 0 || mode == GetSegmentDataKind(kData, segment), "two data kinds for one segment");
+    }
   }
   DF_INJECTION_INFO injection;
   if (readers & kInjection) DF_GetInjectionInfo(kData, &injection);
@@ -164,7 +185,7 @@ void ReadRecords(uint16_t id, uint16_t address, unsigned readers, bool other) {
   const int32_t notes = readers & kNotes ? GetNotesLength(kMethod) : 0;
   if (notes > 0 && notes < (1 << 24)) {
     std::vector<char> text(size_t(notes) + 1);
-    fuzz::Check(ReadNotes(kMethod, text.data(), int32_t(text.size())) != FALSE, "notes measured but not read");
+    fuzz::Check(ReadNotesEx(kMethod, text.data(), int32_t(text.size())) > 0, "notes measured but not read");
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "pomsel/pomsel.h"
@@ -307,4 +308,87 @@ TEST_F(DataFileRecords, SegmentDataKindsAreNeverRewrittenFromAFailedRead) {
     EXPECT_EQ(kinds(), done ? "1 1 0 " : "1 1 -1 ");
   }
   EXPECT_GT(failures, 0);
+}
+
+// The acquisition records read three ways: found, none stored (for the key,
+// or no table at all), or a table there that could not be read; never
+// "none" for a table not read. Each reader is swept over every read it
+// makes, on a copy the readers have not seen.
+TEST_F(DataFileRecords, AcquisitionRecordsNotReadAreNoneOnlyInName) {
+  WriteMethod();
+  DF_HALF_HEIGHT h{1, 0, 1, 600, 0, 0};
+  ASSERT_TRUE(WriteHalfHeights(file_, kId, kAddress, &h, 1));
+  DF_CENTROID_PARAMS c{};
+  c.segment = 2;
+  c.channel = 1;
+  c.peakWidth = 0.6;
+  ASSERT_TRUE(WriteCentroidParams(file_, &c, 1));
+  ASSERT_TRUE(SetSegmentDataKind(file_, kId, 1, 2, 1));
+  ASSERT_TRUE(WriteNotes(file_, "Use the new column."));
+  const char* bare = "C:\\TEMP\\bare.kms";
+  ASSERT_TRUE(CreateSectionFileAtPath(bare, 0, 0, 1));
+  using Reader = std::function<testing_support::ReadTry(const char*)>;
+  // Each gives its answer and what it read; a -1 is the reported failure.
+  const auto answer = [](int32_t read, const std::string& what) {
+    return testing_support::ReadTry{read < 0, std::to_string(read) + " " + (read > 0 ? what : "-")};
+  };
+  struct Case {
+    const char* name;
+    Reader read;
+    const char* whole;  // from the file as written
+    const char* none;   // from a file without the table
+  };
+  const Case cases[] = {
+      {"half heights",
+       [&](const char* path) {
+         std::string out;
+         for (uint16_t segment = 1; segment <= 2; ++segment) {
+           uint16_t kind = 0, mass = 0;
+           uint32_t width = 0, resolution = 0;
+           const int32_t read = GetHalfHeightInfoEx(path, kAddress, kId, segment, 0, &kind, &width, &mass, &resolution);
+           if (read < 0) return answer(read, "");
+           out += answer(read, std::to_string(kind) + "/" + std::to_string(width)).output + ";";
+         }
+         return testing_support::ReadTry{false, out};
+       },
+       "1 1/600;0 -;", "0 -;0 -;"},
+      {"centroid parameters",
+       [&](const char* path) {
+         DF_CENTROID_PARAMS p{};
+         const int32_t read = ReadCentroidParamsEx(path, 2, 0, &p);
+         return answer(read, std::to_string(p.peakWidth));
+       },
+       "1 0.600000", "0 -"},
+      {"segment data kind",
+       [&](const char* path) {
+         int32_t mode = -7;
+         const int32_t read = GetSegmentDataKindEx(path, 2, &mode);
+         return answer(read, std::to_string(mode));
+       },
+       "1 1", "0 -"},
+      {"notes",
+       [&](const char* path) {
+         char notes[19] = {};
+         const int32_t read = ReadNotesEx(path, notes, sizeof notes);
+         return answer(read, std::string(notes, sizeof notes));
+       },
+       "1 Use the new column.", "0 -"},
+      {"method segment text",
+       [&](const char* path) {
+         BOOL wrote = FALSE;
+         const std::string text =
+             Captured([&](FILE* f) { return DF_WriteMethodSegmentText(f, path, kAddress, kId, 2, 1); }, &wrote);
+         if (wrote < 0) return testing_support::ReadTry{true, ""};
+         return testing_support::ReadTry{false, std::to_string(wrote) + " " + std::to_string(text.size())};
+       },
+       "1 467", "0 0"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    EXPECT_EQ(k.read(bare).output, k.none);
+    testing_support::FreshCopies fresh(file_, "C:\\TEMP\\acq");
+    const std::string whole =
+        testing_support::EveryReadFails([&] { return k.read(fresh.c_str()); }, {1, 4096, 65536}, [&] { fresh.Next(); });
+    EXPECT_EQ(whole, k.whole);
+  }
 }

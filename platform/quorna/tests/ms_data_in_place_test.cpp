@@ -17,6 +17,7 @@
 #include "orvik32/orvik32_batches.h"
 #include "quorna/ms_keep.h"
 #include "win/win_child.h"
+#include "win/win_faults.h"
 #include "win/win_paths.h"
 
 #include <fcntl.h>
@@ -613,6 +614,29 @@ TEST_F(MsDataInPlaceTest, DataSetKeptInMemoryIsNeverStored) {
   ReleaseMSDataOpen(path.c_str(), "MSData");
   EXPECT_EQ(OpenMSData(path.c_str(), "MSData", 0), nullptr);
   EXPECT_FALSE(KeepMSDataInMemory(nullptr, "MSData"));
+}
+
+// Kept in memory only, a write fails when it cannot be told whether the
+// older data set in the file went: one left behind would be read again
+// once the data set is released.
+TEST_F(MsDataInPlaceTest, AnOlderDataSetThatMayBeLeftIsNoneGoneOnlyInName) {
+  const std::string path = "C:\\Data\\memory.dat";
+  int failed = 0;
+  for (int64_t at = 1; at <= 8; ++at) {
+    SCOPED_TRACE("look " + std::to_string(at));
+    ASSERT_TRUE(mstest::WriteSmallDataSet(path));  // the older one
+    ASSERT_TRUE(KeepMSDataInMemory(path.c_str(), "MSData"));
+    win::faults::PlanLookupFailure(at);
+    const bool written = WriteWideDataSet(path, false, kScans, kPeaks, false);
+    win::faults::PlanLookupFailure(0);
+    ReleaseMSDataOpen(path.c_str(), "MSData");
+    if (written) {
+      EXPECT_EQ(SectionThere(path.c_str(), "MSData"), 0);
+    }
+    failed += written ? 0 : 1;
+    DeleteFileA(path.c_str());
+  }
+  EXPECT_GT(failed, 0);
 }
 
 // A run kept whole may read into the buffer the last closed run left: a
