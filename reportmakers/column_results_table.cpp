@@ -1001,7 +1001,8 @@ BOOL RPTS_WriteColumnResultsTable(CReportOutput* out, STRUCT_WORK_FILE* workFile
           readQualifier > 0 && r::FieldAt<int16_t>(row.qualifier.data(), offsetof(STRUCT_QUALIFIER_RECORD, ionCount)) > 0;
       row.haveCompound = false;
       if (c.targets) {
-        row.haveCompound = compounds.Read(s, row.compound.data());
+        // A target row without its method compound is no row: the table fails.
+        row.haveCompound = compounds.Read(s, row.compound.data()) > 0;
         if (!row.haveCompound) readError = true;
       }
       if (!row.haveCompound) row.haveQualifier = false;
