@@ -273,21 +273,33 @@ int32_t RPTS_ReadISResultStepEx(const char* path, const void* step, void* out) {
   }
 }
 
-void* RPTS_ReadTICHitRecord(const char* path, int16_t peak, int16_t hit) {
-  if (!path || peak == -1) return nullptr;
+int32_t RPTS_ReadTICHitRecordEx(const char* path, int16_t peak, int16_t hit, void** record) {
+  if (!record) return 0;
+  *record = nullptr;
+  if (!path || peak == -1) return 0;
   try {
     Engine engine;
     auto open = engine.Find<fn::OpenTICDataReadOnlyFn>("OpenTICDataReadOnly");
     auto get = engine.Find<fn::GetTICHitRecordFn>("GetTICHitRecord");
-    if (!open || !get) return nullptr;
+    if (!open || !get) return -1;
     HSECTION tics = open(path);
-    if (!tics) return nullptr;
-    STRUCT_TIC_HIT* record = get(tics, peak, hit);
+    // Hits that are there but do not open are no peak without any.
+    if (!tics) return SectionThere(path, TICS_SECTION) == 0 ? 0 : -1;
+    SetLastError(ERROR_SUCCESS);
+    STRUCT_TIC_HIT* got = get(tics, peak, hit);
+    // The reader tells a hit that is not there from one it could not read.
+    const DWORD error = GetLastError();
     CloseReadSection(tics);
-    return record;
+    *record = got;
+    return got ? 1 : error == ERROR_SUCCESS ? 0 : -1;
   } catch (...) {
-    return nullptr;
+    return -1;
   }
+}
+
+void* RPTS_ReadTICHitRecord(const char* path, int16_t peak, int16_t hit) {
+  void* record = nullptr;
+  return RPTS_ReadTICHitRecordEx(path, peak, hit, &record) > 0 ? record : nullptr;
 }
 
 void RPTS_FreeTICHitRecord(void* hit) {

@@ -67,6 +67,9 @@ KELT_API int32_t RPTS_ReadISResultStepEx(const char* path, const void* step, voi
 // Hit hit of TIC peak peak as a block of the shared allocator, given back
 // with RPTS_FreeTICHitRecord; null for peak -1 or when it cannot be read.
 KELT_API void* RPTS_ReadTICHitRecord(const char* path, int16_t peak, int16_t hit);
+// As RPTS_ReadTICHitRecord: 1 with *record set, 0 when the run holds no
+// such hit (peak -1, no hits, fewer hits), -1 when they cannot be read.
+KELT_API int32_t RPTS_ReadTICHitRecordEx [[nodiscard]] (const char* path, int16_t peak, int16_t hit, void** record);
 KELT_API void RPTS_FreeTICHitRecord(void* hit);
 // The method compound record (4,793 bytes) of a result step, found at the
 // step's compound index or else by its compound number; 1 when found.
