@@ -76,22 +76,40 @@ BOOL KELT_ReadGlobalTable(const STRUCT_WORK_FILE* workFile, void* table) {
   return KELT_ReadGlobalTableEx(workFile, table) > 0 ? TRUE : FALSE;
 }
 
-BOOL RPTS_ReadDHRecord(const char* path, void* record) {
-  if (!path || !record) return FALSE;
-  HDHTABLE handle = OpenDHRecord(path);
-  if (!handle) return FALSE;
-  const BOOL ok = ReadDHRecord(handle, record);
+namespace {
+
+// A one-record table read through its handle: 1 read, 0 none (no table,
+// or an empty one), -1 there, or may be, and not read.
+int32_t ReadOneRecord(HDHTABLE handle, const char* path, const char* section, void* record,
+                      BOOL (*read)(HDHTABLE, void*)) {
+  if (!handle) return section && *section && SectionThere(path, section) == 0 ? 0 : -1;
+  int32_t got = 1;
+  if (!read(handle, record)) got = CountDHRecords(handle) == 0 ? 0 : -1;
   CloseReadSection(static_cast<HSECTION>(handle));
-  return ok ? TRUE : FALSE;
+  return got;
+}
+
+}  // namespace
+
+int32_t RPTS_ReadDHRecordEx(const char* path, void* record) {
+  if (!path || !*path || !record) return 0;
+  return ReadOneRecord(OpenDHRecord(path), path, "DHInjectionRecord", record, ReadDHRecord);
+}
+
+BOOL RPTS_ReadDHRecord(const char* path, void* record) { return RPTS_ReadDHRecordEx(path, record) > 0 ? TRUE : FALSE; }
+
+int32_t RPTS_ReadDataFileSectionEx(const STRUCT_WORK_FILE* workFile, void* record) {
+  if (!workFile || !record) return 0;
+  char name[128] = {};
+  if (!BuildDHSectionName(name, "RecalcLog", workFile->fileType, workFile->module, "1")) return 0;
+  return ReadOneRecord(DF_OpenDataFileRecord(workFile->filePath, workFile->fileType, workFile->module, "1"),
+                       workFile->filePath, name, record, [](HDHTABLE h, void* e) {
+                         return DF_ReadDataFileRecord(h, static_cast<STRUCT_RECALC_ENTRY*>(e));
+                       });
 }
 
 BOOL RPTS_ReadDataFileSection(const STRUCT_WORK_FILE* workFile, void* record) {
-  if (!workFile || !record) return FALSE;
-  HDHTABLE handle = DF_OpenDataFileRecord(workFile->filePath, workFile->fileType, workFile->module, "1");
-  if (!handle) return FALSE;
-  const BOOL ok = DF_ReadDataFileRecord(handle, static_cast<STRUCT_RECALC_ENTRY*>(record));
-  CloseReadSection(static_cast<HSECTION>(handle));
-  return ok ? TRUE : FALSE;
+  return RPTS_ReadDataFileSectionEx(workFile, record) > 0 ? TRUE : FALSE;
 }
 
 BOOL RPTS_ReadResultStep(const char* path, uint16_t step, void* out) {
@@ -146,22 +164,38 @@ BOOL KELT_ReadMatchingQualifier(const STRUCT_WORK_FILE* workFile, int32_t compou
   return KELT_ReadMatchingQualifierEx(workFile, compound, out) > 0 ? TRUE : FALSE;
 }
 
-BOOL RPTS_ReadResultsFromFile(const char* path, void* header, int16_t force) {
-  if (!path || !header) return FALSE;
-  if (!force && !KELT_HaveCurrentResults(path)) return FALSE;
+namespace {
+
+// The results header of a file whose results are there: 1 read, -1 not.
+int32_t ReadThereHeader(const char* path, void* header) {
   try {
     Engine engine;
     auto open = engine.Find<fn::OpenTolResultsReadOnlyFn>("OpenTolResultsReadOnly");
     auto read = engine.Find<fn::ReadTolResultsFn>("ReadTolResults");
-    if (!open || !read) return FALSE;
+    if (!open || !read) return -1;
     HSECTION results = open(path, nullptr);
-    if (!results) return FALSE;
+    if (!results) return -1;
     const BOOL ok = read(results, static_cast<STRUCT_RESULTS_HEADER*>(header));
     CloseReadSection(results);
-    return ok ? TRUE : FALSE;
+    return ok ? 1 : -1;
   } catch (...) {
-    return FALSE;
+    return -1;
   }
+}
+
+}  // namespace
+
+BOOL RPTS_ReadResultsFromFile(const char* path, void* header, int16_t force) {
+  if (!path || !header) return FALSE;
+  if (!force && !KELT_HaveCurrentResults(path)) return FALSE;
+  return ReadThereHeader(path, header) > 0 ? TRUE : FALSE;
+}
+
+int32_t RPTS_ReadResultsEx(const char* path, void* header) {
+  if (!path || !*path || !header) return 0;
+  const int current = kelt::results::CurrentResultsState(path);
+  if (current <= 0) return current;
+  return ReadThereHeader(path, header);
 }
 
 BOOL RPTS_ReadResults(const char* path, void* header) { return RPTS_ReadResultsFromFile(path, header, 0); }
@@ -239,21 +273,33 @@ int32_t RPTS_ReadISResultStepEx(const char* path, const void* step, void* out) {
   }
 }
 
-void* RPTS_ReadTICHitRecord(const char* path, int16_t peak, int16_t hit) {
-  if (!path || peak == -1) return nullptr;
+int32_t RPTS_ReadTICHitRecordEx(const char* path, int16_t peak, int16_t hit, void** record) {
+  if (!record) return 0;
+  *record = nullptr;
+  if (!path || peak == -1) return 0;
   try {
     Engine engine;
     auto open = engine.Find<fn::OpenTICDataReadOnlyFn>("OpenTICDataReadOnly");
     auto get = engine.Find<fn::GetTICHitRecordFn>("GetTICHitRecord");
-    if (!open || !get) return nullptr;
+    if (!open || !get) return -1;
     HSECTION tics = open(path);
-    if (!tics) return nullptr;
-    STRUCT_TIC_HIT* record = get(tics, peak, hit);
+    // Hits that are there but do not open are no peak without any.
+    if (!tics) return SectionThere(path, TICS_SECTION) == 0 ? 0 : -1;
+    SetLastError(ERROR_SUCCESS);
+    STRUCT_TIC_HIT* got = get(tics, peak, hit);
+    // The reader tells a hit that is not there from one it could not read.
+    const DWORD error = GetLastError();
     CloseReadSection(tics);
-    return record;
+    *record = got;
+    return got ? 1 : error == ERROR_SUCCESS ? 0 : -1;
   } catch (...) {
-    return nullptr;
+    return -1;
   }
+}
+
+void* RPTS_ReadTICHitRecord(const char* path, int16_t peak, int16_t hit) {
+  void* record = nullptr;
+  return RPTS_ReadTICHitRecordEx(path, peak, hit, &record) > 0 ? record : nullptr;
 }
 
 void RPTS_FreeTICHitRecord(void* hit) {

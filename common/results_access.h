@@ -25,9 +25,15 @@ KELT_API int32_t KELT_HaveDHTableOfTag(const char* path, const char* base, uint1
                                        const char* tag);
 // The data file's injection data-handling record; 1 when it was read.
 KELT_API BOOL RPTS_ReadDHRecord(const char* path, void* record);
+// As RPTS_ReadDHRecord: 1 read, 0 when the file holds none, -1 when it
+// does, or may, and the record cannot be read.
+KELT_API int32_t RPTS_ReadDHRecordEx [[nodiscard]] (const char* path, void* record);
 // The data file's recalculation record (its latest entry) of the work
 // file's module; 1 when it was read.
 KELT_API BOOL RPTS_ReadDataFileSection(const STRUCT_WORK_FILE* workFile, void* record);
+// As RPTS_ReadDataFileSection: 1 read, 0 when the file holds none, -1 when
+// it does, or may, and the record cannot be read.
+KELT_API int32_t RPTS_ReadDataFileSectionEx [[nodiscard]] (const STRUCT_WORK_FILE* workFile, void* record);
 
 // Readers bound by name to the quantitation engine ("morvex.dll" in the
 // program folder) for the one call: 0 when the library or a function is
@@ -47,6 +53,9 @@ KELT_API int32_t KELT_ReadMatchingQualifierEx(const STRUCT_WORK_FILE* workFile, 
 // file without current results gives 0 before the engine is loaded.
 KELT_API BOOL RPTS_ReadResultsFromFile(const char* path, void* header, int16_t force);
 KELT_API BOOL RPTS_ReadResults(const char* path, void* header);
+// As RPTS_ReadResults: 1 read, 0 when the file holds no current results,
+// -1 when it holds results, or may, and they cannot be read.
+KELT_API int32_t RPTS_ReadResultsEx [[nodiscard]] (const char* path, void* header);
 // The step of the internal standard a result was quantitated against: for
 // a peak outside the method the active standard nearest its time, else the
 // compound step whose number is the result's standard number. 0 when the
@@ -58,6 +67,9 @@ KELT_API int32_t RPTS_ReadISResultStepEx(const char* path, const void* step, voi
 // Hit hit of TIC peak peak as a block of the shared allocator, given back
 // with RPTS_FreeTICHitRecord; null for peak -1 or when it cannot be read.
 KELT_API void* RPTS_ReadTICHitRecord(const char* path, int16_t peak, int16_t hit);
+// As RPTS_ReadTICHitRecord: 1 with *record set, 0 when the run holds no
+// such hit (peak -1, no hits, fewer hits), -1 when they cannot be read.
+KELT_API int32_t RPTS_ReadTICHitRecordEx [[nodiscard]] (const char* path, int16_t peak, int16_t hit, void** record);
 KELT_API void RPTS_FreeTICHitRecord(void* hit);
 // The method compound record (4,793 bytes) of a result step, found at the
 // step's compound index or else by its compound number; 1 when found.

@@ -255,18 +255,26 @@ STRUCT_TIC_PEAK* GetTICPeak(HSECTION section, int16_t index) {
     SetLastError(found < 0 ? ERROR_READ_FAULT : ERROR_SUCCESS);
     return nullptr;
   }
-  return AsCurrentCounting(static_cast<STRUCT_TIC_PEAK*>(ReadBlock(section, start, length)));
+  auto* peak = static_cast<STRUCT_TIC_PEAK*>(ReadBlock(section, start, length));
+  if (!peak) {
+    SetLastError(ERROR_READ_FAULT);  // a peak that is there and not read is no peak missing
+    return nullptr;
+  }
+  return AsCurrentCounting(peak);
 }
 
 STRUCT_TIC_HIT* GetTICHitRecord(HSECTION section, int16_t peak, int16_t hit) {
   STRUCT_TIC_PEAK* p = GetTICPeak(section, peak);
   if (!p) return nullptr;
   STRUCT_TIC_HIT* out = nullptr;
+  DWORD why = ERROR_SUCCESS;  // no such hit, or a damaged one
   if (const STRUCT_TIC_HIT* h = HitOf(p, hit)) {
     out = static_cast<STRUCT_TIC_HIT*>(AllocBlock(h->length));
     if (out) std::memcpy(out, h, h->length);
+    else why = ERROR_NOT_ENOUGH_MEMORY;
   }
   FreeTICPeak(p);
+  if (!out) SetLastError(why);
   return out;
 }
 

@@ -116,7 +116,7 @@ MORVEX_API HSECTION OpenTICDataReadOnlyShared(const char* dataFile);
 MORVEX_API int32_t CountTICUnknowns(HSECTION section);
 // Peak i (head and hits) or hit j of peak i as blocks of the shared
 // allocator, freed with FreeTICPeak / FreeTICHitRecord; null when absent
-// or damaged.
+// or damaged (last error ERROR_SUCCESS), or not read (another error).
 MORVEX_API STRUCT_TIC_PEAK* GetTICPeak(HSECTION section, int16_t index);
 MORVEX_API STRUCT_TIC_HIT* GetTICHitRecord(HSECTION section, int16_t peak, int16_t hit);
 // The record at a byte offset kept in a result step; null for offset 0.

@@ -871,18 +871,21 @@ struct Table {
   }
 };
 
-// Library hits 2 and 3 of a searched peak, released with the row.
+// Library hits 2 and 3 of a searched peak, released with the row; failed
+// when one could not be read (no row without its match).
 struct RowHits {
   void* hits[2] = {nullptr, nullptr};
   int matches = 0;
+  bool failed = false;
   RowHits(const Table& t, const void* s, int32_t kind) {
     const int level = t.layout.matchLevel;
     if (t.c.targets || !(kind == 3 || kind == 5) || level <= 0) return;
     matches = level;
     const int16_t peak = r::FieldAt<int16_t>(s, r::step::kTicPeak);
     if (peak != -1) {
-      if (level >= 2) hits[0] = RPTS_ReadTICHitRecord(t.c.workFile->filePath, peak, 1);
-      if (level >= 3) hits[1] = RPTS_ReadTICHitRecord(t.c.workFile->filePath, peak, 2);
+      const char* path = t.c.workFile->filePath;
+      if (level >= 2 && RPTS_ReadTICHitRecordEx(path, peak, 1, &hits[0]) < 0) failed = true;
+      if (level >= 3 && !failed && RPTS_ReadTICHitRecordEx(path, peak, 2, &hits[1]) < 0) failed = true;
     }
     if (matches >= 3 && !hits[1]) matches = 2;
     if (matches >= 2 && !hits[0]) matches = 1;
@@ -1001,11 +1004,16 @@ BOOL RPTS_WriteColumnResultsTable(CReportOutput* out, STRUCT_WORK_FILE* workFile
           readQualifier > 0 && r::FieldAt<int16_t>(row.qualifier.data(), offsetof(STRUCT_QUALIFIER_RECORD, ionCount)) > 0;
       row.haveCompound = false;
       if (c.targets) {
-        row.haveCompound = compounds.Read(s, row.compound.data());
+        // A target row without its method compound is no row: the table fails.
+        row.haveCompound = compounds.Read(s, row.compound.data()) > 0;
         if (!row.haveCompound) readError = true;
       }
       if (!row.haveCompound) row.haveQualifier = false;
       const RowHits hits(t, s, kind);
+      if (hits.failed) {
+        readError = true;
+        break;
+      }
       const int matches = hits.matches;
       const int qualifierIons = row.haveQualifier ? std::clamp<int>(r::FieldAt<int16_t>(row.qualifier.data(), offsetof(STRUCT_QUALIFIER_RECORD, ionCount)), 0, 5) : 0;
 

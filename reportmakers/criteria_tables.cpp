@@ -156,11 +156,12 @@ std::string SkipBlanks(const char* text) {
   return text;
 }
 
-// The hit record of TIC peak hits 2 and 3, given back when it goes.
+// The hit record of TIC peak hits 2 and 3, given back when it goes. One
+// that could not be read ends the page (Ok 0) rather than leave its row out.
 struct HitRecord {
-  HitRecord(const void* step, int16_t hit, const char* dataFile) {
+  HitRecord(CReportOutput* out, const void* step, int16_t hit, const char* dataFile) {
     const int16_t peak = r::FieldAt<int16_t>(step, r::step::kTicPeak);
-    if (peak != -1 && dataFile) record = RPTS_ReadTICHitRecord(dataFile, peak, int16_t(hit - 1));
+    if (peak != -1 && dataFile && RPTS_ReadTICHitRecordEx(dataFile, peak, int16_t(hit - 1), &record) < 0) out->Ok = 0;
   }
   ~HitRecord() { RPTS_FreeTICHitRecord(record); }
   HitRecord(const HitRecord&) = delete;
@@ -505,7 +506,7 @@ void RPTS_RowMatchLibrary(CReportOutput* out, const void* step, int16_t hit, con
     if (library == -1) return;
     Row(out, column, "1st Match Library", "", r::LibraryName(table, library, width), "");
   } else if (hit == 2 || hit == 3) {
-    HitRecord h(step, hit, dataFile);
+    HitRecord h(out, step, hit, dataFile);
     if (!h.record) return;
     char text[r::kCellTextSize];
     const std::string label = std::string(Ordinal(hit)) + " Match Library";
@@ -517,7 +518,7 @@ void RPTS_RowMatchName(CReportOutput* out, const void* step, int16_t hit, const 
   if (!out || !step || (hit != 2 && hit != 3)) return;
   const int32_t status = Status(step);
   if (status != 3 && status != 5) return;
-  HitRecord h(step, hit, dataFile);
+  HitRecord h(out, step, hit, dataFile);
   if (!h.record) return;
   std::string name = Text(h.record, offsetof(STRUCT_TIC_HIT, compoundName), sizeof(STRUCT_TIC_HIT::compoundName));
   name = name.substr(0, NameWidth(column));
@@ -535,7 +536,7 @@ void RPTS_RowMatchEntry(CReportOutput* out, const void* step, int16_t hit, const
     if (r::FieldAt<int16_t>(step, r::step::kLibraryIndex) == -1 || entry == -1) return;
     Row(out, column, "1st Match Entry No.", "", FormatString("%d", entry), "");
   } else if (hit == 2 || hit == 3) {
-    HitRecord h(step, hit, dataFile);
+    HitRecord h(out, step, hit, dataFile);
     if (!h.record) return;
     // The entry number of a hit record (u32 at 427, as the engine stores it).
     const std::string label = std::string(Ordinal(hit)) + " Match Entry No.";

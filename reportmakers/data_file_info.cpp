@@ -89,7 +89,9 @@ std::string DateTime(int32_t stamp) {
 
 std::string Localised(const char* format, double value) { return kelt::numbers::FormatNumber(format, value); }
 
-// What the grid's items read, gathered once.
+// What the grid's items read, gathered once. A source that is there and
+// could not be read is named in lost: the grid is then not written, never
+// written with that source's items blank or "None".
 struct Sources {
   uint8_t header[kResultsHeaderSize] = {};
   bool headerRead = false;
@@ -101,6 +103,7 @@ struct Sources {
   bool injectionRead = false;
   int32_t lastCalibration = 0;
   std::string samplePrep;
+  const char* lost = nullptr;
 };
 
 bool Needs(const RPT_SAMPLE_DEFINITION& d, std::initializer_list<int> codes) {
@@ -110,52 +113,79 @@ bool Needs(const RPT_SAMPLE_DEFINITION& d, std::initializer_list<int> codes) {
   return false;
 }
 
-std::string SamplePrepText(const STRUCT_WORK_FILE* wf) {
-  // The sample preparation log of the data file, when it keeps one.
+// The sample preparation log of the data file, when it keeps one: 1 read
+// (text may be empty), -1 when it could not be made or read back.
+int32_t SamplePrepText(const STRUCT_WORK_FILE* wf, std::string* text) {
+  text->clear();
   KELT_DataFileLogOptions o{};
   o.samplePrep = 1;
   o.notesWidth = 32000;
   char folder[MAX_PATH] = {}, temp[MAX_PATH] = {};
   const DWORD n = GetTempPathA(sizeof folder, folder);
-  if (n == 0 || n >= sizeof folder || !GetTempFileNameA(folder, "DDD", 0, temp)) return std::string();
-  std::string text;
+  if (n == 0 || n >= sizeof folder || !GetTempFileNameA(folder, "DDD", 0, temp)) return -1;
+  int32_t got = 1;
   if (KELT_GetDataFileLog(temp, const_cast<STRUCT_WORK_FILE*>(wf), &o)) {
-    if (FILE* f = win::crt::OpenStream(temp, "rb")) {
+    FILE* f = win::crt::OpenStream(temp, "rb");
+    if (!f) {
+      got = -1;
+    } else {
       char buffer[4096];
-      size_t got;
-      while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() < 65536) text.append(buffer, got);
+      size_t read;
+      while ((read = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text->size() < 65536) text->append(buffer, read);
+      if (std::ferror(f)) got = -1;  // a read that failed is no end of the text
       std::fclose(f);
     }
+  } else if (FileExists(temp)) {
+    got = -1;  // the log failed; only an empty one is removed
   }
   if (FileExists(temp)) DeleteFileA(temp);
-  return text;
+  if (got < 0) text->clear();
+  return got;
+}
+
+// The latest recalculation time of the calibration log: 1 read (0 when it
+// has no rows or there is none), -1 when it could not be read.
+int32_t LastCalibration(const STRUCT_WORK_FILE* wf, int32_t* latest) {
+  *latest = 0;
+  HDHTABLE t = OpenDHTable(wf->filePath, wf->fileType, wf->module, "1");
+  if (!t) return KELT_HaveDHTable(wf->filePath, "CalibrationLog", wf->fileType, wf->module) == 0 ? 1 : -1;
+  const int16_t rows = CountDHTableRows(t);
+  bool ok = rows >= 0;
+  for (int16_t i = 0; ok && i < rows; ++i) {
+    DH_CALIBRATION_LOG_ROW row;
+    ok = GetDHTableRow(t, i, &row, 1) != FALSE;
+    if (ok) *latest = std::max(*latest, row.recalcTime);
+  }
+  CloseReadSection(static_cast<HSECTION>(t));
+  if (!ok) *latest = 0;
+  return ok ? 1 : -1;
 }
 
 Sources Gather(const STRUCT_WORK_FILE* wf, const RPT_SAMPLE_DEFINITION& d) {
   Sources s;
-  s.headerRead = kelt::reports::ReadResultsHeader(wf->filePath, s.header) != 0;
+  const int32_t header = kelt::reports::ReadResultsHeaderEx(wf->filePath, s.header);
+  s.headerRead = header > 0;
   if (!s.headerRead) std::memset(s.header, 0, sizeof s.header);
+  if (header < 0) s.lost = "results header";
   if (s.headerRead) {
-    if (Needs(d, {4})) {
-      if (HDHTABLE t = OpenDHTable(wf->filePath, wf->fileType, wf->module, "1")) {
-        const int16_t rows = CountDHTableRows(t);
-        for (int16_t i = 0; i < rows; ++i) {
-          DH_CALIBRATION_LOG_ROW row;
-          if (!GetDHTableRow(t, i, &row, 1)) break;
-          s.lastCalibration = std::max(s.lastCalibration, row.recalcTime);
-        }
-        CloseReadSection(static_cast<HSECTION>(t));
-      }
+    if (!s.lost && Needs(d, {4}) && LastCalibration(wf, &s.lastCalibration) < 0) s.lost = "calibration log";
+    if (!s.lost && Needs(d, {2, 3, 7, 8, 14})) {
+      const int32_t run = RPTS_ReadDataFileSectionEx(wf, &s.run);
+      s.runRead = run > 0;
+      if (run < 0) s.lost = "recalculation record";
     }
-    if (Needs(d, {2, 3, 7, 8, 14}))
-      s.runRead = RPTS_ReadDataFileSection(wf, &s.run) != 0;
   }
-  if (HDHTABLE r = OpenDataFileDHRecord(wf->filePath)) {
-    s.dhRead = ReadDHRecord(r, &s.dh) != 0;
-    CloseReadSection(static_cast<HSECTION>(r));
+  if (!s.lost && Needs(d, {9})) {
+    const int32_t dh = RPTS_ReadDHRecordEx(wf->filePath, &s.dh);
+    s.dhRead = dh > 0;
+    if (dh < 0) s.lost = "injection record";
   }
-  if (Needs(d, {32, 33, 34})) s.injectionRead = DF_GetInjectionInfo(wf->filePath, &s.injection) != 0;
-  if (Needs(d, {29})) s.samplePrep = SamplePrepText(wf);
+  if (!s.lost && Needs(d, {32, 33, 34})) {
+    const int32_t injection = DF_GetInjectionInfoEx(wf->filePath, &s.injection);
+    s.injectionRead = injection > 0;
+    if (injection < 0) s.lost = "injection facts";
+  }
+  if (!s.lost && Needs(d, {29}) && SamplePrepText(wf, &s.samplePrep) < 0) s.lost = "sample preparation log";
   return s;
 }
 
@@ -292,6 +322,15 @@ BOOL RPTS_WriteDataFileInfo(CReportOutput* out, STRUCT_WORK_FILE* wf, const void
   const bool pages = out->Kind == REPORT_OUTPUT_PAGES;
   if (text) wide = 1;
   const Sources s = Gather(wf, d);
+  if (s.lost) {
+    // The grid is no grid with items left blank: the report names what it
+    // could not read and ends with its termination line.
+    const std::string why = std::string("The data file's ") + s.lost + " could not be read.";
+    out->TextAtColumn(left, why.c_str());
+    out->NextLine();
+    out->Ok = 0;
+    return 0;
+  }
 
   const int usable = right + 1 - left;
   const int cell = wide ? usable / 3 : usable / 2;

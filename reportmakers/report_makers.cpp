@@ -184,14 +184,16 @@ void RPTS_WriteSampleReportBody(CReportOutput* out, STRUCT_WORK_FILE* wf, void* 
     RPTS_WriteSampleChromatogram(out, wf, 1, bytes + kSampleOffset, bytes + kChromatogramOffset, &chro.massList,
                                  &merged, left, right);
     if (out->Kind == REPORT_OUTPUT_PAGES) out->ResetTextColor();
+    BOOL written = FALSE;
     if (columns) {
-      RPTS_WriteColumnResultsTable(out, wf, s.kindMask, &s.compoundColumns, 1, int16_t(s.qualifierLines),
-                                   amountFormat, int16_t(s.groupSummary), left, right);
+      written = RPTS_WriteColumnResultsTable(out, wf, s.kindMask, &s.compoundColumns, 1, int16_t(s.qualifierLines),
+                                             amountFormat, int16_t(s.groupSummary), left, right);
     } else {
       RPTS_WriteSectionTitle(out, uint16_t(left), 1, "Target Compounds");
-      RPTS_WriteTargetCompoundTable(out, wf, s.kindMask, int16_t(s.qualifierLines), amountFormat,
-                                    int16_t(s.groupSummary), wide);
+      written = RPTS_WriteTargetCompoundTable(out, wf, s.kindMask, int16_t(s.qualifierLines), amountFormat,
+                                              int16_t(s.groupSummary), wide);
     }
+    if (!written) out->Ok = 0;  // a table that stopped is no table with its rows left out
   }
   if (s.kindMask & kMaskUnidentified) {
     std::unique_ptr<uint8_t[]> table(new uint8_t[8192]());
@@ -204,13 +206,15 @@ void RPTS_WriteSampleReportBody(CReportOutput* out, STRUCT_WORK_FILE* wf, void* 
                                    left, right);
       if (out->Kind == REPORT_OUTPUT_PAGES) out->ResetTextColor();
     }
+    BOOL written = FALSE;
     if (columns) {
-      RPTS_WriteColumnResultsTable(out, wf, s.kindMask, &s.unknownColumns, 0, 0, amountFormat,
-                                   int16_t(s.groupSummary), left, right);
+      written = RPTS_WriteColumnResultsTable(out, wf, s.kindMask, &s.unknownColumns, 0, 0, amountFormat,
+                                             int16_t(s.groupSummary), left, right);
     } else {
       RPTS_WriteSectionTitle(out, uint16_t(left), 1, "Unidentified Peaks");
-      RPTS_WriteUnidentifiedPeakTable(out, wf, s.kindMask, amountFormat, int16_t(s.groupSummary), wide);
+      written = RPTS_WriteUnidentifiedPeakTable(out, wf, s.kindMask, amountFormat, int16_t(s.groupSummary), wide);
     }
+    if (!written) out->Ok = 0;
   }
   out->NextLine();
   LogChoice c{};
@@ -252,7 +256,9 @@ int32_t SampleReport(const char* formatFile, const char* formatSection, const ch
   KeepEngineLoaded();
   const kelt::reports::HeldResultsHeader held(dataFile);
   uint8_t header[kResultsHeaderSize] = {};
-  const bool present = kelt::reports::ReadResultsHeader(dataFile, header) != 0;
+  const int32_t results = kelt::reports::ReadResultsHeaderEx(dataFile, header);
+  if (results < 0) return 0;  // results that cannot be read are no "NO DATA HANDLING" report
+  const bool present = results > 0;
   std::unique_ptr<uint8_t[]> format(new uint8_t[kReportFormatSize]());
   if (!ReadFormat(formatFile, formatSection, format.get())) {
     if (present) return 0;

@@ -347,7 +347,11 @@ BOOL RPTS_WriteTargetCompoundTable(CReportOutput* out, STRUCT_WORK_FILE* workFil
       const int32_t readQualifier =
           qualifierLines ? records.Qualifier(r::FieldAt<int32_t>(s, r::step::kCompoundNumber), qualifier.data()) : 0;
       if (readQualifier < 0) return 0;  // qualifiers not read are no compound without any
-      if (readQualifier > 0 && QualifierCount(qualifier.data()) > 0) showQualifiers = compounds.Read(s, compound.data());
+      if (readQualifier > 0 && QualifierCount(qualifier.data()) > 0) {
+        const int32_t readCompound = compounds.Read(s, compound.data());
+        if (readCompound < 0) return 0;  // a compound not read is no compound without qualifier lines
+        showQualifiers = readCompound > 0;
+      }
       const std::string ions = MassListText(s, r::step::kMassList, workFile);
       const bool ionsWrap = pages && int(ions.size()) > l.area - l.ions - 1;
       int need = 1 + (ionsWrap ? 1 : 0) + (showQualifiers && pages ? QualifierCount(qualifier.data()) : 0);

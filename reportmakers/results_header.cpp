@@ -34,7 +34,7 @@ int32_t CountOfMask(const void* h, uint16_t mask) {
 namespace {
 struct Held {
   std::string path;
-  bool read = false;
+  int32_t read = 0;  // as RPTS_ReadResultsEx
   uint8_t header[kResultsHeaderSize] = {};
 };
 thread_local Held* t_held = nullptr;
@@ -44,7 +44,7 @@ HeldResultsHeader::HeldResultsHeader(const char* path) {
   if (t_held || !path) return;  // an outer report holds one already
   auto* held = new Held;
   held->path = path;
-  held->read = RPTS_ReadResults(path, held->header) != 0;
+  held->read = RPTS_ReadResultsEx(path, held->header);
   t_held = held;
   owner_ = true;
 }
@@ -57,12 +57,14 @@ HeldResultsHeader::~HeldResultsHeader() {
   }
 }
 
-BOOL ReadResultsHeader(const char* path, void* header) {
-  if (!path || !header) return FALSE;
-  if (!t_held || t_held->path != path) return RPTS_ReadResults(path, header);
-  if (t_held->read) std::memcpy(header, t_held->header, kResultsHeaderSize);
-  return t_held->read ? TRUE : FALSE;
+int32_t ReadResultsHeaderEx(const char* path, void* header) {
+  if (!path || !header) return 0;
+  if (!t_held || t_held->path != path) return RPTS_ReadResultsEx(path, header);
+  if (t_held->read > 0) std::memcpy(header, t_held->header, kResultsHeaderSize);
+  return t_held->read;
 }
+
+BOOL ReadResultsHeader(const char* path, void* header) { return ReadResultsHeaderEx(path, header) > 0 ? TRUE : FALSE; }
 
 int32_t CompoundStepCount(const void* h) { return CountOfMask(h, kMaskCompounds); }
 int32_t UnidentifiedStepCount(const void* h) { return CountOfMask(h, kMaskUnidentified); }

@@ -39,4 +39,7 @@ class KELT_CLASS HeldResultsHeader {
 };
 // RPTS_ReadResults, or the held header's copy for its file.
 KELT_CLASS BOOL ReadResultsHeader(const char* path, void* header);
+// As ReadResultsHeader, three ways as RPTS_ReadResultsEx: 1 read, 0 no
+// current results, -1 results that cannot be read.
+[[nodiscard]] KELT_CLASS int32_t ReadResultsHeaderEx(const char* path, void* header);
 }  // namespace kelt::reports

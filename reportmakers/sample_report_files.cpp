@@ -111,9 +111,10 @@ int32_t RPTS_MakeSampleReportASCIIFile(const char* formatFile, const char* forma
   try {
     if (!dataFile || !outputPath) return 0;
     std::vector<uint8_t> header(r::kResultsHeaderSize);
-    const bool haveResults = RPTS_ReadResults(dataFile, header.data()) != 0;
+    const int32_t results = RPTS_ReadResultsEx(dataFile, header.data());
     // Current results that cannot be read give no file, never one without them.
-    if (!haveResults && KELT_HaveCurrentResults(dataFile)) return 0;
+    if (results < 0) return 0;
+    const bool haveResults = results > 0;
     std::vector<uint8_t> format(r::kReportFormatSize, 0);
     if (!(formatFile && formatSection && ReadReportFormat(formatFile, formatSection, format.data())) &&
         !ResetReportFormat(format.data())) {

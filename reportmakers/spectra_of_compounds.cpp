@@ -242,9 +242,9 @@ int32_t TOL_GetTargetBCSptTimesEx(const char* dataFile, STRUCT_WORK_FILE* workFi
   double c = compound->retentionTime * 0.001;
   double from = c - compound->windowHalfWidth * 0.001, to = c + compound->windowHalfWidth * 0.001;
   HMSDATA ms = OpenMSData(path, "MSData", 0);
-  // MS data that is there and cannot be opened is a failed read, not a run
-  // without data.
-  if (!ms) return SectionExists(path, "MSData") ? BC_TIMES_FAILED : BC_TIMES_NOT_FOUND;
+  // MS data that is there, or may be, and cannot be opened is a failed
+  // read, not a run without data.
+  if (!ms) return SectionThere(path, "MSData") != 0 ? BC_TIMES_FAILED : BC_TIMES_NOT_FOUND;
   std::vector<uint8_t> info(MS_INFO_BLOCK_SIZE + 2 * sizeof(double));
   if (!ReadMSFileInfo(path, nullptr, info.data())) {
     CloseMSData(ms);

@@ -13,6 +13,7 @@
 #include "common/number_format.h"
 #include "common/usable_numbers.h"
 #include "common/report_records.h"
+#include "common/results_access.h"
 #include "common/work_file.h"
 #include "holbrin/dh_records.h"
 #include "holbrin/dh_results_records.h"
@@ -165,28 +166,34 @@ class CompoundRecords {
   }
   CompoundRecords(const CompoundRecords&) = delete;
   CompoundRecords& operator=(const CompoundRecords&) = delete;
-  bool Read(const void* step, void* out) {
-    if (!workFile_ || !step || !out) return false;
+  // 1 read, 0 when the table holds no record of the step's compound (or
+  // there is no table), -1 when the table is there, or may be, and a record
+  // could not be read.
+  [[nodiscard]] int32_t Read(const void* step, void* out) {
+    if (!workFile_ || !step || !out) return 0;
     if (!opened_) {
       opened_ = true;
       set_ = OpenDHRecordSet(workFile_->filePath, workFile_->fileType, workFile_->module, "1");
+      unread_ = !set_ && KELT_HaveDHTable(workFile_->filePath, "PeakTable", workFile_->fileType, workFile_->module) != 0;
     }
-    if (!set_) return false;
+    if (unread_) return -1;
+    if (!set_) return 0;
     const int32_t number = FieldAt<int32_t>(step, step::kCompoundNumber);
     auto matches = [&] { return FieldAt<uint32_t>(out, compound::kNumber) == uint32_t(number); };
-    if (GetDHRecord(set_, FieldAt<int16_t>(step, step::kCompoundIndex), out) && matches()) return true;
+    if (GetDHRecord(set_, FieldAt<int16_t>(step, step::kCompoundIndex), out) && matches()) return 1;
     const int32_t count = CountDHRecords(set_);
+    if (count < 0) return -1;
     for (int32_t i = 0; i < count; ++i) {
-      if (!GetDHRecord(set_, i, out)) return false;
-      if (matches()) return true;
+      if (!GetDHRecord(set_, i, out)) return -1;  // a record not read is no end of the table
+      if (matches()) return 1;
     }
-    return false;
+    return 0;
   }
 
  private:
   const STRUCT_WORK_FILE* workFile_;
   HDHTABLE set_ = nullptr;
-  bool opened_ = false;
+  bool opened_ = false, unread_ = false;
 };
 
 // The steps and qualifier records of a table's rows through one binding of
@@ -221,7 +228,7 @@ class EngineRecords {
       match_ = engine_.Find<kelt::engine::GetMatchingQualifierRecordFn>("GetMatchingQualifierRecord");
       if (open && match_) qualifiers_ = open(path_.c_str());
       // A section that is there but does not open is no file without qualifiers.
-      qualifiersUnread_ = !match_ || (!qualifiers_ && SectionExists(path_.c_str(), QUALIFIERS_SECTION));
+      qualifiersUnread_ = !match_ || (!qualifiers_ && SectionThere(path_.c_str(), QUALIFIERS_SECTION) != 0);
     }
     if (qualifiersUnread_) return -1;
     if (!qualifiers_) return 0;

@@ -25,17 +25,26 @@ struct ReadTry {
 // reads afresh (a copy of a file the readers have not seen). someTryFails
 // false: the readers may keep every read (from the counted try, or from
 // before's own opening, whose timing the build decides), so no try need
-// reach one. Returns the failure-free output.
+// reach one. onlyThatRead: the Nth read alone fails and the reads after it
+// succeed (a volume that recovers), so that a caller that goes on past a
+// failed read is tried too. Returns the failure-free output.
 inline std::string EveryReadFails(const std::function<ReadTry()>& call,
                                   std::initializer_list<uint64_t> pastBytes = {1, 4096, 65536},
-                                  const std::function<void()>& before = {}, bool someTryFails = true) {
+                                  const std::function<void()>& before = {}, bool someTryFails = true,
+                                  bool onlyThatRead = false) {
   int64_t reads = 0;
   const auto run = [&](uint64_t past, int64_t at) {
     if (before) before();
-    win::faults::PlanReadFailure(past, at);
+    if (onlyThatRead && at > 0 && at < INT64_MAX) {
+      win::faults::PlanReadFailure(past);
+      win::faults::PlanReadFailureOnce(at);
+    } else {
+      win::faults::PlanReadFailure(past, at);
+    }
     ReadTry t = call();
     reads = win::faults::CountsSoFar().reads;
     win::faults::PlanReadFailure(0);
+    win::faults::PlanReadFailureOnce(0);
     return t;
   };
   const ReadTry whole = run(0, INT64_MAX);  // counted, never failing

@@ -159,6 +159,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       RPTS_ReadCompoundRecord(wf, step.data(), compound.data());
     }
     if (i == 0) check(RPTS_ReadTICHitRecord(kData, peak, 0));
+    if (i == 1) {
+      void* hit = nullptr;
+      const int32_t read = RPTS_ReadTICHitRecordEx(kData, peak, 1, &hit);
+      fuzz::Check(read >= -1 && read <= 1, "a hit neither read, nor none, nor unread");
+      fuzz::Check((read > 0) == (hit != nullptr), "a hit given with an answer other than read");
+      if (hit) check(hit);
+    }
     // The reports skip a step without a peak.
     if (peak == -1 || !ticSection.h) continue;
     for (int16_t hit : {int16_t(0), int16_t(1), int16_t(2), int16_t(11), int16_t(12), int16_t(-1), int16_t(32767)})

@@ -2,6 +2,7 @@
 // of a result's internal standard, library hits of a TIC peak, the method
 // compound record of a result and the calibration-data check.
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,67 @@ TEST_F(ReportResults, QualifiersAreFoundNoneOrAFailureUnderAFailedRead) {
   }
   ReadFrom(original);
   EXPECT_TRUE(win::script::MessageBoxLog().empty());
+}
+
+// The readers of a run's records for the reports, each under a failed
+// read (every read from the Nth, or the Nth alone): the failure-free
+// answer and record, or -1; never "none" for a record not read.
+TEST_F(ReportResults, RunRecordsAreReadNoneOrAFailureUnderAFailedRead) {
+  const std::string original = wf_->filePath;
+  testing_support::FreshCopies copies(kResultsData, "C:\\Data\\RECS", ".KMS");
+  const auto fresh = [&] { ReadFrom(copies.Next()); };
+  const int16_t peak = At<int16_t>(StoredStep(truth_.compounds.size()), 330);
+  ASSERT_GE(peak, 0);
+  // An answer and the record's bytes as text.
+  const auto answer = [](int32_t r, const void* record, size_t size) {
+    if (r < 0) return testing_support::ReadTry{true, ""};
+    std::string out = std::to_string(r);
+    if (r > 0) out.append(" ").append(static_cast<const char*>(record), size);
+    return testing_support::ReadTry{false, out};
+  };
+  struct Case {
+    const char* what;
+    std::function<testing_support::ReadTry()> call;
+    const char* whole;  // the failure-free answer
+  } cases[] = {
+      {"results header",
+       [&] {
+         std::vector<uint8_t> header(kResultsHeader, 0);
+         return answer(RPTS_ReadResultsEx(wf_->filePath, header.data()), header.data(), header.size());
+       },
+       "1"},
+      {"second hit",
+       [&] {
+         void* hit = nullptr;
+         const int32_t r = RPTS_ReadTICHitRecordEx(wf_->filePath, peak, 1, &hit);
+         const testing_support::ReadTry t = answer(r, hit, hit ? GetBlockSize(hit) : 0);
+         RPTS_FreeTICHitRecord(hit);
+         return t;
+       },
+       "1"},
+      {"no such hit",
+       [&] {
+         void* hit = nullptr;
+         const int32_t r = RPTS_ReadTICHitRecordEx(wf_->filePath, peak, 30, &hit);
+         RPTS_FreeTICHitRecord(hit);
+         return answer(r, nullptr, 0);
+       },
+       "0"},
+  };
+  for (const Case& c : cases) {
+    for (const bool once : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (once ? ", one read failing" : ""));
+      const std::string whole = testing_support::EveryReadFails(c.call, {1, 4096, 65536}, fresh, true, once);
+      EXPECT_EQ(whole.substr(0, 1), c.whole);
+    }
+  }
+  ReadFrom(original);
+  // A file without results, and one that is not there, hold none.
+  std::vector<uint8_t> header(kResultsHeader, 0);
+  EXPECT_EQ(RPTS_ReadResultsEx("C:\\Data\\NONE.KMS", header.data()), 0);
+  void* hit = nullptr;
+  EXPECT_EQ(RPTS_ReadTICHitRecordEx("C:\\Data\\NONE.KMS", 0, 0, &hit), 0);
+  EXPECT_EQ(hit, nullptr);
 }
 
 }  // namespace

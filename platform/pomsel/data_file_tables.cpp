@@ -202,11 +202,18 @@ POMSEL_API int32_t GetSegmentDataKind(const char* path, uint16_t segment) {
   return GetSegmentDataKindEx(path, segment, &mode) > 0 ? mode : -1;
 }
 
-POMSEL_API BOOL DF_GetInjectionInfo(const char* path, DF_INJECTION_INFO* info) {
+POMSEL_API int32_t DF_GetInjectionInfoEx(const char* path, DF_INJECTION_INFO* info) {
+  if (!info || !path || !*path) return 0;
   std::vector<DF_INJECTION_INFO> items;
-  if (!info || !ReadAll(path, "InjectionInfo", items) || items.empty()) return FALSE;
+  // A table that is there, or may be, and cannot be read is no run without one.
+  if (!ReadAll(path, "InjectionInfo", items)) return SectionThere(path, "InjectionInfo") == 0 ? 0 : -1;
+  if (items.empty()) return 0;
   *info = items[0];
-  return TRUE;
+  return 1;
+}
+
+POMSEL_API BOOL DF_GetInjectionInfo(const char* path, DF_INJECTION_INFO* info) {
+  return DF_GetInjectionInfoEx(path, info) > 0 ? TRUE : FALSE;
 }
 
 POMSEL_API int32_t DF_GetAirFlowScaleFactorEx(const char* path, uint16_t id, uint16_t address, float* factor) {

@@ -225,6 +225,9 @@ POMSEL_API int32_t GetSegmentDataKind(const char* path, uint16_t segment);
 // -1 when the table is there, or may be, and could not be read.
 POMSEL_API int32_t GetSegmentDataKindEx [[nodiscard]] (const char* path, uint16_t segment, int32_t* mode);
 POMSEL_API BOOL DF_GetInjectionInfo(const char* path, DF_INJECTION_INFO* info);
+// The same, told apart from a table that cannot be read: 1 read (its first
+// entry), 0 none, -1 the table is there, or may be, and not read.
+POMSEL_API int32_t DF_GetInjectionInfoEx [[nodiscard]] (const char* path, DF_INJECTION_INFO* info);
 POMSEL_API BOOL DF_GetAirFlowScaleFactor(const char* path, uint16_t moduleId, uint16_t moduleAddress,
                                          float* factor);
 // The same, told apart from a table that cannot be read: 1 a usable factor,

@@ -24,6 +24,7 @@
 #include "spectra/spectrum_pairs.h"
 #include "spectra/spectrum_record.h"
 #include "testing/read_failure_sweep.h"
+#include "win/win_faults.h"
 
 namespace {
 
@@ -113,6 +114,24 @@ TEST_F(CompoundSpectraTest, BackgroundTimesAreFoundNoneOrAFailureUnderAFailedRea
     }
     return all;
   }, {1, 4096, 65536}, fresh);
+}
+
+// MS data that did not open, in a file whose sections cannot be looked up,
+// may be there: a failure, never "not found".
+TEST_F(CompoundSpectraTest, BackgroundTimesOfDataThatMayBeThereAndDidNotOpenAreAFailure) {
+  testing_support::FreshCopies copy(kData, "C:\\Data\\unopened");
+  copy.Next();
+  STRUCT_DH_COMPOUND r = CompoundOf(truth_.compounds.front(), 300);
+  double a = -1, b = -1;
+  win::faults::PlanReadFailure(0, 1);
+  win::faults::PlanLookupFailure(1);
+  const int32_t status = TOL_GetTargetBCSptTimes(copy.c_str(), &r, &a, &b);
+  win::faults::PlanLookupFailure(0);
+  win::faults::PlanReadFailure(0);
+  EXPECT_EQ(status, BC_TIMES_FAILED);
+  EXPECT_EQ(a + b, 0.0);
+  // A file that is not there holds no data to be found.
+  EXPECT_EQ(TOL_GetTargetBCSptTimes("C:\\Data\\NONE.KMS", &r, &a, &b), BC_TIMES_NOT_FOUND);
 }
 
 TEST_F(CompoundSpectraTest, ChannelsAreCheckedInTheSegmentOfTheTime) {

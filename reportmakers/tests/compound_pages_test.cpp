@@ -737,7 +737,8 @@ TEST_F(CompoundPages, TheStandardsLinesAreWholeOrTheirPageFailsUnderAFailedRead)
 // The results tables of a run with qualifier ions and unidentified peaks,
 // alone and in the sample report's body: every row and qualifier line, or
 // a table (and body) that failed; never one ended early by a step or
-// qualifier record that could not be read.
+// qualifier record that could not be read, nor one (or a data-file grid)
+// written on past a read that failed alone, or a look that could not tell.
 TEST_F(CompoundPages, ResultTablesAreWholeOrFailUnderAFailedRead) {
   plan_.reportUnknowns = 1;
   plan_.removeIdentified = false;
@@ -759,9 +760,29 @@ TEST_F(CompoundPages, ResultTablesAreWholeOrFailUnderAFailedRead) {
   };
   std::vector<uint8_t> format(r::kReportFormatSize);
   ASSERT_TRUE(ReadReportFormat(kPagesMethod, section_, format.data()));
+  const auto body = [&] {
+    return table([&](CReportOutput* out, STRUCT_WORK_FILE* wf) {
+      std::snprintf(out->DisplayFileName, sizeof out->DisplayFileName, "SAMPLE.KMS");  // not the copy's name
+      RPTS_WriteSampleReportBody(out, wf, format.data(), 0, 400, 1);
+      return BOOL(out->Ok != 0);
+    });
+  };
+  // A table written with every look whether a section is there unable to
+  // tell, as when the store's index cannot be read: a record that did not
+  // open is then one that may be there.
+  using Write = std::function<BOOL(CReportOutput*, STRUCT_WORK_FILE*)>;
+  const auto looksFail = [](const Write& write) -> Write {
+    return [write](CReportOutput* out, STRUCT_WORK_FILE* wf) {
+      win::faults::PlanLookupFailure(1);
+      const BOOL written = write(out, wf);
+      win::faults::PlanLookupFailure(0);
+      return written;
+    };
+  };
   struct Case {
     const char* what;
     std::function<testing_support::ReadTry()> call;
+    bool onlyThatRead = false;  // the reads after the failed one succeed
   } cases[] = {
       {"target table",
        [&] {
@@ -781,18 +802,34 @@ TEST_F(CompoundPages, ResultTablesAreWholeOrFailUnderAFailedRead) {
            return RPTS_WriteColumnResultsTable(out, wf, 0x3F, set.data(), 1, 1, 3, 0, 0, 400);
          });
        }},
-      {"sample report body",
+      {"sample report body", body},
+      {"sample report body, one read failing", body, true},
+      {"target table, one read failing",
+       [&] {
+         return table([](CReportOutput* out, STRUCT_WORK_FILE* wf) {
+           return RPTS_WriteTargetCompoundTable(out, wf, 0x3F, 1, 3, 1, 1);
+         });
+       },
+       true},
+      {"target table, one read failing, looks unable to tell",
+       [&] {
+         return table(looksFail([](CReportOutput* out, STRUCT_WORK_FILE* wf) {
+           return RPTS_WriteTargetCompoundTable(out, wf, 0x3F, 1, 3, 1, 1);
+         }));
+       },
+       true},
+      {"column table, one read failing",
        [&] {
          return table([&](CReportOutput* out, STRUCT_WORK_FILE* wf) {
-           std::snprintf(out->DisplayFileName, sizeof out->DisplayFileName, "SAMPLE.KMS");  // not the copy's name
-           RPTS_WriteSampleReportBody(out, wf, format.data(), 0, 400, 1);
-           return BOOL(out->Ok != 0);
+           return RPTS_WriteColumnResultsTable(out, wf, 0x3F, set.data(), 1, 1, 3, 0, 0, 400);
          });
-       }},
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string whole = testing_support::EveryReadFails(c.call, {1, 4096, 65536}, [&] { copies.Next(); });
+    const std::string whole =
+        testing_support::EveryReadFails(c.call, {1, 4096, 65536}, [&] { copies.Next(); }, true, c.onlyThatRead);
     EXPECT_FALSE(whole.empty());
   }
 }

@@ -30,6 +30,7 @@
 #include "quorna/quorna.h"
 #include "quant/tests/quant_run_support.h"
 #include "quant/tests/quant_test_support.h"
+#include "reportmakers/criteria_tables.h"
 #include "reportmakers/report_format.h"
 #include "reportmakers/report_makers.h"
 #include "reportmakers/result_tables.h"
@@ -40,6 +41,7 @@
 #include "reportpages/reports_file.h"
 #include "reportpages/tests/page_records.h"
 #include "testing/locale_numbers.h"
+#include "testing/read_failure_sweep.h"
 #include "testing/small_volume.h"
 #include "win/win_crt.h"
 #include "win/win_kernel.h"
@@ -1269,6 +1271,73 @@ TEST_F(MatchLines, LongLibraryNamesStopBeforeTheEntryNumber) {
     EXPECT_LT(ColumnOf(name, 80) + int(name.text.size()), digitColumn);
   }
   EXPECT_EQ(lines, 9);
+}
+
+// The second and third library hits of searched peaks, as match lines of
+// the unknowns' table and as criteria rows: all of them, or a table or
+// page that failed; never one whose hit could not be read left out.
+TEST_F(MatchLines, LaterHitsAreWholeOrTheirTableFailsUnderAFailedRead) {
+  const char* data = "C:\\Data\\HITS.KMS";
+  msfix::DHPlan plan;
+  plan.unknowns = 3;
+  msfix::DHTruth truth;
+  ASSERT_TRUE(msfix::WriteProcessedDataFile(data, "C:\\Data\\HITS.MTH", plan, &truth));
+  const std::vector<uint8_t> results = SectionBytes(data, RESULTS_SECTION);
+  const size_t first = truth.compounds.size();
+  testing_support::FreshCopies copies(data, "C:\\Data\\hits");
+  const auto set = TableColumnSet({56, 3, 22, 43, 6}, 0);
+  const auto lines = [](const std::vector<std::string>& written) {
+    std::string text;
+    for (const auto& l : written) text += l + "\n";
+    return text;
+  };
+  struct Case {
+    const char* what;
+    std::function<testing_support::ReadTry()> call;
+    const char* holds;  // a line of the failure-free output
+  } cases[] = {
+      {"match lines",
+       [&] {
+         testing_support::ReadTry t;
+         STRUCT_WORK_FILE* wf = MakeWorkFileStruct(copies.c_str(), 0);
+         t.failed = wf == nullptr;
+         if (!wf) return t;
+         BOOL written = FALSE;
+         t.output = lines(Render([&](CReportOutput* out) {
+           written = RPTS_WriteColumnResultsTable(out, wf, 0x38, set.data(), 0, 0, 2, 0, 2, 118);
+         }));
+         FreeWorkFileStruct(wf);
+         t.failed = !written;
+         return t;
+       },
+       "1022"},
+      {"criteria rows",
+       [&] {
+         testing_support::ReadTry t;
+         bool ok = true;
+         t.output = lines(Render([&](CReportOutput* out) {
+           for (size_t u = 0; u < 3 && out->Ok; ++u) {
+             const uint8_t* step = results.data() + RESULTS_HEADER_SIZE + (first + u) * RESULT_STEP_SIZE;
+             for (int16_t hit : {int16_t(2), int16_t(3)}) {
+               RPTS_RowMatchName(out, step, hit, copies.c_str(), 2);
+               RPTS_RowMatchEntry(out, step, hit, copies.c_str(), 0, 2);
+             }
+           }
+           ok = out->Ok != 0;
+         }));
+         t.failed = !ok;
+         return t;
+       },
+       "3rd Match Entry No."},
+  };
+  for (const Case& c : cases) {
+    for (const bool once : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (once ? ", one read failing" : ""));
+      const std::string whole =
+          testing_support::EveryReadFails(c.call, {1, 4096, 65536}, [&] { copies.Next(); }, true, once);
+      EXPECT_NE(whole.find(c.holds), std::string::npos) << whole;
+    }
+  }
 }
 
 }  // namespace

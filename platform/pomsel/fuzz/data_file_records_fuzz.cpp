@@ -151,7 +151,11 @@ void ReadRecords(uint16_t id, uint16_t address, unsigned readers, bool other) {
     }
   }
   DF_INJECTION_INFO injection;
-  if (readers & kInjection) DF_GetInjectionInfo(kData, &injection);
+  if (readers & kInjection) {
+    const int32_t read = DF_GetInjectionInfoEx(kData, &injection);
+    fuzz::Check(read >= -1 && read <= 1, "injection facts neither read, nor none, nor unread");
+    fuzz::Check((read > 0) == (DF_GetInjectionInfo(kData, &injection) != FALSE), "the two readers differ");
+  }
   float factor = 0;
   if (readers & kAirFlow) {
     const int32_t air = DF_GetAirFlowScaleFactorEx(kData, id, address, &factor);
