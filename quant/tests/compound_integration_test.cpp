@@ -613,6 +613,10 @@ TEST_F(CompoundIntegrationTest, StepsAreWholeOrUnreadableUnderAFailedRead) {
   ASSERT_NE(t, nullptr);
   for (int i = 0; i < n; ++i) ASSERT_TRUE(GetDHRecord(t, i, &compounds[size_t(i)]));
   FreeDHRecordSet(t);
+  // With a mini run, and on a whole copy of the data file (its copy not
+  // read is no run without results).
+  for (const int16_t miniRun : {int16_t(1), int16_t(0)}) {
+  SCOPED_TRACE(miniRun ? "mini run" : "whole copy");
   testing_support::FreshCopies copy(kSample, "C:\\Data\\try");
   const auto fresh = [&] {
     copy.Next();
@@ -632,7 +636,7 @@ TEST_F(CompoundIntegrationTest, StepsAreWholeOrUnreadableUnderAFailedRead) {
       STRUCT_QUALIFIER_RECORD q;
       std::memset(&q, 0, sizeof q);
       const BOOL found = IntegrateMethodCompounds(nullptr, nullptr, copy.c_str(), 0, nullptr, nullptr, 0, kMethod, &cg,
-                                                  &c, nullptr, run, &step, nullptr, &tg, 0, 0, &q, 1, 0.0,
+                                                  &c, nullptr, run, &step, nullptr, &tg, 0, 0, &q, miniRun, 0.0,
                                                   INTEGRATE_AUTOMATIC, 0, 0);
       if (CompoundDataUnreadable()) {
         EXPECT_FALSE(found);
@@ -652,6 +656,7 @@ TEST_F(CompoundIntegrationTest, StepsAreWholeOrUnreadableUnderAFailedRead) {
     }
     return testing_support::ReadTry{false, ""};
   }, {1, 4096, 65536}, fresh, false);
+  }
 }
 
 // An engine run that fails on its own (the method's global table is
