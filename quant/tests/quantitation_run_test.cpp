@@ -1518,6 +1518,11 @@ TEST_F(ManualQuantitationTest, ALookThatCannotTellIsNoSectionMissing) {
       s.amounts.assign(size_t(d.analytes), 3.0);
       ASSERT_TRUE(quant_accuracy::WriteSample(kRunSample, d, s, method_, nullptr));
       ASSERT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_CALIBRATION, 0));
+      // Its earlier shares unlike the new ones: a mean taken without them
+      // shows.
+      EditSteps([](std::vector<STRUCT_RESULT_STEP>& steps) {
+        for (STRUCT_RESULT_STEP& st : steps) st.area *= 1.5f;
+      });
     } else {
       Quantitated();
     }
