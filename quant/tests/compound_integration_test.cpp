@@ -659,6 +659,63 @@ TEST_F(CompoundIntegrationTest, StepsAreWholeOrUnreadableUnderAFailedRead) {
   }
 }
 
+// An integration on a whole copy of the data file where the copy, or any
+// other scratch write, fails on a full disk: the failure-free step, or the
+// answer that the scratch files could not be written; never a compound
+// not found.
+TEST_F(CompoundIntegrationTest, AScratchCopyNotWrittenIsNoCompoundNotFound) {
+  ASSERT_GE(WriteDriftingSample(0.02), 1);
+  STRUCT_DH_GLOBAL_PARAMS g;
+  HDHTABLE t = OpenGlobalTable(kMethod, method_.moduleId, method_.moduleAddress, "1");
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(ReadGlobalTable(t, &g));
+  FreeDHRecordSet(t);
+  STRUCT_DH_COMPOUND compound;
+  t = OpenCompoundTable(kMethod, method_.moduleId, method_.moduleAddress, "1");
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(GetDHRecord(t, 0, &compound));
+  FreeDHRecordSet(t);
+  const auto integrate = [&](bool* unwritten) {
+    STRUCT_DH_COMPOUND c = compound;
+    STRUCT_RESULT_STEP step;
+    std::memset(&step, 0, sizeof step);
+    step.calibrationTimeStamp = -1;
+    uint8_t run[64] = {};
+    const int16_t kind = RUN_KIND_ANALYSIS;
+    std::memcpy(run + RUN_RECORD_KIND_OFFSET, &kind, 2);
+    STRUCT_DH_GLOBAL_PARAMS cg = g, tg = g;
+    STRUCT_QUALIFIER_RECORD q;
+    std::memset(&q, 0, sizeof q);
+    const BOOL found = IntegrateMethodCompounds(nullptr, nullptr, kSample, 0, nullptr, nullptr, 0, kMethod, &cg, &c,
+                                                nullptr, run, &step, nullptr, &tg, 0, 0, &q, 0, 0.0,
+                                                INTEGRATE_AUTOMATIC, 0, 0);
+    *unwritten = CompoundDataUnreadable() != FALSE;
+    char text[200];
+    std::snprintf(text, sizeof text, "%d %d %u %.9g %.9g %.9g", int(found), int(step.kind),
+                  unsigned(step.resultFlags), double(step.retentionTime), double(step.area), double(step.height));
+    return std::string(text);
+  };
+  bool unwritten = false;
+  win::faults::PlanFullOnce(0);
+  const std::string whole = integrate(&unwritten);
+  const int64_t writes = win::faults::CountsSoFar().writes;
+  ASSERT_FALSE(unwritten);
+  ASSERT_GT(writes, 0);
+  int failed = 0;
+  for (int64_t n = 1; n <= writes + 1; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(writes) + " fails");
+    win::faults::PlanFullOnce(n);
+    const std::string got = integrate(&unwritten);
+    win::faults::PlanFullOnce(0);
+    if (unwritten) {
+      ++failed;
+    } else {
+      EXPECT_EQ(got, whole) << "a step other than the failure-free one";
+    }
+  }
+  EXPECT_GT(failed, 0);
+}
+
 // An engine run that fails on its own (the method's global table is
 // damaged: the engine says so in its log) leaves the compound without
 // results, as data handling that failed; it is no data not read.
