@@ -7,7 +7,11 @@
 
 MORVEX_API int32_t DetermineBackgroundEx(const char* dataFile, const char* methodFile, int16_t force) {
   if (!dataFile) return 0;
-  if (force == 0 && SectionExists(dataFile, BACKCORR_SECTION)) return 1;
+  if (force == 0) {
+    // One that cannot be told there is not made anew over what may be there.
+    const int32_t there = SectionThere(dataFile, BACKCORR_SECTION);
+    if (there != 0) return there;
+  }
   int32_t unread = 0;
   STRUCT_FILE_BC* correction = CreateBackCorrEx(dataFile, methodFile, &unread);
   if (!correction) return unread ? -1 : 0;  // data not read is no data without a background

@@ -415,7 +415,12 @@ void RunEngine(HWND window, const char* dataFile, const char* methodFile, STRUCT
   const bool scratchMethod = t_scratch && memoryMethod.Begin(&g, compound, id, address, tag, methodFile, r);
   if (!scratchMethod) CreateCompoundMethod(&g, &compound, r->method.path, id, address, tag);
   if (compoundGlobal) *compoundGlobal = g;
-  if (!r->method.path[0]) return;
+  if (!r->method.path[0]) {
+    // A one-compound method not made is no compound without a peak.
+    r->failed = true;
+    ScratchNotWritten(nullptr);
+    return;
+  }
   if (!scratchMethod && methodFile && *methodFile) {
     const bool batch = BeginSectionBatch(r->method.path) != FALSE;
     bool copied = true, unread = false;
@@ -492,23 +497,36 @@ void RunEngine(HWND window, const char* dataFile, const char* methodFile, STRUCT
     std::memcpy(r->copy.path, r->run.path, sizeof r->copy.path);
     r->run.Keep();
   } else if (!MakeTempFileName("DHW", r->copy.path) || !CopyFileA(working, r->copy.path, FALSE)) {
+    // A copy not made is no run without results: the data file not read,
+    // or the copy not written.
+    const DWORD error = GetLastError();
+    r->failed = true;
+    if (r->copy.path[0] && error == ERROR_READ_FAULT) r->readFailed = true;
+    else ScratchNotWritten(r->copy.path);
     return;
   } else {
     MarkScratchSectionFile(r->copy.path);
   }
   if (r->memory) {
     // The engine's inputs as the file would hold them.
+    bool put = true;
     if (standardRecord && standardCompound) {
       std::vector<uint8_t> bytes(INTERNAL_STANDARD_RECORD_SIZE + sizeof *standardCompound);
       std::memcpy(bytes.data(), standardRecord, INTERNAL_STANDARD_RECORD_SIZE);
       std::memcpy(bytes.data() + INTERNAL_STANDARD_RECORD_SIZE, standardCompound, sizeof *standardCompound);
-      PutDHWorkingSection(r->copy.path, INTERNAL_STANDARD_SECTION, bytes.data(), uint32_t(bytes.size()));
+      put = PutDHWorkingSection(r->copy.path, INTERNAL_STANDARD_SECTION, bytes.data(), uint32_t(bytes.size())) != FALSE;
     }
-    PutDHWorkingSection(r->copy.path, "MSFileSpec", dataFile, uint32_t(std::strlen(dataFile) + 1));
+    put = put && PutDHWorkingSection(r->copy.path, "MSFileSpec", dataFile, uint32_t(std::strlen(dataFile) + 1));
     std::vector<uint8_t> info(sizeof step + sizeof compound);
     std::memcpy(info.data(), &step, sizeof step);
     std::memcpy(info.data() + sizeof step, &compound, sizeof compound);
-    PutDHWorkingSection(r->copy.path, "MSPeakInfo", info.data(), uint32_t(info.size()));
+    put = put && PutDHWorkingSection(r->copy.path, "MSPeakInfo", info.data(), uint32_t(info.size()));
+    if (!put) {
+      // Without its hints the engine would integrate the file as another.
+      r->failed = true;
+      ScratchNotWritten(r->copy.path);
+      return;
+    }
     if (!KeepIntegration(r->copy.path, id, address, tag, r)) return;
     r->ran = RunDataHandling(window, EngineModule(), r->method.path, r->copy.path, global, tag, 0, 0, 0, 1,
                              "TestDH", "TestDH", "TestDH", "TestDH") != 0;
@@ -521,6 +539,8 @@ void RunEngine(HWND window, const char* dataFile, const char* methodFile, STRUCT
     if (standardRecord && standardCompound &&
         !WriteInternalStandardSection(r->copy.path, standardRecord, standardCompound)) {
       if (batch) AbortSectionBatch(r->copy.path);
+      r->failed = true;
+      ScratchNotWritten(r->copy.path);
       return;
     }
     // The engine's hints: without them the file is integrated as another.
@@ -530,6 +550,8 @@ void RunEngine(HWND window, const char* dataFile, const char* methodFile, STRUCT
     if (!orvik::WriteWholeSection(r->copy.path, "MSFileSpec", std::string_view(dataFile, std::strlen(dataFile) + 1)) ||
         !orvik::WriteWholeSection(r->copy.path, "MSPeakInfo", peakInfo)) {
       if (batch) AbortSectionBatch(r->copy.path);
+      r->failed = true;
+      ScratchNotWritten(r->copy.path);
       return;
     }
   }
@@ -542,13 +564,22 @@ void RunEngine(HWND window, const char* dataFile, const char* methodFile, STRUCT
   r->failed = !r->ran && DHLastRunFailed();
   r->readFailed = r->failed && DHLastRunReadFailed();
   // The hints go again before what the engine left is kept.
-  bool cleared = true;
-  for (const char* name : {"MSFileSpec", "MSPeakInfo", INTERNAL_STANDARD_SECTION})
-    cleared = DeleteSectionIfThere(r->copy.path, name) && cleared;
-  // Results not kept are none of this run's: the copy holds the data
-  // file's earlier ones.
-  if (!cleared) r->ran = false, r->failed = true;
-  if (batch && !CommitSectionBatch(r->copy.path)) r->ran = false, r->failed = true;
+  bool cleared = true, unread = false;
+  for (const char* name : {"MSFileSpec", "MSPeakInfo", INTERNAL_STANDARD_SECTION}) {
+    const int32_t there = SectionThere(r->copy.path, name);
+    if (there < 0) unread = true;
+    else if (there > 0) cleared = DeleteSection(r->copy.path, name) && cleared;
+  }
+  if (batch && !unread && cleared) cleared = CommitSectionBatch(r->copy.path) != FALSE;
+  else if (batch) AbortSectionBatch(r->copy.path);
+  // Results not kept are none of this run's (the copy holds the data
+  // file's earlier ones), and no run that failed on its own either: the
+  // copy could not be read or written.
+  if (unread || !cleared) {
+    r->ran = false, r->failed = true;
+    if (unread) r->readFailed = true;
+    else ScratchNotWritten(r->copy.path);
+  }
 }
 
 // The apex scan's facts: its number, text and times; O when a

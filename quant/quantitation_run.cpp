@@ -80,7 +80,9 @@ HDHTABLE OpenCalibrationLog(const char* file, uint16_t id, uint16_t address, boo
   char name[128] = {};
   if (!BuildDHSectionName(name, "CalibrationLog", id, address, "1")) return nullptr;
   if (HDHTABLE t = OpenDHTableSection(file, name, sizeof(DH_CALIBRATION_LOG_ROW), TRUE)) return t;
-  return create ? CreateCalibrationLog(file, id, address, "1") : nullptr;
+  // A log that could not be read, or told there, is not made anew over
+  // its rows.
+  return create && SectionThere(file, name) == 0 ? CreateCalibrationLog(file, id, address, "1") : nullptr;
 }
 
 // The calibration-log row of a sample: the last row of the data file's copy
@@ -159,14 +161,20 @@ bool CommitResults(const char* dataFile, const char* cache, Also also) {
   if (!BeginSectionBatch(dataFile)) return false;
   static const char* const kOld[] = {"MSResults:h3", "MSQualifiers:h3", "MSTICs:h3",
                                      "TolmarResults:h2", "TolmarQualifiers:h2", "TolmarTICs:h2"};
+  // A section that cannot be told there fails the commit: old results or
+  // new ones left out would stand beside the results as theirs.
   bool ok = true;
-  for (const char* name : kOld)
-    if (ok && held.Has(name)) ok = DeleteSection(dataFile, name) != FALSE;
+  for (const char* name : kOld) {
+    const int there = ok ? held.There(name) : 0;
+    if (there != 0) ok = there > 0 && DeleteSection(dataFile, name) != FALSE;
+  }
   ok = ok && CopySection(cache, RESULTS_SECTION, dataFile, RESULTS_SECTION) != FALSE;
   for (const char* name : {QUALIFIERS_SECTION, TICS_SECTION}) {
     if (!ok) break;
-    if (cached.Has(name)) ok = CopySection(cache, name, dataFile, name) != FALSE;
-    else if (held.Has(name)) ok = DeleteSection(dataFile, name) != FALSE;
+    const int ours = cached.There(name), theirs = ours == 0 ? held.There(name) : 0;
+    if (ours > 0) ok = CopySection(cache, name, dataFile, name) != FALSE;
+    else if (ours < 0 || theirs < 0) ok = false;
+    else if (theirs > 0) ok = DeleteSection(dataFile, name) != FALSE;
   }
   if (!ok || !also()) {
     AbortSectionBatch(dataFile);
@@ -325,10 +333,9 @@ bool Run::CopyMethodForDataFile(MethodCopy kind, const char* failure) {
 
 const char* Run::DataFileLog() const {
   char name[128] = {};
-  return cache_.path[0] && BuildDHSectionName(name, "CalibrationLog", id_, address_, "1") &&
-                 SectionExists(cache_.path, name)
-             ? cache_.path
-             : dataFile_;
+  if (!cache_.path[0] || !BuildDHSectionName(name, "CalibrationLog", id_, address_, "1")) return dataFile_;
+  const int32_t there = SectionThere(cache_.path, name);
+  return there > 0 ? cache_.path : there == 0 ? dataFile_ : nullptr;
 }
 
 bool Run::MethodCopyIntoDataFile() const {
@@ -689,8 +696,12 @@ bool Run::CommitRun(const char* failure, const std::function<bool()>& also) {
       MethodNotWritten();
       return false;
     }
-    if (SectionExists(methodFile_, name) && orvik::ReadWholeSection(methodFile_, name, &before) && before == now)
-      continue;
+    const int32_t held = SectionThere(methodFile_, name);
+    if (held < 0 || (held > 0 && !orvik::ReadWholeSection(methodFile_, name, &before))) {
+      MethodNotRead();
+      return false;
+    }
+    if (held > 0 && before == now) continue;
     changed.emplace_back(name);
   }
   // The method first, in one commit under its claim, held until the
@@ -753,12 +764,19 @@ bool Run::CommitRun(const char* failure, const std::function<bool()>& also) {
   return true;
 }
 
-void Run::KeepStartedRecords(HDHTABLE table, int32_t n) {
+bool Run::KeepStartedRecords(HDHTABLE table, int32_t n) {
+  // A record not read is no compound the tests may go without (a marker,
+  // a standard): the run stops.
   started_.assign(size_t(std::max<int32_t>(n, 0)), std::nullopt);
   for (int32_t i = 0; i < n; ++i) {
     STRUCT_DH_COMPOUND c;
-    if (GetDHRecord(table, i, &c)) started_[size_t(i)] = c;
+    if (!GetDHRecord(table, i, &c)) {
+      MethodNotRead();
+      return false;
+    }
+    started_[size_t(i)] = c;
   }
+  return true;
 }
 
 bool Run::StartedRecord(int32_t index, STRUCT_DH_COMPOUND* record) const {
@@ -767,33 +785,59 @@ bool Run::StartedRecord(int32_t index, STRUCT_DH_COMPOUND* record) const {
   return true;
 }
 
-void Run::ReadEarlierShares() {
+bool Run::ReadEarlierShares() {
   earlier_.clear();
   // The file's copy of the calibration log names it as the level's last
-  // averaged sample, and its results are a calibration at this level.
+  // averaged sample, and its results are a calibration at this level. A
+  // log or results that could not be read are no shares: the level's mean
+  // would be taken without them.
+  const char* logFile = DataFileLog();
+  if (!logFile) {
+    CacheNotRead();
+    return false;
+  }
   bool averaged = false;
-  if (HDHTABLE log = OpenCalibrationLog(DataFileLog(), id_, address_, false)) {
+  if (HDHTABLE log = OpenCalibrationLog(logFile, id_, address_, false)) {
     DH_CALIBRATION_LOG_ROW row;
-    if (CountDHRecords(log) > 0 && GetDHRecord(log, 0, &row)) {
+    const int32_t rows = CountDHRecords(log);
+    const bool read = rows == 0 || (rows > 0 && GetDHRecord(log, 0, &row));
+    FreeDHRecordSet(log);
+    if (!read) {
+      DataNotRead(logFile);
+      return false;
+    }
+    if (rows > 0) {
       row.path[sizeof row.path - 1] = 0;
       averaged = row.sampleKey == int32_t(info_.acquisitionTime) && std::strcmp(row.path, "Average replicates") == 0;
     }
-    FreeDHRecordSet(log);
+  } else if (KELT_HaveDHTableOfTag(logFile, "CalibrationLog", id_, address_, "1") != 0) {
+    DataNotRead(logFile);
+    return false;
   }
-  if (!averaged || !SectionExists(dataFile_, RESULTS_SECTION)) return;
-  HSECTION s = OpenSectionReadOnly(dataFile_, RESULTS_SECTION, nullptr);
-  if (!s) return;
+  if (!averaged) return true;
+  const int32_t there = SectionThere(dataFile_, RESULTS_SECTION);
+  if (there == 0) return true;
+  HSECTION s = there > 0 ? OpenSectionReadOnly(dataFile_, RESULTS_SECTION, nullptr) : nullptr;
   STRUCT_RESULTS_HEADER h;
-  if (ReadTolResults(s, &h) && h.version == RESULTS_FORMAT_VERSION &&
-      Opt<int16_t>(h.options, OPTIONS_SAMPLE_TYPE) == SAMPLE_CALIBRATION &&
+  bool ok = s && ReadTolResults(s, &h);
+  if (ok && h.version == RESULTS_FORMAT_VERSION && Opt<int16_t>(h.options, OPTIONS_SAMPLE_TYPE) == SAMPLE_CALIBRATION &&
       Opt<int16_t>(h.options, OPTIONS_LEVEL) == Level()) {
     const int32_t g1 = int32_t(h.countIdentified) + h.countMissing + h.countFailed;
-    for (int32_t i = 0; i < g1 && i < CountTolResultSteps(s) && i <= 0xFFFF; ++i) {
+    const int32_t steps = CountTolResultSteps(s);
+    ok = steps >= 0;
+    for (int32_t i = 0; ok && i < g1 && i < steps && i <= 0xFFFF; ++i) {
       STRUCT_RESULT_STEP st;
-      if (ReadTolResultStep(s, uint16_t(i), &st)) earlier_.push_back(st);
+      ok = ReadTolResultStep(s, uint16_t(i), &st) != FALSE;
+      if (ok) earlier_.push_back(st);
     }
   }
-  CloseReadSection(s);
+  if (s) CloseReadSection(s);
+  if (!ok) {
+    earlier_.clear();
+    DataNotRead(dataFile_);
+    return false;
+  }
+  return true;
 }
 
 double Run::EarlierShare(const STRUCT_DH_COMPOUND& c, bool standardsPass, double standardScale) const {
@@ -857,7 +901,7 @@ bool Run::PrepareCompounds(HDHTABLE table, int32_t n) {
   // What the tests read from here on: every compound as the run starts,
   // at its corrected time. The marker's expected time is one of them, as
   // the compounds it is compared with hold theirs.
-  KeepStartedRecords(table, n);
+  if (!KeepStartedRecords(table, n)) return false;
   STRUCT_DH_COMPOUND marker;
   if (StartedRecord(markerIndex_, &marker)) markerExpected_ = float(marker.retentionTime * 0.001);
   if (failed) {
@@ -887,7 +931,7 @@ bool Run::PrepareCompounds(HDHTABLE table, int32_t n) {
                   Level() + 1);
     Note(window_, text);
   }
-  if (Calibration() && global_.quant.averageReplicates) ReadEarlierShares();
+  if (Calibration() && global_.quant.averageReplicates && !ReadEarlierShares()) return false;
   // The calibration entry's row.
   if (Calibration()) {
     calibrationEntry_.sampleKey = int32_t(info_.acquisitionTime);
@@ -898,17 +942,29 @@ bool Run::PrepareCompounds(HDHTABLE table, int32_t n) {
     } else {
       const char* name = manual_.on && manual_.calibrationName ? manual_.calibrationName : dataFile_;
       PutText(calibrationEntry_.path, name);
-      calibrationRow_ = FindCalibrationRow(DataFileLog(), name, id_, address_, calibrationEntry_.sampleKey);
+      const char* logFile = DataFileLog();
+      if (!logFile) {
+        CacheNotRead();
+        return false;
+      }
+      calibrationRow_ = FindCalibrationRow(logFile, name, id_, address_, calibrationEntry_.sampleKey);
       if (calibrationRow_ < -1) {
         // Not knowing its row, the run would log the sample a second time.
-        DataNotRead(DataFileLog());
+        DataNotRead(logFile);
         return false;
       }
       rowKnown_ = calibrationRow_ >= 0;
       if (!rowKnown_) {
+        // The entry goes after the log's last row: a log not read has none
+        // known.
         HDHTABLE log = OpenCalibrationLog(MethodTables(), id_, address_, true);
-        calibrationRow_ = log ? std::max<int32_t>(CountDHRecords(log), 0) : 0;
+        const int32_t rows = log ? CountDHRecords(log) : 0;
         if (log) FreeDHRecordSet(log);
+        if (rows < 0 || (!log && KELT_HaveDHTableOfTag(MethodTables(), "CalibrationLog", id_, address_, "1") != 0)) {
+          MethodNotRead();
+          return false;
+        }
+        calibrationRow_ = rows;
       }
     }
   }

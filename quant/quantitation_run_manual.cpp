@@ -9,18 +9,23 @@
 namespace {
 
 // A compound's stored run section, extracted whole into a temporary file
-// (prefix "mod") for the integration to start from.
-bool ExtractRunSection(const char* dataFile, int32_t compoundNumber, char* path) {
+// (prefix "mod") for the integration to start from: 1 extracted, 0 none
+// stored, -1 when it could not be read (or told there), -2 when the
+// temporary file could not be written. A run not read is no run without
+// the user's edits.
+int32_t ExtractRunSection(const char* dataFile, int32_t compoundNumber, char* path) {
   char section[32];
   std::snprintf(section, sizeof section, "Run%ld", long(compoundNumber));
   path[0] = 0;
-  if (!SectionExists(dataFile, section)) return false;
+  const int32_t there = SectionThere(dataFile, section);
+  if (there <= 0) return there;
   HSECTION s = OpenSectionReadOnly(dataFile, section, nullptr);
-  if (!s) return false;
+  if (!s) return -1;
   std::vector<uint8_t> bytes(GetSectionSize(s));
   const bool read = bytes.empty() || ReadSection(s, bytes.data(), uint32_t(bytes.size())) == bytes.size();
   CloseReadSection(s);
-  if (!read || !MakeTempFileName("mod", path)) return false;
+  if (!read) return -1;
+  if (!MakeTempFileName("mod", path)) return -2;
   HANDLE f = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   DWORD written = 0;
   bool ok = f != INVALID_HANDLE_VALUE &&
@@ -31,7 +36,7 @@ bool ExtractRunSection(const char* dataFile, int32_t compoundNumber, char* path)
     DeleteFileA(path);
     path[0] = 0;
   }
-  return ok;
+  return ok ? 1 : -2;
 }
 
 }  // namespace
@@ -109,7 +114,7 @@ bool Run::RedoCompound(HDHTABLE table, int32_t index, int32_t at, bool* marked,
   }
   step.stepIndex = int16_t(at);
   qualifier.stepIndex = int16_t(at);
-  if (!WriteTolResultStep(results_, uint16_t(at), &step)) return false;
+  if (!Cached(WriteTolResultStep(results_, uint16_t(at), &step) != FALSE, "the results")) return false;
   if (step.kind < RESULT_KIND_REMOVED && old.kind != step.kind) MoveResultStepKind(&header_, old.kind, step.kind);
   // A qualifier record that cannot be stored fails the run at its end.
   HSECTION q = OpenQualifierData(cache_.path);
@@ -121,20 +126,36 @@ bool Run::RedoCompound(HDHTABLE table, int32_t index, int32_t at, bool* marked,
 // Every analyte whose step names the standard at standardIndex (step
 // standardAt, already redone) is integrated again against the standard's
 // new result; an inactive one only has its calibration fitted again.
-void Run::RedoAnalytesOf(HDHTABLE table, int32_t n, int32_t g1, int32_t standardIndex, int32_t standardAt,
+bool Run::RedoAnalytesOf(HDHTABLE table, int32_t n, int32_t g1, int32_t standardIndex, int32_t standardAt,
                          bool* marked) {
+  // An analyte or step not read could be one of the standard's: left as
+  // it was, it would stand on the standard's old result.
   STRUCT_DH_COMPOUND standard;
   STRUCT_RESULT_STEP standardStep;
-  if (!GetDHRecord(table, standardIndex, &standard) ||
-      !ReadTolResultStep(results_, uint16_t(standardAt), &standardStep))
-    return;
+  if (!GetDHRecord(table, standardIndex, &standard)) {
+    MethodNotRead();
+    return false;
+  }
+  if (!ReadTolResultStep(results_, uint16_t(standardAt), &standardStep)) {
+    CacheNotRead();
+    return false;
+  }
   for (int32_t i = 0; i < g1 && i <= 0xFFFF; ++i) {
     STRUCT_RESULT_STEP st;
-    if (i == standardAt || !ReadTolResultStep(results_, uint16_t(i), &st)) continue;
+    if (i == standardAt) continue;
+    if (!ReadTolResultStep(results_, uint16_t(i), &st)) {
+      CacheNotRead();
+      return false;
+    }
     if (st.kind >= RESULT_KIND_REMOVED || st.standardNumber != int16_t(standard.compoundNumber)) continue;
     for (int32_t k = 0; k < n; ++k) {
       STRUCT_DH_COMPOUND a;
-      if (k == standardIndex || !GetDHRecord(table, k, &a) || int32_t(a.compoundNumber) != st.compoundNumber) continue;
+      if (k == standardIndex) continue;
+      if (!GetDHRecord(table, k, &a)) {
+        MethodNotRead();
+        return false;
+      }
+      if (int32_t(a.compoundNumber) != st.compoundNumber) continue;
       if (!a.usesInternalStandard) {
         if (RecalibrateInactiveAnalyte(MethodTables(), id_, address_, "1", k, &a, &standard, &global_.quant,
                                        options_, rawFlag_, rawFlag_))
@@ -144,19 +165,34 @@ void Run::RedoAnalytesOf(HDHTABLE table, int32_t n, int32_t g1, int32_t standard
       // The analyte's run as stored, when it was; the integration names
       // its own mini run file in the buffer in its place.
       char runFile[MAX_PATH] = {};
-      ExtractRunSection(dataFile_, int32_t(a.compoundNumber), runFile);
+      const int32_t extracted = ExtractRunSection(dataFile_, int32_t(a.compoundNumber), runFile);
+      if (extracted == -1) {
+        DataNotRead(dataFile_);
+        return false;
+      }
+      if (extracted < 0) {
+        char folder[MAX_PATH + 1] = {};
+        const DWORD got = GetTempPathA(sizeof folder, folder);
+        char text[MAX_PATH + 120];
+        std::snprintf(text, sizeof text, "The temporary folder %s could not be written - Processing aborted.",
+                      got > 0 && got < sizeof folder ? folder : "");
+        Failed(text);
+        return false;
+      }
       manual_.runFile = runFile;
       // Automatic integration in its window either way: the time of the
       // integration at a given time would be the 0.0 handed here.
       manual_.mode = INTEGRATE_AUTOMATIC;
       manual_.value = 0;
       manual_.flag = 0;
-      RedoCompound(table, k, i, marked, &standardStep);
+      const bool redone = RedoCompound(table, k, i, marked, &standardStep);
       if (runFile[0]) DeleteFileA(runFile);
       manual_.runFile = nullptr;
+      if (!redone) return false;
       break;
     }
   }
+  return true;
 }
 
 // Corrected expected times of the active compounds into the method, as a
@@ -293,7 +329,13 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
       Failed("CalcType = %, or no active compounds in method");
       return FALSE;
     }
-    if (!SectionExists(cache_.path, QUALIFIERS_SECTION)) {
+    // Qualifier records that cannot be told there are not made anew over.
+    const int32_t qualifiers = SectionThere(cache_.path, QUALIFIERS_SECTION);
+    if (qualifiers < 0) {
+      CacheNotRead();
+      return FALSE;
+    }
+    if (qualifiers == 0) {
       HSECTION q = CreateQualifierData(cache_.path, int16_t(g1));
       if (!q || !CloseSection(q)) {
         Failed("Failed to create qualifiers section.");
@@ -345,7 +387,7 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
     if (!RedoCompound(table, index, stepIndex, &marked)) return FALSE;
     const int32_t changed106 = manual_.step.calibrationTimeStamp;
     standardChanged = global_.quant.calculationType == 3 && (c.flags & quant::kFlagStandard);
-    if (standardChanged) RedoAnalytesOf(table, n, g1, index, stepIndex, &marked);
+    if (standardChanged && !RedoAnalytesOf(table, n, g1, index, stepIndex, &marked)) return FALSE;
     Cached(dataRecords_.Write(), "the data file's copy of the method");
     if (Calibration() && effectiveType_ != 1 && calibrationRow_ >= 0) {
       if (HDHTABLE log = OpenCalibrationLog(MethodTables(), id_, address_, true)) {

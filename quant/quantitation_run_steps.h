@@ -187,12 +187,16 @@ class Run {
   // The copy into the data file, inside the results' commit.
   bool MethodCopyIntoDataFile() const;
   // Where the run reads the data file's copy of the calibration log: the
-  // one the data file is to take with the method's copy, else its own.
+  // one the data file is to take with the method's copy, else its own;
+  // null when the copy cannot be told there (LogNotTold names it).
   const char* DataFileLog() const;
+  // The error that the run's results cache could not be read.
+  void CacheNotRead() { DataNotRead(cache_.path); }
   void PrefillStandards(HDHTABLE table, int32_t n, int32_t g1);
   bool RedoCompound(HDHTABLE table, int32_t index, int32_t at, bool* marked,
                     const STRUCT_RESULT_STEP* standardStep = nullptr);
-  void RedoAnalytesOf(HDHTABLE table, int32_t n, int32_t g1, int32_t standardIndex, int32_t standardAt,
+  // False (with the message) when one could not be read or redone.
+  bool RedoAnalytesOf(HDHTABLE table, int32_t n, int32_t g1, int32_t standardIndex, int32_t standardAt,
                       bool* marked);
   void UpdateExpectedTimes(HDHTABLE table, int32_t n);
   // The method's record of the compound whose number a step names; its
@@ -236,7 +240,8 @@ class Run {
   bool CommitRun(const char* failure, const std::function<bool()>& also);
   // The compound records as the run reads them for its tests: the method's
   // as it started, with the times the references corrected.
-  void KeepStartedRecords(HDHTABLE table, int32_t n);
+  // False (with the message) when a record could not be read.
+  bool KeepStartedRecords(HDHTABLE table, int32_t n);
   bool StartedRecord(int32_t index, STRUCT_DH_COMPOUND* record) const;
   bool PrepareCompounds(HDHTABLE compounds, int32_t n);
   void Pass(HDHTABLE compounds, int32_t n, bool standardsPass);
@@ -254,7 +259,8 @@ class Run {
   void AmountNotStored(const STRUCT_DH_COMPOUND& c, STRUCT_RESULT_STEP* step) const;
   // Calibration samples averaged into their level: the data file's own
   // earlier results, when they were averaged into this level before.
-  void ReadEarlierShares();
+  // False (with the message) when they could not be read.
+  bool ReadEarlierShares();
   // The response a compound's earlier result added to its level's mean,
   // 0 when it added none.
   double EarlierShare(const STRUCT_DH_COMPOUND& c, bool standardsPass, double standardScale) const;

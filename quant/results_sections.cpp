@@ -79,14 +79,22 @@ HSECTION OpenSound(const char* dataFile, bool update) {
 }
 
 // A section that is not there is not deleted: the write the deletion opens
-// would make the file's readers copy what they hold of it first.
-bool Delete(const char* dataFile, const char* name) {
-  return SectionExists(dataFile, name) && DeleteSection(dataFile, name) != FALSE;
+// would make the file's readers copy what they hold of it first. 1
+// deleted, 0 not there, -1 when it could not be told there or not deleted.
+int32_t DeleteThere(const char* dataFile, const char* name) {
+  const int32_t there = SectionThere(dataFile, name);
+  if (there <= 0) return there;
+  return DeleteSection(dataFile, name) ? 1 : -1;
 }
 
-bool DeleteBuilt(const char* dataFile, const char* base, uint16_t id, uint16_t address) {
+bool Delete(const char* dataFile, const char* name) { return DeleteThere(dataFile, name) > 0; }
+
+// Gone for sure: deleted, or surely not there.
+bool Gone(const char* dataFile, const char* name) { return DeleteThere(dataFile, name) >= 0; }
+
+bool GoneBuilt(const char* dataFile, const char* base, uint16_t id, uint16_t address) {
   char name[128] = {};
-  return BuildDHSectionName(name, base, id, address, "1") && Delete(dataFile, name);
+  return BuildDHSectionName(name, base, id, address, "1") && Gone(dataFile, name);
 }
 
 std::string TempSectionFile(const char* prefix) {
@@ -274,38 +282,62 @@ BOOL DeleteRunSection(const char* dataFile, int32_t compoundNumber) {
   return claim.held() && Delete(dataFile, name) ? TRUE : FALSE;
 }
 
+namespace {
+
+// Deletes the file's run sections ("Run" and a number from 1) under the
+// claim the caller holds; how many went. *all false when the names could
+// not be listed or one could not be told there or deleted.
+int32_t DeleteRuns(const char* dataFile, bool* all) {
+  *all = false;
+  HSECTION listing = FindSectionsByStem(dataFile, "Run");
+  if (!listing) return 0;
+  // Copy the names first: the listing is not walked while deleting.
+  std::vector<std::string> runs;
+  bool listed = true;
+  const int32_t count = CountSectionMatches(listing);
+  for (int32_t i = 0; listed && i < count; ++i) {
+    char n[300] = {};
+    listed = GetSectionMatchName(listing, i, n, sizeof n) != FALSE;
+    if (listed && n[0] == 'R' && n[1] == 'u' && n[2] == 'n' && n[3] >= '1' && n[3] <= '9' &&
+        std::strlen(n) < 32 && !std::strstr(n, "~w"))
+      runs.emplace_back(n);
+  }
+  CloseReadSection(listing);
+  bool gone = listed && count >= 0;
+  int32_t deleted = 0;
+  for (const std::string& n : runs) {
+    const int32_t d = DeleteThere(dataFile, n.c_str());
+    deleted += d > 0 ? 1 : 0;
+    gone = gone && d >= 0;
+  }
+  *all = gone;
+  return deleted;
+}
+
+}  // namespace
+
 int32_t DeleteRunSections(const char* dataFile) {
   if (!dataFile) return 0;
   // The names are read under the claim the deletions are made in.
   const orvik::FileClaim claim(dataFile);
   if (!claim.held()) return 0;
-  char* names = ListSectionNames(dataFile, "Run");
-  if (!names) return 0;
-  // Copy the names first: deleting while walking the block is fine, but the
-  // block is the lister's.
-  std::vector<std::string> runs;
-  const uint32_t size = GetBlockSize(names);
-  for (uint32_t at = 0; at + 32 <= size && names[at]; at += 32) {
-    const char* n = names + at;
-    if (n[0] == 'R' && n[1] == 'u' && n[2] == 'n' && n[3] >= '1' && n[3] <= '9')
-      runs.emplace_back(n, strnlen(n, 32));
-  }
-  FreeBlock(names);
-  int32_t deleted = 0;
-  for (const std::string& n : runs) deleted += Delete(dataFile, n.c_str()) ? 1 : 0;
-  return deleted;
+  bool all = false;
+  return DeleteRuns(dataFile, &all);
 }
 
 BOOL DeleteTolResults(const char* dataFile) {
   if (!dataFile) return FALSE;
   const orvik::FileClaim claim(dataFile);
   if (!claim.held()) return FALSE;
-  for (const char* name : kOlderSections) Delete(dataFile, name);
+  // Older results that may be there and stay are no results deleted.
+  bool ok = true;
+  for (const char* name : kOlderSections) ok = Gone(dataFile, name) && ok;
   if (!StoreRunFiles()) {
-    DeleteFullChromatogram(dataFile);
-    DeleteRunSections(dataFile);
+    bool runs = false;
+    DeleteRuns(dataFile, &runs);
+    ok = Gone(dataFile, FULL_CHROMATOGRAM_SECTION) && runs && ok;
   }
-  bool ok = Delete(dataFile, RESULTS_SECTION);
+  ok = Delete(dataFile, RESULTS_SECTION) && ok;
   for (const char* name : {QUALIFIERS_SECTION, TICS_SECTION})
     ok = DeleteSectionIfThere(dataFile, name) && ok;
   return ok;
@@ -321,18 +353,25 @@ BOOL DeleteOldResultsSections(const char* dataFile) {
   const orvik::FileClaim claim(dataFile);
   if (!claim.held()) return FALSE;
   const quant::SectionNames names(dataFile);
-  for (const char* name : kOldestSections)
-    if (names.Has(name)) Delete(dataFile, name);
-  return TRUE;
+  bool ok = true;
+  for (const char* name : kOldestSections) {
+    const int there = names.There(name);
+    ok = there == 0 || (there > 0 && Gone(dataFile, name)) ? ok : false;
+  }
+  return ok ? TRUE : FALSE;
 }
 
 BOOL UpgradeOldResults(const char* dataFile) {
   if (!dataFile) return FALSE;
   const orvik::FileClaim claim(dataFile);
   if (!claim.held()) return FALSE;
-  for (const char* name : kOlderSections) Delete(dataFile, name);
-  DeleteFullChromatogram(dataFile);
-  DeleteRunSections(dataFile);
+  // FALSE when a section that may be there stays: the upgrade is then no
+  // upgrade.
+  bool ok = true;
+  for (const char* name : kOlderSections) ok = Gone(dataFile, name) && ok;
+  bool runs = false;
+  DeleteRuns(dataFile, &runs);
+  ok = Gone(dataFile, FULL_CHROMATOGRAM_SECTION) && runs && ok;
   std::vector<uint8_t> info(MS_INFO_BLOCK_SIZE + 16, 0);
   uint32_t acquired = 0;
   if (!ReadMSFileInfo(dataFile, &acquired, info.data())) return FALSE;
@@ -342,10 +381,10 @@ BOOL UpgradeOldResults(const char* dataFile) {
   // the module address as its module word.
   const uint16_t id = block.fileType, address = block.module;
   for (const char* base : {"GlobalParams", "DataMethod", "PeakTable", "TimeEvents", "CalibrationLog", "RecalcLog"})
-    DeleteBuilt(dataFile, base, id, address);
-  Delete(dataFile, "RevisionLog");
-  DeleteBuilt(dataFile, "MSReportFormat2", id, address);
-  return TRUE;
+    ok = GoneBuilt(dataFile, base, id, address) && ok;
+  ok = Gone(dataFile, "RevisionLog") && ok;
+  ok = GoneBuilt(dataFile, "MSReportFormat2", id, address) && ok;
+  return ok ? TRUE : FALSE;
 }
 
 namespace {
@@ -388,7 +427,7 @@ void NoteCurrent(HSECTION s) {
 bool MayHoldOldest(HSECTION open, const char* dataFile) {
   if (GetSectionSize(open) == 0) return true;
   for (const char* name : kOldestSections)
-    if (SectionExistsBeside(open, dataFile, name)) return true;
+    if (SectionThereBeside(open, dataFile, name) != 0) return true;  // or cannot tell: asked again under the claim
   return false;
 }
 
@@ -453,12 +492,13 @@ BOOL CheckResults(const char* dataFile, HSECTION* kept, bool claimed) {
     orvik::FileChange change(dataFile);
     // Old results kept under the current name go as well, or the question
     // would come back at every open although the user agreed.
+    bool whole = true;
     if (std::strcmp(found, RESULTS_SECTION) == 0)
-      for (const char* name : {RESULTS_SECTION, QUALIFIERS_SECTION, TICS_SECTION}) Delete(dataFile, name);
-    UpgradeOldResults(dataFile);
-    // A commit that fails leaves the file as it was: the question comes
-    // back at the next open, as when the user declines.
-    (void)change.Commit();
+      for (const char* name : {RESULTS_SECTION, QUALIFIERS_SECTION, TICS_SECTION}) whole = Gone(dataFile, name) && whole;
+    // A commit that fails, or a deletion not made (a section that could
+    // not be told there among them), leaves the file as it was: the
+    // question comes back at the next open, as when the user declines.
+    if (UpgradeOldResults(dataFile) && whole) (void)change.Commit();
   }
   return FALSE;
 }

@@ -80,7 +80,7 @@ MORVEX_API BOOL RewriteTolResults(const char* dataFile, int16_t n);
 MORVEX_API BOOL DetermineBackground(const char* dataFile, const char* methodFile, int16_t force);
 // As DetermineBackground: 1 kept or made and stored, 0 when none was made
 // (no scans, or it could not be stored), -1 when the MS data could not be
-// read.
+// read or whether the file holds one cannot be told.
 MORVEX_API int32_t DetermineBackgroundEx(const char* dataFile, const char* methodFile, int16_t force);
 // Default quantitation options (QUANT_OPTIONS_SIZE bytes).
 MORVEX_API void InitQuantOptions(void* options);

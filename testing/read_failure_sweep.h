@@ -82,6 +82,55 @@ inline std::string EveryReadFails(const std::function<ReadTry()>& call,
   return whole.output;
 }
 
+// A call tried at every look whether a section is there that it makes
+// (win::faults::PlanLookupFailure): each look alone, then every look from
+// the Nth on, cannot tell. Each try gives exactly the failure-free output or
+// a failure it reported; never success with less. before as for
+// EveryReadFails; observe (may be empty) runs after each try with no plan
+// in force, and what it gives is added to the try's output (what the try
+// stored, read back; a failed try's checks that nothing changed).
+// Returns the failure-free output.
+inline std::string EveryLookupFails(const std::function<ReadTry()>& call, const std::function<void()>& before = {},
+                                    const std::function<std::string(const ReadTry&)>& observe = {},
+                                    bool alsoEveryLater = true) {
+  int64_t looks = 0;
+  const auto run = [&](int64_t at, bool once) {
+    if (before) before();
+    win::faults::PlanLookupFailure(at, once);
+    ReadTry t = call();
+    looks = win::faults::CountsSoFar().lookups;
+    win::faults::PlanLookupFailure(0);
+    if (observe) t.output += observe(t);
+    return t;
+  };
+  const ReadTry whole = run(INT64_MAX, false);  // counted, never failing
+  const int64_t total = looks;
+  EXPECT_FALSE(whole.failed);
+  EXPECT_GT(total, 0);
+  if (whole.failed || total <= 0) return whole.output;
+  int failures = 0;
+  for (const bool once : {true, false}) {
+    if (!once && !alsoEveryLater) break;
+    for (int64_t n = 1; n <= total; ++n) {
+      SCOPED_TRACE(std::string(once ? "only look " : "from look ") + std::to_string(n) + " of " +
+                   std::to_string(total));
+      const ReadTry t = run(n, once);
+      if (t.failed) {
+        ++failures;
+      } else {
+        EXPECT_TRUE(t.output == whole.output) << "less than the whole, given as the whole:\n"
+                                              << t.output << "\n---\n"
+                                              << whole.output;
+      }
+    }
+  }
+  EXPECT_GT(failures, 0);
+  const ReadTry again = run(0, false);  // nothing was changed on the way
+  EXPECT_FALSE(again.failed);
+  EXPECT_TRUE(again.output == whole.output);
+  return whole.output;
+}
+
 // Copies of a file the readers have not seen, one for each try of a sweep
 // (its before hook): Next() deletes the last copy and makes the next,
 // named stem + a count + extension. The last is deleted at the end.

@@ -35,6 +35,7 @@ struct Counts {
   int64_t fileCalls = 0;
   int64_t writes = 0;
   int64_t reads = 0;  // counted while a read failure is planned
+  int64_t lookups = 0;  // looks whether a section is there, counted while a lookup failure is planned
 };
 WIN_CLASS Counts CountsSoFar();
 // The same plan set from code (0 lifts it); the counts start again.

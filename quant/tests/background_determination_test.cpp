@@ -121,4 +121,36 @@ TEST_F(DetermineBackgroundTest, DataNotReadIsNoDataWithoutABackground) {
   EXPECT_FALSE(SectionExists(copy.c_str(), BACKCORR_SECTION));
 }
 
+// A correction that cannot be told there is not made anew over one that
+// may be: the answer is that the file could not be read, with the file's
+// correction (or its lack) as it was.
+TEST_F(DetermineBackgroundTest, ACorrectionThatCannotBeToldThereIsNotMadeAnew) {
+  for (const bool held : {true, false}) {
+    SCOPED_TRACE(held ? "a correction held" : "none held");
+    ASSERT_TRUE(msfix::WriteMsDataFile(kData, msfix::RunPlan{}, nullptr));
+    if (held) StoreHandMade();
+    const auto before = Bytes(BACKCORR_SECTION);
+    const std::string whole = testing_support::EveryLookupFails([&] {
+      testing_support::ReadTry t;
+      const int32_t made = DetermineBackgroundEx(kData, nullptr, 0);
+      t.failed = made < 0;
+      t.output = std::to_string(made) + " ";
+      return t;
+    }, [&] {
+      ASSERT_TRUE(msfix::WriteMsDataFile(kData, msfix::RunPlan{}, nullptr));
+      if (held) StoreHandMade();
+    }, [&](const testing_support::ReadTry& t) {
+      const auto stored = Bytes(BACKCORR_SECTION);
+      if (t.failed) {
+        EXPECT_EQ(stored, before);
+      }
+      return std::string(stored.begin(), stored.end());
+    });
+    EXPECT_EQ(whole.substr(0, 2), "1 ");
+    if (held) {
+      EXPECT_EQ(whole.substr(2), std::string(before.begin(), before.end()));
+    }
+  }
+}
+
 }  // namespace

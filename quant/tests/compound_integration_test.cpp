@@ -613,6 +613,10 @@ TEST_F(CompoundIntegrationTest, StepsAreWholeOrUnreadableUnderAFailedRead) {
   ASSERT_NE(t, nullptr);
   for (int i = 0; i < n; ++i) ASSERT_TRUE(GetDHRecord(t, i, &compounds[size_t(i)]));
   FreeDHRecordSet(t);
+  // With a mini run, and on a whole copy of the data file (its copy not
+  // read is no run without results).
+  for (const int16_t miniRun : {int16_t(1), int16_t(0)}) {
+  SCOPED_TRACE(miniRun ? "mini run" : "whole copy");
   testing_support::FreshCopies copy(kSample, "C:\\Data\\try");
   const auto fresh = [&] {
     copy.Next();
@@ -632,7 +636,7 @@ TEST_F(CompoundIntegrationTest, StepsAreWholeOrUnreadableUnderAFailedRead) {
       STRUCT_QUALIFIER_RECORD q;
       std::memset(&q, 0, sizeof q);
       const BOOL found = IntegrateMethodCompounds(nullptr, nullptr, copy.c_str(), 0, nullptr, nullptr, 0, kMethod, &cg,
-                                                  &c, nullptr, run, &step, nullptr, &tg, 0, 0, &q, 1, 0.0,
+                                                  &c, nullptr, run, &step, nullptr, &tg, 0, 0, &q, miniRun, 0.0,
                                                   INTEGRATE_AUTOMATIC, 0, 0);
       if (CompoundDataUnreadable()) {
         EXPECT_FALSE(found);
@@ -652,6 +656,64 @@ TEST_F(CompoundIntegrationTest, StepsAreWholeOrUnreadableUnderAFailedRead) {
     }
     return testing_support::ReadTry{false, ""};
   }, {1, 4096, 65536}, fresh, false);
+  }
+}
+
+// An integration on a whole copy of the data file where the copy, or any
+// other scratch write, fails on a full disk: the failure-free step, or the
+// answer that the scratch files could not be written; never a compound
+// not found.
+TEST_F(CompoundIntegrationTest, AScratchCopyNotWrittenIsNoCompoundNotFound) {
+  ASSERT_GE(WriteDriftingSample(0.02), 1);
+  STRUCT_DH_GLOBAL_PARAMS g;
+  HDHTABLE t = OpenGlobalTable(kMethod, method_.moduleId, method_.moduleAddress, "1");
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(ReadGlobalTable(t, &g));
+  FreeDHRecordSet(t);
+  STRUCT_DH_COMPOUND compound;
+  t = OpenCompoundTable(kMethod, method_.moduleId, method_.moduleAddress, "1");
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(GetDHRecord(t, 0, &compound));
+  FreeDHRecordSet(t);
+  const auto integrate = [&](bool* unwritten) {
+    STRUCT_DH_COMPOUND c = compound;
+    STRUCT_RESULT_STEP step;
+    std::memset(&step, 0, sizeof step);
+    step.calibrationTimeStamp = -1;
+    uint8_t run[64] = {};
+    const int16_t kind = RUN_KIND_ANALYSIS;
+    std::memcpy(run + RUN_RECORD_KIND_OFFSET, &kind, 2);
+    STRUCT_DH_GLOBAL_PARAMS cg = g, tg = g;
+    STRUCT_QUALIFIER_RECORD q;
+    std::memset(&q, 0, sizeof q);
+    const BOOL found = IntegrateMethodCompounds(nullptr, nullptr, kSample, 0, nullptr, nullptr, 0, kMethod, &cg, &c,
+                                                nullptr, run, &step, nullptr, &tg, 0, 0, &q, 0, 0.0,
+                                                INTEGRATE_AUTOMATIC, 0, 0);
+    *unwritten = CompoundDataUnreadable() != FALSE;
+    char text[200];
+    std::snprintf(text, sizeof text, "%d %d %u %.9g %.9g %.9g", int(found), int(step.kind),
+                  unsigned(step.resultFlags), double(step.retentionTime), double(step.area), double(step.height));
+    return std::string(text);
+  };
+  bool unwritten = false;
+  win::faults::PlanFullOnce(0);
+  const std::string whole = integrate(&unwritten);
+  const int64_t writes = win::faults::CountsSoFar().writes;
+  ASSERT_FALSE(unwritten);
+  ASSERT_GT(writes, 0);
+  int failed = 0;
+  for (int64_t n = 1; n <= writes + 1; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(writes) + " fails");
+    win::faults::PlanFullOnce(n);
+    const std::string got = integrate(&unwritten);
+    win::faults::PlanFullOnce(0);
+    if (unwritten) {
+      ++failed;
+    } else {
+      EXPECT_EQ(got, whole) << "a step other than the failure-free one";
+    }
+  }
+  EXPECT_GT(failed, 0);
 }
 
 // An engine run that fails on its own (the method's global table is

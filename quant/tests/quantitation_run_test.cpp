@@ -30,6 +30,7 @@
 #include "quant/quantitation_run.h"
 #include "quant_run_support.h"
 #include "quant_test_support.h"
+#include "testing/read_failure_sweep.h"
 #include "testing/small_volume.h"
 #include "testing/started_together.h"
 #include "spectra/pp_noise.h"
@@ -1474,6 +1475,104 @@ TEST_F(ManualQuantitationTest, StoredRunsOfTheAnalytesAreHandedOverAndCleanedUp)
   const std::vector<STRUCT_RESULT_STEP> steps = ReadSteps(kRunSample);
   for (size_t i : {1u, 2u, 3u, 4u})
     EXPECT_NEAR(steps[i].amount, spec_.amounts[i - 1], 0.02 * spec_.amounts[i - 1]) << i;
+  ASSERT_TRUE(WritePrivateProfileStringA("MORVEX", "SaveMiniRunFiles", "0", "MORVEX.INI"));
+}
+
+// Runs whose looks whether a section is there cannot tell, one look alone
+// and every look from one on: each gives the failure-free results and
+// method, or fails saying so with the sample, the method and the temporary
+// folder as they were. A look that cannot tell is no section missing: no
+// log, earlier result, qualifier record or stored run is taken as absent
+// (made anew, or left out of what the run stands on).
+TEST_F(ManualQuantitationTest, ALookThatCannotTellIsNoSectionMissing) {
+  struct Case {
+    const char* name;
+    bool averaged;       // replicates averaged, the sample a calibration at level 1 already
+    bool storeRuns;      // the compounds' mini runs stored in the sample
+    std::function<BOOL()> run;
+  };
+  const Case cases[] = {
+      {"an analysis run again", false, false,
+       [&] { return Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS); }},
+      {"an averaged calibration run again", true, false,
+       [&] { return Quantitate(window_, kRunSample, kRunMethod, SAMPLE_CALIBRATION, 0); }},
+      {"a standard redone by hand, its analytes' runs stored", false, true, [&] { return Manual(0, 0); }},
+      {"an analyte redone by hand", false, false, [&] { return Manual(1, 1); }},
+  };
+  constexpr char kSampleKept[] = "C:\\Data\\KEPT.KMS";
+  constexpr char kMethodKept[] = "C:\\Data\\KEPT.MTH";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(WritePrivateProfileStringA("MORVEX", "SaveMiniRunFiles", c.storeRuns ? "1" : "0", "MORVEX.INI"));
+    if (c.averaged) {
+      Design d;
+      ASSERT_TRUE(WriteUncalibratedMethod(kRunMethod, d, MethodPlan{}, &method_));
+      HDHTABLE g = OpenGlobalTableForUpdate(kRunMethod, method_.moduleId, method_.moduleAddress, "1");
+      ASSERT_NE(g, nullptr);
+      STRUCT_DH_GLOBAL_PARAMS global;
+      ASSERT_TRUE(ReadGlobalTable(g, &global));
+      global.quant.averageReplicates = 1;
+      ASSERT_TRUE(WriteGlobalTable(g, &global));
+      FreeDHRecordSet(g);
+      SampleSpec s;
+      s.amounts.assign(size_t(d.analytes), 3.0);
+      ASSERT_TRUE(quant_accuracy::WriteSample(kRunSample, d, s, method_, nullptr));
+      ASSERT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_CALIBRATION, 0));
+      // Its earlier shares unlike the new ones: a mean taken without them
+      // shows.
+      EditSteps([](std::vector<STRUCT_RESULT_STEP>& steps) {
+        for (STRUCT_RESULT_STEP& st : steps) st.area *= 1.5f;
+      });
+    } else {
+      Quantitated();
+    }
+    ASSERT_TRUE(CopyFileA(kRunSample, kSampleKept, FALSE));
+    ASSERT_TRUE(CopyFileA(kRunMethod, kMethodKept, FALSE));
+    const auto sampleKept = SectionBytes(kSampleKept), methodKept = SectionBytes(kMethodKept);
+    const auto results = [&] {
+      std::string out;
+      for (const STRUCT_RESULT_STEP& st : ReadSteps(kRunSample)) {
+        char line[200];
+        std::snprintf(line, sizeof line, "%d %d %.9g %.9g %.9g %.9g %d\n", int(st.kind), int(st.compoundNumber),
+                      double(st.area), double(st.height), double(st.amount), double(st.retentionTime),
+                      int(st.peakFlag));
+        out += line;
+      }
+      HDHTABLE t = OpenDHRecordSet(kRunMethod, method_.moduleId, method_.moduleAddress, "1");
+      const int32_t n = t ? CountDHRecords(t) : -1;
+      for (int32_t i = 0; i < n; ++i) {
+        STRUCT_DH_COMPOUND m{};
+        if (!GetDHRecord(t, i, &m)) out += "unread\n";
+        for (const DH_CALIBRATION_LEVEL& l : m.levels) {
+          out += std::to_string(l.count);
+          for (int k = 0; k < l.count && k < 10; ++k) out += " " + std::to_string(l.responses[k]);
+          out += ";";
+        }
+        out += "\n";
+      }
+      if (t) FreeDHRecordSet(t);
+      return out;
+    };
+    testing_support::EveryLookupFails(
+        [&] {
+          messages_ = {};
+          testing_support::ReadTry t;
+          t.failed = !c.run();
+          return t;
+        },
+        [&] {
+          ASSERT_TRUE(CopyFileA(kSampleKept, kRunSample, FALSE));
+          ASSERT_TRUE(CopyFileA(kMethodKept, kRunMethod, FALSE));
+        },
+        [&](const testing_support::ReadTry& t) {
+          if (!t.failed) return results();
+          EXPECT_FALSE(messages_.texts.empty()) << "a run that failed without a word";
+          EXPECT_TRUE(SectionBytes(kRunSample) == sampleKept) << "the sample changed";
+          EXPECT_TRUE(SectionBytes(kRunMethod) == methodKept) << "the method changed";
+          EXPECT_EQ(TempFiles(), 0u);
+          return std::string();
+        });
+  }
   ASSERT_TRUE(WritePrivateProfileStringA("MORVEX", "SaveMiniRunFiles", "0", "MORVEX.INI"));
 }
 

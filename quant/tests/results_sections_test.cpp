@@ -10,6 +10,8 @@
 #include "orvik32/orvik32_batches.h"
 #include "orvik32/orvik32_faults.h"
 #include "quant_test_support.h"
+#include "orvik32/whole_sections.h"
+#include "testing/read_failure_sweep.h"
 #include "win/win_kernel.h"
 #include "win/win_profile.h"
 #include "win/win_user.h"
@@ -439,6 +441,49 @@ TEST_F(OldResultsTest, AnUpgradeThatCannotBeStoredLeavesTheFileAsItWas) {
   EXPECT_FALSE(OpenResultsSection(kData));
   EXPECT_FALSE(SectionExists(kData, RESULTS_SECTION));
   ExpectUpgraded(true);
+}
+
+// An upgrade or a deletion of the results that cannot tell whether a
+// section is there does not take it as gone: the upgrade is made whole or
+// not at all (the file as it was), and the deletion says it failed.
+TEST_F(OldResultsTest, ASectionThatCannotBeToldThereIsNotTakenAsGone) {
+  ASSERT_TRUE(WritePrivateProfileStringA("Corvane Zeph Workstation", "AutoUpgrade", "1", GetWorkstationIniPath()));
+  std::vector<uint8_t> old(2635 + 1375, 0);
+  PutLE<int16_t>(old, 2267, 3);
+  Put(RESULTS_SECTION, old);
+  for (const char* name : {"MSResults:h3", "TolmarTICs:h2"}) Put(name, {1});
+  constexpr char kKept[] = "C:\\Data\\KEPT.KMS";
+  ASSERT_TRUE(CopyFileA(kData, kKept, FALSE));
+  const auto sections = [](const char* file) {
+    std::vector<std::string> names;
+    EXPECT_TRUE(orvik::SectionNames(file, &names));
+    std::string out;
+    for (const std::string& n : names) out += n + "\n";
+    return out;
+  };
+  const std::string kept = sections(kKept);
+  struct Case {
+    const char* what;
+    std::function<bool()> call;  // false: said it failed
+  };
+  const Case cases[] = {
+      // The open answers FALSE either way: the file as it was is the upgrade not made.
+      {"the upgrade at an open", [&] { return OpenResultsSection(kData) == FALSE && sections(kData) != kept; }},
+      {"the results deleted", [&] { return DeleteTolResults(kData) != FALSE; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::EveryLookupFails(
+        [&] { return testing_support::ReadTry{!c.call(), ""}; },
+        [&] { ASSERT_TRUE(CopyFileA(kKept, kData, FALSE)); },
+        [&](const testing_support::ReadTry& t) {
+          const std::string now = sections(kData);
+          if (t.failed && std::string(c.what) == "the upgrade at an open") {
+            EXPECT_EQ(now, kept) << "an upgrade made in part";
+          }
+          return t.failed ? std::string() : now;
+        });
+  }
 }
 
 TEST_F(OldResultsTest, DeletingResultsKeepsRunSectionsWhenAsked) {

@@ -64,7 +64,7 @@ void ReadPlan() {
 
 }  // namespace
 
-Counts CountsSoFar() { return Counts{g_calls.load(), g_writes.load(), g_reads.load()}; }
+Counts CountsSoFar() { return Counts{g_calls.load(), g_writes.load(), g_reads.load(), g_lookups.load()}; }
 
 void Plan(int64_t killAtFileCall, int64_t diskFullAtWrite) {
   ReadPlan();
