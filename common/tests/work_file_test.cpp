@@ -439,6 +439,12 @@ TEST_F(WorkFileTest, BadInputGivesNoRecord) {
   STRUCT_WORK_FILE* folder = nullptr;
   EXPECT_EQ(MakeWorkFileStructRead("C:\\Data", 0, &folder), 0);
   EXPECT_EQ(MakeWorkFileStructRead(kRawPath, 0, nullptr), 0);
+  EXPECT_EQ(ReadRawMSFileHeaderEx("C:\\Data\\missing.raw", nullptr), 0);
+  EXPECT_EQ(ReadRawMSFileHeaderEx("C:\\Data\\text.txt", nullptr), 0);
+  EXPECT_EQ(ReadRawMSFileHeaderEx(kRawPath, nullptr), 1);
+  win::faults::PlanReadFailure(0, 1);
+  EXPECT_EQ(ReadRawMSFileHeaderEx(kRawPath, nullptr), -1);
+  win::faults::PlanReadFailure(0);
 }
 
 // Each kind of data file at every read that can fail, on a fresh copy each
