@@ -34,13 +34,23 @@ char* Truncate(const std::string& text, int16_t maxLength, char* buffer) {
 
 }  // namespace
 
-BOOL KELT_IsDataHandlingMethodOnFile(const char* path, uint16_t moduleId, uint16_t moduleAddress) {
-  if (!path || !*path) return FALSE;
+int32_t KELT_IsDataHandlingMethodOnFileEx(const char* path, uint16_t moduleId, uint16_t moduleAddress) {
+  if (!path || !*path) return 0;
   char global[80] = {}, peaks[80] = {};
   if (!BuildDHSectionName(global, "GlobalParams", moduleId, moduleAddress, "1") ||
       !BuildDHSectionName(peaks, "PeakTable", moduleId, moduleAddress, "1"))
-    return FALSE;
-  return SectionExists(path, global) && SectionExists(path, peaks) ? TRUE : FALSE;
+    return 0;
+  // Either table surely missing is no method; one that cannot be looked
+  // for leaves the answer open.
+  const int32_t haveGlobal = SectionThere(path, global);
+  if (haveGlobal == 0) return 0;
+  const int32_t havePeaks = SectionThere(path, peaks);
+  if (havePeaks == 0) return 0;
+  return haveGlobal < 0 || havePeaks < 0 ? -1 : 1;
+}
+
+BOOL KELT_IsDataHandlingMethodOnFile(const char* path, uint16_t moduleId, uint16_t moduleAddress) {
+  return KELT_IsDataHandlingMethodOnFileEx(path, moduleId, moduleAddress) > 0 ? TRUE : FALSE;
 }
 
 BOOL KELT_IsMethodFile(const char* path, uint16_t moduleId, uint16_t moduleAddress) {

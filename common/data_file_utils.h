@@ -9,6 +9,10 @@
 
 // Both data-handling tables ("GlobalParams", "PeakTable") of the module are on the file.
 KELT_API BOOL KELT_IsDataHandlingMethodOnFile(const char* path, uint16_t moduleId, uint16_t moduleAddress);
+// The same, told apart: 1 both are there, 0 one is not, -1 when a look
+// could not tell (the file's sections could not be read).
+KELT_API int32_t KELT_IsDataHandlingMethodOnFileEx [[nodiscard]] (const char* path, uint16_t moduleId,
+                                                                  uint16_t moduleAddress);
 // An existing method file (sectioned file of type 666) carrying a data-handling method.
 KELT_API BOOL KELT_IsMethodFile(const char* path, uint16_t moduleId, uint16_t moduleAddress);
 KELT_API BOOL KELT_DoesFileExist(const char* path);

@@ -222,25 +222,37 @@ bool SamePD(const STRUCT_PLOT_DESCRIPTOR* a, const STRUCT_PLOT_DESCRIPTOR* b) {
 
 // Takes the plot out of the file's user plots as they stand now, under the
 // file's claim, so that plots another program saved since the caller read
-// the list stay. A plot the file no longer holds changes nothing.
-bool DeleteStoredUserPD(const char* path, const STRUCT_PLOT_DESCRIPTOR* pd) {
+// the list stay. 1 when the file no longer holds the plot (taken out now,
+// or gone meanwhile), -1 when its list could not be read or written back:
+// the file keeps it.
+int32_t DeleteStoredUserPD(const char* path, const STRUCT_PLOT_DESCRIPTOR* pd) {
   orvik::FileChange change(path);
-  if (!change.held()) return false;
+  if (!change.held()) return -1;
+  const char* section = PD_GetSectionName(PD_KIND_USER_PLOT);
   STRUCT_PD_ARRAY* stored = PD_ReadPDArray(path, PD_KIND_USER_PLOT);
-  if (!stored) return false;
+  // A list that is not there holds no plot; one that is and cannot be read may.
+  if (!stored) return SectionThere(path, section) == 0 ? 1 : -1;
   int found = -1;
   for (int i = 0; i < stored->count && found < 0; ++i) {
     if (stored->pds[i] && SamePD(stored->pds[i], pd)) found = i;
   }
-  bool written = false;
-  if (found >= 0) {
-    PD_FreePD(stored->pds[found]);
-    for (int i = found; i + 1 < stored->count; ++i) stored->pds[i] = stored->pds[i + 1];
-    stored->pds[--stored->count] = nullptr;
-    written = PD_WritePDArray(path, stored, PD_KIND_USER_PLOT) != FALSE;
+  if (found < 0) {
+    PD_FreePDArray(stored);
+    return 1;
   }
+  PD_FreePD(stored->pds[found]);
+  for (int i = found; i + 1 < stored->count; ++i) stored->pds[i] = stored->pds[i + 1];
+  stored->pds[--stored->count] = nullptr;
+  const bool written = PD_WritePDArray(path, stored, PD_KIND_USER_PLOT) != FALSE;
   PD_FreePDArray(stored);
-  return written && change.Commit();
+  return written && change.Commit() ? 1 : -1;
+}
+
+// Closes the gap the descriptor at index leaves in the caller's list.
+void TakeOutOfArray(STRUCT_PD_ARRAY* array, int16_t index) {
+  for (int i = index; i + 1 < array->count; ++i) array->pds[i] = array->pds[i + 1];
+  array->pds[array->count - 1] = nullptr;
+  --array->count;
 }
 
 }  // namespace
@@ -303,15 +315,30 @@ void PD_DeleteUserPD(STRUCT_PD_ARRAY* array, int16_t index, const char* path) {
   if (!array || index < 0 || index >= array->count) return;
   // The removed descriptor stays the caller's.
   const STRUCT_PLOT_DESCRIPTOR* removed = array->pds[index];
-  for (int i = index; i + 1 < array->count; ++i) array->pds[i] = array->pds[i + 1];
-  array->pds[array->count - 1] = nullptr;
-  --array->count;
+  TakeOutOfArray(array, index);
   if (path && *path && removed) {
     try {
-      DeleteStoredUserPD(path, removed);
+      (void)DeleteStoredUserPD(path, removed);
     } catch (...) {
     }
   }
+}
+
+int32_t PD_DeleteUserPDEx(STRUCT_PD_ARRAY* array, int16_t index, const char* path) {
+  if (!array || index < 0 || index >= array->count) return 0;
+  const STRUCT_PLOT_DESCRIPTOR* removed = array->pds[index];
+  if (path && *path && removed) {
+    int32_t deleted = -1;
+    try {
+      deleted = DeleteStoredUserPD(path, removed);
+    } catch (...) {
+      deleted = -1;
+    }
+    // Still in the file: still in the list the caller shows.
+    if (deleted < 0) return -1;
+  }
+  TakeOutOfArray(array, index);
+  return 1;
 }
 
 BOOL PD_SaveUserPD_DataFile(const char* path, const STRUCT_PLOT_DESCRIPTOR* pd) {

@@ -186,6 +186,11 @@ KELT_API STRUCT_PD_ARRAY* PD_CreateUserPD(STRUCT_PLOT_DESCRIPTOR* pd);
 KELT_API STRUCT_PD_ARRAY* PD_AddUserPD(STRUCT_PD_ARRAY* array, STRUCT_PLOT_DESCRIPTOR* pd);
 // Removes and frees descriptor index, then writes the user section.
 KELT_API void PD_DeleteUserPD(STRUCT_PD_ARRAY* array, int16_t index, const char* path);
+// As PD_DeleteUserPD, saying how it went: 1 deleted (the file no longer
+// holds the plot), 0 nothing to delete (no array, index out of range),
+// -1 when the file's list could not be read or written back: the file and
+// the array both keep the plot, and the caller says it was not deleted.
+KELT_API int32_t PD_DeleteUserPDEx [[nodiscard]] (STRUCT_PD_ARRAY* array, int16_t index, const char* path);
 KELT_API BOOL PD_SaveUserPD_DataFile(const char* path, const STRUCT_PLOT_DESCRIPTOR* pd);
 KELT_API BOOL PD_SaveUserPD_RecalcFile(const char* recalcPath, const STRUCT_PLOT_DESCRIPTOR* pd);
 KELT_API BOOL PD_SaveUserPD_Directory(const char* path, const STRUCT_PLOT_DESCRIPTOR* pd);

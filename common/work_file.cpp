@@ -19,6 +19,7 @@
 #include "orvik32/orvik32.h"
 #include "ulbrec32/ulbrec32.h"
 #include "win/win_crt.h"
+#include "win/win_kernel.h"
 #include "win/win_profile.h"
 
 namespace {
@@ -390,6 +391,43 @@ KELT_API STRUCT_WORK_FILE* MakeWorkFileStruct(const char* path, int16_t headerOn
     return Make(path, headerOnly);
   } catch (...) {
     return nullptr;
+  }
+}
+
+namespace {
+
+// Why a path gave no record: 0 when it surely names no data file, -1 when
+// it may name one. A file whose start, sections or header cannot be read
+// may; so may one that holds a run's data and did not open, whether a
+// read of it failed or its data are damaged: either is a file that could
+// not be read, never one that is no data file.
+int32_t NoRecordReason(const char* path) {
+  if (!path || !*path || strnlen(path, WORK_FILE_PATH_SIZE) >= WORK_FILE_PATH_SIZE) return 0;
+  const DWORD attributes = GetFileAttributesA(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD why = GetLastError();
+    return why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND ? 0 : -1;
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return 0;
+  const int32_t sectioned = SectionedFileStart(path);
+  if (sectioned < 0) return -1;
+  if (sectioned == 0) return ReadRawMSFileHeaderEx(path, nullptr) != 0 ? -1 : 0;
+  for (const char* name : {"MSData", "Detector"}) {
+    if (SectionThere(path, name) != 0) return -1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+KELT_API int32_t MakeWorkFileStructRead(const char* path, int16_t headerOnly, STRUCT_WORK_FILE** made) {
+  if (!made) return 0;
+  *made = MakeWorkFileStruct(path, headerOnly);
+  if (*made) return 1;
+  try {
+    return NoRecordReason(path);
+  } catch (...) {
+    return -1;
   }
 }
 

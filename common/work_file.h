@@ -177,6 +177,11 @@ inline const MS_SEGMENT_BLOCK* WorkFileSegment(const STRUCT_WORK_FILE* wf, int i
 // New record of a data file, or 0. A nonzero headerOnly skips the channel
 // table and the segment blocks (a live MS file always gets them).
 KELT_API STRUCT_WORK_FILE* MakeWorkFileStruct(const char* path, int16_t headerOnly);
+// As MakeWorkFileStruct, told apart: 1 with the new record in *made, 0 when
+// the path names no data file (not there, a folder, a file of another
+// kind), -1 when it may name one that could not be read (or whose data
+// are damaged): a caller says so, never "not a data file".
+KELT_API int32_t MakeWorkFileStructRead [[nodiscard]] (const char* path, int16_t headerOnly, STRUCT_WORK_FILE** made);
 // As MakeWorkFileStruct, with the display name made from displaySource.
 KELT_API STRUCT_WORK_FILE* MakeWorkFileStructEx(const char* path, const char* displaySource, int16_t headerOnly);
 // Deep copy with a serial number of its own, or 0.
@@ -186,6 +191,9 @@ KELT_API void FreeWorkFileStruct(STRUCT_WORK_FILE* workFile);
 // Nonzero when the file's first 256 bytes pass the raw MS header test; the
 // bytes are copied to header (256 bytes) only then.
 KELT_API int32_t ReadRawMSFileHeader(const char* path, void* header);
+// As ReadRawMSFileHeader, told apart from a file whose start cannot be
+// read: 1 it passes, 0 it does not (or is not there), -1 unread.
+KELT_API int32_t ReadRawMSFileHeaderEx [[nodiscard]] (const char* path, void* header);
 // Background correction with one background range at each of the two
 // times; freed by the caller with FreeBackCorr. 0 on failure.
 KELT_API STRUCT_FILE_BC* KELT_MakeFileBCFromTwoTimes(const STRUCT_WORK_FILE* workFile, double time1, double time2);

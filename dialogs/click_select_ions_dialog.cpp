@@ -115,7 +115,9 @@ void CClickSelectIonsDlg::FindInitialSource() {
   if (!first) return;
   char path[260];
   CopyPath(path, first->dataFilePath);
-  STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path, 0);
+  STRUCT_WORK_FILE* wf = nullptr;
+  // The spectra's file that could not be read is said so, never taken as no source.
+  if (MakeWorkFileStructRead(path, 0, &wf) < 0) ShowTimedMessage(m_hWnd, "The file could not be read.", 2000);
   if (!wf) return;
   CopyPath(m_path, path);
   m_chanList = first->chanList;

@@ -238,17 +238,33 @@ void CDataFileInfoDlg::FillFolderList() {
   std::snprintf(m_Folder, sizeof m_Folder, "%s", folder);
   if (!m_FolderList) return;
   CFileFinder finder;
+  bool listed = true;
   for (const char* pattern : {"*.KMS", "*.XMS", "*.MS"}) {
     const std::string search = std::string(m_Folder) + pattern;
-    for (bool found = finder.FindFirst(search.c_str()); found; found = finder.FindNext()) {
+    bool found = finder.FindFirst(search.c_str());
+    DWORD error = found ? ERROR_SUCCESS : ::GetLastError();
+    if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) listed = false;
+    for (; listed && found; found = finder.FindNext()) {
       const DWORD skip = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY;
       if (finder.m_findData.dwFileAttributes & skip) continue;
       if (m_FileCount == 32767) break;
       ::SendMessageA(m_FolderList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(finder.m_findData.cFileName));
       ++m_FileCount;
     }
+    if (listed && finder.m_hFind != INVALID_HANDLE_VALUE && m_FileCount < 32767 &&
+        (error = ::GetLastError()) != ERROR_NO_MORE_FILES)
+      listed = false;
+    finder.Close();
+    if (!listed) break;
   }
-  finder.Close();
+  // A folder that cannot be listed is said so, never shown as one without
+  // other runs (nor as the part of it listed before the failure).
+  if (!listed) {
+    ::SendMessageA(m_FolderList, LB_RESETCONTENT, 0, 0);
+    m_FileCount = 0;
+    SetStatus("The folder could not be listed: no other files are offered.");
+    return;
+  }
   for (int16_t i = 0; i < m_FileCount; ++i) {
     char entry[260] = {};
     if (::SendMessageA(m_FolderList, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0) >= 260) continue;
@@ -360,6 +376,10 @@ void CDataFileInfoDlg::Move(int direction) {
   if (!m_FolderList) return;
   // A file of the folder that cannot be opened is stepped over, not a
   // reason to close the dialog.
+  std::string unread;
+  const auto sayUnread = [&] {
+    SetStatus(unread.empty() ? "" : (unread + " could not be read: it was passed over.").c_str());
+  };
   for (int index = m_CurrentIndex + direction; index >= 0 && index < m_FileCount; index += direction) {
     if (index == m_StartIndex) {
       ReleaseFile();
@@ -367,6 +387,7 @@ void CDataFileInfoDlg::Move(int direction) {
       m_pWorkFile = m_pGivenWorkFile;
       std::snprintf(m_CurrentPath, sizeof m_CurrentPath, "%s", m_GivenPath);
       Fill();
+      sayUnread();
       return;
     }
     char entry[260] = {};
@@ -374,7 +395,10 @@ void CDataFileInfoDlg::Move(int direction) {
     if (::SendMessageA(m_FolderList, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(entry)) < 0)
       continue;
     const std::string path = std::string(m_Folder) + entry;
-    STRUCT_WORK_FILE* wf = path.size() < 260 ? MakeWorkFileStruct(path.c_str(), 0) : nullptr;
+    STRUCT_WORK_FILE* wf = nullptr;
+    const int32_t made = path.size() < 260 ? MakeWorkFileStructRead(path.c_str(), 0, &wf) : 0;
+    // One that could not be read is passed over saying so, never unsaid.
+    if (made < 0 && unread.empty()) unread = entry;
     if (!wf) continue;
     if (!Readable(wf)) {
       FreeWorkFileStruct(wf);
@@ -385,9 +409,15 @@ void CDataFileInfoDlg::Move(int direction) {
     m_pWorkFile = wf;
     m_OwnsCurrent = 1;
     Fill();
+    sayUnread();
     return;
   }
+  sayUnread();
   ::MessageBeep(MB_OK);
+}
+
+void CDataFileInfoDlg::SetStatus(const char* text) {
+  ::SendMessageA(::GetDlgItem(m_hWnd, IDC_DFI_STATUS), SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(text));
 }
 
 bool CDataFileInfoDlg::ExportTo(const char* path) const {

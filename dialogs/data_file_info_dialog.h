@@ -86,6 +86,7 @@ class KELT_CLASS CDataFileInfoDlg : public CDialog {
   void OnPrintAll();
   void PrintLines(const std::vector<std::string>& lines, const char* title);
   void OnSizeChanged();
+  void SetStatus(const char* text);
 
   STRUCT_WORK_FILE* m_pWorkFile = nullptr;
   int16_t m_OwnsCurrent = 0;

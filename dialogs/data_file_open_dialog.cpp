@@ -263,9 +263,14 @@ void CheckAndPreview(STRUCT_SEL_DATA_FILE* s, const char* path, bool writeNameBo
   if (s->refusedPath[0] && _stricmp(path, s->refusedPath) == 0) return;
   s->refusedPath[0] = 0;
   STRUCT_WORK_FILE* wf = nullptr;
-  if (FileExists(path) && VerifyDataFile(nullptr, path, 1)) wf = MakeWorkFileStruct(path, 0);
+  const int32_t made = FileExists(path) && VerifyDataFile(nullptr, path, 1) ? MakeWorkFileStructRead(path, 0, &wf) : 0;
   if (!wf) {
     if (s->previewValid) ClearPreview(s, false);
+    // A file that could not be read is said so, never passed over as no data file.
+    if (made < 0) {
+      CopyPath(s->refusedPath, path);
+      MessageBoxA(GetActiveWindow(), "The file could not be read.", path, MB_OK | MB_ICONINFORMATION);
+    }
     return;
   }
   if (const char* why = Refusal(s, wf)) {

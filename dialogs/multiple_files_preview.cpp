@@ -6,6 +6,7 @@
 
 namespace kelt::multfiles {
 
+constexpr char kPreviewFileUnread[] = "The file could not be read.";
 constexpr char kPreviewScanFunsUnread[] = "The file's scan functions could not be read: nothing is plotted.";
 
 // ---- Preview ------------------------------------------------------------------------
@@ -156,9 +157,13 @@ bool Preview(Ctx* s, const char* path, bool writeName) {
   if (!path || !path[0]) return false;
   if (_stricmp(path, s->previewPath) == 0) return s->pending != 0;
   STRUCT_WORK_FILE* wf = nullptr;
-  if (KELT_DoesFileExist(path) && VerifyDataFile(nullptr, path, 1)) wf = MakeWorkFileStruct(path, 0);
+  const int32_t made =
+      KELT_DoesFileExist(path) && VerifyDataFile(nullptr, path, 1) ? MakeWorkFileStructRead(path, 0, &wf) : 0;
   if (!wf) {
     if (s->pending) ClearPreview(s, false);
+    // A file that could not be read says so where its name would stand,
+    // never shown as no data file.
+    SetText(s, IDC_MF_FILE, made < 0 ? kPreviewFileUnread : "");
     return false;
   }
   if (kelt::dlg::openkit::IsSdsFile(wf)) {

@@ -138,6 +138,18 @@ std::string WhyNotWritten(const std::string& path, DWORD error) {
   }
 }
 
+namespace {
+
+// Whether a sectioned file holds a run's data: 1, 0, or -1 when a look
+// could not tell.
+int32_t DataSectionThere(const std::string& path) {
+  const int32_t ms = SectionThere(path.c_str(), "MSData");
+  if (ms != 0) return ms;
+  return SectionThere(path.c_str(), "Detector");
+}
+
+}  // namespace
+
 std::string WhyRefused(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -147,7 +159,7 @@ std::string WhyRefused(const std::string& path) {
   if (IsFolder(attributes)) return "it is a folder";
   uint8_t start[16];
   uint64_t size = 0;
-  if (ReadFileStart(path.c_str(), start, sizeof start, &size) < 0) return "it cannot be read";
+  if (ReadFileStart(path.c_str(), start, sizeof start, &size) < 0) return kCannotBeRead;
   if (size == 0) return "not a data file (it is empty)";
   uint16_t format = 0;
   const int32_t type = GetSectionFileType(path.c_str(), &format);
@@ -157,8 +169,9 @@ std::string WhyRefused(const std::string& path) {
     HSECTION list = OpenSectionList(path.c_str(), nullptr);
     if (!list) return "damaged: a sectioned file whose sections cannot be read";
     CloseReadSection(list);
-    const bool data = SectionExists(path.c_str(), "MSData") || SectionExists(path.c_str(), "Detector");
-    if (!data) return "not a data file (a sectioned file of type " + std::to_string(type) + ")";
+    const int32_t data = DataSectionThere(path);
+    if (data < 0) return kCannotBeRead;
+    if (data == 0) return "not a data file (a sectioned file of type " + std::to_string(type) + ")";
     return "damaged: its data cannot be read";
   }
   // A raw MS file whose header reads but whose scans do not.
@@ -174,9 +187,17 @@ std::string WhyNoDataFile(const std::string& path) {
   if (attributes == INVALID_FILE_ATTRIBUTES || IsFolder(attributes)) return WhyRefused(path);
   uint16_t format = 0;
   const int32_t type = GetSectionFileType(path.c_str(), &format);
-  if (type >= 0 && type != SECTION_FILE_TYPE_METHOD && type != SECTION_FILE_TYPE_REPORTS &&
-      (SectionExists(path.c_str(), "MSData") || SectionExists(path.c_str(), "Detector")))
-    return {};
+  if (type >= 0 && type != SECTION_FILE_TYPE_METHOD && type != SECTION_FILE_TYPE_REPORTS) {
+    // A look that cannot tell is no answer either way: said, never taken
+    // as a file without data.
+    const int32_t data = DataSectionThere(path);
+    if (data > 0) return {};
+    if (data < 0) {
+      // Why, as precisely as the file tells: damaged, or cannot be read.
+      const std::string why = WhyRefused(path);
+      return why.empty() ? kCannotBeRead : why;
+    }
+  }
   if (type < 0)
     if (STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path.c_str(), 0)) {
       FreeWorkFileStruct(wf);

@@ -34,6 +34,9 @@ std::string Shown(const std::string& workstationText);
 // name is too long, the folder is missing or read-only, the path is a
 // folder, the file is read-only or in use ... Nothing is written to find out.
 std::string WhyNotWritten(const std::string& path, DWORD error);
+// The reason given for a file that is there and cannot be read (nor its
+// sections looked at): no answer to what it is.
+inline constexpr char kCannotBeRead[] = "it cannot be read";
 // Why a data file was refused for display: missing, a folder, unreadable,
 // not a data file, damaged.
 std::string WhyRefused(const std::string& path);

@@ -285,10 +285,15 @@ struct Existing {
 
 // The results a quantitation stores in a data file, in this format or an
 // older one.
-bool HoldsResults(const std::string& path) {
-  for (const char* name : {"MSResults:h4", "MSResults:h3", "TolmarResults:h2"})
-    if (SectionExists(path.c_str(), name)) return true;
-  return false;
+// 1, 0, or -1 when a look could not tell.
+int32_t HoldsResults(const std::string& path) {
+  bool unsure = false;
+  for (const char* name : {"MSResults:h4", "MSResults:h3", "TolmarResults:h2"}) {
+    const int32_t there = SectionThere(path.c_str(), name);
+    if (there > 0) return 1;
+    if (there < 0) unsure = true;
+  }
+  return unsure ? -1 : 0;
 }
 
 Existing ExistingFile(const std::string& path) {
@@ -298,8 +303,14 @@ Existing ExistingFile(const std::string& path) {
   uint8_t start[1];
   uint64_t size = 0;
   if (ReadFileStart(path.c_str(), start, sizeof start, &size) >= 0 && size == 0) return {};
-  if (host::WhyNoDataFile(path).empty()) {
-    if (!HoldsResults(path)) return {"a data file without results", ""};
+  const std::string notData = host::WhyNoDataFile(path);
+  // A file that cannot be read, or one whose results cannot be looked for,
+  // may be a lab's work: kept as such, never replaced as one without.
+  if (notData == host::kCannotBeRead) return {"a file that cannot be read", "it cannot be read"};
+  if (notData.empty()) {
+    const int32_t results = HoldsResults(path);
+    if (results < 0) return {"a data file whose results cannot be looked for", "its results cannot be looked for"};
+    if (results == 0) return {"a data file without results", ""};
     const std::string what = "a data file holding quantitation results";
     return {what, "it is " + what};
   }

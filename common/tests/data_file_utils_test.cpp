@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/data_file_utils.h"
+#include "win/win_faults.h"
 #include "common/display_helpers.h"
 #include "common/file_finder.h"
 #include "common/library_char_size.h"
@@ -75,6 +76,16 @@ TEST_F(DataFileUtilsTest, FileExistsAndMethodFiles) {
   EXPECT_TRUE(KELT_IsDataHandlingMethodOnFile(method, 0x14, 1));
   EXPECT_TRUE(KELT_IsMethodFile(method, 0x14, 1));
   EXPECT_FALSE(KELT_IsMethodFile(method, 0x14, 2));
+  // Told apart: a look that cannot tell leaves the answer open, never "no".
+  EXPECT_EQ(KELT_IsDataHandlingMethodOnFileEx(method, 0x14, 1), 1);
+  EXPECT_EQ(KELT_IsDataHandlingMethodOnFileEx(method, 0x14, 2), 0);
+  for (int64_t look : {1, 2}) {
+    for (bool onlyThatOne : {true, false}) {
+      win::faults::PlanLookupFailure(look, onlyThatOne);
+      EXPECT_EQ(KELT_IsDataHandlingMethodOnFileEx(method, 0x14, 1), -1) << look << onlyThatOne;
+      win::faults::PlanLookupFailure(0);
+    }
+  }
   char data[] = "C:\\Data\\d.ms";
   ASSERT_TRUE(CreateSectionFileAtPath(data, 777, 0, 1));
   EXPECT_FALSE(KELT_IsMethodFile(data, 0x14, 1));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -341,6 +342,76 @@ TEST_F(DescriptorSections, ADeletionKeepsPlotsSavedSinceTheListWasRead) {
     EXPECT_NE(std::find(now.begin(), now.end(), "B" + std::to_string(round)), now.end()) << "a saved plot was lost";
     ASSERT_TRUE(save(("C" + std::to_string(round)).c_str()));
   }
+}
+
+// A deletion at every read and every write that can fail: the plot gone
+// from the file and from the caller's list, or the deletion said to have
+// failed with both keeping it; never a list without it over a file with it.
+TEST_F(DescriptorSections, ADeletionThatFailsIsSaidAndKeepsThePlot) {
+  auto names = [](const std::string& path) {
+    std::string out;
+    if (STRUCT_PD_ARRAY* a = PD_ReadPDArray(path.c_str(), PD_KIND_USER_PLOT)) {
+      for (int i = 0; i < a->count; ++i) out += std::string(a->pds[i]->name) + ";";
+      PD_FreePDArray(a);
+    }
+    return out;
+  };
+  int tries = 0;
+  // One try on a fresh file of three plots, the fault planned just before
+  // the deletion: "deleted", "kept" or a broken promise.
+  auto attempt = [&](const std::function<void()>& plan, const std::function<void()>& lift) {
+    const std::string path = NewDataFile("C:\\Data\\del" + std::to_string(++tries) + ".kms");
+    for (const char* name : {"one", "two", "three"}) {
+      STRUCT_PLOT_DESCRIPTOR* pd = MakePD(PD_KIND_USER_PLOT, name, {{"S", "S", "1"}});
+      EXPECT_TRUE(PD_SaveUserPD_DataFile(path.c_str(), pd));
+      PD_FreePD(pd);
+    }
+    STRUCT_PD_ARRAY* list = PD_ReadPDArray(path.c_str(), PD_KIND_USER_PLOT);
+    EXPECT_NE(list, nullptr);
+    if (!list) return std::string("unread");
+    STRUCT_PLOT_DESCRIPTOR* two = list->pds[1];
+    plan();
+    const int32_t deleted = PD_DeleteUserPDEx(list, 1, path.c_str());
+    lift();
+    std::string shown;
+    for (int i = 0; i < list->count; ++i) shown += std::string(list->pds[i]->name) + ";";
+    const std::string stored = names(path);
+    std::string outcome = "broken: " + std::to_string(deleted) + " list " + shown + " file " + stored;
+    if (deleted == 1 && shown == "one;three;" && stored == "one;three;") outcome = "deleted";
+    if (deleted == -1 && shown == "one;two;three;" && stored == "one;two;three;") outcome = "kept";
+    if (deleted == 1) PD_FreePD(two);  // taken out of the list: the caller's
+    PD_FreePDArray(list);
+    DeleteFileA(path.c_str());
+    return outcome;
+  };
+  EXPECT_EQ(attempt([] { win::faults::PlanReadFailure(0, INT64_MAX); }, [] {}), "deleted");
+  const int64_t reads = win::faults::CountsSoFar().reads;
+  win::faults::PlanReadFailure(0);
+  EXPECT_GT(reads, 0);
+  std::set<std::string> seen;
+  for (int64_t n = 1; n <= reads + 1; ++n) {
+    SCOPED_TRACE("read " + std::to_string(n));
+    for (bool once : {false, true}) {
+      const std::string outcome = attempt(
+          [&] { once ? win::faults::PlanReadFailureOnce(n) : win::faults::PlanReadFailure(0, n); },
+          [&] { once ? win::faults::PlanReadFailureOnce(0) : win::faults::PlanReadFailure(0); });
+      EXPECT_TRUE(outcome == "deleted" || outcome == "kept") << outcome;
+      seen.insert(outcome);
+    }
+  }
+  int64_t writes = 0;
+  EXPECT_EQ(attempt([] { win::faults::Plan(0, 0); }, [&] { writes = win::faults::CountsSoFar().writes; }), "deleted");
+  EXPECT_GT(writes, 0);
+  for (int64_t w = 1; w <= writes + 1; ++w) {
+    SCOPED_TRACE("write " + std::to_string(w));
+    const std::string outcome = attempt([&] { win::faults::Plan(0, w); }, [] { win::faults::Plan(0, 0); });
+    EXPECT_TRUE(outcome == "deleted" || outcome == "kept") << outcome;
+    seen.insert(outcome);
+  }
+  EXPECT_EQ(seen, (std::set<std::string>{"deleted", "kept"}));
+  // Nothing to delete: said, nothing changed.
+  STRUCT_PD_ARRAY* none = nullptr;
+  EXPECT_EQ(PD_DeleteUserPDEx(none, 0, file_.c_str()), 0);
 }
 
 TEST_F(DescriptorSections, UserDescriptorsAddedAndDeleted) {

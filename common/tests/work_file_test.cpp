@@ -16,7 +16,9 @@
 #include "common/work_file.h"
 #include "fixtures/msfixtures.h"
 #include "orvik32/orvik32.h"
+#include "testing/read_failure_sweep.h"
 #include "testing/workstation_root.h"
+#include "win/win_faults.h"
 #include "win/win_crt.h"
 
 namespace {
@@ -422,6 +424,93 @@ TEST_F(WorkFileTest, BadInputGivesNoRecord) {
     }
   }
   EXPECT_EQ(ReadRawMSFileHeader(nullptr, nullptr), 0);
+
+  // Told apart: a file that holds a run's data and does not open could not
+  // be read (its data are damaged); the others are no data files.
+  const char* damaged[] = {"C:\\Data\\damaged.kms", "C:\\Data\\fewrecords.dat", "C:\\Data\\onepoint.dat",
+                           "C:\\Data\\shorthead.dat", "C:\\Data\\backwards.dat"};
+  for (const char* p : paths) {
+    bool isDamaged = false;
+    for (const char* d : damaged) isDamaged = isDamaged || (p && std::strcmp(p, d) == 0);
+    STRUCT_WORK_FILE* made = reinterpret_cast<STRUCT_WORK_FILE*>(&made);
+    EXPECT_EQ(MakeWorkFileStructRead(p, 0, &made), isDamaged ? -1 : 0) << (p ? p : "(null)");
+    EXPECT_EQ(made, nullptr);
+  }
+  STRUCT_WORK_FILE* folder = nullptr;
+  EXPECT_EQ(MakeWorkFileStructRead("C:\\Data", 0, &folder), 0);
+  EXPECT_EQ(MakeWorkFileStructRead(kRawPath, 0, nullptr), 0);
+  EXPECT_EQ(ReadRawMSFileHeaderEx("C:\\Data\\missing.raw", nullptr), 0);
+  EXPECT_EQ(ReadRawMSFileHeaderEx("C:\\Data\\text.txt", nullptr), 0);
+  EXPECT_EQ(ReadRawMSFileHeaderEx(kRawPath, nullptr), 1);
+  win::faults::PlanReadFailure(0, 1);
+  EXPECT_EQ(ReadRawMSFileHeaderEx(kRawPath, nullptr), -1);
+  win::faults::PlanReadFailure(0);
+}
+
+// Each kind of data file at every read that can fail, on a fresh copy each
+// try: the record as the failure-free one, or "could not be read"; never
+// "no data file". So too when a look whether a section is there cannot tell.
+TEST_F(WorkFileTest, AFileThatCannotBeReadIsNeverNoDataFile) {
+  msfix::RunPlan run;
+  run.scans = 60;
+  run.segments = {{1.0, 1, ""}, {2.0, 2, ""}};
+  ASSERT_TRUE(msfix::WriteMsDataFile(kMsPath, run, nullptr));
+  ASSERT_TRUE(msfix::WriteRawMsFile(kRawPath, run, nullptr));
+  msfix::DetectorPlan det;
+  det.points = 200;
+  det.channels = {{"FID", "FID A", "min", "mV"}};
+  ASSERT_TRUE(msfix::WriteDetectorFile(kDetPath, det, nullptr));
+  const auto facts = [](const STRUCT_WORK_FILE* wf) {
+    std::string f = std::to_string(wf->scanCount) + " " + std::to_string(wf->pointCount) + " " +
+                    std::to_string(wf->startTime) + " " + std::to_string(wf->endTime) + " " +
+                    std::to_string(wf->msInfo.segmentCount) + " " + std::to_string(wf->centroid) +
+                    std::to_string(wf->directHeader) + std::to_string(wf->sectioned);
+    for (int i = 0; i < WorkFileSegmentCount(wf); ++i) f += " " + std::to_string(WorkFileSegment(wf, i)->lastScan);
+    return f;
+  };
+  for (const char* source : {kMsPath, kRawPath, kDetPath}) {
+    SCOPED_TRACE(source);
+    const std::string name = source;
+    const std::string extension = name.substr(name.rfind('.'));
+    testing_support::FreshCopies copies(source, "C:\\Data\\try", extension);
+    int unread = 0;
+    const auto make = [&] {
+      testing_support::ReadTry t;
+      STRUCT_WORK_FILE* wf = nullptr;
+      const int32_t made = MakeWorkFileStructRead(copies.c_str(), 0, &wf);
+      WorkFilePtr owned(wf);
+      t.failed = made < 0;
+      unread += t.failed ? 1 : 0;
+      t.output = made > 0 && wf ? facts(wf) : "no data file";
+      return t;
+    };
+    const std::string whole = testing_support::EveryReadFails(make, {1, 4096}, [&] { copies.Next(); });
+    EXPECT_NE(whole, "no data file");
+    // Only one read fails, the later ones succeed: the same answers.
+    for (int64_t n = 1; n <= 40; ++n) {
+      SCOPED_TRACE("only read " + std::to_string(n));
+      copies.Next();
+      win::faults::PlanReadFailureOnce(n);
+      const testing_support::ReadTry t = make();
+      win::faults::PlanReadFailureOnce(0);
+      if (!t.failed) {
+        EXPECT_EQ(t.output, whole);
+      }
+    }
+    for (int64_t n = 1; n <= 6; ++n) {
+      SCOPED_TRACE("look " + std::to_string(n));
+      for (bool onlyThatOne : {true, false}) {
+        copies.Next();
+        win::faults::PlanLookupFailure(n, onlyThatOne);
+        const testing_support::ReadTry t = make();
+        win::faults::PlanLookupFailure(0);
+        if (!t.failed) {
+          EXPECT_EQ(t.output, whole);
+        }
+      }
+    }
+    EXPECT_GT(unread, 0);
+  }
 }
 
 TEST_F(WorkFileTest, BackgroundCorrectionFromTwoTimes) {

@@ -289,6 +289,88 @@ TEST_F(DataFileInfoTest, FilesOfTheFolderAreSteppedInNameOrderSkippingOnesThatDo
   EXPECT_EQ(seen[3].file, "c:\\runs\\b.kms");
 }
 
+std::string StatusText(HWND dialog) {
+  char text[300] = {};
+  SendMessageA(GetDlgItem(dialog, IDC_DFI_STATUS), SB_GETTEXTA, 0, reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+// A folder that cannot be listed (at its first pattern or a later one) is
+// said so and offers no other files: never an empty folder, nor the part
+// listed before the failure.
+TEST_F(DataFileInfoTest, AFolderThatCannotBeListedIsSaidSo) {
+  WriteRun("C:\\Runs\\b.KMS", 3);
+  WriteRun("C:\\Runs\\a.XMS", 4);
+  WorkFilePtr wf(MakeWorkFileStruct("C:\\Runs\\b.KMS", 0));
+  ASSERT_TRUE(wf);
+  for (int64_t listing : {0, 1, 2, 3}) {
+    SCOPED_TRACE(listing);
+    CDataFileInfoDlg dlg;
+    ASSERT_TRUE(dlg.Prepare(nullptr));
+    dlg.m_pGivenWorkFile = wf.get();
+    std::string status, file;
+    bool next = true, previous = true;
+    ws::OnNextDialog([&](HWND d) {
+      status = StatusText(d);
+      file = ws::GetField(d, IDC_DFI_FILE);
+      next = IsWindowEnabled(GetDlgItem(d, IDC_DFI_NEXT)) != 0;
+      previous = IsWindowEnabled(GetDlgItem(d, IDC_DFI_PREVIOUS)) != 0;
+      ws::PressButton(d, IDOK);
+    });
+    win::faults::PlanListingFailure(listing);
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    win::faults::PlanListingFailure(0);
+    EXPECT_EQ(file, "c:\\runs\\b.kms");  // the caller's own record is shown all the same
+    if (listing == 0) {
+      EXPECT_EQ(status, "");
+      EXPECT_EQ(dlg.FileCount(), 2);
+      EXPECT_TRUE(previous);
+    } else {
+      EXPECT_EQ(status, "The folder could not be listed: no other files are offered.");
+      EXPECT_EQ(dlg.FileCount(), 0);
+      EXPECT_FALSE(next);
+      EXPECT_FALSE(previous);
+    }
+  }
+}
+
+// A run of the folder that cannot be read is passed over saying so; one
+// that is no data file is passed over unsaid.
+TEST_F(DataFileInfoTest, ARunThatCannotBeReadIsPassedOverSayingSo) {
+  WriteRun("C:\\Runs\\a.XMS", 4);
+  WriteRun("C:\\Runs\\b.KMS", 3);
+  WriteRun("C:\\Runs\\c.kms", 5);
+  std::ofstream(win::paths::ToHost("C:\\Runs\\d.kms")) << "not a data file";
+  WorkFilePtr wf(MakeWorkFileStruct("C:\\Runs\\b.KMS", 0));
+  ASSERT_TRUE(wf);
+  CDataFileInfoDlg dlg;
+  ASSERT_TRUE(dlg.Prepare(nullptr));
+  dlg.m_pGivenWorkFile = wf.get();
+  std::vector<std::string> statuses, files;
+  ws::OnNextDialog([&](HWND d) {
+    const auto look = [&] {
+      statuses.push_back(StatusText(d));
+      files.push_back(ws::GetField(d, IDC_DFI_FILE));
+    };
+    win::faults::PlanReadFailureOnce(1);  // c.kms's first read
+    ws::PressButton(d, IDC_DFI_NEXT);
+    win::faults::PlanReadFailureOnce(0);
+    look();
+    ws::PressButton(d, IDC_DFI_PREVIOUS);  // to a.XMS: nothing passed over
+    look();
+    ws::PressButton(d, IDC_DFI_NEXT);
+    ws::PressButton(d, IDC_DFI_NEXT);  // c.kms reads now; d.kms is no data file
+    look();
+    ws::PressButton(d, IDC_DFI_NEXT);
+    look();
+    ws::PressButton(d, IDOK);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(statuses, (std::vector<std::string>{"c.kms could not be read: it was passed over.", "", "", ""}));
+  EXPECT_EQ(files, (std::vector<std::string>{"c:\\runs\\b.kms", "c:\\runs\\a.xms", "c:\\runs\\c.kms",
+                                             "c:\\runs\\c.kms"}));
+}
+
 TEST_F(DataFileInfoTest, SummaryDialogNamesTheDataKindAndCountsResults) {
   WriteRun("C:\\Runs\\profile.kms", 5, true);
   WriteProcessed("C:\\Runs\\processed.kms");

@@ -616,7 +616,8 @@ TEST_F(MultipleFilesTest, APreviewThatCannotBeReadSaysSo) {
       ws::PumpUntilIdle();
       const bool previewed = IsWindowEnabled(GetDlgItem(child, IDC_MF_ADD));
       const std::string results = ws::GetField(child, IDC_MF_RESULTS1) + " / " + ws::GetField(child, IDC_MF_RESULTS2);
-      t.output = "sample " + ws::GetField(child, IDC_MF_SAMPLE) + ", results " + results;
+      t.output = std::string(previewed ? "" : "not previewed, ") + "sample " + ws::GetField(child, IDC_MF_SAMPLE) +
+                 ", results " + results;
       const auto* shown = reinterpret_cast<const SVW_OVERLAY*>(SendMessageA(plot, OP1M_GETOVERLAYPOINTER, 0, 0));
       if (shown && shown->tail.attachedCount > 0 && shown->slots[0].trace) {
         const STRUCT_NE_DATA_POINTS* trace = shown->slots[0].trace;
@@ -626,7 +627,9 @@ TEST_F(MultipleFilesTest, APreviewThatCannotBeReadSaysSo) {
         std::snprintf(text, sizeof text, ", plot of %u points summing to %.9g", unsigned(trace->pointCount), sum);
         t.output += text;
       }
-      t.failed = !previewed || results.find("UNREADABLE") != std::string::npos ||
+      // A file that could not be read says so where its name would stand.
+      t.failed = ws::GetField(child, IDC_MF_FILE) == "The file could not be read." ||
+                 results.find("UNREADABLE") != std::string::npos ||
                  ws::FindByText(nullptr, "The plot could not be read.") != nullptr;
       return t;
     };

@@ -44,9 +44,9 @@ struct Outcome {
 class HostCommandLineTest : public WorkstationRootTest {
  protected:
   // Runs kelt_host with the arguments in a root (this test's by default).
-  Outcome RunHost(const std::vector<std::string>& args, const std::string& root = "") {
+  Outcome RunHost(const std::vector<std::string>& args, const std::string& root = "", const std::string& env = "") {
     const char* bin = std::getenv("KELT_BIN_DIR");
-    std::string cmd = "KELT_ROOT=" + Quote(root.empty() ? root_ : root) + " " +
+    std::string cmd = "KELT_ROOT=" + Quote(root.empty() ? root_ : root) + " " + env + " " +
                       Quote(std::string(bin ? bin : ".") + "/kelt_host");
     for (const std::string& a : args) cmd += " " + Quote(a);
     const std::string out = root_ + "/.stdout", err = root_ + "/.stderr";
@@ -246,6 +246,34 @@ TEST_F(HostCommandLineTest, MakeSampleKeepsResultsAndMethodsUnlessAsked) {
     for (const std::string& line : c.said) EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
   }
   EXPECT_NE(RunHost({"results", "C:\\Data\\run.kms"}).out.find("no results"), std::string::npos);
+}
+
+// Whether a file holds results, or data at all, asked at every look that
+// can fail: a look that cannot tell keeps the file (make-sample) or refuses
+// it saying it cannot be read (quantitate); never a file taken as one
+// without results and replaced, nor named no data file.
+TEST_F(HostCommandLineTest, ALookThatCannotTellKeepsTheFileAndSaysSo) {
+  ASSERT_EQ(RunHost({"make-sample", "C:\\Data\\run.kms", "7"}).code, 0);
+  ASSERT_EQ(RunHost({"make-sample", "C:\\Data\\run.mth", "method", "7"}).code, 0);
+  ASSERT_EQ(RunHost({"quantitate", "C:\\Data\\run.kms", "C:\\Data\\run.mth"}).code, 0);
+  const std::string run = ReadHostPath(Host("c/Data/run.kms"));
+  const std::string kept = "kelt_host: C:\\Data\\run.kms is kept: ";
+  int unsure = 0;
+  for (int n = 1; n <= 12; ++n) {
+    SCOPED_TRACE(n);
+    const std::string env = "KELT_LOOKUP_FAIL_AT=" + std::to_string(n);
+    const Outcome r = RunHost({"make-sample", "C:\\Data\\run.kms", "7"}, "", env);
+    EXPECT_EQ(r.code, 1) << r.out << r.err;
+    const bool results = r.err == kept + "it is a data file holding quantitation results; give --overwrite to replace it\n";
+    const bool cannotTell = r.err == kept + "its results cannot be looked for; give --overwrite to replace it\n" ||
+                            r.err == kept + "it cannot be read; give --overwrite to replace it\n";
+    EXPECT_TRUE(results || cannotTell) << r.err;
+    unsure += cannotTell ? 1 : 0;
+    EXPECT_EQ(ReadHostPath(Host("c/Data/run.kms")), run);
+    const Outcome q = RunHost({"results", "C:\\Data\\run.kms"}, "", env);
+    EXPECT_EQ(q.err.find("not a data file"), std::string::npos) << q.err;
+  }
+  EXPECT_GT(unsure, 0);
 }
 
 // What make-sample says of a method: its path and compounds; the
