@@ -202,14 +202,15 @@ void CLogSectionBrowser::TestPresence() {
     CloseReadSection(static_cast<HSECTION>(h));
   } else {
     char name[128] = {};
+    // A look that cannot tell keeps the item too: its read says it failed.
     m_errorRecord = m_errorUnread =
-        BuildDHSectionName(name, "ErrorLog", wf->fileType, wf->module, "1") && SectionExists(path, name);
+        BuildDHSectionName(name, "ErrorLog", wf->fileType, wf->module, "1") && SectionThere(path, name) != 0;
   }
   if (HDHTABLE h = OpenDHLog(path, wf->fileType, wf->module, "1")) {
     m_revisionLog = CountDHLogEntries(h) != 0;  // below 0: there, and not read
     CloseReadSection(static_cast<HSECTION>(h));
   } else {
-    m_revisionLog = SectionExists(path, "RevisionLog") != 0;
+    m_revisionLog = SectionThere(path, "RevisionLog") != 0;
   }
   if (wf->directHeader) return;
   char name[81] = {};
