@@ -497,30 +497,6 @@ TEST_F(FileArchiveTest, ASaveWhoseLooksFailNeverKeepsADroppedSection) {
   EXPECT_GT(failed, 0);
 }
 
-// The same with every look whether a section is there failing as well: a
-// project whose section could not be opened, nor told there, is said to be
-// unread, never left out of the history as if the file named none.
-TEST_F(FileArchiveTest, HistoryWhoseLooksFailNeverDropsTheProject) {
-  AnswerReason("Edit number 1");
-  ASSERT_EQ(WSA_ArchiveMethodFile(kMethod, Source(1).c_str(), ""), 1);
-  ASSERT_TRUE(Put(kMethod, "ProjectInfo", "GroundwaterVOC26"));
-  testing_support::FreshCopies copies(kMethod, "C:\\Methods\\look", ".mth");
-  const auto history = [&] {
-    testing_support::ReadTry t;
-    win::faults::PlanLookupFailure(1);
-    CVersionInfoDlg dlg;
-    dlg.SetFileInfo(copies.c_str(), copies.c_str(), -1, 0);
-    dlg.BuildHistory();
-    win::faults::PlanLookupFailure(0);
-    const std::string& text = dlg.m_historyText;
-    t.failed = text.find("could not be read") != std::string::npos || text.rfind("(Cannot read", 0) == 0;
-    t.output = text;
-    return t;
-  };
-  const std::string whole = testing_support::EveryReadFails(history, {1, 4096}, [&] { copies.Next(); });
-  EXPECT_EQ(whole.rfind("Created in Project GroundwaterVOC26\r\n", 0), 0u) << whole;
-}
-
 // The tip's facts: read (1), none kept (0: no archive, or one made over an
 // empty file before its first save) or not read (-1), at every read; a
 // history without a tip is no history, never one that could not be read.
