@@ -71,8 +71,7 @@ bool CopyVersioned(const char* source, const char* target) {
   for (const std::string& name : wanted)
     if (!CopySection(source, name.c_str(), target, name.c_str())) return false;
   for (const std::string& name : held)
-    if (!Listed(wanted, name) && !DeleteSection(target, name.c_str()) && SectionExists(target, name.c_str()))
-      return false;
+    if (!Listed(wanted, name) && !DeleteSectionIfThere(target, name.c_str())) return false;
   return change.Commit();
 }
 
@@ -121,7 +120,13 @@ bool CAuditTrailWriter::ArchiveVersion(const char* source, const char* reason, c
     VERSION_ARCHIVE_INFO info;
     const bool archived = !m_archive.empty() && FileExists(m_archive.c_str()) &&
                           GetVersionArchiveInfo(m_file.c_str(), &info) == VNK_OK;
-    if (!archived || !AuditTrailExists(m_file.c_str())) {
+    // A trail that cannot be told there is no trail to make again.
+    const int32_t trail = AuditTrailThere(m_file.c_str());
+    if (trail < 0) {
+      ExclaimUnread(m_file);
+      return false;
+    }
+    if (!archived || trail == 0) {
       const int32_t r = CreateVersionArchive(m_file.c_str(), m_archive.c_str(), "Created Audit Trail.");
       if (r != 0) {
         Exclaim(Format("There was an error (%d) creating the initial Audit Trail!", r));
@@ -199,7 +204,7 @@ int32_t CAuditTrailWriter::ReadArchiveInfo(VERSION_ARCHIVE_INFO* info) {
   // A file that is no sectioned file keeps no archive; an archive that is
   // there and does not read back whole is one that could not be read.
   const int32_t r = GetVersionArchiveInfo(m_file.c_str(), info);
-  return r == VNK_OK ? 1 : r == VNK_ERR_DAMAGED ? -1 : 0;
+  return r == VNK_OK ? 1 : r == VNK_ERR_DAMAGED || r == VNK_ERR_READ ? -1 : 0;
 }
 
 std::string CAuditTrailWriter::VersionText(int32_t version) {

@@ -50,6 +50,7 @@ void AddDataTypeTemplate() {
   t.items.push_back({IDC_DT_STATUS, "Static", "", kText, 0, 8, 164, 220, 10});
   t.items.push_back({IDC_DT_SHOW_FORMAT, "Button", "&Show Format and Examples",
                      WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 8, 178, 140, 12});
+  t.items.push_back({IDC_SHOW_FORMAT_UNREAD, "Static", "", kText, 0, 152, 179, 140, 10});
   t.items.push_back({IDOK, "Button", "OK", kPush | BS_DEFPUSHBUTTON, 0, 238, 6, 54, 14});
   t.items.push_back({IDCANCEL, "Button", "Cancel", kPush, 0, 238, 24, 54, 14});
   t.items.push_back({KELT_HELP_BUTTON_ID, "Button", "&Help", kPush, 0, 238, 42, 54, 14});
@@ -83,6 +84,7 @@ void AddChanFormulaTemplate() {
       {IDC_CF_STATUS, "Static", "", kText, 0, 20, 88, 208, 10},
       {IDC_CF_SHOW_FORMAT, "Button", "&Show Format and Examples", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 8, 102,
        140, 12},
+      {IDC_SHOW_FORMAT_UNREAD, "Static", "", kText, 0, 152, 103, 140, 10},
       {IDOK, "Button", "OK", kPush | BS_DEFPUSHBUTTON, 0, 238, 6, 54, 14},
       {IDCANCEL, "Button", "Cancel", kPush, 0, 238, 24, 54, 14},
       {KELT_HELP_BUTTON_ID, "Button", "&Help", kPush, 0, 238, 42, 54, 14},
@@ -189,7 +191,9 @@ BOOL CDataTypeDlg::OnInitDialog() {
   m_decimals = ClampDecimals(kelt::wff::MassDecimals(m_workFile));
   kelt::dlg::ValidIons(m_workFile, &m_lowest, &m_highest);
   m_window = m_list.window > 0 ? m_list.window : 0.5;
-  m_showFormat = kelt::dlg::ReadShowFormat();
+  bool unread = false;
+  m_showFormat = kelt::dlg::ReadShowFormat(&unread);
+  SetDlgItemText(IDC_SHOW_FORMAT_UNREAD, unread ? SHOW_FORMAT_UNREAD_TEXT : "");
   MeasureHeights(m_hWnd, IDC_DT_FORMAT_GROUP, &m_fullHeight, &m_shortHeight);
   CheckDlgButton(IDC_DT_SHOW_FORMAT, m_showFormat ? BST_CHECKED : BST_UNCHECKED);
   if (m_code >= 0 && m_code < DATA_TYPE_CODES) CheckDlgButton(IDC_DT_FIRST_TYPE + m_code, BST_CHECKED);
@@ -358,7 +362,9 @@ BOOL CChanFormulaDlg::OnInitDialog() {
     std::snprintf(line, sizeof line, "This file has a maximum of %d scan channels.", m_channels);
   SetDlgItemText(IDC_CF_COUNT, line);
   SendDlgItemMessage(IDC_CF_FORMULA, EM_LIMITTEXT, 200, 0);
-  m_showFormat = kelt::dlg::ReadShowFormat();
+  bool unread = false;
+  m_showFormat = kelt::dlg::ReadShowFormat(&unread);
+  SetDlgItemText(IDC_SHOW_FORMAT_UNREAD, unread ? SHOW_FORMAT_UNREAD_TEXT : "");
   MeasureHeights(m_hWnd, IDC_CF_FORMAT_GROUP, &m_fullHeight, &m_shortHeight);
   CheckDlgButton(IDC_CF_SHOW_FORMAT, m_showFormat ? BST_CHECKED : BST_UNCHECKED);
   ShowFormat(m_showFormat != 0);

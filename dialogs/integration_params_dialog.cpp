@@ -38,6 +38,7 @@ void AddTemplate() {
       {IP_REJECT, "Edit", "", edit, 0, 100, 58, 44, 12},
       {-1, "Static", "0 to 2,000,000,000; default 2,000", label, 0, 150, 60, 100, 9},
       {IP_LOCK, "Button", "&Lock Peak Width", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 12, 80, 90, 10},
+      {IP_UNREAD, "Static", "", label, 0, 106, 78, 150, 18},
       {IP_SAVE, "Button", "&Save Method", push, 0, 6, 98, 46, 14},
       {IP_LOAD, "Button", "&Load Method", push, 0, 56, 98, 46, 14},
       {KELT_HELP_BUTTON_ID, "Button", "&Help", push, 0, 106, 98, 46, 14},
@@ -75,6 +76,11 @@ void CIntegrationParamsDlg::LoadStored() {
   // What the dialog shows first: OK stores what differs from it.
   const STRUCT_QUICK_INT_PARAMS shown = Shown();
   m_stored.Hold(&shown);
+  // Defaults shown over a record that could not be read say so; they are
+  // never saved over it (the holder writes only what the user changes).
+  if (m_hWnd)
+    SetDlgItemText(IP_UNREAD,
+                   m_stored.Outcome() == kelt::settings::ReadOutcome::Unreadable ? IP_UNREAD_TEXT : "");
 }
 
 STRUCT_QUICK_INT_PARAMS CIntegrationParamsDlg::Shown() const {
@@ -167,7 +173,10 @@ BOOL CIntegrationParamsDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       return TRUE;
     }
     if (id == IP_SAVE) {
-      SaveStored();
+      // A save that did not land (a record that still cannot be read is
+      // never written over) is not passed over in silence.
+      if (!SaveStored())
+        ::MessageBoxA(m_hWnd, "The integration parameters could not be saved.", nullptr, MB_OK | MB_ICONEXCLAMATION);
       return TRUE;
     }
     if (id == IP_LOAD) {

@@ -18,6 +18,8 @@
 #define IP_LOCK 3805
 #define IP_SAVE 3806
 #define IP_LOAD 3807
+#define IP_UNREAD 3808  // says the stored record could not be read
+#define IP_UNREAD_TEXT "The stored settings could not be read: defaults are shown."
 
 class KELT_CLASS CIntegrationParamsDlg : public CDialog {
  public:

@@ -8,6 +8,7 @@
 
 #include "common/ion_formula_status.h"
 #include "common/library_state.h"
+#include "common/settings_records.h"
 #include "common/usable_numbers.h"
 #include "win/win_profile.h"
 #include "win/win_resources.h"
@@ -35,6 +36,7 @@ void AddTemplate() {
       {IDC_ION_STATUS, "Static", "", text, 0, 8, 62, 220, 10},
       {IDC_ION_SHOW_FORMAT, "Button", "&Show Format and Examples", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 8,
        78, 140, 12},
+      {IDC_SHOW_FORMAT_UNREAD, "Static", "", text, 0, 152, 79, 140, 10},
       {IDOK, "Button", "OK", push | BS_DEFPUSHBUTTON, 0, 238, 6, 54, 14},
       {IDCANCEL, "Button", "Cancel", push, 0, 238, 24, 54, 14},
       {KELT_HELP_BUTTON_ID, "Button", "&Help", push, 0, 238, 42, 54, 14},
@@ -77,15 +79,21 @@ int ClampDecimals(int decimals) { return decimals < 0 ? 0 : decimals > 6 ? 6 : d
 
 namespace kelt::dlg {
 
-int16_t ReadShowFormat() {
+int16_t ReadShowFormat(bool* unreadable) {
   int16_t flag = 0;
-  if (!GetPrivateProfileStructA("SelectMasses", "Params", &flag, sizeof flag, kelt::lib::PreferencesIniPath()))
-    flag = 0;
-  return flag;
+  const kelt::settings::ReadOutcome read =
+      kelt::settings::ReadStoredRecord(kelt::lib::PreferencesIniPath(), "SelectMasses", "Params", &flag, sizeof flag);
+  if (unreadable) *unreadable = read == kelt::settings::ReadOutcome::Unreadable;
+  return read == kelt::settings::ReadOutcome::Read ? flag : 0;
 }
 
-void WriteShowFormat(int16_t show) {
-  WritePrivateProfileStructA("SelectMasses", "Params", &show, sizeof show, kelt::lib::PreferencesIniPath());
+BOOL WriteShowFormat(int16_t show) {
+  // The flag is the whole record and the user's own change; still never
+  // written while the file cannot be read.
+  kelt::settings::StoredRecord record(kelt::lib::PreferencesIniPath(), "SelectMasses", "Params", sizeof show);
+  int16_t held = 0;
+  record.Read(&held);
+  return record.Write(&show);
 }
 
 void IonFormulaExampleLine(int index, int decimals, char* out, size_t size) {
@@ -111,7 +119,9 @@ CIonFormulaDlg::CIonFormulaDlg() { m_list.window = 0.5; }
 BOOL CIonFormulaDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   m_window = m_list.window > 0 ? m_list.window : 0.5;
-  m_showFormat = kelt::dlg::ReadShowFormat();
+  bool unread = false;
+  m_showFormat = kelt::dlg::ReadShowFormat(&unread);
+  SetDlgItemText(IDC_SHOW_FORMAT_UNREAD, unread ? SHOW_FORMAT_UNREAD_TEXT : "");
   RECT window{}, group{};
   ::GetWindowRect(m_hWnd, &window);
   ::GetWindowRect(::GetDlgItem(m_hWnd, IDC_ION_FORMAT_GROUP), &group);

@@ -42,9 +42,15 @@ class KELT_CLASS CIonFormulaDlg : public CDialog {
 };
 
 // The settings record "SelectMasses": nonzero when the format help shows.
+// unreadable (when given) tells a record there that could not be read:
+// the help then starts hidden and the dialogs say so beside its box
+// (IDC_SHOW_FORMAT_UNREAD); nothing is written over that record while the
+// file cannot be read (WriteShowFormat FALSE).
+#define IDC_SHOW_FORMAT_UNREAD 3049
+#define SHOW_FORMAT_UNREAD_TEXT "(Setting could not be read.)"
 namespace kelt::dlg {
-KELT_CLASS int16_t ReadShowFormat();
-KELT_CLASS void WriteShowFormat(int16_t show);
+KELT_CLASS int16_t ReadShowFormat(bool* unreadable = nullptr);
+KELT_CLASS BOOL WriteShowFormat(int16_t show);
 // The 13 example lines for decimals digits.
 KELT_CLASS void IonFormulaExampleLine(int index, int decimals, char* out, size_t size);
 }  // namespace kelt::dlg

@@ -202,6 +202,7 @@ void CLogSectionBrowser::TestPresence() {
     CloseReadSection(static_cast<HSECTION>(h));
   } else {
     char name[128] = {};
+    // A look that cannot tell keeps the item too: its read says it failed.
     m_errorRecord = m_errorUnread =
         BuildDHSectionName(name, "ErrorLog", wf->fileType, wf->module, "1") && SectionThere(path, name) != 0;
   }

@@ -104,10 +104,13 @@ void ShowRefusal(STRUCT_SEL_METHOD_FILE* s, const char* path) {
   const std::string file = std::string(name) + ext;
   const char* fileName = file.c_str();
   // The first module the file does hold a peak table for.
-  bool found = false;
+  // A list or a look that failed is no file without handling: it says so.
+  bool found = false, unread = false;
   uint16_t foundId = 0, foundAddress = 0;
   char information[260] = {};
-  if (HSECTION listing = OpenSectionList(path, information)) {
+  HSECTION listing = OpenSectionList(path, information);
+  unread = !listing;
+  if (listing) {
     for (int32_t at = NextSectionListEntry(listing, 0); at != 0 && !found; at = NextSectionListEntry(listing, at)) {
       char section[80] = {};
       if (!GetSectionMatchName(listing, at, section, sizeof section)) continue;
@@ -116,7 +119,10 @@ void ShowRefusal(STRUCT_SEL_METHOD_FILE* s, const char* path) {
           !KELT_FromSectionGetModuleIDAndAddress(section, &id, &address))
         continue;
       char table[80] = {};
-      if (BuildDHSectionName(table, "PeakTable", id, address, "1") && SectionExists(path, table)) {
+      if (!BuildDHSectionName(table, "PeakTable", id, address, "1")) continue;
+      const int32_t there = SectionThere(path, table);
+      unread = unread || there < 0;
+      if (there > 0) {
         found = true;
         foundId = id;
         foundAddress = address;
@@ -129,7 +135,9 @@ void ShowRefusal(STRUCT_SEL_METHOD_FILE* s, const char* path) {
   std::snprintf(buf, sizeof buf, "Select method file for a\n%s MS module at\naddress %d.", ModuleName(s->moduleId).c_str(),
                 s->moduleAddress);
   text = buf;
-  if (!found || (foundId == s->moduleId && foundAddress == s->moduleAddress))
+  if (!found && unread)
+    std::snprintf(buf, sizeof buf, "\n\n%s\ncould not be read.", fileName);
+  else if (!found || (foundId == s->moduleId && foundAddress == s->moduleAddress))
     std::snprintf(buf, sizeof buf, "\n\n%s\nhas no MS data handling.", fileName);
   else
     std::snprintf(buf, sizeof buf, "\n\n%s has\nmethod for %s MS module at\naddress %d", fileName,

@@ -312,7 +312,7 @@ void CVersionInfoDlg::BuildHistory() {
       else history += "(The project name could not be read.)\r\n";
     }
     CloseReadSection(s);
-  } else if (SectionExists(m_filePath.c_str(), "ProjectInfo")) {
+  } else if (SectionThere(m_filePath.c_str(), "ProjectInfo") != 0) {  // there, or cannot tell
     history += "(The project name could not be read.)\r\n";
   }
   VERSION_INFO_RECORD tip;

@@ -64,6 +64,8 @@ struct OVERLAY_HEAD {
   char timeUnit[OVERLAY_TIME_UNIT_SIZE];  // time scale's unit text; empty: "minutes"
 };
 
+#define OVERLAY_VERSION_UNREAD (-1)
+
 struct OVERLAY_SLOT {
   int16_t filePresent;            // the overlay frees workFile
   STRUCT_WORK_FILE* workFile;
@@ -86,7 +88,7 @@ struct OVERLAY_SLOT {
   char displayFileName[OVERLAY_DISPLAY_NAME_SIZE];
   char labelText[OVERLAY_LABEL_SIZE];
   char plotText[OVERLAY_PLOT_TEXT_SIZE];
-  int16_t versionNumber;
+  int16_t versionNumber;          // both OVERLAY_VERSION_UNREAD: the history could not be read
   int16_t versionCount;
   int16_t reference;
   int16_t extractedVersion;       // the slot shows a version taken out of the archive (a copy)

@@ -115,6 +115,7 @@ std::string Item(int code, const SVW_OVERLAY* o, const STRUCT_OVER_SIZES* sz, in
     }
     case TITLE_ITEM_VERSION: {
       if (optionA != 0 || !s.versionNumber || !s.versionCount) return {};
+      if (s.versionNumber == OVERLAY_VERSION_UNREAD) return "Version could not be read";
       char buf[64];
       std::snprintf(buf, sizeof buf, "Version %d of %d", s.versionNumber, s.versionCount);
       return buf;

@@ -182,21 +182,17 @@ bool CreatePatchDir(WayBackStart* start) {
   return true;
 }
 
-void DeleteGidFiles() {
+// False when the folder could not be listed: its help indexes stay.
+bool DeleteGidFiles() {
   const RunState& r = TheRun();
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA(JoinPath(r.destFolder, "*.GID").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return;
   std::vector<std::string> names;
-  do {
-    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(fd.cFileName);
-  } while (FindNextFileA(h, &fd));
-  FindClose(h);
+  if (!ListMatchingNames(JoinPath(r.destFolder, "*.GID"), false, &names)) return false;
   for (const std::string& n : names) {
     const std::string path = JoinPath(r.destFolder, n);
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileA(path.c_str());
   }
+  return true;
 }
 
 void LogHotFixes() {
@@ -502,9 +498,13 @@ int PrepareWorkstation() {
   // Nothing of the workstation changes before the update is known to
   // apply: a run that stops leaves it (and the way back of an earlier run)
   // as it was.
-  RemoveLeftoverTemporaries(r.destFolder);
+  // A folder that could not be listed is no folder without leftovers: the
+  // log says what was not looked at.
+  for (const std::string& folder : RemoveLeftoverTemporaries(r.destFolder))
+    LogLine("Leftover temporary files in " + folder + " could not be removed: the folder could not be listed");
   StartRecordedServices();
-  DeleteGidFiles();
+  if (!DeleteGidFiles())
+    LogLine("Help index files in " + r.destFolder + " could not be removed: the folder could not be listed");
   if (r.workstationKnown) {
     CloseMonitorWindows();
     WriteProgramFolderKeys();

@@ -201,36 +201,51 @@ void RemoveLeftoverTemporariesIn(const std::string& folder) {
   win::facts::RemoveStaleSiblingTemps(folder);
 }
 
-void RemoveLeftoverTemporaries(const std::string& workstationFolder) {
-  auto names = [](const std::string& pattern, bool folders) {
+bool ListMatchingNames(const std::string& pattern, bool folders, std::vector<std::string>* names) {
+  names->clear();
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA(pattern.c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD e = GetLastError();
+    return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND || e == ERROR_NO_MORE_FILES;
+  }
+  do {
+    if (((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == folders) names->push_back(fd.cFileName);
+  } while (FindNextFileA(h, &fd));
+  FindClose(h);
+  return true;
+}
+
+std::vector<std::string> RemoveLeftoverTemporaries(const std::string& workstationFolder) {
+  std::vector<std::string> unlisted;
+  auto names = [&](const std::string& folder, const char* pattern, bool folders) {
     std::vector<std::string> found;
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA(pattern.c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return found;
-    do {
-      if (((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == folders) found.push_back(fd.cFileName);
-    } while (FindNextFileA(h, &fd));
-    FindClose(h);
+    if (!ListMatchingNames(JoinPath(folder, pattern), folders, &found)) {
+      bool noted = false;
+      for (const std::string& f : unlisted) noted = noted || EqualsNoCase(f, folder);
+      if (!noted) unlisted.push_back(folder);
+    }
     return found;
   };
   // Files the workstation's libraries were writing beside their places.
   RemoveLeftoverTemporariesIn(workstationFolder);
-  for (const std::string& n : names(JoinPath(workstationFolder, "STP*.TMP"), false)) {
+  for (const std::string& n : names(workstationFolder, "STP*.TMP", false)) {
     const std::string path = JoinPath(workstationFolder, n);
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileA(path.c_str());
   }
   char tempPath[MAX_PATH] = {};
-  if (!GetTempPathA(sizeof tempPath, tempPath)) return;
+  if (!GetTempPathA(sizeof tempPath, tempPath)) return unlisted;
   // Only the names package folders get: "stp" and a hexadecimal number;
   // the name's file itself when the run was stopped before it was gone.
   auto hex = [](const std::string& n, size_t end) {
     return end > 3 && n.find_first_not_of("0123456789ABCDEFabcdef", 3) >= end;
   };
-  for (const std::string& n : names(JoinPath(tempPath, "stp*"), true))
+  for (const std::string& n : names(tempPath, "stp*", true))
     if (hex(n, n.size())) DeleteFolderTree(JoinPath(tempPath, n));
-  for (const std::string& n : names(JoinPath(tempPath, "stp*.TMP"), false))
+  for (const std::string& n : names(tempPath, "stp*.TMP", false))
     if (hex(n, n.size() - 4)) DeleteFileA(JoinPath(tempPath, n).c_str());
+  return unlisted;
 }
 
 }  // namespace setup

@@ -2,6 +2,7 @@
 // The installer's small system routines: messages, folders, launching,
 // restart, the resident programs and folder permissions.
 #include <string>
+#include <vector>
 
 #include "win/win_types.h"
 
@@ -23,8 +24,13 @@ bool MakeFolderPath(const std::string& path);
 bool DeleteFolderTree(const std::string& folder);
 // What a run that was stopped (killed, or the machine gone) left behind:
 // its temporary files in the workstation folder and its package folders in
-// the temporary folder.
-void RemoveLeftoverTemporaries(const std::string& workstationFolder);
+// the temporary folder. Returns the folders that could not be listed
+// (what they hold stays, and is not taken as none).
+std::vector<std::string> RemoveLeftoverTemporaries(const std::string& workstationFolder);
+// The names (files, or folders) matching a FindFirstFileA pattern; false
+// when the folder is there and could not be listed. No match, or no
+// folder, is an empty list.
+bool ListMatchingNames(const std::string& pattern, bool folders, std::vector<std::string>* names);
 // What a stopped run left beside the files it was writing in a folder it
 // writes to (a shortcut's folder, an ini file's, a file's): once a run for
 // each folder.

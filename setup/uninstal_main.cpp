@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
   for (const std::string& path : r.restored) std::printf("Restored %s\n", path.c_str());
   for (const std::string& path : r.removed) std::printf("Removed %s\n", path.c_str());
   for (const std::string& problem : r.problems) std::fprintf(stderr, "Not undone: %s\n", problem.c_str());
+  for (const std::string& note : r.notes) std::fprintf(stderr, "Left: %s\n", note.c_str());
   std::printf("%zu file(s) restored, %zu removed", r.restored.size(), r.removed.size());
   if (r.problems.empty()) {
     std::printf("; \"%s\" is uninstalled\n", title.c_str());

@@ -154,7 +154,9 @@ bool RestoreFiles(const std::string& title, const std::vector<std::string>& orde
       report.problems.push_back(val + " could not be put back from " + savedVal + ": " + ErrorText());
   }
   // A run killed before the uninstaller may have left its temporaries.
-  RemoveLeftoverTemporaries(FolderOf(folder));
+  for (const std::string& unlisted : RemoveLeftoverTemporaries(FolderOf(folder)))
+    report.notes.push_back("leftover temporary files in " + unlisted +
+                            " could not be removed: the folder could not be listed");
   return report.problems.empty();
 }
 

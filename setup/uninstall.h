@@ -18,6 +18,9 @@ struct UninstallReport {
   // first: while any is installed nothing is undone (the reason is the one
   // problem).
   std::vector<std::string> refusedBy;
+  // What was left that does not stop the undo (leftover temporaries in a
+  // folder that could not be listed), each with the reason.
+  std::vector<std::string> notes;
 };
 
 // Undoes the latest application of the update of this title, unless a

@@ -278,7 +278,10 @@ void CCtlOPlot1::LookUpVersionNumbers(short slot) {
   if (!wf || !wf->sectioned || !(wf->centroid || wf->profile) || !IsSecurityEnabled()) return;
   const char* alt = m_slotFiles[slot].altPath;
   VERSION_HISTORY_INFO info{};
-  if (GetVersionHistoryInfo(alt[0] ? alt : wf->filePath, &info) != VERSION_INFO_OK) return;
+  const int32_t got = GetVersionHistoryInfo(alt[0] ? alt : wf->filePath, &info);
+  // A history that could not be read is no file without one: the title says so.
+  if (got == VERSION_INFO_ERR_READ) s.versionNumber = s.versionCount = OVERLAY_VERSION_UNREAD;
+  if (got != VERSION_INFO_OK) return;
   const uint32_t saved = info.versionsSaved, oldest = info.oldestVersion;
   if (saved < oldest) {
     s.versionNumber = s.versionCount = 1;

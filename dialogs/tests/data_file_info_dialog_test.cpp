@@ -527,6 +527,37 @@ TEST_F(DataFileInfoTest, LogSectionsAreWholeOrSayTheyCouldNotBeRead) {
   DestroyWindow(tree);
 }
 
+// Logs whose sections can neither be read nor looked up keep their items,
+// each saying it could not be read: a look that cannot tell is no log
+// missing.
+TEST_F(DataFileInfoTest, LogsThatCannotBeLookedUpKeepTheirItems) {
+  WriteProcessed("C:\\Runs\\processed.kms");
+  HWND tree = CreateWindowExA(0, WC_TREEVIEWA, "", WS_OVERLAPPED, 0, 0, 200, 300, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(tree, nullptr);
+  WorkFilePtr wf(MakeWorkFileStruct("C:\\Runs\\processed.kms", 0));
+  ASSERT_TRUE(wf);
+  win::faults::PlanReadFailure(0, 1);
+  win::faults::PlanLookupFailure(1);
+  kelt::dlg::CLogSectionBrowser browser;
+  browser.Build(wf.get(), 0, tree, nullptr);
+  std::vector<std::vector<std::string>> shown;
+  for (int16_t code : {LOGCODE_REVISION_LOG, LOGCODE_ERROR_LOG}) {
+    browser.ShowSection(code);
+    shown.push_back(browser.Lines());
+  }
+  win::faults::PlanLookupFailure(0);
+  win::faults::PlanReadFailure(0);
+  std::vector<std::string> labels;
+  for (std::string label : TreeLabels(tree)) labels.push_back(label.erase(0, label.find_first_not_of(' ')));
+  browser.Release();
+  DestroyWindow(tree);
+  const std::vector<std::string> unreadable = {kelt::dlg::kSectionUnreadable};
+  for (const char* label : {"Revision Log", "Error Log"})
+    EXPECT_NE(std::find(labels.begin(), labels.end(), label), labels.end()) << label << " left out of the tree";
+  EXPECT_EQ(shown[0], unreadable);
+  EXPECT_EQ(shown[1], unreadable);
+}
+
 // A run whose logs or module list cannot be read at all (its file gone
 // after it was opened) keeps the items its record promises, each saying it
 // could not be read; never a tree without them as if the run had none.

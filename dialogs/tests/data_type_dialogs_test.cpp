@@ -7,7 +7,9 @@
 #include <string>
 
 #include "common/tests/kelt_test_root.h"
+#include "common/library_state.h"
 #include "common/mass_lists.h"
+#include "dialogs/ion_formula_dialog.h"
 #include "dialogs/data_type_dialogs.h"
 #include "msfixtures.h"
 #include "win/win_paths.h"
@@ -136,6 +138,29 @@ TEST_F(DataTypeDialogsTest, ChannelDialogCountsLinesAndOk) {
   });
   Dlg_EditChanFormula(nullptr, &list);
   EXPECT_EQ(one, "You can select scan channel numbers from 1 to 255.");
+}
+
+// A show-format setting there that cannot be read is said beside its box
+// in both dialogs: the help they start without is no setting read.
+TEST_F(DataTypeDialogsTest, BothDialogsSayTheirSettingCouldNotBeRead) {
+  const std::string host = win::paths::ToHost(kelt::lib::PreferencesIniPath());
+  std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+  std::filesystem::create_directory(host);  // a folder in the file's place
+  for (int dialog = 0; dialog < 2; ++dialog) {
+    SCOPED_TRACE(dialog);
+    std::string note;
+    ws::OnNextDialog([&](HWND d) {
+      note = ws::GetField(d, IDC_SHOW_FORMAT_UNREAD);
+      ws::PressButton(d, IDCANCEL);
+    });
+    STRUCT_MASS_LIST masses{};
+    STRUCT_CHAN_LIST channels{};
+    int16_t code = 0;
+    if (dialog == 0) Dlg_EditDataType(&masses, &code, wf);
+    else Dlg_EditChanFormulaEx(wf, &channels, 3, 1.0);
+    EXPECT_EQ(note, SHOW_FORMAT_UNREAD_TEXT);
+  }
+  std::filesystem::remove(host);
 }
 
 }  // namespace

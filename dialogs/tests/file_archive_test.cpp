@@ -466,6 +466,37 @@ TEST_F(FileArchiveTest, HistoryIsWholeOrSaysWhatCouldNotBeRead) {
     EXPECT_NE(whole.find(part), std::string::npos) << part << "\n" << whole;
 }
 
+// A section the new version drops is removed from the file, or the save
+// fails with the file as it was: a removal whose look could not tell is no
+// section gone, even where every later look fails.
+TEST_F(FileArchiveTest, ASaveWhoseLooksFailNeverKeepsADroppedSection) {
+  AnswerReason("Edit number 1");
+  ASSERT_EQ(WSA_ArchiveMethodFile(kMethod, Source(1).c_str(), ""), 1);
+  ASSERT_TRUE(Put(kMethod, "Quant.Dropped", "dropped by the next version"));
+  const Sections before = Content(kMethod);
+  const std::string source = Source(2);
+  testing_support::FreshCopies copies(kMethod, "C:\\Methods\\drop", ".mth");
+  int saved = 0, failed = 0;
+  for (int64_t n = 1; n <= 40; ++n) {
+    SCOPED_TRACE("look " + std::to_string(n));
+    copies.Next();
+    CAuditTrailWriter writer(copies.c_str(), copies.c_str(), KELT_METHOD_FILE_TYPE);
+    win::faults::PlanLookupFailure(n);
+    const bool ok = writer.ArchiveVersion(source.c_str(), "Edit number 2");
+    win::faults::PlanLookupFailure(0);
+    ws::ResetLogs();
+    if (ok) {
+      ++saved;
+      EXPECT_EQ(Content(copies.path()), Method(2));
+    } else {
+      ++failed;
+      EXPECT_EQ(Content(copies.path()), before);
+    }
+  }
+  EXPECT_GT(saved, 0);
+  EXPECT_GT(failed, 0);
+}
+
 // The tip's facts: read (1), none kept (0: no archive, or one made over an
 // empty file before its first save) or not read (-1), at every read; a
 // history without a tip is no history, never one that could not be read.

@@ -21,6 +21,7 @@
 #include "reportpages/reports_file_open_dialog.h"
 #include "testing/read_failure_sweep.h"
 #include "win/win_commctrl.h"
+#include "win/win_faults.h"
 #include "win/win_paths.h"
 #include "win/win_script.h"
 #include "win/win_stdio.h"
@@ -317,6 +318,35 @@ TEST_F(MethodFileTest, AFileWithoutTheAskedModuleNamesTheOneItHas) {
   EXPECT_EQ(boxes[0].text,
             "Select method file for a\nTriple Quadrupole MS MS module at\naddress 2.\n\nquant.mth has\nmethod for "
             "Triple Quadrupole MS MS module at\naddress 1");
+}
+
+// A look at the file's peak tables that cannot tell never reads as a file
+// without data handling: the refusal names the module the file has, or
+// says the file could not be read.
+TEST_F(MethodFileTest, ARefusalWhoseLookFailedSaysTheFileCouldNotBeRead) {
+  const std::string head = "Select method file for a\nTriple Quadrupole MS MS module at\naddress 2.\n\nquant.mth";
+  const std::string whole = head + " has\nmethod for Triple Quadrupole MS MS module at\naddress 1";
+  const std::string unread = head + "\ncould not be read.";
+  int unreadSeen = 0;
+  for (int64_t n = 0; n <= 30; ++n) {
+    SCOPED_TRACE("look " + std::to_string(n));
+    ws::ResetLogs();
+    char path[260] = "C:\\keep";
+    ws::OnNextDialog([&](HWND d) {
+      ws::PumpUntilIdle();
+      win::faults::PlanLookupFailure(n, true);
+      TypeName(d, "quant.mth");
+      win::faults::PlanLookupFailure(0);
+      ws::PressButton(d, IDCANCEL);
+    });
+    EXPECT_EQ(Dlg_SelectMethodFile(nullptr, 23, 2, 0, path, "C:\\Methods"), 0);
+    const auto boxes = ws::MessageBoxLog();
+    if (boxes.empty()) continue;  // the look that failed kept the file from being taken at all
+    EXPECT_EQ(boxes[0].caption, "quant.mth");
+    if (boxes[0].text == unread) ++unreadSeen;
+    else EXPECT_EQ(boxes[0].text, whole);
+  }
+  EXPECT_GT(unreadSeen, 0);
 }
 
 class ReportsFileTest : public KeltRootTest {

@@ -2,11 +2,13 @@
 // mistakes, the status line, OK only for usable formulas, the format help.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "common/tests/kelt_test_root.h"
 #include "common/library_state.h"
 #include "dialogs/ion_formula_dialog.h"
+#include "win/win_paths.h"
 #include "win/win_profile.h"
 #include "win/win_script.h"
 
@@ -116,6 +118,44 @@ TEST_F(IonFormulaDialogTest, UntouchedDialogWritesNoSetting) {
     int16_t flag = 0;
     EXPECT_FALSE(GetPrivateProfileStructA("SelectMasses", "Params", &flag, sizeof flag, ini.c_str()));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A setting there that cannot be read: the dialog says so beside its box,
+// and turning the help on or off writes nothing over it while it cannot be
+// read.
+TEST_F(IonFormulaDialogTest, AShowFormatSettingThatCannotBeReadIsSaidAndKept) {
+  ASSERT_TRUE(kelt::dlg::WriteShowFormat(1));
+  const std::string host = win::paths::ToHost(kelt::lib::PreferencesIniPath());
+  std::filesystem::rename(host, host + ".aside");
+  std::filesystem::create_directory(host);
+  bool unread = false;
+  EXPECT_EQ(kelt::dlg::ReadShowFormat(&unread), 0);
+  EXPECT_TRUE(unread);
+  STRUCT_MASS_LIST list{};
+  list.kind = MASS_LIST_RANGES;
+  list.count = 1;
+  list.ranges[0].low = list.ranges[0].high = 128;
+  list.window = 0.5;
+  std::string note;
+  bool checked = true;
+  win::script::OnNextDialog([&](HWND d) {
+    note = win::script::GetField(d, IDC_SHOW_FORMAT_UNREAD);
+    checked = win::script::IsChecked(d, IDC_ION_SHOW_FORMAT);
+    win::script::SetCheck(d, IDC_ION_SHOW_FORMAT, true);
+    win::script::SetCheck(d, IDC_ION_SHOW_FORMAT, false);
+    win::script::PressButton(d, IDCANCEL);
+  });
+  Dlg_EditIonFormula(&list, 1, 10.0, 2000.0);
+  std::filesystem::remove(host);
+  std::filesystem::rename(host + ".aside", host);
+  EXPECT_EQ(note, SHOW_FORMAT_UNREAD_TEXT);
+  EXPECT_FALSE(checked);
+  EXPECT_EQ(kelt::dlg::ReadShowFormat(&unread), 1);
+  EXPECT_FALSE(unread);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the modal integration-parameters dialog, driven as a user would.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "dialogs/quick_integration_params.h"
 #include "framework/framework_wnd.h"
 #include "testing/locale_numbers.h"
+#include "win/win_paths.h"
 #include "win/win_profile.h"
 #include "win/win_script.h"
 #include "win/win_user.h"
@@ -188,6 +190,69 @@ TEST_F(IntegrationParamsTest, StartsFromTheDetectorsRecordAndSavesItsOwn) {
   width = 7;
   EXPECT_EQ(Dlg_EditIntegrationParams(&wf, &width, &slope, &tangent, &reject, &lock), 0);
   EXPECT_EQ(width, 7);
+}
+
+// A folder in the settings file's place: the file is there and cannot be read.
+void SetReadable(bool readable) {
+  const std::string host = win::paths::ToHost(kelt::lib::PreferencesIniPath());
+  if (readable) {
+    std::filesystem::remove(host);
+    std::filesystem::rename(host + ".aside", host);
+  } else {
+    std::filesystem::rename(host, host + ".aside");
+    std::filesystem::create_directory(host);
+  }
+}
+
+// A record there that cannot be read: the dialog says so over the defaults
+// it shows, a save writes nothing while it cannot be read (and says so),
+// and once it can, only the field the user changed lands on the record.
+TEST_F(IntegrationParamsTest, ARecordThatCannotBeReadIsSaidAndNeverWrittenOver) {
+  STRUCT_WORK_FILE wf{};
+  wf.fileType = 23;
+  STRUCT_QUICK_INT_PARAMS stored{};
+  stored.peakWidthTenths = 60;
+  stored.slopeSensitivity = 33;
+  stored.tangentPercent = 12;
+  stored.peakSizeReject = 5000;
+  stored.lockPeakWidth = 1;
+  ASSERT_TRUE(kelt::quickint::WriteParams(EDIT_INT_PARAMS_SECTION, 23, stored));
+  ws::ResetLogs();
+  SetReadable(false);
+  std::string note;
+  std::vector<std::string> shown;
+  ws::OnNextDialog([&](HWND d) {
+    note = ws::GetField(d, IP_UNREAD);
+    for (int id : {IP_WIDTH, IP_SLOPE, IP_TANGENT, IP_REJECT}) shown.push_back(ws::GetField(d, id));
+    ws::SetField(d, IP_TANGENT, "15");
+    ws::AnswerNextMessageBox(IDOK);
+    ws::PressButton(d, IP_SAVE);
+    SetReadable(true);
+    ws::PressButton(d, IP_SAVE);
+    ws::PressButton(d, IDOK);
+  });
+  uint16_t width = 0;
+  ASSERT_EQ(Dlg_EditIntegrationParams(&wf, &width, nullptr, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(note, IP_UNREAD_TEXT);
+  EXPECT_EQ(shown, (std::vector<std::string>{"4.0", "20", "10", "2000"}));
+  const auto boxes = ws::MessageBoxLog();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "The integration parameters could not be saved.");
+  STRUCT_QUICK_INT_PARAMS now{};
+  ASSERT_TRUE(kelt::quickint::ReadParams(EDIT_INT_PARAMS_SECTION, 23, &now));
+  EXPECT_EQ(now.peakWidthTenths, 60);
+  EXPECT_EQ(now.slopeSensitivity, 33);
+  EXPECT_EQ(now.tangentPercent, 15);
+  EXPECT_EQ(now.peakSizeReject, 5000);
+  EXPECT_EQ(now.lockPeakWidth, 1);
+
+  // A record read whole says nothing.
+  ws::OnNextDialog([&](HWND d) {
+    note = ws::GetField(d, IP_UNREAD);
+    ws::PressButton(d, IDCANCEL);
+  });
+  Dlg_EditIntegrationParams(&wf, &width, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(note, "");
 }
 
 TEST_F(IntegrationParamsTest, EnterMovesToTheNextFieldAndSelectsIt) {

@@ -91,6 +91,14 @@ BOOL AuditTrailExists(const char* path) {
   }
 }
 
+int32_t AuditTrailThere(const char* path) {
+  try {
+    return path && *path ? SectionThere(path, AUDIT_TRAIL_SECTION) : -1;
+  } catch (...) {
+    return -1;
+  }
+}
+
 BOOL FillAuditTrailInfo(char* buffer, int32_t size) {
   if (!buffer || size < 1) return FALSE;
   buffer[0] = 0;

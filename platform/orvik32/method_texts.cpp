@@ -164,10 +164,13 @@ int32_t GetVersionHistoryInfo(const char* path, VERSION_HISTORY_INFO* info) {
       }
       return VERSION_INFO_OK;
     case vennick::RecordRead::kMissing:
-      return GetSectionFileType(path, nullptr) == -1 ? VERSION_INFO_ERR_FILE : VERSION_INFO_OK;
+      if (GetSectionFileType(path, nullptr) != -1) return VERSION_INFO_OK;
+      // A head that could not be read is no file missing.
+      return !FileExists(path) || SectionedFileStart(path) == 0 ? VERSION_INFO_ERR_FILE : VERSION_INFO_ERR_READ;
     case vennick::RecordRead::kDamaged:
-    case vennick::RecordRead::kUnread:
       break;
+    case vennick::RecordRead::kUnread:
+      return VERSION_INFO_ERR_READ;
   }
   return VERSION_INFO_ERR_FILE;
 }

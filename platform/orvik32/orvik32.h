@@ -269,6 +269,9 @@ ORVIK_API BOOL IsSecurityEnabled();
 // The logged-in user into buffer (at least AUDIT_USER_NAME_SIZE bytes).
 ORVIK_API BOOL GetCurrentUserName(char* buffer);
 ORVIK_API BOOL AuditTrailExists(const char* path);
+// The same, told apart from a file that cannot be read: 1 when the file
+// has a trail, 0 when it has none (or is not there), -1 when it cannot tell.
+ORVIK_API int32_t AuditTrailThere [[nodiscard]] (const char* path);
 // The facts a new trail starts with (user, computer, date and time) as
 // "\r\n"-separated lines into buffer (size bytes, at least 1).
 ORVIK_API BOOL FillAuditTrailInfo(char* buffer, int32_t size);

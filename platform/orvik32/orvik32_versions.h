@@ -33,7 +33,9 @@ static_assert(offsetof(VERSION_HISTORY_INFO, oldestVersion) == 272);
 #define VERSION_INFO_OK 0
 #define VERSION_INFO_ERR_ARGUMENT 1
 #define VERSION_INFO_ERR_FILE 2  // the file is missing or is no sectioned file
+#define VERSION_INFO_ERR_READ 3  // the file or its archive is there and could not be read
 // Fills info (cleared first) for path; VERSION_INFO_OK on success. A file
 // without an archive has saved no versions; one whose archive does not
-// read back whole answers VERSION_INFO_ERR_FILE.
+// parse answers VERSION_INFO_ERR_FILE, one that could not be read (nor
+// told there) VERSION_INFO_ERR_READ.
 ORVIK_API int32_t GetVersionHistoryInfo(const char* path, VERSION_HISTORY_INFO* info);

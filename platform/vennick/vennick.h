@@ -33,6 +33,7 @@
 #define VNK_ERR_NO_VERSION 6  // no such version
 #define VNK_ERR_STEP 7        // no step open for the file, or one open for another
 #define VNK_ERR_BUFFER 8      // the buffer is too small; its first 2 bytes hold the size needed
+#define VNK_ERR_READ 9        // the file is there and could not be read (never taken as missing)
 
 #pragma pack(push, 1)
 // What GetVersionArchiveInfo tells.

@@ -61,9 +61,16 @@ int32_t WriteState(const char* file, const ArchiveState& state) {
 
 bool ValidPath(const char* path) { return path && *path; }
 
+// For a file whose type could not be taken: VNK_ERR_FILE when it is not
+// there or is no sectioned file, VNK_ERR_READ when its head could not be
+// read (never taken as a file missing).
+int32_t NoSectionedFile(const char* file) {
+  return !FileExists(file) || SectionedFileStart(file) == 0 ? VNK_ERR_FILE : VNK_ERR_READ;
+}
+
 int32_t CheckFile(const char* file) {
   if (!ValidPath(file)) return VNK_ERR_ARGUMENT;
-  if (GetSectionFileType(file, nullptr) == -1) return VNK_ERR_FILE;
+  if (GetSectionFileType(file, nullptr) == -1) return NoSectionedFile(file);
   if (IsFileWriteProtected(file)) return VNK_ERR_WRITE;
   return VNK_OK;
 }
@@ -133,6 +140,8 @@ int32_t ArchiveTip(const char* file, ArchiveState* state) {
   record.reason = state->tipReason;
   uint16_t format = 0;
   record.typeCode = GetSectionFileType(file, &format);
+  // A type that could not be read is never stored as the version's.
+  if (record.typeCode == -1) return VNK_ERR_READ;
   record.formatWord = format;
   if (!ReadVersionedSections(file, &record.sections)) return VNK_ERR_DAMAGED;
   // A record its readers could not take is never stored: the save fails.
@@ -249,12 +258,18 @@ int32_t CreateVersionArchive(const char* file, const char* archive, const char* 
       }
     }
     t_step.reason = text ? text : "";
-    if (!AuditTrailExists(file)) {
+    // A trail that cannot be told there is neither made again nor taken as made.
+    const int32_t trail = AuditTrailThere(file);
+    if (trail < 0) {
+      AbandonStep();
+      return VNK_ERR_READ;
+    }
+    if (trail == 0) {
       char info[AUDIT_INFO_TEXT_SIZE] = "";
       FillAuditTrailInfo(info, sizeof info);
-      if (CreateAuditTrail(file, file, text ? text : "", info) != AUDIT_OK) {
+      if (const int32_t made = CreateAuditTrail(file, file, text ? text : "", info); made != AUDIT_OK) {
         AbandonStep();
-        return VNK_ERR_WRITE;
+        return made == AUDIT_ERR_READ ? VNK_ERR_READ : VNK_ERR_WRITE;
       }
     }
     return VNK_OK;
@@ -330,7 +345,7 @@ int32_t GetVersionArchiveInfo(const char* file, VERSION_ARCHIVE_INFO* info) {
     // without one. One that keeps none is asked whether it is a sectioned file.
     ArchiveState s;
     if (const int32_t r = LoadState(file, &s))
-      return r == VNK_ERR_NO_ARCHIVE && GetSectionFileType(file, nullptr) == -1 ? VNK_ERR_FILE : r;
+      return r == VNK_ERR_NO_ARCHIVE && GetSectionFileType(file, nullptr) == -1 ? NoSectionedFile(file) : r;
     std::memset(info, 0, sizeof *info);
     std::snprintf(info->archiveName, sizeof info->archiveName, "%s", s.archiveName.c_str());
     info->firstVersion = s.archivedCount > 0 ? 1 : 0;

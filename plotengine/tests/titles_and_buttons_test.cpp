@@ -104,6 +104,16 @@ TEST_F(TitlesTest, ItemsComposeTheLineOfEachSlot) {
   EXPECT_EQ(left[3].points[0].x, 60 + 20);
 }
 
+// A version history that could not be read says so in the title, never
+// a title without a version as if the file kept none.
+TEST_F(TitlesTest, AVersionThatCouldNotBeReadSaysSo) {
+  ASSERT_EQ(AddUntitledTic(0), 1);
+  o_->slots[0].versionNumber = o_->slots[0].versionCount = OVERLAY_VERSION_UNREAD;
+  Layout();
+  EXPECT_EQ(Texts(Titles()),
+            (std::vector<std::string>{"TIC C:\\Data\\run.kms Version could not be read Benchtop MS Centroid"}));
+}
+
 TEST_F(TitlesTest, NoTitlesWhenTheCallerTitleTurnsBothOff) {
   ASSERT_EQ(AddUntitledTic(0), 1);
   Layout();

@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include "run_state.h"
 #include "setup_dialogs.h"
 #include "setup_log.h"
 #include "setup_test_root.h"
 #include "system_routines.h"
+#include "win/win_faults.h"
 #include "win/win_kernel.h"
 #include "win/win_security.h"
 #include "win/win_user.h"
@@ -64,6 +66,35 @@ TEST_F(SearchTest, TheSearchFindsTheFolderWithinTheLevelsAllowed) {
       EXPECT_EQ(name, c.folder);
     }
   }
+}
+
+using LeftoverTest = SetupRootTest;
+
+// A folder that cannot be listed is no folder without leftovers: the
+// cleanup names it, and what it holds stays; a folder that is not there,
+// or holds nothing matching, is an empty one.
+TEST_F(LeftoverTest, FoldersThatCannotBeListedAreNamedNotTakenAsEmpty) {
+  WriteHostFile("c/Workstation/STP1A2B.TMP", "half a copy");
+  WriteHostFile("c/TEMP/stp3C4D/bin/zeph.exe", "extracted");
+  char temp[MAX_PATH] = {};
+  ASSERT_GT(GetTempPathA(sizeof temp, temp), 0u);
+  win::faults::PlanListingFailure(1);
+  const std::vector<std::string> unlisted = RemoveLeftoverTemporaries("C:\\Workstation");
+  std::vector<std::string> names;
+  const bool listed = ListMatchingNames("C:\\Workstation\\*.GID", false, &names);
+  win::faults::PlanListingFailure(0);
+  EXPECT_EQ(unlisted, (std::vector<std::string>{"C:\\Workstation", temp}));
+  EXPECT_FALSE(listed);
+  EXPECT_TRUE(HostExists("c/Workstation/STP1A2B.TMP"));
+  EXPECT_TRUE(HostExists("c/TEMP/stp3C4D/bin/zeph.exe"));
+
+  EXPECT_TRUE(ListMatchingNames("C:\\Workstation\\*.GID", false, &names));
+  EXPECT_TRUE(names.empty());
+  EXPECT_TRUE(ListMatchingNames("C:\\Nowhere\\*.GID", false, &names));
+  EXPECT_TRUE(names.empty());
+  EXPECT_TRUE(RemoveLeftoverTemporaries("C:\\Workstation").empty());
+  EXPECT_FALSE(HostExists("c/Workstation/STP1A2B.TMP"));
+  EXPECT_FALSE(HostExists("c/TEMP/stp3C4D"));
 }
 
 using FolderTest = SetupRootTest;

@@ -28,6 +28,7 @@
 #include "testing/archived_versions.h"
 #include "testing/golden_window.h"
 #include "uikit/overlay_messages.h"
+#include "win/win_faults.h"
 #include "win/win_gdi.h"
 #include "win/win_kernel.h"
 #include "win/win_profile.h"
@@ -730,6 +731,31 @@ TEST_F(PlotSelectionTest, WithSecurityOnAPlotTakesItsVersionNumbersFromTheFilesH
   ws::PumpUntilIdle();
   EXPECT_EQ(c->m_pOverlay->slots[1].versionNumber, 0);
   EXPECT_EQ(c->m_pOverlay->slots[1].versionCount, 0);
+}
+
+// A history that cannot be read, or told there, is no file without one:
+// the slot's numbers say it could not be read.
+TEST_F(PlotSelectionTest, AVersionHistoryThatCannotBeReadIsMarkedSo) {
+  WritePrivateProfileStringA("Security", "Enabled", "1", GetWorkstationIniPath());
+  WritePrivateProfileStringA("Security", "UserName", "analyst", GetWorkstationIniPath());
+  WritePrivateProfileStringA("UserRights", "analyst", "0xFFFFFFFF", GetWorkstationIniPath());
+  int unread = 0;
+  for (int64_t n = 0; n <= 30; ++n) {
+    SCOPED_TRACE("look " + std::to_string(n));
+    win::faults::PlanLookupFailure(n, true);
+    const int set = SetFile(kPlotsRun, 0);
+    win::faults::PlanLookupFailure(0);
+    if (set != 1) continue;  // the plot itself could not be read
+    const OVERLAY_SLOT& run = c->m_pOverlay->slots[0];
+    if (run.versionNumber == OVERLAY_VERSION_UNREAD) {
+      ++unread;
+      EXPECT_EQ(run.versionCount, OVERLAY_VERSION_UNREAD);
+    } else {
+      EXPECT_EQ(run.versionNumber, 1);  // no history: the first of one
+      EXPECT_EQ(run.versionCount, 1);
+    }
+  }
+  EXPECT_GT(unread, 0);
 }
 
 TEST_F(PlotSelectionTest, ModuleWindowsLabelAnotherFileThanTheFirstReference) {

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -20,6 +22,7 @@
 #include "testing/workstation_root.h"
 #include "vennick/vennick.h"
 #include "win/win_child.h"
+#include "win/win_faults.h"
 #include "win/win_kernel.h"
 #include "win/win_paths.h"
 #include "win/win_profile.h"
@@ -209,6 +212,62 @@ TEST_F(VersionArchiveTest, AFailedOrAbandonedStepChangesNothing) {
   VERSION_ARCHIVE_INFO info;
   EXPECT_EQ(GetVersionArchiveInfo("C:\\Methods\\plain.mth", &info), VNK_ERR_NO_ARCHIVE);
   EXPECT_EQ(GetVersionArchiveInfo("C:\\Methods\\gone.mth", &info), VNK_ERR_FILE);
+}
+
+// A file whose head could not be read is no file missing, and a trail
+// that could not be told there is no trail to start again: the calls say
+// the file could not be read.
+TEST_F(VersionArchiveTest, AFileThatCannotBeReadIsNoFileMissing) {
+  ASSERT_TRUE(CreateSectionFileAtPath(kFile, SECTION_FILE_TYPE_METHOD, 0, 1));
+  ASSERT_EQ(Store(kFile, Version(1), "one"), VNK_OK);
+  testing_support::FreshCopies fresh(kFile, "C:\\Methods\\head", ".mth");
+  const struct {
+    const char* name;
+    std::function<int32_t(const char*)> call;
+  } calls[] = {{"CreateVersionArchive", [](const char* f) { return CreateVersionArchive(f, f, "again"); }},
+               {"WriteVersionReason", [](const char* f) { return WriteVersionReason(f, "x"); }}};
+  for (const auto& c : calls) {
+    SCOPED_TRACE(c.name);
+    fresh.Next();
+    // The head's check word spoilt: a sectioned file by its start, whose
+    // head does not read back.
+    {
+      std::fstream f(win::paths::ToHost(fresh.path()), std::ios::in | std::ios::out | std::ios::binary);
+      ASSERT_TRUE(f.good());
+      f.seekg(24);
+      const char was = char(f.get());
+      f.seekp(24);
+      f.put(char(was ^ 0x5A));
+    }
+    EXPECT_EQ(c.call(fresh.c_str()), VNK_ERR_READ);
+  }
+
+  // A file with a trail and no archive yet, its looks failing one at a time.
+  const char* plain = "C:\\Methods\\trail.mth";
+  ASSERT_TRUE(CreateSectionFileAtPath(plain, SECTION_FILE_TYPE_METHOD, 0, 1));
+  ASSERT_TRUE(Put(plain, "Quant.Compounds", "Toluene"));
+  ASSERT_EQ(CreateAuditTrail(plain, "analyst", "Created", ""), AUDIT_OK);
+  const std::string trail = Get(plain, AUDIT_TRAIL_SECTION);
+  testing_support::FreshCopies copies(plain, "C:\\Methods\\look", ".mth");
+  int made = 0, unread = 0;
+  for (int64_t n = 1; n <= 12; ++n) {
+    SCOPED_TRACE("look " + std::to_string(n));
+    copies.Next();
+    win::faults::PlanLookupFailure(n, true);
+    const int32_t r = CreateVersionArchive(copies.c_str(), copies.c_str(), "archived");
+    win::faults::PlanLookupFailure(0);
+    if (r == VNK_OK) {
+      ++made;
+      EXPECT_EQ(CommitVersionTip(copies.c_str()), VNK_OK);
+    } else {
+      ++unread;
+      EXPECT_TRUE(r == VNK_ERR_READ || r == VNK_ERR_DAMAGED) << r;
+      EXPECT_EQ(Get(copies.path(), VNK_ARCHIVE_SECTION), "<missing>");
+      EXPECT_EQ(Get(copies.path(), AUDIT_TRAIL_SECTION), trail);
+    }
+  }
+  EXPECT_GT(made, 0);
+  EXPECT_GT(unread, 0);
 }
 
 TEST_F(VersionArchiveTest, DamagedRecordsAreRefusedAndNeverWrittenOver) {
