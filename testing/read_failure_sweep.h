@@ -20,6 +20,17 @@ struct ReadTry {
   std::string output;   // what it gave (pages, values, files) as bytes to compare
 };
 
+// A try gives the whole output or a failure it reported (counted).
+inline void JudgeTry(const ReadTry& t, const ReadTry& whole, int* failures) {
+  if (t.failed) {
+    ++*failures;
+  } else {
+    EXPECT_TRUE(t.output == whole.output) << "less than the whole, given as the whole:\n"
+                                          << t.output << "\n---\n"
+                                          << whole.output;
+  }
+}
+
 // call runs the whole operation with the plan in force (set just before
 // it); before (may be empty) runs first without it, to make what each try
 // reads afresh (a copy of a file the readers have not seen). someTryFails
@@ -57,14 +68,7 @@ inline std::string EveryReadFails(const std::function<ReadTry()>& call,
   int failures = 0;
   for (int64_t n = 1; n <= total + 1; ++n) {
     SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(total));
-    const ReadTry t = run(0, n);
-    if (t.failed) {
-      ++failures;
-    } else {
-      EXPECT_TRUE(t.output == whole.output) << "less than the whole, given as the whole:\n"
-                                            << t.output << "\n---\n"
-                                            << whole.output;
-    }
+    JudgeTry(run(0, n), whole, &failures);
   }
   if (someTryFails) {
     EXPECT_GT(failures, 0);
@@ -114,14 +118,7 @@ inline std::string EveryLookupFails(const std::function<ReadTry()>& call, const 
     for (int64_t n = 1; n <= total; ++n) {
       SCOPED_TRACE(std::string(once ? "only look " : "from look ") + std::to_string(n) + " of " +
                    std::to_string(total));
-      const ReadTry t = run(n, once);
-      if (t.failed) {
-        ++failures;
-      } else {
-        EXPECT_TRUE(t.output == whole.output) << "less than the whole, given as the whole:\n"
-                                              << t.output << "\n---\n"
-                                              << whole.output;
-      }
+      JudgeTry(run(n, once), whole, &failures);
     }
   }
   EXPECT_GT(failures, 0);

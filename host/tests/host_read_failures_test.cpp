@@ -106,37 +106,32 @@ class HostReadFailuresTest : public HostRunTest {
     for (uint64_t past : pastBytes) one("KELT_READ_FAIL_PAST_BYTE=" + std::to_string(past));
     EXPECT_GT(failures, 0);
   }
-};
 
-// A run quantitated again over the sample report's root: 5 compounds and 3
-// other peaks, two named by library search. Its scans, its library and its
-// results are read; a failed read of any fails the run and stores nothing.
-TEST_F(HostReadFailuresTest, AQuantitationIsWholeOrFailsAndStoresNothing) {
-  fs::create_directories(Root() + "/c/Workstation");
-  const ReadRunOutcome made = Host("sample-report");
-  ASSERT_EQ(made.code, 0) << made.err;
-  Keep();
-  const std::string sample = "C:\\Workstation\\Quant\\sample.kms", method = "C:\\Workstation\\Quant\\calibrated.mth";
+  // A run quantitated again over the sample report's root: 5 compounds and 3
+  // other peaks, two named by library search. Its scans, its library and its
+  // results are read; a failed read of any fails the run and stores nothing.
   // The data file's results are compared as the host reads them; on a
   // failure the data file and the method byte for byte.
-  EveryRead("quantitate '" + sample + "' '" + method + "'",
-            {"c/Workstation/Quant/sample.kms", "c/Workstation/Quant/calibrated.mth"},
-            "results '" + sample + "'", {1, 4096, 1000000, 4000000});
+  void QuantitateAgain(const std::vector<uint64_t>& pastBytes, const Plan& plan) {
+    fs::create_directories(Root() + "/c/Workstation");
+    const ReadRunOutcome made = Host("sample-report");
+    ASSERT_EQ(made.code, 0) << made.err;
+    Keep();
+    const std::string sample = "C:\\Workstation\\Quant\\sample.kms", method = "C:\\Workstation\\Quant\\calibrated.mth";
+    EveryRead("quantitate '" + sample + "' '" + method + "'",
+              {"c/Workstation/Quant/sample.kms", "c/Workstation/Quant/calibrated.mth"}, "results '" + sample + "'",
+              pastBytes, plan);
+  }
+};
+
+TEST_F(HostReadFailuresTest, AQuantitationIsWholeOrFailsAndStoresNothing) {
+  QuantitateAgain({1, 4096, 1000000, 4000000}, kReads);
 }
 
 // The same run where one look whether a section is there cannot tell: an
 // unknown peak whose spectrum's background could not be looked for is no
 // peak without a spectrum.
-TEST_F(HostReadFailuresTest, AQuantitationIsWholeOrFailsWhenALookCannotTell) {
-  fs::create_directories(Root() + "/c/Workstation");
-  const ReadRunOutcome made = Host("sample-report");
-  ASSERT_EQ(made.code, 0) << made.err;
-  Keep();
-  const std::string sample = "C:\\Workstation\\Quant\\sample.kms", method = "C:\\Workstation\\Quant\\calibrated.mth";
-  EveryRead("quantitate '" + sample + "' '" + method + "'",
-            {"c/Workstation/Quant/sample.kms", "c/Workstation/Quant/calibrated.mth"},
-            "results '" + sample + "'", {}, kOneLook);
-}
+TEST_F(HostReadFailuresTest, AQuantitationIsWholeOrFailsWhenALookCannotTell) { QuantitateAgain({}, kOneLook); }
 
 // An acquisition followed as its file grows: the points the control was fed
 // are all of the file's, or the run fails; a file just written that could

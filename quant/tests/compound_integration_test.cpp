@@ -67,6 +67,17 @@ class CompoundIntegrationTest : public EngineTest {
     EXPECT_TRUE(WriteSample(kSample, d, s, method_, truth));
     return IntegrateAll(kSample, kMethod, method_.moduleId, method_.moduleAddress, runKind);
   }
+  // The method's global record and its index-th compound, as stored.
+  void MethodRecords(int index, STRUCT_DH_GLOBAL_PARAMS* g, STRUCT_DH_COMPOUND* c) {
+    HDHTABLE t = OpenGlobalTable(kMethod, method_.moduleId, method_.moduleAddress, "1");
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(ReadGlobalTable(t, g));
+    FreeDHRecordSet(t);
+    t = OpenCompoundTable(kMethod, method_.moduleId, method_.moduleAddress, "1");
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(GetDHRecord(t, index, c));
+    FreeDHRecordSet(t);
+  }
   // One compound of the method integrated alone; edit may change its
   // record and the method's global record first.
   BOOL One(int index, STRUCT_RESULT_STEP* step, int16_t runKind = RUN_KIND_ANALYSIS,
@@ -666,15 +677,8 @@ TEST_F(CompoundIntegrationTest, StepsAreWholeOrUnreadableUnderAFailedRead) {
 TEST_F(CompoundIntegrationTest, AScratchCopyNotWrittenIsNoCompoundNotFound) {
   ASSERT_GE(WriteDriftingSample(0.02), 1);
   STRUCT_DH_GLOBAL_PARAMS g;
-  HDHTABLE t = OpenGlobalTable(kMethod, method_.moduleId, method_.moduleAddress, "1");
-  ASSERT_NE(t, nullptr);
-  ASSERT_TRUE(ReadGlobalTable(t, &g));
-  FreeDHRecordSet(t);
   STRUCT_DH_COMPOUND compound;
-  t = OpenCompoundTable(kMethod, method_.moduleId, method_.moduleAddress, "1");
-  ASSERT_NE(t, nullptr);
-  ASSERT_TRUE(GetDHRecord(t, 0, &compound));
-  FreeDHRecordSet(t);
+  ASSERT_NO_FATAL_FAILURE(MethodRecords(0, &g, &compound));
   const auto integrate = [&](bool* unwritten) {
     STRUCT_DH_COMPOUND c = compound;
     STRUCT_RESULT_STEP step;
@@ -722,15 +726,8 @@ TEST_F(CompoundIntegrationTest, AScratchCopyNotWrittenIsNoCompoundNotFound) {
 TEST_F(CompoundIntegrationTest, AnEngineRunThatFailsOnItsOwnIsDataHandlingFailed) {
   ASSERT_GE(WriteDriftingSample(0.02), 2);
   STRUCT_DH_GLOBAL_PARAMS g;
-  HDHTABLE t = OpenGlobalTable(kMethod, method_.moduleId, method_.moduleAddress, "1");
-  ASSERT_NE(t, nullptr);
-  ASSERT_TRUE(ReadGlobalTable(t, &g));
-  FreeDHRecordSet(t);
   STRUCT_DH_COMPOUND c;
-  t = OpenCompoundTable(kMethod, method_.moduleId, method_.moduleAddress, "1");
-  ASSERT_NE(t, nullptr);
-  ASSERT_TRUE(GetDHRecord(t, 1, &c));
-  FreeDHRecordSet(t);
+  ASSERT_NO_FATAL_FAILURE(MethodRecords(1, &g, &c));
   char name[128];
   ASSERT_TRUE(BuildDHSectionName(name, "GlobalParams", method_.moduleId, method_.moduleAddress, "1"));
   Put(name, {'D', 'H', 'T', '1', 9, 9}, kMethod);
