@@ -412,13 +412,16 @@ int32_t NoRecordReason(const char* path) {
   const int32_t sectioned = SectionedFileStart(path);
   if (sectioned < 0) return -1;
   if (sectioned == 0) return ReadRawMSFileHeaderEx(path, nullptr) != 0 ? -1 : 0;
-  for (const char* name : {"MSData", "Detector"}) {
-    if (SectionThere(path, name) != 0) return -1;
-  }
-  return 0;
+  return KELT_DataSectionThere(path) != 0 ? -1 : 0;
 }
 
 }  // namespace
+
+KELT_API int32_t KELT_DataSectionThere(const char* path) {
+  const int32_t ms = SectionThere(path, "MSData");
+  if (ms != 0) return ms;
+  return SectionThere(path, "Detector");
+}
 
 KELT_API int32_t MakeWorkFileStructRead(const char* path, int16_t headerOnly, STRUCT_WORK_FILE** made) {
   if (!made) return 0;

@@ -182,6 +182,9 @@ KELT_API STRUCT_WORK_FILE* MakeWorkFileStruct(const char* path, int16_t headerOn
 // kind), -1 when it may name one that could not be read (or whose data
 // are damaged): a caller says so, never "not a data file".
 KELT_API int32_t MakeWorkFileStructRead [[nodiscard]] (const char* path, int16_t headerOnly, STRUCT_WORK_FILE** made);
+// Whether a sectioned file holds a run's data (an "MSData" or "Detector"
+// section): 1, 0, or -1 when a look could not tell.
+KELT_API int32_t KELT_DataSectionThere [[nodiscard]] (const char* path);
 // As MakeWorkFileStruct, with the display name made from displaySource.
 KELT_API STRUCT_WORK_FILE* MakeWorkFileStructEx(const char* path, const char* displaySource, int16_t headerOnly);
 // Deep copy with a serial number of its own, or 0.

@@ -138,18 +138,6 @@ std::string WhyNotWritten(const std::string& path, DWORD error) {
   }
 }
 
-namespace {
-
-// Whether a sectioned file holds a run's data: 1, 0, or -1 when a look
-// could not tell.
-int32_t DataSectionThere(const std::string& path) {
-  const int32_t ms = SectionThere(path.c_str(), "MSData");
-  if (ms != 0) return ms;
-  return SectionThere(path.c_str(), "Detector");
-}
-
-}  // namespace
-
 std::string WhyRefused(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -169,7 +157,7 @@ std::string WhyRefused(const std::string& path) {
     HSECTION list = OpenSectionList(path.c_str(), nullptr);
     if (!list) return "damaged: a sectioned file whose sections cannot be read";
     CloseReadSection(list);
-    const int32_t data = DataSectionThere(path);
+    const int32_t data = KELT_DataSectionThere(path.c_str());
     if (data < 0) return kCannotBeRead;
     if (data == 0) return "not a data file (a sectioned file of type " + std::to_string(type) + ")";
     return "damaged: its data cannot be read";
@@ -190,7 +178,7 @@ std::string WhyNoDataFile(const std::string& path) {
   if (type >= 0 && type != SECTION_FILE_TYPE_METHOD && type != SECTION_FILE_TYPE_REPORTS) {
     // A look that cannot tell is no answer either way: said, never taken
     // as a file without data.
-    const int32_t data = DataSectionThere(path);
+    const int32_t data = KELT_DataSectionThere(path.c_str());
     if (data > 0) return {};
     if (data < 0) {
       // Why, as precisely as the file tells: damaged, or cannot be read.

@@ -90,7 +90,7 @@ int32_t DeleteThere(const char* dataFile, const char* name) {
 bool Delete(const char* dataFile, const char* name) { return DeleteThere(dataFile, name) > 0; }
 
 // Gone for sure: deleted, or surely not there.
-bool Gone(const char* dataFile, const char* name) { return DeleteThere(dataFile, name) >= 0; }
+bool Gone(const char* dataFile, const char* name) { return DeleteSectionIfThere(dataFile, name) != FALSE; }
 
 bool GoneBuilt(const char* dataFile, const char* base, uint16_t id, uint16_t address) {
   char name[128] = {};
@@ -356,7 +356,7 @@ BOOL DeleteOldResultsSections(const char* dataFile) {
   bool ok = true;
   for (const char* name : kOldestSections) {
     const int there = names.There(name);
-    ok = there == 0 || (there > 0 && Gone(dataFile, name)) ? ok : false;
+    if (there < 0 || (there > 0 && !Gone(dataFile, name))) ok = false;
   }
   return ok ? TRUE : FALSE;
 }
