@@ -304,21 +304,27 @@ void CDataFileInfoDlg::Fill() {
                       static_cast<int16_t>(wf->hour), static_cast<int16_t>(wf->minute), date, time);
   std::snprintf(text, sizeof text, "%s %s", date, time);
   SetDlgItemText(IDC_DFI_DATE, text);
-  // The injection and calculation methods, "N/A" when their records cannot be read.
+  // The injection and calculation methods: "N/A" when the file holds no
+  // such record, and one that is there and could not be read says so.
   std::string injName = "N/A", injDate = "N/A", calcName = "N/A", calcDate = "N/A";
-  if (HDHTABLE h = OpenDHRecord(wf->filePath)) {
+  {
     STRUCT_DH_INJECTION_RECORD record{};
-    if (ReadDHRecord(h, &record)) {
+    const int32_t got = RPTS_ReadDHRecordEx(wf->filePath, &record);
+    if (got > 0) {
       injName = win::paths::StoredPathText(std::string(record.methodPath, strnlen(record.methodPath, sizeof record.methodPath)));
       injDate = DateOf(record.injectionTime);
+    } else if (got < 0) {
+      injName = injDate = kelt::dlg::kResultsUnreadable;
     }
-    CloseReadSection(static_cast<HSECTION>(h));
   }
   {
     STRUCT_RECALC_ENTRY record{};
-    if (RPTS_ReadDataFileSection(wf, &record)) {
+    const int32_t got = RPTS_ReadDataFileSectionEx(wf, &record);
+    if (got > 0) {
       calcName = win::paths::StoredPathText(std::string(record.methodPath, strnlen(record.methodPath, sizeof record.methodPath)));
       calcDate = DateOf(static_cast<int32_t>(record.processedTime));
+    } else if (got < 0) {
+      calcName = calcDate = kelt::dlg::kResultsUnreadable;
     }
   }
   SetDlgItemText(IDC_DFI_INJ_METHOD, injName.c_str());

@@ -679,4 +679,40 @@ TEST_F(DataFileInfoTest, InformationResultCountsAreShownOrSayTheyCouldNotBeRead)
   EXPECT_EQ(whole.find("N/A"), std::string::npos) << whole;
 }
 
+// The injection and calculation methods of the information dialog, at
+// every read and look of a fresh copy: their names and dates, or that they
+// could not be read; "N/A" only for a run that holds no such records.
+TEST_F(DataFileInfoTest, MethodsAreShownOrSayTheyCouldNotBeRead) {
+  WriteProcessed("C:\\Runs\\processed.kms");
+  WriteRun("C:\\Runs\\plain.kms", 7);
+  testing_support::FreshCopies copies("C:\\Runs\\processed.kms", "C:\\Runs\\copy");
+  const auto fresh = [&] { copies.Next(); };
+  const auto methods = [&](const char* path) {
+    testing_support::ReadTry t;
+    WorkFilePtr wf(MakeWorkFileStruct(path, 0));
+    if (!wf) return testing_support::ReadTry{true, ""};
+    CDataFileInfoDlg dlg;
+    if (!dlg.Prepare(nullptr)) return testing_support::ReadTry{true, ""};
+    dlg.m_pGivenWorkFile = wf.get();
+    ws::OnNextDialog([&](HWND d) {
+      ws::PumpUntilIdle();
+      for (int id : {IDC_DFI_INJ_METHOD, IDC_DFI_INJ_DATE, IDC_DFI_CALC_METHOD, IDC_DFI_CALC_DATE}) {
+        const std::string shown = ws::GetField(d, id);
+        t.failed = t.failed || shown == "UNREADABLE";
+        t.output += shown + "|";
+      }
+      ws::PressButton(d, IDOK);
+    });
+    dlg.DoModal();
+    return t;
+  };
+  const auto copy = [&] { return methods(copies.c_str()); };
+  const std::string whole = testing_support::EveryReadFails(copy, {1, 4096}, fresh);
+  EXPECT_EQ(whole.find("N/A"), std::string::npos) << whole;
+  EXPECT_NE(whole.find("quant.mth|"), std::string::npos) << whole;
+  EXPECT_EQ(testing_support::EveryLookupFails(copy, fresh), whole);
+  // A run without the records: nothing to read, and "N/A" says so.
+  EXPECT_EQ(methods("C:\\Runs\\plain.kms").output, "N/A|N/A|N/A|N/A|");
+}
+
 }  // namespace
