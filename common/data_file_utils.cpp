@@ -53,12 +53,26 @@ BOOL KELT_IsDataHandlingMethodOnFile(const char* path, uint16_t moduleId, uint16
   return KELT_IsDataHandlingMethodOnFileEx(path, moduleId, moduleAddress) > 0 ? TRUE : FALSE;
 }
 
-BOOL KELT_IsMethodFile(const char* path, uint16_t moduleId, uint16_t moduleAddress) {
-  if (!path || !*path || !FileExists(path) || !IsSectionFileOfType(path, kMethodFileType)) return FALSE;
+int32_t KELT_MethodFileTypeThere(const char* path) {
+  if (!path || !*path || !FileExists(path)) return 0;
+  const int32_t type = GetSectionFileType(path, nullptr);
+  if (type != -1) return type == kMethodFileType ? 1 : 0;
+  // No head read: a file that is no sectioned file is none; one that is,
+  // or whose start cannot be read, may be.
+  return SectionedFileStart(path) == 0 ? 0 : -1;
+}
+
+int32_t KELT_IsMethodFileEx(const char* path, uint16_t moduleId, uint16_t moduleAddress) {
+  const int32_t method = KELT_MethodFileTypeThere(path);
+  if (method <= 0) return method;
   // Opening the tables lets the record library bring them up to date; whether they open does not matter.
   if (HDHTABLE t = OpenGlobalTable(path, moduleId, moduleAddress, "1")) CloseReadSection(static_cast<HSECTION>(t));
   if (HDHTABLE t = OpenDHTable(path, moduleId, moduleAddress, "1")) CloseReadSection(static_cast<HSECTION>(t));
-  return KELT_IsDataHandlingMethodOnFile(path, moduleId, moduleAddress);
+  return KELT_IsDataHandlingMethodOnFileEx(path, moduleId, moduleAddress);
+}
+
+BOOL KELT_IsMethodFile(const char* path, uint16_t moduleId, uint16_t moduleAddress) {
+  return KELT_IsMethodFileEx(path, moduleId, moduleAddress) > 0 ? TRUE : FALSE;
 }
 
 BOOL KELT_DoesFileExist(const char* path) {

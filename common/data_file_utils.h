@@ -15,6 +15,13 @@ KELT_API int32_t KELT_IsDataHandlingMethodOnFileEx [[nodiscard]] (const char* pa
                                                                   uint16_t moduleAddress);
 // An existing method file (sectioned file of type 666) carrying a data-handling method.
 KELT_API BOOL KELT_IsMethodFile(const char* path, uint16_t moduleId, uint16_t moduleAddress);
+// As KELT_IsMethodFile, told apart: 1 it is, 0 it is not (not there, not
+// a method file, no data-handling method of the module), -1 when its head
+// or a look at its sections could not be read: the file could not be read.
+KELT_API int32_t KELT_IsMethodFileEx [[nodiscard]] (const char* path, uint16_t moduleId, uint16_t moduleAddress);
+// Whether a file is a method file (a sectioned file of type 666): 1, 0 (not
+// there, another kind), -1 when its head could not be read.
+KELT_API int32_t KELT_MethodFileTypeThere [[nodiscard]] (const char* path);
 KELT_API BOOL KELT_DoesFileExist(const char* path);
 // "<name>.<id>.<address>.<channel>" with hexadecimal id and address; on
 // failure the ids are 0, the channel text empty and the result 0. The

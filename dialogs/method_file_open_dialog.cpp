@@ -75,7 +75,8 @@ int PartIndex(const STRUCT_SEL_METHOD_FILE* s) {
   return i >= 0 && i < 4 ? i : 0;
 }
 
-bool IsMethodFileAnyModule(const char* path) { return FileExists(path) && IsSectionFileOfType(path, kMethodFileType); }
+// 1 a method file, 0 none, -1 when that could not be read.
+int32_t IsMethodFileAnyModule(const char* path) { return KELT_MethodFileTypeThere(path); }
 
 std::string ModuleName(uint16_t id) {
   char name[260] = {};
@@ -98,18 +99,19 @@ void ClearPreview(STRUCT_SEL_METHOD_FILE* s, bool forceNameBox) {
   s->busy = 0;
 }
 
-void ShowRefusal(STRUCT_SEL_METHOD_FILE* s, const char* path) {
+// unreadKnown: the file could not be read, as its check found.
+void ShowRefusal(STRUCT_SEL_METHOD_FILE* s, const char* path, bool unreadKnown) {
   char folder[260] = {}, name[260] = {}, ext[260] = {};
   SplitFilePath(path, folder, name, ext);
   const std::string file = std::string(name) + ext;
   const char* fileName = file.c_str();
   // The first module the file does hold a peak table for.
   // A list or a look that failed is no file without handling: it says so.
-  bool found = false, unread = false;
+  bool found = false, unread = unreadKnown;
   uint16_t foundId = 0, foundAddress = 0;
   char information[260] = {};
-  HSECTION listing = OpenSectionList(path, information);
-  unread = !listing;
+  HSECTION listing = unreadKnown ? nullptr : OpenSectionList(path, information);
+  unread = unread || !listing;
   if (listing) {
     for (int32_t at = NextSectionListEntry(listing, 0); at != 0 && !found; at = NextSectionListEntry(listing, at)) {
       char section[80] = {};
@@ -146,16 +148,22 @@ void ShowRefusal(STRUCT_SEL_METHOD_FILE* s, const char* path) {
   MessageBoxA(GetActiveWindow(), text.c_str(), fileName, MB_OK | MB_ICONINFORMATION);
 }
 
+void AddLines(HWND list, const std::vector<std::string>& lines) {
+  for (const std::string& l : lines) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(l.c_str()));
+}
+
 void CheckAndPreview(STRUCT_SEL_METHOD_FILE* s, const char* path, bool writeNameBox) {
   if (!path || !path[0] || _stricmp(path, s->previewedPath) == 0) return;
   if (!KELT_DoesFileExist(path) || !VerifyDataFile(nullptr, path, 1)) {
     ClearPreview(s, false);
     return;
   }
-  bool valid;
+  // 1 a method file to show, 0 none, -1 one that could not be read: said
+  // so, never passed over as no method file.
+  int32_t valid;
   if (!ModuleAsked(s)) {
     valid = IsMethodFileAnyModule(path);
-    if (valid) {
+    if (valid > 0) {
       // A file whose sections cannot be listed shows that, never the
       // previous file's modules nor none.
       STRUCT_SECTION_ARRAY* a = nullptr;
@@ -165,11 +173,19 @@ void CheckAndPreview(STRUCT_SEL_METHOD_FILE* s, const char* path, bool writeName
       s->sectionsUnread = found < 0 ? 1 : 0;
     }
   } else {
-    valid = KELT_IsMethodFile(path, s->moduleId, s->moduleAddress) != 0;
+    valid = KELT_IsMethodFileEx(path, s->moduleId, s->moduleAddress);
   }
-  if (!valid) {
-    if (ModuleAsked(s)) ShowRefusal(s, path);
+  if (valid <= 0) {
+    if (ModuleAsked(s)) ShowRefusal(s, path, valid < 0);
     ClearPreview(s, false);
+    if (valid < 0 && !ModuleAsked(s)) {
+      // The preview names the file and says it could not be read; nothing
+      // of it can be taken.
+      char shortName[300] = {};
+      KELT_TruncateFilenameString(path, 24, shortName);
+      SetDlgItemTextA(s->hookDialog, IDC_SMF_FILE, shortName);
+      AddLines(Item(s, IDC_SMF_LIST), {kelt::dlg::kSectionUnreadable});
+    }
     return;
   }
   kit::CopyPath(s->previewedPath, path);
@@ -185,10 +201,6 @@ void CheckAndPreview(STRUCT_SEL_METHOD_FILE* s, const char* path, bool writeName
   SetDlgItemTextA(s->hookDialog, IDC_SMF_FILE, shortName);
   SendMessageA(Item(s, IDC_SMF_LIST), LB_RESETCONTENT, 0, 0);
   PostMessageA(s->hookDialog, OFDM_REFRESH, 0, 0);
-}
-
-void AddLines(HWND list, const std::vector<std::string>& lines) {
-  for (const std::string& l : lines) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(l.c_str()));
 }
 
 std::vector<std::string> Heading(uint16_t id, uint16_t address) {
@@ -424,7 +436,10 @@ int16_t Dlg_SelectMethodFile(HWND owner, uint16_t moduleId, uint16_t moduleAddre
   const bool anyModule = moduleId == 0 && moduleAddress == 0;
   auto usable = [&](const char* candidate) {
     if (!candidate || !candidate[0] || !std::memchr(candidate, 0, 260)) return false;
-    return anyModule ? IsMethodFileAnyModule(candidate) : KELT_IsMethodFile(candidate, moduleId, moduleAddress) != 0;
+    // One that could not be read is still offered: its preview says so.
+    const int32_t method =
+        anyModule ? IsMethodFileAnyModule(candidate) : KELT_IsMethodFileEx(candidate, moduleId, moduleAddress);
+    return method != 0;
   };
   const char* initial = nullptr;
   if (usable(path)) initial = path;

@@ -1,6 +1,7 @@
 // Data-file helpers, the time-information pop-up, help, the control-word
 // check, the done status and text measurement.
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "common/data_file_utils.h"
@@ -16,6 +17,7 @@
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_dialogs.h"
 #include "win/win_crt.h"
+#include "win/win_kernel.h"
 #include "win/win_script.h"
 #include "win/win_user.h"
 
@@ -89,6 +91,53 @@ TEST_F(DataFileUtilsTest, FileExistsAndMethodFiles) {
   char data[] = "C:\\Data\\d.ms";
   ASSERT_TRUE(CreateSectionFileAtPath(data, 777, 0, 1));
   EXPECT_FALSE(KELT_IsMethodFile(data, 0x14, 1));
+}
+
+// Whether a file is a method file, told apart: a file whose head or look
+// cannot be read is never called no method file.
+TEST_F(DataFileUtilsTest, MethodFilesThatCannotBeReadAreToldApart) {
+  Attach();
+  WriteText("C:\\Data\\plain.txt", "x");
+  char method[] = "C:\\Data\\m.mth";
+  ASSERT_TRUE(CreateSectionFileAtPath(method, 666, 0, 1));
+  HDHTABLE g = CreateGlobalTable(method, 0x14, 1, "1");
+  ASSERT_NE(g, nullptr);
+  EXPECT_TRUE(CloseSection(static_cast<HSECTION>(g)));
+  HDHTABLE p = CreateCompoundTable(method, 0x14, 1, "1");
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(CloseSection(static_cast<HSECTION>(p)));
+  char data[] = "C:\\Data\\d.ms";
+  ASSERT_TRUE(CreateSectionFileAtPath(data, 777, 0, 1));
+  // A copy whose head's checksum is broken: a sectioned file, its head unread.
+  char torn[] = "C:\\Data\\torn.mth";
+  ASSERT_TRUE(CopyFileA(method, torn, TRUE));
+  {
+    std::fstream f(Host(torn), std::ios::binary | std::ios::in | std::ios::out);
+    char byte = 0;
+    ASSERT_TRUE(f.seekg(26) && f.get(byte));
+    ASSERT_TRUE(f.seekp(26) && f.put(static_cast<char>(~byte)));
+  }
+  struct Case {
+    const char* path;
+    uint16_t address;
+    int64_t failingLook;  // 0: none
+    int32_t type, method;
+  } cases[] = {
+      {"C:\\Data\\none.mth", 1, 0, 0, 0}, {"C:\\Data\\plain.txt", 1, 0, 0, 0}, {data, 1, 0, 0, 0},
+      {method, 1, 0, 1, 1},                 {method, 2, 0, 1, 0},                 {method, 1, 1, 1, -1},
+      {method, 1, 2, 1, -1},                {torn, 1, 0, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.address) + " look " + std::to_string(c.failingLook));
+    EXPECT_EQ(KELT_MethodFileTypeThere(c.path), c.type);
+    if (c.failingLook) win::faults::PlanLookupFailure(c.failingLook, true);
+    EXPECT_EQ(KELT_IsMethodFileEx(c.path, 0x14, c.address), c.method);
+    win::faults::PlanLookupFailure(0);
+    // The old answer, under the same plan: yes only for a yes.
+    if (c.failingLook) win::faults::PlanLookupFailure(c.failingLook, true);
+    EXPECT_EQ(KELT_IsMethodFile(c.path, 0x14, c.address), c.method > 0 ? TRUE : FALSE);
+    win::faults::PlanLookupFailure(0);
+  }
 }
 
 TEST_F(DataFileUtilsTest, FileFinderWalksTheMatches) {

@@ -349,6 +349,104 @@ TEST_F(MethodFileTest, ARefusalWhoseLookFailedSaysTheFileCouldNotBeRead) {
   EXPECT_GT(unreadSeen, 0);
 }
 
+// The dialog started on a method file of the asked module, at every look
+// it makes: the file previewed and offered as when every look tells, or a
+// refusal saying the file could not be read; never the dialog started
+// elsewhere, nor "has no MS data handling", as if the file had none.
+TEST_F(MethodFileTest, AGivenFileWhoseLookFailedIsPreviewedOrSaidUnread) {
+  const auto start = [&] {
+    testing_support::ReadTry t;
+    std::string file, lines;
+    bool select = false;
+    ws::ResetLogs();
+    ws::OnNextDialog([&](HWND d) {
+      ws::PumpUntilIdle();
+      HWND hook = Hook(d);
+      ASSERT_NE(hook, nullptr);
+      file = ws::GetField(hook, IDC_SMF_FILE);
+      select = IsWindowEnabled(GetDlgItem(hook, IDC_SMF_SELECT)) != 0;
+      for (const std::string& line : ws::ListItems(hook, IDC_SMF_LIST)) {
+        if (line == kelt::dlg::kSectionUnreadable) t.failed = true;
+        lines += line + "\n";
+      }
+      ws::PressButton(d, IDCANCEL);
+    });
+    char path[260] = {};
+    std::strcpy(path, kMethod);
+    Dlg_SelectMethodFile(nullptr, 0x17, 1, 0, path, "C:\\Methods");
+    t.output = file + (select ? " offered\n" : " not offered\n") + lines;
+    for (const auto& box : ws::MessageBoxLog()) {
+      if (box.text.find("\ncould not be read.") != std::string::npos) t.failed = true;
+      t.output += "box: " + box.text + "\n";
+    }
+    ws::ResetLogs();
+    return t;
+  };
+  const std::string whole = testing_support::EveryLookupFails(start);
+  EXPECT_EQ(whole.rfind("quant.mth offered\n", 0), 0u) << whole;
+  // A copy the readers have not seen before each try, so that its reads fail too.
+  const auto fresh = [&] {
+    DeleteFileA(kMethod);
+    msfix::DHPlan plan;
+    msfix::DHTruth truth;
+    ASSERT_TRUE(msfix::WriteMethodFile(win::paths::ToHost(kMethod), plan, &truth));
+  };
+  EXPECT_EQ(testing_support::EveryReadFails(start, {1, 4096}, fresh), whole);
+  EXPECT_EQ(whole.find("box: "), std::string::npos) << whole;
+}
+
+// A method file whose head cannot be read (its checksum broken) is said to
+// be unreadable, in the preview of any module or in the refusal of an
+// asked one; never passed over as no method file.
+TEST_F(MethodFileTest, AFileWhoseHeadCannotBeReadIsSaidUnread) {
+  const std::string host = win::paths::ToHost(kMethod);
+  std::string bytes = ReadHostPath(host);
+  ASSERT_GT(bytes.size(), 28u);
+  bytes[26] = static_cast<char>(~bytes[26]);
+  WriteHostPath(host, bytes);
+  struct Case {
+    uint16_t id, address;
+    std::vector<std::string> list;
+    std::string box;
+  } cases[] = {
+      {0, 0, {kelt::dlg::kSectionUnreadable}, ""},
+      {0x17, 1, {},
+       "Select method file for a\nTriple Quadrupole MS MS module at\naddress 1.\n\nquant.mth\ncould not be read."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ws::ResetLogs();
+    std::string file;
+    std::vector<std::string> list;
+    bool select = true;
+    ws::OnNextDialog([&](HWND d) {
+      ws::PumpUntilIdle();
+      HWND hook = Hook(d);
+      ASSERT_NE(hook, nullptr);
+      TypeName(d, "quant.mth");
+      file = ws::GetField(hook, IDC_SMF_FILE);
+      list = ws::ListItems(hook, IDC_SMF_LIST);
+      select = IsWindowEnabled(GetDlgItem(hook, IDC_SMF_SELECT)) != 0;
+      ws::PressButton(d, IDCANCEL);
+    });
+    char path[260] = "C:\\keep";
+    EXPECT_EQ(Dlg_SelectMethodFile(nullptr, c.id, c.address, 0, path, "C:\\Methods"), 0);
+    EXPECT_STREQ(path, "C:\\keep");
+    EXPECT_FALSE(select);
+    EXPECT_EQ(list, c.list);
+    if (!c.list.empty()) {
+      EXPECT_EQ(file, "quant.mth");
+    }
+    const auto boxes = ws::MessageBoxLog();
+    if (c.box.empty()) {
+      EXPECT_TRUE(boxes.empty());
+    } else {
+      ASSERT_FALSE(boxes.empty());
+      EXPECT_EQ(boxes[0].text, c.box);
+    }
+  }
+}
+
 class ReportsFileTest : public KeltRootTest {
  protected:
   void SetUp() override {
