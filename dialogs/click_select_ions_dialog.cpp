@@ -200,9 +200,14 @@ void CClickSelectIonsDlg::AddPick(const STRUCT_CCSPT_CHRO_REQUEST* pick) {
   const bool sameFile = m_path[0] && win::paths::SameFile(path, m_path);
   STRUCT_WORK_FILE* temporary = nullptr;
   STRUCT_WORK_FILE* wf = sameFile ? m_workFile : nullptr;
-  if (!wf) wf = temporary = MakeWorkFileStruct(path, 0);
-  // The file is there: a pick of it that could not be read is not dropped unsaid.
-  if (!wf) ShowTimedMessage(m_hWnd, "The file could not be read.", 2000);
+  // The file is there: a pick of it is not dropped unsaid, and one that
+  // could not be read is never called no data file, nor the other way.
+  if (!wf) {
+    const int32_t made = MakeWorkFileStructRead(path, 0, &temporary);
+    if (made < 0) ShowTimedMessage(m_hWnd, "The file could not be read.", 2000);
+    else if (made == 0) ShowTimedMessage(m_hWnd, "This is not a Data File.", 2000);
+    wf = temporary;
+  }
   bool taken = false;
   const double a = pick->lowMass, b = pick->highMass;  // the record is packed
   double low = std::min(a, b), high = std::max(a, b);

@@ -13,6 +13,7 @@
 #include "msfixtures.h"
 #include "orvik32/orvik32.h"
 #include "testing/read_failure_sweep.h"
+#include "win/win_faults.h"
 #include "win/win_paths.h"
 #include "win/win_script.h"
 
@@ -170,6 +171,41 @@ TEST_F(ClickSelectIonsTest, APickOfAFileThatCannotBeReadSaysSo) {
   };
   const std::string whole = testing_support::EveryReadFails(pick, {1, 4096}, fresh);
   EXPECT_EQ(whole.rfind("1 ranges, ", 0), 0u) << whole;
+}
+
+// A pick of a file that is there: a data file is taken, a file of another
+// kind is said to be no data file and one that could not be read is said so;
+// never the one for the other.
+TEST_F(ClickSelectIonsTest, APickOfAFileThatIsNoDataFileSaysThatAndNotUnread) {
+  std::filesystem::create_directories(win::paths::ToHost("C:\\Methods"));
+  WorkstationRootTest::WriteHostPath(win::paths::ToHost("C:\\Runs\\notes.xms"), "not a data file");
+  ASSERT_TRUE(CreateSectionFileAtPath("C:\\Runs\\method.xms", SECTION_FILE_TYPE_METHOD, 0, 1));
+  ASSERT_TRUE(CopyFileA(kRun, "C:\\Runs\\unread.xms", TRUE));  // not read before its try
+  struct Case {
+    const char* file;
+    int64_t failingRead;  // 0: none
+    const char* said;     // the timed message, "" for none
+    int ranges;
+  } cases[] = {
+      {kRun, 0, "", 1},
+      {"C:\\Runs\\notes.xms", 0, "This is not a Data File.", 0},
+      {"C:\\Runs\\method.xms", 0, "This is not a Data File.", 0},
+      {"C:\\Runs\\unread.xms", 1, "The file could not be read.", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " read " + std::to_string(c.failingRead));
+    auto* dlg = new CClickSelectIonsDlg(&owner, nullptr, 0);
+    if (c.failingRead) win::faults::PlanReadFailure(0, c.failingRead);
+    Pick(dlg, 91, 91, c.file);
+    win::faults::PlanReadFailure(0);
+    for (const char* text : {"This is not a Data File.", "The file could not be read."}) {
+      EXPECT_EQ(ws::FindByText(nullptr, text) != nullptr, std::string(text) == c.said) << text;
+    }
+    EXPECT_EQ(dlg->MassList().count, c.ranges);
+    dlg->DestroyWindow();
+    ws::AdvanceClock(2100);
+    ws::PumpUntilIdle();
+  }
 }
 
 }  // namespace
