@@ -223,13 +223,13 @@ void SetUpGrid(Ctx* s) {
     // A path an older build stored in UTF-8 names its file in the code page.
     const std::string stored = win::paths::StoredPathText(r.path);
     std::snprintf(r.path, sizeof r.path, "%s", stored.c_str());
-    if (r.inUse && r.path[0]) s->rowFiles[i] = MakeWorkFileStruct(r.path, 0);
+    // A file that could not be read is not a missing one, nor is one that
+    // is there and holds no data a file that could not be read.
+    const int32_t made = r.inUse && r.path[0] ? MakeWorkFileStructRead(r.path, 0, &s->rowFiles[i]) : 0;
     if ((r.inUse && !s->rowFiles[i]) || (!r.inUse && r.path[0])) {
       char name[260] = {};
       GetFileNameFromPath(r.path, name);
-      // A file that is there and could not be opened is not a missing one.
-      const bool there = r.inUse && FileExists(r.path);
-      MessageBoxA(s->child, there ? kRowFileUnread : "File may be missing.", name, MB_OK | MB_ICONINFORMATION);
+      MessageBoxA(s->child, made < 0 ? kRowFileUnread : "File may be missing.", name, MB_OK | MB_ICONINFORMATION);
       EmptyRow(s, i);
       continue;
     }

@@ -300,9 +300,16 @@ bool PlotSettingsFit(const STRUCT_WORK_FILE* oldFile, const STRUCT_WORK_FILE* ne
 void AddReplace(Ctx* s, bool fromFileOk) {
   if (s->insertRow < 1) return;
   if (Refused(s, s->insertRow)) return;
-  STRUCT_WORK_FILE* wf = s->previewFile ? CopyWorkFileStruct(s->previewFile) : MakeWorkFileStruct(s->previewPath, 0);
+  STRUCT_WORK_FILE* wf = nullptr;
+  int32_t made = 0;
+  if (s->previewFile) wf = CopyWorkFileStruct(s->previewFile);
+  else made = MakeWorkFileStructRead(s->previewPath, 0, &wf);
   if (!wf) {
+    char name[260] = {};
+    if (made < 0) GetFileNameFromPath(s->previewPath, name);
     ClearPreview(s, false);
+    // Never a file left out of the rows unsaid because it could not be read.
+    if (made < 0) MessageBoxA(s->child, kRowFileUnread, name, MB_OK | MB_ICONINFORMATION);
     return;
   }
   if (!wf->live) {
@@ -576,8 +583,7 @@ void FillDown(Ctx* s) {
     const bool full = !r.inUse || step >= 0 || wholeRows;
     STRUCT_WORK_FILE* wf = nullptr;
     if (full || b.col1 == 1) {
-      wf = MakeWorkFileStruct(top.path, 0);
-      unread = unread || (!wf && FileExists(top.path));
+      unread = MakeWorkFileStructRead(top.path, 0, &wf) < 0 || unread;
     }
     if (full) {
       const int16_t slot = r.slot;

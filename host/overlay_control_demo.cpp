@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "command_line.h"
@@ -161,9 +162,19 @@ int OverlayControlDemo(const std::vector<std::string>& paths) {
   if (SendMessageA(control, OPM_GETTIMERANGE, 1, reinterpret_cast<LPARAM>(range)))
     std::printf("  shown %.4f to %.4f min, plot type %.0f\n", range[0], range[1], range[2]);
   ShowLayout(control, "800 x 600");
-  // With nothing shown there is nothing to picture.
+  // With nothing shown there is nothing to picture; a display that says it
+  // could not read a part of it is not the files' picture either.
   bool pictured = true;
-  if (shown) {
+  const LRESULT unread = shown ? SendMessageA(control, OPM_GETUNREADPARTS, 0, 0) : 0;
+  if (unread) {
+    std::string parts;
+    for (const auto& [flag, what] : {std::pair{OPLOT_UNREAD_RESULTS, "a plot's results"},
+                                     std::pair{OPLOT_UNREAD_SEGMENT_TEXTS, "the segment texts"},
+                                     std::pair{OPLOT_UNREAD_SCAN_NUMBERS, "the scan numbers"}})
+      if (unread & flag) parts += (parts.empty() ? "" : ", ") + std::string(what);
+    std::fprintf(stderr, "kelt_host: the control could not read %s; no picture made\n", parts.c_str());
+    pictured = false;
+  } else if (shown) {
     pictured = win::script::SaveWindowPng(control, picture.c_str());
     const DWORD error = pictured ? ERROR_SUCCESS : GetLastError();
     if (pictured)

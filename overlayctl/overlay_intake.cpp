@@ -672,13 +672,11 @@ LRESULT CCtlOPlot::OnDisplaySetFile(WPARAM, LPARAM lParam) {
   if (r->acquiring && !(std::isfinite(r->expectedEndTime) && r->expectedEndTime >= 0.0)) return 0;
   char path[sizeof r->path + 1] = {};
   std::memcpy(path, r->path, sizeof r->path);
-  STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path, 0);
-  if (!wf) {
-    // A file that is there and could not be opened leaves no empty plot
-    // unexplained.
-    if (FileExists(path)) ShowTimedMessage(m_hWnd, kPlotUnread, 2000);
-    return 0;
-  }
+  STRUCT_WORK_FILE* wf = nullptr;
+  // A file that could not be read leaves no empty plot unexplained; one
+  // that holds no data is refused as before.
+  if (MakeWorkFileStructRead(path, 0, &wf) < 0) ShowTimedMessage(m_hWnd, kPlotUnread, 2000);
+  if (!wf) return 0;
   if (r->acquiring) {
     wf->endTime = r->expectedEndTime;
     wf->startTime = 0.0;

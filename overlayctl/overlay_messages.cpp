@@ -1,6 +1,8 @@
 // The overlay plot control's message interface: the message map, the
 // notifications it posts and the ones it runs itself, and the getters.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "common/library_state.h"
 #include "common/number_format.h"
@@ -9,6 +11,7 @@
 #include "orvik32/orvik32.h"
 #include "overlayctl/overlay_plot_control.h"
 #include "plotengine/result_annotations.h"
+#include "overlayctl/segment_info_window.h"
 #include "overlayctl/segment_navigator.h"
 #include "spectra/spectrum_managers.h"
 
@@ -51,6 +54,7 @@ ON_MESSAGE(OPM_NOPLOTDATA, OnNoPlotData)
 ON_MESSAGE(OPM_PRINTPLOT, OnPrintPlot)
 ON_MESSAGE(OPM_NEWPLOTTEXT, OnNewPlotText)
 ON_MESSAGE(OPM_GETTIMERANGE, OnGetTimeRange)
+ON_MESSAGE(OPM_GETUNREADPARTS, OnGetUnreadParts)
 ON_MESSAGE(OPM_CHANGEONSTATUS, OnChangeOnStatus)
 ON_MESSAGE(OPM_GETTIMECLICK, OnGetTimeClick)
 ON_MESSAGE(OPM_SETMARKERLFROMSPT, OnSetMarkerLFromSpt)
@@ -285,6 +289,19 @@ LRESULT CCtlOPlot::OnNotificationsToSelf(WPARAM wParam, LPARAM) {
     UpdateOverlayDisplay(o->tail.viewStart, o->tail.viewEnd, 1, 0, o->head.displayMode);
   }
   return 0;
+}
+
+LRESULT CCtlOPlot::OnGetUnreadParts(WPARAM, LPARAM) {
+  LRESULT parts = 0;
+  if (m_prefs.resultAnnotations.show &&
+      std::any_of(std::begin(m_dhAnnotationsFailed), std::end(m_dhAnnotationsFailed), [](bool f) { return f; }))
+    parts |= OPLOT_UNREAD_RESULTS;
+  if (m_pSegments && m_pSegments->m_hWnd) {
+    const LRESULT bar = m_pSegments->SendMessage(SIM_GETUNREAD, 0, 0);
+    if (bar & SIM_UNREAD_TEXTS) parts |= OPLOT_UNREAD_SEGMENT_TEXTS;
+    if (bar & SIM_UNREAD_SCAN_NUMBERS) parts |= OPLOT_UNREAD_SCAN_NUMBERS;
+  }
+  return parts;
 }
 
 LRESULT CCtlOPlot::OnGetTimeRange(WPARAM wParam, LPARAM lParam) {

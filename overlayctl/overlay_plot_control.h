@@ -34,6 +34,14 @@ struct STRUCT_PLOT_DESCRIPTOR;
 // The character width and height of the print in progress (set by PrintAdd).
 KELT_API void OPLOT_GetPrintCharSize(int16_t* width, int16_t* height);
 
+// What the control's display, as last painted, says it could not read
+// (OPLOT_UNREAD_* flags, 0 when nothing): a host that keeps a picture of it
+// is told it is not the whole one.
+#define OPM_GETUNREADPARTS (WM_USER + 534)
+#define OPLOT_UNREAD_RESULTS 1        // a plot's results: not annotated
+#define OPLOT_UNREAD_SEGMENT_TEXTS 2  // the segment bar's texts
+#define OPLOT_UNREAD_SCAN_NUMBERS 4   // the segment bar's scan numbers
+
 class KELT_CLASS CCtlOPlot : public CWnd {
   DECLARE_DYNAMIC(CCtlOPlot)
  public:
@@ -581,6 +589,7 @@ class KELT_CLASS CCtlOPlot : public CWnd {
   LRESULT OnPrintPlot(WPARAM, LPARAM);
   LRESULT OnNewPlotText(WPARAM, LPARAM);
   LRESULT OnGetTimeRange(WPARAM, LPARAM);
+  LRESULT OnGetUnreadParts(WPARAM, LPARAM);
   LRESULT OnChangeOnStatus(WPARAM, LPARAM);
   LRESULT OnGetTimeClick(WPARAM, LPARAM);
   LRESULT OnSetMarkerLFromSpt(WPARAM, LPARAM);

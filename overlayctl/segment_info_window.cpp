@@ -59,6 +59,7 @@ ON_MESSAGE(SIM_PRINTSEGINFO, OnPrintSegInfo)
 ON_MESSAGE(SIM_SETMETAPLOTCOLORS, OnSetMetaPlotColors)
 ON_MESSAGE(SIM_SHOWINFOWINDOW, OnShowInfoWindow)
 ON_MESSAGE(SIM_CLOSEINFOWINDOW, OnCloseInfoWindow)
+ON_MESSAGE(SIM_GETUNREAD, OnGetUnread)
 END_MESSAGE_MAP()
 
 CCtlSegInfo::CCtlSegInfo() = default;
@@ -216,6 +217,11 @@ LRESULT CCtlSegInfo::OnPrintSegInfo(WPARAM, LPARAM lParam) {
   return 0;
 }
 
+LRESULT CCtlSegInfo::OnGetUnread(WPARAM, LPARAM) {
+  if (!workFile) return 0;
+  return (segTextsFailed ? SIM_UNREAD_TEXTS : 0) | (scanNumbersFailed ? SIM_UNREAD_SCAN_NUMBERS : 0);
+}
+
 LRESULT CCtlSegInfo::OnSetMetaPlotColors(WPARAM wParam, LPARAM lParam) {
   if (wParam && lParam) {
     std::memcpy(printColors, reinterpret_cast<const void*>(lParam), sizeof printColors);
@@ -231,6 +237,7 @@ void CCtlSegInfo::OnPaint() {
   HDC paint = ::BeginPaint(m_hWnd, &ps);
   if (!paint) return;
   drawn = 0;
+  scanNumbersFailed = false;
   const COLORREF back = Background();
   RECT client{0, 0, clientWidth, clientHeight};
   const int n = SegmentCountOf(workFile);
@@ -300,6 +307,7 @@ void CCtlSegInfo::OnPaint() {
     d.m_endTime = toTime;
     d.m_timeOffset = timeOffset;
     d.Draw();
+    scanNumbersFailed = d.m_scanNumbersUnread;
     midY = d.m_midY;
     firstVisible = d.m_firstVisible;
     lastVisible = d.m_lastVisible;

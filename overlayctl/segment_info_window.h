@@ -25,6 +25,10 @@ struct STRUCT_WORK_FILE;
 #define SIM_SETMETAPLOTCOLORS (WM_USER + 24)
 #define SIM_SHOWINFOWINDOW (WM_USER + 25)
 #define SIM_CLOSEINFOWINDOW (WM_USER + 26)
+// What the bar as last painted says it could not read: SIM_UNREAD_* flags.
+#define SIM_GETUNREAD (WM_USER + 27)
+#define SIM_UNREAD_TEXTS 1         // the segment texts
+#define SIM_UNREAD_SCAN_NUMBERS 2  // the scan numbers under the segments
 // To the popup: size it to its lines.
 #define SIW_SIZETOFIT (WM_USER + 44)
 
@@ -79,6 +83,7 @@ class KELT_CLASS CCtlSegInfo : public CWnd {
   STRUCT_SEG_DRAW_INFO* segInfo = nullptr;
   int16_t segCount = 0;
   bool segTextsFailed = false;  // the segment texts could not be read: the bar says so
+  bool scanNumbersFailed = false;  // as last painted, the scan axis says its numbers could not be read
   char segInfoPath[260] = {};
   int16_t drawn = 0;
   int16_t clickPending = 0, clickedSegment = 0;
@@ -118,6 +123,7 @@ class KELT_CLASS CCtlSegInfo : public CWnd {
   LRESULT OnSetMetaPlotColors(WPARAM, LPARAM);
   LRESULT OnShowInfoWindow(WPARAM, LPARAM);
   LRESULT OnCloseInfoWindow(WPARAM, LPARAM);
+  LRESULT OnGetUnread(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
 
  private:

@@ -154,10 +154,11 @@ STRUCT_WORK_FILE* CCtlOPlot::MakeSpecialSNWorkFile(short slot, bool* unread) con
   // The host's record may come without a terminating zero.
   char path[sizeof m_SpecialSNFile.path + 1] = {};
   std::memcpy(path, m_SpecialSNFile.path, sizeof m_SpecialSNFile.path);
-  STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path, 0);
-  // A file that is there and gives no record could not be read; only one
-  // that is not there is missing.
-  if (!wf && unread) *unread = GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+  STRUCT_WORK_FILE* wf = nullptr;
+  // A file that could not be read is said so; one not there, or holding no
+  // data, is missing.
+  const int32_t made = MakeWorkFileStructRead(path, 0, &wf);
+  if (unread) *unread = made < 0;
   return wf;
 }
 

@@ -218,6 +218,7 @@ void CSegInfoDrawer::DrawScanAxis() {
       ticks.emplace_back(shown, point);
     }
     if (failed) {
+      m_scanNumbersUnread = true;
       ticks.clear();
       const char* note = "Scan numbers could not be read";
       const int32_t w = TextWidth(note);

@@ -46,6 +46,7 @@ class CSegInfoDrawer {
   // Results.
   int32_t m_midY = 0;
   int16_t m_firstVisible = 0, m_lastVisible = 0;
+  bool m_scanNumbersUnread = false;  // the scan axis says its numbers could not be read
 
  private:
   bool RunOverlaps() const;

@@ -11,6 +11,7 @@
 #include "common/library_state.h"
 #include "common/mass_lists.h"
 #include "common/results_access.h"
+#include "common/results_facts.h"
 #include "common/work_file.h"
 #include "fandor/list_file_checks.h"
 #include "orvik32/orvik32.h"
@@ -180,7 +181,13 @@ bool Accept(HWND parent, int16_t kind, const char* file, bool* again) {
     case 13:
     case 14:
     case 19: {
-      STRUCT_WORK_FILE* wf = MakeWorkFileStruct(file, 0);
+      STRUCT_WORK_FILE* wf = nullptr;
+      // A data file that could not be read is said so, never "not a Data File".
+      if (MakeWorkFileStructRead(file, 0, &wf) < 0) {
+        question = "The file could not be read.\n\rDo you want to select another file?";
+        caption = file;
+        break;
+      }
       bool ok = false;
       if (wf) {
         const bool f1 = wf->directHeader != 0, f2 = wf->sectioned != 0, f3 = wf->centroid != 0, f4 = wf->profile != 0;
@@ -193,9 +200,12 @@ bool Accept(HWND parent, int16_t kind, const char* file, bool* again) {
         if (kind == 14 && ok) {
           uint8_t header[2700] = {};
           RPTS_ReadResultsFromFile(file, header, 1);
-          if (!KELT_HaveCurrentResults(file)) {
+          // Results there that could not be read are not said to be missing.
+          const int results = kelt::results::CurrentResultsState(file);
+          if (results != 1) {
             FreeWorkFileStruct(wf);
-            *again = Ask(parent, "Do you want to select another file?", "No current results.");
+            *again = Ask(parent, "Do you want to select another file?",
+                         results < 0 ? "The file's results could not be read." : "No current results.");
             return false;
           }
         }

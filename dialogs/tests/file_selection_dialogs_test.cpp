@@ -14,6 +14,7 @@
 #include "dialogs/print_reports_now.h"
 #include "dialogs/report_entry_points.h"
 #include "dialogs/reports_file_choice.h"
+#include "msfixtures.h"
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_printing.h"
 #include "reportpages/file_selection_dialogs.h"
@@ -21,8 +22,10 @@
 #include "reportpages/page_maker.h"
 #include "reportpages/reports_file_open_dialog.h"
 #include "reportpages/reports_file.h"
+#include "testing/read_failure_sweep.h"
 #include "testing/section_bytes.h"
 #include "win/win_commdlg.h"
+#include "win/win_crt.h"
 #include "win/win_kernel.h"
 #include "win/win_paths.h"
 #include "win/win_script.h"
@@ -354,3 +357,81 @@ TEST_F(ReportEntryTest, ASpoolerFileWithoutAFreeSlotIsFull) {
   ws::AnswerNextMessageBox(IDCANCEL);
   EXPECT_FALSE(RPTS_GetReportsFile(path, &temporary));
 }
+
+namespace {
+
+// A data file chosen in the open dialog of each data kind, at every read
+// and every look of a fresh copy: accepted, or said that it (or its
+// results) could not be read; never "not a Data File" nor "No current
+// results." for a file that is one and holds them.
+TEST_F(FileSelectionTest, ADataFileThatCannotBeReadIsSaidSoNeverTheWrongKind) {
+  ASSERT_TRUE(msfix::WriteProcessedDataFile(win::paths::ToHost("C:\\Data\\processed.kms"),
+                                            win::paths::ToHost("C:\\Data\\quant.mth"), msfix::DHPlan{}, nullptr));
+  const int16_t kinds[] = {SELFILE_WORKSTATION, SELFILE_DATA, SELFILE_KMS, SELFILE_CENTROID};
+  for (const int16_t kind : kinds) {
+    SCOPED_TRACE("kind " + std::to_string(kind));
+    testing_support::FreshCopies copies("C:\\Data\\processed.kms", "C:\\Data\\chosen");
+    const auto choose = [&] {
+      testing_support::ReadTry t;
+      ws::ResetLogs();
+      std::memset(KELT_GetKeltLastFiles(), 0, sizeof(STRUCT_LAST_FILES));
+      const std::string name = copies.path().substr(copies.path().rfind('\\') + 1);
+      ws::OnNextDialog([&](HWND d) {
+        SetDlgItemTextA(d, edt1, name.c_str());
+        ws::PressButton(d, IDOK);
+      });
+      ws::AnswerNextMessageBox(IDNO);
+      char path[260] = {};
+      const int16_t r = Dlg_SelectFile(nullptr, kind, path, "C:\\Data");
+      t.output = "returned " + std::to_string(r) + (_stricmp(path, copies.c_str()) == 0 ? ", the copy" : ", other");
+      for (const ws::MessageBoxRecord& box : ws::MessageBoxLog()) {
+        if (box.text == "The file could not be read.\n\rDo you want to select another file?" ||
+            box.caption == "The file's results could not be read.")
+          t.failed = true;
+        else
+          t.output += "; " + box.caption + ": " + box.text;
+      }
+      ws::ResetLogs();
+      return t;
+    };
+    const auto fresh = [&] { copies.Next(); };
+    EXPECT_EQ(testing_support::EveryReadFails(choose, {1, 4096}, fresh), "returned 1, the copy");
+    EXPECT_EQ(testing_support::EveryLookupFails(choose, fresh), "returned 1, the copy");
+  }
+}
+
+// What is no data file is still refused as one, and a data file without
+// current results as such: the told-apart reading keeps those answers.
+TEST_F(FileSelectionTest, WhatIsNoDataFileIsStillRefusedAsOne) {
+  std::ofstream(win::paths::ToHost("C:\\Data\\notes.kms")) << "not a data file";
+  msfix::RunPlan plan;
+  plan.scans = 60;
+  ASSERT_TRUE(msfix::WriteMsDataFile(win::paths::ToHost("C:\\Data\\plain.kms"), plan, nullptr));
+  const struct Case {
+    int16_t kind;
+    const char* name;
+    const char* caption;
+    const char* text;
+  } cases[] = {
+      {SELFILE_WORKSTATION, "notes.kms", "Wrong File", "This is not a Data File.\n\rDo you want to select another file?"},
+      {SELFILE_KMS, "notes.kms", "Wrong File", "This is not a KMS Centroid Data File.\n\rDo you want to select another file?"},
+      {SELFILE_KMS, "plain.kms", "No current results.", "Do you want to select another file?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ws::ResetLogs();
+    ws::OnNextDialog([&](HWND d) {
+      SetDlgItemTextA(d, edt1, c.name);
+      ws::PressButton(d, IDOK);
+    });
+    ws::AnswerNextMessageBox(IDNO);
+    char path[260] = {};
+    EXPECT_EQ(Dlg_SelectFile(nullptr, c.kind, path, "C:\\Data"), 0);
+    const auto boxes = ws::MessageBoxLog();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, c.caption);
+    EXPECT_EQ(boxes[0].text, c.text);
+  }
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -701,4 +702,43 @@ TEST_F(MultipleFilesTest, APreviewOfUnreadScanFunctionsSaysWhyItIsEmpty) {
   EXPECT_GT(said, 0);
 }
 
+// Rows naming what holds no data, and one whose file could not be read
+// (every look from the first fails): each is said in its own words, and
+// nothing that is there is said unread unless it is a data file that
+// could not be read.
+TEST_F(MultipleFilesTest, ARowsFileIsSaidUnreadOnlyWhenItIsADataFileThatCouldNotBeRead) {
+  std::ofstream(win::paths::ToHost("C:\\Runs\\notes.xms")) << "not a data file";
+  std::filesystem::create_directories(win::paths::ToHost("C:\\Runs\\folder.xms"));
+  const struct Case {
+    const char* path;
+    bool looksFail;
+    const char* said;
+  } cases[] = {
+      {"C:\\Runs\\notes.xms", false, "notes.xms: File may be missing."},
+      {"C:\\Runs\\folder.xms", false, "folder.xms: File may be missing."},
+      {"C:\\Runs\\gone.xms", false, "gone.xms: File may be missing."},
+      {"C:\\Runs\\std1.xms", true, "std1.xms: The file could not be read."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    rows_[0].inUse = 1;
+    std::snprintf(rows_[0].path, sizeof rows_[0].path, "%s", c.path);
+    KELT_InitRICMassList(&rows_[0].massList);
+    KELT_InitMergedChanList(&rows_[0].chanList);
+    ws::ResetLogs();
+    ws::OnNextDialog([&](HWND d) {
+      ws::PumpUntilIdle();
+      ws::PressButton(d, IDCANCEL);
+    });
+    if (c.looksFail) win::faults::PlanLookupFailure(1);
+    Open(1);
+    win::faults::PlanLookupFailure(0);
+    std::string said;
+    for (const ws::MessageBoxRecord& box : ws::MessageBoxLog()) said += (said.empty() ? "" : "\n") + box.caption + ": " + box.text;
+    EXPECT_EQ(said, c.said);
+    ws::ResetLogs();
+  }
+}
+
 }  // namespace
+

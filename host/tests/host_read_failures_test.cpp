@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,10 +60,21 @@ class HostReadFailuresTest : public HostRunTest {
   // bytes: the whole run's output (stdout, and what `checkCommand` prints of the
   // files after it), or a failure with the files as they were (what `checkCommand`
   // prints of them, and the inputs given byte for byte). An empty check
-  // command checks no files.
+  // command checks no files; `outputs` (under the root) are checked byte
+  // for byte as well: whole after a run given as done, as they were after
+  // a failed one.
   void EveryRead(const std::string& command, const std::vector<std::string>& inputs, const std::string& checkCommand,
-                 const std::vector<uint64_t>& pastBytes, const Plan& plan = kReads) {
-    const auto Check = [&] { return checkCommand.empty() ? std::string() : Host(checkCommand).out; };
+                 const std::vector<uint64_t>& pastBytes, const Plan& plan = kReads,
+                 const std::vector<std::string>& outputs = {}) {
+    const auto Check = [&] {
+      std::string held = checkCommand.empty() ? std::string() : Host(checkCommand).out;
+      for (const std::string& out : outputs) {
+        const std::string bytes = ReadHostPath(Root() + "/" + out);
+        held += "\n" + out + ": " + std::to_string(bytes.size()) + " bytes, hash " +
+                std::to_string(std::hash<std::string>{}(bytes));
+      }
+      return held;
+    };
     ReadRunOutcome whole;
     const int64_t reads = Reads(command, plan, &whole);
     ASSERT_EQ(whole.code, 0) << whole.err;
@@ -142,4 +154,22 @@ TEST_F(HostReadFailuresTest, AFollowedAcquisitionIsWholeOrFails) {
   EveryRead("point-fed", {}, "", {1, 4096, 65536});
 }
 
+// A run shown in the overlay control, where one look whether a section is
+// there cannot tell, and where its reads fail: the control's picture is the
+// whole one, or the host fails saying what could not be read and leaves no
+// picture; never a picture whose plot is not annotated or whose segment bar
+// lacks its texts or scan numbers, given as done.
+TEST_F(HostReadFailuresTest, AnOverlayControlsPictureIsWholeOrNone) {
+  fs::create_directories(Root() + "/c/Data");
+  const ReadRunOutcome made = Host("make-sample 'C:\\Data\\run.kms' 7");
+  ASSERT_EQ(made.code, 0) << made.err;
+  Keep();
+  for (const Plan& plan : {kOneLook, kReads}) {
+    SCOPED_TRACE(plan.failing);
+    EveryRead("overlay-control 'C:\\Data\\run.kms'", {"c/Data/run.kms"}, "", {1, 4096}, plan,
+              {"c/Data/run.overlay.png"});
+  }
+}
+
 }  // namespace
+

@@ -1,6 +1,7 @@
 // Data intake: which labels survive new data per slot, the plot type from
 // the units, the control-made overlay fed by data files.
 #include <filesystem>
+#include <fstream>
 
 #include "fixtures/msfixtures.h"
 #include "holbrin/holbrin.h"
@@ -10,6 +11,7 @@
 #include "spectra/spectrum_managers.h"
 #include "spectra/spectrum_record.h"
 #include "spectra/tests/spectrum_test_records.h"
+#include "testing/read_failure_sweep.h"
 #include "win/win_script.h"
 #include "win/win_profile.h"
 
@@ -996,6 +998,63 @@ TEST_F(IntakeTest, DeletingAPlotTakesOnlyItsTextFlags) {
   EXPECT_EQ(double{c->m_TextFlags[1].time}, 6.0);
   for (int k = 2; k < OPLOT_TEXT_FLAGS; ++k) EXPECT_EQ(c->m_TextFlags[k].text[0], 0) << k;
   DestroyWindow(w);
+}
+
+}  // namespace
+
+namespace {
+
+// Closes every note saying a plot could not be read; whether there was one.
+bool ToldPlotUnread() {
+  bool told = false;
+  while (HWND note = win::script::FindByText(nullptr, "The plot could not be read.")) {
+    told = true;
+    DestroyWindow(note);
+  }
+  return told;
+}
+
+// A name that holds no data (a text file, a folder, nothing there) is
+// refused without a note, as before; a data file that could not be read,
+// at every look of a fresh copy, is shown whole or said so: never refused
+// without a word, never said unread when it is no data file.
+TEST_F(DisplayFileTest, AFileThatCannotBeReadIsSaidSoAndOneWithoutDataIsRefusedQuietly) {
+  const std::string run = WriteRun("whole.kms", 21);
+  std::ofstream(win::paths::ToHost("C:\\Data\\notes.kms")) << "not a data file";
+  std::filesystem::create_directories(win::paths::ToHost("C:\\Data\\folder.kms"));
+  for (const char* path : {"C:\\Data\\notes.kms", "C:\\Data\\folder.kms", "C:\\Data\\none.kms"}) {
+    HWND w = MakeControl();
+    EXPECT_EQ(Display(w, path, -1), 0) << path;
+    EXPECT_FALSE(ToldPlotUnread()) << path;
+    DestroyWindow(w);
+  }
+  testing_support::FreshCopies copies(run, "C:\\Data\\copy");
+  HWND w = nullptr;
+  // Each try has a control of its own: the last one lets its copy go.
+  const auto fresh = [&] {
+    if (w) DestroyWindow(w);
+    w = MakeControl();
+    copies.Next();
+  };
+  const auto show = [&] {
+    testing_support::ReadTry t;
+    const LRESULT slot = Display(w, copies.path(), 0);
+    t.failed = ToldPlotUnread();
+    const SVW_OVERLAY* o = Control(w)->m_pOverlay;
+    if (!slot || !o || !o->slots[0].trace) {
+      t.output = "refused";
+      return t;
+    }
+    const STRUCT_NE_DATA_POINTS* trace = o->slots[0].trace;
+    double sum = 0;
+    for (uint32_t k = 0; k < trace->pointCount; ++k) sum += NePointValue(trace->points, k);
+    t.output = "slot " + std::to_string(slot) + ", " + std::to_string(trace->pointCount) + " points summing to " +
+               std::to_string(sum);
+    return t;
+  };
+  const std::string whole = testing_support::EveryLookupFails(show, fresh);
+  EXPECT_EQ(whole.rfind("slot 1, ", 0), 0u) << whole;
+  if (w) DestroyWindow(w);
 }
 
 }  // namespace
