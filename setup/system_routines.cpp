@@ -193,12 +193,21 @@ void FixInstallDirPermissions(const std::string& folder) {
   if (!TheRun().workstationIni.empty()) SetDirAccessForEveryone(TheRun().workstationIni, trustee, true);
 }
 
-void RemoveLeftoverTemporariesIn(const std::string& folder) {
+// False when the folder could not be listed: what it holds stays, never
+// taken as none, and a later call tries it again. Stale temporaries are
+// copies that were never put in place, so leaving them loses nothing.
+static bool ClearStaleTemporaries(const std::string& folder) {
   std::vector<std::string>& cleared = TheRun().clearedFolders;
   for (const std::string& f : cleared)
-    if (EqualsNoCase(f, folder)) return;
+    if (EqualsNoCase(f, folder)) return true;
+  if (win::facts::RemoveStaleSiblingTemps(folder) < 0) return false;
   cleared.push_back(folder);
-  win::facts::RemoveStaleSiblingTemps(folder);
+  return true;
+}
+
+void RemoveLeftoverTemporariesIn(const std::string& folder) {
+  if (!ClearStaleTemporaries(folder))
+    LogLine("Leftover temporary files in " + folder + " could not be removed: the folder could not be listed");
 }
 
 bool ListMatchingNames(const std::string& pattern, bool folders, std::vector<std::string>* names) {
@@ -228,7 +237,7 @@ std::vector<std::string> RemoveLeftoverTemporaries(const std::string& workstatio
     return found;
   };
   // Files the workstation's libraries were writing beside their places.
-  RemoveLeftoverTemporariesIn(workstationFolder);
+  if (!ClearStaleTemporaries(workstationFolder)) unlisted.push_back(workstationFolder);
   for (const std::string& n : names(workstationFolder, "STP*.TMP", false)) {
     const std::string path = JoinPath(workstationFolder, n);
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);

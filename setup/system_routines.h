@@ -33,7 +33,9 @@ std::vector<std::string> RemoveLeftoverTemporaries(const std::string& workstatio
 bool ListMatchingNames(const std::string& pattern, bool folders, std::vector<std::string>* names);
 // What a stopped run left beside the files it was writing in a folder it
 // writes to (a shortcut's folder, an ini file's, a file's): once a run for
-// each folder.
+// each folder. One that cannot be listed is said in the log and tried
+// again by the next call; the operation goes on (nothing is lost by
+// leaving copies that were never put in place).
 void RemoveLeftoverTemporariesIn(const std::string& folder);
 
 // Starts program with arguments in folder; 1 when it was started (and,

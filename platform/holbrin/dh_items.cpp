@@ -7,6 +7,7 @@
 
 #include "dh_store.h"
 #include "holbrin.h"
+#include "win/win_kernel.h"
 
 namespace {
 
@@ -102,5 +103,10 @@ HOLBRIN_API BOOL PrepareDHFile(const char* path) {
   if (!path || !*path) return FALSE;
   uint16_t format = 0;
   if (GetSectionFileType(path, &format) >= 0) return TRUE;
+  // A sectioned file whose head could not be read is never made anew.
+  if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES && SectionedFileStart(path) != 0) {
+    SetLastError(ERROR_READ_FAULT);
+    return FALSE;
+  }
   return CreateSectionFileAtPath(path, 777, 0, 0);
 }

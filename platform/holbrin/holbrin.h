@@ -194,7 +194,9 @@ HOLBRIN_API BOOL WriteDHItem [[nodiscard]](HSECTION section, int16_t index, cons
 HOLBRIN_API BOOL SortDHItems(HSECTION section, int32_t* changed);
 // The finishing call after a table was filled: sorts; flags reserved (0).
 HOLBRIN_API BOOL FinishDHSection(HSECTION section, int32_t flags);
-// [104] Makes path a sectioned file ready to take sections (kept when it is one).
+// [104] Makes path a sectioned file ready to take sections (kept when it is
+// one). FALSE with ERROR_READ_FAULT when it is there and its head could not
+// be read: never made anew over.
 HOLBRIN_API BOOL PrepareDHFile(const char* path);
 
 // ---- Integration results of a processed file ------------------------------------

@@ -15,6 +15,7 @@
 #include "quorna/ms_keep.h"
 #include "quorna/quorna.h"
 #include "win/win_crt.h"
+#include "win/win_kernel.h"
 
 namespace {
 
@@ -963,6 +964,7 @@ HOLBRIN_API int32_t RunDataHandling(HWND, HMODULE, const char* methodPath, const
   if (!RunRows(workingPath, id, address, tag, row, &rows)) return readFailed();
 
   bool ok = memory || PrepareDHFile(workingPath);
+  if (!ok && GetLastError() == ERROR_READ_FAULT) return readFailed();
   // The engine's sections land together: an interruption leaves the
   // earlier integration whole, never new events beside old peaks.
   const bool batch = ok && !memory && BeginSectionBatch(workingPath) != FALSE;

@@ -68,10 +68,14 @@ ORVIK_API BOOL MarkScratchSectionFile(const char* path);
 // mode 2 with a creation record makes a new file (replacing); otherwise
 // opens an existing one, filling the record (when given) with its facts.
 // -1 when the file is missing, no sectioned file, damaged, or write
-// access is asked of a write-protected file. The handle only proves the
-// file opens; sections are reached by path.
+// access is asked of a write-protected file; a head that could not be read
+// sets the last error ERROR_READ_FAULT (a file that is no sectioned one,
+// ERROR_INVALID_DATA). The handle only proves the file opens; sections are
+// reached by path.
 ORVIK_API HSECTFILE OpenSectionFile(const char* path, SECTION_FILE_RECORD* record, uint32_t access, uint32_t mode);
 ORVIK_API BOOL CloseSectionFile(HSECTFILE handle);
+// FALSE, or -1, with the last error as for OpenSectionFile: a head that
+// could not be read is ERROR_READ_FAULT, never a file of another type.
 ORVIK_API BOOL IsSectionFileOfType(const char* path, int32_t typeCode);
 // Type code and format word of a sectioned file; -1 when it is none.
 ORVIK_API int32_t GetSectionFileType(const char* path, uint16_t* formatWord);

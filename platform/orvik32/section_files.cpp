@@ -9,6 +9,7 @@
 #include "win/win_file_facts.h"
 #include "win/win_kernel.h"
 #include "win/win_paths.h"
+#include "win/win_profile.h"
 
 namespace orvik {
 namespace {
@@ -47,6 +48,16 @@ bool IsCreationRecord(const SECTION_FILE_RECORD* record, FileRecord* out) {
 }
 
 bool WantsWrite(uint32_t access) { return (access & SECTION_FILE_WRITE) != 0; }
+
+// ReadFileHead, with the last error telling a file that could not be read
+// (ERROR_READ_FAULT) from one that is not there or no sectioned file.
+bool HeadOf(const char* path, FileHead* head) {
+  const int32_t read = ReadFileHead(path, head);
+  if (read > 0) return true;
+  if (read < 0) SetLastError(ERROR_READ_FAULT);
+  else if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) SetLastError(ERROR_INVALID_DATA);
+  return false;
+}
 
 }  // namespace
 }  // namespace orvik
@@ -98,7 +109,7 @@ HSECTFILE OpenSectionFile(const char* path, SECTION_FILE_RECORD* record, uint32_
     }
     if (WantsWrite(access) && win::facts::IsWriteProtected(path)) return -1;
     FileHead head{};
-    if (!ReadFileHead(path, &head)) return -1;
+    if (!HeadOf(path, &head)) return -1;
     ConnPtr c = Connect(path);
     if (!c) return -1;
     int64_t count = 0;
@@ -132,7 +143,7 @@ BOOL CloseSectionFile(HSECTFILE handle) {
 BOOL IsSectionFileOfType(const char* path, int32_t typeCode) {
   try {
     FileHead head{};
-    return path && ReadFileHead(path, &head) && head.typeCode == typeCode ? TRUE : FALSE;
+    return path && HeadOf(path, &head) && head.typeCode == typeCode ? TRUE : FALSE;
   } catch (...) {
     return FALSE;
   }
@@ -141,7 +152,7 @@ BOOL IsSectionFileOfType(const char* path, int32_t typeCode) {
 int32_t GetSectionFileType(const char* path, uint16_t* formatWord) {
   try {
     FileHead head{};
-    if (!path || !ReadFileHead(path, &head)) return -1;
+    if (!path || !HeadOf(path, &head)) return -1;
     if (formatWord) *formatWord = head.formatWord;
     return head.typeCode;
   } catch (...) {

@@ -319,20 +319,28 @@ FileHead MakeHead(int32_t typeCode, uint16_t formatWord) {
 
 namespace {
 // The host path of an existing regular file (not a folder), else empty:
-// the path is resolved once for the look and the open.
-std::string RegularHostFile(const std::string& winPath) {
+// the path is resolved once for the look and the open. unreadable (may be
+// null) is set when the file's state cannot be learnt at all.
+std::string RegularHostFile(const std::string& winPath, bool* unreadable = nullptr) {
+  if (unreadable) *unreadable = false;
   if (winPath.empty()) return std::string();
   std::string host = win::paths::ToHost(winPath);
   struct stat st;
-  if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) host.clear();
+  if (stat(host.c_str(), &st) != 0) {
+    if (unreadable && errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG) *unreadable = true;
+    host.clear();
+  } else if (!S_ISREG(st.st_mode)) {
+    host.clear();
+  }
   return host;
 }
 }  // namespace
 
-bool ReadFileHead(const std::string& winPath, FileHead* head) {
-  if (!RegisterVfs()) return false;
-  const std::string host = RegularHostFile(winPath);
-  if (host.empty()) return false;
+int32_t ReadFileHead(const std::string& winPath, FileHead* head) {
+  if (!RegisterVfs()) return -1;
+  bool unreadable = false;
+  const std::string host = RegularHostFile(winPath, &unreadable);
+  if (host.empty()) return unreadable ? -1 : 0;
   // Through the real VFS as a database file, so that closing it never
   // drops locks that this process's connections hold on the same file.
   std::unique_ptr<char[]> mem(new char[g_real->szOsFile]());
@@ -340,15 +348,23 @@ bool ReadFileHead(const std::string& winPath, FileHead* head) {
   int outFlags = 0;
   if (g_real->xOpen(g_real, host.c_str(), f, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB,
                     &outFlags) != SQLITE_OK) {
-    return false;
+    // Gone since the look: not there; otherwise there and not readable.
+    struct stat st;
+    return stat(host.c_str(), &st) != 0 && errno == ENOENT ? 0 : -1;
   }
   sqlite3_int64 size = 0;
   FilePrefix p{};
-  bool ok = f->pMethods->xFileSize(f, &size) == SQLITE_OK && size >= kPrefixSize &&
-            f->pMethods->xRead(f, &p, sizeof p, 0) == SQLITE_OK && HeadValid(p);
+  int32_t got = -1;
+  if (f->pMethods->xFileSize(f, &size) == SQLITE_OK) {
+    // Too short for a head: no sectioned file. A read that fails, or comes
+    // back short from a file long enough, is an error, never "none".
+    if (size < kPrefixSize) got = 0;
+    else if (win::faults::ReadAllowed(0, sizeof p) && f->pMethods->xRead(f, &p, sizeof p, 0) == SQLITE_OK)
+      got = HeadValid(p) ? 1 : 0;
+  }
   f->pMethods->xClose(f);
-  if (ok && head) *head = p.head;
-  return ok;
+  if (got == 1 && head) *head = p.head;
+  return got;
 }
 
 int64_t ReadFileStart(const std::string& winPath, void* buffer, uint32_t count, uint64_t* fileSize) {

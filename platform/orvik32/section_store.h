@@ -67,8 +67,10 @@ static_assert(sizeof(FileRecord) == 292);
 FileHead MakeHead(int32_t typeCode, uint16_t formatWord);
 uint32_t HeadChecksum(const FileHead& head);
 
-// The facts in a file's prefix; false when the file is no sectioned file.
-bool ReadFileHead(const std::string& winPath, FileHead* head);
+// The facts in a file's prefix: 1 when read, 0 when the file is no
+// sectioned file (or not there), -1 when it could not be read (a read that
+// fails or comes back short is never taken for "no sectioned file").
+[[nodiscard]] int32_t ReadFileHead(const std::string& winPath, FileHead* head);
 
 // The first count bytes of any file (at most its size); -1 when it cannot
 // be read. Never disturbs the locks this process holds on the file.

@@ -57,9 +57,10 @@ WIN_CLASS size_t WritableBytes(size_t size);
 // reads, and the failAtRead-th read and every later one (0 lifts each);
 // the reads are counted again from 0.
 WIN_CLASS void PlanReadFailure(uint64_t pastByte, int64_t failAtRead = 0);
-// For the readers of files and stored sections: whether a read failure is
-// planned at all, and (counting one read) false when the read of length
-// bytes at offset is to fail.
+// For the readers of files and stored sections (a sectioned file's head
+// and a copy's source among them): whether a read failure is planned at
+// all, and (counting one read) false when the read of length bytes at
+// offset is to fail.
 WIN_CLASS bool ReadFailurePlanned();
 WIN_CLASS bool ReadAllowed(uint64_t offset, uint64_t length);
 // A read fault that passes: the atRead-th read from now fails and the

@@ -25,7 +25,9 @@ WIN_CLASS bool RemoveFile(std::string_view winPath);
 WIN_CLASS std::string SiblingTempName(std::string_view winPath);
 // Removes from a folder the files named by SiblingTempName for a process
 // that has ended (one killed before it could rename or remove them);
-// returns how many went. Names of running processes are left alone.
+// returns how many went, -1 when the folder is there and cannot be listed
+// (win::faults::PlanListingFailure counts it). Names of running processes
+// are left alone.
 WIN_CLASS int RemoveStaleSiblingTemps(std::string_view winFolder);
 
 // What changes with a file's content: its size, last write and last

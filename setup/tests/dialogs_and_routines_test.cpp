@@ -97,6 +97,27 @@ TEST_F(LeftoverTest, FoldersThatCannotBeListedAreNamedNotTakenAsEmpty) {
   EXPECT_FALSE(HostExists("c/TEMP/stp3C4D"));
 }
 
+// The temporaries a stopped run left beside a file it was replacing: a
+// folder that cannot be listed is said in the log and tried again by the
+// next call, never taken as cleared; the call itself goes on.
+TEST_F(LeftoverTest, StaleTemporariesOfAFolderThatCannotBeListedAreTriedAgain) {
+  WriteHostFile("c/Workstation/core.dll.~99999999-4", "a copy never put in place");
+  TheRun().logPath = "C:\\TEMP\\setup.txt";
+  ASSERT_TRUE(LogStart());
+  win::faults::PlanListingFailure(1);
+  RemoveLeftoverTemporariesIn("C:\\Workstation");
+  win::faults::PlanListingFailure(0);
+  EXPECT_TRUE(HostExists("c/Workstation/core.dll.~99999999-4"));
+  RemoveLeftoverTemporariesIn("C:\\Workstation");
+  LogEnd();
+  EXPECT_FALSE(HostExists("c/Workstation/core.dll.~99999999-4"));
+  const std::string log = ReadHostFile("c/TEMP/setup.txt");
+  EXPECT_NE(log.find("Leftover temporary files in C:\\Workstation could not be removed: the folder could not be "
+                     "listed\r\n"),
+            std::string::npos)
+      << log;
+}
+
 using FolderTest = SetupRootTest;
 
 TEST_F(FolderTest, FolderPathsAndTreesAreMadeLevelByLevel) {

@@ -5,6 +5,7 @@
 #include "dh_test_root.h"
 #include "holbrin/holbrin.h"
 #include "holbrin/time_event_review.h"
+#include "win/win_faults.h"
 #include "win/win_script.h"
 #include "win/win_user.h"
 
@@ -44,6 +45,25 @@ TEST_F(DhItems, TimeEventsWriteCountReadAndSort) {
   ASSERT_TRUE(SortDHItems(s, &changed));
   EXPECT_EQ(changed, 0);
   EXPECT_TRUE(CloseSection(s));
+}
+
+// A file is made ready only when it is one, or none: a sectioned file
+// whose head could not be read is never made anew over what it holds.
+TEST_F(DhItems, AFileWhoseHeadCannotBeReadIsNotMadeAnew) {
+  PutRaw("Kept", "abc", 3);
+  const struct {
+    const char* what;
+    int64_t failOnce;
+    BOOL ready;
+  } cases[] = {{"the head's read fails", 1, FALSE}, {"read", 0, TRUE}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    win::faults::PlanReadFailureOnce(c.failOnce);
+    const BOOL ready = PrepareDHFile(file_);
+    win::faults::PlanReadFailureOnce(0);
+    EXPECT_EQ(ready, c.ready);
+    EXPECT_EQ(SectionThere(file_, "Kept"), 1);
+  }
 }
 
 TEST_F(DhItems, SectionStoreHandlesServeAndDamageIsRefused) {

@@ -11,6 +11,7 @@
 #include "win/win_faults.h"
 #include "win/win_file_facts.h"
 #include "win/win_kernel.h"
+#include "win/win_profile.h"
 
 namespace {
 
@@ -78,6 +79,84 @@ TEST_F(StoreDamageTest, ASectionIsThereNotThereOrCannotBeTold) {
   const int32_t unread = SectionThere(text.c_str(), "Kept");
   win::faults::PlanReadFailure(0, 0);
   EXPECT_EQ(unread, -1);
+}
+
+// A file's head that cannot be read (the read fails, or only that one) is
+// an error, told apart from a file that is no sectioned file or not there:
+// every call that reads the head fails with ERROR_READ_FAULT, never as
+// "no sectioned file", and answers again once the reads do.
+TEST_F(StoreDamageTest, AHeadThatCannotBeReadIsAnErrorNotAnotherFile) {
+  const std::string text = Path("notes.txt");
+  WriteHostPath(win::paths::ToHost(text), std::string(5000, 'x'));
+  const std::string none = Path("none.kms");
+  struct Answer {
+    HSECTFILE opened;
+    int32_t type;
+    BOOL ofType;
+    DWORD errors[3];
+  };
+  const auto ask = [](const std::string& p) {
+    Answer a{};
+    SECTION_FILE_RECORD record{};
+    SetLastError(0);
+    a.opened = OpenSectionFile(p.c_str(), &record, SECTION_FILE_READ, 3);
+    a.errors[0] = GetLastError();
+    if (a.opened != -1) CloseSectionFile(a.opened);
+    SetLastError(0);
+    uint16_t format = 0;
+    a.type = GetSectionFileType(p.c_str(), &format);
+    a.errors[1] = GetLastError();
+    SetLastError(0);
+    a.ofType = IsSectionFileOfType(p.c_str(), 790);
+    a.errors[2] = GetLastError();
+    return a;
+  };
+  const struct {
+    const char* what;
+    std::string path;
+    int plan;  // 0 none, 1 every read fails, 2 only the first, 3 past byte 1
+    bool opens;
+    DWORD error;
+  } cases[] = {
+      {"sectioned", file_, 0, true, 0},
+      {"sectioned, every read fails", file_, 1, false, ERROR_READ_FAULT},
+      {"sectioned, the head's read fails", file_, 2, false, ERROR_READ_FAULT},
+      {"sectioned, past byte 1", file_, 3, false, ERROR_READ_FAULT},
+      {"a text", text, 0, false, ERROR_INVALID_DATA},
+      {"not there", none, 0, false, ERROR_FILE_NOT_FOUND},
+      {"not there, every read fails", none, 1, false, ERROR_FILE_NOT_FOUND},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Answer a{};
+    if (c.plan == 2) {
+      // Each call alone, its first read failing.
+      win::faults::PlanReadFailureOnce(1);
+      a.opened = OpenSectionFile(c.path.c_str(), nullptr, SECTION_FILE_READ, 3);
+      a.errors[0] = GetLastError();
+      if (a.opened != -1) CloseSectionFile(a.opened);
+      win::faults::PlanReadFailureOnce(1);
+      a.type = GetSectionFileType(c.path.c_str(), nullptr);
+      a.errors[1] = GetLastError();
+      win::faults::PlanReadFailureOnce(1);
+      a.ofType = IsSectionFileOfType(c.path.c_str(), 790);
+      a.errors[2] = GetLastError();
+      win::faults::PlanReadFailureOnce(0);
+    } else {
+      if (c.plan == 1) win::faults::PlanReadFailure(0, 1);
+      if (c.plan == 3) win::faults::PlanReadFailure(1);
+      a = ask(c.path);
+      win::faults::PlanReadFailure(0, 0);
+    }
+    EXPECT_EQ(a.opened != -1, c.opens);
+    EXPECT_EQ(a.type, c.opens ? 790 : -1);
+    EXPECT_EQ(a.ofType, c.opens ? TRUE : FALSE);
+    if (!c.opens) {
+      for (DWORD e : a.errors) EXPECT_EQ(e, c.error);
+    }
+  }
+  // Nothing was changed on the way.
+  EXPECT_EQ(ask(file_).type, 790);
 }
 
 // A look the store cannot make (its index unread) cannot tell, whichever

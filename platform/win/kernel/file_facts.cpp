@@ -80,10 +80,21 @@ std::string SiblingTempName(std::string_view winPath) {
 int RemoveStaleSiblingTemps(std::string_view winFolder) {
   if (winFolder.empty()) return 0;
   const std::string host = paths::ToHost(winFolder);
+  // A folder not there holds none; one that cannot be listed is no folder
+  // without any.
+  if (!faults::ListingAllowed()) return -1;
   DIR* dir = opendir(host.c_str());
-  if (!dir) return 0;
+  if (!dir) return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
   std::vector<std::string> stale;
-  while (const dirent* e = readdir(dir)) {
+  for (;;) {
+    errno = 0;
+    const dirent* e = readdir(dir);
+    if (!e) {
+      const bool failed = errno != 0;
+      closedir(dir);
+      if (failed) return -1;
+      break;
+    }
     // "<name>.~<pid>-<number>"
     const std::string name = e->d_name;
     const size_t mark = name.rfind(".~");
@@ -98,7 +109,6 @@ int RemoveStaleSiblingTemps(std::string_view winFolder) {
     if (owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH) continue;
     stale.push_back(host + "/" + name);
   }
-  closedir(dir);
   int removed = 0;
   for (const std::string& path : stale) {
     struct stat st;

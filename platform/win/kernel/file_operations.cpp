@@ -7,6 +7,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "file_object.h"
 #include "host_files.h"
@@ -39,23 +42,32 @@ BOOL FailMissing(const std::string& hostPath) {
 }
 
 // Copies the bytes, mode and times of src into a new temporary file beside
-// dst, then renames it over dst: dst holds the old or the whole new file.
-// from: a reading descriptor of src to read through (the caller's), or -1.
-BOOL CopyContents(const std::string& src, const struct stat& srcSt, const std::string& dst, bool noReplace,
-                  int from = -1) {
+// dst, named in *tmp. from: a reading descriptor of src to read through
+// (the caller's), or -1. Its reads are reads of stored data: one that
+// fails fails the copy, never ends it short.
+BOOL CopyToTemp(const std::string& src, const struct stat& srcSt, const std::string& dst, int from,
+                std::string* tmp) {
   int in = from >= 0 && lseek(from, 0, SEEK_SET) == 0 ? from
                                                       : win::holds::OpenDescriptor(src, O_RDONLY | O_CLOEXEC, 0);
   if (in < 0) return host::FailErrno(src);
-  std::string tmp = FolderOf(dst) + "/.kelt-copy-XXXXXX";
-  int out = mkostemp(tmp.data(), O_CLOEXEC);
+  *tmp = FolderOf(dst) + "/.kelt-copy-XXXXXX";
+  int out = mkostemp(tmp->data(), O_CLOEXEC);
   if (out < 0) {
-    win::holds::CloseDescriptor(in);
+    if (in != from) win::holds::CloseDescriptor(in);
+    tmp->clear();
     return host::FailErrno(dst);
   }
   char buf[1 << 16];
   bool ok = true;
   DWORD error = ERROR_SUCCESS;
-  for (;;) {
+  const uint64_t size = srcSt.st_size > 0 ? uint64_t(srcSt.st_size) : 0;
+  for (uint64_t at = 0;;) {
+    const uint64_t left = at < size ? size - at : 0;
+    if (left > 0 && !win::faults::ReadAllowed(at, left < sizeof buf ? left : sizeof buf)) {
+      ok = false;
+      error = ERROR_READ_FAULT;
+      break;
+    }
     ssize_t n = read(in, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
@@ -64,6 +76,7 @@ BOOL CopyContents(const std::string& src, const struct stat& srcSt, const std::s
       break;
     }
     if (n == 0) break;
+    at += uint64_t(n);
     if (!win::faults::WriteAllowed()) {
       ok = false;
       error = ERROR_DISK_FULL;
@@ -100,19 +113,29 @@ BOOL CopyContents(const std::string& src, const struct stat& srcSt, const std::s
     }
   }
   close(out);
-  if (ok) {
-    int r = noReplace ? renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE)
-                      : rename(tmp.c_str(), dst.c_str());
-    if (r != 0) {
-      ok = false;
-      error = errno == EEXIST ? ERROR_FILE_EXISTS : host::ErrorFromErrno(errno, dst);
-    }
-  }
   if (!ok) {
-    unlink(tmp.c_str());
+    unlink(tmp->c_str());
+    tmp->clear();
     return host::Fail(error);
   }
   return TRUE;
+}
+
+// Renames a finished copy over dst (or to dst only when nothing is there).
+BOOL PutCopyInPlace(const std::string& tmp, const std::string& dst, bool noReplace) {
+  int r = noReplace ? renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE)
+                    : rename(tmp.c_str(), dst.c_str());
+  if (r == 0) return TRUE;
+  const DWORD error = errno == EEXIST ? ERROR_FILE_EXISTS : host::ErrorFromErrno(errno, dst);
+  unlink(tmp.c_str());
+  return host::Fail(error);
+}
+
+// dst holds the old or the whole new file.
+BOOL CopyContents(const std::string& src, const struct stat& srcSt, const std::string& dst, bool noReplace,
+                  int from = -1) {
+  std::string tmp;
+  return CopyToTemp(src, srcSt, dst, from, &tmp) && PutCopyInPlace(tmp, dst, noReplace);
 }
 
 // A sectioned file's rollback journal or write-ahead log lies beside it
@@ -133,17 +156,49 @@ void DropJournal(const std::string& hostPath) {
   unlink((hostPath + kLogIndex).c_str());
 }
 
-// After the file itself came to dst: a journal or log of src comes along too.
-void CarryJournal(const std::string& src, const std::string& dst, bool move) {
+// Copies of src's journal and log, made before the file itself is copied:
+// a file whose journal could not be copied would be read without the
+// pages that undo a half-done commit, so the copy fails before dst changes.
+class StagedJournal {
+ public:
+  StagedJournal(const StagedJournal&) = delete;
+  StagedJournal& operator=(const StagedJournal&) = delete;
+  StagedJournal() = default;
+  ~StagedJournal() {
+    for (const auto& t : temps_) unlink(t.first.c_str());
+  }
+  BOOL Stage(const std::string& src, const std::string& dst) {
+    for (const char* tail : kCompanions) {
+      const std::string from = src + tail;
+      struct stat st;
+      if (lstat(from.c_str(), &st) != 0) {
+        if (errno == ENOENT) continue;
+        return host::FailErrno(from);
+      }
+      std::string tmp;
+      if (!CopyToTemp(from, st, dst + tail, -1, &tmp)) return FALSE;
+      temps_.emplace_back(tmp, dst + tail);
+    }
+    return TRUE;
+  }
+  // After the file itself came to dst.
+  void Place() {
+    for (const auto& t : temps_) static_cast<void>(rename(t.first.c_str(), t.second.c_str()));
+    temps_.clear();
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> temps_;
+};
+
+// After a move's file itself came to dst: its journal or log comes along.
+void CarryJournal(const std::string& src, const std::string& dst) {
   for (const char* tail : kCompanions) {
     const std::string from = src + tail;
     if (!Exists(from)) continue;
-    if (move && rename(from.c_str(), (dst + tail).c_str()) == 0) continue;
-    struct stat st;
-    if (stat(from.c_str(), &st) == 0) CopyContents(from, st, dst + tail, false);
-    if (move) unlink(from.c_str());
+    static_cast<void>(rename(from.c_str(), (dst + tail).c_str()));
   }
-  if (move) unlink((src + kLogIndex).c_str());
+  unlink((src + kLogIndex).c_str());
 }
 
 }  // namespace
@@ -191,11 +246,15 @@ BOOL CopyFileA(LPCSTR existing, LPCSTR newName, BOOL failIfExists) {
   } else if (!host::ParentExists(dst)) {
     return host::Fail(ERROR_PATH_NOT_FOUND);
   }
+  StagedJournal journal;
+  if (!journal.Stage(src, dst)) return FALSE;
+  // Read through the guard's own descriptor of the source.
+  std::string tmp;
+  if (!CopyToTemp(src, s, dst, srcGuard.fd(), &tmp)) return FALSE;
   // A journal of the file replaced (or a stray one) would be played into the copy.
   DropJournal(dst);
-  // Read through the guard's own descriptor of the source.
-  if (!CopyContents(src, s, dst, failIfExists != FALSE, srcGuard.fd())) return FALSE;
-  CarryJournal(src, dst, false);
+  if (!PutCopyInPlace(tmp, dst, failIfExists != FALSE)) return FALSE;
+  journal.Place();
   return TRUE;
 }
 
@@ -223,7 +282,7 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags) {
       if (rename(src.c_str(), target.c_str()) != 0) return host::FailErrno(target);
       // A journal named after the old case must follow, or a killed
       // commit's pages would never be played back into the file.
-      if (!S_ISDIR(s.st_mode)) CarryJournal(src, target, true);
+      if (!S_ISDIR(s.st_mode)) CarryJournal(src, target);
       return TRUE;
     }
     if (!(flags & MOVEFILE_REPLACE_EXISTING)) return host::Fail(ERROR_ALREADY_EXISTS);
@@ -238,15 +297,17 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags) {
   int r = replace ? rename(src.c_str(), dst.c_str())
                   : renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE);
   if (r == 0) {
-    if (!S_ISDIR(s.st_mode)) CarryJournal(src, dst, true);
+    if (!S_ISDIR(s.st_mode)) CarryJournal(src, dst);
     return TRUE;
   }
   if (errno == EEXIST) return host::Fail(ERROR_ALREADY_EXISTS);
   if (errno != EXDEV) return host::FailErrno(dst);
   // Another file system: copy, then remove the original.
   if (!(flags & MOVEFILE_COPY_ALLOWED) || S_ISDIR(s.st_mode)) return host::Fail(ERROR_NOT_SAME_DEVICE);
-  if (!CopyContents(src, s, dst, !replace)) return FALSE;
-  CarryJournal(src, dst, true);
+  StagedJournal journal;
+  if (!journal.Stage(src, dst) || !CopyContents(src, s, dst, !replace)) return FALSE;
+  journal.Place();
+  DropJournal(src);
   unlink(src.c_str());
   return TRUE;
 }

@@ -4,6 +4,10 @@
 // anything; temporaries of ended processes are found and removed.
 #include <signal.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
 #include "kernel_test_root.h"
 #include "win/win_child.h"
 #include "win/win_faults.h"
@@ -64,6 +68,111 @@ TEST_F(KernelFaultsTest, TemporariesOfEndedProcessesAreRemoved) {
   EXPECT_TRUE(HostExists("c/TEMP/" + mine.substr(8)));
   EXPECT_TRUE(HostExists("c/TEMP/notes.~99999999"));
   EXPECT_EQ(ReadHostFile("c/TEMP/data.cfg"), "kept");
+}
+
+// A copy whose source cannot be read fails and leaves the target as it was
+// (absent, or its old bytes and journal), never a copy cut short: at each
+// read of the source and of its journal, that read alone or every one from
+// it on, and past a byte.
+TEST_F(KernelFaultsTest, ACopyWhoseSourceCannotBeReadFailsAndLeavesTheTarget) {
+  std::string bytes(200000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char('a' + i % 23);
+  WriteHostFile("c/TEMP/src.kms", bytes);
+  WriteHostFile("c/TEMP/src.kms-journal", "pages that undo a half-done commit");
+  const auto temps = [&] {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(Host("c/TEMP")))
+      n += e.path().filename().string().rfind(".kelt-copy-", 0) == 0;
+    return n;
+  };
+  const struct {
+    const char* what;
+    const char* old;  // the target's bytes before (null: none)
+    BOOL failIfExists;
+  } cases[] = {{"to a new file", nullptr, TRUE}, {"over a file", "old bytes", FALSE}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto reset = [&] {
+      std::filesystem::remove(Host("c/TEMP/dst.kms"));
+      std::filesystem::remove(Host("c/TEMP/dst.kms-journal"));
+      if (c.old) {
+        WriteHostFile("c/TEMP/dst.kms", c.old);
+        WriteHostFile("c/TEMP/dst.kms-journal", "the old file's journal");
+      }
+    };
+    const auto copy = [&] { return CopyFileA("C:\\TEMP\\src.kms", "C:\\TEMP\\dst.kms", c.failIfExists); };
+    const auto judge = [&](BOOL copied) {
+      if (copied) {
+        EXPECT_EQ(ReadHostFile("c/TEMP/dst.kms"), bytes);
+        EXPECT_EQ(ReadHostFile("c/TEMP/dst.kms-journal"), "pages that undo a half-done commit");
+      } else {
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_READ_FAULT));
+        EXPECT_EQ(HostExists("c/TEMP/dst.kms"), c.old != nullptr);
+        if (c.old) {
+          EXPECT_EQ(ReadHostFile("c/TEMP/dst.kms"), c.old);
+          EXPECT_EQ(ReadHostFile("c/TEMP/dst.kms-journal"), "the old file's journal");
+        }
+      }
+      EXPECT_EQ(temps(), 0);
+      EXPECT_EQ(ReadHostFile("c/TEMP/src.kms"), bytes);
+    };
+    reset();
+    win::faults::PlanReadFailure(0, INT64_MAX);
+    ASSERT_TRUE(copy());
+    const int64_t reads = win::faults::CountsSoFar().reads;
+    win::faults::PlanReadFailure(0, 0);
+    judge(TRUE);
+    EXPECT_GE(reads, 5);  // the journal's, and the source's in 64 KiB reads
+    int failed = 0;
+    for (const bool once : {true, false}) {
+      for (int64_t n = 1; n <= reads + 1; ++n) {
+        SCOPED_TRACE((once ? "only read " : "from read ") + std::to_string(n));
+        reset();
+        if (once) win::faults::PlanReadFailureOnce(n);
+        else win::faults::PlanReadFailure(0, n);
+        const BOOL copied = copy();
+        win::faults::PlanReadFailure(0, 0);
+        win::faults::PlanReadFailureOnce(0);
+        failed += !copied;
+        EXPECT_EQ(copied, n > reads);
+        judge(copied);
+      }
+    }
+    EXPECT_EQ(failed, 2 * reads);
+    for (const uint64_t past : {uint64_t(1), uint64_t(65536), uint64_t(199999)}) {
+      SCOPED_TRACE("past byte " + std::to_string(past));
+      reset();
+      win::faults::PlanReadFailure(past);
+      const BOOL copied = copy();
+      win::faults::PlanReadFailure(0, 0);
+      EXPECT_FALSE(copied);
+      judge(copied);
+    }
+  }
+}
+
+// A folder whose listing fails is no folder without stale temporaries: the
+// call says so (-1) and removes nothing; one not there holds none.
+TEST_F(KernelFaultsTest, StaleTemporariesOfAFolderThatCannotBeListedAreNotTakenAsNone) {
+  WriteHostFile("c/TEMP/data.cfg.~99999999-3", "left by a process long gone");
+  const struct {
+    const char* what;
+    const char* folder;
+    int64_t listingFails;
+    int removed;
+  } cases[] = {
+      {"cannot be listed", "C:\\TEMP", 1, -1},
+      {"not there", "C:\\NOWHERE", 0, 0},
+      {"listed", "C:\\TEMP", 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    win::faults::PlanListingFailure(c.listingFails);
+    const int removed = win::facts::RemoveStaleSiblingTemps(c.folder);
+    win::faults::PlanListingFailure(0);
+    EXPECT_EQ(removed, c.removed);
+    EXPECT_EQ(HostExists("c/TEMP/data.cfg.~99999999-3"), c.removed != 1);
+  }
 }
 
 }  // namespace
