@@ -253,8 +253,9 @@ void WriteRevisionLines(FILE* f, const char* text, size_t length) {
 [[nodiscard]] Read RevisionLogText(const STRUCT_WORK_FILE* wf, std::string& text, bool& allocated) {
   text.clear();
   allocated = true;
-  HDHTABLE log = OpenDHLog(PathOf(wf), wf->fileType, wf->module, "1");
-  if (!log) return NotRead(PathOf(wf), "RevisionLog");
+  HDHTABLE log = nullptr;
+  const int32_t opened = OpenDHLogEx(PathOf(wf), wf->fileType, wf->module, "1", &log);
+  if (opened <= 0) return opened == 0 ? Read::kNone : Read::kFailed;
   const int32_t count = CountDHLogEntries(log);
   Read read = count > 0 ? Read::kWritten : count == 0 ? Read::kNone : Read::kFailed;
   if (count > 0) {

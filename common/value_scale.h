@@ -9,3 +9,6 @@
 // The data scale factor when the value-scaling switch is set and a factor
 // other than 1 is found, else 1.
 double WorkFileValueFactor(const STRUCT_WORK_FILE* wf);
+// The same; false (*factor 1) when the factor stored could not be read:
+// nothing is to be drawn or stored at another scale than the file's.
+bool WorkFileValueFactorEx(const STRUCT_WORK_FILE* wf, double* factor);

@@ -206,12 +206,14 @@ void CLogSectionBrowser::TestPresence() {
     m_errorRecord = m_errorUnread =
         BuildDHSectionName(name, "ErrorLog", wf->fileType, wf->module, "1") && SectionThere(path, name) != 0;
   }
-  if (HDHTABLE h = OpenDHLog(path, wf->fileType, wf->module, "1")) {
-    m_revisionLog = CountDHLogEntries(h) != 0;  // below 0: there, and not read
-    CloseReadSection(static_cast<HSECTION>(h));
+  HDHTABLE log = nullptr;
+  const int32_t logOpened = OpenDHLogEx(path, wf->fileType, wf->module, "1", &log);
+  if (logOpened > 0) {
+    m_revisionLog = CountDHLogEntries(log) != 0;  // below 0: there, and not read
+    CloseReadSection(static_cast<HSECTION>(log));
   } else {
     // One that may be there keeps its entry too.
-    m_revisionLog = SectionThere(path, "RevisionLog") != 0;
+    m_revisionLog = logOpened < 0;
   }
   if (wf->directHeader) return;
   char name[81] = {};

@@ -59,7 +59,13 @@ bool ReadAll(const std::string& path, std::string* bytes) {
 // result groups and the summary's choices set.
 bool WriteFormat(const char* section) {
   STRUCT_REPORT_FORMAT f{};
-  if (!ReadReportFormat(kMethod, section, &f) && !ResetReportFormat(&f)) return false;
+  // One stored that could not be read is never written over with defaults.
+  const int32_t stored = ReadReportFormatEx(kMethod, section, &f);
+  if (stored < 0) {
+    std::fprintf(stderr, "kelt_host: the report format of %s could not be read\n", kMethod);
+    return false;
+  }
+  if (stored == 0 && !ResetReportFormat(&f)) return false;
   RPT_COMPOUND_DEFINITION& compound = f.compound;
   // Target pages: the total-ion trace (with its background marks) and the
   // qualifier ions on the left, the sample spectrum and the sample minus the

@@ -258,8 +258,10 @@ namespace {
 // The record's lists from the run behind wf; r was cleared and named.
 // False, the record cleared, when a list could not be read.
 bool ReadDrawEventsFrom(const STRUCT_WORK_FILE* wf, STRUCT_OPLOT_DRAW_EVENTS* r) {
-  const auto scale = static_cast<float>(WorkFileValueFactor(wf));
-  if (!ReadEvents(wf, scale, r) || !ReadBaselines(wf, r) || !ReadPeaks(wf, r)) {
+  double factor = 1.0;
+  const bool scaled = WorkFileValueFactorEx(wf, &factor);
+  const auto scale = static_cast<float>(factor);
+  if (!scaled || !ReadEvents(wf, scale, r) || !ReadBaselines(wf, r) || !ReadPeaks(wf, r)) {
     OPLOT_FreeDrawEvents(r);
     return false;
   }

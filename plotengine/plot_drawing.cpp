@@ -311,7 +311,8 @@ KELT_API int32_t OPLOT_DrawWSPlotLine(HDC dc, const SVW_OVERLAY* o, const STRUCT
   Block buffer(static_cast<uint64_t>(n) * 8u + 80u);
   POINT* pts = buffer.as<POINT>();
   if (!pts) return 0;
-  const double valueFactor = WorkFileValueFactor(s.workFile);
+  double valueFactor = 1.0;
+  if (!WorkFileValueFactorEx(s.workFile, &valueFactor)) return 0;  // no trace drawn at another scale
   const bool scaled = valueFactor != 1.0;
   const auto factor = static_cast<float>(valueFactor);
   const bool print = sz->params.printFlag != 0;

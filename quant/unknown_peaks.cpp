@@ -245,6 +245,16 @@ void MORVEX_CopyMethSrchParamsToNISTDefs(STRUCT_NIST_DEFS* defs, const STRUCT_DH
   defs->reportValue = global->searchReportValue;
 }
 
+namespace {
+// The data file's chromatogram removed outside a run: deleted, or surely
+// not there. False when that cannot be told or the delete failed, so that
+// a stale chromatogram never stands beside the new peaks as theirs.
+bool ChromatogramGone(const char* dataFile) {
+  const orvik::FileClaim claim(dataFile);
+  return claim.held() && DeleteSectionIfThere(dataFile, FULL_CHROMATOGRAM_SECTION) != FALSE;
+}
+}  // namespace
+
 BOOL ProcessFullChromatogram(HWND window, const char* methodFile, const char* dataFile,
                              const STRUCT_DH_GLOBAL_PARAMS* global, STRUCT_RESULTS_HEADER* header, HSECTION results,
                              int16_t miniRun) {
@@ -260,7 +270,7 @@ BOOL quant::FullChromatogramSteps(HWND window, const char* methodFile, const cha
   if (!dataFile || !global || !header || !results) return FALSE;
   if (global->quant.calculationType == 0) {
     if (pending) pending->Delete(FULL_CHROMATOGRAM_SECTION);
-    else DeleteFullChromatogram(dataFile);
+    else if (!ChromatogramGone(dataFile)) *writeFailed = true;
     return FALSE;
   }
   const int32_t existing = CountTolResultSteps(results);
@@ -382,11 +392,24 @@ BOOL quant::FullChromatogramSteps(HWND window, const char* methodFile, const cha
       *writeFailed = true;
       return FALSE;
     }
-  } else if (!storeFile) {
-    DeleteFullChromatogram(dataFile);
   } else {
-    const orvik::FileClaim claim(dataFile);
-    if (claim.held()) StoreFileAsSection(chromatogram.path, dataFile, FULL_CHROMATOGRAM_SECTION);
+    // Outside a run as in it: the chromatogram stored (or the old one gone)
+    // with the peaks, or the call fails.
+    bool stored = false;
+    if (!storeFile) {
+      stored = ChromatogramGone(dataFile);
+    } else {
+      const orvik::FileClaim claim(dataFile);
+      stored = claim.held() && StoreFileAsSection(chromatogram.path, dataFile, FULL_CHROMATOGRAM_SECTION);
+    }
+    if (!stored) {
+      char text[400];
+      std::snprintf(text, sizeof text, "Chromatogram Integration : the chromatogram could not be stored in %s.",
+                    dataFile);
+      PostStatusText(window, 1, text);
+      *writeFailed = true;
+      return FALSE;
+    }
   }
   return TRUE;
 }

@@ -27,7 +27,9 @@ MORVEX_API void MORVEX_CopyMethSrchParamsToNISTDefs(STRUCT_NIST_DEFS* defs, cons
 // Integrates the whole run and appends one step (kind 4, "No Search") per
 // peak to the open results, counting them in the header (not written).
 // runFile, when given, is the extracted chromatogram file to integrate.
-// 1 when the chromatogram was processed (also without peaks).
+// 1 when the chromatogram was processed (also without peaks) and the data
+// file's chromatogram section stored (or, for a mini run whose files are
+// not kept, its old one removed); 0 when either failed.
 MORVEX_API BOOL ProcessFullChromatogram(HWND window, const char* methodFile, const char* dataFile,
                                         const STRUCT_DH_GLOBAL_PARAMS* global, STRUCT_RESULTS_HEADER* header,
                                         HSECTION results, int16_t miniRun);

@@ -19,7 +19,9 @@ int32_t RPTS_Ex_MakeCalBlockReportsASCIIFile(const char* formatFile, const char*
       // The file kind follows the format's output format when it can be read.
       int16_t kind = EXPORT_KIND_TEXT;
       std::vector<uint8_t> format(sizeof(STRUCT_REPORT_FORMAT), 0);
-      if (formatFile && ReadReportFormat(formatFile, formatSection, format.data())) {
+      const int32_t stored = formatFile ? ReadReportFormatEx(formatFile, formatSection, format.data()) : 0;
+      if (stored < 0) return 0;  // no file proposed as another kind
+      if (stored > 0) {
         int16_t output = 0;
         std::memcpy(&output, format.data() + offsetof(STRUCT_REPORT_FORMAT, exportKind), sizeof output);
         kind = kelt::pages::ExportKindOfOutputFormat(output);

@@ -83,7 +83,9 @@ struct Frame {
 int32_t MakeCompoundReports(const Arguments& a, Which which) {
   if (!a.dataFile || !a.reportsFile) return 0;
   std::vector<uint8_t> format(kReportFormatSize, 0);
-  if (!ReadReportFormat(a.formatFile, a.formatSection, format.data()) && !ResetReportFormat(format.data())) return 0;
+  // A stored format that could not be read is no format missing: no report on the defaults.
+  const int32_t stored = ReadReportFormatEx(a.formatFile, a.formatSection, format.data());
+  if (stored < 0 || (stored == 0 && !ResetReportFormat(format.data()))) return 0;
   const RPT_COMPOUND_DEFINITION definition = CompoundDefinition(format.data());
   const uint16_t mask = definition.kindMask;
   uint8_t header[kResultsHeaderSize] = {};

@@ -50,27 +50,11 @@ struct WorkFileRelease {
 };
 using WorkFilePtr = std::unique_ptr<STRUCT_WORK_FILE, WorkFileRelease>;
 
-// The report format of the makers: the stored one, else the default.
+// The report format of the makers: the stored one, else the default; false
+// when the stored one could not be read (never the default then).
 bool ReadFormat(const char* file, const char* section, void* format) {
-  return ReadReportFormat(file, section, format) || ResetReportFormat(format);
-}
-
-void SetField(uint8_t* format, uint32_t offset, uint16_t value) { std::memcpy(format + offset, &value, 2); }
-
-// A data file without a report format: the five default lines of the grid.
-void DefaultGrid(uint8_t* format) {
-  std::memset(format, 0, kReportFormatSize);
-  const uint32_t grid = kSampleOffset + offsetof(RPT_SAMPLE_DEFINITION, grid);
-  auto cell = [&](int column, int line, uint16_t code) {
-    SetField(format, grid + uint32_t(column * kGridLines + line) * 2, code);
-  };
-  cell(0, 0, 1);
-  cell(1, 0, 2);
-  cell(0, 1, 3);
-  cell(1, 1, 5);
-  cell(0, 2, 6);
-  cell(0, 3, 8);
-  cell(0, 4, 9);
+  const int32_t stored = ReadReportFormatEx(file, section, format);
+  return stored > 0 || (stored == 0 && ResetReportFormat(format));
 }
 
 // One data-file log block, alone, through the data-file log writer.
@@ -260,10 +244,8 @@ int32_t SampleReport(const char* formatFile, const char* formatSection, const ch
   if (results < 0) return 0;  // results that cannot be read are no "NO DATA HANDLING" report
   const bool present = results > 0;
   std::unique_ptr<uint8_t[]> format(new uint8_t[kReportFormatSize]());
-  if (!ReadFormat(formatFile, formatSection, format.get())) {
-    if (present) return 0;
-    DefaultGrid(format.get());
-  }
+  // A stored format that could not be read gives no report on the defaults.
+  if (!ReadFormat(formatFile, formatSection, format.get())) return 0;
   const RPT_SAMPLE_DEFINITION s = SampleDefinition(format.get());
   const uint16_t mask = s.kindMask;
   bool exist = false;

@@ -116,8 +116,9 @@ int32_t RPTS_MakeSampleReportASCIIFile(const char* formatFile, const char* forma
     if (results < 0) return 0;
     const bool haveResults = results > 0;
     std::vector<uint8_t> format(r::kReportFormatSize, 0);
-    if (!(formatFile && formatSection && ReadReportFormat(formatFile, formatSection, format.data())) &&
-        !ResetReportFormat(format.data())) {
+    const int32_t stored = formatFile && formatSection ? ReadReportFormatEx(formatFile, formatSection, format.data()) : 0;
+    if (stored < 0) return 0;  // a stored format not read gives no file on the defaults
+    if (stored == 0 && !ResetReportFormat(format.data())) {
       if (haveResults) return 0;
       DefaultFormat(format.data());
     }

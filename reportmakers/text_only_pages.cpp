@@ -64,7 +64,9 @@ bool ReadFormat(const char* dataFile, std::vector<uint8_t>* format) {
   char section[64] = {};
   if (!KELT_GetMSReportsMethodSectionFromKMSFile(dataFile, section) || !section[0]) return false;
   format->assign(r::kReportFormatSize, 0);
-  return ReadReportFormat(dataFile, section, format->data()) || ResetReportFormat(format->data());
+  // One stored that could not be read gives no page on the defaults.
+  const int32_t stored = ReadReportFormatEx(dataFile, section, format->data());
+  return stored > 0 || (stored == 0 && ResetReportFormat(format->data()));
 }
 
 std::string Lower(std::string s) {

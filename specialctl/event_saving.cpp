@@ -426,7 +426,10 @@ int CCtlOPlot2::SavePeakEvents(short slot) {
   STRUCT_WORK_FILE* wf = m_pOverlay->slots[slot].workFile;
   if (!wf) return 0;
   const char* path = wf->filePath;
-  const float scale = static_cast<float>(WorkFileValueFactor(wf));
+  // A factor that could not be read stores nothing at another scale.
+  double factor = 1.0;
+  if (!WorkFileValueFactorEx(wf, &factor)) return 0;
+  const float scale = static_cast<float>(factor);
   bool ok = true;
   {
     // Claimed for the whole save: another program's save waits, and this

@@ -503,15 +503,16 @@ char ListSeparator() {
   return list[0];
 }
 
+// 0 when the format stored could not be read: no file in another layout.
 char Separator(const char* extension, const char* formatFile, const char* formatSection) {
   if (extension && *extension == '.') ++extension;
   if (extension && EqualNoCase(extension, "csv")) return ListSeparator();
   if (extension && EqualNoCase(extension, "txt")) return '\t';
   if (extension && EqualNoCase(extension, "prn")) return ' ';
   std::vector<uint8_t> format(sizeof(STRUCT_REPORT_FORMAT), 0);
-  if (!(formatFile && formatSection && ReadReportFormat(formatFile, formatSection, format.data())) &&
-      !ResetReportFormat(format.data()))
-    return ListSeparator();
+  const int32_t stored = formatFile && formatSection ? ReadReportFormatEx(formatFile, formatSection, format.data()) : 0;
+  if (stored < 0) return 0;
+  if (stored == 0 && !ResetReportFormat(format.data())) return ListSeparator();
   int16_t kind = 0;
   std::memcpy(&kind, format.data() + 24, sizeof kind);
   return kind == 1 ? '\t' : kind == 2 ? ' ' : ListSeparator();
@@ -531,6 +532,7 @@ HOLBRIN_API int32_t WriteCalibrationBlockText(const char* path, const char* tag,
     Basis basis;
     if (!ReadCalibrationTables(path, moduleId, moduleAddress, tag, &compounds, &basis)) return 0;
     const char sep = Separator(extension, formatFile, formatSection);
+    if (!sep) return 0;
     const std::string method = displayName && *displayName ? displayName : path;
     // One header row and the same fields on every row, so that a
     // spreadsheet reads the block as one table: a row for each level of a

@@ -62,19 +62,21 @@ HOLBRIN_API char* ListSectionNames(const char* path, const char* stem) {
   uint16_t format = 0;
   if (GetSectionFileType(path, &format) < 0) return nullptr;
   std::vector<std::string> names;
+  // A listing that fails is no file without sections.
   HSECTION listing = FindSectionsByStem(path, stem ? stem : "");
-  if (listing) {
-    int32_t count = CountSectionMatches(listing);
-    for (int32_t i = 0; i < count; ++i) {
-      char name[512] = {};
-      if (!GetSectionMatchName(listing, i, name, sizeof name)) continue;
-      size_t len = std::strlen(name);
-      if (len == 0 || len >= 32) continue;  // does not fit a 32-byte slot
-      if (len > 2 && std::strcmp(name + len - 2, "~w") == 0) continue;  // unfinished write
-      names.emplace_back(name);
-    }
-    CloseReadSection(listing);
+  if (!listing) return nullptr;
+  const int32_t count = CountSectionMatches(listing);
+  bool listed = count >= 0;
+  for (int32_t i = 0; listed && i < count; ++i) {
+    char name[512] = {};
+    listed = GetSectionMatchName(listing, i, name, sizeof name) != FALSE;
+    size_t len = std::strlen(name);
+    if (!listed || len == 0 || len >= 32) continue;  // does not fit a 32-byte slot
+    if (len > 2 && std::strcmp(name + len - 2, "~w") == 0) continue;  // unfinished write
+    names.emplace_back(name);
   }
+  CloseReadSection(listing);
+  if (!listed) return nullptr;
   auto* block = static_cast<char*>(AllocBlock(uint32_t((names.size() + 1) * 32)));
   if (!block) return nullptr;
   for (size_t i = 0; i < names.size(); ++i) std::memcpy(block + i * 32, names[i].c_str(), names[i].size());

@@ -43,6 +43,23 @@ BOOL ReadSingle(const char* path, const std::string& name, void* record, uint32_
   return ok;
 }
 
+// A table that would not open is missing only when the file surely does
+// not hold it: 0 then, -1 when it is there (or may be) and was not read.
+int32_t NotOpened(const char* path, const std::string& name) {
+  return holbrin::SectionThere(path, name) == 0 ? 0 : -1;
+}
+
+// A one-record table read: 1 read, 0 not there, -1 not read or damaged.
+int32_t ReadSingleEx(const char* path, const std::string& name, void* record, uint32_t size) {
+  if (!record) return -1;
+  if (!path || !*path || name.empty()) return 0;
+  HDHTABLE t = OpenTable(path, name, size, false);
+  if (!t) return NotOpened(path, name);
+  const bool ok = holbrin::ReadRecords(t, 0, 1, record);
+  holbrin::Release(t);
+  return ok ? 1 : -1;
+}
+
 }  // namespace
 
 // ---- Generic tables ----------------------------------------------------------------
@@ -230,17 +247,26 @@ HOLBRIN_API BOOL WriteDHErrorRecord(const char* path, uint16_t id, uint16_t addr
 
 // ---- Revision log -----------------------------------------------------------------------
 
-HOLBRIN_API HDHTABLE OpenDHLog(const char* path, uint16_t, uint16_t, const char*) {
+HOLBRIN_API int32_t OpenDHLogEx(const char* path, uint16_t, uint16_t, const char*, HDHTABLE* log) {
+  if (!log) return -1;
+  *log = nullptr;
+  if (!path || !*path) return 0;
   auto* t = new holbrin::Table;
   if (!holbrin::ReadWholeSection(path, kRevisionLog, t->records)) {
     delete t;
-    return nullptr;
+    return NotOpened(path, kRevisionLog);
   }
   t->path = path;
   t->section = kRevisionLog;
   t->recordSize = 1;
   t->raw = true;
-  return holbrin::Register(t);
+  *log = holbrin::Register(t);
+  return *log ? 1 : -1;
+}
+
+HOLBRIN_API HDHTABLE OpenDHLog(const char* path, uint16_t id, uint16_t address, const char* tag) {
+  HDHTABLE log = nullptr;
+  return OpenDHLogEx(path, id, address, tag, &log) > 0 ? log : nullptr;
 }
 
 HOLBRIN_API int32_t CountDHLogEntries(HDHTABLE log) {
@@ -301,6 +327,12 @@ HOLBRIN_API BOOL ReadReportFormat(const char* path, const char* sectionName, voi
   return ReadSingle(path, sectionName, record, sizeof(STRUCT_REPORT_FORMAT));
 }
 
+HOLBRIN_API int32_t ReadReportFormatEx(const char* path, const char* sectionName, void* record) {
+  if (!record) return -1;
+  if (!sectionName) return 0;
+  return ReadSingleEx(path, sectionName, record, sizeof(STRUCT_REPORT_FORMAT));
+}
+
 HOLBRIN_API BOOL WriteReportFormat(const char* path, const char* sectionName, const void* record) {
   if (!sectionName) return FALSE;
   return WriteSingle(path, sectionName, record, sizeof(STRUCT_REPORT_FORMAT));
@@ -312,20 +344,25 @@ namespace {
 constexpr char kScaleFactors[] = "DataScaleFactors";
 }
 
-HOLBRIN_API BOOL GetDataScaleFactor(const char* path, uint16_t module, float* factor) {
-  if (!factor) return FALSE;
+HOLBRIN_API int32_t GetDataScaleFactorEx(const char* path, uint16_t module, float* factor) {
+  if (!factor) return -1;
+  if (!path || !*path) return 0;
   HDHTABLE t = OpenTable(path, kScaleFactors, sizeof(DH_SCALE_FACTOR), false);
-  if (!t) return FALSE;
-  BOOL found = FALSE;
+  if (!t) return NotOpened(path, kScaleFactors);
+  int32_t found = 0;
   DH_SCALE_FACTOR row;
   for (int32_t i = 0; !found && holbrin::ReadRecords(t, i, 1, &row); ++i) {
     if (row.module == module && row.factor == row.factor && row.factor != 0.0f) {
       *factor = row.factor;
-      found = TRUE;
+      found = 1;
     }
   }
   holbrin::Release(t);
   return found;
+}
+
+HOLBRIN_API BOOL GetDataScaleFactor(const char* path, uint16_t module, float* factor) {
+  return factor && GetDataScaleFactorEx(path, module, factor) > 0 ? TRUE : FALSE;
 }
 
 HOLBRIN_API BOOL SetDataScaleFactor(const char* path, uint16_t module, float factor) {

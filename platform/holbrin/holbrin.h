@@ -124,6 +124,10 @@ HOLBRIN_API BOOL WriteDHErrorRecord [[nodiscard]](const char* path, uint16_t mod
 // The module arguments are accepted for the callers' sake; the log is the file's.
 HOLBRIN_API HDHTABLE OpenDHLog(const char* path, uint16_t moduleId, uint16_t moduleAddress,
                                const char* tag);
+// As OpenDHLog: 1 opened (*log set), 0 when the file holds no revision log,
+// -1 when it could not be read.
+HOLBRIN_API int32_t OpenDHLogEx [[nodiscard]] (const char* path, uint16_t moduleId, uint16_t moduleAddress,
+                                               const char* tag, HDHTABLE* log);
 HOLBRIN_API int32_t CountDHLogEntries(HDHTABLE log);  // byte length of the text; -1 bad handle
 // [65] Copies up to count bytes of the text (no terminator added).
 HOLBRIN_API BOOL ReadDHLogText(HDHTABLE log, char* buffer, int32_t count);
@@ -147,6 +151,9 @@ HOLBRIN_API BOOL GetDHLibraryTexts(char* description, char* version);  // 42 byt
 
 // ---- Report format ("MSReportFormat2", STRUCT_REPORT_FORMAT) --------------------
 HOLBRIN_API BOOL ReadReportFormat(const char* path, const char* sectionName, void* record);
+// As ReadReportFormat: 1 read, 0 when the file holds no such section, -1
+// when it could not be read (or is damaged).
+HOLBRIN_API int32_t ReadReportFormatEx [[nodiscard]] (const char* path, const char* sectionName, void* record);
 HOLBRIN_API BOOL ResetReportFormat(void* record);
 HOLBRIN_API BOOL WriteReportFormat [[nodiscard]](const char* path, const char* sectionName, const void* record);
 // The calibration report pages of a file's method (tag "1" in practice):
@@ -166,7 +173,8 @@ HOLBRIN_API void* MakeCalibrationReportPages(const char* path, const char* tag, 
 // line ends. The separator comes from extension ("csv" comma, "txt" tab,
 // "prn" blank, any case) or, without one of those, from the output format
 // of the report format read from formatFile/formatSection (0 comma, 1 tab,
-// 2 blank; the default format when that cannot be read). displayName, when
+// 2 blank; the default format when none is stored there, 0 returned when
+// the one stored could not be read). displayName, when
 // given, names the method in the rows instead of path. The three flags are
 // the callers' and not read. The file is replaced in one step; 1 when
 // written, 0 when the compounds cannot be read or the file not written.
@@ -244,6 +252,9 @@ HOLBRIN_API uint32_t DHMinutesToRaw(double minutes);  // [365]
 // path may be a work-file record, which begins with its path. 0 (factor
 // untouched) when none is stored.
 HOLBRIN_API BOOL GetDataScaleFactor(const char* path, uint16_t module, float* factor);
+// As GetDataScaleFactor: 1 found, 0 when none is stored for the module, -1
+// when the factors could not be read (or are damaged).
+HOLBRIN_API int32_t GetDataScaleFactorEx [[nodiscard]] (const char* path, uint16_t module, float* factor);
 HOLBRIN_API BOOL SetDataScaleFactor(const char* path, uint16_t module, float factor);
 
 // ---- Module kinds and texts ---------------------------------------------------------

@@ -224,6 +224,18 @@ TEST_F(PeakEventsTest, TimeTaggedEventValuesCarryTheScaleFactor) {
   ASSERT_EQ(OPLOT_FindNearestApex(r.events, r.eventCount, 2.1, &value, nullptr, nullptr), 1);
   EXPECT_DOUBLE_EQ(value, 160.0);
   OPLOT_FreeDrawEvents(&r);
+  // A factor stored that cannot be read gives no events at another scale.
+  {
+    const orvik::FileClaim claim(kDetPath);
+    HSECTION s = CreateSection(kDetPath, "DataScaleFactors", nullptr);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(WriteSection(s, "DHT1 damaged", 12), 12u);
+    ASSERT_TRUE(CloseSection(s));
+  }
+  STRUCT_OPLOT_DRAW_EVENTS unread{};
+  EXPECT_EQ(OPLOT_ReadDrawEvents(kDetPath, 1, &unread), 0);
+  EXPECT_EQ(unread.eventCount, 0);
+  OPLOT_FreeDrawEvents(&unread);
 }
 
 struct ApexCase {

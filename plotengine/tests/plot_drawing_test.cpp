@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "holbrin/holbrin.h"
+#include "orvik32/orvik32_batches.h"
 #include "plotengine/plot_coordinates.h"
 #include "plotengine/tests/plot_fixture.h"
 #include "plotengine/tests/recorded_calls.h"
@@ -392,6 +393,15 @@ TEST_F(PipelineTest, TimeTaggedDetectorTracesTakeTheFileScaleFactor) {
   const double v = NePointValue(o->slots[0].trace->points, o->tail.firstShownIndex[0]);
   EXPECT_EQ(plain[0].y, static_cast<int32_t>(std::trunc(560 - v * 560.0 / 1e6)));
   EXPECT_EQ(scaled[0].y, static_cast<int32_t>(std::trunc(560 - static_cast<float>(v) * 1000.0f * 560.0 / 1e6)));
+  // A factor stored that cannot be read draws no trace at another scale.
+  {
+    const orvik::FileClaim claim(wf->filePath);
+    HSECTION s = CreateSection(wf->filePath, "DataScaleFactors", nullptr);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(WriteSection(s, "DHT1 damaged", 12), 12u);
+    ASSERT_TRUE(CloseSection(s));
+  }
+  EXPECT_TRUE(firstY().empty());
 }
 
 TEST_F(PipelineTest, CallOrderOnScreenAndOnPaper) {

@@ -22,6 +22,7 @@
 #include "quant/compound_fields.h"
 #include "plotengine/overlay.h"
 #include "plotengine/result_annotations.h"
+#include "orvik32/orvik32_batches.h"
 #include "orvik32/whole_sections.h"
 #include "quant/calibration_points.h"
 #include "quant/compound_method.h"
@@ -948,6 +949,71 @@ TEST_F(QuantitationRunTest, TheRecalculationLogCountsItsEntries) {
 namespace {
 
 // Manual quantitation: one result redone, with what depends on it.
+// The chromatogram's peaks outside a run come with the data file's
+// chromatogram stored, or its old one gone: a store or delete that fails
+// fails the call, never gives the peaks as done beside a stale chromatogram.
+TEST_F(QuantitationRunTest, OutsideARunTheChromatogramIsStoredOrTheCallFails) {
+  msfix::RunTruth truth;
+  ASSERT_TRUE(QuantitatePercentRun(0, &truth));
+  STRUCT_DH_GLOBAL_PARAMS global;
+  HDHTABLE g = OpenGlobalTable(kRunMethod, method_.moduleId, method_.moduleAddress, "1");
+  ASSERT_NE(g, nullptr);
+  ASSERT_TRUE(ReadGlobalTable(g, &global));
+  FreeDHRecordSet(g);
+  constexpr char kSteps[] = "C:\\Data\\STEPS.KMS";
+  const std::vector<uint8_t> stale = {'o', 'l', 'd'};
+  const auto chromatogram = [&] {
+    std::vector<uint8_t> bytes;
+    if (SectionThere(kRunSample, FULL_CHROMATOGRAM_SECTION) == 0) return std::string("<none>");
+    EXPECT_TRUE(orvik::ReadWholeSection(kRunSample, FULL_CHROMATOGRAM_SECTION, &bytes));
+    return bytes == stale ? std::string("<stale>") : std::string("<new>");
+  };
+  struct Case {
+    const char* what;
+    int16_t miniRun;  // 1 with the run files not kept: the stale one goes
+    bool readOnly;    // the data file takes no change
+    BOOL done;
+    const char* after;
+  } cases[] = {
+      {"the stale one deleted", 1, false, TRUE, "<none>"},
+      {"the stale one cannot be deleted", 1, true, FALSE, "<stale>"},
+      {"the new one stored", 0, false, TRUE, "<new>"},
+      {"the new one cannot be stored", 0, true, FALSE, "<stale>"},
+  };
+  ASSERT_TRUE(WritePrivateProfileStringA("MORVEX", "SaveMiniRunFiles", "0", "MORVEX.INI"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      const orvik::FileClaim claim(kRunSample);
+      HSECTION s = CreateSection(kRunSample, FULL_CHROMATOGRAM_SECTION, nullptr);
+      ASSERT_NE(s, nullptr);
+      ASSERT_EQ(WriteSection(s, stale.data(), uint32_t(stale.size())), stale.size());
+      ASSERT_TRUE(CloseSection(s));
+    }
+    ASSERT_TRUE(CopyFileA(kRunSample, kSteps, FALSE));
+    ASSERT_TRUE(ClaimFileChange(kSteps));
+    HSECTION results = CreateTolResults(kSteps, 0);
+    ASSERT_NE(results, nullptr);
+    if (c.readOnly) {
+      ASSERT_TRUE(SetFileAttributesA(kRunSample, FILE_ATTRIBUTE_READONLY));
+    }
+    messages_ = {};
+    STRUCT_RESULTS_HEADER header;
+    std::memset(&header, 0, sizeof header);
+    const BOOL done = ProcessFullChromatogram(window_, kRunMethod, kRunSample, &global, &header, results, c.miniRun);
+    ASSERT_TRUE(SetFileAttributesA(kRunSample, FILE_ATTRIBUTE_NORMAL));
+    (void)CloseSection(results);
+    ReleaseFileChange(kSteps);
+    EXPECT_EQ(done, c.done);
+    EXPECT_EQ(chromatogram(), c.after);
+    if (!done) {
+      EXPECT_FALSE(messages_.texts.empty()) << "a call that failed without a word";
+    } else {
+      EXPECT_GT(header.countTIC + header.countUnknown, 0);
+    }
+  }
+}
+
 class ManualQuantitationTest : public QuantitationRunTest {
  protected:
   // A calibrated method and an analysis sample quantitated against it.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,11 @@
 #include "common/results_access.h"
 #include "common/work_file.h"
 #include "holbrin/holbrin.h"
+#include "orvik32/orvik32_batches.h"
 #include "quant/peak_flags.h"
 #include "quant/tests/quant_run_support.h"
 #include "quant/tests/quant_test_support.h"
+#include "reportmakers/cal_block_report_files.h"
 #include "reportmakers/compound_makers.h"
 #include "reportmakers/compound_pages.h"
 #include "reportmakers/report_format.h"
@@ -29,6 +32,7 @@
 #include "reportmakers/report_makers.h"
 #include "reportmakers/result_tables.h"
 #include "reportmakers/results_header.h"
+#include "reportmakers/sample_report_files.h"
 #include "reportmakers/text_only_pages.h"
 #include "reportmakers/tests/report_text.h"
 #include "reportpages/reports_file.h"
@@ -613,6 +617,99 @@ TEST_F(CompoundPages, StandardsPagesAreWholeOrNotMadeUnderAFailedRead) {
     SCOPED_TRACE(c.what);
     const std::string whole = testing_support::EveryReadFails(c.call, {1, 4096, 65536}, fresh);
     EXPECT_NE(whole.find("--- page"), std::string::npos);
+  }
+}
+
+// A stored report format that could not be read is no format missing: no
+// maker that reads it makes its report, page or file on the defaults. One
+// not stored at all still gives the report on the defaults.
+TEST_F(CompoundPages, AFormatThatCannotBeReadGivesNoReportOnTheDefaults) {
+  Quantitate(false);
+  Definition(3, {3, 18, 62});
+  const char* const files[] = {kPagesMethod, kPagesSample};
+  std::vector<std::vector<uint8_t>> kept;
+  for (const char* file : files) {
+    kept.emplace_back(r::kReportFormatSize);
+    ASSERT_TRUE(ReadReportFormat(file, section_, kept.back().data())) << file;
+  }
+  char reports[MAX_PATH] = {};
+  const auto fresh = [&] {
+    DeleteFileA(kReports);
+    std::snprintf(reports, sizeof reports, "%s", kReports);
+  };
+  struct Maker {
+    const char* what;
+    std::function<bool()> made;
+  };
+  const Maker makers[] = {
+      {"compound reports",
+       [&] {
+         fresh();
+         return RPTS_MakeCompoundReports(kPagesMethod, section_, kPagesSample, reports, &prefs_, 0, 0, nullptr, 0,
+                                         0) != 0;
+       }},
+      {"sample report",
+       [&] {
+         fresh();
+         return RPTS_MakeSampleReport(kPagesMethod, section_, kPagesSample, reports, &prefs_, 0, 0, nullptr, 0, 0) != 0;
+       }},
+      {"results check",
+       [&] { return RPTS_CheckForResultsForCompoundReports(kPagesMethod, kPagesSample, section_, 1, 0, 0, 0) != 0; }},
+      {"calibration block pages",
+       [&] {
+         fresh();
+         return RPTS_MakeCalBlockReports(kPagesMethod, section_, kPagesSample, reports, 0) != 0;
+       }},
+      {"text-only page",
+       [&] {
+         int16_t used = 0, lines = 0, columns = 0;
+         HGLOBAL page = RPTS_MakeTargetTextOnlyPage(kPagesSample, &prefs_, 0, &used, &lines, &columns, nullptr, 0, 0);
+         if (page) GlobalFree(page);
+         return page != nullptr;
+       }},
+      {"sample report text file",
+       [&] {
+         char out[MAX_PATH] = "C:\\Data\\sample.csv";
+         DeleteFileA(out);
+         return RPTS_MakeSampleReportASCIIFile(kPagesMethod, section_, kPagesSample, out, nullptr, 0, 0) != 0;
+       }},
+      {"calibration block text file",
+       [&] {
+         char out[MAX_PATH] = "C:\\Data\\block.out";  // no extension of a kind: the format's output format decides
+         DeleteFileA(out);
+         return RPTS_MakeCalBlockReportsASCIIFile(kPagesMethod, section_, kPagesSample, out) != 0;
+       }},
+  };
+  enum class State { kStored, kAbsent, kDamaged };
+  const struct {
+    const char* what;
+    State state;
+    bool made;
+  } states[] = {
+      {"stored", State::kStored, true},
+      {"not stored", State::kAbsent, true},
+      {"stored and unreadable", State::kDamaged, false},
+  };
+  for (const auto& st : states) {
+    SCOPED_TRACE(st.what);
+    for (size_t i = 0; i < std::size(files); ++i) {
+      if (st.state == State::kStored) {
+        ASSERT_TRUE(WriteReportFormat(files[i], section_, kept[i].data()));
+      } else if (st.state == State::kAbsent) {
+        const orvik::FileClaim claim(files[i]);
+        ASSERT_TRUE(DeleteSectionIfThere(files[i], section_)) << files[i];
+      } else {
+        const orvik::FileClaim claim(files[i]);
+        HSECTION s = CreateSection(files[i], section_, nullptr);
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(WriteSection(s, "DHT1 not a table", 16), 16u);
+        ASSERT_TRUE(CloseSection(s));
+      }
+    }
+    for (const Maker& m : makers) {
+      SCOPED_TRACE(m.what);
+      EXPECT_EQ(m.made(), st.made);
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -368,6 +369,122 @@ TEST_F(DhTables, ScaleFactorsAndSectionListing) {
   EXPECT_STREQ(names + 32, "");
   FreeBlock(names);
   EXPECT_EQ(ListSectionNames("C:\\TEMP\\none.mth", nullptr), nullptr);
+}
+
+// The three-way readers: what is stored, "not there" only when the file
+// surely does not hold it, and -1 for a read that failed, a look that
+// cannot tell or a damaged table; the two-way exports say 0 for both.
+TEST_F(DhTables, ReadersTellNothingThereFromNotRead) {
+  char formatName[64];
+  ASSERT_TRUE(BuildDHSectionName(formatName, "MSReportFormat2", kTablesId, kTablesAddress, "1"));
+  struct Reader {
+    const char* name;
+    const char* section;
+    std::function<void()> store;
+    std::function<int32_t(std::string*)> ex;
+    std::function<bool(std::string*)> old;
+  };
+  const Reader readers[] = {
+      {"report format", formatName,
+       [&] {
+         STRUCT_REPORT_FORMAT f;
+         ASSERT_TRUE(ResetReportFormat(&f));
+         f.groupKey = 3;
+         ASSERT_TRUE(WriteReportFormat(file_, formatName, &f));
+       },
+       [&](std::string* out) {
+         STRUCT_REPORT_FORMAT f{};
+         const int32_t r = ReadReportFormatEx(file_, formatName, &f);
+         *out = std::to_string(f.groupKey);
+         return r;
+       },
+       [&](std::string* out) {
+         STRUCT_REPORT_FORMAT f{};
+         const bool r = ReadReportFormat(file_, formatName, &f) != FALSE;
+         *out = std::to_string(f.groupKey);
+         return r;
+       }},
+      {"scale factor", "DataScaleFactors", [&] { ASSERT_TRUE(SetDataScaleFactor(file_, 3, 0.5f)); },
+       [&](std::string* out) {
+         float factor = 1.0f;
+         const int32_t r = GetDataScaleFactorEx(file_, 3, &factor);
+         *out = std::to_string(factor);
+         return r;
+       },
+       [&](std::string* out) {
+         float factor = 1.0f;
+         const bool r = GetDataScaleFactor(file_, 3, &factor) != FALSE;
+         *out = std::to_string(factor);
+         return r;
+       }},
+      {"revision log", "RevisionLog", [&] { ASSERT_TRUE(AppendDHLogText(file_, "Method created.")); },
+       [&](std::string* out) {
+         HDHTABLE log = nullptr;
+         const int32_t r = OpenDHLogEx(file_, kTablesId, kTablesAddress, "1", &log);
+         out->clear();
+         if (r > 0) {
+           out->resize(size_t(CountDHLogEntries(log)));
+           EXPECT_TRUE(ReadDHLogText(log, out->data(), int32_t(out->size())));
+           EXPECT_TRUE(CloseSection(log));
+         } else {
+           EXPECT_EQ(log, nullptr);
+         }
+         return r;
+       },
+       [&](std::string* out) {
+         HDHTABLE log = OpenDHLog(file_, kTablesId, kTablesAddress, "1");
+         out->clear();
+         if (!log) return false;
+         out->resize(size_t(CountDHLogEntries(log)));
+         EXPECT_TRUE(ReadDHLogText(log, out->data(), int32_t(out->size())));
+         EXPECT_TRUE(CloseSection(log));
+         return true;
+       }},
+  };
+  enum class State { kAbsent, kStored, kDamaged, kReadsFail, kAbsentLookFails };
+  struct Case {
+    const char* name;
+    State state;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"absent", State::kAbsent, 0},
+      {"stored", State::kStored, 1},
+      {"damaged", State::kDamaged, -1},
+      {"stored, every read fails", State::kReadsFail, -1},
+      {"absent, the look cannot tell", State::kAbsentLookFails, -1},
+  };
+  for (const Reader& r : readers) {
+    std::string stored;
+    r.store();
+    ASSERT_EQ(r.ex(&stored), 1) << r.name;
+    ASSERT_TRUE(DeleteSection(file_, r.section));
+    std::string nothing;
+    ASSERT_EQ(r.ex(&nothing), 0) << r.name;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(r.name) + ", " + c.name);
+      if (c.state == State::kStored || c.state == State::kReadsFail) r.store();
+      // The log is bare text: it cannot be damaged, only unread.
+      if (c.state == State::kDamaged && std::string(r.section) == "RevisionLog") continue;
+      if (c.state == State::kDamaged) PutRaw(r.section, "DHT1\x01", 5);
+      if (c.state == State::kReadsFail) win::faults::PlanReadFailure(0, 1);
+      if (c.state == State::kAbsentLookFails) win::faults::PlanLookupFailure(1);
+      std::string got, gotOld;
+      const int32_t ex = r.ex(&got);
+      if (c.state == State::kReadsFail) win::faults::PlanReadFailure(0, 1);
+      if (c.state == State::kAbsentLookFails) win::faults::PlanLookupFailure(1);
+      const bool old = r.old(&gotOld);
+      win::faults::PlanReadFailure(0);
+      win::faults::PlanLookupFailure(0);
+      EXPECT_EQ(ex, c.expected);
+      EXPECT_EQ(old, c.expected > 0);
+      EXPECT_EQ(got, c.expected > 0 ? stored : nothing);
+      EXPECT_EQ(gotOld, got);
+      if (c.state != State::kAbsent && c.state != State::kAbsentLookFails) {
+        ASSERT_TRUE(DeleteSection(file_, r.section));
+      }
+    }
+  }
 }
 
 // A rewrite is whole or not at all, alone or inside the caller's batch,
