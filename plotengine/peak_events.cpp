@@ -54,11 +54,18 @@ T* AllocArray(int n) {
   return n > 0 ? static_cast<T*>(AllocBlock(static_cast<uint32_t>(sizeof(T) * static_cast<size_t>(n)))) : nullptr;
 }
 
+// A list that would not open is none only when the file holds no such
+// section; one there (or one the store cannot tell of) could not be read.
+bool NoList(const STRUCT_WORK_FILE* wf, const char* base) {
+  char name[160] = {};
+  return BuildDHSectionName(name, base, wf->fileType, wf->module, "1") && SectionThere(wf->filePath, name) == 0;
+}
+
 // The readers of the lists: true with what the file holds (a list not
 // there is none), false when a list there could not be read whole.
 bool ReadEvents(const STRUCT_WORK_FILE* wf, float scale, STRUCT_OPLOT_DRAW_EVENTS* r) {
   DHList list(OpenDHEventList(wf->filePath, wf->fileType, wf->module, "1"));
-  if (!list.get()) return true;
+  if (!list.get()) return NoList(wf, "PeakEvents");
   const int16_t count = CountDHEvents(list.get());
   if (count <= 0) return count == 0;
   auto* events = AllocArray<STRUCT_OPLOT_PEAK_EVENT>(count);
@@ -95,7 +102,7 @@ bool ReadBaselines(const STRUCT_WORK_FILE* wf, STRUCT_OPLOT_DRAW_EVENTS* r) {
   // Baselines name events by number: without events there is nothing to name.
   if (!r->events || r->eventCount <= 0) return true;
   DHList list(OpenDHBaselineList(wf->filePath, wf->fileType, wf->module, "1"));
-  if (!list.get()) return true;
+  if (!list.get()) return NoList(wf, "Baselines");
   const int16_t count = CountDHBaselines(list.get());
   if (count <= 0) return count == 0;
   auto* baselines = AllocArray<STRUCT_OPLOT_BASELINE>(count);
@@ -145,7 +152,7 @@ bool ReadBaselines(const STRUCT_WORK_FILE* wf, STRUCT_OPLOT_DRAW_EVENTS* r) {
 
 bool ReadPeaks(const STRUCT_WORK_FILE* wf, STRUCT_OPLOT_DRAW_EVENTS* r) {
   DHList list(OpenDHPeakList(wf->filePath, wf->fileType, wf->module, "1"));
-  if (!list.get()) return true;
+  if (!list.get()) return NoList(wf, "Peaks");
   const int16_t count = CountDHPeaks(list.get());
   if (count <= 0) return count == 0;
   auto* peaks = AllocArray<STRUCT_OPLOT_PEAK_MARK>(count);
