@@ -32,11 +32,12 @@ bool Load(HWND control, const sample_overlay::Files& f, const char* section) {
   std::snprintf(q.path, sizeof q.path, "%s", f.water.c_str());
   const bool peaks = SendMessageA(control, OP2M_LOADPEAKEVENTS, 0, reinterpret_cast<LPARAM>(&q)) == 1;
   if (!peaks) std::fprintf(stderr, "kelt_host: could not read the peak events of %s\n", f.water.c_str());
-  SendMessageA(control, OP2M_LOADTIMEEVENTS, reinterpret_cast<WPARAM>(section),
-               reinterpret_cast<LPARAM>(f.method.c_str()));
+  const bool times = SendMessageA(control, OP2M_LOADTIMEEVENTS, reinterpret_cast<WPARAM>(section),
+                                  reinterpret_cast<LPARAM>(f.method.c_str())) >= 0;
+  if (!times) std::fprintf(stderr, "kelt_host: could not read the time events of %s\n", f.method.c_str());
   SendMessageA(control, OP2M_SETEDITMODE, 0, 2);
   win::script::PumpUntilIdle();
-  return peaks;
+  return peaks && times;
 }
 
 // A plot whose run's results could not be read says so on the plot: its

@@ -386,16 +386,31 @@ KELT_API void OPLOT_SetTimeRangeForPoints(const STRUCT_OPLOT_PEAK_EVENT* events,
 }
 
 KELT_API int16_t OPLOT_ReadTimeEvents(const char* path, const char* sectionName, STRUCT_OPLOT_TIME_EVENT** out) {
+  const int16_t n = OPLOT_ReadTimeEventsEx(path, sectionName, out);
+  return n > 0 ? n : 0;
+}
+
+KELT_API int16_t OPLOT_ReadTimeEventsEx(const char* path, const char* sectionName, STRUCT_OPLOT_TIME_EVENT** out) {
   try {
     if (!path || !sectionName || !out) return 0;
     uint16_t id = 0, address = 0;
     char tag[64] = {};
     if (!KELT_FromSectionGetModuleIDAddressChannel(sectionName, &id, &address, tag)) return 0;
+    // A method without the section holds no events; one there that would
+    // not open could not be read.
+    char name[160] = {};
+    if (!BuildDHSectionName(name, "TimeEvents", id, address, tag)) return 0;
+    const int32_t there = SectionThere(path, name);
+    if (there <= 0) return there == 0 ? 0 : -1;
     HSECTION section = OpenDHSection(path, id, address, tag);
-    if (!section) return 0;
+    if (!section) return -1;
     const int16_t count = CountDHItems(section);
+    if (count < 0) {
+      CloseReadSection(section);
+      return -1;
+    }
     auto* events = AllocArray<STRUCT_OPLOT_TIME_EVENT>(count);
-    int16_t result = 0;
+    int16_t result = count == 0 ? 0 : -1;
     if (events) {
       bool ok = true;
       for (int16_t i = 0; i < count && ok; ++i) ok = ReadDHItem(section, i, &events[i], 1) != 0;
@@ -409,6 +424,6 @@ KELT_API int16_t OPLOT_ReadTimeEvents(const char* path, const char* sectionName,
     CloseReadSection(section);
     return result;
   } catch (...) {
-    return 0;
+    return -1;
   }
 }
