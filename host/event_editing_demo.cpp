@@ -31,11 +31,21 @@ bool Load(HWND control, const sample_overlay::Files& f, const char* section) {
   STRUCT_OP2_READ_REQUEST q{};
   std::snprintf(q.path, sizeof q.path, "%s", f.water.c_str());
   const bool peaks = SendMessageA(control, OP2M_LOADPEAKEVENTS, 0, reinterpret_cast<LPARAM>(&q)) == 1;
-  SendMessageA(control, OP2M_LOADTIMEEVENTS, reinterpret_cast<WPARAM>(section),
-               reinterpret_cast<LPARAM>(f.method.c_str()));
+  if (!peaks) std::fprintf(stderr, "kelt_host: could not read the peak events of %s\n", f.water.c_str());
+  const bool times = SendMessageA(control, OP2M_LOADTIMEEVENTS, reinterpret_cast<WPARAM>(section),
+                                  reinterpret_cast<LPARAM>(f.method.c_str())) >= 0;
+  if (!times) std::fprintf(stderr, "kelt_host: could not read the time events of %s\n", f.method.c_str());
   SendMessageA(control, OP2M_SETEDITMODE, 0, 2);
   win::script::PumpUntilIdle();
-  return peaks;
+  return peaks && times;
+}
+
+// A plot whose run's results could not be read says so on the plot: its
+// picture is no picture of the run, and the demo fails naming the file.
+bool Annotated(const CCtlOPlot* c, const std::string& run, const char* picture) {
+  if (!c->m_dhAnnotationsFailed[0]) return true;
+  std::fprintf(stderr, "kelt_host: could not read the results of %s: %s is not annotated\n", run.c_str(), picture);
+  return false;
 }
 
 }  // namespace
@@ -62,8 +72,13 @@ int EventEditingDemo() {
   STRUCT_OPLOT_DISPLAY_FILE file{};
   std::snprintf(file.path, sizeof file.path, "%s", f.water.c_str());
   bool ok = SendMessageA(control, OP1M_DISPLAYSETFILE, 0, reinterpret_cast<LPARAM>(&file)) == 1;
+  if (!ok) std::fprintf(stderr, "kelt_host: could not read %s to show it\n", f.water.c_str());
   win::script::PumpUntilIdle();
-  ok = ok && Load(control, f, section) && c->m_bSizesValid;
+  ok = ok && Load(control, f, section);
+  if (ok && !c->m_bSizesValid) {
+    std::fprintf(stderr, "kelt_host: the plot of %s could not be drawn\n", f.water.c_str());
+    ok = false;
+  }
   double valleyTime = 0, added = 0;
   int valleyEvent = -1;
   bool markClear = true, menuSaved = false;
@@ -111,7 +126,9 @@ int EventEditingDemo() {
     added = wf->startTime + 0.35 * (wf->endTime - wf->startTime);
     if (c->TimeStripRect(&strip) && OPLOT_GetXPixelFromTime(added, c->m_pOverlay, &c->m_Sizes, 0, &x)) {
       win::script::ChooseNextMenuItem(OP2_CMD_ADD_TIME_EVENT0 + 11);
-      win::script::WhileNextMenuShown([&] { menuSaved = demo::SavePicture(window, kMenuPicture, false); });
+      win::script::WhileNextMenuShown([&] {
+        menuSaved = demo::SavePicture(window, kMenuPicture, false) && Annotated(c, f.water, kMenuPicture);
+      });
       win::script::Click(control, x + c->m_plotLeft, (strip.top + strip.bottom) / 2, win::script::Button::Right);
       win::script::PumpUntilIdle();
     }
@@ -139,7 +156,7 @@ int EventEditingDemo() {
     std::printf("  read back: %d time events, %d of them tangent percentage\n", c->m_timeEventCount, tangent);
     ok = ok && tangent >= 1;
   }
-  if (ok) ok = demo::SavePicture(window, kPicture, false);
+  if (ok) ok = demo::SavePicture(window, kPicture, false) && Annotated(c, f.water, kPicture);
   DestroyWindow(window);
   win::script::PumpUntilIdle();
   if (!ok) std::fprintf(stderr, "kelt_host: the event-editing demo failed\n");

@@ -54,11 +54,18 @@ T* AllocArray(int n) {
   return n > 0 ? static_cast<T*>(AllocBlock(static_cast<uint32_t>(sizeof(T) * static_cast<size_t>(n)))) : nullptr;
 }
 
+// A list that would not open is none only when the file holds no such
+// section; one there (or one the store cannot tell of) could not be read.
+bool NoList(const STRUCT_WORK_FILE* wf, const char* base) {
+  char name[160] = {};
+  return BuildDHSectionName(name, base, wf->fileType, wf->module, "1") && SectionThere(wf->filePath, name) == 0;
+}
+
 // The readers of the lists: true with what the file holds (a list not
 // there is none), false when a list there could not be read whole.
 bool ReadEvents(const STRUCT_WORK_FILE* wf, float scale, STRUCT_OPLOT_DRAW_EVENTS* r) {
   DHList list(OpenDHEventList(wf->filePath, wf->fileType, wf->module, "1"));
-  if (!list.get()) return true;
+  if (!list.get()) return NoList(wf, "PeakEvents");
   const int16_t count = CountDHEvents(list.get());
   if (count <= 0) return count == 0;
   auto* events = AllocArray<STRUCT_OPLOT_PEAK_EVENT>(count);
@@ -95,7 +102,7 @@ bool ReadBaselines(const STRUCT_WORK_FILE* wf, STRUCT_OPLOT_DRAW_EVENTS* r) {
   // Baselines name events by number: without events there is nothing to name.
   if (!r->events || r->eventCount <= 0) return true;
   DHList list(OpenDHBaselineList(wf->filePath, wf->fileType, wf->module, "1"));
-  if (!list.get()) return true;
+  if (!list.get()) return NoList(wf, "Baselines");
   const int16_t count = CountDHBaselines(list.get());
   if (count <= 0) return count == 0;
   auto* baselines = AllocArray<STRUCT_OPLOT_BASELINE>(count);
@@ -145,7 +152,7 @@ bool ReadBaselines(const STRUCT_WORK_FILE* wf, STRUCT_OPLOT_DRAW_EVENTS* r) {
 
 bool ReadPeaks(const STRUCT_WORK_FILE* wf, STRUCT_OPLOT_DRAW_EVENTS* r) {
   DHList list(OpenDHPeakList(wf->filePath, wf->fileType, wf->module, "1"));
-  if (!list.get()) return true;
+  if (!list.get()) return NoList(wf, "Peaks");
   const int16_t count = CountDHPeaks(list.get());
   if (count <= 0) return count == 0;
   auto* peaks = AllocArray<STRUCT_OPLOT_PEAK_MARK>(count);
@@ -381,16 +388,31 @@ KELT_API void OPLOT_SetTimeRangeForPoints(const STRUCT_OPLOT_PEAK_EVENT* events,
 }
 
 KELT_API int16_t OPLOT_ReadTimeEvents(const char* path, const char* sectionName, STRUCT_OPLOT_TIME_EVENT** out) {
+  const int16_t n = OPLOT_ReadTimeEventsEx(path, sectionName, out);
+  return n > 0 ? n : 0;
+}
+
+KELT_API int16_t OPLOT_ReadTimeEventsEx(const char* path, const char* sectionName, STRUCT_OPLOT_TIME_EVENT** out) {
   try {
     if (!path || !sectionName || !out) return 0;
     uint16_t id = 0, address = 0;
     char tag[64] = {};
     if (!KELT_FromSectionGetModuleIDAddressChannel(sectionName, &id, &address, tag)) return 0;
+    // A method without the section holds no events; one there that would
+    // not open could not be read.
+    char name[160] = {};
+    if (!BuildDHSectionName(name, "TimeEvents", id, address, tag)) return 0;
+    const int32_t there = SectionThere(path, name);
+    if (there <= 0) return there == 0 ? 0 : -1;
     HSECTION section = OpenDHSection(path, id, address, tag);
-    if (!section) return 0;
+    if (!section) return -1;
     const int16_t count = CountDHItems(section);
+    if (count < 0) {
+      CloseReadSection(section);
+      return -1;
+    }
     auto* events = AllocArray<STRUCT_OPLOT_TIME_EVENT>(count);
-    int16_t result = 0;
+    int16_t result = count == 0 ? 0 : -1;
     if (events) {
       bool ok = true;
       for (int16_t i = 0; i < count && ok; ++i) ok = ReadDHItem(section, i, &events[i], 1) != 0;
@@ -404,6 +426,6 @@ KELT_API int16_t OPLOT_ReadTimeEvents(const char* path, const char* sectionName,
     CloseReadSection(section);
     return result;
   } catch (...) {
-    return 0;
+    return -1;
   }
 }

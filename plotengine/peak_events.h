@@ -177,3 +177,6 @@ KELT_API void OPLOT_SetTimeRangeForPoints(const STRUCT_OPLOT_PEAK_EVENT* events,
                                           const STRUCT_NE_DATA_POINTS* dataPoints);
 // The count of time events of one method section, the array (FreeBlock) in *out; 0 and out untouched when none.
 KELT_API int16_t OPLOT_ReadTimeEvents(const char* path, const char* sectionName, STRUCT_OPLOT_TIME_EVENT** out);
+// The same, three ways: -1 (out untouched) when the section could not be
+// read, or the store could not tell whether it is there.
+KELT_API int16_t OPLOT_ReadTimeEventsEx(const char* path, const char* sectionName, STRUCT_OPLOT_TIME_EVENT** out);

@@ -235,9 +235,11 @@ void CCtlOPlot2::FreeTimeEvents() {
 
 void CCtlOPlot2::ReloadTimeEvents() {
   FreeTimeEvents();
+  m_timeEventsUnread = false;
   if (!m_timeEventFile[0]) return;
   STRUCT_OPLOT_TIME_EVENT* events = nullptr;
-  const int16_t n = OPLOT_ReadTimeEvents(m_timeEventFile, m_timeEventSection, &events);
+  const int16_t n = OPLOT_ReadTimeEventsEx(m_timeEventFile, m_timeEventSection, &events);
+  m_timeEventsUnread = n < 0;
   if (n > 0 && events) {
     m_timeEvents = events;
     m_timeEventCount = n;
@@ -414,7 +416,8 @@ LRESULT CCtlOPlot2::OnLoadTimeEvents(WPARAM wParam, LPARAM lParam) {
   std::strcpy(m_timeEventFile, path);
   ReloadTimeEvents();
   RepaintIfAllowed2();
-  return m_timeEventCount;
+  // Events that could not be read are no method without events.
+  return m_timeEventsUnread ? -1 : m_timeEventCount;
 }
 
 LRESULT CCtlOPlot2::OnClearTimeEvents(WPARAM, LPARAM) {

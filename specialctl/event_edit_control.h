@@ -186,6 +186,7 @@ class KELT_CLASS CCtlOPlot2 : public CCtlOPlot1 {
   char m_timeEventSection[OP2_SECTION_SIZE] = {};
   STRUCT_OPLOT_TIME_EVENT* m_timeEvents = nullptr;
   int16_t m_timeEventCount = 0;
+  bool m_timeEventsUnread = false;  // the last load could not read the method's events
   int16_t m_quantMarkCount = 0;
   STRUCT_OP2_QUANT_MARK m_quantMarks[OP2_QUANT_MARKS] = {};
   int16_t m_peakSelectionOn = 0;

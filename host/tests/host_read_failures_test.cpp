@@ -60,26 +60,19 @@ class HostReadFailuresTest : public HostRunTest {
   // bytes: the whole run's output (stdout, and what `checkCommand` prints of the
   // files after it), or a failure with the files as they were (what `checkCommand`
   // prints of them, and the inputs given byte for byte). An empty check
-  // command checks no files; `outputs` (under the root) are checked byte
-  // for byte as well: whole after a run given as done, as they were after
-  // a failed one.
+  // command checks no files. The outputs given (pictures) are the whole
+  // run's byte for byte when the command says it is done.
   void EveryRead(const std::string& command, const std::vector<std::string>& inputs, const std::string& checkCommand,
                  const std::vector<uint64_t>& pastBytes, const Plan& plan = kReads,
                  const std::vector<std::string>& outputs = {}) {
-    const auto Check = [&] {
-      std::string held = checkCommand.empty() ? std::string() : Host(checkCommand).out;
-      for (const std::string& out : outputs) {
-        const std::string bytes = ReadHostPath(Root() + "/" + out);
-        held += "\n" + out + ": " + std::to_string(bytes.size()) + " bytes, hash " +
-                std::to_string(std::hash<std::string>{}(bytes));
-      }
-      return held;
-    };
+    const auto Check = [&] { return checkCommand.empty() ? std::string() : Host(checkCommand).out; };
     ReadRunOutcome whole;
     const int64_t reads = Reads(command, plan, &whole);
     ASSERT_EQ(whole.code, 0) << whole.err;
     ASSERT_GT(reads, 0);
     const std::string wholeCheck = Check();
+    std::vector<std::string> made;
+    for (const std::string& out : outputs) made.push_back(ReadHostPath(Root() + "/" + out));
     PutBack();
     const std::string beforeCheck = Check();
     std::vector<std::string> before;
@@ -92,6 +85,8 @@ class HostReadFailuresTest : public HostRunTest {
       if (r.code == 0) {
         EXPECT_EQ(r.out, whole.out) << "given as done with less than the whole run:\n" << r.err;
         EXPECT_EQ(Check(), wholeCheck);
+        for (size_t i = 0; i < outputs.size(); ++i)
+          EXPECT_TRUE(ReadHostPath(Root() + "/" + outputs[i]) == made[i]) << outputs[i] << " is not the whole run's";
       } else if (r.err.find(" was quantitated and its results stored") != std::string::npos) {
         // Done and stored, then not shown: the files hold the whole run.
         ++failures;
@@ -170,6 +165,32 @@ TEST_F(HostReadFailuresTest, AnOverlayControlsPictureIsWholeOrNone) {
               {"c/Data/run.overlay.png"});
   }
 }
+
+// The same where one look whether a section is there cannot tell, in turn
+// at each of the run's looks.
+TEST_F(HostReadFailuresTest, AFollowedAcquisitionIsWholeOrFailsWhenALookCannotTell) {
+  fs::create_directories(Root() + "/c/Workstation");
+  Keep();
+  EveryRead("point-fed", {}, "", {}, kOneLook);
+}
+
+// Events edited on the processed run and read back: the run's files are
+// made anew by each run, so its stdout and its pictures are what is
+// compared. A plot whose results could not be read is no picture of the
+// run with its results.
+class EventEditingReadFailuresTest : public HostReadFailuresTest,
+                                     public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EventEditingReadFailuresTest, IsWholeOrFails) {
+  fs::create_directories(Root() + "/c/Workstation");
+  Keep();
+  const bool looks = std::string(GetParam()) == "looks";
+  EveryRead("event-editing", {}, "", looks ? std::vector<uint64_t>{} : std::vector<uint64_t>{1, 4096, 65536},
+            looks ? kOneLook : kReads,
+            {"c/Workstation/Plots/event-editing.png", "c/Workstation/Plots/event-editing-menu.png"});
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadsAndLooks, EventEditingReadFailuresTest, ::testing::Values("reads", "looks"));
 
 }  // namespace
 

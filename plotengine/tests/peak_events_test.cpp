@@ -332,6 +332,35 @@ TEST_F(PeakEventsTest, PeakInfoIsWholeOrNoneUnderFailedReads) {
   EXPECT_EQ(whole.find(" 0|"), std::string::npos) << whole;
 }
 
+// A run's integration lists are read whole or not at all: a list whose
+// section could not be read is never a run without events, baselines or
+// peaks.
+TEST_F(PeakEventsTest, DrawEventsAreWholeOrNoneUnderFailedReads) {
+  WriteProcessed();
+  constexpr char kCopy[] = "C:\\Data\\processed-copy.kms";
+  for (const bool onlyThatRead : {false, true}) {
+    SCOPED_TRACE(onlyThatRead ? "only that read fails" : "that read and every later one fails");
+    const std::string whole = testing_support::EveryReadFails(
+        [&] {
+          STRUCT_OPLOT_DRAW_EVENTS r;
+          if (OPLOT_ReadDrawEvents(kCopy, 0, &r) != 1) return testing_support::ReadTry{true, ""};
+          testing_support::ReadTry t;
+          t.output = std::to_string(r.eventCount) + " events " + std::to_string(r.baselineCount) + " baselines " +
+                     std::to_string(r.peakCount) + " peaks " + std::to_string(r.valleyCount) + " valleys";
+          for (int16_t i = 0; i < r.eventCount; ++i) t.output += " " + std::to_string(r.events[i].rawTime);
+          OPLOT_FreeDrawEvents(&r);
+          return t;
+        },
+        {1, 4096, 65536},
+        [&] {
+          DeleteFileA(kCopy);
+          ASSERT_TRUE(CopyFileA(kProcessed, kCopy, FALSE));
+        },
+        true, onlyThatRead);
+    EXPECT_NE(whole.rfind("0 events", 0), 0u) << whole;
+  }
+}
+
 TEST_F(PeakEventsTest, TimeEventsOfAMethodSection) {
   WriteProcessed();
   char name[64];

@@ -28,6 +28,7 @@
 #include "orvik32/orvik32_batches.h"
 #include "plotengine/label_manager.h"
 #include "reportmakers/text_only_pages.h"
+#include "testing/read_failure_sweep.h"
 #include "reportpages/msr_functions.h"
 #include "specialctl/information_windows.h"
 #include "specialctl/tests/host_window.h"
@@ -207,6 +208,27 @@ TEST_F(EventEditControlTest, HostMessagesRefuseWhatDoesNotFit) {
   std::memset(bad.path, 'x', sizeof bad.path);
   EXPECT_EQ(SendMessageA(w, OP2M_LOADPEAKEVENTS, 0, reinterpret_cast<LPARAM>(&bad)), 0);
   EXPECT_EQ(Events(), nullptr);
+}
+
+// The method's time events are loaded whole, or the load says it could
+// not read them (-1): a failed read is no method without events.
+TEST_F(EventEditControlTest, TimeEventsAreLoadedWholeOrTheLoadSaysItFailed) {
+  for (const bool onlyThatRead : {false, true}) {
+    SCOPED_TRACE(onlyThatRead ? "only that read fails" : "that read and every later one fails");
+    const std::string whole = testing_support::EveryReadFails(
+        [&] {
+          const LRESULT n = SendMessageA(w, OP2M_LOADTIMEEVENTS, reinterpret_cast<WPARAM>(section),
+                                         reinterpret_cast<LPARAM>(kMethod));
+          if (n < 0) return testing_support::ReadTry{true, ""};
+          testing_support::ReadTry t;
+          t.output = std::to_string(n) + " events";
+          for (int i = 0; i < c->m_timeEventCount; ++i)
+            t.output += " " + std::to_string(c->m_timeEvents[i].time) + "/" + std::to_string(c->m_timeEvents[i].type);
+          return t;
+        },
+        {1, 4096, 65536}, {}, true, onlyThatRead);
+    EXPECT_NE(whole.rfind("0 events", 0), 0u) << whole;
+  }
 }
 
 TEST_F(EventEditControlTest, ADraggedValleyIsSavedWithItsOriginalPlaceAndRestoredBack) {
