@@ -142,4 +142,15 @@ TEST_F(HostReadFailuresTest, AFollowedAcquisitionIsWholeOrFails) {
   EveryRead("point-fed", {}, "", {1, 4096, 65536});
 }
 
+// The library-search, log and target-list reports of a sample run where
+// one look whether a section is there cannot tell: all of them as without
+// it, or a failure that names what could not be read; never a hit list, a
+// log or a peak of the target list left out, nor a report that stopped on
+// an error given as made.
+TEST_F(HostReadFailuresTest, LibrarySearchReportsAreWholeOrFailWhenALookCannotTell) {
+  fs::create_directories(Root() + "/c/Workstation");
+  Keep();
+  EveryRead("library-search", {}, "", {}, kOneLook);
+}
+
 }  // namespace
