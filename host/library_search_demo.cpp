@@ -97,20 +97,38 @@ struct SearchRecords {
   STRUCT_NIST_SEARCH search{};
 };
 
-// Searches the spectrum and fills the records; false when it fails.
+// Says on stderr that the library could not be used; false.
+bool LibraryFailed(const char* path, const char* doing) {
+  char why[512] = {};
+  FandorLastError(why, sizeof why);
+  std::fprintf(stderr, "kelt_host: cannot %s %s%s%s\n", doing, path, why[0] ? ": " : "", why);
+  return false;
+}
+
+// Searches the spectrum and fills the records; false, saying why, when it
+// fails.
 bool Search(STRUCT_SPT_PLUS* unknown, const std::string& name, SearchRecords* r) {
   HSPECLIB lib = OpenLibrary(kLibrary);
-  if (!lib) return false;
+  if (!lib) return LibraryFailed(kLibrary, "open");
   const std::vector<uint8_t> spectrum = Exchange(unknown);
   void* hits = nullptr;
   const int32_t n = SearchSpectrumLibrary(lib, spectrum.data(), 6, 0, &hits);
+  if (n < 0) {
+    LibraryFailed(kLibrary, "search");
+    CloseSpectrumLibrary(lib);
+    return false;
+  }
   CloseSpectrumLibrary(lib);
-  if (n < 0) return false;
   double total = 0;
   std::vector<double> weight;
   for (int32_t i = 0; i < n; ++i) {
     FANDOR_HIT h{};
-    if (!GetHitEntry(hits, i, &h)) continue;
+    if (!GetHitEntry(hits, i, &h)) {
+      FreeBlock(hits);
+      std::fprintf(stderr, "kelt_host: hit %d of the search of %s in %s could not be read\n", int(i + 1),
+                   name.c_str(), kLibrary);
+      return false;
+    }
     r->libraries.push_back(1);
     r->entries.push_back(h.entry + 1);
     r->forward.push_back(h.forward);
@@ -163,27 +181,38 @@ int LibrarySearchReport(const sample_overlay::Files& f) {
   char reports[MAX_PATH] = {};
   std::snprintf(reports, sizeof reports, "%s", kSearchReports);
   int made = 0;
-  bool stopped = false;
+  // A peak whose spectrum, search or hit list could not be made ends the
+  // report as failed: a list of fewer peaks is not the report.
   for (const auto& [name, time] : peaks) {
     char label[80];
     std::snprintf(label, sizeof label, "Unknown at %.3f min", time);
-    sample_spectra::Owned unknown = sample_spectra::SpectrumAt(f.water, time, label);
-    if (!unknown.get()) continue;
+    std::string why;
+    sample_spectra::Owned unknown = sample_spectra::SpectrumAt(f.water, time, label, &why);
+    if (!unknown.get()) {
+      std::fprintf(stderr, "kelt_host: no hit list of the %s: %s\n", label, why.c_str());
+      return 1;
+    }
     SearchRecords r;
-    if (!Search(unknown.get(), label, &r)) continue;
+    if (!Search(unknown.get(), label, &r)) return 1;
     // A hit list that ended with the termination line was not made.
     const int32_t from = MSR_GetPageCount(kSearchReports);
-    if (!RPTS_MakeHitListReport(reports, 0, &prefs, &r.search)) continue;
-    if (from >= 0 && page_checks::PagesEndWell(kSearchReports, from)) {
-      ++made;
-    } else {
-      std::fprintf(stderr, "kelt_host: the hit list of the %s stopped on an error\n", label);
-      stopped = true;
+    if (from < 0) {
+      std::fprintf(stderr, "kelt_host: cannot read %s\n", kSearchReports);
+      return 1;
     }
+    if (!RPTS_MakeHitListReport(reports, 0, &prefs, &r.search)) {
+      std::fprintf(stderr, "kelt_host: the hit list of the %s was not made in %s\n", label, kSearchReports);
+      return 1;
+    }
+    if (!page_checks::PagesEndWell(kSearchReports, from)) {
+      std::fprintf(stderr, "kelt_host: the hit list of the %s stopped on an error\n", label);
+      return 1;
+    }
+    ++made;
   }
   const int32_t count = MSR_GetPageCount(kSearchReports);
   std::printf("  %d hit list(s), %d page(s) in %s\n", made, int(count), kSearchReports);
-  if (!made || stopped || !PrintReports(kSearchReports, count, &prefs, kSearchPdf)) return 1;
+  if (!made || !PrintReports(kSearchReports, count, &prefs, kSearchPdf)) return 1;
   return DrawFirstPage(kSearchReports, "C:\\Workstation\\Reports\\library-search-page1.png") ? 0 : 1;
 }
 
@@ -191,8 +220,11 @@ int LogReport(const sample_overlay::Files& f) {
   std::printf("\nLog report of %s:\n", f.water.c_str());
   if (!NewReports(kLogReports)) return 1;
   STRUCT_REPORT_PREFS prefs = Prefs(kLogReports);
-  STRUCT_WORK_FILE* wf = MakeWorkFileStruct(f.water.c_str(), 0);
-  if (!wf) return 1;
+  STRUCT_WORK_FILE* wf = nullptr;
+  if (const int32_t made = MakeWorkFileStructRead(f.water.c_str(), 0, &wf); made != 1) {
+    std::fprintf(stderr, "kelt_host: %s %s\n", f.water.c_str(), made < 0 ? "could not be read" : "holds no run");
+    return 1;
+  }
   char reports[MAX_PATH] = {};
   std::snprintf(reports, sizeof reports, "%s", kLogReports);
   const int32_t ms = RPTS_MakeMSLogReport(reports, &prefs, wf, nullptr, 0, 1, 1, 1, 1, 0, 0, 1, 1, 1);
@@ -201,14 +233,23 @@ int LogReport(const sample_overlay::Files& f) {
   const int32_t count = MSR_GetPageCount(kLogReports);
   std::printf("  MS log %s, log %s: %d page(s) in %s\n", ms ? "made" : "not made", log ? "made" : "not made",
               int(count), kLogReports);
-  if (!log || !PrintReports(kLogReports, count, &prefs, kLogPdf)) return 1;
+  // The run has both logs: one not made is one that could not be.
+  if (!ms || !log || !page_checks::PagesEndWell(kLogReports, 0)) {
+    std::fprintf(stderr, "kelt_host: the log report of %s was not made whole in %s\n", f.water.c_str(),
+                 kLogReports);
+    return 1;
+  }
+  if (!PrintReports(kLogReports, count, &prefs, kLogPdf)) return 1;
   return 0;
 }
 
 int TargetListReport(const sample_overlay::Files& f) {
   std::printf("\nTarget-list search report of one spectrum of %s:\n", f.water.c_str());
   const std::vector<msfix::CompoundTruth>& compounds = f.truth.run.compounds;
-  if (compounds.size() < 3) return 1;
+  if (compounds.size() < 3) {
+    std::fprintf(stderr, "kelt_host: %s has too few compounds for a target list\n", f.water.c_str());
+    return 1;
+  }
   // The list file: the run's compounds as they were measured once before.
   std::vector<msfix::LibrarySpectrum> targets;
   for (size_t i = 0; i < compounds.size(); ++i) {
@@ -227,17 +268,33 @@ int TargetListReport(const sample_overlay::Files& f) {
     s.peaks = msfix::NominalPeaks(c, uint32_t(700 + j), 0.3 + 0.35 * j);
     targets.push_back(s);
   }
-  if (!msfix::WriteMspLibrary(kTargets, targets)) return 1;
-  sample_spectra::Owned spectrum = sample_spectra::SpectrumAt(f.water, c.retentionTime, "Target list spectrum");
-  if (!spectrum.get()) return 1;
+  if (!msfix::WriteMspLibrary(kTargets, targets)) {
+    std::fprintf(stderr, "kelt_host: cannot write %s\n", kTargets);
+    return 1;
+  }
+  std::string why;
+  sample_spectra::Owned spectrum =
+      sample_spectra::SpectrumAt(f.water, c.retentionTime, "Target list spectrum", &why);
+  if (!spectrum.get()) {
+    std::fprintf(stderr, "kelt_host: no target-list search: %s\n", why.c_str());
+    return 1;
+  }
   // Every list entry compared with the spectrum, best first.
   HSPECLIB list = OpenLibrary(kTargets);
-  if (!list) return 1;
+  if (!list) {
+    LibraryFailed(kTargets, "open");
+    return 1;
+  }
   const std::vector<uint8_t> unknown = Exchange(spectrum.get());
   std::vector<STRUCT_TLS_MATCH> matches;
   for (int32_t i = 0; i < CountLibrarySpectra(list); ++i) {
     uint16_t masses[400], values[400];
     const int32_t n = GetLibrarySpectrumPeaks(list, i, masses, values, 400);
+    if (n < 0) {
+      CloseSpectrumLibrary(list);
+      std::fprintf(stderr, "kelt_host: entry %d of %s could not be read\n", int(i + 1), kTargets);
+      return 1;
+    }
     std::vector<uint8_t> ref(4);
     for (int32_t k = 0; k < n; ++k) {
       uint8_t e[13] = {};
@@ -277,18 +334,31 @@ int TargetListReport(const sample_overlay::Files& f) {
   const int16_t last = int16_t(matches.size());
   const int32_t longForm = RPTS_MakeLongTargetListSearchASpectrum(reports, &prefs, &search, 1, last);
   const int32_t shortForm = RPTS_MakeShortTargetListSearchASpectrum(reports, &prefs, &search, 1, last);
-  // Then every peak of the run against the same list.
+  // Then every peak of the run against the same list; a peak that could
+  // not be matched fails the report rather than leaving it out.
   std::vector<STRUCT_TLS_PEAK_MATCH> peaks;
   for (const msfix::CompoundTruth& peak : compounds) {
-    sample_spectra::Owned at = sample_spectra::SpectrumAt(f.water, peak.retentionTime, "peak");
-    if (!at.get()) continue;
+    sample_spectra::Owned at = sample_spectra::SpectrumAt(f.water, peak.retentionTime, "peak", &why);
+    if (!at.get()) {
+      std::fprintf(stderr, "kelt_host: no target-list search of the peak of %s: %s\n", peak.name.c_str(),
+                   why.c_str());
+      return 1;
+    }
     const std::vector<uint8_t> measured = Exchange(at.get());
     HSPECLIB again = OpenSpectrumLibrary(kTargets);
-    if (!again) break;
+    if (!again) {
+      LibraryFailed(kTargets, "open");
+      return 1;
+    }
     STRUCT_TLS_PEAK_MATCH best{};
     for (int32_t i = 0; i < CountLibrarySpectra(again); ++i) {
       uint16_t masses[400], values[400];
       const int32_t n = GetLibrarySpectrumPeaks(again, i, masses, values, 400);
+      if (n < 0) {
+        CloseSpectrumLibrary(again);
+        std::fprintf(stderr, "kelt_host: entry %d of %s could not be read\n", int(i + 1), kTargets);
+        return 1;
+      }
       std::vector<uint8_t> ref(4);
       for (int32_t k = 0; k < n; ++k) {
         uint8_t e[13] = {};
@@ -332,8 +402,11 @@ int TargetListReport(const sample_overlay::Files& f) {
   std::printf("  %d match(es); long form %s, short form %s, chromatogram %s: %d page(s) in %s\n",
               int(matches.size()), longForm ? "made" : "not made", shortForm ? "made" : "not made",
               chromatogram ? "made" : "not made", int(count), kTargetReports);
-  if (!longForm || !page_checks::SharedAxes(kTargetReports, 0) ||
-      !PrintReports(kTargetReports, count, &prefs, kTargetPdf))
+  if (!longForm || !shortForm || !chromatogram || !page_checks::PagesEndWell(kTargetReports, 0)) {
+    std::fprintf(stderr, "kelt_host: the target-list search report was not made whole in %s\n", kTargetReports);
+    return 1;
+  }
+  if (!page_checks::SharedAxes(kTargetReports, 0) || !PrintReports(kTargetReports, count, &prefs, kTargetPdf))
     return 1;
   return 0;
 }

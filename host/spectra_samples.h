@@ -50,15 +50,27 @@ inline void SetTitle(char* field, const std::string& s) {
   std::snprintf(field, SPT_TITLE_SIZE, "%s", s.c_str());
 }
 
-// A background-corrected average of three scans at a time of a run.
-inline Owned SpectrumAt(const std::string& path, double minutes, const std::string& label) {
-  STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path.c_str(), 0);
-  if (!wf) return Owned();
+// A background-corrected average of three scans at a time of a run. None
+// when the file could not be read as well as when it holds no run; why (may
+// be null) then says which, naming the file.
+inline Owned SpectrumAt(const std::string& path, double minutes, const std::string& label,
+                        std::string* why = nullptr) {
+  STRUCT_WORK_FILE* wf = nullptr;
+  const int32_t made = MakeWorkFileStructRead(path.c_str(), 0, &wf);
+  if (made != 1) {
+    if (why) *why = path + (made < 0 ? " could not be read" : " holds no run");
+    return Owned();
+  }
   STRUCT_CHAN_LIST merged{};
   merged.kind = CHAN_LIST_MERGED;
   Owned s(TOL_MakeBCAvgPlusSptFromTime(wf, &merged, nullptr, minutes, 3));
   FreeWorkFileStruct(wf);
-  if (!s.get()) return s;
+  if (!s.get()) {
+    char at[64];
+    std::snprintf(at, sizeof at, "%.3f", minutes);
+    if (why) *why = "the spectrum at " + std::string(at) + " min of " + path + " could not be read";
+    return s;
+  }
   PlusSpt_InitRightTitles(s.get());
   SetTitle(s.get()->mainTitle, label);
   return s;

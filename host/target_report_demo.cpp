@@ -71,7 +71,10 @@ int TargetReportDemo() {
   // found compounds) and lists each peak's three hits by name, library and
   // entry with their match values.
   STRUCT_REPORT_FORMAT format{};
-  if (!ReadReportFormat(kMethod, section, &format)) return 1;
+  if (!ReadReportFormat(kMethod, section, &format)) {
+    std::fprintf(stderr, "kelt_host: cannot read the report format of %s\n", kMethod);
+    return 1;
+  }
   format.compound.unknownPageStyle = 1;
   PutColumns(format.compound.unknownColumns, 0,
              {57, 3, 2, 19, 25, 39, 40, 9, 10, 11, 22, 51, 52, 43, 53, 54, 6, 7, 8, 55});
@@ -90,8 +93,18 @@ int TargetReportDemo() {
     return 1;
   }
   const int32_t peakPages = MSR_GetPageCount(kPeakReports);
+  // The method's compounds, up to the first step that is not one; results
+  // that could not be read are no shorter list.
   std::vector<std::string> compounds;
-  for (int16_t i = 0; RPTS_IsTargetStepIndex(kSample, i); ++i) compounds.push_back("Compound " + std::to_string(i + 1));
+  for (int16_t i = 0;; ++i) {
+    const int32_t target = RPTS_IsTargetStepIndexEx(kSample, i);
+    if (target < 0) {
+      std::fprintf(stderr, "kelt_host: the results of %s could not be read\n", kSample);
+      return 1;
+    }
+    if (!target) break;
+    compounds.push_back("Compound " + std::to_string(i + 1));
+  }
   if (!page_checks::PeakPages(kPeakReports, compounds) || !page_checks::DifferenceTitles(kPeakReports)) return 1;
   const std::string what = std::to_string(peakPages) + " unidentified peak page(s) printed";
   return PrintReports(kPeakReports, peakPages, &prefs, kPeakPdf, what.c_str()) ? 0 : 1;

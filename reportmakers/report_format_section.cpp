@@ -13,16 +13,19 @@
 
 namespace {
 
-// Target and unidentified step counts of the data file's results.
-bool StepGroups(const char* dataFile, int32_t* targets, int32_t* peaks) {
-  std::vector<uint8_t> header(kelt::results::kHeaderSize);
-  if (!dataFile || !RPTS_ReadResults(dataFile, header.data())) return false;
+// Target and unidentified step counts of the data file's results: 1 read,
+// 0 no current results, -1 results that cannot be read.
+int32_t StepGroups(const char* dataFile, int32_t* targets, int32_t* peaks) {
   *targets = *peaks = 0;
+  if (!dataFile) return 0;
+  std::vector<uint8_t> header(kelt::results::kHeaderSize);
+  const int32_t read = RPTS_ReadResultsEx(dataFile, header.data());
+  if (read != 1) return read < 0 ? -1 : 0;
   for (int i = 0; i < 3; ++i) {
     *targets += kelt::reports::FieldAt<int16_t>(header.data(), kelt::results::kStepCountOffsets[i]);
     *peaks += kelt::reports::FieldAt<int16_t>(header.data(), kelt::results::kStepCountOffsets[3 + i]);
   }
-  return true;
+  return 1;
 }
 
 }  // namespace
@@ -41,17 +44,33 @@ BOOL KELT_GetMSReportsMethodSectionFromKMSFile(const char* dataFile, char* name)
   return TRUE;
 }
 
-bool RPTS_IsTargetStepIndex(const char* dataFile, int16_t index) {
+int32_t RPTS_IsTargetStepIndexEx(const char* dataFile, int16_t index) {
   int32_t targets, peaks;
-  return StepGroups(dataFile, &targets, &peaks) && index >= 0 && index < targets;
+  const int32_t read = StepGroups(dataFile, &targets, &peaks);
+  if (read != 1) return read;
+  return index >= 0 && index < targets ? 1 : 0;
+}
+
+int32_t RPTS_IsUnidentifiedStepIndexEx(const char* dataFile, int16_t index) {
+  int32_t targets, peaks;
+  const int32_t read = StepGroups(dataFile, &targets, &peaks);
+  if (read != 1) return read;
+  return index >= targets && index < targets + peaks ? 1 : 0;
+}
+
+int32_t RPTS_HaveAnyStepsEx(const char* dataFile) {
+  int32_t targets, peaks;
+  const int32_t read = StepGroups(dataFile, &targets, &peaks);
+  if (read != 1) return read;
+  return targets != 0 || peaks != 0 ? 1 : 0;
+}
+
+bool RPTS_IsTargetStepIndex(const char* dataFile, int16_t index) {
+  return RPTS_IsTargetStepIndexEx(dataFile, index) == 1;
 }
 
 bool RPTS_IsUnidentifiedStepIndex(const char* dataFile, int16_t index) {
-  int32_t targets, peaks;
-  return StepGroups(dataFile, &targets, &peaks) && index >= targets && index < targets + peaks;
+  return RPTS_IsUnidentifiedStepIndexEx(dataFile, index) == 1;
 }
 
-bool RPTS_HaveAnySteps(const char* dataFile) {
-  int32_t targets, peaks;
-  return StepGroups(dataFile, &targets, &peaks) && (targets != 0 || peaks != 0);
-}
+bool RPTS_HaveAnySteps(const char* dataFile) { return RPTS_HaveAnyStepsEx(dataFile) == 1; }

@@ -16,3 +16,8 @@ KELT_API BOOL KELT_GetMSReportsMethodSectionFromKMSFile(const char* dataFile, ch
 KELT_CLASS bool RPTS_IsTargetStepIndex(const char* dataFile, int16_t index);
 KELT_CLASS bool RPTS_IsUnidentifiedStepIndex(const char* dataFile, int16_t index);
 KELT_CLASS bool RPTS_HaveAnySteps(const char* dataFile);
+// The same three ways: 1 yes, 0 no (or the file holds no current results),
+// -1 when its results cannot be read, which answers neither.
+KELT_API int32_t RPTS_IsTargetStepIndexEx [[nodiscard]] (const char* dataFile, int16_t index);
+KELT_API int32_t RPTS_IsUnidentifiedStepIndexEx [[nodiscard]] (const char* dataFile, int16_t index);
+KELT_API int32_t RPTS_HaveAnyStepsEx [[nodiscard]] (const char* dataFile);

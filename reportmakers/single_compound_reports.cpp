@@ -33,13 +33,16 @@ struct WorkFileFree {
   void operator()(STRUCT_WORK_FILE* wf) const { FreeWorkFileStruct(wf); }
 };
 
-using IndexCheck = bool (*)(const char*, int16_t);
+// 1 the index is of the kind, 0 not, -1 the results could not be read.
+using IndexCheck = int32_t (*)(const char*, int16_t);
 
 int32_t MakeReport(PageKind kind, IndexCheck check, const char* methodSource, const char* sectionName,
                    const char* dataFile, int16_t index, char* reportsFile, STRUCT_REPORT_PREFS* prefs,
                    const char* titleName, uint16_t value8, uint16_t value9) {
   try {
-    if (!dataFile || (check && !check(dataFile, index))) return 0;
+    // An index of another kind and results that could not be read both
+    // end here with no report.
+    if (!dataFile || (check && check(dataFile, index) != 1)) return 0;
     std::vector<uint8_t> method(sizeof(STRUCT_REPORT_FORMAT), 0);
     if (!(methodSource && sectionName && ReadReportFormat(methodSource, sectionName, method.data())) &&
         !ResetReportFormat(method.data()))
@@ -122,7 +125,7 @@ int32_t RPTS_UnidentifiedCompoundPages(const void* step, const void* definition,
 int32_t RPTS_MakeTargetCompoundReport(const char* methodSource, const char* sectionName, const char* dataFile,
                                       int16_t index, char* reportsFile, STRUCT_REPORT_PREFS* prefs,
                                       const char* titleName, uint16_t value8, uint16_t value9) {
-  return MakeReport(PageKind::Target, RPTS_IsTargetStepIndex, methodSource, sectionName, dataFile, index,
+  return MakeReport(PageKind::Target, RPTS_IsTargetStepIndexEx, methodSource, sectionName, dataFile, index,
                     reportsFile, prefs, titleName, value8, value9);
 }
 
@@ -136,6 +139,6 @@ int32_t RPTS_MakeIonRatioCompoundReport(const char* methodSource, const char* se
 int32_t RPTS_MakeUnidentifiedCompoundReport(const char* methodSource, const char* sectionName, const char* dataFile,
                                             int16_t index, char* reportsFile, STRUCT_REPORT_PREFS* prefs,
                                             const char* titleName, uint16_t value8, uint16_t value9) {
-  return MakeReport(PageKind::Unidentified, RPTS_IsUnidentifiedStepIndex, methodSource, sectionName, dataFile, index,
+  return MakeReport(PageKind::Unidentified, RPTS_IsUnidentifiedStepIndexEx, methodSource, sectionName, dataFile, index,
                     reportsFile, prefs, titleName, value8, value9);
 }

@@ -151,9 +151,9 @@ TEST_F(HostReadFailuresTest, AFollowedAcquisitionIsWholeOrFails) {
 
 // A run shown in the overlay control, where one look whether a section is
 // there cannot tell, and where its reads fail: the control's picture is the
-// whole one, or the host fails saying what could not be read and leaves no
-// picture; never a picture whose plot is not annotated or whose segment bar
-// lacks its texts or scan numbers, given as done.
+// whole one, or the host fails saying what could not be read; never a
+// picture whose plot is not annotated or whose segment bar lacks its texts
+// or scan numbers, given as done.
 TEST_F(HostReadFailuresTest, AnOverlayControlsPictureIsWholeOrNone) {
   fs::create_directories(Root() + "/c/Data");
   const ReadRunOutcome made = Host("make-sample 'C:\\Data\\run.kms' 7");
@@ -191,6 +191,17 @@ TEST_P(EventEditingReadFailuresTest, IsWholeOrFails) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadsAndLooks, EventEditingReadFailuresTest, ::testing::Values("reads", "looks"));
+
+// The library-search, log and target-list reports of a sample run where
+// one look whether a section is there cannot tell: all of them as without
+// it, or a failure that names what could not be read; never a hit list, a
+// log or a peak of the target list left out, nor a report that stopped on
+// an error given as made.
+TEST_F(HostReadFailuresTest, LibrarySearchReportsAreWholeOrFailWhenALookCannotTell) {
+  fs::create_directories(Root() + "/c/Workstation");
+  Keep();
+  EveryRead("library-search", {}, "", {}, kOneLook);
+}
 
 }  // namespace
 

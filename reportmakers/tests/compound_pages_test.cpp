@@ -31,6 +31,7 @@
 #include "reportmakers/report_format_section.h"
 #include "reportmakers/report_makers.h"
 #include "reportmakers/result_tables.h"
+#include "reportmakers/single_compound_reports.h"
 #include "reportmakers/results_header.h"
 #include "reportmakers/sample_report_files.h"
 #include "reportmakers/text_only_pages.h"
@@ -775,6 +776,94 @@ TEST_F(CompoundPages, CompoundReportsAreWholeOrSayTheyFailedUnderAFailedRead) {
     EXPECT_NE(whole.find(c.holds), std::string::npos) << whole;
     EXPECT_EQ(whole.find("REPORT TERMINATED"), std::string::npos) << whole;
   }
+}
+
+// The report of one step, and which kind of step an index is, under a
+// failed read, each try on a fresh copy of the run: the failure-free pages
+// and answers, or a failure (a report not made or ended with the
+// termination line, an answer of -1); never results that could not be read
+// taken for a step of another kind or for no step at all.
+TEST_F(CompoundPages, OneStepsReportAndItsKindAreWholeOrFailUnderAFailedRead) {
+  plan_.reportUnknowns = 1;
+  plan_.removeIdentified = false;
+  Quantitate(false);
+  int16_t targets = 0;
+  while (RPTS_IsTargetStepIndexEx(kPagesSample, targets) == 1) ++targets;
+  ASSERT_GT(targets, 1);
+  ASSERT_EQ(RPTS_IsTargetStepIndexEx(kPagesSample, targets), 0);
+  ASSERT_EQ(RPTS_IsUnidentifiedStepIndexEx(kPagesSample, targets), 1) << "no unidentified step to report";
+  testing_support::FreshCopies copies(kPagesSample, "C:\\Data\\swept");
+  // The one-step makers add their pages to a reports file that is there.
+  const auto fresh = [&] {
+    copies.Next();
+    DeleteFileA(kReports);
+    CRptsFileHandler file(nullptr);
+    EXPECT_EQ(file.MakeThisNewFile(kReports), 1);
+  };
+  char reports[MAX_PATH] = {};
+  std::snprintf(reports, sizeof reports, "%s", kReports);
+  // The stored pages read with every plan lifted, a read planned to fail
+  // alone as well; the reads the maker made stay counted for the sweep.
+  const auto stored = [](int32_t made) {
+    const int64_t reads = win::faults::CountsSoFar().reads;
+    const bool planned = win::faults::ReadFailurePlanned();
+    win::faults::PlanReadFailureOnce(0);
+    win::faults::PlanReadFailure(0);
+    const auto pages = Pages();
+    if (planned) {
+      win::faults::PlanReadFailure(0, INT64_MAX);
+      for (int64_t i = 0; i < reads; ++i) win::faults::ReadAllowed(0, 0);
+    }
+    return StoredReport(made, pages);
+  };
+  struct Case {
+    const char* what;
+    std::function<testing_support::ReadTry()> call;
+    const char* holds;  // in the failure-free output
+  } cases[] = {
+      {"kinds of steps",
+       [&] {
+         const int32_t answers[] = {RPTS_IsTargetStepIndexEx(copies.c_str(), 1),
+                                    RPTS_IsTargetStepIndexEx(copies.c_str(), targets),
+                                    RPTS_IsUnidentifiedStepIndexEx(copies.c_str(), targets),
+                                    RPTS_IsUnidentifiedStepIndexEx(copies.c_str(), 0),
+                                    RPTS_HaveAnyStepsEx(copies.c_str())};
+         testing_support::ReadTry t;
+         for (int32_t a : answers) {
+           t.failed = t.failed || a < 0;
+           t.output += std::to_string(a) + " ";
+         }
+         return t;
+       },
+       "1 0 1 0 1 "},
+      {"target compound report",
+       [&] {
+         const int32_t made = RPTS_MakeTargetCompoundReport(kPagesMethod, section_, copies.c_str(), 1, reports,
+                                                            &prefs_, "SAMPLE.KMS", 0, 0);
+         return stored(made);
+       },
+       "--- page"},
+      {"unidentified peak report",
+       [&] {
+         const int32_t made = RPTS_MakeUnidentifiedCompoundReport(kPagesMethod, section_, copies.c_str(), targets,
+                                                                  reports, &prefs_, "SAMPLE.KMS", 0, 0);
+         return stored(made);
+       },
+       "--- page"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool onlyThatRead : {false, true}) {
+      const std::string whole =
+          testing_support::EveryReadFails(c.call, {1, 4096, 65536}, fresh, true, onlyThatRead);
+      EXPECT_NE(whole.find(c.holds), std::string::npos) << whole;
+      EXPECT_EQ(whole.find("REPORT TERMINATED"), std::string::npos) << whole;
+    }
+  }
+  // The old answers stay two-way: no step of any kind when unread.
+  EXPECT_FALSE(RPTS_HaveAnySteps("C:\\Data\\NONE.KMS"));
+  EXPECT_EQ(RPTS_HaveAnyStepsEx("C:\\Data\\NONE.KMS"), 0);
+  EXPECT_EQ(RPTS_IsTargetStepIndexEx("C:\\Data\\NONE.KMS", 0), 0);
 }
 
 // The text-only page and the results table of a compound measured against
