@@ -648,6 +648,29 @@ TEST_F(DataFileInfoTest, ResultCountsAreShownOrSayTheyCouldNotBeRead) {
   EXPECT_EQ(whole, "8 0 0 0 0 0 ");
 }
 
+// The fields the information dialog shows for a run, each followed by
+// `after`; failed when the run could not be opened or a field says it could
+// not be read.
+testing_support::ReadTry InformationFields(const char* path, std::initializer_list<int> ids, const char* after) {
+  testing_support::ReadTry t;
+  WorkFilePtr wf(MakeWorkFileStruct(path, 0));
+  if (!wf) return testing_support::ReadTry{true, ""};
+  CDataFileInfoDlg dlg;
+  if (!dlg.Prepare(nullptr)) return testing_support::ReadTry{true, ""};
+  dlg.m_pGivenWorkFile = wf.get();
+  ws::OnNextDialog([&](HWND d) {
+    ws::PumpUntilIdle();
+    for (int id : ids) {
+      const std::string shown = ws::GetField(d, id);
+      t.failed = t.failed || shown == "UNREADABLE";
+      t.output += shown + after;
+    }
+    ws::PressButton(d, IDOK);
+  });
+  dlg.DoModal();
+  return t;
+}
+
 // The result counts of the information dialog, at every read of a fresh
 // copy: all six, or that they could not be read; never "N/A" as if the run
 // had none.
@@ -656,24 +679,9 @@ TEST_F(DataFileInfoTest, InformationResultCountsAreShownOrSayTheyCouldNotBeRead)
   testing_support::FreshCopies copies("C:\\Runs\\processed.kms", "C:\\Runs\\copy");
   const auto fresh = [&] { copies.Next(); };
   const auto counts = [&] {
-    testing_support::ReadTry t;
-    WorkFilePtr wf(MakeWorkFileStruct(copies.c_str(), 0));
-    if (!wf) return testing_support::ReadTry{true, ""};
-    CDataFileInfoDlg dlg;
-    if (!dlg.Prepare(nullptr)) return testing_support::ReadTry{true, ""};
-    dlg.m_pGivenWorkFile = wf.get();
-    ws::OnNextDialog([&](HWND d) {
-      ws::PumpUntilIdle();
-      for (int id : {IDC_DFI_IDENTIFIED, IDC_DFI_TENTATIVE, IDC_DFI_MISSING, IDC_DFI_UNKNOWN, IDC_DFI_FAILED,
-                     IDC_DFI_DUPLICATE}) {
-        const std::string shown = ws::GetField(d, id);
-        t.failed = t.failed || shown == "UNREADABLE";
-        t.output += shown + " ";
-      }
-      ws::PressButton(d, IDOK);
-    });
-    dlg.DoModal();
-    return t;
+    return InformationFields(copies.c_str(), {IDC_DFI_IDENTIFIED, IDC_DFI_TENTATIVE, IDC_DFI_MISSING, IDC_DFI_UNKNOWN,
+                                              IDC_DFI_FAILED, IDC_DFI_DUPLICATE},
+                             " ");
   };
   const std::string whole = testing_support::EveryReadFails(counts, {1, 4096}, fresh);
   EXPECT_EQ(whole.find("N/A"), std::string::npos) << whole;
@@ -688,23 +696,7 @@ TEST_F(DataFileInfoTest, MethodsAreShownOrSayTheyCouldNotBeRead) {
   testing_support::FreshCopies copies("C:\\Runs\\processed.kms", "C:\\Runs\\copy");
   const auto fresh = [&] { copies.Next(); };
   const auto methods = [&](const char* path) {
-    testing_support::ReadTry t;
-    WorkFilePtr wf(MakeWorkFileStruct(path, 0));
-    if (!wf) return testing_support::ReadTry{true, ""};
-    CDataFileInfoDlg dlg;
-    if (!dlg.Prepare(nullptr)) return testing_support::ReadTry{true, ""};
-    dlg.m_pGivenWorkFile = wf.get();
-    ws::OnNextDialog([&](HWND d) {
-      ws::PumpUntilIdle();
-      for (int id : {IDC_DFI_INJ_METHOD, IDC_DFI_INJ_DATE, IDC_DFI_CALC_METHOD, IDC_DFI_CALC_DATE}) {
-        const std::string shown = ws::GetField(d, id);
-        t.failed = t.failed || shown == "UNREADABLE";
-        t.output += shown + "|";
-      }
-      ws::PressButton(d, IDOK);
-    });
-    dlg.DoModal();
-    return t;
+    return InformationFields(path, {IDC_DFI_INJ_METHOD, IDC_DFI_INJ_DATE, IDC_DFI_CALC_METHOD, IDC_DFI_CALC_DATE}, "|");
   };
   const auto copy = [&] { return methods(copies.c_str()); };
   const std::string whole = testing_support::EveryReadFails(copy, {1, 4096}, fresh);
