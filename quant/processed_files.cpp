@@ -504,6 +504,17 @@ void* IntegrateWholeRunInMemory(HWND window, const char* source, const char* eve
   return working;
 }
 
+// Whether the caller's file is a method-type sectioned file to take the
+// results: 1 it is, 0 it is not (not there, another type, no sectioned
+// file), -1 when its head could not be read: a file that may be one is
+// never passed over for a temporary one.
+int32_t ResultsFileOfTheCaller(const char* path) {
+  if (!path[0]) return 0;
+  SetLastError(ERROR_SUCCESS);
+  if (IsSectionFileOfType(path, SECTION_FILE_TYPE_METHOD)) return 1;
+  return GetLastError() == ERROR_READ_FAULT ? -1 : 0;
+}
+
 BOOL ProcessedChromatogram(HWND window, const char* workingFile, const char* dataFile, const char* methodFile,
                            const void* runRecord, char* outPath, STRUCT_RESULT_STEP* step, int16_t extract,
                            int16_t segment, bool mergedChannels, bool resultsOnly = false,
@@ -553,9 +564,15 @@ BOOL ProcessedChromatogram(HWND window, const char* workingFile, const char* dat
       if (held) EndDHDataInPlace(held);
     }
   } inPlace;
+  const int32_t given = extract ? ResultsFileOfTheCaller(outPath) : 0;
+  if (given < 0) {
+    char text[MAX_PATH + 64];
+    std::snprintf(text, sizeof text, "Chromatogram Integration : %s could not be read.", outPath);
+    PostStatusText(window, 1, text);
+    return FALSE;
+  }
   // A caller that takes the results from memory gets no file at all.
-  if (extract && resultsOnly && segment < 0 && memoryOut && !step &&
-      !IsSectionFileOfType(outPath, SECTION_FILE_TYPE_METHOD)) {
+  if (extract && resultsOnly && segment < 0 && memoryOut && !step && given == 0) {
     if (!MakeTempFileName("FUL", outPath)) return FALSE;
     int32_t ran = 0;
     const char* eventSource = methodFile && *methodFile ? methodFile : dataFile;
@@ -566,7 +583,7 @@ BOOL ProcessedChromatogram(HWND window, const char* workingFile, const char* dat
     outPath[0] = 0;
   }
   if (extract) {
-    if (!IsSectionFileOfType(outPath, SECTION_FILE_TYPE_METHOD)) {
+    if (given == 0) {
       if (!MakeTempFileName("FUL", outPath)) return FALSE;
       // Made under a name of this process's own: no one else opens it
       // while it is written.

@@ -1,5 +1,6 @@
 // "MSResults:h4": create, open, read, write, copy, rewrite and delete the
 // results of a data file, and the test for results of an older format.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -444,6 +445,9 @@ BOOL CheckResults(const char* dataFile, HSECTION* kept, bool claimed) {
       found = name;
       break;
     }
+    // Results that are there and do not open, or may be there, are no
+    // file without results: the check cannot be made.
+    if (SectionThere(dataFile, name) != 0) return FALSE;
   }
   if (!s) return TRUE;
   if (std::strcmp(found, RESULTS_SECTION) == 0 && FoundCurrentBefore(s)) {
@@ -455,6 +459,12 @@ BOOL CheckResults(const char* dataFile, HSECTION* kept, bool claimed) {
   STRUCT_RESULTS_HEADER header;
   std::memset(&header, 0, sizeof header);
   const uint32_t got = Seek(s, 0) ? ReadSectionBytes(s, &header, RESULTS_HEADER_SIZE) : 0;
+  // A header that is there and not read tells nothing of the format: no
+  // results taken as current, nor old ones upgraded.
+  if (got < std::min<uint32_t>(length, RESULTS_HEADER_SIZE)) {
+    CloseReadSection(s);
+    return FALSE;
+  }
   const bool oldest = MayHoldOldest(s, dataFile);
   const int16_t v = header.version;
   const bool format1 = length >= 2268 && (length - 2268) % 772 == 0 && v <= 2;

@@ -61,7 +61,8 @@ MORVEX_API BOOL DeleteRunSection(const char* dataFile, int32_t compoundNumber);
 MORVEX_API int32_t DeleteRunSections(const char* dataFile);
 MORVEX_API BOOL DeleteOldResultsSections(const char* dataFile);
 // 1 when current results (or none) are present; 0 when old ones were found
-// (deleted when "AutoUpgrade" is set or the user agreed).
+// (deleted when "AutoUpgrade" is set or the user agreed), and when results
+// that are there, or may be, could not be read (nothing is changed then).
 MORVEX_API BOOL OpenResultsSection(const char* dataFile);
 // A read-only open of another result section of a data file: the section
 // is opened first, and when the file is in the state in which its results

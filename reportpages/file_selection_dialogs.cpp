@@ -170,6 +170,12 @@ bool Ask(HWND parent, const char* text, const char* caption) {
   return MessageBoxA(parent, text, caption, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
+// A file whose kind could not be read is said so, never one of another kind.
+void Unread(const char* file, const char** question, const char** caption) {
+  *question = "The file could not be read.\n\rDo you want to select another file?";
+  *caption = file;
+}
+
 // Whether the chosen file suits the kind; a refusal asks whether to choose
 // again (*again).
 bool Accept(HWND parent, int16_t kind, const char* file, bool* again) {
@@ -184,8 +190,7 @@ bool Accept(HWND parent, int16_t kind, const char* file, bool* again) {
       STRUCT_WORK_FILE* wf = nullptr;
       // A data file that could not be read is said so, never "not a Data File".
       if (MakeWorkFileStructRead(file, 0, &wf) < 0) {
-        question = "The file could not be read.\n\rDo you want to select another file?";
-        caption = file;
+        Unread(file, &question, &caption);
         break;
       }
       bool ok = false;
@@ -217,13 +222,16 @@ bool Accept(HWND parent, int16_t kind, const char* file, bool* again) {
                             : "This is not a Data File.\n\rDo you want to select another file?";
       break;
     }
-    case 12:
-      if (FileExists(file) && IsSectionFileOfType(file, 666)) {
+    case 12: {
+      const int32_t method = KELT_MethodFileTypeThere(file);
+      if (method > 0) {
         SetDefaultFolderForType(file, "mth");
         return true;
       }
-      question = "This is not a Methods File.\n\rDo you want to select another file?";
+      if (method < 0) Unread(file, &question, &caption);
+      else question = "This is not a Methods File.\n\rDo you want to select another file?";
       break;
+    }
     case 5:
       if (CheckSpectrumListFile(file) && CheckMSPFormat(file)) return true;
       question = "This is not a Spectrum List (MSP) File.\n\rDo you want to select another file?";
@@ -232,10 +240,13 @@ bool Accept(HWND parent, int16_t kind, const char* file, bool* again) {
       if (CheckSpectrumListFile(file) && !CheckMSPFormat(file)) return true;
       question = "This is not a Spectrum List (MSL) Library.\n\rDo you want to select another file?";
       break;
-    case 11:
-      if (MSR_IsValidFile(file)) return true;
-      question = "This is not a Reports File.\n\rDo you want to select another file?";
+    case 11: {
+      const int32_t reports = MSR_IsValidFileEx(file);
+      if (reports > 0) return true;
+      if (reports < 0) Unread(file, &question, &caption);
+      else question = "This is not a Reports File.\n\rDo you want to select another file?";
       break;
+    }
     default: return true;
   }
   *again = Ask(parent, question, caption);

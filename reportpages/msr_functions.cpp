@@ -63,7 +63,16 @@ int MSR_GetCurrentFile(CRptsFileHandler* h, char* path) {
 
 int32_t MSR_GetFreeSlotCount(CRptsFileHandler* h) { return h && h->IsOpen() ? h->GetFreeSlotCount() : -1; }
 
-int MSR_IsValidFile(const char* path) { return path && IsSectionFileOfType(path, MSR_FILE_TYPE) ? 1 : 0; }
+int32_t MSR_IsValidFileEx(const char* path) {
+  if (!path || !*path || !FileExists(path)) return 0;
+  const int32_t type = GetSectionFileType(path, nullptr);
+  if (type != -1) return type == MSR_FILE_TYPE ? 1 : 0;
+  // No head read: a file that is no sectioned file is no reports file; one
+  // that is, or whose start cannot be read, may be.
+  return SectionedFileStart(path) == 0 ? 0 : -1;
+}
+
+int MSR_IsValidFile(const char* path) { return MSR_IsValidFileEx(path) > 0 ? 1 : 0; }
 
 int MSR_SelectOldFile(char* path) {
   if (!path) return 0;

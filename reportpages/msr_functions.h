@@ -30,6 +30,9 @@ KELT_API int MSR_GetCurrentFile(CRptsFileHandler* handle, char* path);
 KELT_API int32_t MSR_GetFreeSlotCount(CRptsFileHandler* handle);
 
 KELT_API int MSR_IsValidFile(const char* path);
+// As MSR_IsValidFile, told apart from a file that cannot be read: 1 a
+// reports file, 0 none (or not there), -1 when that could not be read.
+KELT_API int32_t MSR_IsValidFileEx [[nodiscard]] (const char* path);
 KELT_API int MSR_SelectOldFile(char* path);
 KELT_API int MSR_SelectNewFile(char* path);
 KELT_API int32_t MSR_GetPageCount(const char* path);

@@ -1,5 +1,6 @@
 // Reference-peak correction of expected times on drifting runs, and the
 // processed compound and chromatogram files.
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -498,6 +499,45 @@ TEST_F(ProcessedFilesTest, ProcessedCompoundAndChromatogramFilesHoldTheEngineRes
     EXPECT_EQ(matched, k.peaks);
     EXPECT_TRUE(DeleteFileA(out));
   }
+}
+
+// Results asked into the caller's own method file, each read failed alone
+// in turn: they go into that file, as without a failure, or the call fails
+// and leaves the name as it was; a file whose head could not be read is
+// named, never taken for no method file and passed over for another.
+TEST_F(ProcessedFilesTest, ACallersResultsFileThatCannotBeReadIsNeverPassedOver) {
+  Method({});
+  SampleSpec s;
+  s.amounts.assign(5, 10.0);
+  ASSERT_TRUE(WriteSample(kSample, design_, s, method_, nullptr));
+  ASSERT_TRUE(CreateSectionFileAtPath("C:\\Data\\OUT.MTH", SECTION_FILE_TYPE_METHOD, 0, 1));
+  testing_support::FreshCopies copies("C:\\Data\\OUT.MTH", "C:\\Data\\OUT", ".mth");
+  EngineNotes notes;
+  int named = 0;
+  const auto call = [&] {
+    char out[MAX_PATH] = {};
+    std::snprintf(out, sizeof out, "%s", copies.c_str());
+    STRUCT_RESULT_STEP step;
+    std::memset(&step, 0, sizeof step);
+    notes.texts.clear();
+    const BOOL made = GetProcessedChromatogramFileEx(notes.window(), nullptr, kSample, 0, 0, 0, 0, kMethod, nullptr,
+                                                     out, &step, 1);
+    testing_support::ReadTry r;
+    const bool caller = std::strcmp(out, copies.c_str()) == 0;
+    if (!caller && out[0]) DeleteFileA(out);
+    if (!made) {
+      r.failed = true;
+      EXPECT_TRUE(caller || !out[0]) << out;
+      for (const std::string& t : notes.texts)
+        if (t.find("Chromatogram Integration : " + copies.path() + " could not be read.") != std::string::npos)
+          ++named;
+      return r;
+    }
+    r.output = caller ? "the caller's file" : "another file";
+    return r;
+  };
+  EXPECT_EQ(testing_support::EveryReadFails(call, {1}, [&] { copies.Next(); }, true, true), "the caller's file");
+  EXPECT_GE(named, 1);
 }
 
 }  // namespace

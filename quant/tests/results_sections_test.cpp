@@ -486,6 +486,64 @@ TEST_F(OldResultsTest, ASectionThatCannotBeToldThereIsNotTakenAsGone) {
   }
 }
 
+// The check of the results, every read failed in turn (alone, and from it
+// on): old results are upgraded and the check says so, current ones are
+// taken as current, as without a failure; or the check fails with the file
+// as it was. A results header that could not be read is neither current
+// results nor left as old ones unchecked.
+TEST_F(OldResultsTest, AResultsHeaderThatCannotBeReadIsNoCheckMade) {
+  ASSERT_TRUE(WritePrivateProfileStringA("Corvane Zeph Workstation", "AutoUpgrade", "1", GetWorkstationIniPath()));
+  std::vector<uint8_t> old(2635 + 1375, 0), current = old;
+  PutLE<int16_t>(old, 2267, 3);
+  PutLE<int16_t>(current, 2267, RESULTS_FORMAT_VERSION);
+  constexpr char kKept[] = "C:\\Data\\KEPT.KMS";
+  const auto sections = [](const char* file) {
+    std::vector<std::string> names;
+    EXPECT_TRUE(orvik::SectionNames(file, &names));
+    std::string out;
+    for (const std::string& n : names) out += n + "\n";
+    return out;
+  };
+  const struct Case {
+    const char* what;
+    const std::vector<uint8_t>* results;
+    const char* section;
+    bool oldestBeside;
+    BOOL told;
+  } cases[] = {
+      {"old results under the current name", &old, RESULTS_SECTION, false, FALSE},
+      {"old results of format 2", &old, "MSResults:h3", false, FALSE},
+      {"current results", &current, RESULTS_SECTION, false, TRUE},
+      {"current results, the oldest beside", &current, RESULTS_SECTION, true, TRUE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(ClaimFileChange(kData));
+    for (const char* name : {RESULTS_SECTION, "MSResults:h3", "TolmarResults"})
+      EXPECT_TRUE(!SectionExists(kData, name) || DeleteSection(kData, name)) << name;
+    ReleaseFileChange(kData);
+    Put(c.section, *c.results);
+    if (c.oldestBeside) Put("TolmarResults", {1, 2, 3});
+    ASSERT_TRUE(CopyFileA(kData, kKept, FALSE));
+    const std::string kept = sections(kKept);
+    for (const bool once : {true, false}) {
+      SCOPED_TRACE(once ? "that read alone" : "from that read on");
+      const std::string whole = testing_support::EveryReadFails(
+          [&] {
+            const BOOL told = OpenResultsSection(kData);
+            const std::string now = sections(kData);
+            testing_support::ReadTry t;
+            t.failed = told == FALSE && now == kept;
+            t.output = std::to_string(told) + "\n" + now;
+            return t;
+          },
+          {1}, [&] { ASSERT_TRUE(CopyFileA(kKept, kData, FALSE)); }, true, once);
+      EXPECT_EQ(whole.substr(0, 2), std::to_string(c.told) + "\n");
+    }
+    EXPECT_TRUE(win::script::MessageBoxLog().empty());
+  }
+}
+
 TEST_F(OldResultsTest, DeletingResultsKeepsRunSectionsWhenAsked) {
   for (int keep : {0, 1}) {
     SCOPED_TRACE(keep);

@@ -2,13 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "common/tests/kelt_test_root.h"
+#include "win/win_paths.h"
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_batches.h"
 #include "reportpages/msr_functions.h"
 #include "ulbrec32/page_buffer.h"
+#include "win/win_faults.h"
 #include "win/win_kernel.h"
 
 namespace {
@@ -134,4 +137,37 @@ TEST_F(MsrFunctions, BufferPagesKeepTheirNumbersAndLayout) {
   EXPECT_EQ(std::string(static_cast<char*>(back), size), "block!");
   FreeBlock(back);
   EXPECT_EQ(MSR_AddBufferToFile(nullptr, none, 0, "", 0, 9), 0);
+}
+
+// Whether a file is a reports file, told apart from a file whose head could
+// not be read: never "no reports file" for one that may be.
+TEST_F(MsrFunctions, AReportsFileWhoseHeadCannotBeReadIsNoOtherFile) {
+  CRptsFileHandler* h = MSR_InitRptsFileHandler(nullptr, nullptr);
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(MSR_MakeThisNewFile(h, "C:\\Reports\\kept.msr"), 1);
+  MSR_FreeRptsFileHandler(h);
+  ASSERT_TRUE(CreateSectionFileAtPath("C:\\Reports\\data.kms", 23, 0, 1));
+  std::ofstream(win::paths::ToHost("C:\\Reports\\notes.msr")) << "not a reports file, and long enough to be read";
+  const struct Case {
+    const char* path;
+    int64_t failedRead;  // 0: none
+    int32_t told;
+  } cases[] = {
+      {"C:\\Reports\\kept.msr", 0, 1},     {"C:\\Reports\\kept.msr", 1, -1},
+      {"C:\\Reports\\data.kms", 0, 0},     {"C:\\Reports\\data.kms", 1, -1},
+      {"C:\\Reports\\notes.msr", 0, 0},    {"C:\\Reports\\notes.msr", 1, -1},
+      {"C:\\Reports\\missing.msr", 0, 0},  {"C:\\Reports\\missing.msr", 1, 0},
+      {"", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " read " + std::to_string(c.failedRead));
+    win::faults::PlanReadFailureOnce(c.failedRead);
+    const int32_t told = MSR_IsValidFileEx(c.path);
+    win::faults::PlanReadFailureOnce(0);
+    EXPECT_EQ(told, c.told);
+    win::faults::PlanReadFailureOnce(c.failedRead);
+    const int valid = MSR_IsValidFile(c.path);
+    win::faults::PlanReadFailureOnce(0);
+    EXPECT_EQ(valid, c.told > 0 ? 1 : 0);
+  }
 }
