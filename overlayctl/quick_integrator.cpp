@@ -460,7 +460,9 @@ STRUCT_QUICK_INT_PEAK* CQuickIntegrator::Run(const QUICK_INT_RUN_PARAMS& p, int1
 
   std::vector<STRUCT_QUICK_INT_PEAK> all;
   STRUCT_DH_GLOBAL_PARAMS preset{};
-  bool ok = !m_storedUnread && PresetParams(&preset) && WriteParameterFile(preset);
+  // Heights and areas at scale 1 of a factor that could not be read would pass for the file's.
+  bool ok = !m_storedUnread && WorkFileValueFactorEx(m_workFile, &m_valueFactor) && PresetParams(&preset) &&
+            WriteParameterFile(preset);
   // The runs: joined segments of one channel list for segment plots, else the whole file.
   struct RunRange {
     double start, end;
@@ -507,8 +509,6 @@ STRUCT_QUICK_INT_PEAK* CQuickIntegrator::Run(const QUICK_INT_RUN_PARAMS& p, int1
   }
   // Parameters that could not be read or written are no run without peaks.
   bool localUsed = false, readFailed = !ok;
-  // Heights and areas at scale 1 of a factor that could not be read would pass for the file's.
-  if (!WorkFileValueFactorEx(m_workFile, &m_valueFactor)) readFailed = true;
   for (const RunRange& r : runs) {
     bool local = false;
     char processed[MAX_PATH] = {};
