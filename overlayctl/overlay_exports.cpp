@@ -80,7 +80,9 @@ int CCtlOPlot::WritePlotDataToTextFile(short slot, const char* path, const char*
   const STRUCT_NE_POINT_BLOCK* block = filtered ? dp->filtered : dp->points;
   const uint32_t count = filtered ? dp->filteredCount : dp->pointCount;
   if (!block) return -1;
-  const double factor = WorkFileValueFactor(wf);
+  // Values at scale 1 of a factor that could not be read would pass for the file's.
+  double factor = 1.0;
+  if (!WorkFileValueFactorEx(wf, &factor)) return -1;
 
   CReportOutput out(nullptr, nullptr, kTextColumns, 0, 0, REPORT_OUTPUT_TEXT);
   if (!out.Ok || !out.TextFile) return -1;

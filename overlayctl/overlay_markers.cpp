@@ -172,7 +172,13 @@ bool CCtlOPlot::GetOneSpectrumMarkerValues(short window, short spectrum) {
     return true;
   }
 
-  const double slotFactor = WorkFileValueFactor(wf);
+  double slotFactor = 1.0;
+  if (!WorkFileValueFactorEx(wf, &slotFactor)) {
+    // Values at scale 1 of a factor that could not be read would pass for the file's.
+    ClearMarkerPoints(m);
+    ShowTimedMessage(m_hWnd, "The plot's data scale factor could not be read.", 2000);
+    return false;
+  }
   const bool scaled = slotFactor != 1.0;
   const auto factor = static_cast<float>(slotFactor);
   const bool alternate = m_displayChoice == 1 || m_displayChoice == 2;

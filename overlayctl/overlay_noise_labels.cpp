@@ -27,6 +27,7 @@
 namespace {
 
 constexpr char kFunctionsUnread[] = "The plot's scan functions could not be read.";
+constexpr char kFactorUnread[] = "The plot's data scale factor could not be read.";
 
 bool IsPeakToPeak(short method) { return method == 2 || method == 4; }
 
@@ -137,7 +138,8 @@ void CCtlOPlot::CalRMSNoise(short slot, short method) {
   if (!dp || !dp->points || dp->pointCount == 0 || !s.workFile) return;
   const bool filtered = (m_filtering[0] == 1 || m_filtering[0] == 2) && dp->filtered && dp->filteredCount > 0;
 
-  const kelt::plot::PlotUnits units = kelt::plot::SlotUnits(o, slot);
+  kelt::plot::PlotUnits units;
+  const bool unitsRead = kelt::plot::SlotUnitsEx(o, slot, &units);
   double time = units.FileTime(m_rightClickTime);
   short selection = 0;
   GetSingleClickStatus(nullptr, &selection, nullptr, nullptr, nullptr);
@@ -174,6 +176,10 @@ void CCtlOPlot::CalRMSNoise(short slot, short method) {
   const auto tellUnread = [&](const char* text) {
     MessageBox(text, s.workFile->displayName, MB_OK | MB_ICONINFORMATION);
   };
+  if (!unitsRead) {
+    tellUnread(kFactorUnread);
+    return;
+  }
   if (m_SpecialSNFile.path[0] && m_SpecialSNFile.slot == slot) {
     bool unread = false;
     alternate.wf = MakeSpecialSNWorkFile(slot, &unread);
@@ -276,7 +282,11 @@ void CCtlOPlot::CalRMSNoise(short slot, short method) {
   if (ok) {
     // The noise, its baseline and boxes as the plot shows them, like the
     // signal (the file measured may be another's).
-    const kelt::plot::PlotUnits measured{WorkFileValueFactor(wf), units.offset};
+    kelt::plot::PlotUnits measured{1.0, units.offset};
+    if (!WorkFileValueFactorEx(wf, &measured.factor)) {
+      tellUnread(kFactorUnread);
+      return;
+    }
     r.noise = measured.ShownSpread(r.noise);
     r.baseline = measured.ShownValue(r.baseline);
     for (STRUCT_NOISE_REGION* region : {&r.region1, &r.region2}) {
@@ -346,7 +356,11 @@ void CCtlOPlot::GetSignalToNoiseFromZoom() {
   prefs.plotData.filterKind = m_filtering[0];
   CNoiseCalcDlg dlg(&o->slots[m_lineSlot], &prefs, m_lineStart, m_lineEnd, m_lineSlot, this);
   // The zoom is in plot times and values: the dialog converts with the plot's units.
-  dlg.m_units = kelt::plot::SlotUnits(o, m_lineSlot);
+  if (!kelt::plot::SlotUnitsEx(o, m_lineSlot, &dlg.m_units)) {
+    const STRUCT_WORK_FILE* wf = o->slots[m_lineSlot].workFile;
+    MessageBox(kFactorUnread, wf ? wf->displayName : nullptr, MB_OK | MB_ICONINFORMATION);
+    return;
+  }
   char title[OPLOT_IDENTITY_TITLE_SIZE] = {};
   OPLOT_MakeSlotPlotTitle(o, m_lineSlot, title);
   dlg.m_description = title;

@@ -29,13 +29,16 @@ int CCtlOPlot::GetTimeAndValue(short slot, double time, short raw, double* found
   const bool filtered = !raw && dp->filtered && dp->filteredCount > 0 && (m_filtering[0] == 1 || m_filtering[0] == 2);
   const STRUCT_NE_POINT_BLOCK* block = filtered ? dp->filtered : dp->points;
   const uint32_t count = filtered ? dp->filteredCount : dp->pointCount;
+  // No value given at scale 1 for a factor that could not be read.
+  double factor = 1.0;
+  if (foundValue && !WorkFileValueFactorEx(s.workFile, &factor)) return 0;
   for (uint32_t i = 0; i < count; ++i) {
     const double t = NePointAt(block, i)->time;
     if (t < time) continue;
     uint32_t at = i;
     if (i > 0 && t != time && time - NePointAt(block, i - 1)->time < t - time) at = i - 1;
     if (foundTime) *foundTime = NePointAt(block, at)->time;
-    if (foundValue) *foundValue = NePointValue(block, at) * WorkFileValueFactor(s.workFile);
+    if (foundValue) *foundValue = NePointValue(block, at) * factor;
     return 1;
   }
   return 0;

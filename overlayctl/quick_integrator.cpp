@@ -387,7 +387,7 @@ void CQuickIntegrator::FinishPeak(STRUCT_QUICK_INT_PEAK* pk, const QUICK_INT_RUN
     pk->lastPoint = static_cast<int32_t>(i);
     if (std::fabs(t - pk->apexTime) < nearest) {
       nearest = std::fabs(t - pk->apexTime);
-      pk->apexHeight = NePointValue(block, i) * WorkFileValueFactor(wf);
+      pk->apexHeight = NePointValue(block, i) * m_valueFactor;
     }
   }
 }
@@ -398,7 +398,7 @@ void CQuickIntegrator::AddAreaLabel(const STRUCT_QUICK_INT_PEAK& pk, bool showTe
   uint32_t count = 0;
   const STRUCT_NE_POINT_BLOCK* block = PlottedBlock(m_points, m_filterFlag, &count);
   if (!block || static_cast<uint32_t>(pk.lastPoint) >= count) return;
-  const double factor = WorkFileValueFactor(m_workFile);
+  const double factor = m_valueFactor;
   // Along the baseline from the start, over the trace, to the end and back.
   std::vector<STRUCT_NE_POINT> poly;
   auto add = [&](double t, double v) {
@@ -460,7 +460,9 @@ STRUCT_QUICK_INT_PEAK* CQuickIntegrator::Run(const QUICK_INT_RUN_PARAMS& p, int1
 
   std::vector<STRUCT_QUICK_INT_PEAK> all;
   STRUCT_DH_GLOBAL_PARAMS preset{};
-  bool ok = !m_storedUnread && PresetParams(&preset) && WriteParameterFile(preset);
+  // Heights and areas at scale 1 of a factor that could not be read would pass for the file's.
+  bool ok = !m_storedUnread && WorkFileValueFactorEx(m_workFile, &m_valueFactor) && PresetParams(&preset) &&
+            WriteParameterFile(preset);
   // The runs: joined segments of one channel list for segment plots, else the whole file.
   struct RunRange {
     double start, end;

@@ -105,6 +105,7 @@ class KELT_CLASS CQuickIntegrator {
   const SVW_OVERLAY* m_overlay = nullptr;
   STRUCT_NE_DATA_POINTS* m_points = nullptr;
   STRUCT_WORK_FILE* m_workFile = nullptr;
+  double m_valueFactor = 1.0;  // the run's data scale factor, read once a run
   STRUCT_MASS_LIST m_massList{};
   STRUCT_CHAN_LIST m_chanList{};
   const STRUCT_SCAN_FUN_ARRAY* m_scanFunArray = nullptr;

@@ -66,6 +66,14 @@ inline PlotUnits SlotUnits(const SVW_OVERLAY* o, int slot) {
   const STRUCT_WORK_FILE* wf = s.workFile ? s.workFile : s.trace ? s.trace->workFile : nullptr;
   return {WorkFileValueFactor(wf), TimeOffset(o, slot)};
 }
+// The same; false when the slot's data scale factor could not be read:
+// no value is to be given at scale 1 then.
+inline bool SlotUnitsEx(const SVW_OVERLAY* o, int slot, PlotUnits* units) {
+  const OVERLAY_SLOT& s = o->slots[slot];
+  const STRUCT_WORK_FILE* wf = s.workFile ? s.workFile : s.trace ? s.trace->workFile : nullptr;
+  units->offset = TimeOffset(o, slot);
+  return WorkFileValueFactorEx(wf, &units->factor);
+}
 // Stored extremes as shown (a negative factor swaps them).
 inline ValueRange ShownRange(const PlotUnits& u, ValueRange stored) {
   const double a = u.ShownValue(stored.low), b = u.ShownValue(stored.high);

@@ -257,7 +257,8 @@ KELT_API int32_t OPLOT_GetInterpolatedValueFromTime(const SVW_OVERLAY* o, int16_
   const OVERLAY_SLOT& s = o->slots[slot];
   const STRUCT_NE_DATA_POINTS* dp = s.trace;
   if (!TraceHasPoints(dp) || !s.workFile) return 0;
-  const double factor = WorkFileValueFactor(s.workFile);
+  double factor = 1.0;
+  if (!WorkFileValueFactorEx(s.workFile, &factor)) return 0;  // no value at scale 1 for a factor not read
   const STRUCT_NE_POINT_BLOCK* b = dp->points;
   const int32_t first = ShownFirst(o, slot), last = ShownLast(o, slot, dp);
   for (int32_t k = first; k <= last; ++k) {

@@ -90,7 +90,9 @@ int CZoomAreaCount::Init(SVW_OVERLAY* overlay, CLabelManager* labels, double box
 
   // Box corners are in plot units: times go back to the file's, the trace's
   // values are taken as shown.
-  const kelt::plot::PlotUnits units = kelt::plot::SlotUnits(overlay, plotIndex);
+  // No area counted against values at scale 1 of a factor that could not be read.
+  kelt::plot::PlotUnits units;
+  if (!kelt::plot::SlotUnitsEx(overlay, plotIndex, &units)) return 0;
   m_boxTime1 = units.FileTime(m_boxTime1);
   m_boxTime2 = units.FileTime(m_boxTime2);
   m_valueFactor = units.factor;

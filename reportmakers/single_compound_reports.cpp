@@ -44,9 +44,9 @@ int32_t MakeReport(PageKind kind, IndexCheck check, const char* methodSource, co
     // end here with no report.
     if (!dataFile || (check && check(dataFile, index) != 1)) return 0;
     std::vector<uint8_t> method(sizeof(STRUCT_REPORT_FORMAT), 0);
-    if (!(methodSource && sectionName && ReadReportFormat(methodSource, sectionName, method.data())) &&
-        !ResetReportFormat(method.data()))
-      return 0;
+    // A stored format that could not be read is no format missing: no report on the defaults.
+    const int32_t stored = ReadReportFormatEx(methodSource, sectionName, method.data());
+    if (stored < 0 || (stored == 0 && !ResetReportFormat(method.data()))) return 0;
     std::unique_ptr<STRUCT_WORK_FILE, WorkFileFree> wf(MakeWorkFileStruct(dataFile, 0));
     if (!wf) return 0;
     std::vector<uint8_t> step(r::kResultStepSize);

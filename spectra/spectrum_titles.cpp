@@ -322,8 +322,11 @@ KELT_API void PlusSpt_InitFileTitle(STRUCT_SPT_PLUS* spt) try {
 } catch (...) {
 }
 
-KELT_API void PlusSpt_InitRightTitles(STRUCT_SPT_PLUS* spt) try {
-  if (!spt) return;
+KELT_API void PlusSpt_InitRightTitles(STRUCT_SPT_PLUS* spt) { (void)PlusSpt_InitRightTitlesEx(spt); }
+
+KELT_API int32_t PlusSpt_InitRightTitlesEx(STRUCT_SPT_PLUS* spt) try {
+  if (!spt) return 0;
+  int32_t read = 1;
   spt->nameTitle[0] = spt->fileTitle[0] = spt->infoTitle[0] = 0;
   if (spt->kind == SPT_KIND_TOL && spt->tolSpt) {
     const STRUCT_TOL_SPT* tol = spt->tolSpt;
@@ -331,7 +334,7 @@ KELT_API void PlusSpt_InitRightTitles(STRUCT_SPT_PLUS* spt) try {
                     Scans(tol->scansAveraged, tol->firstScan, tol->lastScan, tol->header.scanNumber);
     char channel[512];
     uint16_t isChannel = 0;
-    KELT_GetMergedChannelText(tol, channel, &isChannel);
+    if (!KELT_GetMergedChannelText(tol, channel, &isChannel)) read = -1;
     s += isChannel ? Format(" Channel: %s", channel) : Format(" %s", channel);
     if (tol->averagedMarker) s += " (Averaged)";
     s += IonText(tol->header.ionMass);
@@ -368,7 +371,9 @@ KELT_API void PlusSpt_InitRightTitles(STRUCT_SPT_PLUS* spt) try {
   }
   if (spt->pairsEdited && std::strlen(spt->infoTitle) < 76) std::strcat(spt->infoTitle, " (E)");
   PlusSpt_InitFileTitle(spt);
+  return read;
 } catch (...) {
+  return -1;
 }
 
 KELT_API void PlusSpt_InitTitlesFromPrefs(STRUCT_SPT_PLUS* spt, const STRUCT_SPTS_TITLES* prefs) try {

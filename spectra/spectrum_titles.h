@@ -34,6 +34,9 @@
 KELT_API void PlusSpt_SetIonUnitText(const char* unit);
 
 KELT_API void PlusSpt_InitRightTitles(STRUCT_SPT_PLUS* spt);
+// The same; 1 the titles were made from what was read, 0 no spectrum, -1
+// a text could not be read (the title says so in its place).
+KELT_API int32_t PlusSpt_InitRightTitlesEx(STRUCT_SPT_PLUS* spt);
 KELT_API void PlusSpt_InitFileTitle(STRUCT_SPT_PLUS* spt);
 KELT_API void PlusSpt_UpdateRightTitles(STRUCT_SPT_PLUS* spt);
 // Lists in the record: main, file, name, info.

@@ -381,10 +381,32 @@ void CEditSpectrumDlg::FillFields() {
   mass(ESD_RANGE_HIGH, m_work->highMass, range);
 }
 
-void CEditSpectrumDlg::RebuildTitles(bool onSave) {
-  if (!m_work || !kelt::spectra::FixedTitles(m_work)) return;
-  if (onSave) PlusSpt_InitRightTitles(m_work);
-  else PlusSpt_UpdateRightTitles(m_work);
+bool CEditSpectrumDlg::RebuildTitles(bool onSave) {
+  if (!m_work || !kelt::spectra::FixedTitles(m_work)) return true;
+  if (!onSave) {
+    PlusSpt_UpdateRightTitles(m_work);
+    return true;
+  }
+  // Titles whose scan function could not be read are not saved with the
+  // spectrum: what it held stays, and the save fails.
+  struct Texts {
+    char main[SPT_TITLE_SIZE], name[SPT_TITLE_SIZE], file[SPT_TITLE_SIZE], info[SPT_TITLE_SIZE];
+    char comment[SPT_TEXT_COMMENT_SIZE];
+  } kept;
+  const auto swapTexts = [&](bool back) {
+    const auto move = [back](char* stored, char* copy, size_t size) {
+      std::memcpy(back ? stored : copy, back ? copy : stored, size);
+    };
+    move(m_work->mainTitle, kept.main, sizeof kept.main);
+    move(m_work->nameTitle, kept.name, sizeof kept.name);
+    move(m_work->fileTitle, kept.file, sizeof kept.file);
+    move(m_work->infoTitle, kept.info, sizeof kept.info);
+    move(m_work->comment, kept.comment, sizeof kept.comment);
+  };
+  swapTexts(false);
+  if (PlusSpt_InitRightTitlesEx(m_work) >= 0) return true;
+  swapTexts(true);
+  return false;
 }
 
 void CEditSpectrumDlg::CheckBasePeak(bool asking) {
@@ -729,7 +751,12 @@ BOOL CEditSpectrumDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case ESD_SAVE:
       if (code != BN_CLICKED || !m_work) return TRUE;
-      RebuildTitles(true);
+      if (!RebuildTitles(true)) {
+        char caption[80] = {};
+        GetWindowText(caption, sizeof caption);
+        ::MessageBoxA(m_hWnd, "The spectrum's scan function could not be read.", caption, MB_OK | MB_ICONINFORMATION);
+        return TRUE;
+      }
       m_saved = true;
       EndDialog(IDOK);
       return TRUE;

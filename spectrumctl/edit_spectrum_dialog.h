@@ -109,7 +109,7 @@ class KELT_CLASS CEditSpectrumDlg : public CDialog {
   bool KnownRange() const;
   void SetPeakCount();
   void CheckBasePeak(bool asking);
-  void RebuildTitles(bool onSave);
+  bool RebuildTitles(bool onSave);
   void UpdateAddButton(bool ionKnown, bool intensityKnown);
   void AddOrReplace();
   void DeleteSelected();

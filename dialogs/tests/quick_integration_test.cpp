@@ -281,6 +281,37 @@ TEST_F(QuickIntegrationTest, TheRunsParametersUnreadFailTheIntegration) {
   FreeBlock(block);
 }
 
+// A run whose values are shown with a data scale factor: a factor stored
+// that cannot be read fails the integration, never heights and areas at
+// scale 1.
+TEST_F(QuickIntegrationTest, AScaleFactorThatCannotBeReadFailsTheIntegration) {
+  OVERLAY_SLOT& s = overlay_->slots[0];
+  // Its values scaled by the factor it stores (the trace's own work file integrates).
+  ASSERT_NE(s.trace->workFile, nullptr);
+  s.workFile->timeTagged = s.trace->workFile->timeTagged = 1;
+  const auto integrate = [&](int16_t* none) {
+    CQuickIntegrator q(true, nullptr, 0, 0);
+    q.SetUp(overlay_, s.trace, nullptr, 0, nullptr, s.scanFunInfo, s.scanFunInfoCount, s.scanFunArray);
+    int16_t count = 0;
+    STRUCT_QUICK_INT_PEAK* block = q.Run(QUICK_INT_RUN_PARAMS{}, &count, none);
+    const bool made = block != nullptr;
+    if (block) FreeBlock(block);
+    return made;
+  };
+  int16_t none = 0;
+  EXPECT_TRUE(integrate(&none));  // no factor stored: scale 1
+  {
+    const orvik::FileClaim claim(kRun);
+    HSECTION h = CreateSection(kRun, "DataScaleFactors", nullptr);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(WriteSection(h, "DHT1 damaged", 12), 12u);
+    ASSERT_TRUE(CloseSection(h));
+  }
+  none = 0;
+  EXPECT_FALSE(integrate(&none));
+  EXPECT_EQ(none, 0);  // failed, not "no peaks"
+}
+
 TEST_F(QuickIntegrationTest, TheListShowsAPlotRowThenItsPeaks) {
   CQuickIntegrationDlg* d = Open();
   ASSERT_NE(d, nullptr);

@@ -10,6 +10,8 @@
 #include "dialogs/noise_calc_dialog.h"
 #include "fixtures/msfixtures.h"
 #include "holbrin/holbrin.h"
+#include "orvik32/orvik32_batches.h"
+#include "plotengine/overlay.h"
 #include "overlayctl/overlay_noise_labels.h"
 #include "overlayctl/tests/control_fixture.h"
 #include "plotengine/zoom_area.h"
@@ -209,6 +211,73 @@ TEST_F(DetectorUnitsTest, EveryMeasurementUsesTheScaleFactorAndTheOffset) {
     DestroyWindow(w);
     win::script::PumpUntilIdle();
   }
+}
+
+// A data scale factor stored that cannot be read: no measurement, readout
+// or export of the plot gives its values at scale 1; each fails or says so.
+TEST_F(DetectorUnitsTest, AScaleFactorThatCannotBeReadGivesNoValuesAtScaleOne) {
+  ASSERT_TRUE(SetDataScaleFactor(kScaledDetector, kScaledType, 0.25f));
+  o_ = static_cast<SVW_OVERLAY*>(AllocBlock(sizeof(SVW_OVERLAY)));
+  ASSERT_TRUE(OPLOT_AddAnyPlotToOverlayStructure(o_, 0, kScaledDetector, DATA_TYPE_DETECTOR, 0, nullptr, nullptr,
+                                                 nullptr, nullptr, "mV", "FID", 0, 0));
+  HWND w = MakeControl(7, 800, 500);
+  CCtlOPlot* c = Control(w);
+  SendMessageA(w, OPM_NEWPLOTDATA, 0, reinterpret_cast<LPARAM>(o_));
+  win::script::PumpUntilIdle();
+  ASSERT_TRUE(c->m_bSizesValid);
+  c->m_pLabels->DeleteLabelsForPlot(0);
+  const msfix::DetectorPeakTruth peak = truth_.peaks[0][2];
+  const double from = peak.retentionTime - 5 * peak.sigma, to = peak.retentionTime + 5 * peak.sigma;
+  const char* const exported = "C:\\Data\\fid.txt";
+  // Each measurement with the factor read, then with it unreadable.
+  const auto labelsOfKind = [&](auto is) {
+    int n = 0;
+    for (short i = 0; i < c->m_pLabels->Capacity(); ++i)
+      if (const CLabelInfo* l = c->m_pLabels->Label(i); l && is(*l)) ++n;
+    return n;
+  };
+  const auto measure = [&](bool readable) {
+    SCOPED_TRACE(readable ? "factor read" : "factor unreadable");
+    c->m_pLabels->DeleteLabelsForPlot(0);
+    const size_t boxes = win::script::MessageBoxLog().size();
+    double t = 0, v = 0;
+    EXPECT_EQ(OPLOT_GetInterpolatedValueFromTime(o_, 0, peak.retentionTime, &t, &v), readable ? 1 : 0);
+    EXPECT_EQ(c->GetTimeAndValue(0, peak.retentionTime, 1, &t, &v), readable ? 1 : 0);
+    DeleteFileA(exported);
+    EXPECT_EQ(c->WritePlotDataToTextFile(0, exported, "txt") == 1, readable);
+    EXPECT_EQ(GetFileAttributesA(exported) != INVALID_FILE_ATTRIBUTES, readable);
+    c->m_lineSlot = 0;
+    c->m_lineStart = from;
+    c->m_lineEnd = to;
+    c->m_lineStartValue = c->m_lineEndValue = 0;
+    c->m_pressAtLeft = c->m_pressAtBottom = 0;
+    c->GetAreaCountFromZoom();
+    EXPECT_EQ(labelsOfKind([](const CLabelInfo& l) { return l.m_type == LABEL_TYPE_AREA; }) > 0, readable);
+    c->m_rightClickTime = peak.retentionTime;
+    c->CalRMSNoise(0, 3);
+    EXPECT_EQ(labelsOfKind([](const CLabelInfo& l) { return l.m_areaGroup == OPLOT_LABEL_KIND_NOISE; }) > 0, readable);
+    const size_t dialogs = win::script::DialogLog().size();  // an unscripted dialog is cancelled
+    c->m_lineStart = peak.retentionTime - 1.2;
+    c->m_lineEnd = peak.retentionTime - 0.6;
+    c->GetSignalToNoiseFromZoom();
+    EXPECT_EQ(win::script::DialogLog().size() - dialogs, readable ? 1u : 0u);
+    // What was refused was said: the S/N label and the noise dialog.
+    const auto log = win::script::MessageBoxLog();
+    size_t said = 0;
+    for (size_t i = boxes; i < log.size(); ++i) said += log[i].text.find("scale factor could not be read") != std::string::npos;
+    EXPECT_EQ(said, readable ? 0u : 2u);
+  };
+  measure(true);
+  {
+    const orvik::FileClaim claim(kScaledDetector);
+    HSECTION s = CreateSection(kScaledDetector, "DataScaleFactors", nullptr);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(WriteSection(s, "DHT1 damaged", 12), 12u);
+    ASSERT_TRUE(CloseSection(s));
+  }
+  measure(false);
+  DestroyWindow(w);
+  win::script::PumpUntilIdle();
 }
 
 }  // namespace

@@ -625,8 +625,14 @@ TEST_F(CompoundPages, StandardsPagesAreWholeOrNotMadeUnderAFailedRead) {
 // maker that reads it makes its report, page or file on the defaults. One
 // not stored at all still gives the report on the defaults.
 TEST_F(CompoundPages, AFormatThatCannotBeReadGivesNoReportOnTheDefaults) {
+  plan_.reportUnknowns = 1;
+  plan_.removeIdentified = false;
   Quantitate(false);
   Definition(3, {3, 18, 62});
+  int16_t targets = 0;
+  while (RPTS_IsTargetStepIndexEx(kPagesSample, targets) == 1) ++targets;
+  ASSERT_GT(targets, 0);
+  ASSERT_EQ(RPTS_IsUnidentifiedStepIndexEx(kPagesSample, targets), 1) << "no unidentified step to report";
   const char* const files[] = {kPagesMethod, kPagesSample};
   std::vector<std::vector<uint8_t>> kept;
   for (const char* file : files) {
@@ -637,6 +643,12 @@ TEST_F(CompoundPages, AFormatThatCannotBeReadGivesNoReportOnTheDefaults) {
   const auto fresh = [&] {
     DeleteFileA(kReports);
     std::snprintf(reports, sizeof reports, "%s", kReports);
+  };
+  // The one-step makers add their pages to a reports file that is there.
+  const auto freshFile = [&] {
+    fresh();
+    CRptsFileHandler file(nullptr);
+    return file.MakeThisNewFile(kReports) == 1;
   };
   struct Maker {
     const char* what;
@@ -679,6 +691,16 @@ TEST_F(CompoundPages, AFormatThatCannotBeReadGivesNoReportOnTheDefaults) {
          char out[MAX_PATH] = "C:\\Data\\block.out";  // no extension of a kind: the format's output format decides
          DeleteFileA(out);
          return RPTS_MakeCalBlockReportsASCIIFile(kPagesMethod, section_, kPagesSample, out) != 0;
+       }},
+      {"target compound report",
+       [&] {
+         return freshFile() && RPTS_MakeTargetCompoundReport(kPagesMethod, section_, kPagesSample, 0, reports, &prefs_,
+                                                             nullptr, 0, 0) != 0;
+       }},
+      {"unidentified peak report",
+       [&] {
+         return freshFile() && RPTS_MakeUnidentifiedCompoundReport(kPagesMethod, section_, kPagesSample, targets,
+                                                                   reports, &prefs_, nullptr, 0, 0) != 0;
        }},
   };
   enum class State { kStored, kAbsent, kDamaged };

@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "common/preference_records.h"
+#include "fixtures/msfixtures.h"
 #include "spectra/spectrum_pairs.h"
 #include "spectrumctl/edit_spectrum_dialog.h"
 #include "spectrumctl/tests/spt_control_fixture.h"
 #include "testing/golden_png.h"
 #include "testing/settings_record_table.h"
+#include "win/win_faults.h"
+#include "win/win_kernel.h"
 #include "win/win_profile.h"
 
 namespace {
@@ -125,6 +128,48 @@ TEST_F(EditSpectrumTest, AddsReplacesAndDeletesOnACopyHandedBackOnSave) {
   EXPECT_TRUE(replaced);
   EXPECT_DOUBLE_EQ(double(edited->basePeakMass), 71.09);
   EXPECT_NE(edited.get(), source.get());
+}
+
+// A spectrum of a run whose titles are made again on saving: a scan
+// function that cannot be read then is no title saying so saved with the
+// spectrum; the save fails and says why, and succeeds once it can be read.
+TEST_F(EditSpectrumTest, TitlesWhoseScanFunctionCannotBeReadAreNotSaved) {
+  const char* const run = "C:\\Data\\titled.kms";
+  ASSERT_TRUE(CreateDirectoryA("C:\\Data", nullptr));
+  msfix::RunPlan plan;
+  plan.scans = 120;
+  plan.segments = {{1.0, 1, ""}, {1.0, 2, ""}};
+  plan.compounds = 2;
+  ASSERT_TRUE(msfix::WriteMsDataFile(run, plan, nullptr));
+  sptfix::Spt source = Sample();
+  STRUCT_TOL_SPT* tol = source->tolSpt;
+  ASSERT_NE(tol, nullptr);
+  std::strcpy(tol->dataFilePath, run);
+  tol->chanList.kind = CHAN_LIST_IGNORED;
+  tol->scansAveraged = 1;
+  tol->segmentIndex = 1;
+  tol->scanFunIndex = 1;
+  tol->header.function = 1;
+  tol->segment.functionCount = 2;
+  tol->displayMade = 1;
+  source->comment[0] = 0;
+  std::strcpy(source->infoTitle, "as stored");
+  bool refused = false;
+  std::string said;
+  sptfix::Spt edited = RunEdit(source.get(), [&](HWND d) {
+    win::faults::PlanReadFailure(0, 1);
+    win::script::PressButton(d, ESD_SAVE);
+    win::faults::PlanReadFailure(0);
+    refused = IsWindow(d) && IsWindowVisible(d);
+    said = LastBox();
+    if (refused) win::script::PressButton(d, ESD_SAVE);
+  });
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(said, "The spectrum's scan function could not be read.");
+  ASSERT_NE(edited, nullptr);
+  EXPECT_EQ(std::string(edited->infoTitle).find("could not be read"), std::string::npos) << edited->infoTitle;
+  EXPECT_EQ(std::string(edited->comment).find("could not be read"), std::string::npos) << edited->comment;
+  EXPECT_STRNE(edited->infoTitle, "as stored");
 }
 
 TEST_F(EditSpectrumTest, CancelDropsTheEditsAndEscapeFirstEndsADrag) {
