@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
+#include "host/demo_pictures.h"
 #include "host/sample_overlay.h"
 #include "plotengine/label_room.h"
 #include "plotengine/one_chro_overlay.h"
@@ -149,7 +151,11 @@ void DrawPlotLabels(HDC dc, SVW_OVERLAY* o, const STRUCT_OVER_SIZES* sizes, cons
 
 int DrawAnnotatedOverlay() {
   sample_overlay::Files f;
-  if (!sample_overlay::MakeFiles(kFolder, &f)) return 1;
+  std::string failed, readFrom;
+  if (!sample_overlay::MakeFiles(kFolder, &f, &failed, &readFrom)) {
+    demo::NotMade(failed, readFrom, "a sample run");
+    return 1;
+  }
   std::unique_ptr<SVW_OVERLAY, OverlayFree> o(static_cast<SVW_OVERLAY*>(AllocBlock(sizeof(SVW_OVERLAY))));
   if (!o || !sample_overlay::Fill(o.get(), f, OVERLAY_MODE_STACKED)) return 1;
   HDC dc = CreateCompatibleDC(nullptr);

@@ -2,7 +2,9 @@
 #include "command_line.h"
 
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "common/work_file.h"
 #include "orvik32/orvik32.h"
@@ -27,6 +29,23 @@ bool IsFolder(DWORD attributes) {
 }
 
 bool g_verbose = false;
+
+// Whether every byte of a section reads: a record that cannot be made of
+// data that read whole is made of damaged data.
+bool SectionReadsWhole(const std::string& path, const char* name) {
+  HSECTION s = OpenSectionReadOnly(path.c_str(), name, nullptr);
+  if (!s) return false;
+  const uint32_t size = GetSectionSize(s);
+  std::vector<char> block(65536);
+  uint32_t done = 0;
+  while (done < size) {
+    const uint32_t want = std::min<uint32_t>(size - done, uint32_t(block.size()));
+    if (ReadSection(s, block.data(), want) != want) break;
+    done += want;
+  }
+  CloseReadSection(s);
+  return done == size;
+}
 
 // The longest name a folder holds.
 constexpr size_t kLongestName = 255;
@@ -99,6 +118,22 @@ std::string WorkstationArgument(const char* argument) {
 
 std::string Shown(const std::string& workstationText) { return win::paths::HostText(workstationText); }
 
+std::string WriteRefusal(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  const DWORD folderAttributes = GetFileAttributesA(folder.c_str());
+  if (folderAttributes == INVALID_FILE_ATTRIBUTES) return "the folder " + folder + " does not exist";
+  if (!IsFolder(folderAttributes)) return folder + " is a file, not a folder";
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (IsFolder(attributes)) return "it is a folder";
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return "the file is read-only";
+  if (folderAttributes & FILE_ATTRIBUTE_READONLY) return "the folder " + folder + " is read-only";
+  if (path.size() - path.find_last_of("\\/") - 1 > kLongestName) return "the name is too long";
+  // The write itself may have been refused below a call that reports
+  // another error once it gives up (a sectioned file's store).
+  if (win::files::LastWriteError() == ERROR_DISK_FULL) return "the disk is full";
+  return {};
+}
+
 std::string WhyNotWritten(const std::string& path, DWORD error) {
   // What the write returned, where it tells more than the file's state.
   switch (error) {
@@ -112,18 +147,9 @@ std::string WhyNotWritten(const std::string& path, DWORD error) {
     default:
       break;
   }
+  const std::string refusal = WriteRefusal(path);
+  if (!refusal.empty()) return refusal;
   const std::string folder = FolderOf(path);
-  const DWORD folderAttributes = GetFileAttributesA(folder.c_str());
-  if (folderAttributes == INVALID_FILE_ATTRIBUTES) return "the folder " + folder + " does not exist";
-  if (!IsFolder(folderAttributes)) return folder + " is a file, not a folder";
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  if (IsFolder(attributes)) return "it is a folder";
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return "the file is read-only";
-  if (folderAttributes & FILE_ATTRIBUTE_READONLY) return "the folder " + folder + " is read-only";
-  if (path.size() - path.find_last_of("\\/") - 1 > kLongestName) return "the name is too long";
-  // The write itself may have been refused below a call that reports
-  // another error once it gives up (a sectioned file's store).
-  if (win::files::LastWriteError() == ERROR_DISK_FULL) return "the disk is full";
   switch (error) {
     case ERROR_SUCCESS:
       return "it could not be written";
@@ -150,7 +176,10 @@ std::string WhyRefused(const std::string& path) {
   if (ReadFileStart(path.c_str(), start, sizeof start, &size) < 0) return kCannotBeRead;
   if (size == 0) return "not a data file (it is empty)";
   uint16_t format = 0;
+  SetLastError(ERROR_SUCCESS);
   const int32_t type = GetSectionFileType(path.c_str(), &format);
+  // A head that could not be read is no file of another kind.
+  if (type < 0 && GetLastError() == ERROR_READ_FAULT) return kCannotBeRead;
   if (type == SECTION_FILE_TYPE_METHOD) return "not a data file (a method)";
   if (type == SECTION_FILE_TYPE_REPORTS) return "not a data file (a reports file)";
   if (type >= 0) {
@@ -160,14 +189,20 @@ std::string WhyRefused(const std::string& path) {
     const int32_t data = KELT_DataSectionThere(path.c_str());
     if (data < 0) return kCannotBeRead;
     if (data == 0) return "not a data file (a sectioned file of type " + std::to_string(type) + ")";
-    return "damaged: its data cannot be read";
+  }
+  // Asked after the refusal: data that read whole now were refused for a
+  // read or a look that failed then, not for damage.
+  STRUCT_WORK_FILE* wf = nullptr;
+  const int32_t made = MakeWorkFileStructRead(path.c_str(), 0, &wf);
+  if (made > 0) FreeWorkFileStruct(wf);
+  if (type >= 0) {
+    if (made > 0) return kCouldNotBeRead;
+    const char* section = SectionThere(path.c_str(), "MSData") > 0 ? "MSData" : "Detector";
+    return SectionReadsWhole(path, section) ? "damaged: its data cannot be read" : kCannotBeRead;
   }
   // A raw MS file whose header reads but whose scans do not.
-  if (STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path.c_str(), 0)) {
-    FreeWorkFileStruct(wf);
-    return "damaged: its data cannot be read";
-  }
-  return "not a data file";
+  if (made > 0) return "damaged: its data cannot be read";
+  return made < 0 && SectionedFileStart(path.c_str()) < 0 ? kCannotBeRead : "not a data file";
 }
 
 std::string WhyNoDataFile(const std::string& path) {
@@ -202,7 +237,9 @@ std::string WhyNotMethod(const std::string& path) {
   }
   if (IsFolder(attributes)) return "it is a folder";
   uint16_t format = 0;
+  SetLastError(ERROR_SUCCESS);
   const int32_t type = GetSectionFileType(path.c_str(), &format);
+  if (type < 0 && GetLastError() == ERROR_READ_FAULT) return kCannotBeRead;
   if (type == SECTION_FILE_TYPE_METHOD) return {};
   if (type == SECTION_FILE_TYPE_REPORTS) return "not a method (a reports file)";
   if (type >= 0) return WhyNoDataFile(path).empty() ? "not a method (a data file)" : "not a method";

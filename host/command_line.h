@@ -34,9 +34,17 @@ std::string Shown(const std::string& workstationText);
 // name is too long, the folder is missing or read-only, the path is a
 // folder, the file is read-only or in use ... Nothing is written to find out.
 std::string WhyNotWritten(const std::string& path, DWORD error);
+// What refuses a write at path as it stands (the folder missing or
+// read-only, a folder there, the file read-only, the name too long) or a
+// write the platform refused (the disk full); empty when nothing does: a
+// step that read and wrote then failed on a read.
+std::string WriteRefusal(const std::string& path);
 // The reason given for a file that is there and cannot be read (nor its
 // sections looked at): no answer to what it is.
 inline constexpr char kCannotBeRead[] = "it cannot be read";
+// The reason given for a file that reads now but whose read or look failed
+// when it was refused.
+inline constexpr char kCouldNotBeRead[] = "it could not be read";
 // Why a data file was refused for display: missing, a folder, unreadable,
 // not a data file, damaged.
 std::string WhyRefused(const std::string& path);

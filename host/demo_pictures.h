@@ -23,6 +23,21 @@ inline bool NotWritten(const std::string& path, const char* what = nullptr, DWOR
   return false;
 }
 
+// A file a step both read and wrote, that it could not make (or save, as
+// `verb` says): a write the platform or the file's state refused names the
+// write; else one of the files the step read (readFrom) could not be read.
+// A caller clears the platform's last refused write before the step.
+inline bool NotMade(const std::string& path, const std::string& readFrom, const char* what,
+                    const char* verb = "make") {
+  const std::string refusal = host::WriteRefusal(path);
+  if (!refusal.empty())
+    std::fprintf(stderr, "kelt_host: could not write %s (%s): %s\n", path.c_str(), what, refusal.c_str());
+  else
+    std::fprintf(stderr, "kelt_host: could not %s %s (%s): %s could not be read\n", verb, path.c_str(), what,
+                 readFrom.c_str());
+  return false;
+}
+
 // An output of an earlier run is removed before it is made again: one that
 // stays (read-only, in use) would be taken for the new one, so the step
 // stops there, naming it and why.

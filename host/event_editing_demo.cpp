@@ -17,6 +17,7 @@
 #include "plotengine/plot_coordinates.h"
 #include "specialctl/event_edit_control.h"
 #include "uikit/overlay_messages.h"
+#include "win/win_file_replace.h"
 #include "win/win_paths.h"
 #include "win/win_script.h"
 #include "win/win_user.h"
@@ -53,9 +54,9 @@ bool Annotated(const CCtlOPlot* c, const std::string& run, const char* picture) 
 int EventEditingDemo() {
   sample_overlay::Files f;
   CreateDirectoryA("C:\\Workstation\\Plots", nullptr);
-  std::string failed;
-  if (!sample_overlay::MakeFiles(kFolder, &f, &failed)) {
-    demo::NotWritten(failed, "a sample run of the event-editing demo");
+  std::string failed, readFrom;
+  if (!sample_overlay::MakeFiles(kFolder, &f, &failed, &readFrom)) {
+    demo::NotMade(failed, readFrom, "a sample run of the event-editing demo");
     return 1;
   }
   HWND control = nullptr;
@@ -132,12 +133,24 @@ int EventEditingDemo() {
       win::script::Click(control, x + c->m_plotLeft, (strip.top + strip.bottom) / 2, win::script::Button::Right);
       win::script::PumpUntilIdle();
     }
+    // Each save reads what its file holds now, then writes: a failure
+    // with no write refused is a read that failed.
+    win::files::NoteWriteError(ERROR_SUCCESS);
     const bool peaks = SendMessageA(control, OP2M_SAVEPEAKEVENTS, 0, 0) == 1;
+    if (!peaks) demo::NotMade(f.water, f.water, "its edited peak events", "save");
+    win::files::NoteWriteError(ERROR_SUCCESS);
     const bool times = SendMessageA(control, OP2M_SAVETIMEEVENTS, 0, 0) == 1;
+    if (!times) demo::NotMade(f.method, f.method, "its edited time events", "save");
     std::printf("  peak events saved: %s, time events saved: %s\n", peaks ? "yes" : "no", times ? "yes" : "no");
-    if (!peaks) demo::NotWritten(f.water, "its edited peak events");
-    if (!times) demo::NotWritten(f.method, "its edited time events");
-    ok = valleyEvent >= 0 && peaks && times && markClear && menuSaved;
+    // Saved, then read again for the display: one that could not read them
+    // shows no events, and is no picture of the saved run.
+    const bool peaksShown = !peaks || c->SlotEvents(0) != nullptr;
+    if (!peaksShown)
+      std::fprintf(stderr, "kelt_host: the peak events saved into %s could not be read again\n", f.water.c_str());
+    const bool timesShown = !times || !c->m_timeEventsUnread;
+    if (!timesShown)
+      std::fprintf(stderr, "kelt_host: the time events saved into %s could not be read again\n", f.method.c_str());
+    ok = valleyEvent >= 0 && peaks && times && peaksShown && timesShown && markClear && menuSaved;
   }
   if (ok) {
     // Everything read again from the files.

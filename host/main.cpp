@@ -306,7 +306,8 @@ Existing ExistingFile(const std::string& path) {
   const std::string notData = host::WhyNoDataFile(path);
   // A file that cannot be read, or one whose results cannot be looked for,
   // may be a lab's work: kept as such, never replaced as one without.
-  if (notData == host::kCannotBeRead) return {"a file that cannot be read", "it cannot be read"};
+  if (notData == host::kCannotBeRead || notData == host::kCouldNotBeRead)
+    return {"a file that cannot be read", "it cannot be read"};
   if (notData.empty()) {
     const int32_t results = HoldsResults(path);
     if (results < 0) return {"a data file whose results cannot be looked for", "its results cannot be looked for"};

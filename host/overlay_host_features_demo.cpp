@@ -8,6 +8,7 @@
 
 #include "common/plot_descriptors.h"
 #include "host/overlay_demo_window.h"
+#include "host/demo_pictures.h"
 #include "host/sample_overlay.h"
 #include "overlayctl/overlay_plot_control.h"
 #include "win/win_paths.h"
@@ -25,7 +26,11 @@ using sample_overlay::OverlayFree;
 
 int OverlayHostFeaturesDemo() {
   sample_overlay::Files f;
-  if (!sample_overlay::MakeFiles(kFolder, &f)) return 1;
+  std::string failed, readFrom;
+  if (!sample_overlay::MakeFiles(kFolder, &f, &failed, &readFrom)) {
+    demo::NotMade(failed, readFrom, "a sample run");
+    return 1;
+  }
   std::unique_ptr<SVW_OVERLAY, OverlayFree> o(static_cast<SVW_OVERLAY*>(AllocBlock(sizeof(SVW_OVERLAY))));
   if (!o || !sample_overlay::Fill(o.get(), f, OVERLAY_MODE_STACKED)) return 1;
   HWND control = nullptr;

@@ -50,7 +50,11 @@ void ShowRange(HWND control, SVW_OVERLAY* o, double start, double end) {
 // Segment bar, signal-to-noise and a maximised plot on the sample overlay.
 int OverlayNoiseDemo() {
   sample_overlay::Files f;
-  if (!sample_overlay::MakeFiles(kFolder, &f)) return 1;
+  std::string failed, readFrom;
+  if (!sample_overlay::MakeFiles(kFolder, &f, &failed, &readFrom)) {
+    demo::NotMade(failed, readFrom, "a sample run");
+    return 1;
+  }
   std::unique_ptr<SVW_OVERLAY, OverlayFree> o(static_cast<SVW_OVERLAY*>(AllocBlock(sizeof(SVW_OVERLAY))));
   if (!o || !sample_overlay::Fill(o.get(), f, OVERLAY_MODE_STACKED)) return 1;
   HWND control = nullptr;

@@ -48,7 +48,11 @@ std::string Face(const LOGFONTA& f) { return std::string(f.lfFaceName, strnlen(f
 int PreferenceSheetsDemo() {
   std::printf("\nPreference sheets:\n");
   sample_overlay::Files f;
-  if (!sample_overlay::MakeFiles(kFolder, &f)) return 1;
+  std::string failed, readFrom;
+  if (!sample_overlay::MakeFiles(kFolder, &f, &failed, &readFrom)) {
+    demo::NotMade(failed, readFrom, "a sample run");
+    return 1;
+  }
   std::unique_ptr<SVW_OVERLAY, sample_overlay::OverlayFree> o(
       static_cast<SVW_OVERLAY*>(AllocBlock(sizeof(SVW_OVERLAY))));
   if (!o || !sample_overlay::Fill(o.get(), f, OVERLAY_MODE_STACKED)) return 1;

@@ -9,6 +9,7 @@
 
 #include "common/preference_records.h"
 #include "host/report_printing.h"
+#include "host/demo_pictures.h"
 #include "host/sample_overlay.h"
 #include "overlayctl/integration_dialogs.h"
 #include "overlayctl/overlay_plot_control.h"
@@ -89,7 +90,11 @@ bool ListShowsEverythingWhole(const CQuickIntegrationDlg& d) {
 
 int QuickIntegrationDemo() {
   sample_overlay::Files f;
-  if (!sample_overlay::MakeFiles(kFolder, &f)) return 1;
+  std::string failed, readFrom;
+  if (!sample_overlay::MakeFiles(kFolder, &f, &failed, &readFrom)) {
+    demo::NotMade(failed, readFrom, "a sample run");
+    return 1;
+  }
   std::unique_ptr<SVW_OVERLAY, OverlayFree> o(static_cast<SVW_OVERLAY*>(AllocBlock(sizeof(SVW_OVERLAY))));
   if (!o || !sample_overlay::Fill(o.get(), f, OVERLAY_MODE_STACKED)) return 1;
 

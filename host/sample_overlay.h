@@ -25,6 +25,7 @@
 #include "plotengine/plot_drawing.h"
 #include "plotengine/plot_layout.h"
 #include "quorna/quorna.h"
+#include "win/win_file_replace.h"
 #include "win/win_gdi.h"
 #include "win/win_kernel.h"
 #include "win/win_paths.h"
@@ -67,8 +68,11 @@ inline std::vector<std::pair<uint64_t, uint64_t>> SumsOf(const Files& f) {
 // Writes the runs into folder (a workstation path without trailing "\").
 // Many callers share them: when the files are still byte for byte as this
 // process last wrote them there, they are not written again. On failure
-// *failed (when given) names the file that could not be written.
-inline bool MakeFiles(const std::string& folder, Files* f, std::string* failed = nullptr) {
+// *failed (when given) names the file that could not be made, and *readFrom
+// the files its step read (itself among them): a step that wrote nothing
+// the platform refused failed on one of those reads.
+inline bool MakeFiles(const std::string& folder, Files* f, std::string* failed = nullptr,
+                      std::string* readFrom = nullptr) {
   Written& last = LastWritten();
   if (!last.sums.empty() && last.folder == folder && SumsOf(last.files) == last.sums) {
     *f = last.files;
@@ -79,23 +83,30 @@ inline bool MakeFiles(const std::string& folder, Files* f, std::string* failed =
   f->water = folder + "\\water.kms";
   f->method = folder + "\\water.mth";
   f->blank = folder + "\\blank.kms";
-  auto fail = [&](const std::string& path) {
+  auto fail = [&](const std::string& path, const std::string& read) {
     if (failed) *failed = path;
+    if (readFrom) *readFrom = read;
     return false;
   };
+  // A write refused from here on is this call's (told from a failed read).
+  win::files::NoteWriteError(ERROR_SUCCESS);
   msfix::DHPlan plan;
-  // The method is written first, the run from it.
+  // The method is written first, the run from it (its sections copied).
   const bool hadMethod = GetFileAttributesA(f->method.c_str()) != INVALID_FILE_ATTRIBUTES;
-  if (!msfix::WriteProcessedDataFile(f->water, f->method, plan, &f->truth))
-    return fail(!hadMethod && GetFileAttributesA(f->method.c_str()) == INVALID_FILE_ATTRIBUTES ? f->method : f->water);
+  if (!msfix::WriteProcessedDataFile(f->water, f->method, plan, &f->truth)) {
+    if (!hadMethod && GetFileAttributesA(f->method.c_str()) == INVALID_FILE_ATTRIBUTES)
+      return fail(f->method, f->method);
+    return fail(f->water, f->method + " or " + f->water);
+  }
   msfix::RunPlan blank = plan.run;
   blank.seed = 7;
   blank.compounds = 5;
   blank.sampleName = "Field blank";
-  if (!msfix::WriteMsDataFile(f->blank.c_str(), blank, nullptr)) return fail(f->blank);
+  if (!msfix::WriteMsDataFile(f->blank.c_str(), blank, nullptr)) return fail(f->blank, f->blank);
   const std::vector<msfix::EventMark> marks = {
       {3.9137, "Valve 2 on"}, {6.1722, "Column oven ready"}, {7.7519, "Gain x10"}, {9.9873, "Split vent open"}};
-  if (!msfix::WriteEventMarkLog(f->water, plan.run.fileType, plan.run.module, 1, marks)) return fail(f->water);
+  if (!msfix::WriteEventMarkLog(f->water, plan.run.fileType, plan.run.module, 1, marks))
+    return fail(f->water, f->water);
   last.folder = folder;
   last.files = *f;
   last.sums = SumsOf(*f);
@@ -184,7 +195,8 @@ inline int16_t CountScaleWidth(HDC dc, const TEXTMETRICA& tm) {
 
 // Draws the overlay into rect with a font of the given cell height (DC units):
 // the pipeline, then the processed run's integration results with both
-// event strips, then the acquisition's event marks. Returns the pipeline's result.
+// event strips, then the acquisition's event marks. Returns the pipeline's result; 0
+// when the run's events or its method's time events could not be read.
 // annotationRoom: 0 writes each integrated peak's area over its apex;
 // above 0 the caller writes its own texts there, which take that much room
 // (DC units) under the title line, and the areas are left out.
@@ -227,10 +239,14 @@ inline int32_t Draw(HDC dc, SVW_OVERLAY* o, const Files& f, int16_t print, const
     kelt::plot::MakeRoomAtTop(o, sizes, annotationRoom + tm.tmHeight, 0);
   else
     kelt::plot::MakeRoomAtTop(o, sizes, static_cast<int>(tm.tmHeight * 5 / 2 + 2 * kelt::events::MarkHalfHeight(sizes)));
-  const int32_t r = OPLOT_DrawPlots(dc, &d, &p, o, sizes);
+  int32_t r = OPLOT_DrawPlots(dc, &d, &p, o, sizes);
 
+  // The processed run's events that could not be read, or its method's time
+  // events, are no run without events: the drawing fails.
   STRUCT_OPLOT_DRAW_EVENTS events;
-  if (OPLOT_ReadDrawEvents(f.water.c_str(), 0, &events)) {
+  if (!OPLOT_ReadDrawEvents(f.water.c_str(), 0, &events)) {
+    r = 0;
+  } else {
     events.showAreaLabels = annotationRoom > 0 ? 0 : 1;
     events.showPeakStrip = 1;
     events.showTimeStrip = 1;
@@ -240,8 +256,9 @@ inline int32_t Draw(HDC dc, SVW_OVERLAY* o, const Files& f, int16_t print, const
     STRUCT_OPLOT_TIME_EVENT* timeEvents = nullptr;
     int16_t count = 0;
     if (BuildDHSectionName(section, "TimeEvents", f.truth.moduleId, f.truth.moduleAddress, "1"))
-      count = OPLOT_ReadTimeEvents(f.method.c_str(), section, &timeEvents);
-    OPLOT_DrawAllPeakEvents(dc, o, sizes, 0, 0, &lf, &events, timeEvents, count, -1);
+      count = OPLOT_ReadTimeEventsEx(f.method.c_str(), section, &timeEvents);
+    if (count < 0) r = 0;
+    else OPLOT_DrawAllPeakEvents(dc, o, sizes, 0, 0, &lf, &events, timeEvents, count, -1);
     if (timeEvents) FreeBlock(timeEvents);
     OPLOT_FreeDrawEvents(&events);
   }

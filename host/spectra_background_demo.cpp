@@ -108,9 +108,9 @@ bool ToolAndExchange(HWND window, HWND control, CCtlOPlot1* c, const sample_over
 int BackgroundSpectraDemo() {
   sample_overlay::Files f;
   CreateDirectoryA("C:\\Workstation\\Plots", nullptr);
-  std::string failed;
-  if (!sample_overlay::MakeFiles(kFolder, &f, &failed)) {
-    demo::NotWritten(failed, "a sample run of the background-spectrum demo");
+  std::string failed, readFrom;
+  if (!sample_overlay::MakeFiles(kFolder, &f, &failed, &readFrom)) {
+    demo::NotMade(failed, readFrom, "a sample run of the background-spectrum demo");
     return 1;
   }
   HWND control = nullptr;

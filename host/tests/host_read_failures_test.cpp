@@ -20,6 +20,15 @@ namespace fs = std::filesystem;
 
 using ReadRunOutcome = HostOutcome;
 
+// A file refused after a read or a look of it failed is said to be unread:
+// never damaged, nor no data file, for a good file whose read failed.
+void RefusedAsUnread(const ReadRunOutcome& r) {
+  const size_t at = r.err.find(" refused: ");
+  if (at == std::string::npos) return;
+  const std::string why = r.err.substr(at + 10, r.err.find('\n', at) - at - 10);
+  EXPECT_TRUE(why == "it cannot be read" || why == "it could not be read") << r.err;
+}
+
 class HostReadFailuresTest : public HostRunTest {
  protected:
   std::string Kept() const { return root_ + "/kept"; }
@@ -61,10 +70,12 @@ class HostReadFailuresTest : public HostRunTest {
   // files after it), or a failure with the files as they were (what `checkCommand`
   // prints of them, and the inputs given byte for byte). An empty check
   // command checks no files. The outputs given (pictures) are the whole
-  // run's byte for byte when the command says it is done.
+  // run's byte for byte when the command says it is done. `failed` (when
+  // given) judges what a failing run said.
   void EveryRead(const std::string& command, const std::vector<std::string>& inputs, const std::string& checkCommand,
                  const std::vector<uint64_t>& pastBytes, const Plan& plan = kReads,
-                 const std::vector<std::string>& outputs = {}) {
+                 const std::vector<std::string>& outputs = {},
+                 const std::function<void(const ReadRunOutcome&)>& failed = {}) {
     const auto Check = [&] { return checkCommand.empty() ? std::string() : Host(checkCommand).out; };
     ReadRunOutcome whole;
     const int64_t reads = Reads(command, plan, &whole);
@@ -94,6 +105,7 @@ class HostReadFailuresTest : public HostRunTest {
       } else {
         ++failures;
         EXPECT_NE(r.err, "") << "a failure that says nothing";
+        if (failed) failed(r);
         EXPECT_EQ(Check(), beforeCheck) << "a failed run changed what the files hold";
         for (size_t i = 0; i < inputs.size(); ++i)
           EXPECT_TRUE(ReadHostPath(Root() + "/" + inputs[i]) == before[i]) << inputs[i] << " changed by a failed run";
@@ -127,7 +139,7 @@ class HostReadFailuresTest : public HostRunTest {
     const std::string sample = "C:\\Workstation\\Quant\\sample.kms", method = "C:\\Workstation\\Quant\\calibrated.mth";
     EveryRead("quantitate '" + sample + "' '" + method + "'",
               {"c/Workstation/Quant/sample.kms", "c/Workstation/Quant/calibrated.mth"}, "results '" + sample + "'",
-              pastBytes, plan);
+              pastBytes, plan, {}, RefusedAsUnread);
   }
 };
 
@@ -162,7 +174,7 @@ TEST_F(HostReadFailuresTest, AnOverlayControlsPictureIsWholeOrNone) {
   for (const Plan& plan : {kOneLook, kReads}) {
     SCOPED_TRACE(plan.failing);
     EveryRead("overlay-control 'C:\\Data\\run.kms'", {"c/Data/run.kms"}, "", {1, 4096}, plan,
-              {"c/Data/run.overlay.png"});
+              {"c/Data/run.overlay.png"}, RefusedAsUnread);
   }
 }
 
@@ -185,9 +197,15 @@ TEST_P(EventEditingReadFailuresTest, IsWholeOrFails) {
   fs::create_directories(Root() + "/c/Workstation");
   Keep();
   const bool looks = std::string(GetParam()) == "looks";
+  // Only reads and looks fail: a failure names what could not be read,
+  // never a write (a file made or a save reads before it writes).
   EveryRead("event-editing", {}, "", looks ? std::vector<uint64_t>{} : std::vector<uint64_t>{1, 4096, 65536},
             looks ? kOneLook : kReads,
-            {"c/Workstation/Plots/event-editing.png", "c/Workstation/Plots/event-editing-menu.png"});
+            {"c/Workstation/Plots/event-editing.png", "c/Workstation/Plots/event-editing-menu.png"},
+            [](const ReadRunOutcome& r) {
+              EXPECT_EQ(r.err.find("could not write"), std::string::npos) << r.err;
+              EXPECT_EQ(r.err.find("refused it"), std::string::npos) << r.err;
+            });
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadsAndLooks, EventEditingReadFailuresTest, ::testing::Values("reads", "looks"));
