@@ -414,8 +414,19 @@ bool CVersionInfoDlg::Extract(HWND owner, int version, int choice) {
     DeleteFileA(scratch);
     return false;
   }
+  SetLastError(ERROR_SUCCESS);
   if (!IsSectionFileOfType(scratch, type)) {
-    if (choice == EXTRACT_TO_NEW) ExclaimBox(owner, "The selected version of the Data file does not respresent a valid Data file!");
+    // An extracted version whose head could not be read is said so, never
+    // called no data file.
+    if (GetLastError() == ERROR_READ_FAULT) {
+      if (choice == EXTRACT_TO_NEW) ExclaimBox(owner, Printf("Version %d of the Data file could not be read!", version));
+      else if (choice == EXTRACT_TO_TEMPORARY)
+        ExclaimBox(owner, Printf("Version %d of the data file could not be read!", version));
+      else {
+        StopBox(owner, Printf("Version %d of the data file could not be read! ", version) + closing);
+        removePlots();
+      }
+    } else if (choice == EXTRACT_TO_NEW) ExclaimBox(owner, "The selected version of the Data file does not respresent a valid Data file!");
     else if (choice == EXTRACT_TO_TEMPORARY)
       ExclaimBox(owner, "The selected version of the data file in the archive does not represent a valid data file!");
     else {

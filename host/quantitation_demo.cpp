@@ -432,6 +432,11 @@ int ShowResults(const std::string& dataFile) {
     std::printf("sections %016llx %016llx %016llx\n", (unsigned long long)dr, (unsigned long long)dq,
                 (unsigned long long)dt);
   if (!r) {
+    // Results that may be there are no "no results".
+    if (SectionThere(file, RESULTS_SECTION) != 0) {
+      std::fprintf(stderr, "kelt_host: the results of %s could not be read\n", host::Shown(file).c_str());
+      return 1;
+    }
     std::printf("no results\n");
     return 0;
   }
@@ -444,13 +449,23 @@ int ShowResults(const std::string& dataFile) {
   const int total = h.countIdentified + h.countMissing + h.countFailed + h.countTIC + h.countDuplicate + h.countUnknown;
   bool ok = total == int(steps.size());
   const int compounds = h.countIdentified + h.countMissing + h.countFailed;
+  // A section there (or that may be) whose open fails could not be read:
+  // never taken as "no qualifiers" or "no TIC peaks".
+  const auto unread = [&](const char* section) {
+    if (SectionThere(file, section) == 0) return false;
+    std::fprintf(stderr, "kelt_host: the results of %s could not be read\n", host::Shown(file).c_str());
+    return true;
+  };
   if (HSECTION qs = OpenQualifierDataReadOnly(file)) {
     ok = ok && CountQualifierCompounds(qs) == compounds;
     CloseReadSection(qs);
   } else {
+    if (unread(QUALIFIERS_SECTION)) return 1;
     ok = ok && compounds == 0;
   }
-  if (HSECTION ts = OpenTICDataReadOnly(file)) {
+  HSECTION ts = OpenTICDataReadOnly(file);
+  if (!ts && unread(TICS_SECTION)) return 1;
+  if (ts) {
     for (const STRUCT_RESULT_STEP& s : steps) {
       if (s.kind < RESULT_KIND_TIC || s.ticIndex < 0 || s.ticHitOffset == 0) continue;
       STRUCT_TIC_HIT* hit = GetMatchingTICHitRecord(ts, s.ticHitOffset);

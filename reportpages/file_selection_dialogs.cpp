@@ -233,13 +233,19 @@ bool Accept(HWND parent, int16_t kind, const char* file, bool* again) {
       break;
     }
     case 5:
-      if (CheckSpectrumListFile(file) && CheckMSPFormat(file)) return true;
-      question = "This is not a Spectrum List (MSP) File.\n\rDo you want to select another file?";
+    case 18: {
+      // A list that could not be read is said so, never "not a Spectrum List".
+      const int32_t list = CheckSpectrumListFileEx(file);
+      const int32_t msp = list > 0 ? CheckMSPFormatEx(file) : 0;
+      if (list < 0 || msp < 0) {
+        Unread(file, &question, &caption);
+        break;
+      }
+      if (list > 0 && (kind == 5) == (msp > 0)) return true;
+      question = kind == 5 ? "This is not a Spectrum List (MSP) File.\n\rDo you want to select another file?"
+                           : "This is not a Spectrum List (MSL) Library.\n\rDo you want to select another file?";
       break;
-    case 18:
-      if (CheckSpectrumListFile(file) && !CheckMSPFormat(file)) return true;
-      question = "This is not a Spectrum List (MSL) Library.\n\rDo you want to select another file?";
-      break;
+    }
     case 11: {
       const int32_t reports = MSR_IsValidFileEx(file);
       if (reports > 0) return true;

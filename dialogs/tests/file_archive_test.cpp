@@ -466,6 +466,34 @@ TEST_F(FileArchiveTest, HistoryIsWholeOrSaysWhatCouldNotBeRead) {
     EXPECT_NE(whole.find(part), std::string::npos) << part << "\n" << whole;
 }
 
+// A version extracted at every read: the extracted copy whose head could
+// not be read is said so, never "does not represent a valid data file".
+TEST_F(FileArchiveTest, AnExtractedVersionThatCannotBeReadIsSaidSo) {
+  for (int n = 1; n <= 3; ++n) {
+    AnswerReason("Edit " + std::to_string(n));
+    ASSERT_EQ(WSA_ArchiveMethodFile(kMethod, Source(n).c_str(), ""), 1) << n;
+  }
+  testing_support::FreshCopies copies(kMethod, "C:\\Methods\\try", ".mth");
+  const auto extract = [&] {
+    testing_support::ReadTry t;
+    ws::ResetLogs();
+    CVersionInfoDlg dlg;
+    dlg.SetFileInfo(copies.c_str(), copies.c_str(), -1, 0);
+    dlg.m_fileType = KELT_METHOD_FILE_TYPE;
+    dlg.m_firstVersion = 1;
+    dlg.m_lastVersion = 3;
+    // No plot control: the copy is extracted and checked, then not shown.
+    t.output = dlg.Extract(nullptr, 2, EXTRACT_TO_TEMPORARY) ? "shown" : "not shown";
+    for (const ws::MessageBoxRecord& box : ws::MessageBoxLog()) {
+      if (box.text.find("could not be") != std::string::npos) t.failed = true;
+      t.output += "; " + box.text;
+    }
+    ws::ResetLogs();
+    return t;
+  };
+  EXPECT_EQ(testing_support::EveryReadFails(extract, {1, 4096}, [&] { copies.Next(); }), "not shown");
+}
+
 // A section the new version drops is removed from the file, or the save
 // fails with the file as it was: a removal whose look could not tell is no
 // section gone, even where every later look fails.

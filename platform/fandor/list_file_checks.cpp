@@ -1,11 +1,11 @@
 // Spectrum-list file kinds told from their first entries.
 #include "list_file_checks.h"
 
+#include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <string>
 
-#include "win/win_stdio.h"
+#include "win/win_kernel.h"
 
 namespace {
 
@@ -24,13 +24,34 @@ bool StartsNoCase(const std::string& line, const char* word) {
 }
 
 // Looks at the start of the file only: a list's first entries tell its form.
-bool Shape(const char* path, ListShape& shape) {
-  std::FILE* f = path ? win::crt::OpenStream(path, "rb") : nullptr;
-  if (!f) return false;
-  char buffer[512];
-  bool inPeaks = false;
-  for (int n = 0; n < 2000 && std::fgets(buffer, sizeof buffer, f); ++n) {
-    std::string line = buffer;
+// 1 when read, 0 for no file, -1 when it could not be opened or read.
+int Shape(const char* path, ListShape& shape) {
+  if (!path || !*path) return 0;
+  HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (!h || h == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? 0 : -1;
+  }
+  std::string pending;
+  bool inPeaks = false, atEnd = false, failed = false;
+  char chunk[8192];
+  // Lines as a 512-byte fgets gives them: a longer line comes in pieces.
+  for (int n = 0; n < 2000; ++n) {
+    size_t cut = pending.find('\n');
+    while (cut == std::string::npos && pending.size() < 511 && !atEnd) {
+      DWORD got = 0;
+      if (!ReadFile(h, chunk, sizeof chunk, &got, nullptr)) {
+        failed = true;
+        break;
+      }
+      if (got == 0) atEnd = true;
+      else pending.append(chunk, got);
+      cut = pending.find('\n');
+    }
+    if (failed || pending.empty()) break;
+    const size_t take = std::min<size_t>(cut == std::string::npos ? pending.size() : cut + 1, 511);
+    std::string line = pending.substr(0, take);
+    pending.erase(0, take);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos) {
@@ -49,18 +70,26 @@ bool Shape(const char* path, ListShape& shape) {
     }
     if (shape.named && shape.peaks && n > 200) break;
   }
-  std::fclose(f);
-  return true;
+  CloseReadHandle(h);
+  return failed ? -1 : 1;
 }
 
 }  // namespace
 
-BOOL CheckSpectrumListFile(const char* path) {
+int32_t CheckSpectrumListFileEx(const char* path) {
   ListShape s;
-  return Shape(path, s) && s.named && s.peaks ? TRUE : FALSE;
+  const int read = Shape(path, s);
+  if (read <= 0) return read;
+  return s.named && s.peaks ? 1 : 0;
 }
 
-BOOL CheckMSPFormat(const char* path) {
+int32_t CheckMSPFormatEx(const char* path) {
   ListShape s;
-  return Shape(path, s) && s.named && s.peaks && !s.grouped ? TRUE : FALSE;
+  const int read = Shape(path, s);
+  if (read <= 0) return read;
+  return s.named && s.peaks && !s.grouped ? 1 : 0;
 }
+
+BOOL CheckSpectrumListFile(const char* path) { return CheckSpectrumListFileEx(path) > 0 ? TRUE : FALSE; }
+
+BOOL CheckMSPFormat(const char* path) { return CheckMSPFormatEx(path) > 0 ? TRUE : FALSE; }

@@ -10,3 +10,8 @@ FANDOR_API BOOL CheckSpectrumListFile(const char* path);
 // Non-zero when its peak lines are plain pairs (MSP); 0 for "(...)" groups
 // (MSL) or a file that is no list.
 FANDOR_API BOOL CheckMSPFormat(const char* path);
+
+// The same, telling a file that could not be read: 1 when it is one, 0
+// when it is not (or there is no file), -1 when it could not be read.
+FANDOR_API int32_t CheckSpectrumListFileEx [[nodiscard]] (const char* path);
+FANDOR_API int32_t CheckMSPFormatEx [[nodiscard]] (const char* path);

@@ -127,9 +127,16 @@ BOOL WriteSpectraToListFile(const char* path, int16_t mspForm, const STRUCT_LIST
       if (!ReadAll(path, &text)) return FALSE;
       bool blank = true;
       for (char c : text) blank = blank && (c == ' ' || c == '\t' || c == '\r' || c == '\n');
-      // Never add to a file that holds something else.
-      if (!blank && !CheckSpectrumListFile(path)) return FALSE;
-      msp = blank || CheckMSPFormat(path);
+      // Never add to a file that holds something else, nor in a form
+      // guessed from a head that could not be read.
+      if (!blank) {
+        if (CheckSpectrumListFileEx(path) <= 0) return FALSE;
+        const int32_t form = CheckMSPFormatEx(path);
+        if (form < 0) return FALSE;
+        msp = form > 0;
+      } else {
+        msp = true;
+      }
       if (blank) text.clear();
     }
     for (int32_t i = 0; i < count; ++i) {

@@ -16,6 +16,7 @@
 #include "fandor/msp_library_files.h"
 #include "fandor/spectrum_list_files.h"
 #include "orvik32/orvik32.h"
+#include "testing/read_failure_sweep.h"
 #include "testing/started_together.h"
 #include "testing/workstation_root.h"
 #include "win/win_commdlg.h"
@@ -234,6 +235,76 @@ TEST_F(SpectrumListFiles, CommentsReadBackAsWrittenAndAddNothing) {
   EXPECT_STREQ(two->comment, "spiked");
   EXPECT_EQ(+two->molecularWeight, 300);
   FreeSpectrumList(two);
+}
+
+// A list's kind told three ways: a list whose head could not be read is
+// said so (-1), never "no list" or the other form; what is none is none,
+// and a missing file is no list.
+TEST_F(SpectrumListFiles, AListThatCannotBeReadIsSaidSoNeverNoList) {
+  WriteHost("C:\\Lists\\plain.msp", "Name: Hexane\r\nNum Peaks: 2\r\n57 999; 86 150;\r\n");
+  WriteHost("C:\\Lists\\grouped.msl", "Name: Hexane\r\nNum Peaks: 2\r\n(57 999) (86 150)\r\n");
+  WriteHost("C:\\Lists\\notes.msp", "Peaks of the morning run\r\n57 999\r\n");
+  const struct Case {
+    const char* path;
+    int32_t list, msp;  // failure-free answers
+  } cases[] = {
+      {"C:\\Lists\\plain.msp", 1, 1},
+      {"C:\\Lists\\grouped.msl", 1, 0},
+      {"C:\\Lists\\notes.msp", 0, 0},
+      {"C:\\Lists\\missing.msp", 0, 0},
+  };
+  const bool there[] = {true, true, true, false};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(CheckSpectrumListFileEx(c.path), c.list);
+    EXPECT_EQ(CheckMSPFormatEx(c.path), c.msp);
+    EXPECT_EQ(CheckSpectrumListFile(c.path), c.list > 0 ? TRUE : FALSE);
+    EXPECT_EQ(CheckMSPFormat(c.path), c.msp > 0 ? TRUE : FALSE);
+    // The first read fails: a file that is there could not be read.
+    for (int form = 0; form < 2; ++form) {
+      win::faults::PlanReadFailureOnce(1);
+      const int32_t r = form ? CheckMSPFormatEx(c.path) : CheckSpectrumListFileEx(c.path);
+      win::faults::PlanReadFailureOnce(0);
+      EXPECT_EQ(r, there[i] ? -1 : 0) << (form ? "form" : "list");
+    }
+    const auto check = [&](bool form) {
+      testing_support::ReadTry t;
+      const int32_t r = form ? CheckMSPFormatEx(c.path) : CheckSpectrumListFileEx(c.path);
+      t.failed = r < 0;
+      t.output = std::to_string(r);
+      return t;
+    };
+    EXPECT_EQ(testing_support::EveryReadFails([&] { return check(false); }, {1, 16}, {}, there[i]),
+              std::to_string(c.list));
+    EXPECT_EQ(testing_support::EveryReadFails([&] { return check(true); }, {1, 16}, {}, there[i]),
+              std::to_string(c.msp));
+  }
+}
+
+// An entry added to a list whose form could not be read is refused with
+// the list as it was, never added in the other form.
+TEST_F(SpectrumListFiles, AnEntryIsNeverAddedInAFormGuessedFromAFailedRead) {
+  const char* list = "C:\\Lists\\kept.msp";
+  STRUCT_LIST_SPT* first = PeakEntry("first", 7.4192);
+  STRUCT_LIST_SPT* second = PeakEntry("second", 9.031);
+  ASSERT_TRUE(CreateSpectrumListFile(list, 1, first));
+  const std::string before = ReadHost(list);
+  const auto add = [&] {
+    testing_support::ReadTry t;
+    t.failed = !AppendSpectrumToListFile(list, second);
+    t.output = ReadHost(list);
+    if (t.failed) {
+      EXPECT_EQ(t.output, before);
+    }
+    return t;
+  };
+  const std::string whole =
+      testing_support::EveryReadFails(add, {1, 16}, [&] { WriteHost(list, before); }, true, true);
+  EXPECT_NE(whole.find("Name: second"), std::string::npos);
+  EXPECT_EQ(whole.find('('), std::string::npos) << whole;  // MSP pairs only
+  FreeSpectrumList(first);
+  FreeSpectrumList(second);
 }
 
 }  // namespace
