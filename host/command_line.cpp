@@ -183,8 +183,10 @@ std::string WhyRefused(const std::string& path) {
   if (type == SECTION_FILE_TYPE_METHOD) return "not a data file (a method)";
   if (type == SECTION_FILE_TYPE_REPORTS) return "not a data file (a reports file)";
   if (type >= 0) {
+    SetLastError(ERROR_SUCCESS);
     HSECTION list = OpenSectionList(path.c_str(), nullptr);
-    if (!list) return "damaged: a sectioned file whose sections cannot be read";
+    // A listing whose read failed says nothing of the file's state.
+    if (!list) return GetLastError() == ERROR_READ_FAULT ? kCannotBeRead : "damaged: a sectioned file whose sections cannot be read";
     CloseReadSection(list);
     const int32_t data = KELT_DataSectionThere(path.c_str());
     if (data < 0) return kCannotBeRead;

@@ -57,9 +57,11 @@ bool ListNames(const char* path, const std::string& stem, std::vector<std::strin
   return rc == SQLITE_DONE;
 }
 
+// A listing is a look at which sections are there: a planned look failure
+// (win_faults.h) reaches it as it does SectionThere.
 HSECTION MakeListing(const char* path, const std::string& stem, bool byPosition) {
   std::vector<std::string> names;
-  if (!ListNames(path, stem, &names)) return nullptr;
+  if (!path || !StoreLookAllowed() || !ListNames(path, stem, &names)) return nullptr;
   return AddHandle(std::make_shared<Listing>(std::move(names), byPosition));
 }
 

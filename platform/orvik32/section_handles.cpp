@@ -91,12 +91,15 @@ bool LoadSection(Conn* c, const char* name, Bytes* out) {
   SectionPlace place;
   SectionBlob blob;
   if (!LocateSection(c, name, &place, &blob) || !out->Reserve(place.size)) return false;
-  if (place.size > 0 && !win::faults::ReadAllowed(0, place.size)) return false;
+  if (place.size > 0 && !StoreReadAllowed(0, place.size)) return false;
   // In steps, so that no single read asks for more than an int counts.
   constexpr uint32_t kStep = 1u << 30;
   for (uint64_t at = 0; at < place.size; at += kStep) {
     const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kStep, place.size - at));
-    if (!blob.Read(out->data() + at, n, at)) return false;
+    if (!blob.Read(out->data() + at, n, at)) {
+      SetLastError(ERROR_READ_FAULT);
+      return false;
+    }
   }
   out->size = static_cast<uint32_t>(place.size);
   return true;
@@ -277,7 +280,7 @@ BOOL IsPrivateSectionFile(const char* path) {
 
 BOOL SectionExists(const char* path, const char* name) {
   try {
-    if (!path || !ValidSectionName(name) || !win::faults::LookupAllowed()) return FALSE;
+    if (!path || !ValidSectionName(name) || !StoreLookAllowed()) return FALSE;
     if (Batch* b = BatchOf(path))
       if (const Staged* staged = b->Find(name)) return staged->deleted ? FALSE : TRUE;
     ConnPtr c = Connect(path);
@@ -333,14 +336,14 @@ int32_t LookedUpThere(const char* path, const char* name) {
 }  // namespace
 
 int32_t SectionThere(const char* path, const char* name) {
-  if (!win::faults::LookupAllowed()) return -1;
+  if (!StoreLookAllowed()) return -1;
   return LookedUpThere(path, name);
 }
 
 int32_t SectionThereBeside(HSECTION handle, const char* path, const char* name) {
   try {
     if (!path || !ValidSectionName(name)) return -1;
-    if (!win::faults::LookupAllowed()) return -1;
+    if (!StoreLookAllowed()) return -1;
     if (!BatchOf(path)) {
       auto h = FindHandle<SectionBase>(handle);
       const int there = h ? h->HasSection(name) : -1;
@@ -370,7 +373,7 @@ int32_t GetSectionFileTypeOfSection(HSECTION handle, uint16_t* formatWord) {
 
 int32_t SectionThereInRead(HSECTION handle, const char* name) {
   try {
-    if (t_batch || !ValidSectionName(name) || !win::faults::LookupAllowed()) return -1;
+    if (t_batch || !ValidSectionName(name) || !StoreLookAllowed()) return -1;
     auto h = FindHandle<SectionBase>(handle);
     return h ? h->HasSection(name) : -1;
   } catch (...) {
@@ -481,12 +484,14 @@ uint32_t ReadSection(HSECTION handle, void* buffer, uint32_t count) {
   if (!h) return 0;
   // A planned read failure (win_faults.h) reaches the store's reads as it
   // does the file reads; a read at the end reads nothing and counts none.
-  if (win::faults::ReadFailurePlanned() && buffer) {
-    const uint32_t at = h->Seek(0, 1), size = h->Size();
-    const uint32_t n = at < size ? std::min(count, size - at) : 0;
-    if (n > 0 && !win::faults::ReadAllowed(at, n)) return 0;
-  }
-  return h->Read(buffer, count);
+  if (!buffer) return h->Read(buffer, count);
+  const uint32_t at = h->Seek(0, 1), size = h->Size();
+  const uint32_t due = at < size ? std::min(count, size - at) : 0;
+  if (due > 0 && win::faults::ReadFailurePlanned() && !StoreReadAllowed(at, due)) return 0;
+  const uint32_t got = h->Read(buffer, count);
+  // Short of what the section holds there: a read that failed, never its end.
+  if (got < due) SetLastError(ERROR_READ_FAULT);
+  return got;
 }
 
 uint32_t WriteSection(HSECTION handle, const void* buffer, uint32_t count) {

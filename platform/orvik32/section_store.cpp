@@ -359,7 +359,7 @@ int32_t ReadFileHead(const std::string& winPath, FileHead* head) {
     // Too short for a head: no sectioned file. A read that fails, or comes
     // back short from a file long enough, is an error, never "none".
     if (size < kPrefixSize) got = 0;
-    else if (win::faults::ReadAllowed(0, sizeof p) && f->pMethods->xRead(f, &p, sizeof p, 0) == SQLITE_OK)
+    else if (StoreReadAllowed(0, sizeof p) && f->pMethods->xRead(f, &p, sizeof p, 0) == SQLITE_OK)
       got = HeadValid(p) ? 1 : 0;
   }
   f->pMethods->xClose(f);
@@ -384,7 +384,7 @@ int64_t ReadFileStart(const std::string& winPath, void* buffer, uint32_t count, 
   int64_t got = -1;
   if (f->pMethods->xFileSize(f, &size) == SQLITE_OK && size >= 0) {
     const int64_t n = size < static_cast<sqlite3_int64>(count) ? size : static_cast<int64_t>(count);
-    if (n == 0 || (win::faults::ReadAllowed(0, uint64_t(n)) &&
+    if (n == 0 || (StoreReadAllowed(0, uint64_t(n)) &&
                    f->pMethods->xRead(f, buffer, static_cast<int>(n), 0) == SQLITE_OK))
       got = n;
     if (fileSize) *fileSize = static_cast<uint64_t>(size);
@@ -1177,6 +1177,18 @@ bool ValidSectionName(const char* name) {
 int32_t CurrentTime() {
   using namespace std::chrono;
   return static_cast<int32_t>(duration_cast<seconds>(system_clock::now().time_since_epoch()).count());
+}
+
+bool StoreLookAllowed() {
+  if (win::faults::LookupAllowed()) return true;
+  SetLastError(ERROR_READ_FAULT);
+  return false;
+}
+
+bool StoreReadAllowed(uint64_t offset, uint64_t length) {
+  if (win::faults::ReadAllowed(offset, length)) return true;
+  SetLastError(ERROR_READ_FAULT);
+  return false;
 }
 
 }  // namespace orvik

@@ -271,6 +271,11 @@ int32_t CurrentTime();
 bool WriteAllowed();
 // True when an injected data-write failure is due (orvik32_faults.h).
 bool DataWriteFails();
+// A planned look or read failure (win_faults.h): counts one and is false
+// when it is to fail, with the last error a failed read sets
+// (ERROR_READ_FAULT), so that no earlier error is shown for it.
+bool StoreLookAllowed();
+bool StoreReadAllowed(uint64_t offset, uint64_t length);
 
 // RAII transaction on a connection; rolls back unless committed.
 class Transaction {

@@ -467,8 +467,16 @@ TEST_F(OldResultsTest, ASectionThatCannotBeToldThereIsNotTakenAsGone) {
     std::function<bool()> call;  // false: said it failed
   };
   const Case cases[] = {
-      // The open answers FALSE either way: the file as it was is the upgrade not made.
-      {"the upgrade at an open", [&] { return OpenResultsSection(kData) == FALSE && sections(kData) != kept; }},
+      // The open answers FALSE either way: the file as it was is the upgrade
+      // not made. Told by a section the upgrade deletes, opened (no look, so
+      // that the plan meets only the open's own looks and listings).
+      {"the upgrade at an open",
+       [&] {
+         if (OpenResultsSection(kData) != FALSE) return false;
+         HSECTION log = OpenSectionReadOnly(kData, "RevisionLog", nullptr);
+         if (log) CloseReadSection(log);
+         return log == nullptr;
+       }},
       {"the results deleted", [&] { return DeleteTolResults(kData) != FALSE; }},
   };
   for (const Case& c : cases) {

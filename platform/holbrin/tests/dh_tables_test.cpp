@@ -371,6 +371,41 @@ TEST_F(DhTables, ScaleFactorsAndSectionListing) {
   EXPECT_EQ(ListSectionNames("C:\\TEMP\\none.mth", nullptr), nullptr);
 }
 
+// A listing of section names gives the names, an empty list when none
+// match, and null when the file could not be listed (its listing or its
+// head unread), never an empty list then.
+TEST_F(DhTables, ASectionListingThatFailsIsNoEmptyList) {
+  HDHTABLE t = CreateGlobalTable(file_, kTablesId, kTablesAddress, "1");
+  ASSERT_TRUE(CloseSection(t));
+  const struct {
+    const char* what;
+    const char* stem;
+    int fault;  // 0 none, 1 the listing's look fails, 2 the head's read fails
+    const char* names;  // joined with ';', "null" for no list
+  } cases[] = {
+      {"names there", "Global", 0, "GlobalParams.0014.0001.1;"},
+      {"none match", "Nothing", 0, ""},
+      {"listing fails", "Global", 1, "null"},
+      {"listing of none fails", "Nothing", 1, "null"},
+      {"head unread", "Global", 2, "null"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.fault == 1) win::faults::PlanLookupFailure(1);
+    if (c.fault == 2) win::faults::PlanReadFailure(0, 1);
+    char* block = ListSectionNames(file_, c.stem);
+    win::faults::PlanLookupFailure(0);
+    win::faults::PlanReadFailure(0, 0);
+    std::string got = "null";
+    if (block) {
+      got.clear();
+      for (char* n = block; *n; n += 32) got += std::string(n) + ";";
+      FreeBlock(block);
+    }
+    EXPECT_EQ(got, c.names);
+  }
+}
+
 // The three-way readers: what is stored, "not there" only when the file
 // surely does not hold it, and -1 for a read that failed, a look that
 // cannot tell or a damaged table; the two-way exports say 0 for both.

@@ -4,10 +4,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <future>
 
 #include "store_fixture.h"
 #include "two_writers.h"
+#include "orvik32/orvik32_reads.h"
+#include "orvik32/whole_sections.h"
 #include "win/win_faults.h"
 #include "win/win_file_facts.h"
 #include "win/win_kernel.h"
@@ -185,6 +188,126 @@ TEST_F(StoreDamageTest, ALookThatFailsCannotTell) {
   EXPECT_EQ(once, -1);
   EXPECT_EQ(afterOnce, 1);
   EXPECT_EQ(SectionThere(file_.c_str(), "Kept"), 1);
+}
+
+// A listing is a look at which sections are there: each listing, with
+// sections to give, with none, and when its look fails (null, the last
+// error a failed read sets), never an empty listing.
+TEST_F(StoreDamageTest, AListingThatFailsIsNoListingOfNone) {
+  for (const char* n : {"PeakTable.1", "Kept", "peaktable.2"}) ASSERT_TRUE(PutSection(file_, n, n));
+  const std::string empty = Path("empty.kms");
+  ASSERT_TRUE(CreateSectionFileAtPath(empty.data(), 790, 0, 0x0102));
+  // The names a listing gives, joined; "null" when it gave no listing.
+  struct Listing {
+    const char* what;
+    std::function<std::string(const std::string&)> list;
+  };
+  const auto joined = [](HSECTION l, bool byPosition) {
+    if (!l) return std::string("null");
+    std::string out;
+    char name[80];
+    if (byPosition) {
+      for (int32_t at = NextSectionListEntry(l, 0); at; at = NextSectionListEntry(l, at))
+        out += GetSectionMatchName(l, at, name, sizeof name) ? std::string(name) + ";" : "?;";
+    } else {
+      for (int32_t i = 0, n = CountSectionMatches(l); i < n; ++i)
+        out += GetSectionMatchName(l, i, name, sizeof name) ? std::string(name) + ";" : "?;";
+    }
+    CloseReadSection(l);
+    return out;
+  };
+  const Listing listings[] = {
+      {"by stem", [&](const std::string& p) { return joined(FindSectionsByStem(p.c_str(), "PEAKTABLE"), false); }},
+      {"every name", [&](const std::string& p) { return joined(FindSectionsByStem(p.c_str(), ""), false); }},
+      {"by position", [&](const std::string& p) { return joined(OpenSectionList(p.c_str(), nullptr), true); }},
+      {"whole names", [&](const std::string& p) {
+         std::vector<std::string> names;
+         if (!orvik::SectionNames(p.c_str(), &names)) return std::string("null");
+         std::string out;
+         for (const std::string& n : names) out += n + ";";
+         return out;
+       }},
+  };
+  const struct {
+    const char* what;
+    bool sections;
+    bool fails;
+    const char* byStem;
+    const char* all;
+  } states[] = {
+      {"sections there", true, false, "PeakTable.1;peaktable.2;", "Kept;PeakTable.1;peaktable.2;"},
+      {"none there", false, false, "", ""},
+      {"listing fails", true, true, "null", "null"},
+      {"listing of none fails", false, true, "null", "null"},
+  };
+  for (const Listing& l : listings) {
+    for (const auto& st : states) {
+      SCOPED_TRACE(std::string(l.what) + ", " + st.what);
+      const std::string& path = st.sections ? file_ : empty;
+      SetLastError(ERROR_FILE_NOT_FOUND);  // a stale error from before
+      if (st.fails) win::faults::PlanLookupFailure(1);
+      const std::string got = l.list(path);
+      const DWORD error = GetLastError();
+      const int64_t looks = win::faults::CountsSoFar().lookups;
+      win::faults::PlanLookupFailure(0);
+      EXPECT_EQ(got, std::string(l.what) == std::string("by stem") ? st.byStem : st.all);
+      if (st.fails) {
+        EXPECT_EQ(error, DWORD{ERROR_READ_FAULT});
+        EXPECT_EQ(looks, 1);  // one listing, one look
+      }
+    }
+  }
+  // A passing fault: the listing it meets fails, the next one lists.
+  win::faults::PlanLookupFailure(2, true);
+  const std::string first = joined(FindSectionsByStem(file_.c_str(), "Kept"), false);
+  const std::string second = joined(FindSectionsByStem(file_.c_str(), "Kept"), false);
+  const std::string third = joined(FindSectionsByStem(file_.c_str(), "Kept"), false);
+  win::faults::PlanLookupFailure(0);
+  EXPECT_EQ(first + "|" + second + "|" + third, "Kept;|null|Kept;");
+}
+
+// A planned look or read failure is reported as the store reports a failed
+// read: the last error ERROR_READ_FAULT, never one left from before.
+TEST_F(StoreDamageTest, AFailedLookOrReadSetsItsError) {
+  ASSERT_TRUE(PutSection(file_, "Kept", "kept bytes"));
+  HSECTION held = OpenSectionReadOnly(file_.c_str(), "Kept", nullptr);
+  ASSERT_NE(held, nullptr);
+  const struct {
+    const char* what;
+    bool read;  // a read failure planned, else a look failure
+    std::function<bool()> failed;
+  } cases[] = {
+      {"SectionThere", false, [&] { return SectionThere(file_.c_str(), "Kept") < 0; }},
+      {"SectionExists", false, [&] { return !SectionExists(file_.c_str(), "Kept"); }},
+      {"SectionThereBeside", false, [&] { return SectionThereBeside(held, file_.c_str(), "Kept") < 0; }},
+      {"SectionThereInRead", false, [&] { return SectionThereInRead(held, "Kept") < 0; }},
+      {"OpenSection", true,
+       [&] {
+         HSECTION s = OpenSection(file_.c_str(), "Kept", nullptr);
+         if (s) CloseReadSection(s);
+         return s == nullptr;
+       }},
+      {"ReadSection", true,
+       [&] {
+         char buf[16] = {};
+         EXPECT_TRUE(SeekSectionTo(held, 0));
+         return ReadSection(held, buf, sizeof buf) == 0;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    if (c.read) win::faults::PlanReadFailure(0, 1);
+    else win::faults::PlanLookupFailure(1);
+    const bool failed = c.failed();
+    const DWORD error = GetLastError();
+    win::faults::PlanReadFailure(0, 0);
+    win::faults::PlanLookupFailure(0);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(error, DWORD{ERROR_READ_FAULT});
+    EXPECT_FALSE(c.failed()) << "the fault outlived its plan";
+  }
+  CloseReadSection(held);
 }
 
 TEST_F(StoreDamageTest, ForeignSchemasFromRegressionInputsAreRefusedPromptly) {
