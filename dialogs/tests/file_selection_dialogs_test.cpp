@@ -400,30 +400,19 @@ TEST_F(FileSelectionTest, ADataFileThatCannotBeReadIsSaidSoNeverTheWrongKind) {
   }
 }
 
-// A method or reports file chosen in its open dialog, at every read of a
-// fresh copy: accepted, or said that it could not be read; never "not a
-// Methods File" nor "not a Reports File" for a file that is one. What is
-// none is still refused as none.
-TEST_F(FileSelectionTest, AMethodOrReportsFileThatCannotBeReadIsSaidSoNeverTheWrongKind) {
-  ASSERT_TRUE(CreateSectionFileAtPath("C:\\Data\\quant.mth", SECTION_FILE_TYPE_METHOD, 0, 1));
-  {
-    CRptsFileHandler reports(nullptr);
-    ASSERT_EQ(reports.MakeThisNewFile("C:\\Data\\kept.msr"), 1);
-  }
-  std::ofstream(win::paths::ToHost("C:\\Data\\notes.msr")) << "not a reports file";
-  const struct Case {
-    int16_t kind;
-    const char* file;
-    const char* extension;
-    const char* refused;  // null: the file is of the kind
-  } cases[] = {
-      {SELFILE_METHOD, "C:\\Data\\quant.mth", ".mth", nullptr},
-      {SELFILE_REPORTS, "C:\\Data\\kept.msr", ".msr", nullptr},
-      {SELFILE_METHOD, "C:\\Data\\kept.msr", ".mth", "Wrong File: This is not a Methods File."},
-      {SELFILE_REPORTS, "C:\\Data\\quant.mth", ".msr", "Wrong File: This is not a Reports File."},
-      {SELFILE_REPORTS, "C:\\Data\\notes.msr", ".msr", "Wrong File: This is not a Reports File."},
-  };
-  for (const Case& c : cases) {
+// A file of each case chosen by name in its open dialog, at every read of a
+// fresh copy: accepted, refused as the case says, or said that it could not
+// be read (counted as a failure). everyCaseFails: a try of a refused file
+// must also reach a read that fails.
+struct ChoiceCase {
+  int16_t kind;
+  const char* file;
+  const char* extension;
+  const char* refused;  // null: the file is of the kind
+};
+void ChooseAtEveryRead(std::initializer_list<ChoiceCase> cases, std::initializer_list<uint64_t> pastBytes,
+                       bool everyCaseFails) {
+  for (const ChoiceCase& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " as kind " + std::to_string(c.kind));
     testing_support::FreshCopies copies(c.file, "C:\\Data\\chosen", c.extension);
     const auto choose = [&] {
@@ -449,10 +438,32 @@ TEST_F(FileSelectionTest, AMethodOrReportsFileThatCannotBeReadIsSaidSoNeverTheWr
       ws::ResetLogs();
       return t;
     };
-    const std::string whole = testing_support::EveryReadFails(choose, {1, 4096}, [&] { copies.Next(); },
-                                                              c.refused == nullptr);
+    const std::string whole = testing_support::EveryReadFails(choose, pastBytes, [&] { copies.Next(); },
+                                                              everyCaseFails || c.refused == nullptr);
     EXPECT_EQ(whole, c.refused ? "returned 0, other; " + std::string(c.refused) : "returned 1, the copy");
   }
+}
+
+// A method or reports file chosen in its open dialog, at every read of a
+// fresh copy: accepted, or said that it could not be read; never "not a
+// Methods File" nor "not a Reports File" for a file that is one. What is
+// none is still refused as none.
+TEST_F(FileSelectionTest, AMethodOrReportsFileThatCannotBeReadIsSaidSoNeverTheWrongKind) {
+  ASSERT_TRUE(CreateSectionFileAtPath("C:\\Data\\quant.mth", SECTION_FILE_TYPE_METHOD, 0, 1));
+  {
+    CRptsFileHandler reports(nullptr);
+    ASSERT_EQ(reports.MakeThisNewFile("C:\\Data\\kept.msr"), 1);
+  }
+  std::ofstream(win::paths::ToHost("C:\\Data\\notes.msr")) << "not a reports file";
+  ChooseAtEveryRead(
+      {
+          {SELFILE_METHOD, "C:\\Data\\quant.mth", ".mth", nullptr},
+          {SELFILE_REPORTS, "C:\\Data\\kept.msr", ".msr", nullptr},
+          {SELFILE_METHOD, "C:\\Data\\kept.msr", ".mth", "Wrong File: This is not a Methods File."},
+          {SELFILE_REPORTS, "C:\\Data\\quant.mth", ".msr", "Wrong File: This is not a Reports File."},
+          {SELFILE_REPORTS, "C:\\Data\\notes.msr", ".msr", "Wrong File: This is not a Reports File."},
+      },
+      {1, 4096}, false);
 }
 
 // A spectrum list chosen in the MSP or MSL open dialog, at every read of a
@@ -465,47 +476,15 @@ TEST_F(FileSelectionTest, AListThatCannotBeReadIsSaidSoNeverTheWrongKind) {
   std::ofstream(win::paths::ToHost("C:\\Data\\grouped.msl"), std::ios::binary)
       << "Name: Hexane\r\nNum Peaks: 2\r\n(57 999) (86 150)\r\n";
   std::ofstream(win::paths::ToHost("C:\\Data\\notes.msp"), std::ios::binary) << "Peaks of the morning run\r\n";
-  const struct Case {
-    int16_t kind;
-    const char* file;
-    const char* extension;
-    const char* refused;  // null: the file is of the kind
-  } cases[] = {
-      {SELFILE_MSP, "C:\\Data\\plain.msp", ".msp", nullptr},
-      {SELFILE_MSL, "C:\\Data\\grouped.msl", ".msl", nullptr},
-      {SELFILE_MSP, "C:\\Data\\grouped.msl", ".msp", "Wrong File: This is not a Spectrum List (MSP) File."},
-      {SELFILE_MSL, "C:\\Data\\plain.msp", ".msl", "Wrong File: This is not a Spectrum List (MSL) Library."},
-      {SELFILE_MSP, "C:\\Data\\notes.msp", ".msp", "Wrong File: This is not a Spectrum List (MSP) File."},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.file) + " as kind " + std::to_string(c.kind));
-    testing_support::FreshCopies copies(c.file, "C:\\Data\\chosen", c.extension);
-    const auto choose = [&] {
-      testing_support::ReadTry t;
-      ws::ResetLogs();
-      std::memset(KELT_GetKeltLastFiles(), 0, sizeof(STRUCT_LAST_FILES));
-      const std::string name = copies.path().substr(copies.path().rfind('\\') + 1);
-      ws::OnNextDialog([&](HWND d) {
-        SetDlgItemTextA(d, edt1, name.c_str());
-        ws::PressButton(d, IDOK);
-      });
-      ws::AnswerNextMessageBox(IDNO);
-      char path[260] = {};
-      const int16_t r = Dlg_SelectFile(nullptr, c.kind, path, "C:\\Data");
-      t.output = "returned " + std::to_string(r) + (_stricmp(path, copies.c_str()) == 0 ? ", the copy" : ", other");
-      for (const ws::MessageBoxRecord& box : ws::MessageBoxLog()) {
-        if (box.text == "The file could not be read.\n\rDo you want to select another file?" &&
-            _stricmp(box.caption.c_str(), copies.c_str()) == 0)
-          t.failed = true;
-        else
-          t.output += "; " + box.caption + ": " + box.text.substr(0, box.text.find('\n'));
-      }
-      ws::ResetLogs();
-      return t;
-    };
-    const std::string whole = testing_support::EveryReadFails(choose, {1, 16}, [&] { copies.Next(); });
-    EXPECT_EQ(whole, c.refused ? "returned 0, other; " + std::string(c.refused) : "returned 1, the copy");
-  }
+  ChooseAtEveryRead(
+      {
+          {SELFILE_MSP, "C:\\Data\\plain.msp", ".msp", nullptr},
+          {SELFILE_MSL, "C:\\Data\\grouped.msl", ".msl", nullptr},
+          {SELFILE_MSP, "C:\\Data\\grouped.msl", ".msp", "Wrong File: This is not a Spectrum List (MSP) File."},
+          {SELFILE_MSL, "C:\\Data\\plain.msp", ".msl", "Wrong File: This is not a Spectrum List (MSL) Library."},
+          {SELFILE_MSP, "C:\\Data\\notes.msp", ".msp", "Wrong File: This is not a Spectrum List (MSP) File."},
+      },
+      {1, 16}, true);
 }
 
 // What is no data file is still refused as one, and a data file without
