@@ -246,6 +246,15 @@ TEST_F(ResultsTest, DamagedSectionsAreRefused) {
 
 // A processed run whose results are of an older format: the sections the
 // upgrade takes away, and those it keeps.
+// The names of a file's sections, one a line.
+std::string SectionList(const char* file) {
+  std::vector<std::string> names;
+  EXPECT_TRUE(orvik::SectionNames(file, &names));
+  std::string out;
+  for (const std::string& n : names) out += n + "\n";
+  return out;
+}
+
 class OldResultsTest : public EngineTest {
  protected:
   void SetUp() override {
@@ -454,14 +463,7 @@ TEST_F(OldResultsTest, ASectionThatCannotBeToldThereIsNotTakenAsGone) {
   for (const char* name : {"MSResults:h3", "TolmarTICs:h2"}) Put(name, {1});
   constexpr char kKept[] = "C:\\Data\\KEPT.KMS";
   ASSERT_TRUE(CopyFileA(kData, kKept, FALSE));
-  const auto sections = [](const char* file) {
-    std::vector<std::string> names;
-    EXPECT_TRUE(orvik::SectionNames(file, &names));
-    std::string out;
-    for (const std::string& n : names) out += n + "\n";
-    return out;
-  };
-  const std::string kept = sections(kKept);
+  const std::string kept = SectionList(kKept);
   struct Case {
     const char* what;
     std::function<bool()> call;  // false: said it failed
@@ -485,7 +487,7 @@ TEST_F(OldResultsTest, ASectionThatCannotBeToldThereIsNotTakenAsGone) {
         [&] { return testing_support::ReadTry{!c.call(), ""}; },
         [&] { ASSERT_TRUE(CopyFileA(kKept, kData, FALSE)); },
         [&](const testing_support::ReadTry& t) {
-          const std::string now = sections(kData);
+          const std::string now = SectionList(kData);
           if (t.failed && std::string(c.what) == "the upgrade at an open") {
             EXPECT_EQ(now, kept) << "an upgrade made in part";
           }
@@ -505,13 +507,6 @@ TEST_F(OldResultsTest, AResultsHeaderThatCannotBeReadIsNoCheckMade) {
   PutLE<int16_t>(old, 2267, 3);
   PutLE<int16_t>(current, 2267, RESULTS_FORMAT_VERSION);
   constexpr char kKept[] = "C:\\Data\\KEPT.KMS";
-  const auto sections = [](const char* file) {
-    std::vector<std::string> names;
-    EXPECT_TRUE(orvik::SectionNames(file, &names));
-    std::string out;
-    for (const std::string& n : names) out += n + "\n";
-    return out;
-  };
   const struct Case {
     const char* what;
     const std::vector<uint8_t>* results;
@@ -533,13 +528,13 @@ TEST_F(OldResultsTest, AResultsHeaderThatCannotBeReadIsNoCheckMade) {
     Put(c.section, *c.results);
     if (c.oldestBeside) Put("TolmarResults", {1, 2, 3});
     ASSERT_TRUE(CopyFileA(kData, kKept, FALSE));
-    const std::string kept = sections(kKept);
+    const std::string kept = SectionList(kKept);
     for (const bool once : {true, false}) {
       SCOPED_TRACE(once ? "that read alone" : "from that read on");
       const std::string whole = testing_support::EveryReadFails(
           [&] {
             const BOOL told = OpenResultsSection(kData);
-            const std::string now = sections(kData);
+            const std::string now = SectionList(kData);
             testing_support::ReadTry t;
             t.failed = told == FALSE && now == kept;
             t.output = std::to_string(told) + "\n" + now;
