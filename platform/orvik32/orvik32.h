@@ -156,7 +156,8 @@ ORVIK_API BOOL CopySectionIfThere [[nodiscard]] (const char* sourcePath, const c
 
 // ---- Listings ------------------------------------------------------------
 // Names beginning with stem (ASCII case ignored), sorted by name; an empty
-// listing when none match, 0 when the file cannot be read.
+// listing when none match, 0 when the file cannot be read (last error
+// ERROR_READ_FAULT when the listing, a look at the file's index, failed).
 ORVIK_API HSECTION FindSectionsByStem(const char* path, const char* stem);
 ORVIK_API int32_t CountSectionMatches(HSECTION listing);
 // index 0-based for FindSectionsByStem listings; a position from

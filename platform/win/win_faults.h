@@ -77,7 +77,8 @@ WIN_CLASS bool ListingAllowed();
 
 // Looks whether a stored section is there cannot tell, as when the store's
 // index cannot be read: the atLookup-th look from now and every later one,
-// or only that one (0 lifts it). The looks are counted again from 0.
+// or only that one (0 lifts it). A listing of a file's sections counts as
+// one look. The looks are counted again from 0.
 WIN_CLASS void PlanLookupFailure(int64_t atLookup, bool onlyThatOne = false);
 // For the section store: counts a look; false when it is to fail.
 WIN_CLASS bool LookupAllowed();
