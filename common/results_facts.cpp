@@ -15,6 +15,9 @@ bool ReadResultsFacts(const char* path, ResultsFacts* facts) {
   for (const char* name : {"MSResults:h4", "MSResults:h3", "TolmarResults:h2"}) {
     s = OpenSectionReadOnly(path, name, nullptr);
     if (s) break;
+    // Results that are there and do not open, or may be there, are not
+    // none: an older section behind them would be taken for them.
+    if (SectionThere(path, name) != 0) return false;
   }
   if (!s) return false;
   const uint32_t size = GetSectionSize(s);

@@ -1,10 +1,12 @@
 // Work-file records of every file kind, made from generated runs and
 // checked against what the generator says it wrote.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -19,6 +21,7 @@
 #include "testing/read_failure_sweep.h"
 #include "testing/workstation_root.h"
 #include "win/win_faults.h"
+#include "win/win_paths.h"
 #include "win/win_crt.h"
 
 namespace {
@@ -589,6 +592,67 @@ TEST_F(WorkFileTest, ResultsSectionFacts) {
     EXPECT_EQ(kelt::results::HaveCurrentResults(kMsPath), c.current) << c.section << " " << c.size;
     EXPECT_EQ(kelt::results::HaveOlderResults(kMsPath), c.older) << c.section << " " << c.size;
   }
+}
+
+// Current results that do not open are not the older results kept beside
+// them, nor none: the facts are a failure the caller reports.
+TEST_F(WorkFileTest, ResultsThatDoNotOpenAreNotTheOlderOnes) {
+  msfix::RunPlan plan;
+  plan.scans = 20;
+  ASSERT_TRUE(msfix::WriteMsDataFile(kMsPath, plan, nullptr));
+  std::vector<uint8_t> current(2635 + 1375 * 3, 0), older(2635 + 1375, 0);
+  const uint16_t four = 4, three = 3;
+  std::memcpy(&current[2267], &four, 2);
+  std::memcpy(&older[2267], &three, 2);
+  PutSection(kMsPath, "MSResults:h4", current);
+  PutSection(kMsPath, "MSResults:h3", older);
+  struct Call {
+    const char* name;
+    std::function<testing_support::ReadTry()> call;
+  } calls[] = {
+      {"CurrentResultsState",
+       [] {
+         const int state = kelt::results::CurrentResultsState(kMsPath);
+         return testing_support::ReadTry{state == -1, std::to_string(state)};
+       }},
+      {"HaveOlderResults",
+       [] { return testing_support::ReadTry{false, std::to_string(kelt::results::HaveOlderResults(kMsPath))}; }},
+      {"ReadResultsFacts",
+       [] {
+         kelt::results::ResultsFacts f;
+         const bool read = kelt::results::ReadResultsFacts(kMsPath, &f);
+         // Not read: a failure when results may be there, else none.
+         const bool there = SectionThere(kMsPath, "MSResults:h4") != 0;
+         return testing_support::ReadTry{!read && there, read ? std::to_string(f.format) : "none"};
+       }},
+  };
+  for (const Call& c : calls) {
+    SCOPED_TRACE(c.name);
+    testing_support::EveryReadFails(c.call, {1, 4096}, {}, false, true);
+    testing_support::EveryReadFails(c.call, {1, 4096}, {}, false, false);
+  }
+
+  // No plan makes the open itself fail: a damaged row (parts behind a row
+  // that holds its bytes) does. The section is there and cannot be opened.
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(win::paths::ToHost(kMsPath).c_str(), &db, SQLITE_OPEN_READWRITE, "orvik-sections"), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE IF NOT EXISTS section_parts(section INTEGER NOT NULL, part INTEGER NOT NULL,"
+                           " data BLOB NOT NULL, PRIMARY KEY(section, part));"
+                           "INSERT INTO section_parts SELECT id, 1, x'00' FROM sections WHERE name = 'MSResults:h4'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  }
+  EXPECT_EQ(OpenSectionReadOnly(kMsPath, "MSResults:h4", nullptr), nullptr);
+  ASSERT_EQ(SectionThere(kMsPath, "MSResults:h4"), 1);
+  kelt::results::ResultsFacts f;
+  EXPECT_FALSE(kelt::results::ReadResultsFacts(kMsPath, &f));
+  EXPECT_EQ(kelt::results::CurrentResultsState(kMsPath), -1);
+  EXPECT_FALSE(kelt::results::HaveOlderResults(kMsPath));
+  EXPECT_FALSE(kelt::results::HaveCurrentResults(kMsPath));
 }
 
 // The blocks the record embeds keep their stored byte positions.

@@ -41,10 +41,15 @@ std::string UserName() {
 }
 
 // The archive's answer for a record read; missing is what its absence
-// means. A record that could not be read is never taken as missing.
+// means. A record that could not be read is never taken as missing, nor
+// as damaged.
 int32_t Answer(vennick::RecordRead read, int32_t missing) {
-  if (read == vennick::RecordRead::kOk) return VNK_OK;
-  return read == vennick::RecordRead::kMissing ? missing : VNK_ERR_DAMAGED;
+  switch (read) {
+    case vennick::RecordRead::kOk: return VNK_OK;
+    case vennick::RecordRead::kMissing: return missing;
+    case vennick::RecordRead::kUnread: return VNK_ERR_READ;
+    default: return VNK_ERR_DAMAGED;
+  }
 }
 
 // VNK_OK with the archive's state; VNK_ERR_NO_ARCHIVE when there is none.
@@ -109,10 +114,14 @@ void AbandonStep() {
 }
 
 // The versioned sections of file, sorted by name, with their bytes.
-bool ReadVersionedSections(const char* file, std::vector<vennick::SectionCopy>* out) {
+// VNK_ERR_READ when the listing or a section could not be read (the
+// store's read fault); VNK_ERR_DAMAGED for anything else that failed.
+int32_t ReadVersionedSections(const char* file, std::vector<vennick::SectionCopy>* out) {
   out->clear();
+  SetLastError(ERROR_SUCCESS);
+  const auto failed = [] { return GetLastError() == ERROR_READ_FAULT ? VNK_ERR_READ : VNK_ERR_DAMAGED; };
   HSECTION listing = FindSectionsByStem(file, "");
-  if (!listing) return false;
+  if (!listing) return failed();
   bool ok = true;
   const int32_t count = CountSectionMatches(listing);
   for (int32_t i = 0; ok && i < count; ++i) {
@@ -127,8 +136,10 @@ bool ReadVersionedSections(const char* file, std::vector<vennick::SectionCopy>* 
     ok = orvik::ReadWholeSection(file, name, &copy.bytes, orvik::kLargestSection);
     out->push_back(std::move(copy));
   }
+  // Taken before the close, which may set its own.
+  const int32_t result = ok ? VNK_OK : failed();
   CloseReadSection(listing);
-  return ok;
+  return result;
 }
 
 // Archives the tip's content as version state->tipVersion (inside the step).
@@ -143,7 +154,7 @@ int32_t ArchiveTip(const char* file, ArchiveState* state) {
   // A type that could not be read is never stored as the version's.
   if (record.typeCode == -1) return VNK_ERR_READ;
   record.formatWord = format;
-  if (!ReadVersionedSections(file, &record.sections)) return VNK_ERR_DAMAGED;
+  if (const int32_t r = ReadVersionedSections(file, &record.sections)) return r;
   // A record its readers could not take is never stored: the save fails.
   const std::string bytes = vennick::FormatVersionRecord(record);
   record.sections.clear();
@@ -230,7 +241,7 @@ int32_t CreateVersionArchive(const char* file, const char* archive, const char* 
     if (const int32_t r = OpenStep(file)) return r;
     ArchiveState existing;
     const int32_t loaded = LoadState(file, &existing);
-    if (loaded == VNK_ERR_DAMAGED) {  // never written over
+    if (loaded != VNK_OK && loaded != VNK_ERR_NO_ARCHIVE) {  // damaged or unread: never written over
       if (!wasOpen) AbandonStep();
       return loaded;
     }
@@ -242,9 +253,9 @@ int32_t CreateVersionArchive(const char* file, const char* archive, const char* 
       s.archiveName = ValidPath(archive) ? archive : file;
       s.createdTime = GetCurrentDateTime();
       std::vector<vennick::SectionCopy> content;
-      if (!ReadVersionedSections(file, &content)) {
+      if (const int32_t r = ReadVersionedSections(file, &content)) {
         AbandonStep();
-        return VNK_ERR_DAMAGED;
+        return r;
       }
       if (!content.empty()) {
         s.tipVersion = 1;

@@ -261,7 +261,7 @@ TEST_F(VersionArchiveTest, AFileThatCannotBeReadIsNoFileMissing) {
       EXPECT_EQ(CommitVersionTip(copies.c_str()), VNK_OK);
     } else {
       ++unread;
-      EXPECT_TRUE(r == VNK_ERR_READ || r == VNK_ERR_DAMAGED) << r;
+      EXPECT_EQ(r, VNK_ERR_READ);
       EXPECT_EQ(Get(copies.path(), VNK_ARCHIVE_SECTION), "<missing>");
       EXPECT_EQ(Get(copies.path(), AUDIT_TRAIL_SECTION), trail);
     }
