@@ -16,6 +16,7 @@
 #include "dialogs/version_reason_dialog.h"
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_batches.h"
+#include "orvik32/whole_sections.h"
 #include "ss32d25/ss32d25.h"
 #include "vennick/vennick.h"
 #include "host/demo_pictures.h"
@@ -60,19 +61,25 @@ bool Write(const char* path, const char* name, const std::string& bytes) {
   return CloseSection(s) && wrote;
 }
 
-Sections Versioned(const char* path) {
-  Sections out;
-  HSECTION listing = FindSectionsByStem(path, "");
-  if (!listing) return out;
-  for (int32_t i = 0; i < CountSectionMatches(listing); ++i) {
-    char name[300] = {};
-    bool read = true;
-    if (GetSectionMatchName(listing, i, name, sizeof name) && IsVersionedSection(name)) out[name] = Read(path, name, &read);
-    // A section that could not be read shows as such, never as an empty one.
-    if (!read) out[name] = "<unreadable>";
+// The versioned sections of a file; false, said, when they could not be
+// listed or one could not be read, never a different set of sections.
+bool Versioned(const char* path, Sections* out) {
+  out->clear();
+  std::vector<std::string> names;
+  if (!orvik::SectionNames(path, &names)) {
+    std::fprintf(stderr, "kelt_host: the sections of %s could not be listed\n", path);
+    return false;
   }
-  CloseReadSection(listing);
-  return out;
+  for (const std::string& name : names) {
+    if (!IsVersionedSection(name.c_str())) continue;
+    bool read = true;
+    (*out)[name] = Read(path, name.c_str(), &read);
+    if (!read) {
+      std::fprintf(stderr, "kelt_host: the section %s of %s could not be read\n", name.c_str(), path);
+      return false;
+    }
+  }
+  return true;
 }
 
 // A method of its own when the quantitation demo left none.
@@ -124,7 +131,8 @@ bool VersionsDemo() {
       std::fprintf(stderr, "kelt_host: archiving %d failed\n", n + 1);
       return false;
     }
-    stored.push_back(Versioned(work.c_str()));
+    stored.emplace_back();
+    if (!Versioned(work.c_str(), &stored.back())) return false;
     DeleteFileA(work.c_str());
     std::printf("  version %d archived: %s\n", n + 1, edits[n]);
   }
@@ -157,7 +165,9 @@ bool VersionsDemo() {
     std::fprintf(stderr, "kelt_host: the version dialog did not extract version 2\n");
     return false;
   }
-  const bool same = Versioned(kExtracted) == stored[1];
+  Sections extracted;
+  if (!Versioned(kExtracted, &extracted)) return false;
+  const bool same = extracted == stored[1];
   std::printf("  version 2 extracted to %s: %s\n", kExtracted, same ? "identical to what was archived" : "DIFFERENT");
   return same;
 }

@@ -544,6 +544,54 @@ TEST_F(QuickIntegrationTest, SpectrumListsHoldOneSpectrumAPeak) {
   EXPECT_EQ(ReadHost("C:\\Out\\peaks.csv"), text);
 }
 
+// Appending through the chooser adds the peaks in the list's own form; a
+// list whose head could not be read is said so and left as it was.
+TEST_F(QuickIntegrationTest, AppendingNeverWritesToAListWhoseFormCouldNotBeRead) {
+  CQuickIntegrationDlg* d = Open();
+  ASSERT_NE(d, nullptr);
+  const int16_t n = d->m_peakCount[0];
+  ASSERT_GT(n, 0);
+  ASSERT_EQ(d->WriteSpectrumList("C:\\Out\\plain.msp", true), n);
+  ASSERT_EQ(d->WriteSpectrumList("C:\\Out\\grouped.msl", true), n);
+  const struct Case {
+    const char* path;
+    bool fail;    // the list's first read fails
+    int entries;  // after the append
+    BOOL msp;
+  } cases[] = {
+      {"C:\\Out\\plain.msp", false, 2 * n, TRUE},
+      {"C:\\Out\\grouped.msl", false, 2 * n, FALSE},
+      {"C:\\Out\\plain.msp", true, 2 * n, TRUE},
+      {"C:\\Out\\grouped.msl", true, 2 * n, FALSE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + (c.fail ? " (read fails)" : ""));
+    const std::string before = ReadHost(c.path);
+    const size_t boxes = ws::MessageBoxLog().size();
+    ws::ChooseNextMenuItem(QI_APPEND_SPECTRA);
+    ws::OnNextDialog([&](HWND open) {
+      ws::SetField(open, edt1, c.path);
+      if (c.fail) win::faults::PlanReadFailureOnce(1);
+      ws::PressButton(open, IDOK);
+    });
+    ws::PressButton(d->m_hWnd, QI_APPEND);
+    ws::PumpUntilIdle();
+    win::faults::PlanReadFailureOnce(0);
+    bool unread = false;
+    const auto log = ws::MessageBoxLog();
+    for (size_t i = boxes; i < log.size(); ++i)
+      unread = unread || log[i].text.find("The file could not be read.") != std::string::npos;
+    EXPECT_EQ(unread, c.fail);
+    if (c.fail) {
+      EXPECT_TRUE(ReadHost(c.path) == before) << "the list was changed";
+    }
+    EXPECT_EQ(CheckMSPFormat(c.path), c.msp);
+    CAccessMSPFile list(0);
+    ASSERT_TRUE(list.Open(c.path));
+    EXPECT_EQ(+list.CountSpectra(), c.entries);
+  }
+}
+
 // The exports under en-US and de-DE: every number of the text files and of
 // the spectrum list's comments is one of the locale, and shows the peak's
 // apex time, area, share of the total and signal-to-noise.

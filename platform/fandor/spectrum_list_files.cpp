@@ -13,6 +13,7 @@
 #include "win/win_commdlg.h"
 #include "win/win_file_replace.h"
 #include "win/win_kernel.h"
+#include "win/win_user.h"
 
 namespace {
 
@@ -172,6 +173,12 @@ BOOL SelectSpectrumListFile(HWND owner, char* path, int32_t, int32_t, int32_t, i
   ofn.lpstrDefExt = "msp";
   ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
   if (!GetOpenFileNameA(&ofn)) return FALSE;
-  if (mspForm) *mspForm = CheckMSPFormat(path) ? 1 : 0;
+  // A list whose head could not be read has no form to write in.
+  const int32_t form = CheckMSPFormatEx(path);
+  if (form < 0) {
+    MessageBoxA(owner, "The file could not be read.", path, MB_OK | MB_ICONSTOP);
+    return FALSE;
+  }
+  if (mspForm) *mspForm = form > 0 ? 1 : 0;
   return TRUE;
 }

@@ -30,6 +30,7 @@ FANDOR_API BOOL WriteSpectraToListFile(const char* path, int16_t mspForm, const 
 // Lets the user pick an existing spectrum list: path (MAX_PATH bytes) in/out,
 // the proposed file or folder in, the chosen file out. *mspForm (may be 0)
 // receives 1 when the chosen list holds plain pairs. The four flags are the
-// callers' and not read. FALSE when the user cancels.
+// callers' and not read. FALSE when the user cancels, or when the chosen
+// list's form could not be read (said to the user).
 FANDOR_API BOOL SelectSpectrumListFile(HWND owner, char* path, int32_t flag1, int32_t flag2, int32_t flag3,
                                        int32_t flag4, int16_t* mspForm);

@@ -194,6 +194,48 @@ TEST_F(SpectrumListFiles, TheChooserTellsTheListsForm) {
   EXPECT_FALSE(SelectSpectrumListFile(nullptr, path, 0, 0, 1, 1, &form));
 }
 
+// The chooser hands back a list with its form, or fails: a list whose head
+// could not be read is said so and given no form, never taken as MSL.
+TEST_F(SpectrumListFiles, TheChooserFailsOnAListWhoseFormCouldNotBeRead) {
+  WriteHost("C:\\Lists\\plain.msp", "Name: Hexane\r\nNum Peaks: 2\r\n57 999; 86 150;\r\n");
+  WriteHost("C:\\Lists\\grouped.msl", "Name: Hexane\r\nNum Peaks: 2\r\n(57 999) (86 150)\r\n");
+  const struct Case {
+    const char* name;
+    bool fail;      // the list's first read fails
+    BOOL chosen;    // what the chooser returns
+    int16_t form;   // *mspForm when chosen (7: left alone)
+    bool unread;    // "could not be read" said
+  } cases[] = {
+      {"plain.msp", false, TRUE, 1, false},  {"grouped.msl", false, TRUE, 0, false},
+      {"new.msp", false, FALSE, 7, false},   {"plain.msp", true, FALSE, 7, true},
+      {"grouped.msl", true, FALSE, 7, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.fail ? " (read fails)" : ""));
+    const std::string before = ReadHost((std::string("C:\\Lists\\") + c.name).c_str());
+    const size_t boxes = win::script::MessageBoxLog().size();
+    char path[MAX_PATH] = "C:\\Lists\\";
+    int16_t form = 7;
+    win::script::OnNextDialog([&](HWND d) {
+      win::script::SetField(d, edt1, c.name);
+      win::script::PressButton(d, IDOK);
+      // A name that is not there keeps the chooser open.
+      if (win::script::MessageBoxLog().size() > boxes) win::script::PressButton(d, IDCANCEL);
+    });
+    if (c.fail) win::faults::PlanReadFailureOnce(1);
+    const BOOL chosen = SelectSpectrumListFile(nullptr, path, 0, 0, 1, 1, &form);
+    win::faults::PlanReadFailureOnce(0);
+    EXPECT_EQ(chosen, c.chosen);
+    EXPECT_EQ(form, c.form);
+    bool unread = false;
+    const auto log = win::script::MessageBoxLog();
+    for (size_t i = boxes; i < log.size(); ++i)
+      unread = unread || log[i].text.find("The file could not be read.") != std::string::npos;
+    EXPECT_EQ(unread, c.unread);
+    EXPECT_EQ(ReadHost((std::string("C:\\Lists\\") + c.name).c_str()), before);
+  }
+}
+
 // A comment holding "; <key>:" or quotes comes back as it was written, in
 // either form, and adds no item of its own; a list an earlier build wrote
 // reads as it did, its run's path in UTF-8 read in the code page.
