@@ -53,14 +53,16 @@ BOOL KELT_IsDataHandlingMethodOnFile(const char* path, uint16_t moduleId, uint16
   return KELT_IsDataHandlingMethodOnFileEx(path, moduleId, moduleAddress) > 0 ? TRUE : FALSE;
 }
 
-int32_t KELT_MethodFileTypeThere(const char* path) {
+int32_t KELT_SectionFileOfTypeThere(const char* path, int32_t fileType) {
   if (!path || !*path || !FileExists(path)) return 0;
   const int32_t type = GetSectionFileType(path, nullptr);
-  if (type != -1) return type == kMethodFileType ? 1 : 0;
+  if (type != -1) return type == fileType ? 1 : 0;
   // No head read: a file that is no sectioned file is none; one that is,
   // or whose start cannot be read, may be.
   return SectionedFileStart(path) == 0 ? 0 : -1;
 }
+
+int32_t KELT_MethodFileTypeThere(const char* path) { return KELT_SectionFileOfTypeThere(path, kMethodFileType); }
 
 int32_t KELT_IsMethodFileEx(const char* path, uint16_t moduleId, uint16_t moduleAddress) {
   const int32_t method = KELT_MethodFileTypeThere(path);

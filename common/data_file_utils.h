@@ -22,6 +22,9 @@ KELT_API int32_t KELT_IsMethodFileEx [[nodiscard]] (const char* path, uint16_t m
 // Whether a file is a method file (a sectioned file of type 666): 1, 0 (not
 // there, another kind), -1 when its head could not be read.
 KELT_API int32_t KELT_MethodFileTypeThere [[nodiscard]] (const char* path);
+// Whether a file is a sectioned file of the type: 1, 0 (not there, no
+// sectioned file, another type), -1 when its head could not be read.
+KELT_API int32_t KELT_SectionFileOfTypeThere [[nodiscard]] (const char* path, int32_t fileType);
 KELT_API BOOL KELT_DoesFileExist(const char* path);
 // "<name>.<id>.<address>.<channel>" with hexadecimal id and address; on
 // failure the ids are 0, the channel text empty and the result 0. The

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/data_file_utils.h"
 #include "common/library_state.h"
 #include "dialogs/audit_trail_writer.h"
 #include "dialogs/version_reason_dialog.h"
@@ -414,11 +415,11 @@ bool CVersionInfoDlg::Extract(HWND owner, int version, int choice) {
     DeleteFileA(scratch);
     return false;
   }
-  SetLastError(ERROR_SUCCESS);
-  if (!IsSectionFileOfType(scratch, type)) {
+  const int32_t ofType = KELT_SectionFileOfTypeThere(scratch, type);
+  if (ofType <= 0) {
     // An extracted version whose head could not be read is said so, never
     // called no data file.
-    if (GetLastError() == ERROR_READ_FAULT) {
+    if (ofType < 0) {
       if (choice == EXTRACT_TO_NEW) ExclaimBox(owner, Printf("Version %d of the Data file could not be read!", version));
       else if (choice == EXTRACT_TO_TEMPORARY)
         ExclaimBox(owner, Printf("Version %d of the data file could not be read!", version));

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/data_file_utils.h"
 #include "holbrin/dh_engine.h"
 #include "holbrin/holbrin.h"
 #include "nabrit/nabrit.h"
@@ -509,10 +510,7 @@ void* IntegrateWholeRunInMemory(HWND window, const char* source, const char* eve
 // file), -1 when its head could not be read: a file that may be one is
 // never passed over for a temporary one.
 int32_t ResultsFileOfTheCaller(const char* path) {
-  if (!path[0]) return 0;
-  SetLastError(ERROR_SUCCESS);
-  if (IsSectionFileOfType(path, SECTION_FILE_TYPE_METHOD)) return 1;
-  return GetLastError() == ERROR_READ_FAULT ? -1 : 0;
+  return KELT_SectionFileOfTypeThere(path, SECTION_FILE_TYPE_METHOD);
 }
 
 BOOL ProcessedChromatogram(HWND window, const char* workingFile, const char* dataFile, const char* methodFile,

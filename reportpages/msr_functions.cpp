@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 
+#include "common/data_file_utils.h"
 #include "orvik32/orvik32.h"
 #include "ulbrec32/page_buffer.h"
 #include "win/win_kernel.h"
@@ -63,14 +64,7 @@ int MSR_GetCurrentFile(CRptsFileHandler* h, char* path) {
 
 int32_t MSR_GetFreeSlotCount(CRptsFileHandler* h) { return h && h->IsOpen() ? h->GetFreeSlotCount() : -1; }
 
-int32_t MSR_IsValidFileEx(const char* path) {
-  if (!path || !*path || !FileExists(path)) return 0;
-  const int32_t type = GetSectionFileType(path, nullptr);
-  if (type != -1) return type == MSR_FILE_TYPE ? 1 : 0;
-  // No head read: a file that is no sectioned file is no reports file; one
-  // that is, or whose start cannot be read, may be.
-  return SectionedFileStart(path) == 0 ? 0 : -1;
-}
+int32_t MSR_IsValidFileEx(const char* path) { return KELT_SectionFileOfTypeThere(path, MSR_FILE_TYPE); }
 
 int MSR_IsValidFile(const char* path) { return MSR_IsValidFileEx(path) > 0 ? 1 : 0; }
 
