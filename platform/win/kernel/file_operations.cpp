@@ -181,10 +181,17 @@ class StagedJournal {
     }
     return TRUE;
   }
-  // After the file itself came to dst.
-  void Place() {
-    for (const auto& t : temps_) static_cast<void>(rename(t.first.c_str(), t.second.c_str()));
+  // After the file itself came to dst. A journal that did not come along
+  // leaves a copy that may lack a half-done commit's pages: not a copy made.
+  BOOL Place() {
+    BOOL placed = TRUE;
+    for (const auto& t : temps_) {
+      if (rename(t.first.c_str(), t.second.c_str()) == 0) continue;
+      if (placed) placed = host::FailErrno(t.second);
+      unlink(t.first.c_str());
+    }
     temps_.clear();
+    return placed;
   }
 
  private:
@@ -254,8 +261,7 @@ BOOL CopyFileA(LPCSTR existing, LPCSTR newName, BOOL failIfExists) {
   // A journal of the file replaced (or a stray one) would be played into the copy.
   DropJournal(dst);
   if (!PutCopyInPlace(tmp, dst, failIfExists != FALSE)) return FALSE;
-  journal.Place();
-  return TRUE;
+  return journal.Place();
 }
 
 BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags) {
@@ -306,7 +312,8 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags) {
   if (!(flags & MOVEFILE_COPY_ALLOWED) || S_ISDIR(s.st_mode)) return host::Fail(ERROR_NOT_SAME_DEVICE);
   StagedJournal journal;
   if (!journal.Stage(src, dst) || !CopyContents(src, s, dst, !replace)) return FALSE;
-  journal.Place();
+  // The original stays whole with its journal when the copy's did not come along.
+  if (!journal.Place()) return FALSE;
   DropJournal(src);
   unlink(src.c_str());
   return TRUE;
