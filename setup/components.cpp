@@ -13,6 +13,7 @@
 #include "run_state.h"
 #include "script_format.h"
 #include "setup_dialogs.h"
+#include "setting_way_back.h"
 #include "setup_log.h"
 #include "system_routines.h"
 #include "update_order.h"
@@ -52,16 +53,13 @@ std::string FreshExtractionFolder() {
   return "";
 }
 
-bool Polled(HWND dlg) { return CancelPressed(dlg, TheRun().cancelButton); }
-
-HKEY HiveOf(const std::string& word) {
-  if (EqualsNoCase(word, "hkcr")) return HKEY_CLASSES_ROOT;
-  if (EqualsNoCase(word, "hkcu")) return HKEY_CURRENT_USER;
-  if (EqualsNoCase(word, "hklm")) return HKEY_LOCAL_MACHINE;
-  if (EqualsNoCase(word, "hkcc")) return HKEY_CURRENT_CONFIG;
-  if (EqualsNoCase(word, "hku")) return HKEY_USERS;
-  return nullptr;
+// One that stays is cleared by the next run; the log says so.
+void RemoveExtractionFolder(const std::string& folder) {
+  if (!folder.empty() && !DeleteFolderTree(folder))
+    LogLine("The package folder " + folder + " could not be removed: the next run removes it");
 }
+
+bool Polled(HWND dlg) { return CancelPressed(dlg, TheRun().cancelButton); }
 
 // The folder an ini line's destination word names; false for an unknown
 // word (the source folder is none of an ini file's).
@@ -334,7 +332,14 @@ int LaunchApps(const std::string& script, const std::string& section, const std:
 void RemoveHotFix(const std::string& list) {
   std::string field;
   for (int k = 1; GetField(list, k, &field); ++k) {
-    const bool ok = WsDeleteHotFix(std::atoi(field.c_str())) != 0;
+    const int number = std::atoi(field.c_str());
+    // Its record goes back with the undo: kept before it is deleted.
+    if (number > 0 && !KeepSettingWayBack(HotFixSetting(number))) {
+      LogLine("    Remove HotFix " + field + " Failed: its record could not be kept for the undo");
+      TheRun().failed = 1;
+      continue;
+    }
+    const bool ok = WsDeleteHotFix(number) != 0;
     LogLine("    Remove HotFix " + field + " " + (ok ? "Succeeded" : "Failed or is not installed"));
   }
 }
@@ -358,14 +363,14 @@ int ProcessComponentLines(HWND dlg, const std::string& section, const std::strin
     if (n == 0) {
       Message(error, "Package Extraction ERROR", MB_OK);
       LogLine("Package Extraction ERROR: " + error);
-      if (!extracted.empty()) DeleteFolderTree(extracted);
+      RemoveExtractionFolder(extracted);
       r.failed = 1;
       return 0;
     }
     base = extracted;
   }
   const bool filesOk = FileLines(dlg, section, script, base);
-  if (!extracted.empty()) DeleteFolderTree(extracted);
+  RemoveExtractionFolder(extracted);
   if (r.cancelled) return 0;
   if (!filesOk) r.failed = 1;
   if (r.failed) return 0;
@@ -393,7 +398,7 @@ int ProcessComponentLines(HWND dlg, const std::string& section, const std::strin
     if (Polled(dlg)) return 0;
     std::string hive, key, value;
     if (!GetField(line, 1, &hive)) break;
-    HKEY root = HiveOf(hive);
+    HKEY root = HiveNamed(hive);
     if (!root) continue;
     GetField(line, 2, &key);
     GetField(line, 3, &value);
@@ -403,8 +408,10 @@ int ProcessComponentLines(HWND dlg, const std::string& section, const std::strin
       LogLine("Failed to expand value in registry line: " + line + ". Check setup value name such as ^DEST^");
       continue;
     }
+    // The value as it was goes into the way back first.
     HKEY k;
-    bool ok = RegCreateKeyExA(root, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &k,
+    bool ok = KeepSettingWayBack({Setting::kRegistryValue, hive, key, ""}) &&
+              RegCreateKeyExA(root, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &k,
                               nullptr) == ERROR_SUCCESS;
     if (ok) {
       ok = RegSetValueExA(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
@@ -440,9 +447,11 @@ int ProcessComponentLines(HWND dlg, const std::string& section, const std::strin
     if (!path.empty() && path.back() != '\\') path += "\\";
     path += f[0];
     RemoveLeftoverTemporariesIn(path.find('\\') == std::string::npos ? r.windowsFolder : FolderOf(path));
-    // An entry that could not be written (a read-only file) fails the run
-    // as a registry line does, rather than being logged as added.
-    if (!WritePrivateProfileStringA(f[3].c_str(), f[4].c_str(), f[5].c_str(), path.c_str())) {
+    // An entry that could not be written (a read-only file), or whose value
+    // before could not be kept, fails the run as a registry line does.
+    const std::string iniFile = path.find('\\') == std::string::npos ? JoinPath(r.windowsFolder, path) : path;
+    if (!KeepSettingWayBack({Setting::kIniKey, iniFile, f[3], f[4]}) ||
+        !WritePrivateProfileStringA(f[3].c_str(), f[4].c_str(), f[5].c_str(), path.c_str())) {
       r.failed = 1;
       LogLine("Failed to add Ini entry Section:" + f[3] + " Key:" + f[4] + " Value:" + f[5] + " Dst:" + path);
       continue;

@@ -14,6 +14,7 @@
 #include "run_state.h"
 #include "script_format.h"
 #include "setup_dialogs.h"
+#include "setting_way_back.h"
 #include "setup_log.h"
 #include "system_routines.h"
 #include "update_order.h"
@@ -74,10 +75,18 @@ bool FindWorkstationDir() {
   return true;
 }
 
-void WriteProgramFolderKeys() {
+// Written where they differ, each with its way back; false when one could
+// not be.
+bool WriteProgramFolderKeys() {
   const std::string key = "Software\\Corvane\\Zeph Workstation\\6.00";
-  WriteHklm(key, "ProductSupportURL", "https://support.corvane.example");
-  WriteHklm(key, "ProgramFolder", "Corvane Zeph Workstation");
+  const char* const values[][2] = {{"ProductSupportURL", "https://support.corvane.example"},
+                                   {"ProgramFolder", "Corvane Zeph Workstation"}};
+  for (const auto& [name, value] : values) {
+    std::string now;
+    if (ReadHklm(key, name, &now) && now == value) continue;
+    if (!KeepSettingWayBack({Setting::kRegistryValue, "hklm", key, name}) || !WriteHklm(key, name, value)) return false;
+  }
+  return true;
 }
 
 // The application of this update the run belongs to, in the list of
@@ -122,13 +131,23 @@ struct WayBackStart {
   bool recorded = false;
   std::string madeFolder;
 
-  void TakeBack() {
+  // False, with what was left named in the log, when something of it
+  // could not be taken out.
+  bool TakeBack() {
     RunState& r = TheRun();
-    if (!madeFolder.empty()) DeleteFolderTree(madeFolder);
-    if (recorded) DeleteSetupRegValue("PatchDir");
-    if (keyMade) RegDeleteKeyA(HKEY_LOCAL_MACHINE, r.patchKey.c_str());
-    if (listed) WriteInstalledUpdates(listBefore);
     r.backupFolder.clear();
+    if (!madeFolder.empty() && !DeleteFolderTree(madeFolder)) return Left("the backup folder " + madeFolder);
+    if (recorded && !DeleteSetupRegValue("PatchDir")) return Left("the record PatchDir of " + r.patchKey);
+    if (keyMade) {
+      const LSTATUS s = RegDeleteKeyA(HKEY_LOCAL_MACHINE, r.patchKey.c_str());
+      if (s != ERROR_SUCCESS && s != ERROR_FILE_NOT_FOUND) return Left("the key " + r.patchKey);
+    }
+    if (listed && !WriteInstalledUpdates(listBefore)) return Left("the listing of " + r.title + " as installed");
+    return true;
+  }
+  static bool Left(const std::string& what) {
+    LogLine("The way back begun could not be taken back: " + what + " is left");
+    return false;
   }
 };
 
@@ -501,20 +520,23 @@ int PrepareWorkstation() {
   // A folder that could not be listed is no folder without leftovers: the
   // log says what was not looked at.
   for (const std::string& folder : RemoveLeftoverTemporaries(r.destFolder))
-    LogLine("Leftover temporary files in " + folder + " could not be removed: the folder could not be listed");
+    LogLine("Leftover temporary files in " + folder + " could not be removed: the folder could not be listed or cleared");
   StartRecordedServices();
   if (!DeleteGidFiles())
     LogLine("Help index files in " + r.destFolder + " could not be removed: the folder could not be listed");
-  if (r.workstationKnown) {
-    CloseMonitorWindows();
-    WriteProgramFolderKeys();
-  }
+  if (r.workstationKnown) CloseMonitorWindows();
   WayBackStart start;
   if (r.uninstallable && !CreatePatchDir(&start)) {
     // Whatever the answer, this run leaves no way back: nothing of one
     // stays recorded (an application listed without one would be taken
-    // for an earlier one by later runs and undos).
-    start.TakeBack();
+    // for an earlier one by later runs and undos). What could not be
+    // taken back stops the run, as a change made without its record would.
+    if (!start.TakeBack()) {
+      Message("No backup folder could be made, and what was begun of one could not be taken back. Exiting.", "ERROR",
+              MB_OK | MB_ICONERROR);
+      LogEnd();
+      return kFailedExitCode;
+    }
     LogLine("No backup folder could be made");
     if (Message("This patch will not be uninstallable. Continue anyway?", "Cannot Uninstall",
                 MB_YESNO | MB_TOPMOST) != IDYES) {
@@ -522,6 +544,11 @@ int PrepareWorkstation() {
       return kNotRunExitCode;
     }
     r.uninstallable = 0;
+  }
+  // After the way back is started, so that they have theirs.
+  if (r.workstationKnown && !WriteProgramFolderKeys()) {
+    LogLine("Failed to write the workstation's program folder keys");
+    r.failed = 1;
   }
   return kGoOn;
 }
@@ -568,14 +595,16 @@ int FinishRun() {
     // finish what a stopped run began.
     std::string failedStep;
     if (r.uninstallable && !RegisterUninstaller()) failedStep = "the uninstaller could not be registered";
+    // Each record's value before goes into the way back first.
     if (failedStep.empty() && r.hotFixNumber > 0) {
-      WsDeleteHotFix(r.hotFixNumber);
-      const bool ok = WsAddHotFix(r.hotFixNumber, r.hotFixText);
+      const bool kept = KeepSettingWayBack(HotFixSetting(r.hotFixNumber));
+      if (kept) WsDeleteHotFix(r.hotFixNumber);
+      const bool ok = kept && WsAddHotFix(r.hotFixNumber, r.hotFixText);
       LogLine("===HotFix update " + std::to_string(r.hotFixNumber) + " " + (ok ? "Succeeded" : "Failed"));
       if (!ok) failedStep = "the hot fix could not be recorded";
     }
     if (failedStep.empty() && r.servicePackLevel > 0) {
-      const bool ok = WsSetServicePackLevel(r.servicePackLevel);
+      const bool ok = KeepSettingWayBack(ServicePackLevelSetting()) && WsSetServicePackLevel(r.servicePackLevel);
       LogLine("===ServicePack update " + std::to_string(r.servicePackLevel) + " " + (ok ? "Succeeded" : "Failed"));
       LogLine("  Hot Fixes after Service Pack Applied");
       LogHotFixes();

@@ -304,12 +304,18 @@ int ExtractPackageEntry(OpenPkg& pkg, const std::string& entryName, const std::s
 int ExtractPackageToDir(const std::string& packagePath, const std::string& folder, std::string* error) {
   auto pkg = OpenPackage(packagePath, error);
   if (!pkg) return 0;
+  // Whole or not at all: the file lines install whatever lies extracted,
+  // so a member missing from it would go unnoticed.
   int count = 0;
   for (size_t i = 0; i < pkg->contents.size(); ++i) {
     const std::string name = pkg->Name(i);
     const std::string target = JoinPath(folder, name);
     CreateDirectoryTree(target);
-    count += ExtractPackageEntry(*pkg, name, target, error);
+    if (!ExtractPackageEntry(*pkg, name, target, error)) {
+      count = 0;
+      break;
+    }
+    ++count;
   }
   ClosePackage(pkg);
   return count;

@@ -63,7 +63,8 @@ int WritePackage(const std::string& packagePath, const std::string& names, std::
 // Null with the error text set when the file is no sound package.
 std::unique_ptr<OpenPkg> OpenPackage(const std::string& path, std::string* error);
 int ExtractPackageEntry(OpenPkg& pkg, const std::string& entryName, const std::string& targetPath, std::string* error);
-// Entries extracted.
+// Entries extracted, every one of the package; 0 with the error of the
+// first member that could not be extracted (the folder may hold the others).
 int ExtractPackageToDir(const std::string& packagePath, const std::string& folder, std::string* error);
 int ExtractPackageFile(const std::string& packagePath, const std::string& entryName, const std::string& targetPath,
                        std::string* error);

@@ -11,6 +11,7 @@
 
 #include "run_state.h"
 #include "script_format.h"
+#include "setting_way_back.h"
 #include "setup_log.h"
 #include "system_routines.h"
 #include "win/win_profile.h"
@@ -187,6 +188,13 @@ int RemovePostRunEntry(int index) {
 
 void ApplyPostRunApps(const std::string& appendValue, const std::string& insertValue) {
   RunState& r = TheRun();
+  if (IsNone(appendValue) && IsNone(insertValue)) return;
+  // The list as it was goes into the way back before any edit of it.
+  if (!KeepSettingWayBack({Setting::kIniSection, Ini(), kSection, ""})) {
+    LogLine("Failed to keep the post-run list for the undo: it is left as it is");
+    r.failed = 1;
+    return;
+  }
   if (!IsNone(appendValue)) {
     PostRunItems items;
     bool complete = true;

@@ -251,7 +251,7 @@ std::vector<std::string> RemoveLeftoverTemporaries(const std::string& workstatio
     return end > 3 && n.find_first_not_of("0123456789ABCDEFabcdef", 3) >= end;
   };
   for (const std::string& n : names(tempPath, "stp*", true))
-    if (hex(n, n.size())) DeleteFolderTree(JoinPath(tempPath, n));
+    if (hex(n, n.size()) && !DeleteFolderTree(JoinPath(tempPath, n))) unlisted.push_back(JoinPath(tempPath, n));
   for (const std::string& n : names(tempPath, "stp*.TMP", false))
     if (hex(n, n.size() - 4)) DeleteFileA(JoinPath(tempPath, n).c_str());
   return unlisted;

@@ -21,11 +21,12 @@ void CreateDirectoryTree(const std::string& path);
 // Creates every level of the folder; false when one cannot be made.
 bool MakeFolderPath(const std::string& path);
 // Deletes a folder with everything in it, silently; true when it is gone.
-bool DeleteFolderTree(const std::string& folder);
+[[nodiscard]] bool DeleteFolderTree(const std::string& folder);
 // What a run that was stopped (killed, or the machine gone) left behind:
 // its temporary files in the workstation folder and its package folders in
-// the temporary folder. Returns the folders that could not be listed
-// (what they hold stays, and is not taken as none).
+// the temporary folder. Returns the folders that could not be listed, or
+// (a package folder) removed: what they hold stays, and is not taken as
+// none.
 std::vector<std::string> RemoveLeftoverTemporaries(const std::string& workstationFolder);
 // The names (files, or folders) matching a FindFirstFileA pattern; false
 // when the folder is there and could not be listed. No match, or no

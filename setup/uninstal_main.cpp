@@ -1,9 +1,11 @@
 // Undoes an uninstallable update: "uninstal <title>" puts back every file
 // the update replaced or removed from its backups, removes the files it
-// added and restores the validation file, saying what it did. Exit code 0
-// when everything was undone, 1 when the update left nothing to undo, 2
-// when a record could not be acted on (each is named) or when an update
-// installed later changed the same files (it is named; nothing changes).
+// added, restores the validation file and puts back every setting it
+// changed, saying what it did. Exit code 0 when everything was undone, 1
+// when the update left nothing to undo, 2 when a record could not be acted
+// on or removed (each is named; what is left stays for another undo) or
+// when an update installed later changed the same files or settings (it is
+// named; nothing changes).
 #include <cstdio>
 #include <string>
 
@@ -27,9 +29,11 @@ int main(int argc, char** argv) {
   }
   for (const std::string& path : r.restored) std::printf("Restored %s\n", path.c_str());
   for (const std::string& path : r.removed) std::printf("Removed %s\n", path.c_str());
+  for (const std::string& setting : r.settings) std::printf("Put back %s\n", setting.c_str());
   for (const std::string& problem : r.problems) std::fprintf(stderr, "Not undone: %s\n", problem.c_str());
   for (const std::string& note : r.notes) std::fprintf(stderr, "Left: %s\n", note.c_str());
-  std::printf("%zu file(s) restored, %zu removed", r.restored.size(), r.removed.size());
+  std::printf("%zu file(s) restored, %zu removed, %zu setting(s) put back", r.restored.size(), r.removed.size(),
+              r.settings.size());
   if (r.problems.empty()) {
     std::printf("; \"%s\" is uninstalled\n", title.c_str());
     return 0;

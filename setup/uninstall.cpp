@@ -8,6 +8,7 @@
 #include "file_install.h"
 #include "installer_run.h"
 #include "run_state.h"
+#include "setting_way_back.h"
 #include "system_routines.h"
 #include "update_order.h"
 #include "win/win_kernel.h"
@@ -61,10 +62,21 @@ bool BackupFolderName(const std::string& folder) {
 
 std::string ErrorText() { return SystemErrorText(GetLastError()); }
 
-// The applications from order[from] on that recorded a file this one
-// recorded too: undoing this one first would put its backups over their
-// files. Latest first.
-std::vector<std::string> LaterOnTheSameFiles(const std::vector<std::string>& order, size_t from,
+// A removal that left nothing behind (also of something already gone); the
+// error kept for ErrorText otherwise.
+bool Removed(LSTATUS status) {
+  if (status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND) return true;
+  SetLastError(DWORD(status));
+  return false;
+}
+
+std::string RecordKeyText(const std::string& key) { return "HKEY_LOCAL_MACHINE\\" + key; }
+
+
+// The applications from order[from] on that recorded a file or a setting
+// this one recorded too: undoing this one first would put its backups over
+// their files, its values over theirs. Latest first.
+std::vector<std::string> LaterOnTheSameItems(const std::vector<std::string>& order, size_t from,
                                              const ApplicationRecords& mine) {
   std::vector<std::string> later;
   for (size_t j = order.size(); j-- > from;) {
@@ -72,6 +84,8 @@ std::vector<std::string> LaterOnTheSameFiles(const std::vector<std::string>& ord
     bool shared = false;
     for (const std::string& f : theirs.files)
       for (const std::string& g : mine.files) shared = shared || win::paths::SameFile(f, g);
+    for (const Setting& s : theirs.settings)
+      for (const Setting& t : mine.settings) shared = shared || SameSetting(s, t);
     bool named = false;
     for (const std::string& t : later) named = named || strcasecmp(t.c_str(), order[j].c_str()) == 0;
     if (shared && !named) later.push_back(order[j]);
@@ -79,25 +93,49 @@ std::vector<std::string> LaterOnTheSameFiles(const std::vector<std::string>& ord
   return later;
 }
 
+// A setting as a reader names it.
+std::string SettingText(const Setting& s) {
+  if (s.kind == Setting::kRegistryValue)
+    return "the registry value " + (s.name.empty() ? std::string("(default)") : s.name) + " of " + s.place + "\\" +
+           s.section;
+  if (s.kind == Setting::kIniSection) return "the section [" + s.section + "] of " + s.place;
+  return "the entry " + s.name + " of [" + s.section + "] in " + s.place;
+}
+
+// Every setting the application changed put back as it was, last first.
+void RestoreSettings(const std::string& patchKey, UninstallReport* report) {
+  int damaged = 0;
+  const std::vector<SettingRecord> records = ReadSettingRecords(patchKey, &damaged);
+  if (damaged) report->problems.push_back(std::to_string(damaged) + " setting record(s) name no setting: they cannot be undone");
+  for (auto it = records.rbegin(); it != records.rend(); ++it) {
+    std::string why;
+    if (PutSettingBack(*it, &why))
+      report->settings.push_back(SettingText(it->setting));
+    else
+      report->problems.push_back(SettingText(it->setting) + " could not be put back: " + why);
+  }
+}
+
 // The way back of one application played back: every recorded file put
-// back from its backup (or removed, when the update added it) and the
-// validation file restored. False, with the reasons in the report, when
-// anything is not back; count gets the number of records.
+// back from its backup (or removed, when the update added it), the
+// validation file restored and every recorded setting put back. False,
+// with the reasons in the report, when anything is not back.
 bool RestoreFiles(const std::string& title, const std::vector<std::string>& order, size_t index,
-                  const std::string& patchKey, HKEY key, const std::string& folder, int* count,
+                  const std::string& patchKey, HKEY key, const std::string& folder,
                   UninstallReport* out) {
   UninstallReport& report = *out;
   {
     // An update missing from the order was installed before it was
     // recorded: every update in it came later.
     const size_t from = index < order.size() ? index + 1 : 0;
-    report.refusedBy = LaterOnTheSameFiles(order, from, ReadApplicationRecords(patchKey));
+    report.refusedBy = LaterOnTheSameItems(order, from, ReadApplicationRecords(patchKey));
     if (!report.refusedBy.empty()) {
       std::string names;
       for (const std::string& t : report.refusedBy) names += (names.empty() ? "\"" : ", \"") + t + "\"";
       const bool one = report.refusedBy.size() == 1;
       report.problems.push_back("\"" + title + "\" cannot be uninstalled now: " + names + (one ? " was" : " were") +
-                                " installed after it and changed the same files; uninstall " + (one ? "it" : "them") +
+                                " installed after it and changed the same files or settings; uninstall " +
+                                (one ? "it" : "them") +
                                 " first");
       return false;
     }
@@ -107,7 +145,6 @@ bool RestoreFiles(const std::string& title, const std::vector<std::string>& orde
     std::string path;
     const Read got = ReadRecord(key, std::to_string(n), &path);
     if (got == Read::kAbsent) break;
-    *count = n;
     if (got == Read::kDamaged || !FullWindowsPath(path))
       report.problems.push_back("record " + std::to_string(n) + " names no file: it cannot be undone");
     else
@@ -153,10 +190,11 @@ bool RestoreFiles(const std::string& title, const std::vector<std::string>& orde
     else
       report.problems.push_back(val + " could not be put back from " + savedVal + ": " + ErrorText());
   }
+  RestoreSettings(patchKey, &report);
   // A run killed before the uninstaller may have left its temporaries.
   for (const std::string& unlisted : RemoveLeftoverTemporaries(FolderOf(folder)))
     report.notes.push_back("leftover temporary files in " + unlisted +
-                            " could not be removed: the folder could not be listed");
+                            " could not be removed: the folder could not be listed or cleared");
   return report.problems.empty();
 }
 
@@ -166,7 +204,8 @@ UninstallReport UndoUpdate(const std::string& title) {
   UninstallReport report;
   TheRun().clearedFolders.clear();
   // The latest application of the update is the one undone; one that a
-  // stopped run listed but never recorded anything for is dropped first.
+  // stopped run listed but never recorded its way back for is dropped
+  // first.
   std::vector<std::string> order = InstalledUpdates();
   size_t index = order.size();
   std::string patchKey = PatchRegistryKey(title);
@@ -177,14 +216,32 @@ UninstallReport UndoUpdate(const std::string& title) {
     for (size_t i = 0; i < order.size(); ++i)
       if (strcasecmp(order[i].c_str(), title.c_str()) == 0) index = i;
     patchKey = ApplicationKey(title, index == order.size() ? 1 : ApplicationNumber(order, index));
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, patchKey.c_str(), 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+    const bool keyThere = RegOpenKeyExA(HKEY_LOCAL_MACHINE, patchKey.c_str(), 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS;
+    if (keyThere) {
       if (ReadRecord(key, "PatchDir", &folder) == Read::kValue && !folder.empty()) break;
       RegCloseKey(key);
-      if (index < order.size()) RegDeleteKeyA(HKEY_LOCAL_MACHINE, patchKey.c_str());
+      if (index < order.size() && !Removed(RegDeleteKeyA(HKEY_LOCAL_MACHINE, patchKey.c_str()))) {
+        report.found = true;
+        report.problems.push_back("the key " + RecordKeyText(patchKey) + " a stopped run left could not be removed: " +
+                                  ErrorText());
+        return report;
+      }
     }
     if (index == order.size()) return report;
     order.erase(order.begin() + static_cast<std::ptrdiff_t>(index));
-    WriteInstalledUpdates(order);
+    if (!WriteInstalledUpdates(order)) {
+      report.found = true;
+      report.problems.push_back("the list of installed updates (" + RecordKeyText(InstalledUpdatesKey()) +
+                                ") could not be written without an application a stopped run left: " + ErrorText());
+      return report;
+    }
+    // A listing without its key at all is what an undo stopped before its
+    // last step leaves (or a run stopped before it changed anything): with
+    // it gone, the undo is done.
+    if (!keyThere) {
+      report.found = true;
+      return report;
+    }
   }
   report.found = true;
   report.backupFolder = folder;
@@ -192,10 +249,7 @@ UninstallReport UndoUpdate(const std::string& title) {
   // rerun after it stopped only ends what it began.
   std::string mark;
   const bool filesBack = ReadRecord(key, kUndoneMark, &mark) == Read::kValue;
-  int count = 0;
-  if (filesBack) {
-    for (std::string value; ReadRecord(key, std::to_string(count + 1), &value) != Read::kAbsent;) ++count;
-  } else if (!RestoreFiles(title, order, index, patchKey, key, folder, &count, &report)) {
+  if (!filesBack && !RestoreFiles(title, order, index, patchKey, key, folder, &report)) {
     RegCloseKey(key);
     return report;
   }
@@ -211,7 +265,9 @@ UninstallReport UndoUpdate(const std::string& title) {
   // unless an earlier application of it is left), then the backups, then
   // the records, the listing last. Only an earlier application with a way
   // back of its own keeps the entry: a listing a stopped run left without
-  // records is no install.
+  // records is no install. Each removal is checked: the first that fails
+  // stops the undo with the rest kept, and the next undo goes on from the
+  // mark.
   std::vector<std::string> others = order;
   if (index < others.size()) others.erase(others.begin() + static_cast<std::ptrdiff_t>(index));
   bool earlierLeft = false;
@@ -219,18 +275,32 @@ UninstallReport UndoUpdate(const std::string& title) {
     if (strcasecmp(order[i].c_str(), title.c_str()) == 0)
       earlierLeft = earlierLeft ||
                     !ReadApplicationRecords(ApplicationKey(title, ApplicationNumber(order, i))).backupFolder.empty();
-  if (!earlierLeft) RegDeleteKeyA(HKEY_LOCAL_MACHINE, UninstallRegistryKey(title).c_str());
+  auto notRemoved = [&](const std::string& what) {
+    report.problems.push_back(what + " could not be removed: " + ErrorText() + "; the undo can be run again");
+    RegCloseKey(key);
+    return report;
+  };
+  const std::string entry = UninstallRegistryKey(title);
+  if (!earlierLeft && !Removed(RegDeleteKeyA(HKEY_LOCAL_MACHINE, entry.c_str())))
+    return notRemoved("the uninstall entry " + RecordKeyText(entry));
   // Only a folder this update made: one another update records is theirs.
   bool theirs = false;
   for (const std::string& f : RecordedBackupFolders(others)) theirs = theirs || win::paths::SameFile(f, folder);
-  if (BackupFolderName(folder) && !theirs) DeleteFolderTree(folder);
-  for (int n = count; n >= 1; --n) RegDeleteValueA(key, std::to_string(n).c_str());
-  RegDeleteValueA(key, "Path");
-  RegDeleteValueA(key, "PatchDir");
-  RegDeleteValueA(key, kUndoneMark);
+  if (BackupFolderName(folder) && !theirs && !DeleteFolderTree(folder))
+    return notRemoved("the backup folder " + folder);
+  // The key with every record in it, in one step: a key left without its
+  // backup folder's record would be taken for one a stopped run left.
   RegCloseKey(key);
-  RegDeleteKeyA(HKEY_LOCAL_MACHINE, patchKey.c_str());
-  if (index < order.size()) WriteInstalledUpdates(others);
+  if (!Removed(RegDeleteKeyA(HKEY_LOCAL_MACHINE, patchKey.c_str()))) {
+    report.problems.push_back("the key " + RecordKeyText(patchKey) + " could not be removed: " + ErrorText() +
+                              "; the undo can be run again");
+    return report;
+  }
+  if (index < order.size() && !WriteInstalledUpdates(others)) {
+    report.problems.push_back("\"" + title + "\" could not be taken off the list of installed updates (" +
+                              RecordKeyText(InstalledUpdatesKey()) + "): " + ErrorText());
+    return report;
+  }
   // Services a run stopped and never started again (it was killed) run
   // again, now that their files are back.
   StartRecordedServices();

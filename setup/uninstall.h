@@ -1,7 +1,9 @@
 #pragma once
 // Undoing an uninstallable update from its records: every file it replaced
-// or removed gets its backup back, every file it added is removed, and the
-// validation file is the one from before the update.
+// or removed gets its backup back, every file it added is removed, the
+// validation file is the one from before the update, and every setting it
+// changed (its levels and hot fixes, the post-run list, ini and registry
+// entries) is as it was.
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@ struct UninstallReport {
   std::string backupFolder;
   std::vector<std::string> restored;  // put back from the backup folder
   std::vector<std::string> removed;   // added by the update, taken away
+  std::vector<std::string> settings;  // changed by the update, put back as they were
   // Records that could not be acted on, each with the reason.
   std::vector<std::string> problems;
   // Updates applied after this one that changed the same files, latest
@@ -24,9 +27,11 @@ struct UninstallReport {
 };
 
 // Undoes the latest application of the update of this title, unless a
-// later update changed the same files. When every record was acted on, the
-// application's records and backup folder go too, and the uninstall entry
-// with the last application, so the update can be installed afresh.
+// later update changed the same files or settings. When every record was
+// acted on, the application's records and backup folder go too, and the
+// uninstall entry with the last application, so the update can be
+// installed afresh; a removal that fails is a problem, and what is left
+// stays for the next undo.
 UninstallReport UndoUpdate(const std::string& title);
 // The same, as a count: -1 when there was nothing to undo, else the number
 // of records that could not be acted on.

@@ -55,10 +55,14 @@ bool WriteInstallerList(const char* value, const std::vector<std::string>& lines
                                   : RegSetValueExA(key, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                                                    static_cast<DWORD>(text.size() + 1));
   RegCloseKey(key);
-  return s == ERROR_SUCCESS || (lines.empty() && s == ERROR_FILE_NOT_FOUND);
+  if (s == ERROR_SUCCESS || (lines.empty() && s == ERROR_FILE_NOT_FOUND)) return true;
+  SetLastError(DWORD(s));
+  return false;
 }
 
 }  // namespace
+
+std::string InstalledUpdatesKey() { return std::string(kInstallerKey) + ", value " + kOrderValue; }
 
 std::vector<std::string> InstalledUpdates() { return ReadInstallerList(kOrderValue); }
 
@@ -89,6 +93,7 @@ ApplicationRecords ReadApplicationRecords(const std::string& key) {
   if (ReadRegistryText(key, "PatchDir", &value, &type) && type == REG_SZ) a.backupFolder = value;
   for (int n = 1; ReadRegistryText(key, std::to_string(n).c_str(), &value, &type); ++n)
     if (type == REG_SZ || type == REG_EXPAND_SZ) a.files.push_back(value);
+  for (const SettingRecord& r : ReadSettingRecords(key, nullptr)) a.settings.push_back(r.setting);
   if (!a.backupFolder.empty() && FileExistsPlain(JoinPath(a.backupFolder, "zeph.val")))
     a.files.push_back(JoinPath(FolderOf(a.backupFolder), "zeph.val"));
   return a;

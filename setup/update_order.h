@@ -7,15 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "setting_way_back.h"
+
 namespace setup {
 
 // The list, as stored (one value, written in one step); empty when none.
 std::vector<std::string> InstalledUpdates();
-bool WriteInstalledUpdates(const std::vector<std::string>& titles);
+// Where the list is kept, as a message names it.
+std::string InstalledUpdatesKey();
+[[nodiscard]] bool WriteInstalledUpdates(const std::vector<std::string>& titles);
 // The services runs stopped and have not started again, as stored beside
 // the list (a run killed while one was stopped leaves it named here).
 std::vector<std::string> StoppedServicesRecord();
-bool WriteStoppedServicesRecord(const std::vector<std::string>& names);
+[[nodiscard]] bool WriteStoppedServicesRecord(const std::vector<std::string>& names);
 // The list as read from the stored value's text; titles are one line each.
 std::vector<std::string> ParseInstalledUpdates(const std::string& text);
 
@@ -25,12 +29,13 @@ std::string ApplicationKey(const std::string& title, int nth);
 // Which application of its title the list's entry at index is (1 = first).
 int ApplicationNumber(const std::vector<std::string>& order, size_t index);
 
-// What one application recorded: its backup folder and the files it
+// What one application recorded: its backup folder, the files it
 // installed, replaced or removed (with the validation file when its
-// folder keeps the one from before).
+// folder keeps the one from before), and the settings it changed.
 struct ApplicationRecords {
   std::string backupFolder;
   std::vector<std::string> files;
+  std::vector<Setting> settings;
 };
 ApplicationRecords ReadApplicationRecords(const std::string& key);
 

@@ -39,20 +39,21 @@ typedef LONG LSTATUS;
 typedef DWORD REGSAM;
 typedef HKEY* PHKEY;
 
-// Results are error codes (ERROR_SUCCESS, ERROR_FILE_NOT_FOUND ...).
-WINAPI_EXPORT LSTATUS RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR className, DWORD options,
+// Results are error codes (ERROR_SUCCESS, ERROR_FILE_NOT_FOUND ...); those of
+// the calls that change the registry must be looked at.
+WINAPI_EXPORT LSTATUS RegCreateKeyExA [[nodiscard]](HKEY key, LPCSTR subKey, DWORD reserved, LPSTR className, DWORD options,
                                       REGSAM access, LPSECURITY_ATTRIBUTES security, PHKEY result,
                                       LPDWORD disposition);
 WINAPI_EXPORT LSTATUS RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result);
 WINAPI_EXPORT LSTATUS RegCloseKey(HKEY key);
 // Value names holding "=", a line break, or starting with ";" or "[" are
 // refused (ERROR_INVALID_PARAMETER); a null or empty name is the default.
-WINAPI_EXPORT LSTATUS RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
+WINAPI_EXPORT LSTATUS RegSetValueExA [[nodiscard]](HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
                                      DWORD size);
 // size in: the buffer's bytes; out: the value's. A short buffer gives
 // ERROR_MORE_DATA; a null data pointer asks only for type and size.
 WINAPI_EXPORT LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
                                        LPDWORD size);
-WINAPI_EXPORT LSTATUS RegDeleteValueA(HKEY key, LPCSTR valueName);
+WINAPI_EXPORT LSTATUS RegDeleteValueA [[nodiscard]](HKEY key, LPCSTR valueName);
 // Removes a key without sub-keys.
-WINAPI_EXPORT LSTATUS RegDeleteKeyA(HKEY key, LPCSTR subKey);
+WINAPI_EXPORT LSTATUS RegDeleteKeyA [[nodiscard]](HKEY key, LPCSTR subKey);

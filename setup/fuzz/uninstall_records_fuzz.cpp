@@ -5,6 +5,8 @@
 // record it cannot act on, puts back a file whose backup it has unless a
 // later update is named as the reason to wait, and forgets the update only
 // when nothing was left undone.
+#include <strings.h>
+
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -22,9 +24,9 @@ namespace {
 
 const char kTitle[] = "Fuzz Update";
 
-void SetValue(HKEY key, const std::string& name, const std::string& value) {
-  RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.data()),
-                 static_cast<DWORD>(value.size()));
+bool SetValue(HKEY key, const std::string& name, const std::string& value) {
+  return RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.data()),
+                        static_cast<DWORD>(value.size())) == ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -48,23 +50,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteBytes(win::paths::ToHost("C:\\FUZZ\\W\\Patch000\\C\\FUZZ\\W\\a.dll"), reinterpret_cast<const uint8_t*>("old"),
                    3);
   const std::string patchKey = setup::PatchRegistryKey(kTitle);
-  RegDeleteKeyA(HKEY_LOCAL_MACHINE, patchKey.c_str());
+  if (const LSTATUS gone = RegDeleteKeyA(HKEY_LOCAL_MACHINE, patchKey.c_str());
+      gone != ERROR_SUCCESS && gone != ERROR_FILE_NOT_FOUND)
+    return 0;
   HKEY key;
   if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, patchKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
       ERROR_SUCCESS)
     return 0;
-  SetValue(key, "PatchDir", lines[0]);
-  for (size_t n = 1; n < lines.size(); ++n) SetValue(key, std::to_string(n), lines[n]);
+  bool stored = SetValue(key, "PatchDir", lines[0]);
+  for (size_t n = 1; n < lines.size(); ++n) stored = SetValue(key, std::to_string(n), lines[n]) && stored;
   RegCloseKey(key);
+  if (!stored) return 0;
   HKEY installer;
   if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Corvane, Inc.\\PatchInstaller", 0, nullptr, 0, KEY_ALL_ACCESS,
                       nullptr, &installer, nullptr) != ERROR_SUCCESS)
     return 0;
-  if (feed) SetValue(installer, "Installed", order);
-  else RegDeleteValueA(installer, "Installed");
+  const bool listed = feed ? SetValue(installer, "Installed", order)
+                           : RegDeleteValueA(installer, "Installed") != ERROR_INVALID_PARAMETER;
   RegCloseKey(installer);
+  if (!listed) return 0;
 
+  // Listed more than once, the latest application has no key here: an
+  // undo stopped before its last step left it, and dropping it is all.
+  int applications = 0;
+  if (feed)
+    for (const std::string& t : setup::ParseInstalledUpdates(order)) applications += strcasecmp(t.c_str(), kTitle) == 0;
   const setup::UninstallReport r = setup::UndoUpdate(kTitle);
+  if (applications > 1) {
+    fuzz::Check(r.found && r.problems.empty() && r.restored.empty() && r.removed.empty(),
+                "the listing an undo left was not all that was dropped");
+    return 0;
+  }
   const std::string folder = lines[0].substr(0, strnlen(lines[0].c_str(), lines[0].size()));
   fuzz::Check(r.found == !folder.empty(), "the backup folder's record was misread");
   if (!r.found) return 0;

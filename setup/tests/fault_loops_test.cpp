@@ -197,6 +197,51 @@ std::string PostRunList(const fs::path& root) {
   return ini.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
 }
 
+// The text of a section of an ini text ("" when it is not there), the
+// header with it, without blank lines (a section added and taken away
+// again leaves the blank line before it).
+std::string IniSectionText(const std::string& text, const std::string& name) {
+  std::string lower = text, head = "[" + name + "]";
+  for (std::string* t : {&lower, &head})
+    for (char& c : *t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const size_t at = lower.find(head);
+  if (at == std::string::npos) return "";
+  const size_t end = lower.find("\n[", at);
+  std::string section = text.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+  for (size_t blank; (blank = section.find("\r\n\r\n")) != std::string::npos;) section.erase(blank, 2);
+  return section;
+}
+
+// What a run records about the workstation beside its files: the
+// service-pack level, the hot fixes (their times left out: two runs differ
+// in them), the post-run list, the ini line and the registry values the
+// update writes.
+std::string Records(const fs::path& root) {
+  const std::string ini = ReadText(root / "c" / "Workstation" / "workstation.ini");
+  // "HotFix21=<time>,<text>" as "HotFix21=,<text>".
+  std::string fixes = IniSectionText(ini, "HotFixes");
+  for (size_t eq = fixes.find('='); eq != std::string::npos; eq = fixes.find('=', eq + 1)) {
+    const size_t comma = fixes.find_first_of(",\n", eq);
+    if (comma != std::string::npos && fixes[comma] == ',') fixes.erase(eq + 1, comma - eq - 1);
+  }
+  const std::string hive = ReadText(root / "c" / "WINDOWS" / "REGISTRY" / "LOCAL_MACHINE.HIV");
+  std::string values;
+  for (const char* key : {"Software\\Corvane\\Zeph Workstation\\6.00", "Software\\Corvane\\Zeph Workstation\\6.00\\Paths"}) {
+    // The values, not whether the key is there: a key the update made stays.
+    const std::string section = IniSectionText(hive, key);
+    for (size_t at = section.find('\n'); at != std::string::npos && at + 1 < section.size();) {
+      const size_t end = section.find('\n', at + 1);
+      std::string line = section.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty() && line.rfind("<key>", 0) != 0) values += std::string(key) + ": " + line + "\n";
+      at = end;
+    }
+  }
+  return IniSectionText(ini, "Corvane Zeph Workstation") + fixes + IniSectionText(ini, "PostRunApplications") +
+         "corvane.ini: " + IniSectionText(ReadText(root / "c" / "WINDOWS" / "corvane.ini"), "Service Packs") + "\n" +
+         values;
+}
+
 // Whether the registry records a backup folder for the update.
 bool BackupFolderRecorded(const fs::path& root, const std::string& title) {
   const std::string hive = ReadText(root / "c" / "WINDOWS" / "REGISTRY" / "LOCAL_MACHINE.HIV");
@@ -248,11 +293,14 @@ class SetupFaultLoops : public ::testing::Test {
     CopyTree(made, pristine_);
     win::services::SetStopDelay("ZephMonitor", 0);
     original_ = Files(pristine_);
+    originalRecords_ = Records(pristine_);
     const fs::path counts = base_ / "counts";
     const fs::path probe = Fresh("probe");
     const Outcome o = RunProgram(probe, probe / "d" / "PATCH" / "setup", {"/a"},
                                  {"KELT_FILE_CALL_COUNTS=" + counts.string()});
     ASSERT_EQ(o.code, 0) << o.output;
+    whole_ = Files(probe);
+    wholeRecords_ = Records(probe);
     std::ifstream(counts) >> calls_ >> writes_;
     ASSERT_GT(calls_, 20);
     ASSERT_GT(writes_, 20);
@@ -298,6 +346,8 @@ class SetupFaultLoops : public ::testing::Test {
       // A run that meets a full disk says so: a failure, or everything done.
       if (faulted.code == 0) {
         EXPECT_TRUE(registered) << "exit code 0, yet the level was not recorded\n" << faulted.output;
+        EXPECT_EQ(Differences(whole_, Files(once)), "") << "exit code 0, yet not a whole run\n" << faulted.output;
+        EXPECT_EQ(Records(once), wholeRecords_) << faulted.output;
       } else {
         EXPECT_NE(faulted.output.find("Failed! Please report observed errors"), std::string::npos)
             << faulted.code << "\n" << faulted.output;
@@ -312,6 +362,7 @@ class SetupFaultLoops : public ::testing::Test {
     EXPECT_TRUE(undo.code == 0 || (undo.code == 1 && undo.output.find("no uninstall information") != std::string::npos))
         << undo.code << "\n" << undo.output;
     EXPECT_EQ(Differences(original_, Files(once)), "") << undo.output;
+    EXPECT_EQ(Records(once), originalRecords_) << undo.output;
     EXPECT_EQ(ShortcutTemporaries(once), "");
 
     // A rerun completes (or finds the update complete), then the uninstaller.
@@ -324,6 +375,7 @@ class SetupFaultLoops : public ::testing::Test {
     const Outcome undoAgain = RunProgram(rerun, rerun / "d" / "PATCH" / "uninstal.exe", {kSampleTitle}, {});
     EXPECT_EQ(undoAgain.code, 0) << undoAgain.output;
     EXPECT_EQ(Differences(original_, Files(rerun)), "") << again.output << undoAgain.output;
+    EXPECT_EQ(Records(rerun), originalRecords_) << undoAgain.output;
     EXPECT_EQ(ShortcutTemporaries(rerun), "");
     if (!HasFailure()) {
       fs::remove_all(once);
@@ -360,6 +412,22 @@ class SetupFaultLoops : public ::testing::Test {
     }
     return lo;
   }
+  // The first write from which a full disk leaves what the run did holding
+  // `reached` (which, once it holds, holds for every later write).
+  static long FirstFullPoint(const std::string& what, const std::function<bool(const fs::path&)>& reached) {
+    long lo = 1, hi = writes_ + 1;
+    while (lo < hi) {
+      const long mid = lo + (hi - lo) / 2;
+      const fs::path dir = Fresh(what + "-full-probe-" + std::to_string(mid));
+      const Outcome o = RunProgram(dir, dir / "d" / "PATCH" / "setup", {"/a"},
+                                   {"KELT_DISK_FULL_AT_WRITE=" + std::to_string(mid)});
+      const bool holds = reached(dir);
+      fs::remove_all(dir);
+      if (holds) hi = mid;
+      else lo = mid + 1;
+    }
+    return lo;
+  }
   // A workstation with the sample update killed at a point.
   static fs::path Killed(const std::string& what, long point) {
     const fs::path dir = Fresh(what + "-" + std::to_string(point));
@@ -370,12 +438,15 @@ class SetupFaultLoops : public ::testing::Test {
   }
 
   static fs::path setup_, uninstal_, base_, pristine_;
-  static std::map<std::string, std::string> original_;
+  // The workstation before the update and after a whole run of it.
+  static std::map<std::string, std::string> original_, whole_;
+  static std::string originalRecords_, wholeRecords_;
   static long calls_, writes_;
 };
 
 fs::path SetupFaultLoops::setup_, SetupFaultLoops::uninstal_, SetupFaultLoops::base_, SetupFaultLoops::pristine_;
-std::map<std::string, std::string> SetupFaultLoops::original_;
+std::map<std::string, std::string> SetupFaultLoops::original_, SetupFaultLoops::whole_;
+std::string SetupFaultLoops::originalRecords_, SetupFaultLoops::wholeRecords_;
 long SetupFaultLoops::calls_ = 0, SetupFaultLoops::writes_ = 0;
 
 TEST_F(SetupFaultLoops, KilledAtTheNthFileCall) {
@@ -384,6 +455,110 @@ TEST_F(SetupFaultLoops, KilledAtTheNthFileCall) {
 
 TEST_F(SetupFaultLoops, DiskFullFromTheNthWrite) {
   Loop("full", Points(writes_, 7), "KELT_DISK_FULL_AT_WRITE");
+}
+
+TEST_F(SetupFaultLoops, OneWriteCutShort) {
+  Loop("once", Points(writes_, 7), "KELT_DISK_FULL_ONCE_AT_WRITE");
+}
+
+// A member of a package cut short by the disk fails its component as a
+// missing package does, with nothing of the update recorded, and the undo
+// brings back the workstation. The packages are extracted just after their
+// components are logged; every write from there on to the next few is cut
+// short in turn ("all" points: every write of the run).
+TEST_F(SetupFaultLoops, APackageMemberCutShortFailsItsComponent) {
+  std::vector<long> points;
+  const char* all = std::getenv("KELT_SETUP_FAULT_POINTS");
+  if (all && std::string(all) == "all") {
+    for (long p = 1; p <= writes_; ++p) points.push_back(p);
+  } else {
+    for (const char* component : {"=== Programs\r\n", "=== Reports\r\n"}) {
+      const long first = FirstFullPoint(component, [&](const fs::path& root) {
+        return ReadText(root / "c" / "TEMP" / "setup.txt").find(component) != std::string::npos;
+      });
+      for (long p = first; p < first + 8 && p <= writes_; ++p) points.push_back(p);
+    }
+  }
+  std::mutex found;
+  std::vector<long> members;
+  std::atomic<size_t> next{0};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < 3; ++w)
+    workers.emplace_back([&] {
+      for (size_t i = next++; i < points.size(); i = next++) {
+        const std::string name = "member-" + std::to_string(points[i]);
+        SCOPED_TRACE(name);
+        const fs::path ws = Fresh(name);
+        const Outcome o = RunProgram(ws, ws / "d" / "PATCH" / "setup", {"/a"},
+                                     {"KELT_DISK_FULL_ONCE_AT_WRITE=" + std::to_string(points[i])});
+        EXPECT_EQ(o.signal, 0) << o.output;
+        if (o.code == 0) {
+          EXPECT_EQ(Differences(whole_, Files(ws)), "") << o.output;
+          EXPECT_EQ(Records(ws), wholeRecords_) << o.output;
+        } else {
+          EXPECT_NE(o.output.find("Failed! Please report observed errors"), std::string::npos) << o.output;
+        }
+        if (o.output.find("Package Extraction ERROR") != std::string::npos) {
+          {
+            std::lock_guard<std::mutex> lock(found);
+            members.push_back(points[i]);
+          }
+          EXPECT_EQ(o.code, 2) << o.output;
+          EXPECT_NE(o.output.find("Can't write to C:\\TEMP\\"), std::string::npos) << o.output;
+          EXPECT_EQ(ReadText(ws / "c" / "Workstation" / "workstation.ini").find("ServicePackLevel=2"), std::string::npos);
+          const Outcome undo = RunProgram(ws, ws / "d" / "PATCH" / "uninstal.exe", {kSampleTitle}, {});
+          EXPECT_EQ(undo.code, 0) << undo.output;
+          EXPECT_EQ(Differences(original_, Files(ws)), "") << undo.output;
+          EXPECT_EQ(Records(ws), originalRecords_) << undo.output;
+        }
+        if (!HasFailure()) fs::remove_all(ws);
+      }
+    });
+  for (std::thread& t : workers) t.join();
+  // Three members in each of the first two packages.
+  EXPECT_GE(members.size(), 6u);
+}
+
+// The undo meeting a full disk from any of its writes names what it could
+// not undo or remove and exits 2, keeping the rest: the next undo finishes
+// the job, and the one after finds nothing.
+TEST_F(SetupFaultLoops, AnUndoOnAFullDiskKeepsWhatItCouldNotRemoveForTheNext) {
+  const fs::path installed = base_ / "probe";
+  const fs::path counted = base_ / "undo-writes-counted";
+  CopyTree(installed, counted);
+  const fs::path counts = base_ / "undo-writes";
+  const Outcome whole = RunProgram(counted, counted / "d" / "PATCH" / "uninstal.exe", {kSampleTitle},
+                                   {"KELT_FILE_CALL_COUNTS=" + counts.string()});
+  ASSERT_EQ(whole.code, 0) << whole.output;
+  long calls = 0, writes = 0;
+  std::ifstream(counts) >> calls >> writes;
+  ASSERT_GT(writes, 10);
+  std::atomic<long> next{1};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < 3; ++w)
+    workers.emplace_back([&] {
+      for (long point = next++; point <= writes; point = next++) {
+        const std::string name = "undo-full-" + std::to_string(point);
+        SCOPED_TRACE(name);
+        const fs::path ws = base_ / name;
+        CopyTree(installed, ws);
+        const fs::path undo = ws / "d" / "PATCH" / "uninstal.exe";
+        const Outcome full = RunProgram(ws, undo, {kSampleTitle}, {"KELT_DISK_FULL_AT_WRITE=" + std::to_string(point)});
+        EXPECT_EQ(full.code, 2) << full.output;
+        EXPECT_NE(full.output.find("Not undone: "), std::string::npos) << full.output;
+        EXPECT_EQ(full.output.find("is uninstalled"), std::string::npos) << full.output;
+        const Outcome again = RunProgram(ws, undo, {kSampleTitle}, {});
+        EXPECT_EQ(again.code, 0) << full.output << again.output;
+        const Outcome third = RunProgram(ws, undo, {kSampleTitle}, {});
+        EXPECT_EQ(third.code, 1) << third.output;
+        EXPECT_FALSE(UninstallEntryThere(ws, kSampleTitle));
+        EXPECT_FALSE(BackupFolderRecorded(ws, kSampleTitle));
+        EXPECT_EQ(Differences(original_, Files(ws)), "") << again.output;
+        EXPECT_EQ(Records(ws), originalRecords_) << again.output;
+        if (!HasFailure()) fs::remove_all(ws);
+      }
+    });
+  for (std::thread& t : workers) t.join();
 }
 
 // A run killed after recording its backup folder, before making it, still

@@ -186,6 +186,61 @@ TEST_F(InstallerRunTest, AServicePackInstallsRecordsItselfAndUninstallsToTheWork
   EXPECT_EQ(ChangedSinceBefore(), "");
 }
 
+// What the update records about the workstation goes back with its undo:
+// the level, the hot fix, the post-run list, the ini and registry entries.
+// The update then applies again.
+TEST_F(InstallerRunTest, AnUndoneUpdateLeavesTheRecordsAsTheyWereAndAppliesAgain) {
+  ASSERT_TRUE(MakeSamplePatch());
+  // The text without blank lines: a section the update added leaves the
+  // one before it when it goes.
+  const auto ini = [this] {
+    std::string text = ReadHostFile("c/Workstation/workstation.ini");
+    for (size_t at; (at = text.find("\r\n\r\n")) != std::string::npos;) text.erase(at, 2);
+    return text;
+  };
+  const std::string iniBefore = ini(), corvaneBefore = ReadHostFile("c/WINDOWS/corvane.ini");
+  ASSERT_EQ(RunPatch(), 0) << Log();
+  StopMonitor();
+  ASSERT_NE(ini(), iniBefore);
+  const UninstallReport undone = UndoUpdate(kSampleTitle);
+  EXPECT_TRUE(undone.problems.empty()) << undone.problems.front();
+  EXPECT_EQ(undone.settings.size(), 7u);
+  EXPECT_EQ(ini(), iniBefore);
+  EXPECT_NE(ini().find("ServicePackLevel=1"), std::string::npos);
+  EXPECT_FALSE(IsHotFixInstalled(21));
+  EXPECT_EQ(ReadHostFile("c/WINDOWS/corvane.ini").find("SP2="), std::string::npos) << corvaneBefore;
+  EXPECT_EQ(Hklm("Software\\Corvane\\Zeph Workstation\\6.00\\Paths", ""), "<no value>");
+  EXPECT_EQ(Hklm("Software\\Corvane\\Zeph Workstation\\6.00", "ProgramFolder"), "<no value>");
+  EXPECT_EQ(ChangedSinceBefore(), "");
+
+  win::script::ResetLogs();
+  ASSERT_EQ(RunPatch(), 0) << Log();
+  EXPECT_NE(Log().find("===ServicePack update 2 Succeeded"), std::string::npos) << Log();
+  EXPECT_NE(ini().find("ServicePackLevel=2"), std::string::npos);
+  EXPECT_NE(ini().find("CommandLine2=C:\\Workstation\\bin\\zephexport.exe -auto"), std::string::npos) << ini();
+  StopMonitor();
+  EXPECT_EQ(UninstallUpdate(kSampleTitle), 0);
+  EXPECT_EQ(ini(), iniBefore);
+}
+
+// A hot fix a component removes is a setting of the way back too: its
+// record comes back with the undo.
+TEST_F(InstallerRunTest, AHotFixAComponentRemovesComesBackWithTheUndo) {
+  ASSERT_TRUE(MakeHotFix());
+  ASSERT_EQ(RunUpdate("D:\\HOTFIX"), 0) << Log();
+  const std::string withFix = ReadHostFile("c/Workstation/workstation.ini");
+  ASSERT_TRUE(IsHotFixInstalled(24));
+  WriteHostFile("d/PATCH/setup.ini",
+                "[General]\r\nWSTitle=Fix 7\r\nSetupIniVersion=10\r\nWSType=zeph\r\nUninstallable=1\r\n"
+                "[Components]\r\n1=Drop\r\n[Drop]\r\nHotFixes=24\r\n1=notes.txt,,DEST,,ALWAYS\r\n");
+  WriteHostFile("d/PATCH/notes.txt", "notes");
+  ASSERT_EQ(RunPatch(), 0) << Log();
+  EXPECT_FALSE(IsHotFixInstalled(24)) << Log();
+  EXPECT_EQ(UninstallUpdate("Fix 7"), 0);
+  EXPECT_TRUE(IsHotFixInstalled(24));
+  EXPECT_EQ(ReadHostFile("c/Workstation/workstation.ini"), withFix);
+}
+
 // The walk-through: a second run stops (the workstation is at the new
 // level) and changes nothing, the way back included; the uninstaller then
 // brings back the workstation as it was before the first.
@@ -351,7 +406,7 @@ TEST_F(InstallerRunTest, AnEarlierUpdateWaitsForTheLaterOneAndInOrderEachComesOf
   EXPECT_EQ(refused.refusedBy, std::vector<std::string>{kLaterTitle});
   ASSERT_EQ(refused.problems.size(), 1u);
   EXPECT_EQ(refused.problems[0], std::string("\"") + kSampleTitle + "\" cannot be uninstalled now: \"" + kLaterTitle +
-                                     "\" was installed after it and changed the same files; uninstall it first");
+                                     "\" was installed after it and changed the same files or settings; uninstall it first");
   EXPECT_TRUE(refused.restored.empty() && refused.removed.empty());
   EXPECT_TRUE(Everything() == withB) << "a refused uninstall changes nothing";
 
