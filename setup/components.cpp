@@ -91,11 +91,22 @@ bool FileLines(HWND dlg, const std::string& section, const std::string& script, 
     std::vector<std::string> matches;
     WIN32_FIND_DATAA fd;
     HANDLE h = FindFirstFileA(pattern.c_str(), &fd);
+    bool listed = true;
     if (h != INVALID_HANDLE_VALUE) {
       do {
         if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) matches.push_back(fd.cFileName);
       } while (FindNextFileA(h, &fd));
+      listed = GetLastError() == ERROR_NO_MORE_FILES;
       FindClose(h);
+    }
+    // A listing cut short is not the files the line names: none of them is
+    // installed from it.
+    if (!listed) {
+      const std::string text = "Can't list source files " + pattern + " Line=" + line;
+      LogLine(text);
+      Message(text, "Source File error", MB_OK);
+      r.failed = 1;
+      return false;
     }
     if (matches.empty()) {
       const std::string text = "Can't read source file " + pattern + " Line=" + line;
