@@ -2,12 +2,16 @@
 # setup_fault_loops.sh [build dir] [points]: the installer's kill and
 # full-disk loops in full. The sample update is run again and again, each
 # time in a workstation of its own: killed (SIGKILL) at the start of its
-# Nth file call, or meeting a full disk from its Nth write, for every N of
-# a run ("all", the default) or for that many points spread over it. After
-# every fault the uninstaller must bring back the workstation byte for
-# byte, and so must a rerun followed by the uninstaller; a run that meets a
-# full disk must fail or finish. The loops are the setup tests'
-# SetupFaultLoops, which run a short spread with the other tests.
+# Nth file call, meeting a full disk from its Nth write, or with its Nth
+# write alone cut short, for every N of a run ("all", the default) or for
+# that many points spread over it. A run that exits 0 must have left the
+# workstation a whole run leaves, and one that does not must say it
+# failed. After every fault the uninstaller must bring back the
+# workstation byte for byte with its level, hot-fix and post-run records,
+# and so must a rerun followed by the uninstaller; an uninstaller meeting
+# a full disk must exit 2 and leave the rest to the next one. The loops
+# are the setup tests' SetupFaultLoops, which run a short spread with the
+# other tests.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build-asan}"

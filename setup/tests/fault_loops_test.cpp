@@ -1,8 +1,10 @@
 // Kill and full-disk loops over whole runs of the sample update: the
 // programs "setup" and "uninstal" as built, each run in a workstation of
-// its own, killed at its Nth file call or meeting a full disk from its Nth
-// write. After every fault the uninstaller brings back the workstation
-// byte for byte, and so does a rerun followed by the uninstaller.
+// its own, killed at its Nth file call, meeting a full disk from its Nth
+// write, or with its Nth write alone cut short. A run that exits 0 leaves
+// the workstation of a whole run. After every fault the uninstaller brings
+// back the workstation byte for byte, with what the update recorded about
+// it, and so does a rerun followed by the uninstaller.
 //
 // The tests take a short spread of points; KELT_SETUP_FAULT_POINTS sets
 // how many ("all": every file call and every write), which is how
