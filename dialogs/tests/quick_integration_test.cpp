@@ -121,6 +121,16 @@ class QuickIntegrationTest : public KeltRootTest {
   }
   // The window for plot 0 (or all plots), its first integration done.
   CQuickIntegrationDlg* Open(short plot = 0) { return dlg_ = OpenWindow(overlay_, plot); }
+  // The window for all plots of the run shown twice, both integrated.
+  CQuickIntegrationDlg* OpenTwoPlots() {
+    EXPECT_TRUE(OPLOT_AddAnyPlotToOverlayStructure(overlay_, 1, kRun, DATA_TYPE_TIC, 0, nullptr, nullptr, nullptr,
+                                                   nullptr, "Counts", "", 0, 0));
+    OPLOT_UpdateOverlayPlots(overlay_, overlay_->tail.homeStart, overlay_->tail.homeEnd);
+    CQuickIntegrationDlg* d = Open(QUICK_INTEGRATION_ALL_PLOTS);
+    if (!d) ADD_FAILURE() << "the window did not open";
+    else EXPECT_EQ(d->m_chosenCount, 2);
+    return d;
+  }
 
   msfix::DHTruth truth_;
   SVW_OVERLAY* overlay_ = nullptr;
@@ -469,12 +479,8 @@ TEST_F(QuickIntegrationTest, AppendingToATextFileAnotherProgramHasOpenWritesNoth
 // byte (no file where there was none) whenever the window says "Not Done",
 // and holds the whole export when it says "Done".
 TEST_F(QuickIntegrationTest, TextExportsAndAppendsAreWholeOrLeaveTheUsersFile) {
-  ASSERT_TRUE(OPLOT_AddAnyPlotToOverlayStructure(overlay_, 1, kRun, DATA_TYPE_TIC, 0, nullptr, nullptr, nullptr,
-                                                 nullptr, "Counts", "", 0, 0));
-  OPLOT_UpdateOverlayPlots(overlay_, overlay_->tail.homeStart, overlay_->tail.homeEnd);
-  CQuickIntegrationDlg* d = Open(QUICK_INTEGRATION_ALL_PLOTS);
+  CQuickIntegrationDlg* d = OpenTwoPlots();
   ASSERT_NE(d, nullptr);
-  ASSERT_EQ(d->m_chosenCount, 2);
   constexpr char kFile[] = "C:\\Out\\kept.txt";
   const std::string kept = "Earlier results the user keeps\r\n1.\t2.000\t12345\r\n";
   const std::string host = win::paths::ToHost(kFile);
@@ -536,11 +542,11 @@ TEST_F(QuickIntegrationTest, TextExportsOnAFullVolumeLeaveTheUsersFile) {
   constexpr char kFile[] = "C:\\Full\\kept.txt";
   const std::string kept = "Earlier results the user keeps\r\n1.\t2.000\t12345\r\n";
   std::ofstream(win::paths::ToHost(kFile), std::ios::binary) << kept;
-  {
-    // Every block the volume has, taken.
-    std::ofstream fill(folder + "/filler", std::ios::binary);
-    const std::string block(4096, 'x');
-    while (fill.write(block.data(), std::streamsize(block.size())) && fill.flush()) {
+  // Every byte the volume has, taken: in large pieces, then single bytes.
+  for (const size_t piece : {size_t(4096), size_t(1)}) {
+    std::ofstream fill(folder + "/filler", std::ios::binary | std::ios::app);
+    const std::string bytes(piece, 'x');
+    while (fill.write(bytes.data(), std::streamsize(piece)) && fill.flush()) {
     }
   }
   for (const bool create : {true, false}) {
@@ -935,12 +941,8 @@ TEST_F(QuickIntegrationTest, AllPlotsTakeOnlyTheDetectorsRuns) {
 // Integrating all plots at every read: each plot's peaks, or no results and
 // the user told; a plot whose run failed is never one without peaks.
 TEST_F(QuickIntegrationTest, AllPlotsGiveTheirPeaksOrNoResultsUnderAFailedRead) {
-  ASSERT_TRUE(OPLOT_AddAnyPlotToOverlayStructure(overlay_, 1, kRun, DATA_TYPE_TIC, 0, nullptr, nullptr, nullptr,
-                                                 nullptr, "Counts", "", 0, 0));
-  OPLOT_UpdateOverlayPlots(overlay_, overlay_->tail.homeStart, overlay_->tail.homeEnd);
-  CQuickIntegrationDlg* d = Open(QUICK_INTEGRATION_ALL_PLOTS);
+  CQuickIntegrationDlg* d = OpenTwoPlots();
   ASSERT_NE(d, nullptr);
-  ASSERT_EQ(d->m_chosenCount, 2);
   const std::string whole = testing_support::EveryReadFails(
       [&] {
         testing_support::ReadTry t;

@@ -982,16 +982,22 @@ class RecalcLogCheck {
   bool wrote_ = false;
 };
 
+// The sample quantitated once: its log holds one entry, whose bytes the
+// check keeps.
+RecalcLogCheck QuantitatedOnce(HWND window, const msfix::DHTruth& method) {
+  EXPECT_TRUE(Quantitate(window, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
+  char name[128] = {};
+  EXPECT_TRUE(BuildDHSectionName(name, "RecalcLog", method.moduleId, method.moduleAddress, "1"));
+  return RecalcLogCheck(name, SectionBytes(kRunSample, name), method.moduleId, method.moduleAddress);
+}
+
 // The recalculation log written under every failed read, alone and from
 // one on: the next entry after the earlier ones, or a failure with the log
 // as it was; never a log made anew over one that could not be read.
 TEST_F(QuantitationRunTest, ARecalculationLogThatCannotBeReadIsNeverMadeAnew) {
   ASSERT_TRUE(WriteMethod());
   ASSERT_TRUE(WriteSample());
-  ASSERT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
-  char name[128] = {};
-  ASSERT_TRUE(BuildDHSectionName(name, "RecalcLog", method_.moduleId, method_.moduleAddress, "1"));
-  RecalcLogCheck check(name, Bytes(name, kRunSample), method_.moduleId, method_.moduleAddress);
+  RecalcLogCheck check = QuantitatedOnce(window_, method_);
   testing_support::FreshCopies copy(kRunSample, "C:\\Data\\recalc");
   for (const bool alone : {true, false}) {
     SCOPED_TRACE(alone ? "each read alone" : "every read from one on");
@@ -1018,10 +1024,7 @@ TEST_F(QuantitationRunTest, ARecalculationLogThatCannotBeReadIsNeverMadeAnew) {
 TEST_F(QuantitationRunTest, ARunUnderAFailedReadKeepsTheEarlierRecalculationEntry) {
   ASSERT_TRUE(WriteMethod());
   ASSERT_TRUE(WriteSample());
-  ASSERT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
-  char name[128] = {};
-  ASSERT_TRUE(BuildDHSectionName(name, "RecalcLog", method_.moduleId, method_.moduleAddress, "1"));
-  RecalcLogCheck check(name, Bytes(name, kRunSample), method_.moduleId, method_.moduleAddress);
+  RecalcLogCheck check = QuantitatedOnce(window_, method_);
   testing_support::FreshCopies copy(kRunSample, "C:\\Data\\rerun");
   testing_support::EveryReadFails(
       [&] {
