@@ -137,9 +137,10 @@ int ListedChannelCount(const STRUCT_CHAN_LIST& list) {
 }
 
 // One compound of the method (and its qualifiers) into the array; false
-// on an allocation failure.
+// on an allocation failure, or (with *unread set) when its qualifiers
+// could not be read.
 bool AddCompound(STRUCT_PD_ARRAY*& out, const STRUCT_WORK_FILE* wf, const STRUCT_DH_COMPOUND& rec, int index,
-                 const STRUCT_SCAN_FUN_INFO* info, int16_t infoCount) {
+                 const STRUCT_SCAN_FUN_INFO* info, int16_t infoCount, bool* unread) {
   const double time = rec.retentionTime * 0.001;
   const int segment = SegmentAt(wf, time);
   STRUCT_CHAN_LIST chanList;
@@ -201,8 +202,14 @@ bool AddCompound(STRUCT_PD_ARRAY*& out, const STRUCT_WORK_FILE* wf, const STRUCT
     return false;
   }
 
+  // Qualifiers that could not be read are no compound without any.
   QualifierRecord qualifiers{};
-  if (!KELT_ReadMatchingQualifier(wf, static_cast<int32_t>(pd->compoundId), &qualifiers)) return true;
+  const int32_t read = KELT_ReadMatchingQualifierEx(wf, static_cast<int32_t>(pd->compoundId), &qualifiers);
+  if (read < 0) {
+    *unread = true;
+    return false;
+  }
+  if (read == 0) return true;
   const int q = std::min<int>(qualifiers.count, kMaxQualifiers);
   const std::string compound(pd->compoundName, strnlen(pd->compoundName, sizeof pd->compoundName));
   for (int j = 0; j < q; ++j) {
@@ -280,7 +287,9 @@ STRUCT_PD_ARRAY* MakeMethodPDs(const STRUCT_WORK_FILE* wf, bool* unread) {
           break;
         }
         const auto& rec = *reinterpret_cast<const STRUCT_DH_COMPOUND*>(buffer.data());
-        failed = !AddCompound(out, wf, rec, i, info, infoCount);
+        bool qualifiersUnread = false;
+        failed = !AddCompound(out, wf, rec, i, info, infoCount, &qualifiersUnread);
+        *unread = *unread || qualifiersUnread;
       }
     }
     FreeDHRecordSet(compounds);

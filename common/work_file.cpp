@@ -353,7 +353,7 @@ STRUCT_WORK_FILE* Make(const char* path, int16_t headerOnlyFlag) {
       std::memcpy(&formatWord, prefix + 2, 2);
     }
   } else {
-    raw = ReadRawMSFileHeader(path, rawHeader) != 0;
+    raw = ReadRawMSFileHeaderEx(path, rawHeader) > 0;
     if (!raw) return nullptr;
   }
   if (!msInfo) ms.Close();

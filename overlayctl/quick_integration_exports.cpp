@@ -97,18 +97,19 @@ bool CQuickIntegrationDlg::IsAPlotsRun(const char* path) const {
 int CQuickIntegrationDlg::WriteTextFile(const char* path, const char* extension, bool create) {
   if (!path || !*path || IsAPlotsRun(path)) return 0;  // never over a data file
   const std::string ext = extension ? Lower(extension) : Extension(path);
+  // Every plot goes into one new file (an append's starts as a copy of the
+  // file's whole content), put in place after the last plot: the user's
+  // file holds all of them, or stays as it was.
+  CAFile f;
+  if (!f.OpenAFile(path, "\r\n", create ? 1 : 0)) return 0;
+  if (ext == "txt")
+    f.SetTabColumnSeparator();
+  else if (ext == "prn")
+    f.SetSpaceColumnSeparator();
   int written = 0;
-  bool first = true;
   for (int i = 0; i < OVERLAY_SLOTS; ++i) {
     if (!Usable(i)) continue;
     const OVERLAY_SLOT* s = Slot(i);
-    CAFile f;
-    if (!f.OpenAFile(path, "\r\n", create && first ? 1 : 0)) continue;
-    first = false;
-    if (ext == "txt")
-      f.SetTabColumnSeparator();
-    else if (ext == "prn")
-      f.SetSpaceColumnSeparator();
     char text[260];
     f.InitLine();
     std::snprintf(text, sizeof text, "Plot %d", i + 1);
@@ -144,11 +145,10 @@ int CQuickIntegrationDlg::WriteTextFile(const char* path, const char* extension,
       f.AddQuoteSepColumn(64, p.scanDescription);
       f.GoToNextLine();
     }
-    // Done only when every line was written and the file stands in place.
-    if (!f.EndAFile(true)) return 0;
     ++written;
   }
-  return written;
+  // Done only when every line was written and the file stands in place.
+  return f.EndAFile(written > 0) ? written : 0;
 }
 
 namespace {

@@ -226,8 +226,8 @@ bool CQuickIntegrator::ReadPeaks(const char* processed, double runStart, double 
                                  const QUICK_INT_RUN_PARAMS& p, std::vector<STRUCT_QUICK_INT_PEAK>* out) {
   // The engine has just written its results: a table, count, result or
   // event list that cannot be read is a failure, never fewer peaks.
-  HDHTABLE t = OpenDHResultTable(processed, m_workFile->fileType, m_workFile->module, kTag);
-  if (!t) return false;
+  HDHTABLE t = nullptr;
+  if (OpenDHResultTableEx(processed, m_workFile->fileType, m_workFile->module, kTag, &t) <= 0) return false;
   STRUCT_OPLOT_DRAW_EVENTS draw{};
   const bool haveDraw = OPLOT_ReadDrawEvents(processed, m_plot, &draw) != 0;
   const int16_t n = CountDHResults(t);

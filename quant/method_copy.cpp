@@ -166,7 +166,7 @@ bool MergeCalibrationLog(const char* methodFile, const char* dataFile, uint16_t 
   rowOf->clear();
   char name[128] = {};
   // A data file without a log is no calibration to save.
-  if (!BuildDHSectionName(name, "CalibrationLog", id, address, tag) || !SectionExists(dataFile, name)) return false;
+  if (!BuildDHSectionName(name, "CalibrationLog", id, address, tag) || SectionThere(dataFile, name) <= 0) return false;
   auto readRows = [](HDHTABLE t, std::vector<DH_CALIBRATION_LOG_ROW>* rows) {
     const int32_t n = CountDHRecords(t);
     if (n < 0) return false;
@@ -298,6 +298,16 @@ bool MergeRevisionLog(const char* methodFile, const char* dataFile) {
   return merged == ours || orvik::WriteWholeSection(methodFile, kRevisionLog, merged);
 }
 
+// The curve last fitted to a record (coefficients, range, fit and
+// correlation) put back from another record.
+void KeepFittedCurve(STRUCT_DH_COMPOUND* record, const STRUCT_DH_COMPOUND& from) {
+  std::memcpy(record->coefficients, from.coefficients, sizeof record->coefficients);
+  std::memcpy(record->calibrationValues, from.calibrationValues, sizeof record->calibrationValues);
+  record->fittedCurve = from.fittedCurve;
+  record->fittedOrigin = from.fittedOrigin;
+  record->correlation = from.correlation;
+}
+
 // Saves into the method in one change under its claim: only the covered
 // compounds are written, each over the method's record as it stands now,
 // and nothing lands unless every step succeeded.
@@ -343,10 +353,10 @@ BOOL SaveToMethod(const char* methodFile, const char* dataFile, int32_t index, u
       }
       bool added = false;
       if (!same) KeepOthersPoints(&record, held, rowOf, &added);
-      if (added && !FitCompoundCalibration(&record, nullptr, &global.quant)) {
-        ok = false;
-        break;
-      }
+      // Points no curve can be fitted to (a standard's one amount) keep the
+      // method's curve beside them, as a run keeps it: one compound never
+      // fails the others' save.
+      if (added && !FitCompoundCalibration(&record, nullptr, &global.quant)) KeepFittedCurve(&record, held);
       if (!PutDHRecord(m, i, &record)) {
         ok = false;
         break;

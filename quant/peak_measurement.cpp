@@ -86,7 +86,7 @@ Measured MeasureAt(double time, const char* workingFile, uint16_t id, uint16_t a
   // The engine writes its scale with every table: one not read is results
   // not read.
   float scale = 0;
-  if (!GetDHIntensityScale(workingFile, id, address, tag, &scale) || !(scale > 0)) return Measured::Unread;
+  if (GetDHIntensityScaleEx(workingFile, id, address, tag, &scale) <= 0 || !(scale > 0)) return Measured::Unread;
 
   size_t before = nearest > 0 ? nearest - 1 : nearest;
   size_t after = nearest + 1 < points.size() ? nearest + 1 : nearest;

@@ -71,8 +71,8 @@ std::string NameOf(const STRUCT_DH_COMPOUND& c) { return std::string(c.name, str
 // found, 0 not, -1 when the engine's results could not be read.
 int FoundTime(const char* file, uint16_t id, uint16_t address, const char* tag, const STRUCT_DH_COMPOUND& c,
               const STRUCT_DH_GLOBAL_PARAMS* global, float* found) {
-  HDHTABLE t = OpenDHResultTable(file, id, address, tag);
-  if (!t) return -1;  // the engine wrote them
+  HDHTABLE t = nullptr;
+  if (OpenDHResultTableEx(file, id, address, tag, &t) <= 0) return -1;  // the engine wrote them
   STRUCT_RESULT_STEP step;
   std::memset(&step, 0, sizeof step);
   STRUCT_DH_RESULT peak;

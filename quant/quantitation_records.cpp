@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "holbrin/dh_recalc_log.h"
 #include "quant/quantitation_run.h"
 #include "quant/peak_flags.h"
 #include "quant/quantitation_run_steps.h"
@@ -192,12 +193,20 @@ BOOL WriteRecalcLog(const char* dataFile, const char* methodFile, const void* op
                     const STRUCT_QUANT_CALLER* caller, const void* header, uint16_t id, uint16_t address,
                     const char* tag) {
   if (!dataFile || !tag) return FALSE;
-  HDHTABLE log = OpenRecalcLog(dataFile, id, address, tag);
+  // Made anew only when the file surely holds none: a log, count or last
+  // entry that could not be read fails the run, never restarts the log.
+  HDHTABLE log = nullptr;
+  const int32_t opened = OpenRecalcLogEx(dataFile, id, address, tag, &log);
+  if (opened < 0) return FALSE;
   int16_t sequence = 0;
-  if (log) {
+  if (opened > 0) {
     const int32_t n = CountDHRecords(log);
-    STRUCT_RECALC_ENTRY last;
-    if (n > 0 && GetDHRecord(log, n - 1, &last)) sequence = int16_t(last.sequence + 1);
+    STRUCT_RECALC_ENTRY last{};
+    if (n < 0 || (n > 0 && !GetDHRecord(log, n - 1, &last))) {
+      FreeDHRecordSet(log);
+      return FALSE;
+    }
+    if (n > 0) sequence = int16_t(last.sequence + 1);
   } else {
     log = CreateRecalcLog(dataFile, id, address, tag);
   }

@@ -142,7 +142,7 @@ static_assert(sizeof(STANDARD_DESCRIPTOR) == INTERNAL_STANDARD_RECORD_SIZE);
 bool HoldsAsIn(const char* file, const char* source, const std::vector<std::string>& names) {
   for (const std::string& name : names) {
     std::vector<uint8_t> held, meant;
-    if (!orvik::ReadWholeSection(source, name.c_str(), &meant) || !SectionExists(file, name.c_str()) ||
+    if (!orvik::ReadWholeSection(source, name.c_str(), &meant) || SectionThere(file, name.c_str()) <= 0 ||
         !orvik::ReadWholeSection(file, name.c_str(), &held) || held != meant)
       return false;
   }
@@ -740,7 +740,7 @@ bool Run::CommitRun(const char* failure, const std::function<bool()>& also) {
   const bool recalcRead = recalcLook >= 0 && (!recalcThere || orvik::ReadWholeSection(dataFile_, recalc, &recalcBefore));
   const auto landed = [&] {
     std::vector<uint8_t> now;
-    if (!recalcRead || !SectionExists(dataFile_, recalc)) return false;
+    if (!recalcRead || SectionThere(dataFile_, recalc) <= 0) return false;
     return !recalcThere || (orvik::ReadWholeSection(dataFile_, recalc, &now) && now != recalcBefore);
   };
   if (!CommitResults(dataFile_, cache_.path, also) && !landed()) {

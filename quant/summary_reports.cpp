@@ -318,7 +318,7 @@ int32_t ModuleReports(const char* recalcFile, int32_t first, int32_t last, const
   char section[64] = {};
   if (!BuildDHSectionName(section, kStem, id, address, "1")) return 0;
   std::vector<uint8_t> format(sizeof(STRUCT_REPORT_FORMAT), 0);
-  if (!methodFile || !ReadReportFormat(methodFile, section, format.data())) return 0;
+  if (!methodFile || ReadReportFormatEx(methodFile, section, format.data()) <= 0) return 0;
   const bool callerSelection = flags[0] || flags[1] || flags[2] || flags[3];
   int16_t wanted[4];
   for (int i = 0; i < 4; ++i) wanted[i] = callerSelection ? flags[i] : At<int16_t>(format.data(), offsetof(STRUCT_REPORT_FORMAT, summaryReport) + 2 * uint32_t(i));

@@ -294,8 +294,8 @@ BOOL quant::FullChromatogramSteps(HWND window, const char* methodFile, const cha
   // A chromatogram that could not be made or read fails: the data file
   // keeps what it holds.
   if (!chromatogram.path[0] || !FileExists(chromatogram.path)) return FALSE;
-  HDHTABLE table = OpenDHResultTable(chromatogram.path, id, address, "1");
-  if (!table) {
+  HDHTABLE table = nullptr;
+  if (OpenDHResultTableEx(chromatogram.path, id, address, "1", &table) <= 0) {
     PostStatusText(window, 1, "Chromatogram Integration : Data Handling failed - No results.");
     return FALSE;
   }

@@ -916,8 +916,8 @@ BOOL RPTS_WriteColumnResultsTable(CReportOutput* out, STRUCT_WORK_FILE* workFile
     c.workFile = workFile;
     c.targets = targets != 0;
     c.amountFormat = amountFormat;
-    if (!KELT_ReadGlobalTable(workFile, c.table.data())) return 0;
-    if (!RPTS_ReadResults(workFile->filePath, c.header.data())) return 0;
+    if (KELT_ReadGlobalTableEx(workFile, c.table.data()) <= 0) return 0;
+    if (RPTS_ReadResultsEx(workFile->filePath, c.header.data()) <= 0) return 0;
     const STRUCT_DH_GLOBAL_PARAMS global = r::GlobalOf(c.table.data());
     const bool librarySearch = global.librarySearchUnknowns == 1;
     t.rrtCheck = global.locateRrtReferenceFirst != 0;

@@ -89,7 +89,7 @@ int32_t MakeCompoundReports(const Arguments& a, Which which) {
   const RPT_COMPOUND_DEFINITION definition = CompoundDefinition(format.data());
   const uint16_t mask = definition.kindMask;
   uint8_t header[kResultsHeaderSize] = {};
-  if (!RPTS_ReadResults(a.dataFile, header)) return 0;
+  if (RPTS_ReadResultsEx(a.dataFile, header) <= 0) return 0;
   const bool compounds = which != Which::Unknowns, unknowns = which == Which::All || which == Which::Unknowns;
   if (which != Which::Standards &&
       !RPTS_HasRequestedResults(header, mask, which == Which::All, which == Which::Targets, which == Which::Unknowns))

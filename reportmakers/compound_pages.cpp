@@ -534,8 +534,8 @@ PageOutcome CompoundPage(PageKind kind, const PageArgs& a) {
   std::vector<uint8_t> header(r::kResultsHeaderSize), table(r::kGlobalTableSize), compound(r::kCompoundRecordSize),
       standard(r::kResultStepSize);
   const char* dataFile = a.workFile->filePath;
-  bool ok = RPTS_ReadResults(dataFile, header.data()) && KELT_ReadGlobalTable(a.workFile, table.data());
-  if (ok && target) ok = RPTS_ReadCompoundRecord(a.workFile, a.step, compound.data());
+  bool ok = RPTS_ReadResultsEx(dataFile, header.data()) > 0 && KELT_ReadGlobalTableEx(a.workFile, table.data()) > 0;
+  if (ok && target) ok = RPTS_ReadCompoundRecordEx(a.workFile, a.step, compound.data()) > 0;
   // A standard whose step could not be read is no compound without one.
   const int32_t readStandard = !ok || OwnStandard(a.step) ? 0 : RPTS_ReadISResultStepEx(dataFile, a.step, standard.data());
   if (readStandard < 0) ok = false;

@@ -359,7 +359,7 @@ int16_t RPTS_CheckForResultsForCompoundReports(const char* formatFile, const cha
                                                const char* formatSection, int16_t any, int16_t compounds,
                                                int16_t unidentified, int16_t showMessage) {
   uint8_t header[kResultsHeaderSize] = {};
-  if (!dataFile || !RPTS_ReadResults(dataFile, header)) return 0;
+  if (!dataFile || RPTS_ReadResultsEx(dataFile, header) <= 0) return 0;
   std::unique_ptr<uint8_t[]> format(new uint8_t[kReportFormatSize]());
   if (!ReadFormat(formatFile, formatSection, format.get())) return 0;
   const int16_t answer =

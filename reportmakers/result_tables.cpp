@@ -105,7 +105,7 @@ struct TableRecords {
   std::vector<uint8_t> table = std::vector<uint8_t>(r::kGlobalTableSize);
   std::vector<uint8_t> header = std::vector<uint8_t>(r::kResultsHeaderSize);
   bool Read(STRUCT_WORK_FILE* workFile) {
-    return KELT_ReadGlobalTable(workFile, table.data()) && r::ReadResultsHeader(workFile->filePath, header.data());
+    return KELT_ReadGlobalTableEx(workFile, table.data()) > 0 && r::ReadResultsHeaderEx(workFile->filePath, header.data()) > 0;
   }
   // The heading is the measurement type ("Area" for 1, else "Height"); the
   // column shows what it names.

@@ -84,8 +84,8 @@ int32_t WriteCompound(CReportOutput& out, Kind kind, STRUCT_WORK_FILE* wf, const
   if (index < 0) return 0;
   const int32_t read = RPTS_ReadResultStepEx(wf->filePath, uint16_t(index), step.data());
   if (read <= 0) return read;
-  if (!RPTS_ReadResults(wf->filePath, header.data()) || !KELT_ReadGlobalTable(wf, table.data())) return -1;
-  if (kind == Kind::Target && !RPTS_ReadCompoundRecord(wf, step.data(), compound.data())) return -1;
+  if (RPTS_ReadResultsEx(wf->filePath, header.data()) <= 0 || KELT_ReadGlobalTableEx(wf, table.data()) <= 0) return -1;
+  if (kind == Kind::Target && RPTS_ReadCompoundRecordEx(wf, step.data(), compound.data()) <= 0) return -1;
   const bool isStandard = r::FieldAt<uint16_t>(step.data(), r::step::kPeakType) & 0x100;
   const int32_t readStandard = isStandard ? 0 : RPTS_ReadISResultStepEx(wf->filePath, step.data(), standard.data());
   if (readStandard < 0) return -1;  // a standard not read is no compound without one

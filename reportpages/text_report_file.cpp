@@ -8,10 +8,11 @@
 #include <string>
 
 #include "common/library_state.h"
+#include "win/win_file_handles.h"
 #include "win/win_file_replace.h"
 #include "win/win_kernel.h"
 
-CAFile::CAFile() : m_File(nullptr), m_Open(0), m_Usable(1999) {
+CAFile::CAFile() : m_Open(0), m_Usable(1999) {
   m_FileName[0] = 0;
   m_LineEnd[0] = 0;
   m_Separator[0] = 0;
@@ -22,6 +23,23 @@ CAFile::~CAFile() {
   // Never ended by its writer: whatever it held is not put in place.
   if (m_Open) AbandonAFile();
 }
+
+namespace {
+
+// Everything a file holds, read through its handle to its end; false when
+// a read fails.
+bool ReadWhole(HANDLE file, std::string* out) {
+  out->clear();
+  char buffer[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) return false;
+    if (got == 0) return true;
+    out->append(buffer, got);
+  }
+}
+
+}  // namespace
 
 int16_t CAFile::OpenAFile(const char* path, const char* lineEnd, int16_t create) {
   // A file still open is left as its writer left it: not put in place.
@@ -34,22 +52,34 @@ int16_t CAFile::OpenAFile(const char* path, const char* lineEnd, int16_t create)
   InitLine();
   m_Failed = false;
   if (!path || !path[0]) return 0;
-  if (create) {
-    auto file = std::make_unique<win::files::Replacement>();
-    if (!file->Begin(path)) return 0;
-    m_New = std::move(file);
-    m_Open = 1;
-    return 1;
-  }
-  HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE || h == nullptr) return 0;
-  if (!create && SetFilePointer(h, 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER) {
-    AbandonHandle(h);
+  auto file = std::make_unique<win::files::Replacement>();
+  if (!create) {
+    // The file is held, shared only for its replacement, from the copy of
+    // its content until the new file stands in its place: no other program
+    // adds to it meanwhile, and one that held the file replaced under it
+    // reads the new one instead.
+    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE || h == nullptr) return 0;
+    m_Held = h;
+    std::string whole;
+    if (!win::files::HandleStillAt(h, path) || !ReadWhole(h, &whole) || !file->Begin(path) ||
+        !file->Write(whole.data(), whole.size())) {
+      file->Abandon();
+      ReleaseHeld();
+      return 0;
+    }
+  } else if (!file->Begin(path)) {
     return 0;
   }
-  m_File = h;
+  m_New = std::move(file);
   m_Open = 1;
   return 1;
+}
+
+void CAFile::ReleaseHeld() {
+  if (m_Held) CloseReadHandle(m_Held);
+  m_Held = nullptr;
 }
 
 void CAFile::AbandonAFile() {
@@ -68,13 +98,12 @@ int16_t CAFile::EndAFile(bool written) {
 
 int16_t CAFile::CloseAFile() {
   bool ok = m_Open && !m_Failed;
-  if (m_File && !CloseHandle(m_File)) ok = false;
-  m_File = nullptr;
   if (m_New) {
     if (ok) ok = m_New->Commit();
     else m_New->Abandon();
     m_New.reset();
   }
+  ReleaseHeld();
   m_Open = 0;
   return ok ? 1 : 0;
 }
@@ -122,18 +151,11 @@ int16_t CAFile::GoToNextLine() {
   if (end > m_Usable) out.append(m_Overflow, 0, size_t(end - m_Usable));
   out += m_LineEnd;
   InitLine();
-  if (!m_Open) return 0;
-  if (m_New) {
-    if (m_New->Write(out.data(), out.size())) return 1;
-    m_Failed = true;
-    return 0;
-  }
-  DWORD written = 0;
-  if (!WriteFile(m_File, out.data(), DWORD(out.size()), &written, nullptr) || written != out.size()) {
-    m_Failed = true;
-    return 0;
-  }
-  return 1;
+  // Past a refused line nothing more is written: the file is not put in place.
+  if (!m_Open || !m_New || m_Failed) return 0;
+  if (m_New->Write(out.data(), out.size())) return 1;
+  m_Failed = true;
+  return 0;
 }
 
 int16_t CAFile::AdjustColumn(int16_t column) {

@@ -19,12 +19,14 @@ class KELT_CLASS CAFile {
   CAFile(const CAFile&) = delete;
   CAFile& operator=(const CAFile&) = delete;
 
-  // create nonzero: a new file (replacing one, which takes its place
-  // whole when closed; a read-only file is refused); 0: an existing file,
-  // appended to. 1 when open.
+  // create nonzero: a new file (replacing one); 0: an existing file,
+  // appended to: its whole content, then the lines written. Either way the
+  // file is made beside the target and takes its place whole when closed
+  // (a read-only file is refused); an existing file is held meanwhile, so
+  // no other program adds to it. 1 when open.
   int16_t OpenAFile(const char* path, const char* lineEnd, int16_t create);
-  // 1 when every line was written and a new file is in place; 0 otherwise
-  // (a new file then leaves whatever was there).
+  // 1 when every line was written and the new file is in place; 0
+  // otherwise (whatever was there then stays as it was).
   [[nodiscard]] int16_t CloseAFile();
   // How every export ends: the file closed and put in place only when the
   // caller's own part of it (written) succeeded as well, else abandoned; 1
@@ -51,7 +53,6 @@ class KELT_CLASS CAFile {
   static std::string SeparatedField(const char* text, const char* separator, bool quoted);
 
   char m_FileName[260];
-  HANDLE m_File;
   int16_t m_Open;
   char m_Line[2000];
   char m_Separator[10];
@@ -61,12 +62,15 @@ class KELT_CLASS CAFile {
  private:
   // What a row holds past the line buffer: long rows are written whole.
   std::string m_Overflow;
-  // A new file's content until it is closed.
+  // The new file's content until it is closed.
   std::unique_ptr<win::files::Replacement> m_New;
+  // The file appended to, held until its replacement is in place.
+  HANDLE m_Held = nullptr;
   bool m_Failed = false;
   // Where the row's writes end so far: past it the row is blank, so the
   // row's length is looked for from there, not from the buffer's end.
   int m_Written = 0;
+  void ReleaseHeld();
   char At(int p) const;
   int Extent() const;  // the row's length without its trailing blanks
   void Put(int16_t at, const char* text);

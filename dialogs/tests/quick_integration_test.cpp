@@ -8,6 +8,7 @@
 #include <limits>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -29,6 +30,8 @@
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_batches.h"
 #include "testing/started_together.h"
+#include "testing/whole_second_volume.h"
+#include "win/win_faults.h"
 #include "testing/read_failure_sweep.h"
 #include "overlayctl/integration_dialogs.h"
 #include "overlayctl/quick_integrator.h"
@@ -118,6 +121,16 @@ class QuickIntegrationTest : public KeltRootTest {
   }
   // The window for plot 0 (or all plots), its first integration done.
   CQuickIntegrationDlg* Open(short plot = 0) { return dlg_ = OpenWindow(overlay_, plot); }
+  // The window for all plots of the run shown twice, both integrated.
+  CQuickIntegrationDlg* OpenTwoPlots() {
+    EXPECT_TRUE(OPLOT_AddAnyPlotToOverlayStructure(overlay_, 1, kRun, DATA_TYPE_TIC, 0, nullptr, nullptr, nullptr,
+                                                   nullptr, "Counts", "", 0, 0));
+    OPLOT_UpdateOverlayPlots(overlay_, overlay_->tail.homeStart, overlay_->tail.homeEnd);
+    CQuickIntegrationDlg* d = Open(QUICK_INTEGRATION_ALL_PLOTS);
+    if (!d) ADD_FAILURE() << "the window did not open";
+    else EXPECT_EQ(d->m_chosenCount, 2);
+    return d;
+  }
 
   msfix::DHTruth truth_;
   SVW_OVERLAY* overlay_ = nullptr;
@@ -459,6 +472,91 @@ TEST_F(QuickIntegrationTest, AppendingToATextFileAnotherProgramHasOpenWritesNoth
     EXPECT_EQ(ReadHost("C:\\Out\\peaks.csv"), before);
   }
   EXPECT_EQ(d->WriteTextFile("C:\\Out\\peaks.csv", nullptr, false), 1);
+}
+
+// Export and append of two plots' peaks with the disk full from every
+// write on, and at every write alone: a file the user keeps stays byte for
+// byte (no file where there was none) whenever the window says "Not Done",
+// and holds the whole export when it says "Done".
+TEST_F(QuickIntegrationTest, TextExportsAndAppendsAreWholeOrLeaveTheUsersFile) {
+  CQuickIntegrationDlg* d = OpenTwoPlots();
+  ASSERT_NE(d, nullptr);
+  constexpr char kFile[] = "C:\\Out\\kept.txt";
+  const std::string kept = "Earlier results the user keeps\r\n1.\t2.000\t12345\r\n";
+  const std::string host = win::paths::ToHost(kFile);
+  const auto folderHolds = [] {
+    size_t n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(win::paths::ToHost("C:\\Out"))) n += e.is_regular_file();
+    return n;
+  };
+  struct Case {
+    const char* what;
+    bool create, there;
+  } cases[] = {{"export over the file", true, true}, {"export to a new file", true, false}, {"append", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto prepare = [&] {
+      std::filesystem::remove(host);
+      if (c.there) std::ofstream(host, std::ios::binary) << kept;
+    };
+    prepare();
+    win::faults::Plan(0, int64_t(1) << 40);
+    ASSERT_EQ(d->WriteTextFile(kFile, "txt", c.create), 2);
+    const int64_t writes = win::faults::CountsSoFar().writes;
+    win::faults::Plan(0, 0);
+    const std::string whole = ReadHost(kFile);
+    ASSERT_GT(writes, 1);
+    EXPECT_EQ(whole.rfind(c.create ? "Plot 1\t\r\n" : kept + "Plot 1\t\r\n", 0), 0u);
+    EXPECT_NE(whole.find("Plot 2\t\r\n"), std::string::npos);
+    for (const bool once : {false, true})
+      for (int64_t n = 1; n <= writes + 1; ++n) {
+        SCOPED_TRACE(std::string(once ? "only write " : "from write ") + std::to_string(n));
+        prepare();
+        if (once) win::faults::PlanFullOnce(n);
+        else win::faults::Plan(0, n);
+        const int written = d->WriteTextFile(kFile, "txt", c.create);
+        win::faults::Plan(0, 0);
+        win::faults::PlanFullOnce(0);
+        if (written == 0) {
+          EXPECT_EQ(std::filesystem::exists(host), c.there);
+          if (c.there) {
+            EXPECT_EQ(ReadHost(kFile), kept);
+          }
+        } else {
+          EXPECT_EQ(written, 2);
+          EXPECT_EQ(ReadHost(kFile), whole);
+        }
+        EXPECT_EQ(folderHolds(), c.there || written ? 1u : 0u) << "a temporary was left";
+      }
+  }
+}
+
+// The same on a real volume with no room left: "Not Done", the file as it
+// was; with room again, done.
+TEST_F(QuickIntegrationTest, TextExportsOnAFullVolumeLeaveTheUsersFile) {
+  const std::string folder = win::paths::ToHost("C:\\Full");
+  WholeSecondVolume volume(folder);
+  if (!volume.mounted()) GTEST_SKIP() << volume.why();
+  CQuickIntegrationDlg* d = Open();
+  ASSERT_NE(d, nullptr);
+  constexpr char kFile[] = "C:\\Full\\kept.txt";
+  const std::string kept = "Earlier results the user keeps\r\n1.\t2.000\t12345\r\n";
+  std::ofstream(win::paths::ToHost(kFile), std::ios::binary) << kept;
+  // Every byte the volume has, taken: in large pieces, then single bytes.
+  for (const size_t piece : {size_t(4096), size_t(1)}) {
+    std::ofstream fill(folder + "/filler", std::ios::binary | std::ios::app);
+    const std::string bytes(piece, 'x');
+    while (fill.write(bytes.data(), std::streamsize(piece)) && fill.flush()) {
+    }
+  }
+  for (const bool create : {true, false}) {
+    SCOPED_TRACE(create ? "export" : "append");
+    EXPECT_EQ(d->WriteTextFile(kFile, "txt", create), 0);
+    EXPECT_EQ(ReadHost(kFile), kept);
+  }
+  std::filesystem::remove(folder + "/filler");
+  EXPECT_EQ(d->WriteTextFile(kFile, "txt", false), 1);
+  EXPECT_EQ(ReadHost(kFile).rfind(kept + "Plot 1\t\r\n", 0), 0u);
 }
 
 // Every spelling of the plot's run is that run: exporting, appending or
@@ -843,12 +941,8 @@ TEST_F(QuickIntegrationTest, AllPlotsTakeOnlyTheDetectorsRuns) {
 // Integrating all plots at every read: each plot's peaks, or no results and
 // the user told; a plot whose run failed is never one without peaks.
 TEST_F(QuickIntegrationTest, AllPlotsGiveTheirPeaksOrNoResultsUnderAFailedRead) {
-  ASSERT_TRUE(OPLOT_AddAnyPlotToOverlayStructure(overlay_, 1, kRun, DATA_TYPE_TIC, 0, nullptr, nullptr, nullptr,
-                                                 nullptr, "Counts", "", 0, 0));
-  OPLOT_UpdateOverlayPlots(overlay_, overlay_->tail.homeStart, overlay_->tail.homeEnd);
-  CQuickIntegrationDlg* d = Open(QUICK_INTEGRATION_ALL_PLOTS);
+  CQuickIntegrationDlg* d = OpenTwoPlots();
   ASSERT_NE(d, nullptr);
-  ASSERT_EQ(d->m_chosenCount, 2);
   const std::string whole = testing_support::EveryReadFails(
       [&] {
         testing_support::ReadTry t;

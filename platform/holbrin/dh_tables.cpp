@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dh_store.h"
+#include "dh_recalc_log.h"
 #include "holbrin.h"
 
 using holbrin::BuiltName;
@@ -318,6 +319,15 @@ HOLBRIN_API HDHTABLE OpenRecalcLog(const char* path, uint16_t id, uint16_t addre
 }
 HOLBRIN_API HDHTABLE CreateRecalcLog(const char* path, uint16_t id, uint16_t address, const char* tag) {
   return CreateBuilt("RecalcLog", path, id, address, tag, sizeof(STRUCT_RECALC_ENTRY));
+}
+HOLBRIN_API int32_t OpenRecalcLogEx(const char* path, uint16_t id, uint16_t address, const char* tag, HDHTABLE* log) {
+  if (!log) return -1;
+  *log = nullptr;
+  if (!path || !*path) return 0;
+  const std::string name = BuiltName("RecalcLog", id, address, tag);
+  if (name.empty()) return -1;
+  *log = OpenTable(path, name, sizeof(STRUCT_RECALC_ENTRY), true);
+  return *log ? 1 : NotOpened(path, name);
 }
 
 // ---- Report format -------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "holbrin/holbrin.h"
 #include "orvik32/whole_sections.h"
 #include "quant/method_copy.h"
+#include "quant_run_support.h"
 #include "quant_test_support.h"
 #include "testing/read_failure_sweep.h"
 #include "testing/started_together.h"
@@ -382,6 +383,88 @@ TEST_F(MethodCopyTest, ACalibrationSaveMergesTheLogsIntoTheMethods) {
       EXPECT_NE(saved.levels[0].pointsInUse & (1u << p), 0u);
     }
   }
+}
+
+// A method calibrated as the main job calibrates it: three runs in turn,
+// the internal standard at one amount at every level, so that no curve can
+// be fitted to its points alone.
+class CalibratedMethodSaveTest : public EngineTest {
+ protected:
+  static constexpr char kMethod[] = "C:\\Data\\QUANT.MTH";
+  static constexpr char kSaved[] = "C:\\Data\\SAVED.MTH";
+  void SetUp() override {
+    EngineTest::SetUp();
+    std::filesystem::create_directories(win::paths::ToHost("C:\\TEMP"));
+    ASSERT_TRUE(quant_run::WriteUncalibratedMethod(kMethod, design_, plan_, &method_));
+    ASSERT_TRUE(quant_run::Calibrate(nullptr, kMethod, design_, method_, "C:\\Data", plan_.levels));
+    for (int i = 0; i < int(method_.compounds.size()); ++i)
+      if (Record(kMethod, i).flags & quant::kFlagStandard) standard_ = i;
+    ASSERT_GE(standard_, 0);
+  }
+  STRUCT_DH_COMPOUND Record(const char* file, int i) {
+    STRUCT_DH_COMPOUND c{};
+    HDHTABLE t = OpenCompoundTable(file, method_.moduleId, method_.moduleAddress, "1");
+    EXPECT_TRUE(t && GetDHRecord(t, i, &c));
+    if (t) FreeDHRecordSet(t);
+    return c;
+  }
+  std::vector<uint8_t> Table(const char* file) {
+    char name[128] = {};
+    EXPECT_TRUE(BuildDHSectionName(name, "PeakTable", method_.moduleId, method_.moduleAddress, "1"));
+    return Bytes(name, file);
+  }
+  quant_accuracy::Design design_;
+  quant_run::MethodPlan plan_;
+  msfix::DHTruth method_;
+  int standard_ = -1;
+};
+
+// The first and second runs' calibrations saved back into the method the
+// third run calibrated last: every save lands, in either form, and the
+// calibration form leaves the method as it was (the later run's points
+// stay beside the saved ones; the standard keeps its curve).
+TEST_F(CalibratedMethodSaveTest, ASaveCoveringTheStandardLandsAfterALaterRun) {
+  const std::vector<uint8_t> before = Table(kMethod);
+  for (const char* giver : {"C:\\Data\\CAL1.KMS", "C:\\Data\\CAL2.KMS"})
+    for (const int32_t index : {-1, standard_, standard_ + 1})
+      for (const bool whole : {false, true}) {
+        SCOPED_TRACE(std::string(giver) + " index " + std::to_string(index) + (whole ? " records" : " calibration"));
+        ASSERT_TRUE(CopyFileA(kMethod, kSaved, FALSE));
+        const BOOL saved =
+            whole ? MORVEX_SaveCmpdRecordsToMethod(kSaved, giver, index, 0, method_.moduleId, method_.moduleAddress, "1")
+                  : MORVEX_SaveCaliDataToMethod(kSaved, giver, index, method_.moduleId, method_.moduleAddress, "1");
+        EXPECT_TRUE(saved);
+        if (!whole) {
+          EXPECT_TRUE(Table(kSaved) == before);
+        }
+        // Every run's points stay at their levels, the standard's too.
+        for (int i = 0; i < int(method_.compounds.size()); ++i)
+          for (int l = 0; l < 3; ++l) EXPECT_EQ(+Record(kSaved, i).levels[l].count, +Record(kMethod, i).levels[l].count);
+      }
+}
+
+// The first run integrated again (an analyte's response changed) and saved
+// for every compound: its response lands and the analyte's curve follows;
+// the standard keeps its curve with every run's points.
+TEST_F(CalibratedMethodSaveTest, AReintegratedRunLandsItsResponse) {
+  constexpr char kGiver[] = "C:\\Data\\CAL1.KMS";
+  const int analyte = standard_ == 1 ? 2 : 1;
+  STRUCT_DH_COMPOUND c = Record(kGiver, analyte);
+  ASSERT_EQ(+c.levels[0].count, 1);
+  const float response = c.levels[0].responses[0] * 1.1f;
+  c.levels[0].responses[0] = response;
+  HDHTABLE t = OpenDHRecordSetForUpdate(kGiver, method_.moduleId, method_.moduleAddress, "1");
+  ASSERT_TRUE(t && PutDHRecord(t, analyte, &c));
+  FreeDHRecordSet(t);
+  const STRUCT_DH_COMPOUND earlier = Record(kMethod, analyte), standard = Record(kMethod, standard_);
+  ASSERT_TRUE(MORVEX_SaveCaliDataToMethod(kMethod, kGiver, -1, method_.moduleId, method_.moduleAddress, "1"));
+  const STRUCT_DH_COMPOUND now = Record(kMethod, analyte);
+  EXPECT_EQ(+now.levels[0].responses[0], response);
+  EXPECT_EQ(+now.levels[2].count, 1);  // the third run's point stays
+  EXPECT_NE(+now.coefficients[1], +earlier.coefficients[1]);
+  const STRUCT_DH_COMPOUND s = Record(kMethod, standard_);
+  EXPECT_EQ(std::memcmp(s.coefficients, standard.coefficients, sizeof s.coefficients), 0);
+  EXPECT_EQ(std::memcmp(s.levels, standard.levels, sizeof s.levels), 0);
 }
 
 }  // namespace

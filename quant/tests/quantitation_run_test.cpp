@@ -944,6 +944,103 @@ TEST_F(QuantitationRunTest, TheRecalculationLogCountsItsEntries) {
   FreeDHRecordSet(log);
 }
 
+// What a try left in a data file's recalculation log, judged with no
+// failure planned: a try that said it wrote holds the earlier entry and
+// its own after it (sequences 0 and 1); one that failed, the log as it was.
+class RecalcLogCheck {
+ public:
+  RecalcLogCheck(std::string section, std::vector<uint8_t> earlier, uint16_t id, uint16_t address)
+      : section_(std::move(section)), earlier_(std::move(earlier)), id_(id), address_(address) {}
+  void Tried(const std::string& file, bool wrote) {
+    file_ = file;
+    wrote_ = wrote;
+  }
+  void Check() {
+    if (file_.empty()) return;
+    SCOPED_TRACE(file_);
+    if (!wrote_) {
+      EXPECT_EQ(SectionBytes(file_.c_str(), section_.c_str()), earlier_) << "a failed try changed the log";
+    } else {
+      HDHTABLE log = OpenRecalcLog(file_.c_str(), id_, address_, "1");
+      ASSERT_NE(log, nullptr);
+      std::string sequences;
+      for (int32_t i = 0; i < CountDHRecords(log); ++i) {
+        STRUCT_RECALC_ENTRY e{};
+        sequences += GetDHRecord(log, i, &e) ? std::to_string(e.sequence) + " " : "unread ";
+      }
+      FreeDHRecordSet(log);
+      EXPECT_EQ(sequences, "0 1 ") << "the earlier entry was lost";
+    }
+    file_.clear();
+  }
+
+ private:
+  std::string section_;
+  std::vector<uint8_t> earlier_;
+  uint16_t id_, address_;
+  std::string file_;
+  bool wrote_ = false;
+};
+
+// The sample quantitated once: its log holds one entry, whose bytes the
+// check keeps.
+RecalcLogCheck QuantitatedOnce(HWND window, const msfix::DHTruth& method) {
+  EXPECT_TRUE(Quantitate(window, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
+  char name[128] = {};
+  EXPECT_TRUE(BuildDHSectionName(name, "RecalcLog", method.moduleId, method.moduleAddress, "1"));
+  return RecalcLogCheck(name, SectionBytes(kRunSample, name), method.moduleId, method.moduleAddress);
+}
+
+// The recalculation log written under every failed read, alone and from
+// one on: the next entry after the earlier ones, or a failure with the log
+// as it was; never a log made anew over one that could not be read.
+TEST_F(QuantitationRunTest, ARecalculationLogThatCannotBeReadIsNeverMadeAnew) {
+  ASSERT_TRUE(WriteMethod());
+  ASSERT_TRUE(WriteSample());
+  RecalcLogCheck check = QuantitatedOnce(window_, method_);
+  testing_support::FreshCopies copy(kRunSample, "C:\\Data\\recalc");
+  for (const bool alone : {true, false}) {
+    SCOPED_TRACE(alone ? "each read alone" : "every read from one on");
+    testing_support::EveryReadFails(
+        [&] {
+          const bool wrote = WriteRecalcLog(copy.c_str(), kRunMethod, nullptr, nullptr, nullptr, method_.moduleId,
+                                            method_.moduleAddress, "1") != FALSE;
+          check.Tried(copy.path(), wrote);
+          return testing_support::ReadTry{!wrote, "written"};
+        },
+        {1, 4096},
+        [&] {
+          check.Check();
+          copy.Next();
+        },
+        true, alone);
+    check.Check();
+  }
+}
+
+// The whole run with each of its reads failing alone: done with the earlier
+// entry kept and its own after it, or failed with the data file's log as
+// it was.
+TEST_F(QuantitationRunTest, ARunUnderAFailedReadKeepsTheEarlierRecalculationEntry) {
+  ASSERT_TRUE(WriteMethod());
+  ASSERT_TRUE(WriteSample());
+  RecalcLogCheck check = QuantitatedOnce(window_, method_);
+  testing_support::FreshCopies copy(kRunSample, "C:\\Data\\rerun");
+  testing_support::EveryReadFails(
+      [&] {
+        const bool done = Quantitate(window_, copy.c_str(), kRunMethod, SAMPLE_ANALYSIS) != FALSE;
+        check.Tried(copy.path(), done);
+        return testing_support::ReadTry{!done, "done"};
+      },
+      {},
+      [&] {
+        check.Check();
+        copy.Next();
+      },
+      true, true);
+  check.Check();
+}
+
 }  // namespace
 
 namespace {

@@ -3,12 +3,14 @@
 // a sample at known amounts with drifting times, quantitated by the engine,
 // then written by the criteria tables and read back as text.
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "common/plot_descriptors.h"
 #include "common/report_records.h"
 #include "common/results_access.h"
 #include "common/work_file.h"
@@ -20,6 +22,7 @@
 #include "reportmakers/tests/report_text.h"
 #include "reportpages/msr_functions.h"
 #include "common/preference_records.h"
+#include "testing/read_failure_sweep.h"
 #include "win/win_crt.h"
 
 namespace {
@@ -312,6 +315,50 @@ TEST_F(QuantitatedReport, StepRangesAndTheSingleCompoundMakers) {
               0);
     EXPECT_EQ(MSR_GetPageCount(reports), 3);
   }
+}
+
+// The method's plot list of a quantitated run, each read failing alone and
+// every read from one on: the whole list (a compound's qualifier plots
+// with it), or none with the failure told, never a shorter list.
+TEST_F(QuantitatedReport, TheMethodsPlotListIsWholeOrNoneUnderEveryFailedRead) {
+  Sample(kQuantSample, {4, 9, 16, 25}, SAMPLE_ANALYSIS, 0);
+  testing_support::FreshCopies copy(kQuantSample, "C:\\Data\\plots");
+  const auto names = [](const STRUCT_PD_ARRAY* a) {
+    std::string text;
+    for (int i = 0; a && i < a->count; ++i) text += std::string(a->pds[i]->name) + "\n";
+    return text;
+  };
+  const std::function<testing_support::ReadTry()> lists[] = {
+      [&] {
+        testing_support::ReadTry t;
+        STRUCT_WORK_FILE* wf = MakeWorkFileStruct(copy.c_str(), 0);
+        BOOL failed = FALSE;
+        STRUCT_PD_ARRAY* a = wf ? PD_CreateMethodPDsEx(wf, &failed) : nullptr;
+        t.failed = !wf || failed;
+        if (t.failed) {
+          EXPECT_EQ(a, nullptr);
+        }
+        t.output = names(a);
+        PD_FreePDArray(a);
+        if (wf) FreeWorkFileStruct(wf);
+        return t;
+      },
+      [&] {
+        testing_support::ReadTry t;
+        STRUCT_WORK_FILE* wf = MakeWorkFileStruct(copy.c_str(), 0);
+        STRUCT_ALL_PDS* all = wf ? PD_CreateAllPDs(wf) : nullptr;
+        t.failed = !all;
+        t.output = all ? names(all->method) : "";
+        PD_FreeAllPDs(all);
+        if (wf) FreeWorkFileStruct(wf);
+        return t;
+      }};
+  for (const auto& list : lists)
+    for (const bool alone : {true, false}) {
+      SCOPED_TRACE(alone ? "each read alone" : "every read from one on");
+      const std::string whole = testing_support::EveryReadFails(list, {1, 4096}, [&] { copy.Next(); }, true, alone);
+      EXPECT_NE(whole.find(": Qual1 "), std::string::npos) << whole;
+    }
 }
 
 }  // namespace

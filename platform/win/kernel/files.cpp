@@ -12,6 +12,7 @@
 #include "win_file_replace.h"
 #include "win_faults.h"
 #include "win_lock_holds.h"
+#include "win_file_handles.h"
 
 using win::FileAccess;
 using win::FileIdentity;
@@ -319,4 +320,14 @@ BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER newPos
   if (newPosition)
     newPosition->QuadPart = static_cast<LONGLONG>((static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32) | low);
   return TRUE;
+}
+
+bool win::files::HandleStillAt(HANDLE file, std::string_view winPath) {
+  auto f = HandleTable::GetAs<FileObject>(file);
+  std::string path;
+  const std::string name(winPath);
+  if (!f || !host::MapName(name.c_str(), path)) return false;
+  struct stat held, named;
+  return fstat(f->fd(), &held) == 0 && stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
 }
