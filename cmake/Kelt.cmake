@@ -36,14 +36,17 @@ function(kelt_tests)
   if(NOT T_SOURCES)
     return()
   endif()
-  add_executable(${A_NAME} ${T_SOURCES})
+  add_executable(${A_NAME} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/testing/boxes_under_claims_fail.cpp)
+  # Every test fails where a box waits for the user under a file claim.
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/testing/boxes_under_claims_fail.cpp
+                              PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   # Test files share most of their headers: compiled a few to a unit, the
   # headers are parsed once a unit instead of once a file.
   set_target_properties(${A_NAME} PROPERTIES UNITY_BUILD ${KELT_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
   # A fixture in a file's anonymous namespace is no fault when the file is
   # included into a unit.
   target_compile_options(${A_NAME} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
-  target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} win GTest::gtest GTest::gtest_main)
   # Each test runs under a watch that prints its stacks should it hang.
   set_target_properties(${A_NAME} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/stacks_on_hang.sh)
   gtest_discover_tests(${A_NAME} DISCOVERY_TIMEOUT 60

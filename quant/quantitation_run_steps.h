@@ -37,6 +37,7 @@
 #include "quorna/quorna.h"
 #include "win/win_crt.h"
 #include "win/win_kernel.h"
+#include "win/win_locks.h"
 #include "win/win_profile.h"
 #include "win/win_user.h"
 
@@ -294,6 +295,9 @@ class Run {
   std::optional<quorna::KeptMSData> kept_;
   CompoundScratchFiles scratch_;
   UINT progressMessage_ = 0;
+  // A run holds its files for its whole length, while the caller may ask
+  // its user anything: the one stretch where boxes under claims are meant.
+  win::locks::ClaimsHeldThroughout throughout_;
   Claims claims_;
   STRUCT_WORK_FILE* workFile_ = nullptr;
   STRUCT_SCAN_FUN_INFO* scanFuns_ = nullptr;

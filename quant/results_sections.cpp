@@ -63,7 +63,12 @@ bool IsSoundResults(HSECTION s) {
   return version == RESULTS_FORMAT_VERSION && Seek(s, 0);
 }
 
-BOOL CheckResults(const char* dataFile, HSECTION* kept, bool claimed = false);
+// claimed: made under the file's claim, which the caller holds. Old results
+// are deleted there only when the user agreed before the claim was taken
+// (agreed) or the workstation upgrades them by itself; else *ask is set:
+// the user is to be asked, holding nothing.
+BOOL CheckResults(const char* dataFile, HSECTION* kept, bool claimed = false, bool agreed = false,
+                  bool* ask = nullptr);
 
 HSECTION OpenSound(const char* dataFile, bool update) {
   // A reader is handed the section the check found current results in.
@@ -435,7 +440,14 @@ bool MayHoldOldest(HSECTION open, const char* dataFile) {
 // The check of OpenResultsSection. When kept is given and the file holds
 // current results, the read-only section they were found in is handed over
 // open instead of being closed and opened again.
-BOOL CheckResults(const char* dataFile, HSECTION* kept, bool claimed) {
+// The user's say on deleting the file's old results.
+bool AgreesToUpgrade(const char* dataFile) {
+  std::snprintf(g_question, sizeof g_question, kQuestion, dataFile);
+  return MessageBoxA(GetActiveWindow(), g_question, kQuestionTitle,
+                     MB_OKCANCEL | MB_ICONINFORMATION | MB_SETFOREGROUND) == IDOK;
+}
+
+BOOL CheckResults(const char* dataFile, HSECTION* kept, bool claimed, bool agreed, bool* ask) {
   if (!dataFile) return FALSE;
   const char* found = nullptr;
   HSECTION s = nullptr;
@@ -482,19 +494,27 @@ BOOL CheckResults(const char* dataFile, HSECTION* kept, bool claimed) {
     // A change to make: the check is made again under the file's claim, so
     // that what it deletes is what the file holds now. Without the claim
     // current results are still read; others are not.
+    bool asked = false;
+    {
+      const orvik::FileClaim claim(dataFile);
+      if (!claim.held()) return current ? TRUE : FALSE;
+      const BOOL r = CheckResults(dataFile, nullptr, true, false, &asked);
+      if (!asked) return r;
+    }
+    // The question waits for the user holding nothing; what the answer
+    // allows is done on what the file holds then, checked again under a
+    // new claim.
+    if (!AgreesToUpgrade(dataFile)) return FALSE;
     const orvik::FileClaim claim(dataFile);
-    if (!claim.held()) return current ? TRUE : FALSE;
-    return CheckResults(dataFile, nullptr, true);
+    if (!claim.held()) return FALSE;
+    return CheckResults(dataFile, nullptr, true, true);
   }
   if (oldest) DeleteOldResultsSections(dataFile);
   if (current) return TRUE;
 
-  bool upgrade = GetPrivateProfileIntA(kWorkstationSection, "AutoUpgrade", 0, GetWorkstationIniPath()) != 0;
-  if (!upgrade) {
-    std::snprintf(g_question, sizeof g_question, kQuestion, dataFile);
-    upgrade = MessageBoxA(GetActiveWindow(), g_question, kQuestionTitle,
-                          MB_OKCANCEL | MB_ICONINFORMATION | MB_SETFOREGROUND) == IDOK;
-  }
+  const bool upgrade =
+      agreed || GetPrivateProfileIntA(kWorkstationSection, "AutoUpgrade", 0, GetWorkstationIniPath()) != 0;
+  if (!upgrade && ask) *ask = true;
   if (upgrade) {
     // The deletions are one commit: the file is upgraded whole or left as
     // it was (the question then comes back at the next open), never left

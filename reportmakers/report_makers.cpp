@@ -385,8 +385,19 @@ int32_t StoredPages(const char* path) {
 // file's claim: all of them or none. A commit said to have failed may
 // still have reached the file (a write after it, such as folding the log
 // into the file, failed): what the file holds then decides. A report cut
-// short by a full reports file is told, and none of it stays.
+// short by a full reports file is told (once the claim is let go: other
+// programs' reports go in while the box is up), and none of it stays.
+bool StoreWholeReportClaimed(void* buffer, char* reportsFile, uint32_t now, const char* title, int32_t wanted,
+                             bool* cut, bool* full);
 bool StoreWholeReport(void* buffer, char* reportsFile, uint32_t now, const char* title, int32_t wanted) {
+  bool cut = false, full = false;
+  const bool stored = StoreWholeReportClaimed(buffer, reportsFile, now, title, wanted, &cut, &full);
+  if (cut) TellReportCut(0, reportsFile, full);
+  return stored;
+}
+
+bool StoreWholeReportClaimed(void* buffer, char* reportsFile, uint32_t now, const char* title, int32_t wanted,
+                             bool* cut, bool* fileFull) {
   CRptsFileClaim claim(reportsFile);
   if (!claim.held()) return false;
   const int32_t before = StoredPages(reportsFile);
@@ -417,7 +428,8 @@ bool StoreWholeReport(void* buffer, char* reportsFile, uint32_t now, const char*
   }
   if (!whole) {
     AbortSectionBatch(reportsFile);
-    if (added && staged < wanted) TellReportCut(0, reportsFile, full);
+    *cut = added && staged < wanted;
+    *fileFull = full;
     return false;
   }
   if (CommitSectionBatch(reportsFile)) return true;

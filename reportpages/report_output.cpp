@@ -168,6 +168,8 @@ CReportOutput::~CReportOutput() {
   delete TextFile;
   CloseStatusDialog();
   if (claimed_[0]) CRptsFileHandler::ReleaseFile(claimed_);
+  // Told holding nothing: other programs' reports go in while the box is up.
+  if (cut_.pending) TellReportCut(cut_.pagesStored, cut_.file, cut_.full);
 }
 
 void CReportOutput::DropTempFile() {
@@ -331,8 +333,12 @@ int CReportOutput::EndPage() {
     Ok = 0;
     // Once only: a failed closing page follows a failed page. A full file is
     // told even before the first page: nothing else says why none was made.
-    if (!closing && ReportsFile && (PagesStored > 0 || ReportsFile->GetFreeSlotCount() <= 0))
-      TellReportCut(PagesStored, ReportsFile->m_FileName, ReportsFile->GetFreeSlotCount() <= 0);
+    if (!closing && ReportsFile && (PagesStored > 0 || ReportsFile->GetFreeSlotCount() <= 0)) {
+      cut_.pending = true;
+      cut_.pagesStored = unsigned(PagesStored);
+      cut_.full = ReportsFile->GetFreeSlotCount() <= 0;
+      CopyText(cut_.file, MAX_PATH, ReportsFile->m_FileName);
+    }
     storeFailed_ = true;
     return 0;
   }

@@ -162,6 +162,13 @@ class KELT_CLASS CReportOutput {
   char tempPath_[MAX_PATH] = {};
   // The reports file claimed for the whole report (empty when none is).
   char claimed_[MAX_PATH] = {};
+  // A cut to tell the user once the claim is let go (TellReportCut).
+  struct Cut {
+    bool pending = false;
+    unsigned pagesStored = 0;
+    bool full = false;
+    char file[MAX_PATH] = {};
+  } cut_;
 };
 
 // Tells the user that a report was cut after pagesStored pages went into

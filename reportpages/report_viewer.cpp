@@ -513,14 +513,12 @@ bool CViewReportsDlg::Command(UINT id) {
         return true;
       }
       int32_t first = m_CurrentPage, last = m_CurrentPage;
-      {
-        // The report of the page shown, as the file is now.
-        CRptsFileClaim claim(m_FilePath);
-        if (!claim.held() || LocateShownPage() < 0) return true;
+      // The report of the page shown, as the file is now.
+      const bool there = OnShownPage([&] {
         first = last = m_CurrentPage;
         ReportRange(&first, &last);
-      }
-      StartThreadedPrint(first, last, last + 1 - first, 0);
+      });
+      if (there) StartThreadedPrint(first, last, last + 1 - first, 0);
       return true;
     }
     case ID_VR_PRINT_ALL: {
@@ -692,11 +690,13 @@ void CViewReportsDlg::CopyFileCommand() {
 void CViewReportsDlg::PrintPage() {
   if (!m_PageBits) return;
   // The page shown, wherever other programs have moved it; they wait while it prints.
-  CRptsFileClaim claim(m_FilePath);
-  if (!claim.held() || LocateShownPage() < 0) return;
-  HCURSOR old = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
-  const int ok = MSR_PrintFile(nullptr, 0, 0, m_FilePath, m_CurrentPage, m_CurrentPage, PrintPrefs());
-  ::SetCursor(old);
+  int ok = 0;
+  if (!OnShownPage([&] {
+        HCURSOR old = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
+        ok = MSR_PrintFile(nullptr, 0, 0, m_FilePath, m_CurrentPage, m_CurrentPage, PrintPrefs());
+        ::SetCursor(old);
+      }))
+    return;
   KELT_ShowDoneStatus(ok ? 1 : 0);
 }
 
@@ -774,21 +774,32 @@ void CViewReportsDlg::WaitForWorker() {
 }
 
 // The shown page as the file is now, under the caller's claim of it: its
-// index, with the current page and the count taken from that reading. A
-// page that another program deleted is refused with a message and the file
-// shown as it is now: -1.
+// index, with the current page and the count taken from that reading; -1
+// when another program deleted it.
 int32_t CViewReportsDlg::LocateShownPage() {
   const int32_t at = ShownFileStillThere() ? m_pFile->IndexOfPage(m_ShownPage) : -1;
   if (at >= 0) {
     m_CurrentPage = at;
     m_PageCount = m_pFile->GetCountOfPages();
-    return at;
   }
+  return at;
+}
+
+bool CViewReportsDlg::OnShownPage(const std::function<void()>& work) {
+  {
+    CRptsFileClaim claim(m_FilePath);
+    if (!claim.held()) return false;
+    if (LocateShownPage() >= 0) {
+      work();
+      return true;
+    }
+  }
+  // Told holding nothing: other programs' saves go on while the box is up.
   char caption[512] = {};
   ::GetWindowTextA(m_hWnd, caption, sizeof caption);
   ::MessageBoxA(m_hWnd, "The page shown is no longer in the file.", caption, MB_OK | MB_ICONEXCLAMATION);
   LoadFile(3, m_CurrentPage);
-  return -1;
+  return false;
 }
 
 // The page and the report deleted are the ones shown, wherever other
@@ -803,16 +814,16 @@ void CViewReportsDlg::DeletePage() {
     ::MessageBeep(MB_OK);
     return;
   }
-  CRptsFileClaim claim(m_FilePath);
-  if (!claim.held() || LocateShownPage() < 0) return;
-  if (m_PageCount == 1) {
-    DeleteShownFile();
-    return;
-  }
-  if (!m_pFile->DeletePage(m_CurrentPage)) return;
-  m_PageCount = m_pFile->GetCountOfPages();
-  if (m_CurrentPage >= m_PageCount) m_CurrentPage = m_PageCount - 1;
-  ShowCurrentPage();
+  OnShownPage([&] {
+    if (m_PageCount == 1) {
+      DeleteShownFile();
+      return;
+    }
+    if (!m_pFile->DeletePage(m_CurrentPage)) return;
+    m_PageCount = m_pFile->GetCountOfPages();
+    if (m_CurrentPage >= m_PageCount) m_CurrentPage = m_PageCount - 1;
+    ShowCurrentPage();
+  });
 }
 
 void CViewReportsDlg::DeleteReport() {
@@ -824,22 +835,22 @@ void CViewReportsDlg::DeleteReport() {
     ::MessageBeep(MB_OK);
     return;
   }
-  CRptsFileClaim claim(m_FilePath);
-  if (!claim.held() || LocateShownPage() < 0) return;
-  int32_t first = m_CurrentPage, last = m_CurrentPage;
-  ReportRange(&first, &last);
-  if (first == 0 && last == m_PageCount - 1) {
-    DeleteShownFile();
-    return;
-  }
-  for (int32_t i = first; i <= last; ++i)
-    if (!m_pFile->DeletePage(first)) {
-      LoadFile(0, 0);
+  OnShownPage([&] {
+    int32_t first = m_CurrentPage, last = m_CurrentPage;
+    ReportRange(&first, &last);
+    if (first == 0 && last == m_PageCount - 1) {
+      DeleteShownFile();
       return;
     }
-  m_PageCount = m_pFile->GetCountOfPages();
-  m_CurrentPage = first < m_PageCount ? first : m_PageCount - 1;
-  ShowCurrentPage();
+    for (int32_t i = first; i <= last; ++i)
+      if (!m_pFile->DeletePage(first)) {
+        LoadFile(0, 0);
+        return;
+      }
+    m_PageCount = m_pFile->GetCountOfPages();
+    m_CurrentPage = first < m_PageCount ? first : m_PageCount - 1;
+    ShowCurrentPage();
+  });
 }
 
 void CViewReportsDlg::CopyPage() {

@@ -7,6 +7,7 @@
 // under the print status window).
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "common/kelt_export.h"
 #include "common/preference_records.h"
@@ -158,6 +159,11 @@ class KELT_CLASS CViewReportsDlg : public CDialog {
   void LoadFileCommand();
   void Orientation(uint16_t preference);
   bool DeleteShownFile();
+  // Does work under the file's claim on the page shown, found in the file
+  // as it is now (the current page and the count taken from that reading).
+  // A page another program deleted is told once the claim is let go, and
+  // the file shown as it is then: false.
+  bool OnShownPage(const std::function<void()>& work);
   int32_t LocateShownPage();
   // Whether the file at the path is still the one the page shown was read from.
   bool ShownFileStillThere() const;

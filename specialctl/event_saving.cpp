@@ -356,6 +356,24 @@ bool ApplyTimeEventEdits(const STRUCT_OPLOT_TIME_EVENT* events, int count,
   return true;
 }
 
+// The list saved puts back the list it replaced when the user does not keep
+// it: under a new claim, and only while the file holds what was saved (a
+// save another program made meanwhile is newer than both and stays).
+bool PutBackTimeEvents(const char* path, uint16_t id, uint16_t address, const char* tag,
+                       const std::vector<DH_TIME_EVENT>& saved, const std::vector<DH_TIME_EVENT>& before) {
+  auto same = [](const std::vector<DH_TIME_EVENT>& a, const std::vector<DH_TIME_EVENT>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
+  };
+  orvik::FileChange batch(path);
+  std::vector<DH_TIME_EVENT> now;
+  if (!batch.held() || !ReadStoredTimeEvents(path, id, address, tag, &now) || !same(now, saved)) return false;
+  Section s(CreateDHSection(path, id, address, tag));
+  bool ok = s.h != nullptr;
+  for (size_t i = 0; ok && i < before.size(); ++i) ok = WriteDHItem(s.h, static_cast<int16_t>(i), &before[i], 1);
+  ok = s.Close() && ok;
+  return ok && batch.Commit();
+}
+
 }  // namespace
 
 int CCtlOPlot2::SaveTimeEvents() {
@@ -367,6 +385,11 @@ int CCtlOPlot2::SaveTimeEvents() {
   const std::string file = m_timeEventFile;
   const char* path = file.c_str();
   bool ok = true, errorsFound = false;
+  // What the file held before the save and what the save left in it; the
+  // errors found in that.
+  std::vector<DH_TIME_EVENT> before, saved;
+  STRUCT_TIME_EVENT_ERRORS errors{};
+  bool hasErrors = false;
   {
     // The file claimed for the whole save: another program's save of the
     // list waits, and this window's edits are made on what the file holds
@@ -375,6 +398,7 @@ int CCtlOPlot2::SaveTimeEvents() {
     ok = batch.held();
     std::vector<DH_TIME_EVENT> items;
     if (ok) ok = ReadStoredTimeEvents(path, id, address, tag, &items);
+    before = items;
     if (ok) ok = ApplyTimeEventEdits(m_timeEvents, m_timeEventCount, m_timeEventsRead, &items);
     if (ok) {
       Section s(CreateDHSection(path, id, address, tag));
@@ -388,23 +412,32 @@ int CCtlOPlot2::SaveTimeEvents() {
       ok = s.h && SortDHItems(s.h, &changed);
       ok = s.Close() && ok;
     }
+    if (ok) ok = ReadStoredTimeEvents(path, id, address, tag, &saved);
     if (ok) {
-      if (STRUCT_TIME_EVENT_ERRORS* errors = OPLOT_CheckForTimeEventErrors(path, id, address, tag)) {
-        const kelt::ui::WindowWatch alive(this);
-        Dlg_ViewTimeEventErrors(errors);
-        OPLOT_FreeTimeEventErrors(errors);
-        // A window gone meanwhile saves nothing: the batch is aborted.
-        if (!alive) return 0;
-        // The user may keep the events as they stand; else the saved ones come back.
-        const int32_t keep = ReviewTimeEventErrors(m_hWnd, path, path, id, address, tag, 1);
-        if (!alive) return 0;
-        if (!keep) {
-          errorsFound = true;
-          ok = false;
-        }
+      if (STRUCT_TIME_EVENT_ERRORS* found = OPLOT_CheckForTimeEventErrors(path, id, address, tag)) {
+        errors = *found;
+        hasErrors = true;
+        OPLOT_FreeTimeEventErrors(found);
       }
     }
     if (ok) ok = batch.Commit();
+  }
+  if (ok && hasErrors) {
+    // The errors are shown and the user asked holding nothing: other
+    // programs' saves go on meanwhile.
+    const kelt::ui::WindowWatch alive(this);
+    Dlg_ViewTimeEventErrors(&errors);
+    // A window gone meanwhile keeps nobody's answer: what it saved goes.
+    const int32_t keep = alive ? ReviewTimeEventErrors(m_hWnd, path, path, id, address, tag, 1) : 0;
+    if (!keep) {
+      // Put back only over what this save left; the section then holds
+      // what it held before.
+      const bool putBack = PutBackTimeEvents(path, id, address, tag, saved, before);
+      if (!alive) return 0;
+      errorsFound = putBack;
+      ok = false;
+    }
+    if (!alive) return 0;
   }
   if (!ok) {
     // The section kept what it held before the save; the display shows it again.

@@ -337,7 +337,10 @@ void* OpenTable(const char* path, const std::string& section, uint32_t recordSiz
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return nullptr;
   }
   auto* t = new Table;
-  if (forUpdate && !MemoryWorkingOf(path) && !Claim(*t, path)) {
+  // A private file (this program's scratch, the temporary folder) is
+  // changed by no other program: it is not claimed, so that nothing is
+  // held while its user is asked.
+  if (forUpdate && !MemoryWorkingOf(path) && !IsPrivateSectionFile(path) && !Claim(*t, path)) {
     delete t;
     return nullptr;
   }

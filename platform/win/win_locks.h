@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 #include "win_export.h"
 
 namespace win::locks {
@@ -28,4 +29,21 @@ WIN_CLASS std::string ClaimName(std::string_view path);
 // has, the same whether the file exists or not. Programs that do not load
 // that library claim a change of a shared file by it too.
 WIN_CLASS std::string ChangeClaimName(std::string_view path);
+
+// The lock files of the claims this process holds now.
+WIN_CLASS std::vector<std::string> HeldClaims();
+
+// A stretch in which this process keeps its claims while the user may be
+// asked, by design: a quantitation run holds its files from its start to
+// its end. Boxes opened meanwhile are no fault of the claims (the check of
+// boxes under claims lets them pass). Process-wide; stretches nest.
+class WIN_CLASS ClaimsHeldThroughout {
+ public:
+  ClaimsHeldThroughout();
+  ~ClaimsHeldThroughout();
+  ClaimsHeldThroughout(const ClaimsHeldThroughout&) = delete;
+  ClaimsHeldThroughout& operator=(const ClaimsHeldThroughout&) = delete;
+  // Whether such a stretch is under way.
+  static bool Active();
+};
 }  // namespace win::locks

@@ -178,6 +178,25 @@ WIN_CLASS bool SaveScreenPng(HWND hwnd, const char* winPath);
 // or before anything was painted.
 WIN_CLASS COLORREF WindowPixel(HWND hwnd, int x, int y);
 
+// --- Boxes and claims ---------------------------------------------------------
+// No message box, modal dialog, property sheet or pop-up menu waits for the
+// user while this process holds a file claim: other programs would wait for
+// the answer. Outside a stretch whose claims are held throughout
+// (win::locks::ClaimsHeldThroughout), each that opens under a claim is
+// logged and handed to the hook (the test support fails the running test).
+struct BoxUnderClaimRecord {
+  std::string kind;  // "message box", "dialog", "pop-up menu"
+  std::string caption;
+  std::string text;
+  std::vector<std::string> claims;  // the lock files held
+};
+WIN_CLASS void OnBoxUnderClaim(std::function<void(const BoxUnderClaimRecord&)> hook);
+WIN_CLASS std::vector<BoxUnderClaimRecord> BoxesUnderClaims();
+// Runs what as each box, dialog, sheet or pop-up menu opens, from now on
+// until cleared (null) or ResetLogs: for checks of what other processes can
+// do while the user is asked. The caption is the box's.
+WIN_CLASS void WhileEachBoxShown(std::function<void(const std::string& caption)> what);
+
 // Forgets queued dialog scripts and message-box answers and clears the
 // logs (for test fixtures).
 WIN_CLASS void ResetLogs();

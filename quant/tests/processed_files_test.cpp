@@ -13,6 +13,7 @@
 #include "quant/processed_files.h"
 #include "quant_accuracy.h"
 #include "quant_test_support.h"
+#include "win/win_locks.h"
 #include "testing/read_failure_sweep.h"
 #include "win/win_kernel.h"
 
@@ -47,6 +48,8 @@ class ProcessedFilesTest : public EngineTest {
     std::vector<double> corrected;  // the records' times afterwards, minutes
   };
   Check Run(const char* sample = kSample) {
+    // As a run checks: the method opened for update, claimed throughout.
+    const win::locks::ClaimsHeldThroughout run;
     Check c{};
     HDHTABLE t = OpenDHRecordSetForUpdate(kMethod, method_.moduleId, method_.moduleAddress, "1");
     STRUCT_DH_GLOBAL_PARAMS g;

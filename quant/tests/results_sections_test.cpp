@@ -11,6 +11,7 @@
 #include "orvik32/orvik32_faults.h"
 #include "quant_test_support.h"
 #include "orvik32/whole_sections.h"
+#include "testing/another_program_saves.h"
 #include "testing/read_failure_sweep.h"
 #include "win/win_kernel.h"
 #include "win/win_profile.h"
@@ -382,6 +383,54 @@ TEST_F(OldResultsTest, TheOldestSectionsGoWhenCurrentResultsAreRead) {
   }
   EXPECT_TRUE(win::script::MessageBoxLog().empty());
   ExpectUpgraded(false);
+}
+
+// The question waits for the user holding nothing: another program's save
+// of the data file lands while it is up. What the answer allows is done on
+// what the file holds then: results another program made current meanwhile
+// are kept.
+TEST_F(OldResultsTest, TheQuestionIsAskedHoldingNothing) {
+  struct Case {
+    const char* what;
+    int answer;
+    bool currentMeanwhile;
+    bool oldKept;
+  } cases[] = {
+      {"declined", IDCANCEL, false, true},
+      {"agreed, results made current meanwhile", IDOK, true, false},
+      {"agreed", IDOK, false, false},  // last: the fixture's old sections go
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> old(100, 0);
+    PutLE<int16_t>(old, 0, 1);
+    Put("MSResults:h3", old);
+    win::script::ResetLogs();
+    std::vector<int> saves;
+    win::script::WhileEachBoxShown([&](const std::string&) {
+      saves.push_back(AnotherProgramSaves(kData));
+      if (c.currentMeanwhile) {
+        const int code = RunStartedTogether(1, [](int) {
+          orvik::FileChange change(kData);
+          HSECTION s = change.held() && DeleteSection(kData, "MSResults:h3") ? CreateTolResults(kData, 1) : nullptr;
+          STRUCT_RESULTS_HEADER h = SampleHeader();
+          return s && WriteTolResults(s, &h) && CloseSection(s) && change.Commit() ? 0 : 1;
+        })[0];
+        EXPECT_EQ(code, 0);
+      }
+    });
+    win::script::AnswerNextMessageBox(c.answer);
+    EXPECT_EQ(OpenResultsSection(kData), c.currentMeanwhile ? TRUE : FALSE);
+    win::script::WhileEachBoxShown(nullptr);
+    EXPECT_EQ(saves, std::vector<int>{0});
+    EXPECT_EQ(SectionExists(kData, "MSResults:h3"), c.oldKept);
+    ExpectUpgraded(c.answer == IDOK && !c.currentMeanwhile);
+    EXPECT_EQ(SectionExists(kData, RESULTS_SECTION), c.currentMeanwhile);
+    ASSERT_TRUE(ClaimFileChange(kData));  // as another program writes
+    for (const char* name : {"MSResults:h3", RESULTS_SECTION})
+      EXPECT_TRUE(!SectionExists(kData, name) || DeleteSection(kData, name)) << name;
+    ReleaseFileChange(kData);
+  }
 }
 
 TEST_F(OldResultsTest, AutoUpgradeDoesNotAsk) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/preference_records.h"
 #include "common/tests/kelt_test_root.h"
@@ -11,6 +12,7 @@
 #include "reportpages/report_output.h"
 #include "reportpages/tests/page_records.h"
 #include "reportpages/view_page_control.h"
+#include "testing/another_program_saves.h"
 #include "win/win_commctrl.h"
 #include "win/win_kernel.h"
 #include "win/win_profile.h"
@@ -265,6 +267,10 @@ TEST_F(ReportOutput, AbortCodes) {
 TEST_F(ReportOutput, AReportCutByAFullReportsFileSaysSoAndIsNotComplete) {
   ASSERT_TRUE(MakeNearlyFullReportsFile(kOutputFile, 2));
   win::script::ResetLogs();
+  // The cut is told holding nothing: another program's save of the
+  // reports file lands while the box is up.
+  std::vector<int> saves;
+  win::script::WhileEachBoxShown([&](const std::string&) { saves.push_back(AnotherProgramSaves(kOutputFile)); });
   {
     CReportOutput out(name_, &prefs_, 80, 10, 2, REPORT_OUTPUT_PAGES);
     Header(out, "Long");
@@ -280,6 +286,8 @@ TEST_F(ReportOutput, AReportCutByAFullReportsFileSaysSoAndIsNotComplete) {
     EXPECT_TRUE(out.HasPages());
     EXPECT_FALSE(out.Complete());
   }
+  win::script::WhileEachBoxShown(nullptr);
+  EXPECT_EQ(saves, std::vector<int>{0});
   const auto boxes = win::script::MessageBoxLog();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].text.find("The reports file C:\\Reports\\out.msr is full: it takes at most 15900 pages"),

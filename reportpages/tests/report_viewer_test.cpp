@@ -13,6 +13,7 @@
 #include "reportpages/report_viewer.h"
 #include "reportpages/reports_file_open_dialog.h"
 #include "reportpages/viewer_toolbar.h"
+#include "testing/another_program_saves.h"
 #include "testing/golden_window.h"
 #include "ulbrec32/page_buffer.h"
 #include "viewer_fixture.h"
@@ -275,6 +276,48 @@ TEST_F(ReportViewer, DeletePageDeletesThePageShown) {
   EXPECT_EQ(+r[0].pageNumber, 2);
   EXPECT_EQ(+r[1].pageNumber, 5);
   FreeBlock(r);
+}
+
+// Every box of a command on the page shown, the question before it and the
+// word that the page is gone, waits for the user holding nothing: another
+// program's save of the reports file lands while each is up.
+TEST_F(ReportViewer, TheBoxesOfACommandOnThePageShownWaitHoldingNothing) {
+  const std::string gone = "The page shown is no longer in the file.";
+  struct Case {
+    const char* what;
+    UINT command;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {"Delete Page", ID_VR_DELETE_PAGE, {"Delete this page?", gone}},
+      {"Delete Report", ID_VR_DELETE_REPORT, {"Delete this report?", gone}},
+      {"Print Page", ID_VR_PRINT_PAGE, {gone}},
+      {"Print Report", ID_VR_PRINT_REPORT, {gone}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeleteFileA(three_);
+    MakeReports(three_, {1, 1, 1});
+    Run(three_, 0, [&](HWND dlg, CViewReportsDlg* v) {
+      v->m_CurrentPage = 0;
+      v->ShowCurrentPage();
+      {
+        CRptsFileHandler other(three_, nullptr);
+        ASSERT_EQ(other.DeletePage(0), 1);  // the page shown
+      }
+      win::script::ResetLogs();
+      std::vector<int> saves;
+      win::script::WhileEachBoxShown([&](const std::string&) { saves.push_back(AnotherProgramSaves(three_)); });
+      if (c.boxes.size() == 2) win::script::AnswerNextMessageBox(IDYES);
+      win::script::AnswerNextMessageBox(IDOK);
+      EXPECT_TRUE(PickMenuCommand(dlg, c.command));
+      win::script::WhileEachBoxShown(nullptr);
+      std::vector<std::string> texts;
+      for (const auto& box : win::script::MessageBoxLog()) texts.push_back(box.text);
+      EXPECT_EQ(texts, c.boxes);
+      EXPECT_EQ(saves, std::vector<int>(c.boxes.size(), 0));
+      EXPECT_EQ(v->m_PageCount, 2);  // the file as it is now
+    });
+  }
 }
 
 // Another program deletes a page before the one shown: the next page is

@@ -32,6 +32,7 @@
 #include "reportpages/msr_functions.h"
 #include "specialctl/information_windows.h"
 #include "specialctl/tests/host_window.h"
+#include "testing/another_program_saves.h"
 #include "testing/golden_window.h"
 #include "testing/started_together.h"
 #include "testing/trace_area.h"
@@ -538,6 +539,64 @@ TEST_F(EventEditControlTest, AFaultyTimeEventSetTheUserKeepsIsSaved) {
   }
   const std::vector<int> codes = Codes();
   EXPECT_EQ(std::count(codes.begin(), codes.end(), OP2N_TIMEEVENTSRESTORED), 0);
+}
+
+// The errors dialog and the question after it wait for the user holding
+// nothing: another program's save of the method lands while each is up.
+// "No" puts back the events the save replaced, only over what the save
+// left: events another program saved meanwhile stay.
+TEST_F(EventEditControlTest, TheTimeEventErrorsAreShownAndAskedAboutHoldingNothing) {
+  struct Case {
+    int answer;
+    bool othersEventsMeanwhile;
+    LRESULT result;
+    size_t stored;  // time events the method holds after
+    bool restored;
+  };
+  const size_t old = truth.timeEvents.size();
+  for (const Case& k : {Case{IDYES, false, 1, old + 2, false}, Case{IDNO, false, 0, old, true},
+                        Case{IDNO, true, 0, 1, false}}) {
+    SCOPED_TRACE(testing::Message() << "answer " << k.answer << (k.othersEventsMeanwhile ? ", others' events" : ""));
+    ASSERT_EQ(SendMessageA(w, OP2M_LOADTIMEEVENTS, reinterpret_cast<WPARAM>(section), reinterpret_cast<LPARAM>(kMethod)),
+              LRESULT(old));
+    c->m_menuX = StripPoint(c->m_pOverlay->slots[0].workFile->startTime + 1.0, true).x;
+    SendMessageA(w, WM_COMMAND, OP2_CMD_ADD_TIME_EVENT0 + 1, 0);
+    c->m_menuX += 9;
+    SendMessageA(w, WM_COMMAND, OP2_CMD_ADD_TIME_EVENT0 + 1, 0);
+    win::script::PumpUntilIdle();
+    HostWindow::Commands().clear();
+    std::vector<std::pair<std::string, int>> saves;
+    const uint16_t id = truth.moduleId, address = truth.moduleAddress;
+    win::script::WhileEachBoxShown([&](const std::string& caption) {
+      saves.emplace_back(caption, AnotherProgramSaves(kMethod));
+      if (k.othersEventsMeanwhile && caption == "Time Events") {
+        const int code = RunStartedTogether(1, [&](int) {
+          const orvik::FileClaim writing(kMethod);
+          HSECTION s = writing.held() ? CreateDHSection(kMethod, id, address, "1") : nullptr;
+          DH_TIME_EVENT e{20000, 11, 10};
+          return s && WriteDHItem(s, 0, &e, 1) && CloseSection(s) ? 0 : 1;
+        })[0];
+        EXPECT_EQ(code, 0);
+      }
+    });
+    win::script::AnswerNextMessageBox(k.answer);
+    EXPECT_EQ(SendMessageA(w, OP2M_SAVETIMEEVENTS, 0, 0), k.result);
+    win::script::WhileEachBoxShown(nullptr);
+    EXPECT_EQ(saves, (std::vector<std::pair<std::string, int>>{{"Time Event Errors", 0}, {"Time Events", 0}}));
+    EXPECT_EQ(size_t(StoredTimeEventCount()), k.stored);
+    EXPECT_EQ(size_t(c->m_timeEventCount), k.stored);
+    const std::vector<int> codes = Codes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), OP2N_TIMEEVENTSRESTORED), k.restored ? 1 : 0);
+    // The method as the fixture made it, for the next case.
+    const orvik::FileClaim claim(kMethod);
+    HSECTION s = CreateDHSection(kMethod, id, address, "1");
+    ASSERT_NE(s, nullptr);
+    for (size_t i = 0; i < old; ++i) {
+      const DH_TIME_EVENT e{truth.timeEvents[i].time, truth.timeEvents[i].type, truth.timeEvents[i].end};
+      ASSERT_TRUE(WriteDHItem(s, int16_t(i), &e, 1));
+    }
+    ASSERT_TRUE(CloseSection(s));
+  }
 }
 
 TEST_F(EventEditControlTest, AKilledSaveLeavesTheOldOrTheNewEventsWhole) {

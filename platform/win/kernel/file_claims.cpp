@@ -185,4 +185,11 @@ bool CurrentOwner(std::string_view winPath, std::string* owner) {
   return true;
 }
 
+std::vector<std::string> HeldClaims() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  std::vector<std::string> held;
+  for (const auto& h : g_held) held.push_back(h.first);
+  return held;
+}
+
 }  // namespace win::locks

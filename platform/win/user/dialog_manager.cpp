@@ -167,6 +167,7 @@ INT_PTR RunModal(HINSTANCE instance, const DLGTEMPLATE* t, HWND owner, DLGPROC p
     owner = RootOf(owner);
   }
   std::string caption = t->caption;
+  BoxOpening("dialog", caption, "");
   HWND dlg = CreateFromTemplate(instance, *t, owner, proc, param, true);
   auto keep = Get(dlg);  // the record outlives the window: its result is read at the end
   if (!keep) {

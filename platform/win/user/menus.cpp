@@ -469,6 +469,11 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
+  {
+    char title[256] = {};
+    GetWindowTextA(owner, title, sizeof title);
+    BoxOpening("pop-up menu", title, "");
+  }
   bool notify = !(flags & TPM_NONOTIFY);
   if (notify) {
     Send(owner, WM_ENTERMENULOOP, TRUE, 0);

@@ -19,6 +19,7 @@ std::vector<int> Buttons(UINT type) {
 }  // namespace
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+  BoxOpening("message box", caption ? caption : "Error", text ? text : "");
   std::vector<int> buttons = Buttons(type);
   size_t def = (type & MB_DEFMASK) >> 8;
   if (def >= buttons.size()) def = 0;

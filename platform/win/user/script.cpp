@@ -475,6 +475,7 @@ void ResetLogs() {
   s.boxes.clear();
   s.beeps.clear();
   ResetMenuScript();
+  win::user::ResetBoxScript();
 }
 
 }  // namespace win::script

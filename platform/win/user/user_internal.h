@@ -255,6 +255,11 @@ DWORD StyleOf(HWND hwnd);
 
 // Logs and scripts shared with the script part
 void LogBeep(UINT type);
+// A box, dialog, sheet or pop-up menu opening to wait for the user: checks
+// that this process holds no claim meanwhile, and runs what tests asked to
+// run while each is up.
+void BoxOpening(const char* kind, const std::string& caption, const std::string& text);
+void ResetBoxScript();
 bool TakeMessageBoxAnswer(int* answer);
 void LogMessageBox(HWND owner, const std::string& caption, const std::string& text, UINT flags, int result,
                    bool answered);
