@@ -296,8 +296,8 @@ TEST_F(CrossProcessTest, EverySpellingAndLinkWaitsForAnotherProcesssClaim) {
   const Case cases[] = {{"C:\\Quant\\routine.mth", false}, {"C:\\Quant\\routine.mth", true},
                         {"C:\\Quant\\alias.mth", false},   {"C:\\Quant\\alias.mth", true},
                         {"C:\\Quant\\hard.mth", false},    {"C:\\Linked\\routine.mth", true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.held) + (c.replaced ? ", replaced" : ""));
+  // The file and its links made afresh: a replaced file has left its hard link.
+  auto fresh = [&] {
     std::filesystem::remove_all(dir);
     std::filesystem::remove(root + "/c/Linked");
     ASSERT_TRUE(CreateDirectoryA("C:\\Quant", nullptr));
@@ -305,6 +305,10 @@ TEST_F(CrossProcessTest, EverySpellingAndLinkWaitsForAnotherProcesssClaim) {
     ASSERT_EQ(symlink("routine.mth", (dir + "/alias.mth").c_str()), 0);
     ASSERT_EQ(link((dir + "/routine.mth").c_str(), (dir + "/hard.mth").c_str()), 0);
     ASSERT_EQ(symlink(dir.c_str(), (root + "/c/Linked").c_str()), 0);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.held) + (c.replaced ? ", replaced" : ""));
+    fresh();
     HeldInChild holder([&] {
       if (!ClaimFileChange(c.held) || !LockFileAccess(c.held, "Holder", nullptr, 0)) return false;
       return !c.replaced || win::files::ReplaceFileContents(c.held, "new", 3) == ERROR_SUCCESS;
@@ -328,6 +332,7 @@ TEST_F(CrossProcessTest, EverySpellingAndLinkWaitsForAnotherProcesssClaim) {
     }
   }
   // A change claimed through a link waits for the other process's.
+  fresh();
   HeldInChild holder([&] { return ClaimFileChange("C:\\Quant\\routine.mth") != FALSE; });
   ASSERT_TRUE(holder.held());
   std::thread letGo([&] {
