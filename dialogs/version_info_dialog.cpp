@@ -19,6 +19,7 @@
 #include "uikit/overlay_messages.h"
 #include "win/win_crt.h"
 #include "win/win_kernel.h"
+#include "win/win_paths.h"
 #include "win/win_resources.h"
 #include "win/win_user.h"
 #include "win/win_host_text.h"
@@ -232,7 +233,7 @@ bool OverlayShows(const SVW_OVERLAY* overlay, const std::string& path) {
     if (!s.filePresent || !s.workFile) continue;
     char shown[sizeof s.displayFileName + 1] = {};
     std::memcpy(shown, s.displayFileName, sizeof s.displayFileName);
-    if (_stricmp(s.workFile->filePath, path.c_str()) == 0 || _stricmp(shown, path.c_str()) == 0) return true;
+    if (win::paths::SameFile(s.workFile->filePath, path) || _stricmp(shown, path.c_str()) == 0) return true;
   }
   return false;
 }
@@ -399,7 +400,7 @@ bool CVersionInfoDlg::Extract(HWND owner, int version, int choice) {
     SendMessageA(control, OPM_DISPLAYNOREPAINT, 1, 0);
     for (int i = 0; i < OVERLAY_SLOTS; ++i) {
       const OVERLAY_SLOT& s = m_pOverlay->slots[i];
-      if (s.filePresent && s.workFile && _stricmp(s.workFile->filePath, m_filePath.c_str()) == 0)
+      if (s.filePresent && s.workFile && win::paths::SameFile(s.workFile->filePath, m_filePath))
         SendMessageA(control, OPM_DISPLAYCLEARFILE, WPARAM(i), 0);
     }
     SendMessageA(control, OPM_DISPLAYNOREPAINT, 0, 0);

@@ -25,6 +25,7 @@
 #include "ulbrec32/ulbrec32_messages.h"
 #include "win/win_crt.h"
 #include "win/win_numbers.h"
+#include "win/win_paths.h"
 
 namespace {
 constexpr double kKeepTolerance = 0.0001;  // minutes
@@ -641,7 +642,7 @@ void CCtlOPlot::HandOverVersionFile(short slot) {
   bool shownElsewhere = false;
   for (int k = 0; k < OPLOT_SLOTS; ++k) {
     const STRUCT_WORK_FILE* other = m_pOverlay->slots[k].workFile;
-    if (k == slot || !m_pOverlay->tail.attached[k] || !other || _stricmp(other->filePath, wf->filePath) != 0) continue;
+    if (k == slot || !m_pOverlay->tail.attached[k] || !other || !win::paths::SameFile(other->filePath, wf->filePath)) continue;
     shownElsewhere = true;
     STRUCT_OPLOT_SLOT_FILE& heir = m_slotFiles[k];
     if (heir.versionPending && std::strncmp(heir.versionFile, mine.versionFile, sizeof heir.versionFile) != 0) continue;

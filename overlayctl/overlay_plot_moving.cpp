@@ -12,6 +12,7 @@
 #include "overlayctl/overlay_plot_control.h"
 #include "plotengine/plot_drawing.h"
 #include "win/win_crt.h"
+#include "win/win_paths.h"
 #include "win/win_resources.h"
 #include "dialogs/plot_range_dialogs.h"
 
@@ -373,7 +374,7 @@ LRESULT CCtlOPlot::OnNewEndTime(WPARAM, LPARAM lParam) {
     STRUCT_WORK_FILE* wf = o->slots[i].workFile;
     if (!wf || !wf->live) continue;
     const char* own = m_slotFiles[i].altPath[0] ? m_slotFiles[i].altPath : wf->filePath;
-    if (_stricmp(own, path) != 0) continue;
+    if (!win::paths::SameFile(own, path)) continue;
     if (wf->endTime == record->endTime) continue;
     wf->endTime = record->endTime;
     changed = true;

@@ -31,12 +31,6 @@ int SegmentCountOf(const STRUCT_WORK_FILE* wf) {
   return wf && wf->segmentBlocks ? static_cast<int>(wf->msInfo.segmentCount) : 0;
 }
 
-bool SameTextNoCase(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b)
-    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
-  return *a == *b;
-}
-
 }  // namespace
 
 // ---- The bar ------------------------------------------------------------------------------
@@ -142,8 +136,9 @@ LRESULT CCtlSegInfo::OnShowSegmentInfo(WPARAM, LPARAM lParam) {
   plotLeft = r.plotLeft;
   plotGeom2 = r.plotGeom2;
   plotWidth = r.plotWidth;
-  // Made again for another file, and for a file without segment texts.
-  if (segInfo && (!workFile || !SameTextNoCase(workFile->filePath, segInfoPath) || workFile->live)) {
+  // Made again for another file (a run moved over the path is another),
+  // and for a file without segment texts.
+  if (segInfo && (!workFile || workFile->live || !win::paths::Resolve(workFile->filePath).Same(segInfoFile))) {
     FreeBlock(segInfo);
     segInfo = nullptr;
     segCount = 0;
@@ -154,7 +149,7 @@ LRESULT CCtlSegInfo::OnShowSegmentInfo(WPARAM, LPARAM lParam) {
     segTextsFailed = !segInfo && count < 0;
     if (segInfo) {
       segCount = count;
-      std::snprintf(segInfoPath, sizeof segInfoPath, "%s", workFile->filePath);
+      segInfoFile = win::paths::Resolve(workFile->filePath);
     } else {
       segCount = 0;
     }

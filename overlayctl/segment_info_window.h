@@ -13,6 +13,7 @@
 #include "framework/framework_gdi.h"
 #include "framework/framework_wnd.h"
 #include "plotengine/segment_bar.h"
+#include "win/win_resolved_file.h"
 #include "win/win_types.h"
 
 struct STRUCT_WORK_FILE;
@@ -84,7 +85,7 @@ class KELT_CLASS CCtlSegInfo : public CWnd {
   int16_t segCount = 0;
   bool segTextsFailed = false;  // the segment texts could not be read: the bar says so
   bool scanNumbersFailed = false;  // as last painted, the scan axis says its numbers could not be read
-  char segInfoPath[260] = {};
+  win::paths::ResolvedFile segInfoFile;  // the file segInfo was made from, by its identity
   int16_t drawn = 0;
   int16_t clickPending = 0, clickedSegment = 0;
   int32_t midY = 0;

@@ -23,6 +23,7 @@
 #include "spectra/tol_spectra.h"
 #include "win/win_crt.h"
 #include "win/win_host_text.h"
+#include "win/win_paths.h"
 
 namespace {
 
@@ -236,7 +237,7 @@ int32_t TOL_GetTargetBCSptTimesEx(const char* dataFile, STRUCT_WORK_FILE* workFi
   const char* wfPath = workFile ? reinterpret_cast<const char*>(workFile) : nullptr;
   const bool havePath = dataFile && *dataFile;
   if (!compound || !start || !end || (!wfPath && !havePath)) return BC_TIMES_NO_DATA;
-  if (wfPath && havePath && _stricmp(wfPath, dataFile) != 0) return BC_TIMES_NO_DATA;
+  if (wfPath && havePath && !win::paths::SameFile(wfPath, dataFile)) return BC_TIMES_NO_DATA;
   const char* path = havePath ? dataFile : wfPath;
 
   double c = compound->retentionTime * 0.001;

@@ -293,7 +293,7 @@ void CViewReportsDlg::NoPagesState() {
 }
 
 void CViewReportsDlg::SpoolerSuffix(char* text, size_t size) {
-  if (m_pSpooler && m_pSpooler->spoolFile[0] && lstrcmpiA(m_FilePath, m_pSpooler->spoolFile) == 0) {
+  if (m_pSpooler && m_pSpooler->spoolFile[0] && win::paths::SameFile(m_FilePath, m_pSpooler->spoolFile)) {
     const size_t n = std::strlen(text);
     std::snprintf(text + n, size - n, "  ( Active Spooler File )");
   }
@@ -630,7 +630,8 @@ void CViewReportsDlg::LoadFileCommand() {
     page = m_CurrentPage;
   }
   if (!Dlg_SelectReportsFile(m_hWnd, path, 0, &page)) return;
-  if (lstrcmpiA(path, m_FilePath) != 0) {
+  // The file shown, by any spelling, is kept (a temporary too).
+  if (!win::paths::SameFile(path, m_FilePath)) {
     ReleaseShownPage();
     if (m_Temporary && Exists(m_FilePath)) DeleteFileA(m_FilePath);
     std::snprintf(m_FilePath, sizeof m_FilePath, "%s", path);

@@ -195,9 +195,9 @@ namespace {
 class ValidationClaim {
  public:
   explicit ValidationClaim(const std::string& file)
-      : name_(win::locks::ChangeClaimName(file)), held_(win::locks::Claim(name_, "Setup", 60000)) {}
+      : name_(file), held_(win::locks::Claim(name_, "Setup", 60000, win::locks::ClaimKind::Change)) {}
   ~ValidationClaim() {
-    if (held_) win::locks::Release(name_);
+    if (held_) win::locks::Release(name_, win::locks::ClaimKind::Change);
   }
   ValidationClaim(const ValidationClaim&) = delete;
   ValidationClaim& operator=(const ValidationClaim&) = delete;

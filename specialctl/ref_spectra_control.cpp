@@ -23,6 +23,7 @@
 #include "ulbrec32/ulbrec32_messages.h"
 #include "win/win_crt.h"
 #include "win/win_kernel.h"
+#include "win/win_paths.h"
 
 namespace {
 
@@ -840,7 +841,7 @@ LRESULT CCtlOPlot1::OnRemoveOneRefSpts(WPARAM, LPARAM) {
   if (path[0]) {
     for (short i = 0; i < OPLOT_SLOTS; ++i) {
       CRefSpts* other = m_pRefSpts[i];
-      if (i != m_bcPlot && other && other->WorkFile() && _stricmp(other->WorkFile()->filePath, path) == 0)
+      if (i != m_bcPlot && other && other->WorkFile() && win::paths::SameFile(other->WorkFile()->filePath, path))
         other->ClearRefSpts();
     }
   }
@@ -1155,8 +1156,9 @@ void CCtlOPlot1::OnSaveRefSptsInDataFile() {
       char user[AUDIT_USER_NAME_SIZE] = {};
       if (!GetCurrentUserName(user)) user[0] = 0;
       if (!AuditTrailExists(path)) audited = CreateAuditTrail(path, path, "Created Run Audit Trail", user) == AUDIT_OK;
+      const win::paths::ResolvedFile file = win::paths::Resolve(path);
       bool known = false;
-      for (const std::string& f : m_auditedFiles) known = known || _stricmp(f.c_str(), path) == 0;
+      for (const win::paths::ResolvedFile& f : m_auditedFiles) known = known || f.Same(file);
       if (audited && !known) {
         char when[200] = {};
         DateTimeText(when, sizeof when);
@@ -1175,7 +1177,7 @@ void CCtlOPlot1::OnSaveRefSptsInDataFile() {
       TimedMessage(saved ? "Failed to write background spectra audit trail entry; the change was not saved. "
                          : "Failed to write background spectra to file. ");
     } else if (newEntry) {
-      m_auditedFiles.push_back(path);
+      m_auditedFiles.push_back(win::paths::Resolve(path));
     }
   }
   // Every other plot of the file shows what the file now holds.

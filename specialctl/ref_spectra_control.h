@@ -13,6 +13,7 @@
 #include "plotengine/ref_spts.h"
 #include "plotengine/titles_and_buttons.h"
 #include "specialctl/ref_spectra_messages.h"
+#include "win/win_resolved_file.h"
 
 // Marker state of the overlaid display (the active plot is the base's).
 #define OP1_MARKER_OVERLAID 20
@@ -88,8 +89,9 @@ class KELT_CLASS CCtlOPlot1 : public CCtlOPlot {
   // Set when a host's add-reference-plot command opened the file choice.
   int16_t m_addingReferencePlot = 0;
   double m_pickedTime = 0;
-  // Files whose change is in their audit trail while the control lives.
-  std::vector<std::string> m_auditedFiles;
+  // Files whose change is in their audit trail while the control lives, by
+  // identity: a run moved over a path is a file of its own.
+  std::vector<win::paths::ResolvedFile> m_auditedFiles;
 
  protected:
   int OnCreate(CREATESTRUCTA* cs);

@@ -19,6 +19,7 @@
 #include "ulbrec32/ulbrec32_messages.h"
 #include "specialctl/ref_spectra_control.h"
 #include "win/win_crt.h"
+#include "win/win_paths.h"
 
 namespace {
 
@@ -198,12 +199,12 @@ void CCtlOPlot1::ApplyPlotSelection(STRUCT_MULT_FILES_ROW* rows) {
       // The module windows compare every other file with the one in slot 0.
       const STRUCT_WORK_FILE* first = o->slots[0].workFile;
       if ((m_toolbarLayout == 2 || m_toolbarLayout == 5) && i != 0 && o->tail.attached[0] && first &&
-          _stricmp(first->filePath, wf->filePath) != 0)
+          !win::paths::SameFile(first->filePath, wf->filePath))
         std::snprintf(s.labelText, sizeof s.labelText, "Reference");
       // A file another slot follows while it is acquired is followed here too.
       for (int k = 0; k < OPLOT_SLOTS; ++k) {
         const STRUCT_WORK_FILE* other = o->slots[k].workFile;
-        if (k == i || !other || !other->live || _stricmp(other->filePath, wf->filePath) != 0) continue;
+        if (k == i || !other || !other->live || !win::paths::SameFile(other->filePath, wf->filePath)) continue;
         wf->live = 1;
         wf->endTime = other->endTime;
         growing = true;

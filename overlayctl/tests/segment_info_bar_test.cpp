@@ -15,6 +15,7 @@
 #include "plotengine/tests/recorded_drawing.h"
 #include "win/win_paths.h"
 #include "testing/read_failure_sweep.h"
+#include "win/win_kernel.h"
 #include "win/win_script.h"
 
 namespace {
@@ -99,6 +100,39 @@ TEST_F(SegmentBarTest, BlocksLieAtTheirSegmentsTimes) {
   Show(bar, 20.0, 25.0);
   EXPECT_EQ(bar->drawn, 0);
   EXPECT_EQ(win::script::WindowPixel(bar->m_hWnd, 300, 10), bar->prefs.colors.colors[0]);
+  Destroy(bar);
+}
+
+// A run moved over the shown file's path is another file: shown again,
+// the bar gives its segments, as a fresh bar does, never the old ones.
+TEST_F(SegmentBarTest, ARunMovedOverThePathShowsItsOwnSegments) {
+  CCtlSegInfo* bar = MakeBar(0.0, 30.0);
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->segCount, 3);
+  const double oldEnd = bar->segInfo[0].lastTime;
+  SendMessageA(bar->m_hWnd, SIM_NOSHOWSEGMENTINFO, 0, 0);
+  msfix::DHPlan plan;
+  plan.run.seed = 62;
+  plan.run.scans = 600;
+  plan.run.segments = {{2.0, 1, "Early"}, {1.0, 1, "Middle"}, {3.0, 2, "Late"}};
+  msfix::DHTruth dh;
+  ASSERT_TRUE(msfix::WriteProcessedDataFile(win::paths::ToHost("C:\\Data\\other.kms"),
+                                            win::paths::ToHost("C:\\Data\\other.mth"), plan, &dh));
+  FreeWorkFileStruct(wf_);
+  wf_ = nullptr;
+  ASSERT_TRUE(MoveFileExA("C:\\Data\\other.kms", path_.c_str(), MOVEFILE_REPLACE_EXISTING));
+  wf_ = MakeWorkFileStruct(path_.c_str(), 0);
+  ASSERT_NE(wf_, nullptr);
+  Show(bar, 0.0, 30.0);
+  CCtlSegInfo* fresh = MakeBar(0.0, 30.0);
+  ASSERT_NE(fresh, nullptr);
+  ASSERT_EQ(bar->segCount, fresh->segCount);
+  for (int i = 0; i < fresh->segCount; ++i) {
+    EXPECT_EQ(bar->segInfo[i].firstTime, fresh->segInfo[i].firstTime) << i;
+    EXPECT_EQ(bar->segInfo[i].lastTime, fresh->segInfo[i].lastTime) << i;
+  }
+  EXPECT_NE(bar->segInfo[0].lastTime, oldEnd);
+  Destroy(fresh);
   Destroy(bar);
 }
 

@@ -86,11 +86,10 @@ struct ChangeClaimsForkRule {
   }
 } g_changeClaimsForkRule;
 
-// The file's one name for every spelling (a Linux path under the root
-// too) with a mark after it. No file has that name, so it stays the same
-// whether the file exists or has gone meanwhile, and every process claims
-// the same.
-std::string ChangeKey(const char* path) { return win::locks::ChangeClaimName(path); }
+// The name this process counts its change claims on the file by: the one
+// it holds the file by, whatever spelling or link names it now (a hard
+// link too), else the file's resolved path.
+std::string ChangeKey(const char* path) { return win::locks::ClaimName(path, win::locks::ClaimKind::Change); }
 
 }  // namespace
 
@@ -116,8 +115,8 @@ BOOL ClaimFileChange(const char* path) {
     ChangeClaims()[key].asking = true;
     lock.unlock();
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    const bool held = LockFileAccess(key.c_str(), kChangeOwner, nullptr,
-                                     left.count() > 0 ? static_cast<uint32_t>(left.count()) : 0) != FALSE;
+    const bool held = win::locks::Claim(path, kChangeOwner, left.count() > 0 ? static_cast<uint32_t>(left.count()) : 0,
+                                        win::locks::ClaimKind::Change);
     lock.lock();
     auto it = ChangeClaims().find(key);
     if (it == ChangeClaims().end()) it = ChangeClaims().emplace(key, ChangeClaim{}).first;
@@ -139,7 +138,7 @@ void ReleaseFileChange(const char* path) {
     auto it = ChangeClaims().find(key);
     if (it == ChangeClaims().end() || it->second.count == 0) return;
     if (--it->second.count == 0) {
-      UnlockFileAccess(key.c_str());
+      win::locks::Release(path, win::locks::ClaimKind::Change);
       ChangeClaims().erase(it);
     }
   } catch (...) {

@@ -362,6 +362,16 @@ TEST_F(ReportViewer, TemporaryFilesAndSaveAs) {
       EXPECT_EQ(v->m_Temporary, 1);
     }
     EXPECT_EQ(win::script::Text(win::script::FindTopLevel("Not Done")), "Not Done");
+    // Loading the shown temporary file again, under any of its names,
+    // keeps it and shows it.
+    for (const char* name : {"C:/TEMP/CCC1.msr", "C:\\TEMP\\.\\CCC1.msr", "C:\\TEMP\\CCC1.msr.", "c:\\temp\\ccc1.msr"}) {
+      SCOPED_TRACE(name);
+      AnswerReportsFileDialog(name);
+      EXPECT_TRUE(PickMenuCommand(dlg, ID_VR_LOAD_FILE));
+      EXPECT_EQ(ReadHost(hostTemp), bytes);
+      EXPECT_EQ(v->m_Temporary, 1);
+      EXPECT_NE(Caption(dlg).find(" of 3 "), std::string::npos) << Caption(dlg);
+    }
     // Saved elsewhere, the viewer follows the moved file.
     AnswerFileDialog(saved);
     EXPECT_TRUE(PickMenuCommand(dlg, ID_VR_SAVE_AS));

@@ -141,9 +141,10 @@ std::map<std::string, std::string> Files(const fs::path& root) {
       it.disable_recursion_pending();
       continue;
     }
-    // A claim's lock file left by a killed holder holds no lock and no data.
+    // A killed holder of a claim leaves nothing here: claims are kept in the
+    // platform's own folder.
     if (!it->is_regular_file() || rel == "workstation.ini" || rel == "zeph.cfg" || rel == "zeph.cfg-journal" ||
-        rel == "uninstal.exe" || rel.ends_with(".CLAIM.lck"))
+        rel == "uninstal.exe")
       continue;
     files[rel] = ReadText(it->path());
   }

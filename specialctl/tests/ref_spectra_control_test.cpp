@@ -220,6 +220,30 @@ TEST_F(RefSptsControlTest, TheFirstSaveOfAFileIsAuditedOnceWithSecurityOn) {
   EXPECT_EQ(StoredRanges(), 2u);
 }
 
+// A run moved over the path while the control lives is a file of its
+// own: its first save gets its own entry, never taken for the old file's.
+TEST_F(RefSptsControlTest, ARunMovedOverThePathGetsItsOwnAuditEntry) {
+  ASSERT_EQ(SetFile(kControlRun, 0), 1);
+  SecurityOn();
+  SendMessageA(w, OP1M_SETSELECTREFMODE, 0, 0);
+  win::script::Click(w, At(SegmentTime(0.2)).x, At(0).y);
+  ASSERT_EQ(Count(AuditText(), "Background Correction changed on "), 1);
+  ASSERT_EQ(SetFile(kBlank, 0), 1);
+  msfix::RunPlan plan;
+  plan.seed = 9;
+  ASSERT_TRUE(msfix::WriteMsDataFile("C:\\Data\\NEWRUN.KMS", plan, nullptr));
+  ASSERT_TRUE(MoveFileExA("C:\\Data\\NEWRUN.KMS", kControlRun, MOVEFILE_REPLACE_EXISTING));
+  ASSERT_EQ(SetFile(kControlRun, 0), 1);
+  SendMessageA(w, OP1M_SETSELECTREFMODE, 0, 0);
+  win::script::Click(w, At(SegmentTime(0.2)).x, At(0).y);
+  win::script::Click(w, At(SegmentTime(0.6)).x, At(0).y);
+  const std::string audit = AuditText();
+  EXPECT_EQ(StoredRanges(), 2u);
+  EXPECT_EQ(Count(audit, "Created Run Audit Trail"), 1);
+  EXPECT_EQ(Count(audit, "Background Correction changed on "), 1) << audit;
+  EXPECT_EQ(Count(audit, "    Reason: "), 1);
+}
+
 TEST_F(RefSptsControlTest, AKilledSaveKeepsTheCorrectionAndItsAuditTogether) {
   ASSERT_EQ(SetFile(kControlRun, 0), 1);
   SecurityOn();

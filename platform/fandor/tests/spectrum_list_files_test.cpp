@@ -120,24 +120,29 @@ TEST_F(SpectrumListFiles, ANewListAndAddedEntriesReadBack) {
   }
 }
 
+// The second program appends through a symbolic link to the list: its
+// entries land in the list, and the link stays a link.
 TEST_F(SpectrumListFiles, TwoProgramsAppendingToOneListKeepEveryEntry) {
   const char* path = "C:\\Data\\USER.MSP";
+  const char* alias = "C:\\Data\\alias.msp";
   std::filesystem::create_directories(win::paths::ToHost("C:\\Data"));
   STRUCT_LIST_SPT* first = PeakEntry("first", 1.0);
   ASSERT_TRUE(CreateSpectrumListFile(path, 1, first));
   FreeSpectrumList(first);
+  std::filesystem::create_symlink("USER.MSP", win::paths::ToHost("C:\\Data") + "/alias.msp");
   constexpr int kPrograms = 2, kAppends = 20;
   const std::vector<int> codes = RunStartedTogether(kPrograms, [&](int p) {
     int failed = 0;
     for (int i = 0; i < kAppends; ++i) {
       const std::string name = std::string(1, char('A' + p)) + std::to_string(i);
       STRUCT_LIST_SPT* e = PeakEntry(name.c_str(), 2.0 + i);
-      if (!AppendSpectrumToListFile(path, e)) ++failed;
+      if (!AppendSpectrumToListFile(p == 0 ? path : alias, e)) ++failed;
       FreeSpectrumList(e);
     }
     return failed;
   });
   for (int c : codes) EXPECT_EQ(c, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(win::paths::ToHost("C:\\Data") + "/alias.msp"));
   CAccessMSPFile list(0);
   ASSERT_TRUE(list.Open(path));
   std::multiset<std::string> names;

@@ -2,6 +2,7 @@
 // sections, refusals.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "orvik32/orvik32_versions.h"
 #include "win/win_faults.h"
 #include "win/win_kernel.h"
+#include "win/win_paths.h"
 #include "win/win_profile.h"
 
 namespace {
@@ -112,35 +114,46 @@ TEST_F(AuditTrailTest, EveryLineOfATextStaysInItsEntry) {
   EXPECT_EQ(StripTimes(trail), expected) << trail;
 }
 
-// Two programs add entries and note sections in one file at once: every
+// Two programs add entries and note sections in one file at once, the
+// second by the file's name, a symbolic link to it or a hard link: every
 // entry and every noted section is in the trail, once.
 TEST_F(AuditTrailTest, TwoProgramsAddingEntriesLoseNone) {
   SetSecurity("1", "lab.tech");
   ASSERT_EQ(CreateAuditTrail(file_.c_str(), "lab.tech", "Created", ""), AUDIT_OK);
-  constexpr int kEach = 60;
+  const std::string host = win::paths::ToHost(file_);
+  const std::string folder = host.substr(0, host.rfind('/'));
+  std::filesystem::create_symlink("run.kms", folder + "/alias.kms");
+  std::filesystem::create_hard_link(host, folder + "/hard.kms");
   const std::string file = file_;
-  const std::vector<int> codes = RunStartedTogether(2, [&](int who) {
-    int failed = 0;
-    for (int k = 0; k < kEach; ++k) {
-      const std::string tag = "p" + std::to_string(who) + "-" + std::to_string(k);
-      failed += NoteAuditSection(file.c_str(), ("Sect-" + tag).c_str()) != AUDIT_OK;
-      failed += AddAuditTrailEntry(file.c_str(), ("Entry " + tag).c_str()) != AUDIT_OK;
-    }
-    return failed;
-  });
-  ASSERT_EQ(codes, (std::vector<int>{0, 0}));
+  const std::string seconds[] = {file_, Path("alias.kms"), Path("hard.kms")};
+  constexpr int kEach = 60;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(seconds[round]);
+    const std::vector<int> codes = RunStartedTogether(2, [&](int who) {
+      int failed = 0;
+      for (int k = 0; k < kEach; ++k) {
+        const std::string tag = "r" + std::to_string(round) + "p" + std::to_string(who) + "-" + std::to_string(k);
+        const char* name = who == 0 ? file.c_str() : seconds[round].c_str();
+        failed += NoteAuditSection(name, ("Sect-" + tag).c_str()) != AUDIT_OK;
+        failed += AddAuditTrailEntry(name, ("Entry " + tag).c_str()) != AUDIT_OK;
+      }
+      return failed;
+    });
+    ASSERT_EQ(codes, (std::vector<int>{0, 0}));
+  }
   const std::string trail = GetSection(file_, AUDIT_TRAIL_SECTION);
   auto count = [&](const std::string& line) {
     int n = 0;
     for (size_t at = trail.find(line); at != std::string::npos; at = trail.find(line, at + 1)) ++n;
     return n;
   };
-  for (int who = 0; who < 2; ++who)
-    for (int k = 0; k < kEach; ++k) {
-      const std::string tag = "p" + std::to_string(who) + "-" + std::to_string(k);
-      EXPECT_EQ(count("  Entry " + tag + "\r\n"), 1) << tag;
-      EXPECT_EQ(count("    Section changed: Sect-" + tag + "\r\n"), 1) << tag;
-    }
+  for (int round = 0; round < 3; ++round)
+    for (int who = 0; who < 2; ++who)
+      for (int k = 0; k < kEach; ++k) {
+        const std::string tag = "r" + std::to_string(round) + "p" + std::to_string(who) + "-" + std::to_string(k);
+        EXPECT_EQ(count("  Entry " + tag + "\r\n"), 1) << tag;
+        EXPECT_EQ(count("    Section changed: Sect-" + tag + "\r\n"), 1) << tag;
+      }
 }
 
 TEST_F(AuditTrailTest, VersionHistoryInfoCountsTheSavedVersions) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -17,6 +18,8 @@
 
 #include "store_fixture.h"
 #include "two_writers.h"
+#include "testing/started_together.h"
+#include "win/win_file_replace.h"
 #include "win/win_child.h"
 #include "win/win_faults.h"
 #include "win/win_kernel.h"
@@ -204,7 +207,7 @@ TEST_F(CrossProcessTest, ClaimHeldByAnotherProcessMakesUsWaitThenFailWithItsOwne
 TEST_F(CrossProcessTest, AClaimsLockFileHoldsNoData) {
   const std::string file = Path("owned.kms");
   ASSERT_TRUE(LockFileAccess(file.c_str(), "MS Data Handling", nullptr, 0));
-  const std::string lock = win::locks::ClaimName(file) + ".lck";
+  const std::string lock = win::locks::LockFile(file);
   char value[64];
   if (getxattr(lock.c_str(), "user.kelt.owner", value, sizeof value) < 0 && errno == ENOTSUP) {
     EXPECT_TRUE(UnlockFileAccess(file.c_str()));
@@ -272,6 +275,80 @@ TEST_F(CrossProcessTest, EverySpellingOfAFileClaimsTheSame) {
   std::this_thread::sleep_for(400ms);
   ReleaseFileChange("C:\\DATA\\X.MTH");
   EXPECT_EQ(win::child::Wait(child), 0);
+}
+
+// Every spelling and every link of a file waits for a claim another
+// process holds by any of them, also once the holder has replaced the file
+// at its name; the holder's end frees the file, and no claim leaves a file
+// anywhere in the workstation's folders.
+TEST_F(CrossProcessTest, EverySpellingAndLinkWaitsForAnotherProcesssClaim) {
+  const std::string root = win::paths::Root();
+  const std::string dir = root + "/c/Quant";
+  const std::vector<std::string> names = {
+      "C:\\Quant\\routine.mth",  "c:\\QUANT\\ROUTINE.MTH",      "C:/Quant/./routine.mth",
+      "C:\\Quant\\x\\..\\routine.mth", "C:\\Quant\\routine.mth.", dir + "/routine.mth",
+      "C:\\Linked\\routine.mth", "C:\\Quant\\alias.mth",        dir + "/alias.mth",
+      "C:\\Quant\\hard.mth"};
+  struct Case {
+    const char* held;
+    bool replaced;
+  };
+  const Case cases[] = {{"C:\\Quant\\routine.mth", false}, {"C:\\Quant\\routine.mth", true},
+                        {"C:\\Quant\\alias.mth", false},   {"C:\\Quant\\alias.mth", true},
+                        {"C:\\Quant\\hard.mth", false},    {"C:\\Linked\\routine.mth", true}};
+  // The file and its links made afresh: a replaced file has left its hard link.
+  auto fresh = [&] {
+    std::filesystem::remove_all(dir);
+    std::filesystem::remove(root + "/c/Linked");
+    ASSERT_TRUE(CreateDirectoryA("C:\\Quant", nullptr));
+    ASSERT_TRUE(CreateSectionFileAtPath("C:\\Quant\\routine.mth", 790, 0, 0));
+    ASSERT_EQ(symlink("routine.mth", (dir + "/alias.mth").c_str()), 0);
+    ASSERT_EQ(link((dir + "/routine.mth").c_str(), (dir + "/hard.mth").c_str()), 0);
+    ASSERT_EQ(symlink(dir.c_str(), (root + "/c/Linked").c_str()), 0);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.held) + (c.replaced ? ", replaced" : ""));
+    fresh();
+    HeldInChild holder([&] {
+      if (!ClaimFileChange(c.held) || !LockFileAccess(c.held, "Holder", nullptr, 0)) return false;
+      return !c.replaced || win::files::ReplaceFileContents(c.held, "new", 3) == ERROR_SUCCESS;
+    });
+    ASSERT_TRUE(holder.held());
+    for (const std::string& asked : names) {
+      SCOPED_TRACE(asked);
+      EXPECT_FALSE(win::locks::Claim(asked, "Asker", 0, win::locks::ClaimKind::Change));
+      EXPECT_FALSE(LockFileAccess(asked.c_str(), "Asker", nullptr, 0));
+      char owner[64] = "?";
+      EXPECT_TRUE(GetFileLockOwner(asked.c_str(), owner, sizeof owner));
+      EXPECT_STREQ(owner, "Holder");
+    }
+    holder.Release();  // its process ends holding both claims
+    for (const std::string& asked : names) {
+      SCOPED_TRACE(asked);
+      EXPECT_TRUE(ClaimFileChange(asked.c_str()));
+      ReleaseFileChange(asked.c_str());
+      EXPECT_TRUE(LockFileAccess(asked.c_str(), "Asker", nullptr, 0));
+      EXPECT_TRUE(UnlockFileAccess(asked.c_str()));
+    }
+  }
+  // A change claimed through a link waits for the other process's.
+  fresh();
+  HeldInChild holder([&] { return ClaimFileChange("C:\\Quant\\routine.mth") != FALSE; });
+  ASSERT_TRUE(holder.held());
+  std::thread letGo([&] {
+    std::this_thread::sleep_for(300ms);
+    holder.Release();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(ClaimFileChange("C:\\Quant\\alias.mth"));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms) << "claimed beside the other process";
+  letGo.join();
+  ReleaseFileChange("C:\\Quant\\hard.mth");
+  // Released by the hard link's name: another process gets it at once.
+  HeldInChild next([] { return win::locks::Claim("C:\\Quant\\routine.mth", "Next", 0, win::locks::ClaimKind::Change); });
+  EXPECT_TRUE(next.held());
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root + "/c"))
+    EXPECT_EQ(e.path().string().find(".lck"), std::string::npos) << e.path();
 }
 
 // A commit killed part-way leaves its journal beside the file; a rename

@@ -1,12 +1,14 @@
-// File claims: an open-file-description lock on "<file>.lck" holding the
-// owner's text. The kernel releases the lock when the holder dies, so a
-// crashed program never leaves a file claimed.
+// File claims: open-file-description locks on lock files in the platform's
+// own folder, holding the owner's text. The kernel releases the locks when
+// the holder dies, so a crashed program never leaves a file claimed, and
+// its lock files lie where no user's folder sees them.
 // The text is kept in an attribute of the lock file where the file system
 // has them, so that the file holds no data: removing a file with data frees
 // its blocks, which some disks make the releasing process wait for (a
 // discard), and a claim is taken and released for every run on a file.
 #include "win_locks.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -14,19 +16,46 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
-#include <cstdlib>
-#include <map>
+#include <cstdio>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "win_paths.h"
+#include "win_resolved_file.h"
 
 namespace win::locks {
 namespace {
 
+// What a claim on a file is keyed by: its resolved path (case aside) and,
+// when it is there, its identity.
+struct Keys {
+  std::string path;
+  bool found = false;
+  uint64_t volume = 0, id = 0;
+};
+
+Keys KeysOf(std::string_view name) {
+  const paths::ResolvedFile f = paths::Resolve(name);
+  Keys k;
+  k.path = f.path;
+  for (char& c : k.path) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  k.found = f.found;
+  k.volume = f.volume;
+  k.id = f.id;
+  return k;
+}
+
+struct Held {
+  ClaimKind kind;
+  Keys keys;
+  std::vector<std::pair<std::string, int>> locks;  // lock file, descriptor holding it
+};
+
 std::mutex g_mutex;
-std::map<std::string, int> g_held;  // lock-file path -> descriptor holding it
+std::vector<Held> g_held;
 
 // A forked child holds none of its parent's claims: it forgets them and
 // closes its copies of their descriptors (the parent's locks stay with the
@@ -36,15 +65,45 @@ struct HeldForkRule {
   HeldForkRule() {
     pthread_atfork([] { g_mutex.lock(); }, [] { g_mutex.unlock(); },
                    [] {
-                     for (const auto& held : g_held) close(held.second);
+                     for (const Held& h : g_held)
+                       for (const auto& l : h.locks) close(l.second);
                      g_held.clear();
                      g_mutex.unlock();
                    });
   }
 } g_heldForkRule;
 
-// Beside the file's one name: every spelling of a file claims the same.
-std::string LockPath(std::string_view winPath) { return ClaimName(winPath) + ".lck"; }
+Held* FindHeld(const Keys& k, ClaimKind kind) {
+  for (Held& h : g_held) {
+    if (h.kind != kind) continue;
+    if (h.keys.path == k.path) return &h;
+    if (k.found && h.keys.found && h.keys.volume == k.volume && h.keys.id == k.id) return &h;
+  }
+  return nullptr;
+}
+
+std::string Folder() { return paths::Root() + "/.claims"; }
+
+std::string Suffix(ClaimKind kind) { return kind == ClaimKind::Change ? "-change.lck" : ".lck"; }
+
+// A path of any length gives a lock file name of one length.
+uint64_t Hash(const std::string& text) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+std::string Hex(uint64_t v) {
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
+  return buf;
+}
+
+std::vector<std::string> LockFiles(const Keys& k, ClaimKind kind) {
+  std::vector<std::string> files{Folder() + "/p" + Hex(Hash(k.path)) + Suffix(kind)};
+  if (k.found) files.push_back(Folder() + "/i" + Hex(k.volume) + "-" + Hex(k.id) + Suffix(kind));
+  return files;
+}
 
 constexpr char kOwnerAttribute[] = "user.kelt.owner";
 
@@ -69,100 +128,88 @@ bool SameFile(int fd, const std::string& path) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// One attempt. 1 = claimed, 0 = held by someone, -1 = cannot claim at all.
-int TryClaim(const std::string& lockPath, std::string_view owner) {
+// Removed while still locked, so a waiter can tell its file went stale.
+void Unlock(const std::pair<std::string, int>& lock) {
+  unlink(lock.first.c_str());
+  close(lock.second);
+}
+
+// One attempt on one lock file. 1 = locked (its descriptor in *fd), 0 =
+// held by someone, -1 = cannot claim at all.
+int TryLock(const std::string& lockPath, std::string_view owner, int* fd) {
   for (int attempt = 0; attempt < 8; ++attempt) {
-    int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return -1;
+    int f = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (f < 0 && errno == ENOENT) {
+      mkdir(Folder().c_str(), 0777);
+      f = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    }
+    if (f < 0) return -1;
     struct flock fl {};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
-    if (fcntl(fd, F_OFD_SETLK, &fl) != 0) {
-      close(fd);
+    if (fcntl(f, F_OFD_SETLK, &fl) != 0) {
+      close(f);
       return 0;
     }
     // The previous holder may have removed the file between our open and
     // our lock; then the lock guards nothing and we start over.
-    if (!SameFile(fd, lockPath)) {
-      close(fd);
+    if (!SameFile(f, lockPath)) {
+      close(f);
       continue;
     }
-    if (ftruncate(fd, 0) != 0 || !WriteOwner(fd, owner)) {
-      unlink(lockPath.c_str());
-      close(fd);
+    if (ftruncate(f, 0) != 0 || !WriteOwner(f, owner)) {
+      Unlock({lockPath, f});
       return -1;
     }
-    g_held[lockPath] = fd;
+    *fd = f;
     return 1;
   }
   return 0;
 }
 
-}  // namespace
-
-std::string ChangeClaimName(std::string_view path) {
-  return path.empty() ? std::string() : ClaimName(path) + ".CLAIM";
+// Lock files whose holders were killed, removed by the first claim of a
+// process: each is locked (none holds it) and removed as a release does.
+bool g_swept = false;
+void SweepStaleLocks() {
+  if (g_swept) return;
+  g_swept = true;
+  const std::string folder = Folder();
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.size() < 5 || name.compare(name.size() - 4, 4, ".lck") != 0) continue;
+    const std::string path = folder + "/" + name;
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    if (fcntl(fd, F_OFD_SETLK, &fl) == 0 && SameFile(fd, path)) unlink(path.c_str());
+    close(fd);
+  }
+  closedir(dir);
 }
 
-std::string ClaimName(std::string_view path) {
-  if (path.empty()) return std::string();
-  const std::string host = paths::ToHost(path);
-  // The deepest folder that exists; the names below it (the file's own
-  // always: it may come and go) in upper case.
-  const size_t last = host.rfind('/');
-  std::string existing = host.substr(0, last == std::string::npos ? 0 : last);
-  std::string rest = host.substr(existing.size());
-  struct stat st;
-  while (!existing.empty() && stat(existing.c_str(), &st) != 0) {
-    const size_t slash = existing.rfind('/');
-    rest.insert(0, existing.substr(slash));
-    existing.resize(slash);
-  }
-  for (char& c : rest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  // Links followed, unless they lead out of what the mapping takes.
-  if (char* real = existing.empty() ? nullptr : realpath(existing.c_str(), nullptr)) {
-    if (paths::IsUsableHostPath(real)) existing = real;
-    std::free(real);
-  }
-  return existing + rest;
-}
-
-bool Claim(std::string_view winPath, std::string_view owner, uint32_t waitMs) {
-  if (winPath.empty()) return false;
-  const std::string lockPath = LockPath(winPath);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-  for (;;) {
-    {
-      std::lock_guard<std::mutex> lock(g_mutex);
-      if (!g_held.count(lockPath)) {
-        int r = TryClaim(lockPath, owner);
-        if (r != 0) return r > 0;
-      }
+// One attempt at every lock of the file, all or none. As TryLock.
+int TryClaim(const Keys& keys, ClaimKind kind, std::string_view owner) {
+  SweepStaleLocks();
+  Held held{kind, keys, {}};
+  for (const std::string& file : LockFiles(keys, kind)) {
+    int fd = -1;
+    const int r = TryLock(file, owner, &fd);
+    if (r != 1) {
+      for (const auto& lock : held.locks) Unlock(lock);
+      return r;
     }
-    auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) return false;
-    auto step = std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(20),
-                                                              deadline - now);
-    std::this_thread::sleep_for(step);
+    held.locks.emplace_back(file, fd);
   }
+  g_held.push_back(std::move(held));
+  return 1;
 }
 
-bool Release(std::string_view winPath) {
-  if (winPath.empty()) return false;
-  const std::string lockPath = LockPath(winPath);
-  std::lock_guard<std::mutex> lock(g_mutex);
-  auto it = g_held.find(lockPath);
-  if (it == g_held.end()) return false;
-  // Removed while still locked, so a waiter can tell its file went stale.
-  unlink(lockPath.c_str());
-  close(it->second);
-  g_held.erase(it);
-  return true;
-}
-
-bool CurrentOwner(std::string_view winPath, std::string* owner) {
-  if (winPath.empty()) return false;
-  const std::string lockPath = LockPath(winPath);
+// Whether some process holds the lock file; its owner's text to owner.
+bool LockOwner(const std::string& lockPath, std::string* owner) {
   for (int attempt = 0; attempt < 50; ++attempt) {
     int fd = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -185,10 +232,63 @@ bool CurrentOwner(std::string_view winPath, std::string* owner) {
   return true;
 }
 
+}  // namespace
+
+std::string ClaimName(std::string_view path, ClaimKind kind) {
+  if (path.empty()) return std::string();
+  const Keys keys = KeysOf(path);
+  std::lock_guard<std::mutex> lock(g_mutex);
+  const Held* held = FindHeld(keys, kind);
+  return held ? held->keys.path : keys.path;
+}
+
+std::string LockFile(std::string_view path, ClaimKind kind) {
+  return path.empty() ? std::string() : LockFiles(KeysOf(path), kind).front();
+}
+
+bool Claim(std::string_view path, std::string_view owner, uint32_t waitMs, ClaimKind kind) {
+  if (path.empty()) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  for (;;) {
+    // Looked up at every try: the holder may have replaced the file meanwhile.
+    const Keys keys = KeysOf(path);
+    {
+      std::lock_guard<std::mutex> lock(g_mutex);
+      if (!FindHeld(keys, kind)) {
+        int r = TryClaim(keys, kind, owner);
+        if (r != 0) return r > 0;
+      }
+    }
+    auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return false;
+    auto step = std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(20),
+                                                              deadline - now);
+    std::this_thread::sleep_for(step);
+  }
+}
+
+bool Release(std::string_view path, ClaimKind kind) {
+  if (path.empty()) return false;
+  const Keys keys = KeysOf(path);
+  std::lock_guard<std::mutex> lock(g_mutex);
+  Held* held = FindHeld(keys, kind);
+  if (!held) return false;
+  for (const auto& l : held->locks) Unlock(l);
+  g_held.erase(g_held.begin() + (held - g_held.data()));
+  return true;
+}
+
+bool CurrentOwner(std::string_view path, std::string* owner, ClaimKind kind) {
+  if (path.empty()) return false;
+  for (const std::string& file : LockFiles(KeysOf(path), kind))
+    if (LockOwner(file, owner)) return true;
+  return false;
+}
+
 std::vector<std::string> HeldClaims() {
   std::lock_guard<std::mutex> lock(g_mutex);
   std::vector<std::string> held;
-  for (const auto& h : g_held) held.push_back(h.first);
+  for (const Held& h : g_held) held.push_back(h.keys.path);
   return held;
 }
 

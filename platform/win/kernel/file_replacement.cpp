@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <mutex>
 
 #include "file_object.h"
@@ -48,6 +49,19 @@ DWORD TargetRefusal(const std::string& target, RemovalGuard* guard) {
   return host::ParentExists(target) ? ERROR_SUCCESS : ERROR_PATH_NOT_FOUND;
 }
 
+// The file a link leads to, where the replacement goes: renamed over the
+// link itself, the new content would be a file of its own and the file the
+// link was made to would never see it. A link to nothing is replaced.
+std::string LinkedTarget(const std::string& hostPath) {
+  struct stat st;
+  if (lstat(hostPath.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return hostPath;
+  char* real = realpath(hostPath.c_str(), nullptr);
+  if (!real) return hostPath;
+  std::string target(real);
+  std::free(real);
+  return target;
+}
+
 }  // namespace
 
 DWORD LastWriteError() { return g_lastWriteError.load(); }
@@ -67,8 +81,9 @@ DWORD RefusedWrite(int err) {
   return ERROR_DISK_FULL;
 }
 
-DWORD PutInPlace(const std::string& hostTemp, const std::string& hostTarget) {
+DWORD PutInPlace(const std::string& hostTemp, const std::string& linkedTarget) {
   win::faults::FileCall();
+  const std::string hostTarget = LinkedTarget(linkedTarget);
   std::lock_guard<std::mutex> lock(FileObject::OpenMutex());
   RemovalGuard guard;
   if (const DWORD why = TargetRefusal(hostTarget, &guard)) return why;
@@ -93,8 +108,9 @@ bool Replacement::Begin(std::string_view winPath) {
   return BeginHost(hostPath);
 }
 
-bool Replacement::BeginHost(const std::string& hostPath) {
+bool Replacement::BeginHost(const std::string& linkedPath) {
   Abandon();
+  const std::string hostPath = LinkedTarget(linkedPath);
   error_ = ERROR_SUCCESS;
   failed_ = false;
   if (hostPath.empty()) return Fail(ERROR_PATH_NOT_FOUND);

@@ -1,5 +1,6 @@
 // Windows-style workstation paths mapped onto the Linux file system.
 #include "win_paths.h"
+#include "win_resolved_file.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -498,13 +499,25 @@ bool SameEntry(const HostEntry& e, const struct stat& st) {
 
 }  // namespace
 
+bool ResolvedFile::Same(const ResolvedFile& other) const {
+  if (found || other.found) return found && other.found && volume == other.volume && id == other.id;
+  return !path.empty() && strcasecmp(path.c_str(), other.path.c_str()) == 0;
+}
+
+ResolvedFile Resolve(std::string_view winPath) {
+  ResolvedFile r;
+  if (winPath.empty()) return r;
+  HostEntry e;
+  r.path = RealHost(ToHost(winPath, &e));
+  r.found = e.found;
+  r.volume = e.volume;
+  r.id = e.id;
+  return r;
+}
+
 bool SameFile(std::string_view a, std::string_view b) {
   if (a.empty() || b.empty()) return false;
-  HostEntry ea, eb;
-  const std::string ha = ToHost(a, &ea), hb = ToHost(b, &eb);
-  if (ea.found || eb.found) return ea.found && eb.found && ea.volume == eb.volume && ea.id == eb.id;
-  // Neither is there: the names a creation would match without case.
-  return strcasecmp(RealHost(ha).c_str(), RealHost(hb).c_str()) == 0;
+  return Resolve(a).Same(Resolve(b));
 }
 
 bool LiesInside(std::string_view path, std::string_view folder) {

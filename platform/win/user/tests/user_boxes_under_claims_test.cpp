@@ -103,7 +103,7 @@ TEST_F(BoxesUnderClaimsTest, EachWayOfAskingUnderAClaimFailsTheTestAndIsLogged) 
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].kind, Openings()[g_which].first == "property sheet" ? "dialog" : Openings()[g_which].first);
     ASSERT_EQ(log[0].claims.size(), 1u);
-    EXPECT_EQ(log[0].claims[0], win::locks::ClaimName(kFile) + ".lck");
+    EXPECT_EQ(log[0].claims[0], win::locks::ClaimName(kFile));
   }
 }
 
