@@ -33,13 +33,19 @@ const char* SectionOf(const RecordKind& kind, const char* section) {
 
 bool SameText(const std::string& a, const char* b) { return lstrcmpiA(a.c_str(), b) == 0; }
 
-// How the reads of each record went. The library's default copy has a
-// holder of its own for its default section, so that a caller reading the
-// same section later (a preference sheet) does not change what the default
-// copy counts as changed; every other record is held by file and section.
-std::mutex g_holdersLock;
-std::map<const void*, kelt::settings::StoredRecord> g_defaultCopyHolders;
-std::map<std::pair<std::string, std::string>, kelt::settings::StoredRecord> g_sectionHolders;
+// One holder per stored record (file and section), whoever reads or writes
+// it: it knows how the reads went, and for each copy in memory that read or
+// wrote it what that copy held then, so that a write puts onto the file only
+// what that copy changed since. A copy the holder has not seen (one taken
+// from the library's default copy) was read as the default copy was; so a
+// sheet reading the section later changes nothing that the default copy, or
+// a copy of it, counts as changed.
+struct SectionHolder {
+  kelt::settings::StoredRecord store;
+  std::map<const void*, std::vector<uint8_t>> held;
+};
+std::recursive_mutex g_holdersLock;
+std::map<std::pair<std::string, std::string>, SectionHolder> g_sectionHolders;
 
 std::string Folded(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -56,25 +62,27 @@ kelt::settings::Fields FieldsOf(size_t size) {
   return fields;
 }
 
-kelt::settings::StoredRecord& HolderFor(const RecordKind& kind, const void* record, const char* name) {
+// Called with g_holdersLock held.
+SectionHolder& HolderFor(const RecordKind& kind, const char* name) {
   const std::string path = PreferencesIniPath();
-  std::lock_guard<std::mutex> lock(g_holdersLock);
-  kelt::settings::StoredRecord* holder = nullptr;
-  if (record == kind.defaultCopy && SameText(name, kind.defaultSection))
-    holder = &g_defaultCopyHolders[kind.defaultCopy];
-  else
-    holder = &g_sectionHolders[{Folded(path), Folded(name)}];
-  if (!holder->Named() || !SameText(holder->Section(), name) || holder->File() != path ||
-      holder->Size() != kind.size) {
+  SectionHolder& holder = g_sectionHolders[{Folded(path), Folded(name)}];
+  kelt::settings::StoredRecord& store = holder.store;
+  if (!store.Named() || !SameText(store.Section(), name) || store.File() != path || store.Size() != kind.size) {
     auto sound = [kind](const void* stored) {
       std::vector<uint8_t> copy(static_cast<const uint8_t*>(stored), static_cast<const uint8_t*>(stored) + kind.size);
       if (kind.beforeValidate) kind.beforeValidate(copy.data());
       return !kind.validate(copy.data());
     };
-    holder->Name(path, name, kParamsKey, kind.size, sound);
-    holder->SetFields(FieldsOf(kind.size));
+    store.Name(path, name, kParamsKey, kind.size, sound);
+    store.SetFields(FieldsOf(kind.size));
+    holder.held.clear();
   }
-  return *holder;
+  return holder;
+}
+
+void Holds(SectionHolder& holder, const void* record, size_t size) {
+  const auto* bytes = static_cast<const uint8_t*>(record);
+  holder.held[record].assign(bytes, bytes + size);
 }
 
 }  // namespace
@@ -111,19 +119,21 @@ BOOL ReadRecord(const RecordKind& kind, void* record, const char* section) {
   if (!record) return FALSE;
   try {
     const char* name = SectionOf(kind, section);
-    kelt::settings::StoredRecord& stored = HolderFor(kind, record, name);
+    std::lock_guard<std::recursive_mutex> lock(g_holdersLock);
+    SectionHolder& holder = HolderFor(kind, name);
+    kelt::settings::StoredRecord& stored = holder.store;
     switch (stored.Read(record)) {
       case kelt::settings::ReadOutcome::Read:
+        Holds(holder, record, kind.size);
         if (kind.beforeValidate) kind.beforeValidate(record);
         // A valid record is taken as it is: nothing written, result 0.
         if (!kind.validate(record)) return FALSE;
         // Damaged: reset whole, and written whole over the damaged one.
-        stored.Hold(record);
         return WriteRecord(kind, record, name);
       case kelt::settings::ReadOutcome::NoRecord:
         // A value of another length or with a bad checksum counts as none.
         kind.reset(record);
-        stored.Hold(record);
+        Holds(holder, record, kind.size);
         return WriteRecord(kind, record, name);
       case kelt::settings::ReadOutcome::Unreadable:
         break;
@@ -131,7 +141,7 @@ BOOL ReadRecord(const RecordKind& kind, void* record, const char* section) {
     // The stored record is not known: the caller works on the defaults,
     // but neither the file nor the library's default copy takes them.
     kind.reset(record);
-    stored.Hold(record);
+    Holds(holder, record, kind.size);
     return FALSE;
   } catch (...) {
     return FALSE;
@@ -142,17 +152,25 @@ BOOL WriteRecord(const RecordKind& kind, const void* record, const char* section
   if (!record) return FALSE;
   try {
     const char* name = SectionOf(kind, section);
+    std::lock_guard<std::recursive_mutex> lock(g_holdersLock);
+    SectionHolder& holder = HolderFor(kind, name);
+    // What this copy was read as: its own read or write of the section, else
+    // (a copy of the default copy) what the default copy was read as.
+    auto base = holder.held.find(record);
+    if (base == holder.held.end() && SameText(name, kind.defaultSection)) base = holder.held.find(kind.defaultCopy);
+    if (base != holder.held.end() && base->second.size() == kind.size) holder.store.Hold(base->second.data());
+    else holder.store.Forget();
     // Every write, whatever the section, also becomes the library's default
     // copy: a caller's missing or damaged section thus resets the defaults.
     if (record != kind.defaultCopy)
       std::memmove(kind.defaultCopy, record, kind.size);
     std::vector<uint8_t> written(kind.size);
-    if (!HolderFor(kind, record, name).Write(record, written.data())) return FALSE;
+    if (!holder.store.Write(record, written.data())) return FALSE;
+    Holds(holder, record, kind.size);
     // Only this program's changes went onto the file's record: the default
     // copy takes the record as it now stands.
     std::memcpy(kind.defaultCopy, written.data(), kind.size);
-    if (SameText(name, kind.defaultSection))
-      HolderFor(kind, kind.defaultCopy, name).Hold(kind.defaultCopy);
+    if (SameText(name, kind.defaultSection)) Holds(holder, kind.defaultCopy, kind.size);
     return TRUE;
   } catch (...) {
     return FALSE;

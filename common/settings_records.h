@@ -69,6 +69,8 @@ class KELT_CLASS StoredRecord {
   // that differ from it at a write are the program's changes. The holder
   // calls it after it has put its defaults or its own repairs in place.
   void Hold(const void* record);
+  // Nothing held: the next write takes every field as changed.
+  void Forget() { held_.clear(); }
   // The outcome of the last read (NoRecord before any).
   ReadOutcome Outcome() const { return outcome_; }
 

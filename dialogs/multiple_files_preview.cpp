@@ -19,7 +19,7 @@ void ShowPlotTexts(Ctx* s) {
     if (!s->previewIsMs) {
       type = "Absorbance";
       const int ch = ps->selection2;
-      if (wf->channelTable && ch < ChannelCount(wf)) scans = Printf("%.20s", DetectorChannelAt(wf->channelTable, ch)->name);
+      if (wf->channelTable && ch < ChannelCount(wf)) scans = Printf("%.*s", DETECTOR_TEXT_SIZE, DetectorChannelAt(wf->channelTable, ch)->name);
       else scans = Printf("%d", ch + 1);
     } else {
       const int dataType = KELT_GetDataTypeFromMassType(ps->massList.kind);

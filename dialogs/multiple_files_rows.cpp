@@ -141,7 +141,8 @@ int FillScansCell(Ctx* s, int i) {
   if (IsChannelFile(wf)) {
     for (int c = 0; c < ChannelCount(wf); ++c) {
       const STRUCT_DETECTOR_CHANNEL* ch = DetectorChannelAt(wf->channelTable, c);
-      items += Printf("%.20s %.20s %.20s", ch->name, ch->label, ch->yUnit) + "\t";
+      items += Printf("%.*s %.*s %.*s", DETECTOR_TEXT_SIZE, ch->name, DETECTOR_TEXT_SIZE, ch->label, DETECTOR_TEXT_SIZE,
+                      ch->yUnit) + "\t";
       ++n;
     }
     r.listIndexes[MF_SCANS_COUNT] = int16_t(n);

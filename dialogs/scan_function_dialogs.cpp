@@ -334,7 +334,7 @@ class CSelectScanFunsDlg : public CDialog {
       } else if (row.kind == 1) {
         SegmentLine(m_workFile, row.segment, first, sizeof first);
       } else if (const STRUCT_SCAN_FUN_INFO* r = m_info->At(row.segment, row.channel)) {
-        std::snprintf(first, sizeof first, "%d. %.100s", row.channel + 1, r->shortName);
+        std::snprintf(first, sizeof first, "%d. %.*s", row.channel + 1, int(sizeof r->shortName), r->shortName);
         CopyText(second, sizeof second, r->longName);
       } else {
         std::snprintf(first, sizeof first, "%d.", row.channel + 1);
@@ -438,7 +438,7 @@ std::vector<std::string> ScanFunctionPrintLines(STRUCT_WORK_FILE* workFile) {
     for (int c = 0; c < kelt::wff::FunctionCount(workFile, s); ++c) {
       const STRUCT_SCAN_FUN_INFO* r = info.At(s, c);
       // Written from column 4: the number at column 10, the text at 16.
-      std::snprintf(text, sizeof text, "      %4d. %.100s", c + 1, r ? r->shortName : "");
+      std::snprintf(text, sizeof text, "      %4d. %.*s", c + 1, int(sizeof r->shortName), r ? r->shortName : "");
       lines.push_back(text);
       const std::string longText = r ? std::string(r->longName, strnlen(r->longName, sizeof r->longName)) : "";
       for (size_t at = 0; at < longText.size(); at += 60) lines.push_back(std::string(12, ' ') + longText.substr(at, 60));

@@ -61,7 +61,7 @@ int CSelectChannelDlg::ChannelCount() const {
 void CSelectChannelDlg::ShowCurrent() {
   char line[100] = "";
   if (m_channel >= 0 && m_channel < ChannelCount())
-    std::snprintf(line, sizeof line, "Current Channel: %.20s",
+    std::snprintf(line, sizeof line, "Current Channel: %.*s", DETECTOR_TEXT_SIZE,
                   DetectorChannelAt(m_workFile->channelTable, m_channel)->name);
   SetDlgItemText(IDC_SCH_CURRENT, line);
   ::EnableWindow(::GetDlgItem(m_hWnd, IDOK), m_channel >= 0 && m_channel < ChannelCount() ? TRUE : FALSE);
@@ -113,7 +113,7 @@ BOOL CSelectChannelDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) 
       const int i = info->item.iItem;
       if ((info->item.mask & LVIF_TEXT) && m_text && i >= 0 && i < ChannelCount()) {
         if (info->item.iSubItem == 0) std::snprintf(m_text, 500, "%d", i + 1);
-        else std::snprintf(m_text, 500, "%.20s", DetectorChannelAt(m_workFile->channelTable, i)->name);
+        else std::snprintf(m_text, 500, "%.*s", DETECTOR_TEXT_SIZE, DetectorChannelAt(m_workFile->channelTable, i)->name);
         info->item.pszText = m_text;
       }
       return TRUE;

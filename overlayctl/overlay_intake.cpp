@@ -92,7 +92,7 @@ KELT_API void OPLOT_MakeSlotPlotTitle(const SVW_OVERLAY* o, int16_t slot, char* 
   } else {
     KELT_MakeTolmarPlotTitle(title, static_cast<int16_t>(s.plotKind), &s.massList, &s.chanList, s.workFile);
   }
-  std::snprintf(text, 197, "%.196s", title);
+  std::snprintf(text, 197, "%s", title);
 }
 
 void CCtlOPlot::SlotTitle(int slot, char* title) const { OPLOT_MakeSlotPlotTitle(m_pOverlay, static_cast<int16_t>(slot), title); }

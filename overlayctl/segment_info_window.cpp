@@ -476,7 +476,7 @@ void CCtlSegInfo::AddVerboseLines(STRUCT_SEG_INFO_WND* record, int segment) cons
     std::string line;
     auto flush = [&] {
       if (!line.empty() && record->lineCount < SEGINFO_VERBOSE_LINES)
-        std::snprintf(record->lines[record->lineCount++], SEGINFO_LINE_SIZE, "%.99s", line.c_str());
+        std::snprintf(record->lines[record->lineCount++], SEGINFO_LINE_SIZE, "%s", line.c_str());
       line.clear();
     };
     int c = 0, previous = 0;

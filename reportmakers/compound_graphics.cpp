@@ -44,6 +44,7 @@
 #include "spectra/spectrum_record.h"
 #include "spectra/spectrum_titles.h"
 #include "win/win_gdi.h"
+#include "win/win_text_fit.h"
 
 namespace kelt::reports {
 
@@ -625,17 +626,20 @@ STRUCT_SPT_PLUS* DifferencePanel(int16_t code, STRUCT_SPT_PLUS* sample, STRUCT_S
     return nullptr;
   }
   PlusSpt_InitDiffSpt(diff, d, sample, other);
-  char first[256];
-  std::snprintf(first, sizeof first, "%.70s minus", sample->mainTitle);
+  // Each title line whole, or shortened so that it shows it is.
+  const size_t room = SPT_TITLE_SIZE - 1;
+  const std::string first =
+      win::text::Shortened(std::string(sample->mainTitle, strnlen(sample->mainTitle, sizeof sample->mainTitle)),
+                           room - 6) + " minus";
   // The second title line says what was subtracted: the reference, or the
   // match named by the text after the line's left title.
-  char second[256];
-  if (code == 8)
-    std::snprintf(second, sizeof second, "Ref %s", other->mainTitle);
-  else
-    std::snprintf(second, sizeof second, "Match %d %.70s", code - 11, diff->infoTitle);
-  std::snprintf(diff->mainTitle, sizeof diff->mainTitle, "%.*s", int(SPT_TITLE_SIZE) - 1, first);
-  std::snprintf(diff->fileTitle, sizeof diff->fileTitle, "%.*s", int(SPT_TITLE_SIZE) - 1, second);
+  const std::string second = win::text::Shortened(
+      code == 8 ? "Ref " + std::string(other->mainTitle, strnlen(other->mainTitle, sizeof other->mainTitle))
+                : "Match " + std::to_string(code - 11) + " " +
+                      std::string(diff->infoTitle, strnlen(diff->infoTitle, sizeof diff->infoTitle)),
+      room);
+  std::snprintf(diff->mainTitle, sizeof diff->mainTitle, "%s", first.c_str());
+  std::snprintf(diff->fileTitle, sizeof diff->fileTitle, "%s", second.c_str());
   return diff;
 }
 
@@ -773,9 +777,11 @@ int CReportOutput::DrawCompoundGraphics(STRUCT_WORK_FILE* wf, int16_t peakNumber
       if (c == 7) e.spectrum = uncorrected;
       if (c >= 9 && c <= 11) {
         e.spectrum = matches[c - 9];
-        char title[256];
-        std::snprintf(title, sizeof title, "Match %d %-50.50s", c - 8, e.spectrum->name);
-        std::snprintf(e.spectrum->mainTitle, sizeof e.spectrum->mainTitle, "%.*s", int(SPT_TITLE_SIZE) - 1, title);
+        const std::string title = win::text::Shortened(
+            "Match " + std::to_string(c - 8) + " " +
+                std::string(e.spectrum->name, strnlen(e.spectrum->name, sizeof e.spectrum->name)),
+            sizeof e.spectrum->mainTitle - 1);
+        std::snprintf(e.spectrum->mainTitle, sizeof e.spectrum->mainTitle, "%s", title.c_str());
       }
       if (c == 8 || (c >= 12 && c <= 14)) {
         if (STRUCT_SPT_PLUS* diff = DifferencePanel(c, sample, c == 8 ? reference : matches[c - 12])) {

@@ -217,14 +217,15 @@ BOOL RPTS_WriteSearchConstraints(CReportOutput* out, const SEARCH_CONSTRAINTS* c
   if (c.elementCount) {
     // Element symbols fill their two characters without a terminator.
     std::string symbols = "   ";
-    for (int i = 0; i < c.elementCount; ++i) symbols += Printf("%.2s ", c.elementSymbols[i]);
+    for (int i = 0; i < c.elementCount; ++i) symbols += std::string(c.elementSymbols[i], strnlen(c.elementSymbols[i], sizeof c.elementSymbols[i])) + " ";
     out->TextAtLabelColumn(c.someElements ? "   Some of these and no others." : "   All of these and no others.");
     Value(*out, symbols);
   }
   Labelled(*out, "Element Counts:", c.ruleCount ? Printf("%d", int(c.ruleCount)) : "---");
   for (int i = 0; i < c.ruleCount; ++i) {
     const char relation = std::isprint(static_cast<unsigned char>(c.ruleRelations[i])) ? c.ruleRelations[i] : '?';
-    Value(*out, Printf("   %.2s %c %d", c.ruleSymbols[i], relation, int(c.ruleValues[i])));
+    Value(*out, "   " + std::string(c.ruleSymbols[i], strnlen(c.ruleSymbols[i], sizeof c.ruleSymbols[i])) +
+                    Printf(" %c %d", relation, int(c.ruleValues[i])));
   }
   if (!c.peakCount) {
     Labelled(*out, "Peaks:", "---");

@@ -13,6 +13,8 @@
 #include "common/engine_entries.h"
 #include "common/plot_titles.h"
 #include "common/preference_records.h"
+#include "common/report_records.h"
+#include "common/result_codes.h"
 #include "common/work_file.h"
 #include "orvik32/orvik32.h"
 #include "plotengine/label_room.h"
@@ -125,8 +127,10 @@ struct OverlayRelease {
 enum class EventsRead { kRead, kNone, kFailed };
 
 // The data file's processed chromatogram, its peak events read. The stored
-// one first, else the engine makes it; kNone when neither gives events,
-// kFailed when the stored one (or what the engine made) could not be read.
+// one first, else the engine makes it; kNone when neither gives events
+// (nothing stored, and nothing for the engine to make, or no engine),
+// kFailed when the stored one could not be read, the engine's making
+// failed, or what it made could not be read.
 EventsRead ReadPeakEvents(const STRUCT_WORK_FILE* wf, const char* displayName, STRUCT_OPLOT_DRAW_EVENTS* events) {
   char folder[MAX_PATH] = {}, temp[MAX_PATH] = {};
   const DWORD n = GetTempPathA(sizeof folder, folder);
@@ -151,9 +155,16 @@ EventsRead ReadPeakEvents(const STRUCT_WORK_FILE* wf, const char* displayName, S
         // The engine may write to a file of its own naming; its name comes back in made.
         have = processed(nullptr, nullptr, wf->filePath, 0, 0, 0, 0, wf->filePath, nullptr, made,
                          reinterpret_cast<STRUCT_RESULT_STEP*>(step.get()), 1) != 0;
+        // Not made: none to make only when the run holds none of the
+        // channels to integrate (the step says so); any other refusal (a
+        // scratch file not written, data not read) is a making that failed.
+        uint32_t flags = 0;
+        std::memcpy(&flags, step.get() + kelt::reports::step::kResultCodes, sizeof flags);
+        if (!have && !(flags & ResultCode_FlagFromChar("I"))) result = EventsRead::kFailed;
       }
     } catch (...) {
       have = false;
+      result = EventsRead::kFailed;
     }
   }
   const char* file = have ? (std::strcmp(made, temp) != 0 && made[0] ? made : temp) : nullptr;

@@ -211,7 +211,7 @@ std::string PairCell(const Pair& p, int decimals, double factor) {
   const int d = decimals >= 1 && decimals <= 4 ? decimals : 0;
   const std::string format = "%" + std::to_string(d == 0 ? 3 : 5 + d) + "." + std::to_string(d) + "f";
   const std::string mass = kelt::numbers::FormatUngroupedNumber(format.c_str(), p.mass, 8 + d);
-  std::string cell = Printf("| %s %10.10s %3d ", mass.c_str(), intensity, norm);
+  std::string cell = Printf("| %s %10s %3d ", mass.c_str(), intensity, norm);
   if (p.flagged && !cell.empty()) cell.back() = 'F';
   return cell;
 }
@@ -480,7 +480,7 @@ int WriteSpectrumHeader(CReportOutput& out, const STRUCT_SPT_PLUS* spt, const ch
       if (!skipDetails) {
         const LIST_ENTRY_DETAILS& d = list->details;
         if (d.contributor[0])
-          Line(out, Printf("Contributor:  %.*s", 80, std::string(d.contributor, strnlen(d.contributor, 81)).c_str()));
+          Line(out, "Contributor:  " + std::string(d.contributor, strnlen(d.contributor, sizeof d.contributor)));
         if (d.databases) {
           char db[200] = {};
           FormatDBText(d.databases, db);
@@ -525,7 +525,7 @@ int WriteNistEntryInfo(CReportOutput& out, const STRUCT_SPT_PLUS* spt, int16_t c
   out.LabelColumn = uint16_t(column);
   if (d->nistNumber) Line(out, Printf("NIST No:  %ld", long(d->nistNumber)));
   if (d->contributor[0])
-    Line(out, Printf("Contributor:  %60.60s", std::string(d->contributor, strnlen(d->contributor, 81)).c_str()));
+    Line(out, "Contributor:  " + std::string(d->contributor, strnlen(d->contributor, sizeof d->contributor)));
   const int synonyms = std::min<int>(d->synonymCount, ENTRY_MAX_SYNONYMS);
   if (synonyms > 0) {
     Line(out, Printf("Synonyms:  %d", synonyms));

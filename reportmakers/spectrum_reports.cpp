@@ -2,6 +2,7 @@
 // CReportOutput and stores them in the reports file.
 #include "reportmakers/spectrum_reports.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -161,7 +162,11 @@ int32_t RPTS_MakeRealTimeSpectrumFromCtl(char* file, STRUCT_REPORT_PREFS* prefs,
   char title[200];
   char cut[300] = {};
   if (!source.empty()) {
-    KELT_TruncateFileString(source.c_str(), int16_t(tol->profile ? 50 : 60), cut);
+    // The path shortened to what the header line leaves it, never cut after.
+    const int room = int(sizeof out->HeaderText[0]) - 1 -
+                     std::snprintf(nullptr, 0, tol->profile ? "Real Time PROFILE Scan %ld from " : "Real Time Scan %ld from ",
+                                   scan);
+    KELT_TruncateFileString(source.c_str(), int16_t(std::min(room, tol->profile ? 50 : 60)), cut);
     if (tol->profile) std::snprintf(title, sizeof title, "Real Time %s Scan %ld from %s", "PROFILE", scan, cut);
     else std::snprintf(title, sizeof title, "Real Time Scan %ld from %s", scan, cut);
   } else if (tol->profile) {
@@ -169,7 +174,7 @@ int32_t RPTS_MakeRealTimeSpectrumFromCtl(char* file, STRUCT_REPORT_PREFS* prefs,
   } else {
     std::snprintf(title, sizeof title, "Real Time Scan %ld", scan);
   }
-  std::snprintf(out->HeaderText[0], sizeof out->HeaderText[0], "%.80s", title);
+  std::snprintf(out->HeaderText[0], sizeof out->HeaderText[0], "%s", title);
   out->HeaderUsed[0] = 1;
   out->HeaderFont[0] = kFontLarge;
   out->HeaderColumn[0] = kColumn;

@@ -19,6 +19,7 @@
 #include "plotengine/plot_layout.h"
 #include "plotengine/segment_bar.h"
 #include "reportpages/report_output.h"
+#include "reportpages/single_file_header.h"
 #include "win/win_gdi.h"
 #include "win/win_kernel.h"
 #include "win/win_stdio.h"
@@ -198,11 +199,15 @@ BOOL RPTS_WriteFileHeader(CReportOutput* out, STRUCT_WORK_FILE* wf, int16_t labe
   out->SetLine("File: %s", Lower(shortened).c_str());
   out->WriteLine();
   char text[256];
-  std::snprintf(text, sizeof text, "Sample: %-34.34s", Field(wf->sampleName, sizeof wf->sampleName).c_str());
-  out->TextAtLabelColumn(text);
+  const std::vector<std::string> sample = kelt::pages::SampleLines(wf->sampleName, sizeof wf->sampleName);
+  out->TextAtLabelColumn(sample[0].c_str());
   std::snprintf(text, sizeof text, "Operator: %s", Field(wf->operatorName, sizeof wf->operatorName).c_str());
   out->TextAtColumn(int16_t(labelColumn + 44), text);
   out->NextLine();
+  for (size_t i = 1; i < sample.size(); ++i) {
+    out->TextAtColumn(int16_t(labelColumn + kelt::pages::kSampleIndent), sample[i].c_str());
+    out->NextLine();
+  }
   std::snprintf(text, sizeof text, "Scan Range: %lu - %lu  Time Range: %s - %s min.",
                 static_cast<unsigned long>(wf->msInfo.firstScan), static_cast<unsigned long>(wf->msInfo.lastScan),
                 kelt::numbers::FormatNumber("%.2f", wf->startTime).c_str(),
@@ -354,7 +359,7 @@ BOOL RPTS_WriteAcqSegmentInfo(CReportOutput* out, STRUCT_WORK_FILE* wf, int16_t 
       std::string name;
       for (int k = 0; seg && k < 32 && seg->name[k]; ++k) name += char(seg->name[k] < 32 ? ' ' : seg->name[k]);
       if (seg)
-        std::snprintf(line, sizeof line, "Segment %d  %-16.32s %s - %s min.  %d scan function%s", i + 1,
+        std::snprintf(line, sizeof line, "Segment %d  %-16s %s - %s min.  %d scan function%s", i + 1,
                       name.c_str(), kelt::numbers::FormatNumber("%8.2f", seg->startTime).c_str(),
                       kelt::numbers::FormatNumber("%.2f", seg->endTime).c_str(), int(seg->functionCount),
                       seg->functionCount == 1 ? "" : "s");

@@ -57,8 +57,7 @@ class CEntryRangeDlg : public CDialog {
     else std::snprintf(text, sizeof text, "There are %ld entries", long(m_count));
     SetDlgItemText(IDC_ENTRY_RANGE_TEXT, text);
     if (m_hasPath) {
-      std::snprintf(text, sizeof text, "in %.300s.", m_path.c_str());
-      SetDlgItemText(IDC_ENTRY_RANGE_FILE, text);
+      SetDlgItemText(IDC_ENTRY_RANGE_FILE, ("in " + m_path + ".").c_str());
     }
     SendDlgItemMessage(IDC_ENTRY_RANGE_FROM, EM_LIMITTEXT, 8, 0);
     SendDlgItemMessage(IDC_ENTRY_RANGE_TO, EM_LIMITTEXT, 8, 0);

@@ -139,7 +139,7 @@ void CViewAllPagesDlg::OnGetDispInfo(NMHDR* hdr, LRESULT* result) {
       break;
     case 2:
       if (m_Record) {
-        std::snprintf(m_Text, kTextSize, "%.80s", m_Record->title);
+        std::snprintf(m_Text, kTextSize, "%.*s", int(sizeof m_Record->title), m_Record->title);
         ReleaseRecord();
       }
       break;

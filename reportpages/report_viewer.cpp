@@ -306,8 +306,8 @@ void CViewReportsDlg::SetCaption(bool missing) {
                   long(m_PageCount), m_DisplayName);
     SpoolerSuffix(caption, sizeof caption);
   } else if (m_Temporary) {
-    std::snprintf(caption, sizeof caption, "Page %ld of %ld of Report: %.81s", long(m_CurrentPage) + 1,
-                  long(m_PageCount), m_PageRecord.title);
+    std::snprintf(caption, sizeof caption, "Page %ld of %ld of Report: %.*s", long(m_CurrentPage) + 1,
+                  long(m_PageCount), int(sizeof m_PageRecord.title), m_PageRecord.title);
   } else {
     std::snprintf(caption, sizeof caption, "Page %ld of %ld in %s", long(m_CurrentPage) + 1, long(m_PageCount),
                   m_DisplayName);

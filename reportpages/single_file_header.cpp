@@ -9,6 +9,19 @@
 #include "common/number_format.h"
 #include "common/work_file.h"
 #include "reportpages/page_maker.h"
+#include "win/win_text_fit.h"
+
+namespace kelt::pages {
+
+std::vector<std::string> SampleLines(const char* sampleName, size_t size) {
+  std::vector<std::string> lines = win::text::WrapToWidth(std::string(sampleName, strnlen(sampleName, size)), 34);
+  char first[64];
+  std::snprintf(first, sizeof first, "Sample: %-34s", lines[0].c_str());
+  lines[0] = first;
+  return lines;
+}
+
+}  // namespace kelt::pages
 
 int16_t MPM_AddSingleFileHeader(CMPage* page, int16_t line, int16_t column, const STRUCT_WORK_FILE* wf,
                                 const char* displayName, int16_t shortForm) {
@@ -24,13 +37,16 @@ int16_t MPM_AddSingleFileHeader(CMPage* page, int16_t line, int16_t column, cons
   MPM_CLTextOut(page, column, line, text);
   if (shortForm) return static_cast<int16_t>(line + 1);
 
-  char sample[sizeof wf->sampleName + 1] = {}, op[sizeof wf->operatorName + 1] = {};
-  std::memcpy(sample, wf->sampleName, strnlen(wf->sampleName, sizeof wf->sampleName));
+  char op[sizeof wf->operatorName + 1] = {};
   std::memcpy(op, wf->operatorName, strnlen(wf->operatorName, sizeof wf->operatorName));
-  std::snprintf(text, sizeof text, "Sample: %-34.34s", sample);
-  MPM_CLTextOut(page, column, static_cast<int16_t>(line + 1), text);
+  const std::vector<std::string> sample = kelt::pages::SampleLines(wf->sampleName, sizeof wf->sampleName);
+  MPM_CLTextOut(page, column, static_cast<int16_t>(line + 1), sample[0].c_str());
   std::snprintf(text, sizeof text, "Operator: %s", op);
   MPM_CLTextOut(page, static_cast<int16_t>(column + 44), static_cast<int16_t>(line + 1), text);
+  // A long name's further lines push the rest of the header down.
+  for (size_t i = 1; i < sample.size(); ++i)
+    MPM_CLTextOut(page, static_cast<int16_t>(column + kelt::pages::kSampleIndent), static_cast<int16_t>(++line + 1),
+                  sample[i].c_str());
 
   std::snprintf(text, sizeof text, "Scan Range: %lu - %lu Time Range: %s - %s min.",
                 static_cast<unsigned long>(wf->msInfo.firstScan), static_cast<unsigned long>(wf->msInfo.lastScan),
@@ -47,7 +63,7 @@ int16_t MPM_AddSingleFileHeader(CMPage* page, int16_t line, int16_t column, cons
   if (notes == 0) return static_cast<int16_t>(line + 3);
   char copy[sizeof wf->description + 1] = {};
   std::memcpy(copy, wf->description, notes);
-  std::snprintf(text, sizeof text, page->m_Columns > 100 ? "Sample Notes: %-124.124s" : "Sample Notes: %-64.64s",
+  std::snprintf(text, sizeof text, page->m_Columns > 100 ? "Sample Notes: %-124s" : "Sample Notes: %-64s",
                 copy);
   MPM_CLTextOut(page, column, static_cast<int16_t>(line + 3), text);
   return static_cast<int16_t>(line + 4);

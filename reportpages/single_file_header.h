@@ -1,12 +1,26 @@
 #pragma once
 // The data file's header block written straight onto a page of the page
 // maker, for the plot pages of the controls.
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "common/kelt_export.h"
 #include "reportpages/metafile_page.h"
 
 struct STRUCT_WORK_FILE;
+
+namespace kelt::pages {
+
+// The sample line of a file header: "Sample: " and the name in a column of
+// 34 characters, a name longer than that wrapped onto further lines that
+// go kSampleIndent columns on from the label, under its first line (never
+// cut to a shorter name, which may well be another sample of the series).
+inline constexpr int16_t kSampleIndent = 8;
+std::vector<std::string> SampleLines(const char* sampleName, size_t size);
+
+}  // namespace kelt::pages
 
 // Writes "File:", sample and operator, scan and time range with the date,
 // and the sample notes when there are any, from (column, line) in the

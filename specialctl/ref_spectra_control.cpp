@@ -1165,9 +1165,9 @@ void CCtlOPlot1::OnSaveRefSptsInDataFile() {
         char line[OP1_AUDIT_LINE_SIZE];
         std::snprintf(line, sizeof line, "Background Correction changed on %s by %s,", when, user);
         audited = AddAuditTrailEntry(path, line) == AUDIT_OK;
-        std::snprintf(line, sizeof line, "    Comment: %.80s", m_rightsPrompt);
+        std::snprintf(line, sizeof line, "    Comment: %s", m_rightsPrompt);
         audited = audited && AddAuditTrailEntry(path, line) == AUDIT_OK;
-        std::snprintf(line, sizeof line, "    Reason: %.80s", m_rightsReason);
+        std::snprintf(line, sizeof line, "    Reason: %s", m_rightsReason);
         audited = audited && AddAuditTrailEntry(path, line) == AUDIT_OK;
         newEntry = true;
       }

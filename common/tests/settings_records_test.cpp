@@ -211,4 +211,34 @@ TEST_F(SettingsRecordsTest, TheDefaultCopyTakesNoResetForAnUnreadableRecord) {
   EXPECT_EQ(back.spooler.marginLeft, 0);
 }
 
+// A caller's copy of the default record, taken after a start that could
+// not read the file and written back once it can: only what the caller
+// changed goes onto the stored record, never the factory values the copy
+// started from.
+TEST_F(SettingsRecordsTest, ACopyOfTheDefaultsWrittenAfterAnUnreadableStartKeepsTheStoredValues) {
+  STRUCT_REPORT_PREFS stored{};
+  KELT_ResetDefReportPrefs(&stored);
+  stored.spooler.marginLeft = 7;
+  ASSERT_TRUE(WritePrivateProfileStructA(kelt::prefs::kReportSection, "Params", &stored, sizeof stored, ini_.c_str()));
+  MakeUnreadable();
+  // The library's start.
+  EXPECT_EQ(KELT_ReadDefReportPrefs(&kelt::prefs::DefaultReportPrefs(), nullptr), 0);
+  MakeReadable();
+  STRUCT_REPORT_PREFS p{};
+  KELT_GetCurrDefReportPrefs(&p);
+  EXPECT_EQ(p.spooler.marginLeft, 0);  // the copy holds the factory values
+  p.spooler.colorPrinting = p.spooler.colorPrinting ? 0 : 1;
+  ASSERT_NE(KELT_WriteDefReportPrefs(&p, kelt::prefs::kReportSection), 0);
+  STRUCT_REPORT_PREFS back{};
+  ASSERT_TRUE(GetPrivateProfileStructA(kelt::prefs::kReportSection, "Params", &back, sizeof back, ini_.c_str()));
+  STRUCT_REPORT_PREFS want = stored;
+  want.spooler.colorPrinting = p.spooler.colorPrinting;
+  EXPECT_EQ(back.spooler.marginLeft, 7);
+  EXPECT_EQ(std::memcmp(&back, &want, sizeof back), 0);
+  // A second write of the same copy changes nothing more.
+  ASSERT_NE(KELT_WriteDefReportPrefs(&p, kelt::prefs::kReportSection), 0);
+  ASSERT_TRUE(GetPrivateProfileStructA(kelt::prefs::kReportSection, "Params", &back, sizeof back, ini_.c_str()));
+  EXPECT_EQ(std::memcmp(&back, &want, sizeof back), 0);
+}
+
 }  // namespace

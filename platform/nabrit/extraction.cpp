@@ -148,16 +148,28 @@ int32_t Copy(const char* source, const char* target, Extract x, char* text) {
   // index holds, without reading them: a long run holds many.
   uint32_t start = info->firstScan;
   while (start <= info->lastScan && start >= info->firstScan && GetMSScanIndexTime(in, start) < x.from) ++start;
+  // The scans whose times lie in the range, in scan order. A scan whose
+  // time is not usable there (not finite, or out of order among the range's
+  // scans) is left out as a point; the range ends at two scans in a row past
+  // it, so that one such time does not end it early. What is written is
+  // numbered without gaps from the first scan taken: the run's own numbers
+  // of the scans taken are kept beside them to clip the segments.
+  std::vector<uint32_t> numbers;
   for (uint32_t s = start; s <= info->lastScan && s >= info->firstScan; ++s) {
     Scan scan{};
     // The index holds the scan: failing to read it is no gap in the data.
     if (ReadMSScan(in, s, &scan.record, buffer.data()) != 0) return Fail(NABRIT_ERROR_READ, text);
     const double t = scan.record.header.time;
-    if (t < x.from) continue;
-    if (t > x.to) break;
+    if (!std::isfinite(t) || t < x.from) continue;
+    if (t > x.to) {
+      if (s >= info->lastScan || GetMSScanIndexTime(in, s + 1) > x.to) break;
+      continue;
+    }
     uint32_t count;
     std::memcpy(&count, buffer.data(), 4);
     scan.peaks.assign(buffer.begin(), buffer.begin() + 4 + 13 * long(count));
+    numbers.push_back(s);
+    if (!scans.empty()) scan.record.header.scanNumber = scans.front().record.header.scanNumber + uint32_t(scans.size());
     scans.push_back(std::move(scan));
   }
   // The kept segments outlive the source's handle: copied before it
@@ -171,16 +183,23 @@ int32_t Copy(const char* source, const char* target, Extract x, char* text) {
   HMSDATA out = OpenMSDataSection(target, "MSData", 1, uint32_t(scans.size()), info->formatWord, nullptr);
   if (!out) return Fail(NABRIT_ERROR_TARGET, text);
   bool ok = true;
-  for (const Scan& s : scans) ok = ok && WriteMSScan(out, &s.record, s.peaks.data()) == 0;
-  const uint32_t first = scans.front().record.header.scanNumber, last = scans.back().record.header.scanNumber;
+  // The writer keeps the scans in memory until its close: one it refuses
+  // is refused for its data (the source's), not for the target.
+  bool refused = false;
+  for (const Scan& s : scans) refused = refused || WriteMSScan(out, &s.record, s.peaks.data()) != 0;
+  ok = !refused;
+  const uint32_t first = scans.front().record.header.scanNumber;
   uint16_t number = 0;
   for (const std::unique_ptr<MS_SEGMENT_BLOCK>& clipped : clippedSegments) {
     const uint32_t segFirst = clipped->firstScan, segLast = clipped->lastScan;
     const double segStart = clipped->startTime, segEnd = clipped->endTime;
     const double firstTime = scans.front().record.header.time, lastTime = scans.back().record.header.time;
-    clipped->firstScan = std::max(segFirst, first);
-    clipped->lastScan = std::min(segLast, last);
-    if (clipped->firstScan > clipped->lastScan) continue;
+    // The segment's scans taken, in the extract's numbers.
+    const size_t from = size_t(std::lower_bound(numbers.begin(), numbers.end(), segFirst) - numbers.begin());
+    const size_t to = size_t(std::upper_bound(numbers.begin(), numbers.end(), segLast) - numbers.begin());
+    if (from >= to) continue;
+    clipped->firstScan = first + uint32_t(from);
+    clipped->lastScan = first + uint32_t(to - 1);
     clipped->number = ++number;
     clipped->startTime = std::max(segStart, firstTime);
     clipped->endTime = std::min(segEnd, lastTime);
@@ -195,7 +214,7 @@ int32_t Copy(const char* source, const char* target, Extract x, char* text) {
     WriteMSScan(out, &bad, &zero);
   }
   ok = CloseMSData(out) == 0 && ok;
-  return ok ? NABRIT_OK : Fail(NABRIT_ERROR_TARGET, text);
+  return ok ? NABRIT_OK : Fail(refused ? NABRIT_ERROR_SOURCE : NABRIT_ERROR_TARGET, text);
 }
 
 }  // namespace

@@ -32,4 +32,15 @@ inline std::vector<std::string> WrapToWidth(std::string_view text, size_t width)
   return lines;
 }
 
+// The text in width characters on one line: whole when it fits, else
+// visibly shortened, its end replaced by "...", so that what is left
+// never reads as a whole shorter name.
+inline std::string Shortened(std::string_view text, size_t width) {
+  if (text.size() <= width) return std::string(text);
+  if (width <= 3) return std::string(width, '.');
+  std::string_view head = text.substr(0, width - 3);
+  while (!head.empty() && head.back() == ' ') head.remove_suffix(1);
+  return std::string(head) + "...";
+}
+
 }  // namespace win::text

@@ -2,7 +2,11 @@
 // through the one formatter of the usable-number rule. This reads the
 // sources of the makers, painters and readouts for C formats that convert
 // a floating-point value ("%f", "%e", "%g") anywhere but in a call of the
-// formatter, so that a new "nan" or a 40-digit cell cannot come back.
+// formatter, so that a new "nan" or a 40-digit cell cannot come back; and
+// for a precision that cuts a text ("%-34.34s"), so that no name, path or
+// identifier is cut into another again (a text goes in whole, wrapped or
+// visibly shortened: platform/win/win_text_fit.h). "%.*s" stays allowed:
+// it reads a fixed field to its own end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +31,7 @@ constexpr const char* kFolders[] = {"reportmakers", "reportpages", "plotengine",
 const std::regex kFormatterCall(
     R"(\b(FormatNumber|FormatUngroupedNumber|FormatPlainNumber|Num|Number|NumberPiece|ResultNumberPiece|number|rsd|Localised)\s*\()");
 const std::regex kFloatConversion(R"(%[-+ #0]*[0-9*]*(?:\.[0-9*]+)?l?[fFeEgG])");
+const std::regex kTextPrecision(R"(%[-+ #0]*[0-9*]*\.[0-9]+s)");
 
 struct Literal {
   size_t at;
@@ -59,12 +64,29 @@ std::string Code(const std::string& source, std::vector<Literal>* literals) {
   return code;
 }
 
-int FloatFormatsOutsideTheFormatter(const fs::path& file) {
+std::string Source(const fs::path& file) {
   std::ifstream in(file);
   std::stringstream whole;
   whole << in.rdbuf();
+  return whole.str();
+}
+
+std::string WithoutPercentSigns(std::string text) {
+  for (size_t at = text.find("%%"); at != std::string::npos; at = text.find("%%", at)) text.erase(at, 2);
+  return text;
+}
+
+int TextsCutByAPrecision(const fs::path& file) {
   std::vector<Literal> literals;
-  const std::string code = Code(whole.str(), &literals);
+  Code(Source(file), &literals);
+  return int(std::count_if(literals.begin(), literals.end(), [](const Literal& l) {
+    return std::regex_search(WithoutPercentSigns(l.text), kTextPrecision);
+  }));
+}
+
+int FloatFormatsOutsideTheFormatter(const fs::path& file) {
+  std::vector<Literal> literals;
+  const std::string code = Code(Source(file), &literals);
   // The argument lists of the formatter's calls, however many lines they take.
   std::vector<std::pair<size_t, size_t>> calls;
   for (auto it = std::sregex_iterator(code.begin(), code.end(), kFormatterCall); it != std::sregex_iterator(); ++it) {
@@ -80,10 +102,8 @@ int FloatFormatsOutsideTheFormatter(const fs::path& file) {
   for (const Literal& l : literals) {
     const bool inCall = std::any_of(calls.begin(), calls.end(), [&](const auto& c) { return c.first < l.at && l.at < c.second; });
     if (inCall) continue;
-    std::string text = l.text;
     // "%%" is a percent sign, not a conversion.
-    for (size_t at = text.find("%%"); at != std::string::npos; at = text.find("%%", at)) text.erase(at, 2);
-    if (std::regex_search(text, kFloatConversion)) ++count;
+    if (std::regex_search(WithoutPercentSigns(l.text), kFloatConversion)) ++count;
   }
   return count;
 }
@@ -100,6 +120,9 @@ TEST(NumberPrinting, FloatingPointFormatsGoThroughTheOneFormatter) {
       EXPECT_EQ(FloatFormatsOutsideTheFormatter(entry.path()), 0)
           << folder << "/" << entry.path().filename().string() << " prints a floating-point value outside the formatter "
           << "(common/usable_numbers.h: kelt::numbers::FormatNumber)";
+      EXPECT_EQ(TextsCutByAPrecision(entry.path()), 0)
+          << folder << "/" << entry.path().filename().string() << " cuts a text with a precision; fit it "
+          << "(platform/win/win_text_fit.h)";
     }
   }
 }
@@ -122,5 +145,16 @@ TEST(NumberPrinting, TheScanTellsAFormatterCallFromAPlainPrint) {
         << "d = Fmt(\"%e\", v);\n";                                       // counted after that quote
   }
   EXPECT_EQ(FloatFormatsOutsideTheFormatter(file), 4);
+  EXPECT_EQ(TextsCutByAPrecision(file), 0);
+  {
+    std::ofstream out(file);
+    out << "std::snprintf(t, sizeof t, \"Sample: %-34.34s\", name);\n"  // counted
+        << "Line(out, Printf(\"%.80s\", title));\n"                      // counted
+        << "s = Fmt(\"%10.10s|%s\", a, b);\n"                            // counted
+        << "s = Fmt(\"%.*s\", int(sizeof f), f);\n"                       // a field read to its end
+        << "s = Fmt(\"%-20s%%.5s\", a);\n"                               // a width, and a percent sign
+        << "// std::snprintf(t, sizeof t, \"%.20s\", a);\n";              // a comment
+  }
+  EXPECT_EQ(TextsCutByAPrecision(file), 3);
   fs::remove(file);
 }

@@ -2,6 +2,7 @@
 // log's blank-line rule, the file header and the segment list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -124,6 +125,52 @@ TEST_F(DataFileBlocks, HeaderWithoutNotesTakesFourLines) {
   const Played p = PlayStored(file, 0);
   EXPECT_TRUE(HasText(p, "File: c:\\temp\\run one.kms"));
   EXPECT_TRUE(HasText(p, "Operator: fixture"));
+}
+
+// The report header (the log report's among others) keeps a sample name
+// whole: one longer than its column goes on under its first line.
+TEST_F(DataFileBlocks, ALongSampleNameIsWrappedNeverCut) {
+  msfix::RunPlan plan;
+  plan.description = "";
+  ASSERT_TRUE(msfix::WriteMsDataFile("C:\\TEMP\\Run One.kms", plan, nullptr));
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"Calibration standard 10 ug/mL no.1", {"Calibration standard 10 ug/mL no.1"}},
+      {"Calibration standard 10 ug/mL no.12", {"Calibration standard 10 ug/mL", "no.12"}},
+      {"QC check sample batch 2024-11 vial 17 r2", {"QC check sample batch 2024-11 vial", "17 r2"}},
+      {"QC check sample batch 2024-11 vial 17, rerun3", {"QC check sample batch 2024-11 vial", "17, rerun3"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    CRptsFileHandler made(nullptr);
+    ASSERT_EQ(made.MakeThisNewFile(kFile), 1);
+    STRUCT_WORK_FILE* wf = MakeWorkFileStruct("C:\\TEMP\\Run One.kms", 0);
+    ASSERT_NE(wf, nullptr);
+    std::memset(wf->description, 0, sizeof wf->description);
+    std::memset(wf->sampleName, 0, sizeof wf->sampleName);
+    std::strcpy(wf->sampleName, k.name);
+    {
+      CReportOutput out(name_, &prefs_, 80, 72, 2, REPORT_OUTPUT_PAGES);
+      out.Line = 5;
+      EXPECT_EQ(RPTS_WriteFileHeader(&out, wf, 2), 1);
+      EXPECT_EQ(out.Line, 9 + int(k.lines.size()) - 1);
+      out.EndPage();
+    }
+    FreeWorkFileStruct(wf);
+    CRptsFileHandler file(kFile, nullptr);
+    const Played p = PlayStored(file, 0);
+    std::string first = "Sample: " + k.lines[0];
+    first.resize(8 + 34, ' ');
+    std::vector<std::string> samples;
+    for (const Text& t : p.texts)
+      if (t.text.rfind("Sample: ", 0) == 0 || std::find(k.lines.begin(), k.lines.end(), t.text) != k.lines.end())
+        samples.push_back(t.text);
+    std::vector<std::string> want = {first};
+    want.insert(want.end(), k.lines.begin() + 1, k.lines.end());
+    EXPECT_EQ(samples, want);
+  }
 }
 
 TEST_F(DataFileBlocks, SegmentListRepeatsItsTitleOnEveryPage) {

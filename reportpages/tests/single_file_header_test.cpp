@@ -85,6 +85,61 @@ TEST_F(SingleFileHeader, LinesAndTheNextFreeLine) {
   }
 }
 
+// A sample name longer than its column goes on under its first line, the
+// rest of the header after it: never cut into a shorter name, which may be
+// another sample of the series ("... no.1" for "... no.12").
+TEST_F(SingleFileHeader, ALongSampleNameIsWrappedNeverCut) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;  // the first one after "Sample: ", padded to 34
+  } cases[] = {
+      {"Calibration standard 10 ug/mL no.1", {"Calibration standard 10 ug/mL no.1"}},
+      {"Calibration standard 10 ug/mL no.12", {"Calibration standard 10 ug/mL", "no.12"}},
+      {"QC check sample batch 2024-11 vial 17 r2", {"QC check sample batch 2024-11 vial", "17 r2"}},
+      {"QC check sample batch 2024-11 vial 17, rerun3", {"QC check sample batch 2024-11 vial", "17, rerun3"}},
+  };
+  STRUCT_REPORT_PREFS prefs{};
+  KELT_ResetDefReportPrefs(&prefs);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    CMPage* page = MPM_InitMetaPageMaker(&prefs, 80, 60, 0);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(MPM_StartNewPage(page, 0), 1);
+    auto wf = WorkFile("");
+    std::memset(wf->sampleName, 0, sizeof wf->sampleName);
+    std::strcpy(wf->sampleName, k.name);
+    const int16_t more = int16_t(k.lines.size() - 1);
+    EXPECT_EQ(MPM_AddSingleFileHeader(page, 7, 4, wf.get(), "", 0), 10 + more);
+    HGLOBAL bits = MPM_EndPage(page);
+    ASSERT_NE(bits, nullptr);
+    const Played played = Play(bits);
+    GlobalFree(bits);
+    MPM_FreeMetaPageMaker(page);
+    std::vector<std::string> texts;
+    for (const Text& t : played.texts)
+      if (t.text.rfind("Date: ", 0) != 0) texts.push_back(t.text);
+    std::string first = "Sample: " + k.lines[0];
+    first.resize(8 + 34, ' ');
+    std::vector<std::string> want = {"File: c:\\data\\runs\\water north.kms", first, "Operator: analyst"};
+    want.insert(want.end(), k.lines.begin() + 1, k.lines.end());
+    want.push_back("Scan Range: 1 - 1800 Time Range: 2.00 - 32.00 min.");
+    EXPECT_EQ(texts, want);
+    // The further lines stand under the name's first, the scan range under them.
+    auto at = [&](const std::string& text) {
+      for (const Text& t : played.texts)
+        if (t.text == text) return t;
+      return Text{-1, -1, ""};
+    };
+    const Text sample = at(first), scans = at(want.back());
+    if (more > 0) {
+      const Text next = at(k.lines[1]);
+      EXPECT_GT(next.x, sample.x);
+      EXPECT_GT(next.y, sample.y);
+      EXPECT_GT(scans.y, next.y);
+    }
+  }
+}
+
 // A display name given by the control stands for the path.
 TEST_F(SingleFileHeader, TheDisplayNameReplacesThePath) {
   STRUCT_REPORT_PREFS prefs{};

@@ -7,6 +7,7 @@
 
 #include "fixtures/msfixtures.h"
 #include "holbrin/dh_engine.h"
+#include "holbrin/holbrin.h"
 #include "nabrit/nabrit.h"
 #include "orvik32/orvik32.h"
 #include "quorna/quorna.h"
@@ -167,6 +168,79 @@ TEST_F(ExtractionTest, WholeRunComesAcrossAsStored) {
   EXPECT_EQ(firstScan, all[1].first);
   EXPECT_DOUBLE_EQ(startTime, all[1].second);
   CloseMSData(h);
+}
+
+// A copy of a run's MS data at `copy` with one scan's time replaced, as a
+// damaged run holds it.
+void WithScanTime(const char* path, const char* copy, uint32_t scan, double time) {
+  HMSDATA in = OpenMSData(path, "MSData", 0);
+  ASSERT_NE(in, nullptr);
+  MS_INFO_BLOCK info;
+  ASSERT_EQ(ReadMSInfoFromHandle(in, &info), 0);
+  std::vector<uint8_t> buffer(GetMSScanBufferSize(in));
+  std::vector<std::pair<MS_SCAN_RECORD, std::vector<uint8_t>>> scans;
+  for (uint32_t s = info.firstScan; s <= info.lastScan; ++s) {
+    MS_SCAN_RECORD r;
+    ASSERT_EQ(ReadMSScan(in, s, &r, buffer.data()), 0);
+    if (s == scan) r.header.time = time;
+    uint32_t count;
+    std::memcpy(&count, buffer.data(), 4);
+    scans.emplace_back(r, std::vector<uint8_t>(buffer.begin(), buffer.begin() + 4 + 13 * long(count)));
+  }
+  std::vector<MS_SEGMENT_BLOCK> segments(info.segmentCount);
+  for (uint16_t i = 0; i < info.segmentCount; ++i) ASSERT_EQ(ReadMSSegmentBlock(in, i + 1, &segments[i], 0), 0);
+  CloseMSData(in);
+  ASSERT_TRUE(PrepareDHFile(copy));
+  HMSDATA out = OpenMSDataSection(copy, "MSData", 1, uint32_t(scans.size()), info.formatWord, nullptr);
+  ASSERT_NE(out, nullptr);
+  for (auto& [r, peaks] : scans) ASSERT_EQ(WriteMSScan(out, &r, peaks.data()), 0);
+  for (auto& seg : segments) ASSERT_EQ(WriteMSSegment(out, &seg), 0);
+  ASSERT_EQ(WriteMSHeader(out, &info), 0);
+  ASSERT_EQ(CloseMSData(out), 0);
+}
+
+// One scan whose time is out of order (0, or far before or after the run)
+// is left out of an extract as a point: the extract holds the range's other
+// scans, in order, numbered without a gap, and the ranges beside it are as
+// in the untouched run.
+TEST_F(ExtractionTest, AScanTimeOutOfOrderIsLeftOutNeverAHole) {
+  const auto all = Scans(data_);
+  ASSERT_GT(all.size(), 40u);
+  // A scan of the first segment (one scan function), well inside the run.
+  const size_t k = all.size() / 4;
+  const uint32_t damaged = all[k].first;
+  const double at = all[k].second, step = all[k + 1].second - all[k].second;
+  const char* copy = "C:\\TEMP\\damaged.kms";
+  struct Range {
+    const char* name;
+    double from, to;
+  } ranges[] = {
+      {"around it", at - 10 * step, at + 10 * step},
+      {"closely around it", at - 1.5 * step, at + 1.5 * step},
+      {"from it on", at - 0.5 * step, at + 10 * step},
+      {"before it", all.front().second, at - 5.5 * step},
+      {"after it", at + 5.5 * step, at + 20 * step},
+  };
+  for (double bad : {0.0, -1e300, 1e300}) {
+    SCOPED_TRACE(bad);
+    WithScanTime(data_, copy, damaged, bad);
+    for (const Range& r : ranges) {
+      SCOPED_TRACE(r.name);
+      char text[NABRIT_TEXT_SIZE] = "x";
+      DeleteFileA(mini_);
+      ASSERT_EQ(ExtractDataRange(copy, nullptr, mini_, r.from, r.to, -1, text), NABRIT_OK) << text;
+      std::vector<double> want;
+      for (const auto& s : all)
+        if (s.first != damaged && s.second >= r.from && s.second <= r.to) want.push_back(s.second);
+      const auto got = Scans(mini_);
+      std::vector<double> times;
+      for (size_t i = 0; i < got.size(); ++i) {
+        times.push_back(got[i].second);
+        EXPECT_EQ(got[i].first, got.front().first + i);
+      }
+      EXPECT_EQ(times, want);
+    }
+  }
 }
 
 // Whether an extract would be the stored data unchanged is told before
