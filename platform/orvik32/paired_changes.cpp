@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,6 +14,7 @@
 #include "orvik32_batches.h"
 #include "section_store.h"
 #include "whole_sections.h"
+#include "win/win_faults.h"
 #include "win/win_file_facts.h"
 #include "win/win_file_replace.h"
 #include "win/win_kernel.h"
@@ -96,6 +98,44 @@ int ReadRecord(const std::string& hostRecord, PairRecord* r) {
 
 std::string RecordBeside(const std::string& path) { return path + kRecordTail; }
 
+// Writes a record in place and syncs it and its folder. A writer killed
+// part way leaves a record that does not read whole, which the next open
+// removes once no one holds the file's claim (see SettlePendingPair).
+bool WriteRecord(const std::string& winPath, const std::string& text) {
+  const std::string host = win::paths::ToHost(winPath);
+  win::faults::FileCall();
+  const int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  win::faults::FileCall();
+  bool ok = win::faults::WriteAllowed();
+  for (size_t done = 0; ok && done < text.size();) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += size_t(n);
+  }
+  ok = ok && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  const size_t slash = host.find_last_of('/');
+  const int dir = slash == std::string::npos ? -1 : open(host.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ok = fsync(dir) == 0 && ok;
+    close(dir);
+  }
+  if (!ok) win::files::RefusedWrite(errno ? errno : ENOSPC);
+  return ok;
+}
+
+// Whether anyone holds the file's change claim: this process, or another
+// one alive. Taken and let go again when free.
+bool ClaimHeld(const std::string& path) {
+  if (HoldsFileChange(path.c_str())) return true;
+  const std::string key = win::locks::ChangeClaimName(path);
+  if (!LockFileAccess(key.c_str(), kChangeOwner, nullptr, 0)) return true;
+  UnlockFileAccess(key.c_str());
+  return false;
+}
+
 // Ends the pair as its second commit went: the kept copy of the first file
 // goes (landed) or is put back in its place. The records go last, the
 // first file's before the second's; false when the first file could not be
@@ -127,7 +167,19 @@ bool SettlePendingPair(const std::string& hostPath) {
     ~Done() { t_settling = false; }
   } done;
   PairRecord r;
-  if (ReadRecord(hostRecord, &r) != 1) return false;
+  const int read = ReadRecord(hostRecord, &r);
+  if (read == 0) return false;
+  if (read < 0) {
+    // Its writer holds this file's claim while it writes it, and starts
+    // nothing of the pair before both records are whole.
+    struct stat now;
+    if (stat(hostRecord.c_str(), &now) != 0 || now.st_size > off_t(kRecordLimit)) return false;
+    const std::string winRecord = win::paths::FromHost(hostRecord);
+    if (winRecord.empty() || ClaimHeld(winRecord.substr(0, winRecord.size() - std::strlen(kRecordTail))))
+      return false;
+    (void)win::facts::RemoveFile(winRecord);
+    return false;
+  }
   // A pair still under way belongs to whoever holds the first file's claim:
   // this process, or another one alive.
   if (HoldsFileChange(r.first.c_str())) return false;
@@ -146,6 +198,8 @@ BOOL BeginPairedChange(const char* first, const char* second, const char* markSe
   try {
     if (!first || !*first || !second || !*second || !markSection || !*markSection || !kept || !keptSize) return FALSE;
     kept[0] = 0;
+    // Both files' claims held: no one else settles the pair meanwhile.
+    if (!orvik::HoldsFileChange(first) || !orvik::HoldsFileChange(second)) return FALSE;
     orvik::PairRecord r{first, second, win::facts::SiblingTempName(first), markSection, std::string()};
     if (r.kept.size() >= keptSize) return FALSE;
     for (const std::string* s : {&r.first, &r.second, &r.kept, &r.mark})
@@ -155,8 +209,7 @@ BOOL BeginPairedChange(const char* first, const char* second, const char* markSe
     const std::string text = orvik::RecordText(r);
     // The record beside each file is on the disk before the kept copy is
     // made, and that before the first commit.
-    if (win::files::ReplaceFileContents(orvik::RecordBeside(r.second), text.data(), text.size()) != ERROR_SUCCESS ||
-        win::files::ReplaceFileContents(orvik::RecordBeside(r.first), text.data(), text.size()) != ERROR_SUCCESS ||
+    if (!orvik::WriteRecord(orvik::RecordBeside(r.second), text) || !orvik::WriteRecord(orvik::RecordBeside(r.first), text) ||
         !CopyFileA(first, r.kept.c_str(), TRUE)) {
       win::facts::RemoveFile(orvik::RecordBeside(r.first));
       win::facts::RemoveFile(orvik::RecordBeside(r.second));

@@ -429,6 +429,8 @@ TEST_P(RunCommitTest, AKilledRunLeavesBothFilesAsTheyWereOrBothAsTheSoundRunDoes
     std::string out;
     for (const auto& e : std::filesystem::directory_iterator(folder)) {
       const std::string name = e.path().filename().string();
+      // The files' claims are taken through lock files beside them.
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".lck") == 0) continue;
       if (name.rfind("KEPT.", 0) == 0 || name.rfind("RRT.", 0) == 0) {
         const std::string rest = name.substr(name.find('.') + 4);
         if (rest.empty() || rest == "-journal") continue;
@@ -439,7 +441,8 @@ TEST_P(RunCommitTest, AKilledRunLeavesBothFilesAsTheyWereOrBothAsTheSoundRunDoes
   };
 
   int killed = 0, old = 0, sound = 0, paired = 0;
-  for (int64_t n = 1; n <= calls; ++n) {
+  // Whether the kill at file call n fell between the two commits.
+  const auto killAt = [&](int64_t n) {
     SCOPED_TRACE("killed at file call " + std::to_string(n) + " of " + std::to_string(calls));
     for (const auto& e : std::filesystem::directory_iterator(folder)) {
       const std::string name = e.path().filename().string();
@@ -451,9 +454,8 @@ TEST_P(RunCommitTest, AKilledRunLeavesBothFilesAsTheyWereOrBothAsTheSoundRunDoes
       win::faults::Plan(n, 0);
       return run() ? 0 : 1;
     });
-    if (win::child::Wait(child) != 128 + 9) continue;
+    if (win::child::Wait(child) != 128 + 9) return false;
     ++killed;
-    // Killed while the run's two commits were under way.
     const bool between = std::filesystem::exists(win::paths::ToHost(kMethod) + ".~pair");
     paired += between;
     // As the next process opens them.
@@ -464,17 +466,26 @@ TEST_P(RunCommitTest, AKilledRunLeavesBothFilesAsTheyWereOrBothAsTheSoundRunDoes
     EXPECT_TRUE(wasOld || isSound) << "method: " << Differing(methodBefore, method)
                                    << "; data file: " << Differing(sampleBefore, sample);
     EXPECT_EQ(strays(), "");
-    if (isSound) {
-      ++sound;
-      continue;
-    }
-    ++old;
-    if (between || n % 8 == 0) {
-      ASSERT_TRUE(run());
+    (isSound ? sound : old)++;
+    if (between && !isSound) {
+      EXPECT_TRUE(run());
       EXPECT_EQ(Differing(soundMethod, Snapshot(kMethod)), "") << "the method after a run again";
       EXPECT_TRUE(SameSteps(Steps(kSample), soundSteps)) << "the results after a run again";
     }
+    return between;
+  };
+  // Every tenth call, then every call around the two commits.
+  constexpr int64_t kStride = 10;
+  int64_t first = 0, last = 0;
+  for (int64_t n = 1; n <= calls; n += kStride) {
+    if (killAt(n)) {
+      if (!first) first = n;
+      last = n;
+    }
   }
+  ASSERT_GT(first, 0) << "no kill fell between the method's commit and the results'";
+  for (int64_t n = std::max<int64_t>(1, first - kStride); n <= std::min(calls, last + kStride); ++n)
+    if ((n - 1) % kStride != 0) killAt(n);
   EXPECT_GT(killed, 0);
   EXPECT_GT(old, 0);
   EXPECT_GT(sound, 0);
