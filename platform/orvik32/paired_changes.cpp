@@ -180,6 +180,13 @@ bool SettlePendingPair(const std::string& hostPath) {
     (void)win::facts::RemoveFile(winRecord);
     return false;
   }
+  // A record names the file it lies beside, and a kept copy beside the
+  // first file; any other is no record of ours, and nothing is moved by it.
+  const bool beside = win::paths::ToHost(r.first) + kRecordTail == hostRecord ||
+                      win::paths::ToHost(r.second) + kRecordTail == hostRecord;
+  if (!beside || r.kept.compare(0, r.first.size() + 2, r.first + ".~") != 0 ||
+      r.kept.find_first_of("\\/", r.first.size()) != std::string::npos)
+    return false;
   // A pair still under way belongs to whoever holds the first file's claim:
   // this process, or another one alive.
   if (HoldsFileChange(r.first.c_str())) return false;

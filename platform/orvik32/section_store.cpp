@@ -668,8 +668,9 @@ ConnPtr Connect(std::string_view winPath, bool* writeProtected) {
   // made them: their commits stay whole through the journal or log when a
   // process dies, and need not wait for the disk.
   // Elsewhere a commit is durable once it returns: the rollback journal
-  // reaches the disk before any page of the file is overwritten, and the
-  // file before the journal is emptied. The journal's header is not synced
+  // reaches the disk before any page of the file is overwritten, the file
+  // before the journal is emptied, and the emptied header (the commit
+  // point) before the commit returns. The journal's header is not synced
   // apart from its pages: every record carries a checksum and a replay
   // stops at the first bad one, and no page of the file is written before
   // that one sync is done, so a header that got there without all its
@@ -700,6 +701,10 @@ ConnPtr Connect(std::string_view winPath, bool* writeProtected) {
     c->keptJournal = c->Exec("PRAGMA journal_mode = PERSIST; PRAGMA journal_size_limit = 1048576") &&
                      JournalMode(c.get()) == "persist";
   }
+  // A journal that comes and goes (the configuration store's) ends its
+  // commit when it is removed: the folder is synced after that, as a kept
+  // journal's emptied header is.
+  if (!inTemp && !c->wal && !scratch && !c->keptJournal) c->Exec("PRAGMA synchronous = EXTRA");
   if (c->wal && !inTemp) GatherLogWrites(c.get());
   if (!c->Stmt(kFindSectionSql)) return ConnPtr();
   return ConnPtr(c.release());
