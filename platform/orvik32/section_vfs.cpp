@@ -157,6 +157,7 @@ std::vector<UnsyncedWrite>* g_unsynced = nullptr;  // null: not recording
 std::atomic<bool> g_recording{false};
 
 void NoteUnsynced(ShimFile* s, sqlite3_int64 at, int amount) {
+  if (!g_recording.load(std::memory_order_relaxed)) return;
   std::lock_guard<std::mutex> lock(g_unsyncedMutex);
   if (!g_unsynced || !s->path || amount <= 0) return;
   sqlite3_int64 size = 0;
