@@ -328,29 +328,36 @@ class RunCommitTest : public MethodRunTest, public ::testing::WithParamInterface
     win::facts::FileStamp stamp;
     return win::facts::StampOf(path, &stamp) ? stamp.id : 0;
   }
-};
-
-TEST_P(RunCommitTest, AFailedWriteLeavesBothFilesAsTheyWereOrBothAsTheSoundRunDoes) {
-  const RunCase& c = GetParam().run;
-  ASSERT_NO_FATAL_FAILURE(WriteMethod(c));
-  const bool calibration = c.sampleType == SAMPLE_CALIBRATION;
-  const int16_t redone = GetParam().redone;
-  const auto run = [&] {
-    if (redone < 0) return Quantitate(nullptr, kSample, kMethod, c.sampleType, calibration ? kLevel : 0);
+  // The case's run: the sample quantitated, or one step of it redone.
+  BOOL Run() {
+    const RunCase& c = GetParam().run;
+    const int16_t redone = GetParam().redone;
+    if (redone < 0)
+      return Quantitate(nullptr, kSample, kMethod, c.sampleType, c.sampleType == SAMPLE_CALIBRATION ? kLevel : 0);
     uint8_t options[QUANT_OPTIONS_SIZE];
     Options(options, c.sampleType, 0);
     return DoTolmarManualQuantitationEx1(nullptr, nullptr, kSample, kSample, kMethod, options, redone, redone,
                                          INTEGRATE_AUTOMATIC, 0.0, 0);
-  };
-  ASSERT_TRUE(WriteSample(kSample, c.drift, LevelAmounts(calibration ? kLevel : 0)));
+  }
   // The sample quantitated once (its background made, its results there
-  // to be redone), the method as the case wrote it.
-  const std::string keptMethod = win::paths::ToHost("C:\\Data\\KEPT.MTH");
-  const std::string keptSample = win::paths::ToHost("C:\\Data\\KEPT.KMS");
-  std::filesystem::copy_file(win::paths::ToHost(kMethod), keptMethod);
-  ASSERT_TRUE(Quantitate(nullptr, kSample, kMethod, SAMPLE_ANALYSIS));
-  Restore(kMethod, keptMethod);
-  std::filesystem::copy_file(win::paths::ToHost(kSample), keptSample);
+  // to be redone), the method as the case wrote it; both kept as KEPT.*.
+  void Prepare() {
+    const RunCase& c = GetParam().run;
+    keptMethod = win::paths::ToHost("C:\\Data\\KEPT.MTH");
+    keptSample = win::paths::ToHost("C:\\Data\\KEPT.KMS");
+    ASSERT_NO_FATAL_FAILURE(WriteMethod(c));
+    ASSERT_TRUE(WriteSample(kSample, c.drift, LevelAmounts(c.sampleType == SAMPLE_CALIBRATION ? kLevel : 0)));
+    std::filesystem::copy_file(win::paths::ToHost(kMethod), keptMethod);
+    ASSERT_TRUE(Quantitate(nullptr, kSample, kMethod, SAMPLE_ANALYSIS));
+    Restore(kMethod, keptMethod);
+    std::filesystem::copy_file(win::paths::ToHost(kSample), keptSample);
+  }
+  std::string keptMethod, keptSample;  // set by Prepare, under the test's root
+};
+
+TEST_P(RunCommitTest, AFailedWriteLeavesBothFilesAsTheyWereOrBothAsTheSoundRunDoes) {
+  ASSERT_NO_FATAL_FAILURE(Prepare());
+  const auto run = [this] { return Run(); };
   const std::vector<uint8_t> methodBefore = FileBytes(kMethod), sampleBefore = FileBytes(kSample);
   const Sections methodSectionsBefore = Snapshot(kMethod);
 
@@ -398,24 +405,8 @@ TEST_P(RunCommitTest, AFailedWriteLeavesBothFilesAsTheyWereOrBothAsTheSoundRunDo
 // finds both as they were or both as the sound run leaves them, nothing of
 // the run beside them, and a run again gives the sound run's results.
 TEST_P(RunCommitTest, AKilledRunLeavesBothFilesAsTheyWereOrBothAsTheSoundRunDoes) {
-  const RunCase& c = GetParam().run;
-  ASSERT_NO_FATAL_FAILURE(WriteMethod(c));
-  const bool calibration = c.sampleType == SAMPLE_CALIBRATION;
-  const int16_t redone = GetParam().redone;
-  const auto run = [&] {
-    if (redone < 0) return Quantitate(nullptr, kSample, kMethod, c.sampleType, calibration ? kLevel : 0);
-    uint8_t options[QUANT_OPTIONS_SIZE];
-    Options(options, c.sampleType, 0);
-    return DoTolmarManualQuantitationEx1(nullptr, nullptr, kSample, kSample, kMethod, options, redone, redone,
-                                         INTEGRATE_AUTOMATIC, 0.0, 0);
-  };
-  ASSERT_TRUE(WriteSample(kSample, c.drift, LevelAmounts(calibration ? kLevel : 0)));
-  const std::string keptMethod = win::paths::ToHost("C:\\Data\\KEPT.MTH");
-  const std::string keptSample = win::paths::ToHost("C:\\Data\\KEPT.KMS");
-  std::filesystem::copy_file(win::paths::ToHost(kMethod), keptMethod);
-  ASSERT_TRUE(Quantitate(nullptr, kSample, kMethod, SAMPLE_ANALYSIS));
-  Restore(kMethod, keptMethod);
-  std::filesystem::copy_file(win::paths::ToHost(kSample), keptSample);
+  ASSERT_NO_FATAL_FAILURE(Prepare());
+  const auto run = [this] { return Run(); };
   const Sections methodBefore = Snapshot(kMethod), sampleBefore = Snapshot(kSample);
 
   win::faults::Plan(0, 0);
