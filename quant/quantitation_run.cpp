@@ -136,19 +136,6 @@ struct STANDARD_DESCRIPTOR {
 #pragma pack(pop)
 static_assert(sizeof(STANDARD_DESCRIPTOR) == INTERNAL_STANDARD_RECORD_SIZE);
 
-// Whether file holds each named section as source does: a commit whose
-// very last write failed may stand whole, and what the file holds then
-// tells whether it landed.
-bool HoldsAsIn(const char* file, const char* source, const std::vector<std::string>& names) {
-  for (const std::string& name : names) {
-    std::vector<uint8_t> held, meant;
-    if (!orvik::ReadWholeSection(source, name.c_str(), &meant) || SectionThere(file, name.c_str()) <= 0 ||
-        !orvik::ReadWholeSection(file, name.c_str(), &held) || held != meant)
-      return false;
-  }
-  return true;
-}
-
 // Puts the cache's three sections into the data file at once, with the old
 // results of every format gone in the same commit; what else the run leaves
 // in the data file (its log entries) is written by also, inside that commit:
@@ -705,60 +692,43 @@ bool Run::CommitRun(const char* failure, const std::function<bool()>& also) {
     changed.emplace_back(name);
   }
   // The method first, in one commit under its claim, held until the
-  // results have landed too; the method's file as it was is kept whole
-  // beside it meanwhile, so that a failed results' commit puts it back in
-  // one step (a rename, which needs no room).
+  // results have landed too. The pair is recorded beside both files first,
+  // with the method as it was kept whole beside it: a failed results'
+  // commit puts it back in one step (a rename, which needs no room), and
+  // so does the next open of either file after this process died between
+  // the two commits.
+  char recalc[128] = {};
+  if (!BuildDHSectionName(recalc, "RecalcLog", id_, address_, "1")) {
+    MethodNotWritten();
+    return false;
+  }
   std::optional<orvik::FileChange> change;
-  struct KeptMethod {
-    std::string path;
-    ~KeptMethod() {
-      if (!path.empty()) DeleteFileA(path.c_str());
-    }
-  } kept;
+  char kept[MAX_PATH + 64] = {};
   if (!changed.empty()) {
     change.emplace(methodFile_);
-    bool ok = change->held();
-    if (ok) {
-      const std::string copy = win::facts::SiblingTempName(methodFile_);
-      ok = CopyFileA(methodFile_, copy.c_str(), TRUE) != FALSE;
-      if (ok) kept.path = copy;
-    }
+    // Every results' commit adds its entry to the recalculation log: that
+    // section tells whether the results landed.
+    bool ok = change->held() && BeginPairedChange(methodFile_, dataFile_, recalc, kept, sizeof kept);
+    const bool paired = ok;
     for (const std::string& name : changed)
       ok = ok && CopySection(methodWork_.path, name.c_str(), methodFile_, name.c_str()) != FALSE;
-    if (!ok || (!change->Commit() && !HoldsAsIn(methodFile_, methodWork_.path, changed))) {
+    if (!ok || !change->Commit()) {
+      if (paired) (void)EndPairedChange(methodFile_, FALSE);
       MethodNotWritten();
       return false;
     }
   }
-  // Every results' commit adds its entry to the recalculation log: that
-  // section changed or not tells whether a commit said failed landed.
-  char recalc[128] = {};
-  std::vector<uint8_t> recalcBefore;
-  const bool named = BuildDHSectionName(recalc, "RecalcLog", id_, address_, "1") != FALSE;
-  const int32_t recalcLook = named ? SectionThere(dataFile_, recalc) : -1;
-  const bool recalcThere = recalcLook > 0;
-  const bool recalcRead = recalcLook >= 0 && (!recalcThere || orvik::ReadWholeSection(dataFile_, recalc, &recalcBefore));
-  const auto landed = [&] {
-    std::vector<uint8_t> now;
-    if (!recalcRead || SectionThere(dataFile_, recalc) <= 0) return false;
-    return !recalcThere || (orvik::ReadWholeSection(dataFile_, recalc, &now) && now != recalcBefore);
-  };
-  if (!CommitResults(dataFile_, cache_.path, also) && !landed()) {
-    Failed(failure);
-    if (!kept.path.empty()) {
-      if (MoveFileExA(kept.path.c_str(), methodFile_, MOVEFILE_REPLACE_EXISTING)) {
-        kept.path.clear();
-      } else {
-        // The method holds the run's changes: what it held is left beside it.
-        char text[3 * MAX_PATH + 120];
-        std::snprintf(text, sizeof text, "The method %s could not be put back as it was; it is kept as %s.",
-                      methodFile_, kept.path.c_str());
-        Error(window_, text);
-        kept.path.clear();
-      }
-    }
-    return false;
+  const bool landed = CommitResults(dataFile_, cache_.path, also);
+  if (!landed) Failed(failure);
+  if (kept[0] && !EndPairedChange(methodFile_, landed ? TRUE : FALSE) && !landed) {
+    // The method holds the run's changes: what it held is left beside it,
+    // and the next open of either file puts it back.
+    char text[3 * MAX_PATH + 120];
+    std::snprintf(text, sizeof text, "The method %s could not be put back as it was; it is kept as %s.",
+                  methodFile_, kept);
+    Error(window_, text);
   }
+  if (!landed) return false;
   cache_.Remove();
   committed_ = true;
   return true;

@@ -72,13 +72,14 @@ void OldPageSectionName(int32_t slot, char* out, size_t size) { std::snprintf(ou
 // one by one, in an order that keeps the file readable after each).
 class WriteBatch {
  public:
-  explicit WriteBatch(const char* path) : path_(path), on_(BeginSectionBatch(path) != 0) {}
+  explicit WriteBatch(const char* path) : path_(path), batched_(BeginSectionBatch(path) != 0), on_(batched_) {}
   ~WriteBatch() {
     if (on_) AbortSectionBatch(path_);
   }
   WriteBatch(const WriteBatch&) = delete;
   WriteBatch& operator=(const WriteBatch&) = delete;
-  bool batched() const { return on_; }
+  // Whether the writes were batched, before and after the commit.
+  bool batched() const { return batched_; }
   bool Commit() {
     if (!on_) return true;
     on_ = false;
@@ -87,7 +88,8 @@ class WriteBatch {
 
  private:
   const char* path_;
-  bool on_;
+  const bool batched_;
+  bool on_;  // the batch is still open
 };
 
 
@@ -494,7 +496,8 @@ int CRptsFileHandler::AddPageToFile(const void* content, uint32_t size, uint16_t
   if (!WriteHeader() || !batch.Commit()) {
     restore();
     // Outside a batch the page section was written alone; one that stays
-    // is named by no slot and only takes room.
+    // is named by no slot and only takes room. A batch said failed left
+    // nothing of the page in the file.
     if (!batch.batched()) (void)DeleteSection(m_FileName, m_PageSection);
     return 0;
   }

@@ -21,6 +21,22 @@ ORVIK_API void AbortSectionBatch(const char* path);
 // a change of its sections is made under its claim (ClaimFileChange).
 ORVIK_API BOOL IsPrivateSectionFile(const char* path);
 
+// A change of two files committed one after the other (a run's method,
+// then its results) as one unit that outlives the process. Under the first
+// file's claim, before its commit: BeginPairedChange puts a synced record
+// of the pair beside each file and keeps the first file whole beside it
+// (its path into kept). markSection names a section of the second file
+// that the second commit changes. Once the second commit has answered,
+// EndPairedChange removes the copy (landed) or puts it back in the first
+// file's place, then the records; FALSE when the first file could not be
+// put back (the copy and records stay for the next open). A process that
+// dies in between leaves the records: the next open of either file, by any
+// process not holding the first file's claim, ends the pair as the second
+// file's mark section shows, before anything is read.
+ORVIK_API BOOL BeginPairedChange(const char* first, const char* second, const char* markSection, char* kept,
+                                 uint32_t keptSize);
+ORVIK_API BOOL EndPairedChange(const char* first, BOOL secondLanded);
+
 #include <string>
 
 namespace orvik {

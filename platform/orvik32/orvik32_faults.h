@@ -25,6 +25,17 @@ ORVIK_API void SetSectionPartSize(uint32_t bytes);
 // `bytes` more bytes were written; -1 lifts the limit.
 ORVIK_API void LimitSectionFileSpace(int64_t bytes);
 
+// The `nth` sync of a stored file from now fails as on a failing disk (0:
+// none).
+ORVIK_API void FailStoreSync(int64_t nth);
+
+// A power cut, for tests: while recording, what each write of a stored file
+// (database or journal) overwrote is kept until that file is next synced;
+// DropUnsyncedStoreWrites puts it all back, as a disk that lost power
+// holds the file, and says how many writes it undid.
+ORVIK_API void RecordUnsyncedStoreWrites(BOOL on);
+ORVIK_API uint32_t DropUnsyncedStoreWrites();
+
 // Version records larger than this many bytes are refused by the version
 // archive's writer, and taken by its readers up to it (0: the largest
 // section the store keeps), so tests can reach the limit with small files.

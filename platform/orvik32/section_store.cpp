@@ -627,6 +627,8 @@ ConnPtr Connect(std::string_view winPath, bool* writeProtected) {
   if (winPath.empty() || !RegisterVfs()) return ConnPtr();
   win::paths::HostEntry entry;
   std::string host = win::paths::ToHost(winPath, &entry);
+  // A paired change whose owner died is ended before the file is read.
+  if (entry.found && SettlePendingPair(host)) host = win::paths::ToHost(winPath, &entry);
   if (writeProtected) *writeProtected = entry.found && !entry.writable;
   if (ConnPtr pooled = Checkout(host, entry)) {
     const int64_t known = pooled->id != 0 && entry.regular ? std::max<int64_t>(0, entry.size - kPrefixSize) : -1;
@@ -666,8 +668,9 @@ ConnPtr Connect(std::string_view winPath, bool* writeProtected) {
   // made them: their commits stay whole through the journal or log when a
   // process dies, and need not wait for the disk.
   // Elsewhere a commit is durable once it returns: the rollback journal
-  // reaches the disk before any page of the file is overwritten, and the
-  // file before the journal is emptied. The journal's header is not synced
+  // reaches the disk before any page of the file is overwritten, the file
+  // before the journal is emptied, and the emptied header (the commit
+  // point) before the commit returns. The journal's header is not synced
   // apart from its pages: every record carries a checksum and a replay
   // stops at the first bad one, and no page of the file is written before
   // that one sync is done, so a header that got there without all its
@@ -698,6 +701,10 @@ ConnPtr Connect(std::string_view winPath, bool* writeProtected) {
     c->keptJournal = c->Exec("PRAGMA journal_mode = PERSIST; PRAGMA journal_size_limit = 1048576") &&
                      JournalMode(c.get()) == "persist";
   }
+  // A journal that comes and goes (the configuration store's) ends its
+  // commit when it is removed: the folder is synced after that, as a kept
+  // journal's emptied header is.
+  if (!inTemp && !c->wal && !scratch && !c->keptJournal) c->Exec("PRAGMA synchronous = EXTRA");
   if (c->wal && !inTemp) GatherLogWrites(c.get());
   if (!c->Stmt(kFindSectionSql)) return ConnPtr();
   return ConnPtr(c.release());
@@ -778,6 +785,19 @@ bool Conn::Run(const char* sql) {
   return rc == SQLITE_DONE || rc == SQLITE_ROW;
 }
 
+namespace {
+// The change counter in the database header as the file holds it (every
+// commit of a file kept with a rollback journal moves it); -1 when unread.
+int64_t ChangeCounter(Conn* c) {
+  sqlite3_file* f = nullptr;
+  if (sqlite3_file_control(c->db(), "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods)
+    return -1;
+  unsigned char counter[4];
+  if (f->pMethods->xRead(f, counter, sizeof counter, 24) != SQLITE_OK) return -1;
+  return BigEndian32(counter);
+}
+}  // namespace
+
 Transaction::Transaction(Conn* c, bool write) : c_(c) {
   // This process's in-place readers would hold the commit off.
   if (c_ && write) YieldReaders(c_->hostPath());
@@ -787,6 +807,7 @@ Transaction::Transaction(Conn* c, bool write) : c_(c) {
     c_->Run(kRollback);
     ok_ = false;
   }
+  if (ok_ && write && !c_->wal) counter_ = ChangeCounter(c_);
 }
 
 Transaction::~Transaction() {
@@ -798,7 +819,24 @@ bool Transaction::Commit() {
   done_ = true;
   if (c_->Run(kCommit)) return true;
   c_->Run(kRollback);
-  return false;
+  return Landed();
+}
+
+// A commit that failed after its pages reached the file (its journal not
+// emptied, or not synced): the next read here plays a journal left hot
+// back, as the next open would, and the file's change counter then tells
+// whether the change stands. A journal that cannot be played back now
+// stays hot, and the next open plays it back.
+bool Transaction::Landed() {
+  if (counter_ < 0) return false;
+  Transaction read(c_, false);
+  if (!read.ok()) return false;
+  {
+    Query q(c_, "SELECT count(*) FROM sqlite_master");
+    if (!q.Row()) return false;
+  }
+  const int64_t now = ChangeCounter(c_);
+  return now >= 0 && now != counter_;
 }
 
 // ---- Files -------------------------------------------------------------------

@@ -217,6 +217,18 @@ uint32_t MaxSectionSize();
 uint32_t SectionPartSize();
 void SetSectionPartSizeForTests(uint32_t bytes);  // 0: the usual size
 void LimitFileSpaceForTests(int64_t bytes);        // -1: no limit
+// Ends a paired change left by a process that died between its commits,
+// when the record of one lies beside the file (paired_changes.cpp); true
+// when it changed either file.
+bool SettlePendingPair(const std::string& hostPath);
+
+// The nth sync of a stored file from now fails (0: none).
+void FailSyncForTests(int64_t nth);
+// A power cut: while recording, what each write of a stored file overwrote
+// is kept until that file is next synced; the drop puts it all back, as
+// the disk would have it, and says how many writes it undid.
+void RecordUnsyncedWritesForTests(bool on);
+size_t DropUnsyncedWritesForTests();
 
 // Where a section's bytes lie: in its own row (no parts) or in its parts.
 struct SectionPlace {
@@ -283,12 +295,17 @@ class Transaction {
   Transaction(Conn* c, bool write);
   ~Transaction();
   bool ok() const { return ok_; }
+  // True exactly when the next open finds the change: a commit whose last
+  // steps failed is settled first (the journal it left is played back, or
+  // the change stands whole).
   bool Commit();
 
  private:
+  bool Landed();
   Conn* c_;
   bool ok_ = false;
   bool done_ = false;
+  int64_t counter_ = -1;  // a write's file change counter as it began (-1: unknown)
 };
 
 }  // namespace orvik

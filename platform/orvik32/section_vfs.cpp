@@ -132,13 +132,59 @@ bool TakeSpace(int amount) {
   return true;
 }
 
-// A kept journal is emptied after its commit by zeroing its header.
-constexpr int kJournalHeadSize = 28;
-bool IsZero(const void* buf, int amount) {
-  const auto* p = static_cast<const unsigned char*>(buf);
-  for (int i = 0; i < amount; ++i)
-    if (p[i]) return false;
-  return true;
+// ---- Syncs that fail and power cuts, for tests ------------------------------
+
+std::atomic<int64_t> g_syncFailAt{0};  // the Nth sync from the plan fails (0: none)
+std::atomic<int64_t> g_syncs{0};
+
+bool SyncAllowed() {
+  const int64_t at = g_syncFailAt.load(std::memory_order_relaxed);
+  if (at <= 0) return true;
+  if (g_syncs.fetch_add(1) + 1 != at) return true;
+  win::files::RefusedWrite(EIO);
+  return false;
+}
+
+// What a write overwrote, kept until its file is next synced.
+struct UnsyncedWrite {
+  std::string host;
+  sqlite3_int64 at;
+  sqlite3_int64 sizeBefore;
+  std::string old;
+};
+std::mutex g_unsyncedMutex;
+std::vector<UnsyncedWrite>* g_unsynced = nullptr;  // null: not recording
+std::atomic<bool> g_recording{false};
+
+void NoteUnsynced(ShimFile* s, sqlite3_int64 at, int amount) {
+  if (!g_recording.load(std::memory_order_relaxed)) return;
+  std::lock_guard<std::mutex> lock(g_unsyncedMutex);
+  if (!g_unsynced || !s->path || amount <= 0) return;
+  sqlite3_int64 size = 0;
+  if (s->real->pMethods->xFileSize(s->real, &size) != SQLITE_OK) return;
+  UnsyncedWrite w{s->path, at, size, std::string()};
+  if (at < size) {
+    w.old.resize(size_t(std::min<sqlite3_int64>(amount, size - at)));
+    s->real->pMethods->xRead(s->real, w.old.data(), int(w.old.size()), at);
+  }
+  g_unsynced->push_back(std::move(w));
+}
+
+// A change of the file's size: what a cut takes, or how far it grew.
+void NoteUnsyncedCut(ShimFile* s, sqlite3_int64 size) {
+  sqlite3_int64 now = 0;
+  if (!g_recording || s->real->pMethods->xFileSize(s->real, &now) != SQLITE_OK || now == size) return;
+  if (now > size) NoteUnsynced(s, size, int(std::min<sqlite3_int64>(now - size, 1 << 30)));
+  else NoteUnsynced(s, now, int(std::min<sqlite3_int64>(size - now, 1 << 30)));
+}
+
+void ForgetUnsynced(ShimFile* s) {
+  std::lock_guard<std::mutex> lock(g_unsyncedMutex);
+  if (!g_unsynced || !s->path) return;
+  const std::string host = s->path;
+  auto& list = *g_unsynced;
+  list.erase(std::remove_if(list.begin(), list.end(), [&](const UnsyncedWrite& w) { return w.host == host; }),
+             list.end());
 }
 
 // Anything but reading ends the time in which a database file's size may
@@ -160,6 +206,7 @@ int ShimWrite(sqlite3_file* f, const void* buf, int amount, sqlite3_int64 offset
   ForgetSize(f);
   NoteWrite(f);
   win::faults::FileCall();
+  NoteUnsynced(reinterpret_cast<ShimFile*>(f), offset + Offset(f), amount);
   if (const size_t allowed = win::faults::WritableBytes(size_t(std::max(amount, 0))); allowed < size_t(amount)) {
     // A volume filling up mid-write stores the first part and then fails.
     if (allowed > 0 && FlushGathered(reinterpret_cast<ShimFile*>(f)) == SQLITE_OK)
@@ -174,7 +221,6 @@ int ShimWrite(sqlite3_file* f, const void* buf, int amount, sqlite3_int64 offset
     if (end > size && !TakeSpace(static_cast<int>(end - size))) return Refused(f, SQLITE_FULL);
   }
   auto* s = reinterpret_cast<ShimFile*>(f);
-  if (s->journal) s->headZeroed = offset == 0 && amount == kJournalHeadSize && IsZero(buf, amount);
   if (s->gathers && g_space.load(std::memory_order_relaxed) < 0 && amount > 0) {
     if (!s->gathered) s->gathered = new (std::nothrow) std::string();
     if (s->gathered) {
@@ -198,18 +244,20 @@ int ShimTruncate(sqlite3_file* f, sqlite3_int64 size) {
   ForgetSize(f);
   NoteWrite(f);
   if (const int rc = FlushGathered(reinterpret_cast<ShimFile*>(f)); rc != SQLITE_OK) return rc;
+  NoteUnsyncedCut(reinterpret_cast<ShimFile*>(f), size + Offset(f));
   return NotedAt(f, Real(f)->pMethods->xTruncate(Real(f), size + Offset(f)));
 }
-// The header a commit's end zeroed need not wait for the disk: until it
-// gets there, a crash plays the journal back, which leaves the file as it
-// was before that commit - whole, as a journal removed or cut short without
-// a sync does.
+// Every sync is made, the one after a commit's end zeroed its journal's
+// header too: that write is the commit point, and a header the disk never
+// got would play the commit back at the next open after a power cut.
 int ShimSync(sqlite3_file* f, int flags) {
   auto* s = reinterpret_cast<ShimFile*>(f);
   ForgetSize(f);
-  if (s->journal && s->headZeroed) return SQLITE_OK;
   if (const int rc = FlushGathered(s); rc != SQLITE_OK) return rc;
-  return NotedAt(f, Real(f)->pMethods->xSync(Real(f), flags));
+  if (!SyncAllowed()) return Refused(f, SQLITE_IOERR_FSYNC);
+  const int rc = NotedAt(f, Real(f)->pMethods->xSync(Real(f), flags));
+  if (rc == SQLITE_OK) ForgetUnsynced(s);
+  return rc;
 }
 int ShimFileSize(sqlite3_file* f, sqlite3_int64* size) {
   auto* s = reinterpret_cast<ShimFile*>(f);
@@ -267,6 +315,7 @@ int ShimFileControl(sqlite3_file* f, int op, void* arg) {
     if (Offset(f) > 0 && Real(f)->pMethods->xFileSize(Real(f), &size) == SQLITE_OK && size < hint) {
       if (g_space.load(std::memory_order_relaxed) >= 0 && !TakeSpace(static_cast<int>(hint - size))) return SQLITE_FULL;
       NoteWrite(f);
+      NoteUnsyncedCut(reinterpret_cast<ShimFile*>(f), hint);
       const int rc = Noted(Real(f)->pMethods->xTruncate(Real(f), hint));
       if (rc != SQLITE_OK) return rc;
     }
@@ -531,7 +580,6 @@ int ShimOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* ou
   s->key = {};
   s->journal = (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0;
   s->path = name;
-  s->headZeroed = false;
   s->wal = (flags & SQLITE_OPEN_WAL) != 0;
   s->typeCode = 0;
   s->name = nullptr;
@@ -752,6 +800,41 @@ bool RegisterVfs() {
     }
   });
   return ok;
+}
+
+// ---- Test hooks (section_store.h) ---------------------------------------------
+
+void FailSyncForTests(int64_t nth) {
+  g_syncs = 0;
+  g_syncFailAt = nth;
+}
+
+void RecordUnsyncedWritesForTests(bool on) {
+  std::lock_guard<std::mutex> lock(g_unsyncedMutex);
+  delete g_unsynced;
+  g_unsynced = on ? new std::vector<UnsyncedWrite>() : nullptr;
+  g_recording = on;
+}
+
+size_t DropUnsyncedWritesForTests() {
+  std::lock_guard<std::mutex> lock(g_unsyncedMutex);
+  if (!g_unsynced) return 0;
+  const size_t n = g_unsynced->size();
+  // Newest first, so that each file ends as its last sync left it.
+  for (auto w = g_unsynced->rbegin(); w != g_unsynced->rend(); ++w) {
+    const int fd = open(w->host.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (!w->old.empty()) {
+      [[maybe_unused]] const ssize_t put = pwrite(fd, w->old.data(), w->old.size(), off_t(w->at));
+    }
+    struct stat st;
+    if (fstat(fd, &st) == 0 && st.st_size > w->sizeBefore) {
+      [[maybe_unused]] const int cut = ftruncate(fd, off_t(w->sizeBefore));
+    }
+    close(fd);
+  }
+  g_unsynced->clear();
+  return n;
 }
 
 }  // namespace orvik

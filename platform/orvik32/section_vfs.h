@@ -29,7 +29,6 @@ struct ShimFile {
   bool held;
   win::holds::FileKey key;
   bool journal;       // a rollback journal
-  bool headZeroed;    // its last write emptied its header
   bool wal;           // a write-ahead log
   int32_t typeCode;   // a database file's, from its prefix
   std::string* name;  // a write-ahead log's or journal probe's path (owned)

@@ -26,6 +26,12 @@ void SetSectionPartSize(uint32_t bytes) { orvik::SetSectionPartSizeForTests(byte
 
 void LimitSectionFileSpace(int64_t bytes) { orvik::LimitFileSpaceForTests(bytes); }
 
+void FailStoreSync(int64_t nth) { orvik::FailSyncForTests(nth); }
+
+void RecordUnsyncedStoreWrites(BOOL on) { orvik::RecordUnsyncedWritesForTests(on != FALSE); }
+
+uint32_t DropUnsyncedStoreWrites() { return uint32_t(orvik::DropUnsyncedWritesForTests()); }
+
 namespace orvik {
 bool DataWriteFails() {
   std::lock_guard<std::mutex> lock(g_mutex);

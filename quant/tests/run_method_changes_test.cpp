@@ -20,6 +20,7 @@
 #include "quant/quantitation_run.h"
 #include "quant_run_support.h"
 #include "quant_test_support.h"
+#include "win/win_child.h"
 #include "win/win_faults.h"
 #include "win/win_file_facts.h"
 
@@ -327,29 +328,36 @@ class RunCommitTest : public MethodRunTest, public ::testing::WithParamInterface
     win::facts::FileStamp stamp;
     return win::facts::StampOf(path, &stamp) ? stamp.id : 0;
   }
-};
-
-TEST_P(RunCommitTest, AFailedWriteLeavesBothFilesAsTheyWereOrBothAsTheSoundRunDoes) {
-  const RunCase& c = GetParam().run;
-  ASSERT_NO_FATAL_FAILURE(WriteMethod(c));
-  const bool calibration = c.sampleType == SAMPLE_CALIBRATION;
-  const int16_t redone = GetParam().redone;
-  const auto run = [&] {
-    if (redone < 0) return Quantitate(nullptr, kSample, kMethod, c.sampleType, calibration ? kLevel : 0);
+  // The case's run: the sample quantitated, or one step of it redone.
+  BOOL Run() {
+    const RunCase& c = GetParam().run;
+    const int16_t redone = GetParam().redone;
+    if (redone < 0)
+      return Quantitate(nullptr, kSample, kMethod, c.sampleType, c.sampleType == SAMPLE_CALIBRATION ? kLevel : 0);
     uint8_t options[QUANT_OPTIONS_SIZE];
     Options(options, c.sampleType, 0);
     return DoTolmarManualQuantitationEx1(nullptr, nullptr, kSample, kSample, kMethod, options, redone, redone,
                                          INTEGRATE_AUTOMATIC, 0.0, 0);
-  };
-  ASSERT_TRUE(WriteSample(kSample, c.drift, LevelAmounts(calibration ? kLevel : 0)));
+  }
   // The sample quantitated once (its background made, its results there
-  // to be redone), the method as the case wrote it.
-  const std::string keptMethod = win::paths::ToHost("C:\\Data\\KEPT.MTH");
-  const std::string keptSample = win::paths::ToHost("C:\\Data\\KEPT.KMS");
-  std::filesystem::copy_file(win::paths::ToHost(kMethod), keptMethod);
-  ASSERT_TRUE(Quantitate(nullptr, kSample, kMethod, SAMPLE_ANALYSIS));
-  Restore(kMethod, keptMethod);
-  std::filesystem::copy_file(win::paths::ToHost(kSample), keptSample);
+  // to be redone), the method as the case wrote it; both kept as KEPT.*.
+  void Prepare() {
+    const RunCase& c = GetParam().run;
+    keptMethod = win::paths::ToHost("C:\\Data\\KEPT.MTH");
+    keptSample = win::paths::ToHost("C:\\Data\\KEPT.KMS");
+    ASSERT_NO_FATAL_FAILURE(WriteMethod(c));
+    ASSERT_TRUE(WriteSample(kSample, c.drift, LevelAmounts(c.sampleType == SAMPLE_CALIBRATION ? kLevel : 0)));
+    std::filesystem::copy_file(win::paths::ToHost(kMethod), keptMethod);
+    ASSERT_TRUE(Quantitate(nullptr, kSample, kMethod, SAMPLE_ANALYSIS));
+    Restore(kMethod, keptMethod);
+    std::filesystem::copy_file(win::paths::ToHost(kSample), keptSample);
+  }
+  std::string keptMethod, keptSample;  // set by Prepare, under the test's root
+};
+
+TEST_P(RunCommitTest, AFailedWriteLeavesBothFilesAsTheyWereOrBothAsTheSoundRunDoes) {
+  ASSERT_NO_FATAL_FAILURE(Prepare());
+  const auto run = [this] { return Run(); };
   const std::vector<uint8_t> methodBefore = FileBytes(kMethod), sampleBefore = FileBytes(kSample);
   const Sections methodSectionsBefore = Snapshot(kMethod);
 
@@ -391,6 +399,88 @@ TEST_P(RunCommitTest, AFailedWriteLeavesBothFilesAsTheyWereOrBothAsTheSoundRunDo
   EXPECT_GT(failed, 0);
   EXPECT_GT(stored, 0);
   EXPECT_GT(putBack, 0) << "no results' commit failed after the method's";
+}
+
+// The same runs killed at every file call: the next open of either file
+// finds both as they were or both as the sound run leaves them, nothing of
+// the run beside them, and a run again gives the sound run's results.
+TEST_P(RunCommitTest, AKilledRunLeavesBothFilesAsTheyWereOrBothAsTheSoundRunDoes) {
+  ASSERT_NO_FATAL_FAILURE(Prepare());
+  const auto run = [this] { return Run(); };
+  const Sections methodBefore = Snapshot(kMethod), sampleBefore = Snapshot(kSample);
+
+  win::faults::Plan(0, 0);
+  ASSERT_TRUE(run());
+  const int64_t calls = win::faults::CountsSoFar().fileCalls;
+  ASSERT_GT(calls, 10);
+  const Sections soundMethod = Snapshot(kMethod), soundSample = Snapshot(kSample);
+  const std::vector<STRUCT_RESULT_STEP> soundSteps = Steps(kSample);
+  const std::string folder = win::paths::ToHost("C:\\Data");
+  const auto strays = [&] {
+    std::string out;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+      const std::string name = e.path().filename().string();
+      // The files' claims are taken through lock files beside them.
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".lck") == 0) continue;
+      if (name.rfind("KEPT.", 0) == 0 || name.rfind("RRT.", 0) == 0) {
+        const std::string rest = name.substr(name.find('.') + 4);
+        if (rest.empty() || rest == "-journal") continue;
+      }
+      out += name + " ";
+    }
+    return out;
+  };
+
+  int killed = 0, old = 0, sound = 0, paired = 0;
+  // Whether the kill at file call n fell between the two commits.
+  const auto killAt = [&](int64_t n) {
+    SCOPED_TRACE("killed at file call " + std::to_string(n) + " of " + std::to_string(calls));
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("KEPT.", 0) != 0) std::filesystem::remove(e.path());
+    }
+    Restore(kMethod, keptMethod);
+    Restore(kSample, keptSample);
+    auto child = win::child::Start([&](const std::function<void()>&) {
+      win::faults::Plan(n, 0);
+      return run() ? 0 : 1;
+    });
+    if (win::child::Wait(child) != 128 + 9) return false;
+    ++killed;
+    const bool between = std::filesystem::exists(win::paths::ToHost(kMethod) + ".~pair");
+    paired += between;
+    // As the next process opens them.
+    const Sections method = Snapshot(kMethod), sample = Snapshot(kSample);
+    const bool wasOld = method == methodBefore && sample == sampleBefore;
+    const bool isSound = Differing(soundMethod, method).empty() && Differing(soundSample, sample).empty() &&
+                         SameSteps(Steps(kSample), soundSteps);
+    EXPECT_TRUE(wasOld || isSound) << "method: " << Differing(methodBefore, method)
+                                   << "; data file: " << Differing(sampleBefore, sample);
+    EXPECT_EQ(strays(), "");
+    (isSound ? sound : old)++;
+    if (between && !isSound) {
+      EXPECT_TRUE(run());
+      EXPECT_EQ(Differing(soundMethod, Snapshot(kMethod)), "") << "the method after a run again";
+      EXPECT_TRUE(SameSteps(Steps(kSample), soundSteps)) << "the results after a run again";
+    }
+    return between;
+  };
+  // Every tenth call, then every call around the two commits.
+  constexpr int64_t kStride = 10;
+  int64_t first = 0, last = 0;
+  for (int64_t n = 1; n <= calls; n += kStride) {
+    if (killAt(n)) {
+      if (!first) first = n;
+      last = n;
+    }
+  }
+  ASSERT_GT(first, 0) << "no kill fell between the method's commit and the results'";
+  for (int64_t n = std::max<int64_t>(1, first - kStride); n <= std::min(calls, last + kStride); ++n)
+    if ((n - 1) % kStride != 0) killAt(n);
+  EXPECT_GT(killed, 0);
+  EXPECT_GT(old, 0);
+  EXPECT_GT(sound, 0);
+  EXPECT_GT(paired, 0) << "no kill fell between the method's commit and the results'";
 }
 
 INSTANTIATE_TEST_SUITE_P(

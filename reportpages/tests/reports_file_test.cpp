@@ -13,6 +13,7 @@
 #include "reportpages/reports_file.h"
 #include "testing/section_bytes.h"
 #include "testing/started_together.h"
+#include "win/win_faults.h"
 #include "win/win_kernel.h"
 #include "win/win_profile.h"
 #include "win/win_script.h"
@@ -327,6 +328,81 @@ TEST_F(ReportsFile, UpgradeCutShortIsFinishedLater) {
   EXPECT_EQ(Read(kFile, 0), Content(1));
   EXPECT_EQ(Read(kFile, 1), Content(3));
   EXPECT_EQ(Read(kFile, 2), Content(4));
+}
+
+// Each write of a page add failed once, or from there on: the add says 1
+// and a fresh open counts the new page, or 0 and the file keeps its five
+// pages; every page it counts reads.
+TEST_F(ReportsFile, AnAddWhoseWriteFailsSaysWhatTheNextOpenFinds) {
+  const std::string big(40000, 'p');
+  const auto build = [] {
+    DeleteFileA(kFile);
+    CRptsFileHandler h(nullptr);
+    ASSERT_EQ(h.MakeThisNewFile(kFile), 1);
+    for (int i = 1; i <= 5; ++i) ASSERT_EQ(Add(h, i), 1);
+  };
+  const auto add = [&] {
+    CRptsFileHandler h(kFile, nullptr);
+    return h.AddPageToFile(big.data(), uint32_t(big.size()), 1, 80, 70, 2, 1, 2, 32767, 32767, 6, 1006, "Big");
+  };
+  ASSERT_NO_FATAL_FAILURE(build());
+  win::faults::PlanFullOnce(0);
+  ASSERT_EQ(add(), 1);
+  const int64_t writes = win::faults::CountsSoFar().writes;
+  for (const bool once : {true, false}) {
+    int failed = 0;
+    for (int64_t n = 1; n <= writes + 1; ++n) {
+      SCOPED_TRACE((once ? "write " : "writes from ") + std::to_string(n) + " of " + std::to_string(writes));
+      ASSERT_NO_FATAL_FAILURE(build());
+      if (once) win::faults::PlanFullOnce(n);
+      else win::faults::Plan(0, n);
+      const int added = add();
+      win::faults::PlanFullOnce(0);
+      win::faults::Plan(0, 0);
+      failed += added == 0;
+      CRptsFileHandler again(kFile, nullptr);
+      ASSERT_EQ(again.GetCountOfPages(), 5 + added);
+      for (int i = 0; i < 5; ++i) EXPECT_EQ(Read(kFile, i), Content(i + 1));
+      if (added) {
+        EXPECT_EQ(Read(kFile, 5), big);
+      }
+    }
+    EXPECT_GT(failed, 0);
+  }
+}
+
+// Each write of a first-format upgrade failed once, or every fourth from
+// there on: the next open finds the file upgraded, or upgrades it then,
+// with its pages.
+TEST_F(ReportsFile, AnUpgradeWhoseWriteFailsIsWholeAtTheNextOpen) {
+  WritePrivateProfileStringA("Corvane Zeph Workstation", "AutoUpgrade", "1", GetWorkstationIniPath());
+  const auto build = [] {
+    DeleteFileA(kFile);
+    WriteV1({1, 2, 1, 1, 1});
+  };
+  ASSERT_NO_FATAL_FAILURE(build());
+  win::faults::PlanFullOnce(0);
+  { ASSERT_EQ(CRptsFileHandler(kFile, nullptr).GetCountOfPages(), 4); }
+  const int64_t writes = win::faults::CountsSoFar().writes;
+  for (const bool once : {true, false}) {
+    int failed = 0;
+    for (int64_t n = 1; n <= writes + 1; n += once ? 1 : 4) {
+      SCOPED_TRACE((once ? "write " : "writes from ") + std::to_string(n) + " of " + std::to_string(writes));
+      ASSERT_NO_FATAL_FAILURE(build());
+      if (once) win::faults::PlanFullOnce(n);
+      else win::faults::Plan(0, n);
+      int counted;
+      { counted = CRptsFileHandler(kFile, nullptr).GetCountOfPages(); }
+      win::faults::PlanFullOnce(0);
+      win::faults::Plan(0, 0);
+      failed += counted != 4;
+      CRptsFileHandler again(kFile, nullptr);
+      ASSERT_EQ(again.GetCountOfPages(), 4);
+      const int slots[] = {1, 3, 4, 5};
+      for (int i = 0; i < 4; ++i) EXPECT_EQ(Read(kFile, i), Content(slots[i]));
+    }
+    EXPECT_GT(failed, 0);
+  }
 }
 
 // A replace whose write fails, alone or one by one inside another batch of
