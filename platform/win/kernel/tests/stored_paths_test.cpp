@@ -86,10 +86,10 @@ TEST_F(StoredPathSettings, ASettingLongerThanAPathIsNoPath) {
 // A name that holds a path: "path", "folder", "directory", a trailing "File"
 // or "FileName".
 const std::regex kPathName(R"((?:[Pp]ath|[Ff]older|[Dd]irectory|[Dd]ir$|(?:File|file)(?:Name|name)?$))");
-// "x[sizeof x - 1] = 0", "x[259] = 0", "x[MAX_PATH - 1] = 0": the end put on
-// a field whatever it held.
+// "x[sizeof x - 1] = 0", "x[259] = 0", "x[MAX_PATH - 1] = 0", "x[i][X_SIZE - 1]
+// = 0": the end put on a field whatever it held.
 const std::regex kCutEnd(
-    R"(([A-Za-z_][\w.>\-]*)\s*\[\s*(?:sizeof\s*\(?\s*[\w.>\-]+\s*\)?\s*-\s*1|259|_?MAX_PATH\s*-\s*1|\w*PATH_SIZE\s*-\s*1)\s*\]\s*=\s*0\b)");
+    R"(([A-Za-z_][\w.>\-]*)(?:\[\w+\])?\s*\[\s*(?:sizeof\s*\(?\s*[\w.>\-]+\s*\)?\s*-\s*1|259|_?MAX_PATH\s*-\s*1|[A-Z_]*SIZE\s*-\s*1)\s*\]\s*=\s*0\b)");
 // Copies that stop at the room's end.
 const std::regex kCutCopy(R"(\b(?:strncpy|lstrcpynA?|lstrcpyn)\s*\(\s*([A-Za-z_][\w.>\-]*))");
 
@@ -150,7 +150,7 @@ TEST(StoredPaths, NoPathIsCutOutsideTheReader) {
   std::map<std::string, int> found;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
     const std::string name = it->path().filename().string();
-    if (it->is_directory() && (name == "build" || name == "tests" || name == "fuzz" || name[0] == '.')) {
+    if (it->is_directory() && (name.rfind("build", 0) == 0 || name == "tests" || name == "fuzz" || name[0] == '.')) {
       it.disable_recursion_pending();
       continue;
     }
@@ -176,12 +176,13 @@ TEST(StoredPaths, TheScanTellsACutFromAWholeCopy) {
         << "typed[259] = folder[259] = 0;\n"                                       // counted once: folder
         << "std::strncpy(wf->filePath, q.path, sizeof wf->filePath - 1);\n"       // counted
         << "lstrcpynA(dataFile, from, MAX_PATH);\n"                                // counted
+        << "out->libraryPaths[k][ANNOTATION_DATA_FILE_SIZE - 1] = 0;\n"           // counted
         << "name[sizeof name - 1] = 0;\n"                                          // no path
         << "// p.lastDataFile[259] = 0;\n"                                         // a comment
         << "/* r.path[259] = 0; */ x = 1;\n"                                       // a block comment
         << "win::paths::CopyStoredPath(f.altPath, sizeof f.altPath, r, n);\n";     // the reader
   }
-  EXPECT_EQ(PathCuts(file), 5);
+  EXPECT_EQ(PathCuts(file), 6);
   fs::remove(file);
 }
 
