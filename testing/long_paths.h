@@ -3,6 +3,7 @@
 // enough for the host's file system, and files written at them.
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "win/win_paths.h"
@@ -26,6 +27,12 @@ inline void Write(const std::string& winPath, const std::string& text) {
   const std::filesystem::path host = win::paths::ToHost(winPath);
   std::filesystem::create_directories(host.parent_path());
   std::ofstream(host, std::ios::binary) << text;
+}
+
+// The bytes of the file at a Windows path.
+inline std::string Read(const std::string& winPath) {
+  std::ifstream in(win::paths::ToHost(winPath), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace long_paths
