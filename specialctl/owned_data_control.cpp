@@ -146,7 +146,7 @@ void CCtlOPlot3::OpenPlot(const PlotRequest& q) {
   STRUCT_WORK_FILE* wf = s.workFile;
   // The host's path need not end within its room: one without its end
   // names no file here, never the file its first characters spell.
-  win::paths::CopyStoredPath(wf->filePath, sizeof wf->filePath, q.path, sizeof q.path);
+  win::paths::CopyStoredPath(wf->filePath, sizeof wf->filePath, q.path, q.path ? std::strlen(q.path) + 1 : 0);
   DisplayNameOf(wf->filePath, wf->displayName, sizeof wf->displayName);
   // No description of the module is at hand: the description's first word says so.
   const int16_t noDescription = 1;
