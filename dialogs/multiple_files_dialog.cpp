@@ -10,6 +10,7 @@
 #include "common/settings_records.h"
 #include "dialogs/multiple_files_parts.h"
 #include "win/win_host_text.h"
+#include "win/win_stored_paths.h"
 
 namespace kelt::multfiles {
 
@@ -88,8 +89,10 @@ STRUCT_MULT_FILES_PARAMS ReadParams(kelt::settings::StoredRecord* holder) {
   NameParams(stored);
   STRUCT_MULT_FILES_PARAMS p{};
   if (stored.Read(&p) != kelt::settings::ReadOutcome::Read) p = DefaultParams();
-  p.lastDataFile[259] = 0;
-  if (p.lastDataFile[0] && !KELT_DoesFileExist(p.lastDataFile)) p.lastDataFile[0] = 0;
+  // A stored path without its end is no file (never the shorter name its
+  // first characters spell), as one that is not there.
+  const win::paths::StoredPathRead last = win::paths::ReadStoredPath(p.lastDataFile, sizeof p.lastDataFile);
+  if (!last.whole() || !KELT_DoesFileExist(last.path.c_str())) p.lastDataFile[0] = 0;
   stored.Hold(&p);
   return p;
 }
@@ -219,9 +222,18 @@ void SetUpGrid(Ctx* s) {
     ResetGridCell(g, Column(s, MF_COL_TYPE), i + 1, SS_RESET_ALL, 0, 0);
     ResetGridCell(g, Column(s, MF_COL_SCANS), i + 1, SS_RESET_ALL, 0, 0);
     STRUCT_MULT_FILES_ROW& r = s->rows[i];
-    r.path[259] = 0;
+    // A path without its end in the row is refused, never cut to the
+    // name its first characters spell.
+    const win::paths::StoredPathRead held = win::paths::ReadStoredPath(r.path, sizeof r.path);
+    if (held.refused()) {
+      const std::string why = win::paths::StoredPathRefusal(held, "row " + std::to_string(i + 1));
+      MessageBoxA(s->child, why.c_str(), "File may be missing.", MB_OK | MB_ICONINFORMATION);
+      std::memset(r.path, 0, sizeof r.path);
+      EmptyRow(s, i);
+      continue;
+    }
     // A path an older build stored in UTF-8 names its file in the code page.
-    const std::string stored = win::paths::StoredPathText(r.path);
+    const std::string stored = win::paths::StoredPathText(held.path);
     std::snprintf(r.path, sizeof r.path, "%s", stored.c_str());
     // A file that could not be read is not a missing one, nor is one that
     // is there and holds no data a file that could not be read.
@@ -716,8 +728,8 @@ int16_t KELT_New_SelectMultipleFiles(HWND owner, STRUCT_MULT_FILES_ROW* rows, in
     if (lastFile && strnlen(lastFile, 260) < 260 && lastFile[0] && KELT_DoesFileExist(lastFile)) start = lastFile;
     if (start.empty() && s->lastDataFile[0]) start = s->lastDataFile;
     for (int i = 0; start.empty() && i < count; ++i) {
-      rows[i].path[259] = 0;
-      if (rows[i].inUse && KELT_DoesFileExist(rows[i].path)) start = rows[i].path;
+      const win::paths::StoredPathRead held = win::paths::ReadStoredPath(rows[i].path, sizeof rows[i].path);
+      if (rows[i].inUse && held.whole() && KELT_DoesFileExist(held.path.c_str())) start = held.path;
     }
     if (!start.empty()) {
       char name[260], ext[260];

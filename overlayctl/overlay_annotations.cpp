@@ -17,6 +17,7 @@
 #include "plotengine/result_annotations.h"
 #include "win/win_crt.h"
 #include "win/win_kernel.h"
+#include "win/win_stored_paths.h"
 
 namespace {
 
@@ -77,8 +78,10 @@ bool TargetResults(void* block, STRUCT_TARGET_SEARCH_RESULT* out) {
   out->entries = list->entries;
   out->libraryCount = list->libraryCount;
   for (int k = 0; k < list->libraryCount; ++k) {
-    std::memcpy(out->libraryPaths[k], list->libraryPaths[k], ANNOTATION_DATA_FILE_SIZE);
-    out->libraryPaths[k][ANNOTATION_DATA_FILE_SIZE - 1] = 0;
+    // A library path without its end is none, never the shorter name of
+    // another library.
+    win::paths::CopyStoredPath(out->libraryPaths[k], sizeof out->libraryPaths[k], list->libraryPaths[k],
+                               sizeof list->libraryPaths[k]);
   }
   return true;
 }

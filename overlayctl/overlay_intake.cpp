@@ -26,6 +26,7 @@
 #include "win/win_crt.h"
 #include "win/win_numbers.h"
 #include "win/win_paths.h"
+#include "win/win_stored_paths.h"
 
 namespace {
 constexpr double kKeepTolerance = 0.0001;  // minutes
@@ -772,18 +773,17 @@ LRESULT CCtlOPlot::OnDisplaySetFile(WPARAM, LPARAM lParam) {
   }
   std::memcpy(s.labelText, label, sizeof s.labelText);
   s.labelText[sizeof s.labelText - 1] = 0;
-  std::memcpy(s.displayFileName, r->displayFileName, sizeof s.displayFileName);
-  s.displayFileName[sizeof s.displayFileName - 1] = 0;
+  // The host's names without their end are none, never another file's.
+  win::paths::CopyStoredPath(s.displayFileName, sizeof s.displayFileName, r->displayFileName,
+                             sizeof r->displayFileName);
   s.versionNumber = r->versionNumber;
   s.versionCount = r->versionCount;
   s.reference = r->reference;
   s.extractedVersion = r->extractedVersion;
   STRUCT_OPLOT_SLOT_FILE& f = m_slotFiles[slot];
-  std::memcpy(f.altPath, r->altPath, sizeof f.altPath);
-  f.altPath[sizeof f.altPath - 1] = 0;
+  win::paths::CopyStoredPath(f.altPath, sizeof f.altPath, r->altPath, sizeof r->altPath);
   f.versionPending = r->versionPending ? 1 : 0;
-  std::memcpy(f.versionFile, r->versionFile, sizeof f.versionFile);
-  f.versionFile[sizeof f.versionFile - 1] = 0;
+  win::paths::CopyStoredPath(f.versionFile, sizeof f.versionFile, r->versionFile, sizeof r->versionFile);
   f.slotValue = r->slotValue;
   // The hidden list names the data files whose version file is pending.
   if (f.versionPending && m_pListBox && m_pListBox->m_hWnd && m_pListBox->FindStringExact(-1, wf->filePath) < 0)

@@ -23,6 +23,7 @@
 #include "win/win_kernel.h"
 #include "win/win_numbers.h"
 #include "win/win_host_text.h"
+#include "win/win_stored_paths.h"
 
 namespace morvex::summary {
 
@@ -135,6 +136,17 @@ int ResultsThere(const char* dataFile) {
 
 }  // namespace
 
+namespace {
+// A row that tells why an entry has no rows; its text stands in the path.
+void AddErrorRow(RowList* list, const std::string& text, uint16_t line) {
+  STRUCT_SUMMARY_ROW row{};
+  row.line = line;
+  std::snprintf(row.path, sizeof row.path, "%s", text.c_str());
+  row.errorRow = 1;
+  list->Add(row);
+}
+}  // namespace
+
 bool AddFileRows(RowList* list, const char* dataFile, uint16_t line, const void* format) {
   if (!list || !dataFile) return false;
   STRUCT_SUMMARY_ROW row{};
@@ -145,9 +157,7 @@ bool AddFileRows(RowList* list, const char* dataFile, uint16_t line, const void*
     char text[256] = {};
     if (!FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, error, 0, text, sizeof text, nullptr))
       std::snprintf(text, sizeof text, "Error %u", unsigned(error));
-    std::snprintf(row.path, sizeof row.path, "%s", text);
-    row.errorRow = 1;
-    list->Add(row);
+    AddErrorRow(list, text, line);
     return true;
   }
   CloseReadHandle(h);
@@ -244,6 +254,7 @@ bool SameModule(const char* dataFile, uint16_t id, uint16_t address) {
 struct Entry {
   std::string path;
   uint16_t line;
+  std::string refusal;  // why a stored path is no path; its row is an error row
 };
 
 std::vector<Entry> ModuleFiles(const char* recalcFile, int32_t first, int32_t last, uint16_t id, uint16_t address) {
@@ -254,13 +265,19 @@ std::vector<Entry> ModuleFiles(const char* recalcFile, int32_t first, int32_t la
   for (int32_t i = std::max(first, 0); i <= last && i < count; ++i) {
     DH_RECALC_LIST_ENTRY e{};
     if (!GetRecalcEntry(list, i, &e) || e.excluded) continue;
-    e.path[sizeof e.path - 1] = 0;
-    const std::string path = win::paths::StoredPathText(e.path);
+    const uint16_t line = uint16_t(std::min(i + 1, 65535));
+    const win::paths::StoredPathRead stored = win::paths::ReadStoredPath(e.path, sizeof e.path);
+    if (stored.refused()) {
+      // Not cut to the name its first characters spell: another run's.
+      files.push_back({"", line, win::paths::StoredPathRefusal(stored, "entry " + std::to_string(i + 1))});
+      continue;
+    }
+    const std::string path = win::paths::StoredPathText(stored.path);
     // A file that cannot be opened belongs to no module that can be told:
     // it is reported with every module, as an error row.
     const bool readable = FileExists(path.c_str());
     if (!readable || SameModule(path.c_str(), id, address))
-      files.push_back({path, uint16_t(std::min(i + 1, 65535))});
+      files.push_back({path, line, ""});
   }
   CloseRecalcList(list);
   return files;
@@ -330,8 +347,10 @@ int32_t ModuleReports(const char* recalcFile, int32_t first, int32_t last, const
                int16_t(SummaryKeyChars(At<uint16_t>(format.data(), offsetof(STRUCT_REPORT_FORMAT, keyLength)))));
   // A file whose results could not be read fails the module: its outputs
   // would leave its rows out.
-  for (const Entry& e : ModuleFiles(recalcFile, first, last, id, address))
-    if (!AddFileRows(&rows, e.path.c_str(), e.line, format.data())) return -1;
+  for (const Entry& e : ModuleFiles(recalcFile, first, last, id, address)) {
+    if (!e.refusal.empty()) AddErrorRow(&rows, e.refusal, e.line);
+    else if (!AddFileRows(&rows, e.path.c_str(), e.line, format.data())) return -1;
+  }
   const STRUCT_SUMMARY_ROW_LIST view = rows.View();
 
   STRUCT_REPORT_PREFS defaults{};

@@ -27,6 +27,7 @@
 #include "spectra/tol_spectra.h"
 #include "win/win_file_facts.h"
 #include "win/win_kernel.h"
+#include "win/win_stored_paths.h"
 #include "win/win_user.h"
 
 namespace {
@@ -102,7 +103,10 @@ std::vector<uint8_t> SpectrumAt(STRUCT_WORK_FILE* workFile, const STRUCT_CHAN_LI
 // so that a hit's name and ions come from one reading of the file.
 class OpenLibraries {
  public:
-  OpenLibraries(const char* list, const char* folder) : list_(list), folder_(folder) {}
+  // folder is the definitions' whole field: one with no end is no folder,
+  // and its libraries were left out as missing before any hit was made.
+  OpenLibraries(const char* list, const char* folder, size_t folderSize)
+      : list_(list), folder_(win::paths::ReadStoredPath(folder, folderSize).path) {}
   ~OpenLibraries() {
     for (auto& [i, r] : open_)
       if (r.handle) CloseSpectrumLibrary(r.handle);
@@ -111,13 +115,17 @@ class OpenLibraries {
   // name, read again when the file changed since; the name it holds for the
   // entry goes into entryName (the hit's own when the file changed again).
   HSPECLIB Get(const FANDOR_HIT& hit, std::string* name, std::string* entryName) {
-    char path[MAX_PATH] = {};
-    if (!GetLibraryName(hit.library, list_, path)) return nullptr;
-    // A bare name lies in the definitions' library folder.
-    *name = std::strpbrk(path, "\\/:") || folder_.empty() ? std::string(path)
-                                                          : folder_ + (folder_.back() == '\\' ? "" : "\\") + path;
     const std::string hitName(hit.name, strnlen(hit.name, sizeof hit.name));
     *entryName = hitName;
+    char path[MAX_PATH] = {};
+    if (!GetLibraryName(hit.library, list_, path)) return nullptr;
+    // A bare name lies in the definitions' library folder; the search named
+    // no library whose whole path is longer than a stored path may be.
+    const win::paths::StoredPathRead whole = win::paths::CheckStoredPath(
+        std::strpbrk(path, "\\/:") || folder_.empty() ? std::string(path)
+                                                      : folder_ + (folder_.back() == '\\' ? "" : "\\") + path);
+    if (!whole.whole()) return nullptr;
+    *name = whole.path;
     Reading& r = open_[hit.library];
     for (int attempt = 0; attempt < 2; ++attempt) {
       win::facts::FileStamp now;
@@ -190,7 +198,9 @@ std::vector<uint8_t> HitRecord(const FANDOR_HIT& hit, const STRUCT_NIST_DEFS& de
   std::string libraryName, entryName;
   HSPECLIB lib = libraries->Get(hit, &libraryName, &entryName);
   std::snprintf(h.compoundName, sizeof h.compoundName, "%s", entryName.c_str());
-  std::snprintf(h.libraryName, sizeof h.libraryName, "%s", libraryName.c_str());
+  // Whole, as the search took it: a stored path fits the record's field.
+  static_assert(sizeof h.libraryName > win::paths::kStoredPathMost);
+  std::memcpy(h.libraryName, libraryName.data(), libraryName.size());
   std::vector<uint16_t> masses(800), abundances(800);
   int32_t ions = lib ? GetLibrarySpectrumPeaks(lib, hit.entry, masses.data(), abundances.data(), 800) : 0;
   if (ions < 0) ions = 0;
@@ -214,8 +224,9 @@ void MORVEX_CopyMethSrchParamsToNISTDefs(STRUCT_NIST_DEFS* defs, const STRUCT_DH
   static_assert(sizeof defs->libraryPath == sizeof global->libraryPath);
   static_assert(FANDOR_LIBRARY_LIST_SIZE == sizeof global->libraryList);
   static_assert(NIST_DEFS_MAX_LIBRARIES == sizeof global->libraryFlags);
+  // Whole: a folder that fills its field with no end is refused by the
+  // library check, never cut to another folder's name.
   std::memcpy(defs->libraryPath, global->libraryPath, sizeof defs->libraryPath);
-  defs->libraryPath[sizeof defs->libraryPath - 1] = 0;
   defs->libraryCount = global->libraryCount;
   defs->activeLibraryCount = global->activeLibraryCount;
   if (defs->libraryList) std::memcpy(defs->libraryList, global->libraryList, FANDOR_LIBRARY_LIST_SIZE);
@@ -485,7 +496,7 @@ BOOL SearchUnknowns(HWND window, const char* dataFile, STRUCT_WORK_FILE* workFil
   if (missing) PostStatusText(window, 0, "Library Missing. Check Search List.");
 
   const UINT progress = RegisterWindowMessageA("WM_MORVEX_PROGRESS");
-  OpenLibraries libraries(list.get(), defs.libraryPath);
+  OpenLibraries libraries(list.get(), defs.libraryPath, sizeof defs.libraryPath);
   std::vector<uint8_t> hits;  // the new "MSTICs:h4"
   int16_t ticRecords = 0;
   bool wrote = true;

@@ -15,6 +15,7 @@
 #include "overlayctl/plot_control_window.h"
 #include "plotengine/plot_coordinates.h"
 #include "specialctl/owned_plot_slots.h"
+#include "win/win_stored_paths.h"
 
 namespace {
 
@@ -143,9 +144,9 @@ void CCtlOPlot3::OpenPlot(const PlotRequest& q) {
   if (!kelt::owned::OpenSlot(o, q.slot, plan)) return;
   OVERLAY_SLOT& s = o->slots[q.slot];
   STRUCT_WORK_FILE* wf = s.workFile;
-  // The host's path need not end within its room.
-  std::memset(wf->filePath, 0, sizeof wf->filePath);
-  std::strncpy(wf->filePath, q.path, sizeof wf->filePath - 1);
+  // The host's path need not end within its room: one without its end
+  // names no file here, never the file its first characters spell.
+  win::paths::CopyStoredPath(wf->filePath, sizeof wf->filePath, q.path, q.path ? std::strlen(q.path) + 1 : 0);
   DisplayNameOf(wf->filePath, wf->displayName, sizeof wf->displayName);
   // No description of the module is at hand: the description's first word says so.
   const int16_t noDescription = 1;

@@ -10,6 +10,7 @@
 #include "orvik32/orvik32.h"
 #include "win/win_crt.h"
 #include "win/win_profile.h"
+#include "win/win_stored_paths.h"
 
 namespace {
 
@@ -449,7 +450,11 @@ void CDataReviewManager::SetMarker(int16_t control, int16_t plot, const STRUCT_S
 
 void CDataReviewManager::SetActiveMSPFile(const char* path) {
   if (!m_pBlock) return;
-  kelt::spectra::CopyText(m_pBlock->activeMSPFile, path ? path : "", DRM_MSP_PATH_SIZE - 1);
+  // A path the list's field cannot hold whole is not taken: cut, it would
+  // name another list.
+  const win::paths::StoredPathRead whole = win::paths::CheckStoredPath(path ? path : "");
+  if (whole.refused()) return;
+  kelt::spectra::CopyText(m_pBlock->activeMSPFile, whole.path.c_str(), DRM_MSP_PATH_SIZE - 1);
 }
 
 int16_t CDataReviewManager::GetActiveMSPFile(char* path) {
@@ -474,8 +479,11 @@ void CDataReviewManager::ReadListProfileParams() {
   // and one that could not be read is left as it is unless a list is made
   // active meanwhile.
   if (m_listProfileRecord.Read(stored) == kelt::settings::ReadOutcome::Read) {
-    stored[DRM_MSP_PATH_SIZE - 1] = 0;  // a stored path without its end is cut, not overrun
-    if (CheckMSPFile(stored)) std::memcpy(m_pBlock->activeMSPFile, stored, sizeof stored);
+    // A stored path without its end is no list (never the shorter name its
+    // first characters spell): forgotten at the write, as a missing one.
+    const win::paths::StoredPathRead path = win::paths::ReadStoredPath(stored, sizeof stored);
+    if (path.whole() && CheckMSPFile(path.path.c_str()))
+      std::memcpy(m_pBlock->activeMSPFile, path.path.c_str(), path.path.size() + 1);
   }
 }
 

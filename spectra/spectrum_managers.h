@@ -163,6 +163,7 @@ class KELT_CLASS CDataReviewManager {
   void DeleteSpectrum(int16_t control, int16_t plot);
   void RedrawSpectraAndPlotControls();
 
+  // A path longer than a stored path may be is not taken.
   void SetActiveMSPFile(const char* path);
   // path receives up to DRM_MSP_PATH_SIZE bytes.
   int16_t GetActiveMSPFile(char* path);

@@ -19,6 +19,7 @@
 #include "win/win_crt.h"
 #include "win/win_resources.h"
 #include "win/win_user.h"
+#include "win/win_stored_paths.h"
 
 namespace {
 
@@ -331,7 +332,8 @@ LRESULT CMakeCentroidDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       const uint16_t pane = m_setup->index;
       std::memcpy(m_setup, next, sizeof *m_setup);
       m_setup->index = pane;
-      m_setup->dataFile[sizeof m_setup->dataFile - 1] = 0;
+      win::paths::CopyStoredPath(m_setup->dataFile, sizeof m_setup->dataFile, m_setup->dataFile,
+                                 sizeof m_setup->dataFile);
       m_work = m_setup->params;
       m_limits = MS_CENTROID_LIMITS{};
       ComputeLimits();

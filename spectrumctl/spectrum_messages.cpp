@@ -8,6 +8,7 @@
 #include "spectrumctl/ion_range_popup.h"
 #include "spectrumctl/spectrum_control.h"
 #include "spectrumctl/spectrum_info_windows.h"
+#include "win/win_stored_paths.h"
 
 BEGIN_MESSAGE_MAP(CCtlSpt, CWnd)
 ON_WM_CREATE()
@@ -418,10 +419,9 @@ LRESULT CCtlSpt::OnGiveNewPD(WPARAM, LPARAM lParam) {
   if (!in) return 0;
   if (m_pPlotDescriptor != in->block) FreeBlock(m_pPlotDescriptor);
   m_pPlotDescriptor = in->block;
-  std::memcpy(m_pdDataFile, in->dataFile, sizeof m_pdDataFile);
-  m_pdDataFile[sizeof m_pdDataFile - 1] = 0;
-  std::memcpy(m_pdThirdPath, in->thirdPath, sizeof m_pdThirdPath);
-  m_pdThirdPath[sizeof m_pdThirdPath - 1] = 0;
+  // Paths without their end are none, never cut to another file's name.
+  win::paths::CopyStoredPath(m_pdDataFile, sizeof m_pdDataFile, in->dataFile, sizeof in->dataFile);
+  win::paths::CopyStoredPath(m_pdThirdPath, sizeof m_pdThirdPath, in->thirdPath, sizeof in->thirdPath);
   Notify(SPTN_NEW_PD);
   return 1;
 }

@@ -14,6 +14,7 @@
 #include "win/win_menus.h"
 #include "win/win_profile.h"
 #include "win/win_resources.h"
+#include "win/win_stored_paths.h"
 #include "win/win_user.h"
 
 namespace kelt::dlg::openkit {
@@ -25,10 +26,11 @@ void CopyPath(char* to, const char* from) {
 }
 
 std::string RecentPath(const char* stem, int n) {
-  char key[48], path[260] = {};
+  char key[48];
   std::snprintf(key, sizeof key, "%s-%d", stem, n);
-  GetPrivateProfileStringA("File History", key, "", path, sizeof path, GetWorkstationIniPath());
-  return path;
+  // Whole or none: a longer entry is no recent file, never the file its
+  // first characters happen to name.
+  return win::paths::ReadProfilePath("File History", key, GetWorkstationIniPath()).path;
 }
 
 void ShowRecentMenu(HMENU* menu, HWND owner, const char* stem, int most, int firstId) {

@@ -45,7 +45,8 @@ void CopyPath(char* to, const char* from);
 // point, or the dialog's topic over its background.
 void ContextHelp(HWND hook, LPARAM screenPoint, uint32_t topic);
 
-// The recent files of "File History" ("<stem>-1" .. "<stem>-Count").
+// The recent files of "File History" ("<stem>-1" .. "<stem>-Count"); ""
+// for an entry longer than a stored path may be.
 std::string RecentPath(const char* stem, int n);
 // Replaces *menu by a pop-up of the recent files that still exist (at most
 // `most`, entry n with command firstId + n) and tracks it at the cursor for

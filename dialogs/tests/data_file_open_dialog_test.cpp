@@ -20,6 +20,7 @@
 #include "win/win_paths.h"
 #include "win/win_profile.h"
 #include "win/win_script.h"
+#include "testing/long_paths.h"
 
 namespace {
 
@@ -265,6 +266,40 @@ TEST_F(DataFileOpenTest, RecentFilesMenuOffersExistingEntriesWithTheirIds) {
   EXPECT_EQ(ids, (std::vector<UINT>{201, 203}));
   EXPECT_EQ(sample, "Mix B");
   EXPECT_STREQ(path, kProfile);
+}
+
+// A recent entry is offered whole or not at all: one longer than a path may
+// be is no recent file, even where a run lies under its first 259 characters.
+TEST_F(DataFileOpenTest, ARecentEntryLongerThanAPathIsNotOffered) {
+  const char* ini = GetWorkstationIniPath();
+  const std::string run = long_paths::Read(kProfile);
+  for (size_t n : {258u, 259u, 260u, 261u, 300u}) {
+    SCOPED_TRACE(n);
+    const std::string entry = long_paths::Exact("C:\\Runs\\", n, ".kms");
+    long_paths::Write(entry.substr(0, 259), run);
+    if (n <= 259) long_paths::Write(entry, run);
+    WritePrivateProfileStringA("File History", "run-Count", "1", ini);
+    WritePrivateProfileStringA("File History", "run-1", entry.c_str(), ini);
+    ws::ResetLogs();
+    std::vector<UINT> ids;
+    char path[260] = "";
+    ws::OnNextDialog([&](HWND d) {
+      ws::PumpUntilIdle();
+      HWND hook = Hook(d);
+      if (n <= 259) ws::ChooseNextMenuItem(IDC_SDF_RECENT_FIRST + 1);
+      ws::PressButton(hook, IDC_SDF_RECENT);
+      ws::PumpUntilIdle();
+      for (const auto& menu : ws::MenuLog())
+        for (const auto& item : menu.items) ids.push_back(item.id);
+      if (n <= 259) ws::PressButton(hook, IDC_SDF_OPEN);
+      ws::PumpUntilIdle();
+      if (IsWindow(d)) ws::PressButton(d, IDCANCEL);
+    });
+    const int chosen = Dlg_SelectDataFile(nullptr, path, nullptr, 0, 0, 0, 0);
+    EXPECT_EQ(ids, n <= 259 ? std::vector<UINT>{201} : std::vector<UINT>{});
+    EXPECT_EQ(chosen, n <= 259 ? 1 : 0);
+    EXPECT_EQ(std::string(path), n <= 259 ? entry : "");
+  }
 }
 
 TEST_F(DataFileOpenTest, ShowPlotSettingSurvivesAndTheLastFileStartsTheNextCall) {

@@ -27,6 +27,7 @@
 #include "win/win_paths.h"
 #include "win/win_profile.h"
 #include "win/win_script.h"
+#include "testing/long_paths.h"
 
 namespace {
 
@@ -382,6 +383,25 @@ TEST_F(MultipleFilesTest, SettingsAreKeptForTheNextTime) {
   EXPECT_STREQ(kelt::dlg::ReadMultFilesParams().lastDataFile, "C:\\Runs\\std2.xms");
   std::filesystem::remove(win::paths::ToHost("C:\\Runs\\std2.xms"));
   EXPECT_STREQ(kelt::dlg::ReadMultFilesParams().lastDataFile, "");
+}
+
+// The remembered file is taken whole or not at all: one that fills its
+// field with no end is not the run its first 259 characters name.
+TEST_F(MultipleFilesTest, ARememberedFileFillingItsFieldIsNoFile) {
+  const std::string run = long_paths::Read(Run(2));
+  for (size_t n : {258u, 259u, 260u}) {
+    SCOPED_TRACE(n);
+    const std::string path = long_paths::Exact("C:\\Runs\\", n, ".xms");
+    long_paths::Write(path.substr(0, 259), run);
+    long_paths::Write(path, run);
+    STRUCT_MULT_FILES_PARAMS p = kelt::dlg::ReadMultFilesParams();
+    std::memset(p.lastDataFile, 0, sizeof p.lastDataFile);
+    std::memcpy(p.lastDataFile, path.data(), std::min(path.size(), sizeof p.lastDataFile));
+    ASSERT_TRUE(WritePrivateProfileStructA("ZO_OpenFiles", "Params", &p, sizeof p, kelt::lib::PreferencesIniPath()));
+    const STRUCT_MULT_FILES_PARAMS read = kelt::dlg::ReadMultFilesParams();
+    EXPECT_EQ(std::string(read.lastDataFile, strnlen(read.lastDataFile, sizeof read.lastDataFile)),
+              n <= 259 ? path : "");
+  }
 }
 
 TEST_F(MultipleFilesTest, CountsAndTitles) {

@@ -16,6 +16,7 @@
 #include "quorna/quorna.h"
 #include "win/win_file_facts.h"
 #include "win/win_kernel.h"
+#include "win/win_stored_paths.h"
 
 namespace fandor {
 int32_t SearchLoaded(const std::vector<const Library*>& libs, const void* spectrum, int32_t maxHits,
@@ -96,12 +97,24 @@ std::vector<std::string> ListNames(const STRUCT_NIST_DEFS* defs, int count) {
   return out;
 }
 
-std::string Resolve(const STRUCT_NIST_DEFS* defs, const std::string& name) {
+// The path of a listed library: a name with a folder of its own as it is,
+// a bare name in the definitions' folder. The search and the hit records
+// read it by one rule: a path longer than a stored path may be, or a folder
+// that fills its field with no end, names no library (never the shorter
+// name its first characters spell).
+win::paths::StoredPathRead Resolve(const STRUCT_NIST_DEFS* defs, const std::string& name) {
   const bool ownFolder = name.find('\\') != std::string::npos || name.find('/') != std::string::npos;
-  if (ownFolder) return name;
-  std::string folder(defs->libraryPath, strnlen(defs->libraryPath, sizeof defs->libraryPath));
+  if (ownFolder) return win::paths::CheckStoredPath(name);
+  const win::paths::StoredPathRead stored = win::paths::ReadStoredPath(defs->libraryPath, sizeof defs->libraryPath);
+  if (stored.refused()) return stored;
+  std::string folder = stored.path;
   if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
-  return folder + name;
+  return win::paths::CheckStoredPath(folder + name);
+}
+
+// A library that cannot be named whole is a missing one.
+void SetRefused(const win::paths::StoredPathRead& path) {
+  fandor::SetError(FANDOR_ERROR_OPEN, win::paths::StoredPathRefusal(path, "the search's library list"));
 }
 
 std::string FolderOf(const std::string& path) {
@@ -189,7 +202,12 @@ FANDOR_API int32_t SearchLibraries(const STRUCT_NIST_DEFS* defs, const void* spe
   std::vector<std::shared_ptr<fandor::Library>> held;
   std::vector<const fandor::Library*> libs;
   for (const std::string& name : ListNames(defs, defs->activeLibraryCount)) {
-    auto lib = Load(Resolve(defs, name));
+    const win::paths::StoredPathRead path = Resolve(defs, name);
+    if (!path.whole()) {
+      SetRefused(path);
+      return -1;
+    }
+    auto lib = Load(path.path);
     if (!lib) return -1;
     held.push_back(lib);
     libs.push_back(lib.get());
@@ -212,7 +230,9 @@ FANDOR_API int32_t CheckSearchLibraries(STRUCT_NIST_DEFS* defs, int32_t* pathDif
   std::vector<std::string> kept;
   std::string leftOut;  // records the libraries left out, for the user
   for (const std::string& name : ListNames(defs, std::max<int>(defs->libraryCount, 0))) {
-    const std::string path = Resolve(defs, name);
+    const win::paths::StoredPathRead resolved = Resolve(defs, name);
+    if (!resolved.whole()) continue;
+    const std::string& path = resolved.path;
     const auto lib = Load(path);
     if (!lib && FandorLastError(nullptr, 0) == FANDOR_ERROR_READ) return -1;
     if (!lib) continue;

@@ -11,6 +11,7 @@
 
 #include "fandor/msp_records.h"
 #include "win/win_stdio.h"
+#include "win/win_stored_paths.h"
 
 namespace {
 
@@ -170,7 +171,8 @@ BOOL ReleaseSearchGroupHandleA(uint32_t handle) { return ReleaseGroup(handle, Gr
 BOOL ReleaseSearchGroupHandleB(uint32_t handle) { return ReleaseGroup(handle, GroupKind::B); }
 
 BOOL CheckMSPFile(const char* path) {
-  if (!path || !*path) return FALSE;
+  // One limit with every reader of a stored path: a longer one is no list.
+  if (!path || !win::paths::CheckStoredPath(path).whole()) return FALSE;
   try {
     FILE* f = win::crt::OpenStream(path, "rb");
     if (!f) return FALSE;

@@ -4,6 +4,7 @@
 
 #include "orvik32/orvik32_dialogs.h"
 #include "win/win_profile.h"
+#include "win/win_stored_paths.h"
 
 namespace {
 constexpr const char* kSection = "Default Folders";
@@ -22,7 +23,11 @@ BOOL GetDefaultFolderForType(const char* type, char* buffer) {
   if (!buffer) return FALSE;
   buffer[0] = 0;
   if (!type || !*type) return FALSE;
-  return GetPrivateProfileStringA(kSection, type, "", buffer, 260, GetWorkstationIniPath()) > 0 ? TRUE : FALSE;
+  // Whole or none: a longer folder cut to 259 characters is another folder.
+  const win::paths::StoredPathRead folder = win::paths::ReadProfilePath(kSection, type, GetWorkstationIniPath());
+  if (!folder.whole()) return FALSE;
+  std::memcpy(buffer, folder.path.c_str(), folder.path.size() + 1);
+  return TRUE;
 }
 
 void DialogChildCreated(HWND dialog) {

@@ -27,8 +27,9 @@ __attribute__((visibility("default"))) HelpRequest LastHelpRequest();
 // The folder of a file just chosen becomes the default folder of its kind
 // ("run", "mth" ...), kept in the workstation ini; path is not changed.
 ORVIK_API void SetDefaultFolderForType(const char* path, const char* type);
-// The default folder of a kind (with its closing "\"), empty when none;
-// buffer holds 260 bytes.
+// The default folder of a kind (with its closing "\"), empty when none or
+// when the stored one is longer than a stored path may be; buffer holds 260
+// bytes.
 ORVIK_API BOOL GetDefaultFolderForType(const char* type, char* buffer);
 // A common dialog made a child window: counted for hosts that watch it.
 ORVIK_API void DialogChildCreated(HWND dialog);

@@ -41,6 +41,7 @@
 #include "win/win_kernel.h"
 #include "win/win_profile.h"
 #include "win/win_user.h"
+#include "testing/long_paths.h"
 
 namespace {
 
@@ -724,6 +725,80 @@ TEST_F(QuantitationRunTest, AFirstHitsLibraryIsItsPlaceInTheMethodsList) {
     }
     CloseReadSection(tics);
     EXPECT_GE(searched, 2);
+  }
+}
+
+// A library is searched and its hits stored by its whole path, or it is a
+// missing library: a listed path longer than a stored path may be, or a
+// folder that fills its field with no end, never searches the library that
+// its first 259 characters name, and no hit record is left without its
+// name, library and ions.
+TEST_F(QuantitationRunTest, ALibraryPathIsSearchedWholeOrIsMissing) {
+  struct Case {
+    size_t length;
+    bool folder;  // the folder field filled with no end; else the list's one path
+  } cases[] = {{258, false}, {259, false}, {260, false}, {261, false}, {300, false}, {260, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.length) + (c.folder ? " folder" : " list"));
+    messages_ = {};
+    msfix::RunTruth truth;
+    ASSERT_NO_FATAL_FAILURE(WriteLibrarySearchRun(&truth));
+    msfix::MspLibraryPlan lib;
+    lib.entries = 50;
+    std::vector<msfix::MspEntryTruth> entries;
+    ASSERT_TRUE(msfix::WriteMspLibrary("C:\\LIBS\\MAIN.MSP", lib, truth.compounds, &entries));
+    std::string right = long_paths::Read("C:\\LIBS\\MAIN.MSP"), wrong;
+    for (size_t at = 0; at < right.size();) {
+      const size_t name = right.find("Name: ", at);
+      if (name == std::string::npos) {
+        wrong += right.substr(at);
+        break;
+      }
+      wrong += right.substr(at, name + 6 - at) + "WRONG ";
+      at = name + 6;
+    }
+    const std::string path = c.folder ? long_paths::Exact("C:\\Folders\\", c.length, "")
+                                      : long_paths::Exact("C:\\Lists\\", c.length, ".msp");
+    if (c.folder) {
+      long_paths::Write(path.substr(0, 259) + "\\MAIN.MSP", wrong);
+    } else {
+      long_paths::Write(path, right);
+      if (c.length > 259) long_paths::Write(path.substr(0, 259), wrong);
+    }
+    HDHTABLE g = OpenGlobalTableForUpdate(kRunMethod, method_.moduleId, method_.moduleAddress, "1");
+    ASSERT_NE(g, nullptr);
+    STRUCT_DH_GLOBAL_PARAMS global;
+    ASSERT_TRUE(ReadGlobalTable(g, &global));
+    if (c.folder) {
+      std::memcpy(global.libraryPath, path.data(), sizeof global.libraryPath);
+    } else {
+      std::memset(global.libraryList, 0, sizeof global.libraryList);
+      std::memcpy(global.libraryList, path.c_str(), path.size() + 1);
+    }
+    ASSERT_TRUE(WriteGlobalTable(g, &global));
+    FreeDHRecordSet(g);
+
+    ASSERT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_ANALYSIS));
+    const bool whole = !c.folder && c.length <= 259;
+    EXPECT_EQ(Said("Library Missing. Check Search List."), !whole);
+    int hits = 0;
+    HSECTION tics = OpenTICDataReadOnly(kRunSample);
+    for (const STRUCT_RESULT_STEP& st : ReadSteps(kRunSample)) {
+      EXPECT_EQ(StepName(st).rfind("WRONG", 0), std::string::npos) << StepName(st);
+      if (!whole && (st.kind == RESULT_KIND_TIC || st.kind == RESULT_KIND_DUPLICATE)) {
+        EXPECT_NE(st.resultFlags & (1u << 13), 0u) << StepName(st);  // L
+      }
+      if (!tics || !st.ticHitOffset) continue;
+      STRUCT_TIC_HIT* hit = GetMatchingTICHitRecord(tics, st.ticHitOffset);
+      ASSERT_NE(hit, nullptr);
+      EXPECT_NE(hit->compoundName[0], 0);
+      EXPECT_EQ(std::string(hit->libraryName), path);
+      EXPECT_GT(hit->ionCount, 0);
+      FreeTICHitRecord(hit);
+      ++hits;
+    }
+    if (tics) CloseReadSection(tics);
+    EXPECT_EQ(hits >= 2, whole);
   }
 }
 

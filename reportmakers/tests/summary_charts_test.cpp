@@ -40,6 +40,8 @@
 #include "win/win_kernel.h"
 #include "win/win_paths.h"
 #include "testing/not_a_number_text.h"
+#include "holbrin/holbrin.h"
+#include "testing/long_paths.h"
 
 namespace {
 
@@ -233,6 +235,38 @@ TEST_F(BatchSummary, ATwentyCharacterSampleIdIsWrittenWhole) {
     EXPECT_GT(x, 0);
     EXPECT_EQ(x, y);  // one row each of the same compounds
     EXPECT_EQ(cut, 0);
+  }
+}
+
+// A batch entry is read whole or not at all: one that fills its path field
+// with no end gets an error row that says why, never the rows of the run
+// its first 259 characters name.
+TEST_F(BatchSummary, AnEntryFillingItsFieldIsAnErrorRowNotAnotherRun) {
+  Sample("C:\\Data\\S1.KMS", {10, 10, 10, 10}, 21);
+  Format();
+  const std::string run = long_paths::Read("C:\\Data\\S1.KMS");
+  for (size_t n : {258u, 259u, 260u}) {
+    SCOPED_TRACE(n);
+    const std::string entry = long_paths::Exact("C:\\Data\\", n, ".kms");
+    long_paths::Write(entry.substr(0, 259), run);
+    if (n <= 259) long_paths::Write(entry, run);
+    HDHTABLE list = OpenRecalcList(kBatch);
+    ASSERT_NE(list, nullptr);
+    DH_RECALC_LIST_ENTRY e{};
+    ASSERT_TRUE(GetDHRecord(list, 3, &e));
+    std::memset(e.path, 0, sizeof e.path);
+    std::memcpy(e.path, entry.data(), std::min(entry.size(), sizeof e.path));
+    ASSERT_TRUE(PutDHRecord(list, 3, &e));
+    CloseRecalcList(list);
+    char out[MAX_PATH] = {};
+    ASSERT_EQ(MORVEX_Ex_GenerateSummaryReport(kBatch, 0, 3, kMethod, 0, out, nullptr, 0, 0, 0, 0), 1);
+    int named = 0, refused = 0;
+    for (const std::string& line : Lines(ReadText("C:\\Data\\BATCH-MSSum.txt"))) {
+      named += line.find(std::string(40, 'L')) != std::string::npos;
+      refused += line.find("The path stored in entry 4 has no end within its field.") != std::string::npos;
+    }
+    EXPECT_EQ(named > 0, n <= 259);
+    EXPECT_EQ(refused > 0, n > 259);
   }
 }
 

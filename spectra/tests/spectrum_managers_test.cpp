@@ -22,6 +22,7 @@
 #include "win/win_profile.h"
 #include "win/win_script.h"
 #include "win/win_user.h"
+#include "testing/long_paths.h"
 
 namespace {
 
@@ -760,6 +761,38 @@ TEST_F(ActiveMspFile, AFileThatIsNoListOrIsGoneIsForgotten) {
   // A damaged value (another length) is refused and leaves the path empty.
   WritePrivateProfileStringA("GroupActiveMSP", "Params", "4142", kelt::lib::PreferencesIniPath());
   CDataReviewManager drm(nullptr, nullptr, 1);
+  EXPECT_EQ(drm.m_pBlock->activeMSPFile[0], 0);
+}
+
+// A stored list is taken whole or not at all: one that fills the record with
+// no end is not the list its first 259 characters name, and is never
+// written back as that name.
+TEST_F(ActiveMspFile, AStoredListFillingItsRecordIsNoList) {
+  for (size_t n : {258u, 259u, 260u}) {
+    SCOPED_TRACE(n);
+    const std::string path = long_paths::Exact("C:\\Lists\\", n, ".msp");
+    long_paths::Write(path.substr(0, 259), kList);
+    long_paths::Write(path, kList);
+    char record[DRM_MSP_PATH_SIZE] = {};
+    std::memcpy(record, path.data(), std::min(path.size(), sizeof record));
+    ASSERT_TRUE(
+        WritePrivateProfileStructA("GroupActiveMSP", "Params", record, sizeof record, kelt::lib::PreferencesIniPath()));
+    {
+      CDataReviewManager drm(nullptr, nullptr, 1);
+      char got[DRM_MSP_PATH_SIZE] = {};
+      EXPECT_EQ(drm.GetActiveMSPFile(got), n <= 259 ? 1 : 0);
+      EXPECT_EQ(std::string(got, strnlen(got, sizeof got)), n <= 259 ? path : "");
+    }
+    char stored[DRM_MSP_PATH_SIZE] = {};
+    ASSERT_TRUE(GetPrivateProfileStructA("GroupActiveMSP", "Params", stored, sizeof stored,
+                                         kelt::lib::PreferencesIniPath()));
+    const std::string kept(stored, strnlen(stored, sizeof stored));
+    if (n > 259) EXPECT_NE(kept, path.substr(0, 259));
+    else EXPECT_EQ(kept, path);
+  }
+  // A list named by a longer path is not made active either.
+  CDataReviewManager drm(nullptr, nullptr, 0);
+  drm.SetActiveMSPFile(long_paths::Exact("C:\\Lists\\", 300, ".msp").c_str());
   EXPECT_EQ(drm.m_pBlock->activeMSPFile[0], 0);
 }
 

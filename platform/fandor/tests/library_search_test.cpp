@@ -11,11 +11,13 @@
 #include <thread>
 #include <vector>
 
+#include "fandor/fandor.h"
 #include "fandor/library_search.h"
 #include "fixtures/msfixtures.h"
 #include "fixtures/msp_library.h"
 #include "orvik32/orvik32.h"
 #include "quorna/quorna.h"
+#include "testing/long_paths.h"
 #include "testing/workstation_root.h"
 #include "written_text.h"
 #include "win/win_kernel.h"
@@ -187,6 +189,58 @@ TEST_F(LibrarySearchTest, LibraryCheckKeepsWhatOpens) {
   EXPECT_EQ(SearchLibraries(&defs, b.data(), &hits), -1);
   EXPECT_EQ(FandorLastError(nullptr, 0), FANDOR_ERROR_NO_LIBRARIES);
   EXPECT_EQ(CheckSearchLibraries(nullptr, &differs), 0);
+}
+
+// A library is searched by its whole path or is missing: a path longer than
+// a stored path may be, or a folder that fills its field with no end, never
+// reads as the library its first 259 characters name.
+TEST_F(LibrarySearchTest, ALibraryPathIsWholeOrMissing) {
+  const std::string right = "Name: A\nNum Peaks: 1\n50 999\n", wrong = "Name: WRONG A\nNum Peaks: 1\n50 999\n";
+  const auto spectrum = Exchange({{50, 999}});
+  struct Case {
+    size_t length;
+    bool folder;  // the path in the folder field, ended when it fits; else one listed name
+  };
+  const Case cases[] = {{258, false}, {259, false}, {260, false}, {261, false}, {300, false},
+                        {258, true},  {259, true},  {260, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.length) + (c.folder ? " folder" : " list"));
+    const std::string path = long_paths::Exact(c.folder ? "C:\\Folders\\" : "C:\\Lists\\", c.length, c.folder ? "" : ".msp");
+    std::vector<char> list(FANDOR_LIBRARY_LIST_SIZE, 0);
+    STRUCT_NIST_DEFS defs;
+    std::memset(&defs, 0, sizeof defs);
+    defs.libraryCount = defs.activeLibraryCount = 1;
+    defs.libraryList = list.data();
+    if (c.folder) {
+      // The folder and the one its first 259 characters name each hold a library.
+      long_paths::Write(path + "\\main.msp", right);
+      if (c.length > 259) long_paths::Write(path.substr(0, 259) + "\\main.msp", wrong);
+      std::memcpy(defs.libraryPath, path.data(), std::min(path.size(), sizeof defs.libraryPath));
+      std::memcpy(list.data(), "main.msp", 9);
+    } else {
+      long_paths::Write(path, right);
+      if (c.length > 259) long_paths::Write(path.substr(0, 259), wrong);
+      std::memcpy(list.data(), path.c_str(), path.size() + 1);
+    }
+    const bool whole = !c.folder && c.length <= 259;
+    char name[MAX_PATH] = {};
+    EXPECT_EQ(GetLibraryName(0, list.data(), name) != 0, c.folder || c.length <= 259);
+    EXPECT_EQ(CheckSearchLibraries(&defs, nullptr), whole ? 1 : 0);
+    EXPECT_EQ(+defs.activeLibraryCount, whole ? 1 : 0);
+    defs.activeLibraryCount = 1;
+    std::memcpy(list.data(), c.folder ? "main.msp" : path.c_str(), c.folder ? 9 : path.size() + 1);
+    void* hits = nullptr;
+    EXPECT_EQ(SearchLibraries(&defs, spectrum.data(), &hits), whole ? 1 : -1);
+    if (hits) {
+      char hitName[16] = {};
+      ASSERT_TRUE(GetHitName(hits, 0, hitName, sizeof hitName));
+      EXPECT_STREQ(hitName, "A");
+      FreeBlock(hits);
+    } else {
+      EXPECT_EQ(FandorLastError(nullptr, 0), FANDOR_ERROR_OPEN) << Error();
+      EXPECT_NE(Error().find("The path stored in"), std::string::npos) << Error();
+    }
+  }
 }
 
 // Equal matches rank in the order the search meets them: by entry within a

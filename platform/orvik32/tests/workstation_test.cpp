@@ -1,9 +1,11 @@
 // Workstation folders, ini path, clock and whole-file facts.
 #include <chrono>
 #include <cstring>
+#include <string>
 
 #include "orvik32/orvik32_dialogs.h"
 #include "store_fixture.h"
+#include "win/win_profile.h"
 
 namespace {
 
@@ -46,5 +48,15 @@ TEST_F(WorkstationTest, DefaultFoldersPerKindLeaveThePathAlone) {
   EXPECT_STREQ(folder, "C:\\Data\\Runs\\");
   EXPECT_FALSE(GetDefaultFolderForType("mth", folder));
   EXPECT_STREQ(folder, "");
+  // A stored folder is whole or none: never the folder its first 259
+  // characters name.
+  for (size_t n : {258u, 259u, 260u, 261u, 300u}) {
+    SCOPED_TRACE(n);
+    std::string stored = "C:\\Data\\";
+    stored.resize(n, 'F');
+    ASSERT_TRUE(WritePrivateProfileStringA("Default Folders", "run", stored.c_str(), GetWorkstationIniPath()));
+    EXPECT_EQ(GetDefaultFolderForType("run", folder) != 0, n <= 259);
+    EXPECT_EQ(std::string(folder), n <= 259 ? stored : "");
+  }
 }
 }  // namespace
