@@ -431,9 +431,9 @@ TEST_F(FileArchiveTest, AVersionSavedPast2038IsExtractedWithItsDate) {
         << dlg.m_historyText;
     ASSERT_TRUE(ExtractData(data, 1, EXTRACT_TO_NEW, out));
     const std::string trail = Trail(out);
-    EXPECT_NE(trail.find("Data file extracted from " + data + ", Version 1,\r\n    saved on " + c.date + " by analyst."),
-              std::string::npos)
-        << trail;
+    // The entry's second line as the trail indents it.
+    const std::string entry = "Data file extracted from " + data + ", Version 1,\r\n        saved on " + c.date + " by analyst.";
+    EXPECT_NE(trail.find(entry), std::string::npos) << trail;
   }
 }
 
@@ -549,7 +549,10 @@ TEST_F(FileArchiveTest, HistoryIsWholeOrSaysWhatCouldNotBeRead) {
     CVersionInfoDlg dlg;
     dlg.SetFileInfo(copies.c_str(), copies.c_str(), -1, 0);
     dlg.BuildHistory();
-    const std::string& text = dlg.m_historyText;
+    // Each try reads a copy of its own, named where it is.
+    std::string text = dlg.m_historyText;
+    for (size_t at = text.find(copies.path()); at != std::string::npos; at = text.find(copies.path(), at))
+      text.replace(at, copies.path().size(), "<file>");
     t.failed = text.find("could not be read") != std::string::npos || text.rfind("(Cannot read", 0) == 0;
     t.output = text + "\n" + std::to_string(dlg.m_firstVersion) + ".." + std::to_string(dlg.m_lastVersion);
     return t;
