@@ -362,7 +362,9 @@ void FailureText(char* buffer) {
 BOOL KELT_FormatDateTimeFromLong(const time32_t* calendarTime, char* date, char* time) {
   ClearTexts(date, time);
   std::tm tm{};
-  if (!calendarTime || !win::crt::LocalTime32(*calendarTime, &tm)) return FALSE;
+  // The 32 bits are a stored time: unsigned seconds, right past 2038.
+  if (!calendarTime || !win::crt::LocalTime(win::crt::StoredTime32(static_cast<uint32_t>(*calendarTime)), &tm))
+    return FALSE;
   if (tm.tm_year + 1900 < 1975) return FALSE;
   SYSTEMTIME st{};
   st.wYear = static_cast<WORD>(tm.tm_year + 1900);

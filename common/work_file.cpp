@@ -38,7 +38,7 @@ bool AmdisForXmsFiles() { return kelt::lib::Settings().amdisForXmsFiles == 1; }
 
 void SetDate(STRUCT_WORK_FILE* wf, uint32_t seconds) {
   std::tm tm{};
-  if (seconds == 0 || seconds > 0x7FFFFFFFu || !win::crt::LocalTime32(static_cast<time32_t>(seconds), &tm)) return;
+  if (seconds == 0 || !win::crt::LocalTime(win::crt::StoredTime32(seconds), &tm)) return;
   wf->month = static_cast<uint16_t>(tm.tm_mon + 1);
   wf->day = static_cast<uint16_t>(tm.tm_mday);
   wf->year = static_cast<uint16_t>(tm.tm_year);
@@ -48,10 +48,10 @@ void SetDate(STRUCT_WORK_FILE* wf, uint32_t seconds) {
 }
 
 // The moment an MS run was acquired, as its date and as seconds since 1970
-// (the information dialog counts the run's length from it); only a
-// positive time is taken.
+// (the information dialog counts the run's length from it); unsigned
+// seconds, 0 for none.
 void SetAcquisitionTime(STRUCT_WORK_FILE* wf, uint32_t seconds) {
-  if (static_cast<int32_t>(seconds) <= 0) return;
+  if (seconds == 0) return;
   SetDate(wf, seconds);
   wf->acquisitionTime = seconds;
 }

@@ -22,15 +22,8 @@
 #include "win/win_paths.h"
 #include "win/win_resources.h"
 #include "win/win_user.h"
-#include "win/win_host_text.h"
 
 namespace {
-
-// The archive's name as it was given when made, in the code page however
-// an older build stored it.
-std::string ArchiveName(const VERSION_ARCHIVE_INFO& info) {
-  return win::paths::StoredPathText(std::string_view(info.archiveName, strnlen(info.archiveName, sizeof info.archiveName)));
-}
 
 constexpr DWORD kPush = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
 
@@ -331,7 +324,9 @@ void CVersionInfoDlg::BuildHistory() {
   const bool archived = info.lastVersion > 0;
   const int first = archived ? info.firstVersion : tip.version;
   const int last = archived ? info.lastVersion + 1 : tip.version;
-  history += Printf("%s, Versions %d to %d", ArchiveName(info).c_str(), first, last);
+  // The file is its own archive: named where it is now, not where the
+  // archive was made.
+  history += Printf("%s, Versions %d to %d", m_filePath.c_str(), first, last);
   if (archived) {
     VERSION_INFO_RECORD rec;
     std::string text;
@@ -449,9 +444,12 @@ bool CVersionInfoDlg::Extract(HWND owner, int version, int choice) {
     int32_t v = 0;
     do v = writer.NextVersion(v, &rec, &ignored);
     while (v > 0 && v != version);
-    // A version record that could not be read is listed without its date.
-    found = v == version && rec.date[0];
-    unread = v < 0 || (v == version && !rec.date[0]);
+    // A version whose record could not be read, or did not parse, is
+    // listed by the archive's marker in place of its user.
+    const bool marked = v == version && (std::strcmp(rec.user, VNK_UNREAD_VERSION_USER) == 0 ||
+                                         std::strcmp(rec.user, VNK_DAMAGED_VERSION_USER) == 0);
+    found = v == version && !marked;
+    unread = v < 0 || marked;
   } else {
     // The tip was just copied: facts of it that do not come could not be read.
     const int32_t tip = writer.ReadTipInfo(&rec, &ignored);
@@ -461,8 +459,8 @@ bool CVersionInfoDlg::Extract(HWND owner, int version, int choice) {
   VERSION_ARCHIVE_INFO info;
   const int32_t archive = found ? writer.ReadArchiveInfo(&info) : 0;
   if (archive > 0)
-    text = Printf("Data file extracted from %s, Version %d,\r\n    saved on %s by %s.", ArchiveName(info).c_str(),
-                  version, rec.date, rec.user);
+    text = Printf("Data file extracted from %s, Version %d,\r\n    saved on %s by %s.", m_filePath.c_str(), version,
+                  rec.date, rec.user);
   else if (unread || archive < 0)
     text = Printf("Data file extracted, Version %d.\r\n    ", version) + UnreadArchiveText(m_archivePath);
 

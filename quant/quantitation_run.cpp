@@ -61,7 +61,8 @@ int16_t CopyNames(char (&to)[Count][Width], const char16_t (&from)[SourceCount][
 std::string DateText(int32_t time, bool date) {
   // Local time, as every other stamp the workstation shows.
   std::tm parts{};
-  if (time == 0 || !win::crt::LocalTime32(time, &parts)) return date ? "(Date" : "Unknown)";
+  if (time == 0 || !win::crt::LocalTime(win::crt::StoredTime32(static_cast<uint32_t>(time)), &parts))
+    return date ? "(Date" : "Unknown)";
   char text[32];
   if (date) std::snprintf(text, sizeof text, "%02d/%02d/%04d", parts.tm_mon + 1, parts.tm_mday, parts.tm_year + 1900);
   else std::snprintf(text, sizeof text, "%02d:%02d:%02d", parts.tm_hour, parts.tm_min, parts.tm_sec);

@@ -19,6 +19,7 @@
 #include "system_routines.h"
 #include "update_order.h"
 #include "workstation_services.h"
+#include "win/win_crt.h"
 #include "win/win_kernel.h"
 #include "win/win_paths.h"
 #include "win/win_profile.h"
@@ -218,12 +219,9 @@ void LogHotFixes() {
   int32_t when = 0;
   std::string text;
   for (int n = WsEnumHotFixes(0, &when, &text); n > 0; n = WsEnumHotFixes(n, &when, &text)) {
-    const time_t t = when;
-    char c[64] = {};
-    ctime_r(&t, c);
-    std::string ct = c;
-    while (!ct.empty() && ct.back() == '\n') ct.pop_back();
-    LogLine("   HotFix:" + std::to_string(n) + " " + text + " Installed: " + ct);
+    // Stored as 32 bits of unsigned seconds, whatever sign the record shows.
+    const win::crt::StoredTime32 installed(static_cast<uint32_t>(when));
+    LogLine("   HotFix:" + std::to_string(n) + " " + text + " Installed: " + win::crt::CTimeText(installed));
   }
 }
 

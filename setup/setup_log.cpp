@@ -1,24 +1,15 @@
 #include "setup_log.h"
 
-#include <ctime>
-
 #include "run_state.h"
+#include "win/win_crt.h"
 #include "win/win_file_replace.h"
 #include "win/win_kernel.h"
 
 namespace setup {
 
 namespace {
-// ctime text with its line ends turned into blanks.
-std::string NowText() {
-  const time_t now = std::time(nullptr);
-  char buf[64] = {};
-  ctime_r(&now, buf);
-  std::string s = buf;
-  for (char& c : s)
-    if (c == '\r' || c == '\n') c = ' ';
-  return s;
-}
+// ctime text of the workstation's clock, its line end turned into a blank.
+std::string NowText() { return win::crt::CTimeText(win::crt::Now()) + " "; }
 }  // namespace
 
 void LogLine(const std::string& text) {

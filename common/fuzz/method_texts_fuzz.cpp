@@ -116,7 +116,7 @@ extern "C" int KeltFuzzSeeds(const char* folder) {
   vennick::ArchiveState archive;
   archive.archivedCount = 1;
   archive.tipVersion = 2;
-  archive.tipTime = 1700003600;
+  archive.tipTime = win::crt::StoredTime32(1700003600);
   archive.tipUser = "chemist";
   archive.tipReason = "Peak added\r\n\tsecond line";
   write("versions", 4, vennick::FormatArchiveState(archive));

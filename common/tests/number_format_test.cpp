@@ -272,8 +272,11 @@ TEST_P(NumberFormatTest, CalendarTimesAreShownInLocalTime) {
   const time32_t early = 100000000;  // 1973
   EXPECT_FALSE(KELT_FormatDateTimeFromLong(&early, date, time));
   EXPECT_STREQ(date, "");
-  const time32_t negative = -5;
-  EXPECT_FALSE(KELT_FormatDateTimeFromLong(&negative, date, time));
+  // Stored times are unsigned seconds: these 32 bits are 2038-01-19 03:14:08 UTC.
+  const time32_t past2038 = INT32_MIN;
+  ASSERT_TRUE(KELT_FormatDateTimeFromLong(&past2038, date, time));
+  EXPECT_STREQ(date, German() ? "19.01.2038" : "1/19/2038");
+  EXPECT_STREQ(time, German() ? "03:14" : "3:14 AM");
   EXPECT_FALSE(KELT_FormatDateTimeFromLong(nullptr, date, time));
 }
 

@@ -16,6 +16,7 @@
 #include "orvik32/orvik32_faults.h"
 #include "orvik32/version_records.h"
 #include "testing/read_failure_sweep.h"
+#include "testing/set_clock.h"
 #include "vennick/vennick.h"
 #include "win/win_commdlg.h"
 #include "win/win_faults.h"
@@ -98,6 +99,38 @@ class FileArchiveTest : public KeltRootTest {
     });
   }
   static constexpr const char* kMethod = "C:\\Methods\\quant.mth";
+  static std::string Trail(const std::string& path) {
+    HSECTION trail = OpenSectionReadOnly(path.c_str(), AUDIT_TRAIL_SECTION, nullptr);
+    if (!trail) return "<missing>";
+    std::string text(GetSectionSize(trail), '\0');
+    if (ReadSection(trail, text.data(), uint32_t(text.size())) != text.size()) text = "<unreadable>";
+    CloseReadSection(trail);
+    return text;
+  }
+  // A data file saved under version control, one save a reason.
+  static void SaveData(const std::string& path, int n) {
+    const std::string source = "C:\\Data\\work" + std::to_string(n) + ".kms";
+    ASSERT_TRUE(CreateSectionFileAtPath(source.c_str(), 2, 0, 0));
+    ASSERT_TRUE(Put(source, "MSData", "scans " + std::to_string(n)));
+    AnswerReason("Save " + std::to_string(n));
+    char saved[MAX_PATH] = "";
+    ASSERT_EQ(WSA_SaveDataFile(path.c_str(), source.c_str(), saved, "", 0), 1);
+  }
+  // Extracts version of the data file through the Version Info dialog;
+  // into target for a new file.
+  static bool ExtractData(const std::string& path, int version, int choice, const std::string& target = "") {
+    CVersionInfoDlg dlg;
+    dlg.SetFileInfo(path.c_str(), path.c_str(), -1, 0);
+    dlg.m_fileType = 2;
+    dlg.BuildHistory();
+    if (choice == EXTRACT_TO_NEW)
+      ws::OnNextDialog([=](HWND d) {
+        SetDlgItemTextA(d, edt1, target.c_str());
+        ws::PressButton(d, IDOK);
+      });
+    AnswerReason("Extracted");
+    return dlg.Extract(nullptr, version, choice);
+  }
 };
 
 TEST_F(FileArchiveTest, MethodVersionsAreStoredWithReasonsAndListed) {
@@ -342,6 +375,68 @@ TEST_F(FileArchiveTest, AVersionExtractsToANewFileAsItWasArchived) {
   EXPECT_EQ(Content(kMethod), Method(3));
 }
 
+// A file under version control is its own archive: moved, it shows its
+// history, and its extraction entries name it, where it is now.
+TEST_F(FileArchiveTest, AMovedFileIsNamedWhereItIsNow) {
+  for (int n = 1; n <= 2; ++n) {
+    AnswerReason("Edit " + std::to_string(n));
+    ASSERT_EQ(WSA_ArchiveMethodFile(kMethod, Source(n).c_str(), ""), 1);
+  }
+  CreateDirectoryA("C:\\Archive", nullptr);
+  const char* method = "C:\\Archive\\routine-2025.mth";
+  ASSERT_TRUE(MoveFileExA(kMethod, method, 0));
+  for (int n = 3; n <= 4; ++n) {
+    AnswerReason("Edit " + std::to_string(n));
+    ASSERT_EQ(WSA_ArchiveMethodFile(method, Source(n).c_str(), ""), 1);
+  }
+  CVersionInfoDlg dlg;
+  dlg.SetFileInfo(method, method, -1, 0);
+  dlg.m_fileType = KELT_METHOD_FILE_TYPE;
+  dlg.BuildHistory();
+  EXPECT_EQ(dlg.m_archiveText, method);
+  EXPECT_EQ(dlg.m_historyText.rfind(std::string(method) + ", Versions 1 to 4\r\n", 0), 0u) << dlg.m_historyText;
+  EXPECT_EQ(dlg.m_lastVersion, 4);
+
+  const char* data = "C:\\Data\\run.kms";
+  for (int n = 1; n <= 2; ++n) SaveData(data, n);
+  const char* movedData = "C:\\Archive\\run-2025.kms";
+  ASSERT_TRUE(MoveFileExA(data, movedData, 0));
+  ASSERT_TRUE(ExtractData(movedData, 1, EXTRACT_TO_CURRENT));
+  const std::string trail = Trail(movedData);
+  EXPECT_NE(trail.find("Data file extracted from C:\\Archive\\run-2025.kms, Version 1,"), std::string::npos) << trail;
+  EXPECT_EQ(trail.find("C:\\Data\\run.kms"), std::string::npos) << trail;
+  EXPECT_EQ(Content(movedData).at("MSData"), "scans 1");
+}
+
+// Stored times are unsigned: a version saved past 2038-01-19 03:14:07 UTC
+// shows its date in the history and its extraction entry is the whole
+// sentence, as for one saved before.
+TEST_F(FileArchiveTest, AVersionSavedPast2038IsExtractedWithItsDate) {
+  const struct {
+    int64_t at;
+    const char* date;
+  } cases[] = {{SetClock::kPast2038 - 648, "1/18/2038 10:03:20 PM"}, {SetClock::kPast2038, "1/18/2038 10:14:08 PM"}};
+  int k = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.date);
+    const std::string data = "C:\\Data\\run" + std::to_string(++k) + ".kms";
+    const std::string out = "C:\\Data\\out" + std::to_string(k) + ".kms";
+    SetClock clock(c.at, "America/New_York");
+    SaveData(data, 1);
+    SaveData(data, 2);
+    CVersionInfoDlg dlg;
+    dlg.SetFileInfo(data.c_str(), data.c_str(), -1, 0);
+    dlg.BuildHistory();
+    EXPECT_NE(dlg.m_historyText.find(std::string("Version 1 saved on ") + c.date + " by analyst"), std::string::npos)
+        << dlg.m_historyText;
+    ASSERT_TRUE(ExtractData(data, 1, EXTRACT_TO_NEW, out));
+    const std::string trail = Trail(out);
+    // The entry's second line as the trail indents it.
+    const std::string entry = "Data file extracted from " + data + ", Version 1,\r\n        saved on " + c.date + " by analyst.";
+    EXPECT_NE(trail.find(entry), std::string::npos) << trail;
+  }
+}
+
 // Saves whose content differs in which sections it has, not only in what
 // they hold: the tip and every archived version hold exactly what was saved,
 // and a version restored into the file is that version, section by section.
@@ -454,7 +549,10 @@ TEST_F(FileArchiveTest, HistoryIsWholeOrSaysWhatCouldNotBeRead) {
     CVersionInfoDlg dlg;
     dlg.SetFileInfo(copies.c_str(), copies.c_str(), -1, 0);
     dlg.BuildHistory();
-    const std::string& text = dlg.m_historyText;
+    // Each try reads a copy of its own, named where it is.
+    std::string text = dlg.m_historyText;
+    for (size_t at = text.find(copies.path()); at != std::string::npos; at = text.find(copies.path(), at))
+      text.replace(at, copies.path().size(), "<file>");
     t.failed = text.find("could not be read") != std::string::npos || text.rfind("(Cannot read", 0) == 0;
     t.output = text + "\n" + std::to_string(dlg.m_firstVersion) + ".." + std::to_string(dlg.m_lastVersion);
     return t;
@@ -536,7 +634,7 @@ TEST_F(FileArchiveTest, TheTipIsReadNoneOrAFailure) {
   EXPECT_EQ(none.ReadTipInfo(&info, &text), 0);
   vennick::ArchiveState empty;
   empty.archiveName = kMethod;
-  empty.createdTime = 1700000000;
+  empty.createdTime = win::crt::StoredTime32(1700000000);
   ASSERT_TRUE(Put(kMethod, VNK_ARCHIVE_SECTION, vennick::FormatArchiveState(empty)));
   EXPECT_EQ(none.ReadTipInfo(&info, &text), 0);
   CVersionInfoDlg dlg;

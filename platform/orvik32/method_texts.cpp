@@ -104,11 +104,11 @@ std::vector<std::string> ReasonLines(const std::string& text) {
 
 // One version of the log: its number, when, by whom and why, the reason's
 // further lines under its first.
-void PutVersion(FILE* f, int32_t version, int32_t count, int32_t time, const std::string& user,
+void PutVersion(FILE* f, int32_t version, int32_t count, win::crt::StoredTime32 time, const std::string& user,
                 const std::string& reason) {
   std::tm tm{};
   char when[32] = "";
-  if (time != 0 && win::crt::LocalTime32(time32_t(time), &tm)) std::strftime(when, sizeof when, "%m/%d/%Y %H:%M:%S", &tm);
+  if (time.Seconds() != 0 && win::crt::LocalTime(time, &tm)) std::strftime(when, sizeof when, "%m/%d/%Y %H:%M:%S", &tm);
   const std::string number = win::crt::FormatString("Version %d of %d", version, count);
   const std::vector<std::string> lines = ReasonLines(reason);
   const std::string head = win::crt::FormatString("  %-18s%-20s%-16s", number.c_str(), when, user.c_str());
@@ -139,7 +139,7 @@ BOOL WriteVersionLogText(FILE* stream, const char* path, const char* file) {
         break;
       case vennick::RecordRead::kMissing:
       case vennick::RecordRead::kDamaged:
-        PutVersion(stream, v, state.tipVersion, 0, "", VNK_DAMAGED_VERSION_USER);
+        PutVersion(stream, v, state.tipVersion, win::crt::StoredTime32(), "", VNK_DAMAGED_VERSION_USER);
         break;
       case vennick::RecordRead::kUnread: return -1;
     }

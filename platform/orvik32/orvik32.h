@@ -194,8 +194,9 @@ ORVIK_API BOOL IsFileWriteProtected(const char* path);
 // Program folder into buffer (at least MAX_PATH); may be empty.
 ORVIK_API BOOL GetProgramDirectory(char* buffer);
 ORVIK_API const char* GetWorkstationIniPath();
-// Seconds since 1970-01-01 00:00 UTC.
-ORVIK_API int32_t GetCurrentDateTime();
+// Seconds since 1970-01-01 00:00 UTC, unsigned (right until 2106): a
+// reader takes it as win::crt::StoredTime32, never as a signed time.
+ORVIK_API uint32_t GetCurrentDateTime();
 // Workstation option word number item ([Options] "Item<n>" of the
 // workstation ini); 0 when unset. Item 7 bit 1: data files keep a log of
 // their processing.

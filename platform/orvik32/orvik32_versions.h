@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "orvik32.h"
+#include "win/win_crt.h"
 
 #define VNK_ARCHIVE_SECTION "VnkArchive"
 #define VNK_VERSION_STEM "VnkVersion."
@@ -21,7 +22,7 @@
 #pragma pack(push, 1)
 struct VERSION_HISTORY_INFO {
   char fileName[260];       // the file asked about
-  int32_t lastTime;         // 260: time the current version was saved, 0 when none was
+  win::crt::StoredTime32 lastTime;  // 260: time the current version was saved, 0 when none was
   int32_t reserved;         // 264
   uint32_t versionsSaved;   // 268: versions saved before the current one
   uint32_t oldestVersion;   // 272: number of the oldest version held

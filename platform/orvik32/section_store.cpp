@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "orvik32/orvik32.h"
+#include "win/win_crt.h"
 #include "win/win_faults.h"
 #include "win/win_file_facts.h"
 #include "win/win_child.h"
@@ -312,7 +313,7 @@ FileHead MakeHead(int32_t typeCode, uint16_t formatWord) {
   h.formatWord = formatWord;
   std::memcpy(h.magic, kMagic, sizeof kMagic);
   h.typeCode = typeCode;
-  h.created = static_cast<uint32_t>(CurrentTime());
+  h.created = CurrentTime();
   h.layoutVersion = 1;
   return h;
 }
@@ -1212,10 +1213,7 @@ bool ValidSectionName(const char* name) {
   return std::strlen(name) <= kMaxSectionName;
 }
 
-int32_t CurrentTime() {
-  using namespace std::chrono;
-  return static_cast<int32_t>(duration_cast<seconds>(system_clock::now().time_since_epoch()).count());
-}
+uint32_t CurrentTime() { return win::crt::StoredNow().Bits(); }
 
 bool StoreLookAllowed() {
   if (win::faults::LookupAllowed()) return true;

@@ -278,7 +278,7 @@ bool PutSection(Conn* c, const char* name, const void* data, uint64_t size);
 int RemoveSection(Conn* c, const char* name);
 
 bool ValidSectionName(const char* name);
-int32_t CurrentTime();
+uint32_t CurrentTime();
 // False once an injected write failure is due (orvik32_faults.h).
 bool WriteAllowed();
 // True when an injected data-write failure is due (orvik32_faults.h).

@@ -15,7 +15,7 @@ namespace {
 
 const uint16_t kFormat = 1;
 const size_t kUserSize = 64;
-const size_t kNameSize = 260;
+const size_t kNameSize = kArchiveNameSize;
 // Names of sections are shorter than this in any store.
 const size_t kMostSectionName = 259;
 
@@ -146,6 +146,12 @@ RecordRead ReadVersionRecord(const char* file, int32_t version, VersionRecord* r
   return record->version == version ? RecordRead::kOk : RecordRead::kDamaged;
 }
 
+std::string ArchiveNameField(const std::string& name) {
+  std::string field = name.size() < kNameSize ? name : std::string();
+  field.resize(kNameSize, '\0');
+  return field;
+}
+
 std::string FormatArchiveState(const ArchiveState& s) {
   Writer w;
   w.Raw("VNKA");
@@ -153,10 +159,12 @@ std::string FormatArchiveState(const ArchiveState& s) {
   w.Put<uint16_t>(0);
   w.Put<int32_t>(s.archivedCount);
   w.Put<int32_t>(s.tipVersion);
-  w.Put<int32_t>(s.createdTime);
-  w.Put<int32_t>(s.tipTime);
+  w.Put<uint32_t>(s.createdTime.Bits());
+  w.Put<uint32_t>(s.tipTime.Bits());
   w.Fixed(s.tipUser, kUserSize);
-  w.Fixed(s.archiveName, kNameSize);
+  // The field as it was read, byte for byte.
+  if (s.archiveName.size() == kNameSize) w.Raw(s.archiveName);
+  else w.Fixed(s.archiveName, kNameSize);
   w.Put<uint32_t>(static_cast<uint32_t>(s.tipReason.size()));
   w.Raw(s.tipReason);
   return w.Finish();
@@ -170,9 +178,11 @@ bool ParseArchiveState(const char* bytes, size_t size, ArchiveState* s) {
   uint32_t reasonSize = 0;
   ArchiveState out;
   if (!r.Magic("VNKA") || !r.Get(&format) || format != kFormat || !r.Get(&reserved)) return false;
-  if (!r.Get(&out.archivedCount) || !r.Get(&out.tipVersion) || !r.Get(&out.createdTime) || !r.Get(&out.tipTime))
-    return false;
-  if (!r.Fixed(&out.tipUser, kUserSize) || !r.Fixed(&out.archiveName, kNameSize)) return false;
+  uint32_t created = 0, tipTime = 0;
+  if (!r.Get(&out.archivedCount) || !r.Get(&out.tipVersion) || !r.Get(&created) || !r.Get(&tipTime)) return false;
+  out.createdTime = win::crt::StoredTime32(created);
+  out.tipTime = win::crt::StoredTime32(tipTime);
+  if (!r.Fixed(&out.tipUser, kUserSize) || !r.Raw(&out.archiveName, kNameSize)) return false;
   if (!r.Get(&reasonSize) || !r.Raw(&out.tipReason, reasonSize) || r.Left() != 0) return false;
   // The tip follows the archived versions, or there is none yet.
   if (out.archivedCount < 0 || out.tipVersion < 0 || out.archivedCount == INT32_MAX) return false;
@@ -189,7 +199,7 @@ std::string FormatVersionRecord(const VersionRecord& v) {
   w.Put<uint16_t>(kFormat);
   w.Put<uint16_t>(0);
   w.Put<int32_t>(v.version);
-  w.Put<int32_t>(v.savedTime);
+  w.Put<uint32_t>(v.savedTime.Bits());
   w.Fixed(v.user, kUserSize);
   w.Put<int32_t>(v.typeCode);
   w.Put<uint16_t>(v.formatWord);
@@ -214,7 +224,9 @@ bool ParseVersionRecord(const char* bytes, size_t size, VersionRecord* v, bool w
   uint32_t reasonSize = 0, count = 0;
   VersionRecord out;
   if (!r.Magic("VNKV") || !r.Get(&format) || format != kFormat || !r.Get(&reserved)) return false;
-  if (!r.Get(&out.version) || !r.Get(&out.savedTime) || !r.Fixed(&out.user, kUserSize)) return false;
+  uint32_t saved = 0;
+  if (!r.Get(&out.version) || !r.Get(&saved) || !r.Fixed(&out.user, kUserSize)) return false;
+  out.savedTime = win::crt::StoredTime32(saved);
   if (!r.Get(&out.typeCode) || !r.Get(&out.formatWord) || !r.Get(&reserved2)) return false;
   if (!r.Get(&reasonSize) || !r.Raw(&out.reason, reasonSize) || !r.Get(&count)) return false;
   if (out.version < 1) return false;

@@ -4,9 +4,9 @@
 // (short, long, a count past its end, a checksum that differs) is refused.
 //
 // "VnkArchive": "VNKA", u16 format (1), u16 0, i32 archived count, i32 tip
-// version, i32 created time, i32 tip time, char[64] tip user, char[260]
+// version, u32 created time, u32 tip time, char[64] tip user, char[260]
 // archive name, u32 reason length, the tip's reason, u32 checksum.
-// "VnkVersion.<n>": "VNKV", u16 format (1), u16 0, i32 version, i32 saved
+// "VnkVersion.<n>": "VNKV", u16 format (1), u16 0, i32 version, u32 saved
 // time, char[64] user, i32 file type code, u16 format word, u16 0, u32
 // reason length, reason, u32 section count, then per section u16 name
 // length, name, u32 byte count, bytes; u32 checksum.
@@ -20,20 +20,29 @@
 #include <vector>
 
 #include "orvik32/orvik32_versions.h"
+#include "win/win_crt.h"
 
 #define ORVIK_RECORDS_API __attribute__((visibility("default")))
 
 namespace vennick {
 
+// Stored times are unsigned seconds (win::crt::StoredTime32).
 struct ArchiveState {
   int32_t archivedCount = 0;
   int32_t tipVersion = 0;
-  int32_t createdTime = 0;
-  int32_t tipTime = 0;
+  win::crt::StoredTime32 createdTime{};
+  win::crt::StoredTime32 tipTime{};
   std::string tipUser;
+  // The name given when the archive was made: its field's bytes, kept as
+  // read and shown nowhere (the file is its own archive, wherever it is).
   std::string archiveName;
   std::string tipReason;
 };
+
+// The stored field of an archive's name (kArchiveNameSize bytes): the name
+// when it fits whole, else none (never a shortened one).
+ORVIK_RECORDS_API std::string ArchiveNameField(const std::string& name);
+inline constexpr size_t kArchiveNameSize = 260;
 
 struct SectionCopy {
   std::string name;
@@ -42,7 +51,7 @@ struct SectionCopy {
 
 struct VersionRecord {
   int32_t version = 0;
-  int32_t savedTime = 0;
+  win::crt::StoredTime32 savedTime{};
   std::string user;
   int32_t typeCode = 0;
   uint16_t formatWord = 0;

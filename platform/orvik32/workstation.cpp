@@ -42,7 +42,7 @@ BOOL GetProgramDirectory(char* buffer) {
 
 const char* GetWorkstationIniPath() { return kIniPath; }
 
-int32_t GetCurrentDateTime() { return orvik::CurrentTime(); }
+uint32_t GetCurrentDateTime() { return orvik::CurrentTime(); }
 
 int32_t GetWorkstationOption(int32_t item) {
   char key[32];

@@ -76,7 +76,9 @@ BOOL SetWSServicePackLevel(int32_t level) {
 
 BOOL AddHotFix(int32_t number, const char* text) {
   if (number <= 0 || !text || std::strpbrk(text, "\r\n")) return FALSE;
-  const std::string value = std::to_string(GetCurrentDateTime()) + "," + text;
+  // The time's 32 bits in the record's signed form, as every build wrote
+  // them; readers take them as unsigned seconds.
+  const std::string value = std::to_string(static_cast<int32_t>(GetCurrentDateTime())) + "," + text;
   return WritePrivateProfileStringA(kHotFixes, ("HotFix" + std::to_string(number)).c_str(), value.c_str(),
                                     GetWorkstationIniPath());
 }
@@ -108,7 +110,12 @@ int32_t EnumWSHotFixes(int32_t previous, int32_t* time, char* text, int32_t size
   if (best == 0) return 0;
   const std::string value = IniValue(kHotFixes, ("HotFix" + std::to_string(best)).c_str());
   const size_t comma = value.find(',');
-  if (time) *time = static_cast<int32_t>(std::strtol(value.c_str(), nullptr, 10));
+  if (time) {
+    // The 32 bits of the stored time, written signed or unsigned; anything
+    // else is no time.
+    const long long t = std::strtoll(value.c_str(), nullptr, 10);
+    *time = t >= INT32_MIN && t <= int64_t(UINT32_MAX) ? static_cast<int32_t>(static_cast<uint32_t>(t)) : 0;
+  }
   if (text && size > 0) CopyOut(comma == std::string::npos ? std::string() : value.substr(comma + 1), text,
                                 static_cast<size_t>(size));
   return best;

@@ -19,6 +19,7 @@
 
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_versions.h"
+#include "win/win_crt.h"
 #include "win/win_types.h"
 
 #define VENNICK_API extern "C" __attribute__((visibility("default")))
@@ -37,12 +38,15 @@
 
 #pragma pack(push, 1)
 // What GetVersionArchiveInfo tells.
+// Stored times are unsigned seconds since 1970, UTC (win::crt::StoredTime32).
 struct VERSION_ARCHIVE_INFO {
-  char archiveName[260];  // the archive path given when it was created
+  // The archive: the file itself, by the path it was asked by; empty when
+  // that path does not fit whole.
+  char archiveName[260];
   int32_t firstVersion;   // first archived version; 0 when none is archived
   int32_t lastVersion;    // last archived version; 0 when none is archived
   int32_t tipVersion;     // the tip (lastVersion + 1); 0 before the first tip
-  int32_t createdTime;    // seconds since 1970, UTC
+  win::crt::StoredTime32 createdTime;
 };
 static_assert(sizeof(VERSION_ARCHIVE_INFO) == 276);
 
@@ -51,7 +55,7 @@ struct VERSION_INFO_RECORD {
   uint16_t size;     // bytes of the record
   uint16_t reserved;
   int32_t version;
-  int32_t savedTime;  // seconds since 1970, UTC
+  win::crt::StoredTime32 savedTime;
   char date[32];      // local time in the user's short date and time style ("12/11/2026 8:20:20 PM")
   char user[64];
 };
@@ -60,7 +64,8 @@ static_assert(sizeof(VERSION_INFO_RECORD) == 108);
 
 typedef void* HVERSIONTEXT;
 
-// Creates the archive of file (a sectioned file) inside it, opening a step:
+// Creates the archive of file (a sectioned file) inside it, opening a step
+// (archive: the name recorded with it when it fits its field, shown nowhere):
 // content already in the file becomes tip version 1 saved with text, an
 // empty file gets its first tip at the commit, described by text. The
 // file's audit trail is started with text when it has none.
@@ -96,7 +101,8 @@ VENNICK_API void CloseVersionText(HVERSIONTEXT text);
 // Writes archived version (below the tip) of file into target, a new
 // sectioned file of the file's type and format holding that version's
 // sections byte for byte; an earlier target is replaced only when the whole
-// version was written.
+// version was written. A target that is the file itself, however spelt, is
+// refused (VNK_ERR_ARGUMENT): the file holds the archive.
 VENNICK_API int32_t ExtractArchivedVersion(const char* file, int32_t version, const char* target);
 
 // ---- Security database ----------------------------------------------------

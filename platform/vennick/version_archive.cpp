@@ -17,6 +17,7 @@
 #include "win/win_crt.h"
 #include "win/win_kernel.h"
 #include "win/win_locale.h"
+#include "win/win_paths.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ int32_t ArchiveTip(const char* file, ArchiveState* state) {
   return VNK_OK;
 }
 
-void FillInfo(int32_t version, int32_t time, const std::string& user, VERSION_INFO_RECORD* info) {
+void FillInfo(int32_t version, win::crt::StoredTime32 time, const std::string& user, VERSION_INFO_RECORD* info) {
   std::memset(info, 0, sizeof *info);
   info->size = sizeof *info;
   info->version = version;
@@ -173,7 +174,7 @@ void FillInfo(int32_t version, int32_t time, const std::string& user, VERSION_IN
   // In the user's date and time style, as every other time the workstation
   // shows; seconds kept, versions are often saved a moment apart.
   std::tm tm{};
-  if (win::crt::LocalTime32(time, &tm)) {
+  if (win::crt::LocalTime(time, &tm)) {
     SYSTEMTIME st{};
     st.wYear = static_cast<WORD>(tm.tm_year + 1900);
     st.wMonth = static_cast<WORD>(tm.tm_mon + 1);
@@ -250,8 +251,9 @@ int32_t CreateVersionArchive(const char* file, const char* archive, const char* 
     } else {
       ArchiveState& s = t_step.state;
       s = ArchiveState{};
-      s.archiveName = ValidPath(archive) ? archive : file;
-      s.createdTime = GetCurrentDateTime();
+      // Recorded as given; no text shows it.
+      s.archiveName = vennick::ArchiveNameField(ValidPath(archive) ? archive : file);
+      s.createdTime = win::crt::StoredNow();
       std::vector<vennick::SectionCopy> content;
       if (const int32_t r = ReadVersionedSections(file, &content)) {
         AbandonStep();
@@ -326,7 +328,7 @@ int32_t CommitVersionTip(const char* file) {
     // An unarchived tip (an archive made over content, then written over
     // without a reason) is replaced in place.
     s.tipVersion = s.tipVersion > s.archivedCount ? s.tipVersion : s.archivedCount + 1;
-    s.tipTime = GetCurrentDateTime();
+    s.tipTime = win::crt::StoredNow();
     s.tipUser = UserName();
     s.tipReason = t_step.reason;
     if (const int32_t r = WriteState(file, s)) {
@@ -358,7 +360,9 @@ int32_t GetVersionArchiveInfo(const char* file, VERSION_ARCHIVE_INFO* info) {
     if (const int32_t r = LoadState(file, &s))
       return r == VNK_ERR_NO_ARCHIVE && GetSectionFileType(file, nullptr) == -1 ? NoSectionedFile(file) : r;
     std::memset(info, 0, sizeof *info);
-    std::snprintf(info->archiveName, sizeof info->archiveName, "%s", s.archiveName.c_str());
+    // The file is its own archive: it is where it is asked for now, whatever
+    // name the record kept from where it was made.
+    if (std::strlen(file) < sizeof info->archiveName) std::memcpy(info->archiveName, file, std::strlen(file) + 1);
     info->firstVersion = s.archivedCount > 0 ? 1 : 0;
     info->lastVersion = s.archivedCount;
     info->tipVersion = s.tipVersion;
@@ -405,8 +409,8 @@ int32_t GetNextArchivedVersion(const char* file, int32_t previous, void* record,
     } else {
       // Listed all the same, so that the versions after it stay reachable;
       // one whose bytes could not be read says so, never that it is damaged.
-      FillInfo(next, 0, read == vennick::RecordRead::kUnread ? VNK_UNREAD_VERSION_USER : VNK_DAMAGED_VERSION_USER,
-               &info);
+      FillInfo(next, win::crt::StoredTime32(),
+               read == vennick::RecordRead::kUnread ? VNK_UNREAD_VERSION_USER : VNK_DAMAGED_VERSION_USER, &info);
       info.date[0] = 0;
     }
     std::memcpy(record, &info, sizeof info);
@@ -458,7 +462,10 @@ void CloseVersionText(HVERSIONTEXT handle) { delete static_cast<VersionText*>(ha
 
 int32_t ExtractArchivedVersion(const char* file, int32_t version, const char* target) {
   if (!ValidPath(file) || !ValidPath(target)) return VNK_ERR_ARGUMENT;
-  if (_stricmp(file, target) == 0) return VNK_ERR_ARGUMENT;
+  // The file holds every version: never written over, by any name of it,
+  // nor through the name the version is built under beside the target.
+  const std::string staging = std::string(target) + ".vnk~";
+  if (win::paths::SameFile(file, target) || win::paths::SameFile(file, staging)) return VNK_ERR_ARGUMENT;
   try {
     ArchiveState s;
     if (const int32_t r = LoadState(file, &s)) return r;
@@ -467,7 +474,6 @@ int32_t ExtractArchivedVersion(const char* file, int32_t version, const char* ta
     if (const int32_t r = ReadVersion(file, version, &v, true)) return r;
     // Built beside the target under a name of its own, then put in place;
     // both are claimed, so no other program writes either meanwhile.
-    const std::string staging = std::string(target) + ".vnk~";
     const orvik::FileClaim targetClaim(target);
     if (!targetClaim.held()) return VNK_ERR_WRITE;
     const orvik::FileClaim stagingClaim(staging.c_str());

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <type_traits>
 
 #include "win_types.h"
 #include "win_export.h"
@@ -133,6 +134,48 @@ WIN_CLASS bool GmTime32(time32_t t, std::tm* out);
 // 1970-01-01 .. 2038-01-19 03:14:07 UTC.
 WIN_CLASS time32_t MkTime32(std::tm* tm);
 WIN_CLASS time32_t Now32();
+
+// The workstation's calendar clock: the machine's, or, when KELT_CLOCK_AT
+// holds seconds since 1970 UTC, that moment (the clock set there for a test
+// or a host run; it stands still). Every date the system takes of now comes
+// from here.
+WIN_CLASS std::timespec CalendarNow();
+WIN_CLASS int64_t Now();  // CalendarNow's seconds
+
+// A 32-bit time as the workstation stores it: unsigned seconds since
+// 1970-01-01 UTC, right until 2106 (the stored bits are taken whole, also
+// from a field that an earlier build declared signed). It turns only into a
+// 64-bit time: handing it to a signed 32-bit reader does not build.
+// Held as its four little-endian bytes, so that it sits in any packed
+// record; trivial like the field it replaces (StoredTime32() is 0).
+class StoredTime32 {
+ public:
+  StoredTime32() = default;
+  constexpr explicit StoredTime32(uint32_t bits)
+      : bytes_{uint8_t(bits), uint8_t(bits >> 8), uint8_t(bits >> 16), uint8_t(bits >> 24)} {}
+  // The bits to store.
+  constexpr uint32_t Bits() const {
+    return uint32_t(bytes_[0]) | uint32_t(bytes_[1]) << 8 | uint32_t(bytes_[2]) << 16 | uint32_t(bytes_[3]) << 24;
+  }
+  constexpr int64_t Seconds() const { return Bits(); }
+  constexpr operator int64_t() const { return Bits(); }
+  template <typename T>
+  operator T() const = delete;
+  constexpr bool operator==(const StoredTime32&) const = default;
+
+ private:
+  uint8_t bytes_[4];
+};
+static_assert(sizeof(StoredTime32) == 4 && alignof(StoredTime32) == 1 && std::is_trivial_v<StoredTime32>);
+// Now, as it is stored.
+WIN_CLASS StoredTime32 StoredNow();
+
+// Broken-down local time of a 64-bit time (false only where the machine
+// has none for it).
+WIN_CLASS bool LocalTime(int64_t t, std::tm* out);
+// A time as the runtime's ctime gives it, in local time without the line
+// end: "Mon Jan 18 22:14:08 2038"; "" when it has no local time.
+WIN_CLASS std::string CTimeText(int64_t t);
 }  // namespace win::crt
 
 // The runtime's names. _localtime32 and _gmtime32 return a per-thread

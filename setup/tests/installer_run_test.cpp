@@ -15,9 +15,11 @@
 #include "run_state.h"
 #include "sample_patch.h"
 #include "setup_test_root.h"
+#include "testing/set_clock.h"
 #include "uninstall.h"
 #include "update_order.h"
 #include "win/win_kernel.h"
+#include "win/win_profile.h"
 #include "win/win_registry.h"
 #include "win/win_security.h"
 #include "win/win_services.h"
@@ -265,6 +267,23 @@ TEST_F(InstallerRunTest, ASecondRunChangesNothingAndTheUninstallerStillRestoresE
 
 // What a killed run left in the workstation and the temporary folder is
 // cleared by the next run.
+// Stored installation times are unsigned seconds: a hot fix installed past
+// 2038-01-19 03:14:07 UTC is logged with its own date, as the log's start
+// is, and so is one an earlier build recorded in the signed form.
+TEST_F(InstallerRunTest, AHotFixInstalledPast2038IsLoggedWithItsDate) {
+  ASSERT_TRUE(MakeSamplePatch());
+  ASSERT_TRUE(WritePrivateProfileStringA("HotFixes", "HotFix5", "-2147483648,Library search",
+                                         "C:\\Workstation\\workstation.ini"));
+  SetClock clock(SetClock::kPast2038, "America/New_York");
+  ASSERT_EQ(RunPatch(), 0) << Log();
+  const std::string log = Log();
+  for (const char* line : {";;; Logging started Mon Jan 18 22:14:08 2038",
+                           "   HotFix:5 Library search Installed: Mon Jan 18 22:14:08 2038\r\n",
+                           "   HotFix:21 Report footer shows the method name Installed: Mon Jan 18 22:14:08 2038\r\n"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  EXPECT_EQ(log.find("1901"), std::string::npos) << log;
+}
+
 TEST_F(InstallerRunTest, TheNextRunRemovesTheTemporaryFilesOfAKilledOne) {
   ASSERT_TRUE(MakeSamplePatch());
   WriteHostFile("c/Workstation/STP1A2B.TMP", "half a copy");

@@ -164,7 +164,7 @@ TEST_F(AuditTrailTest, VersionHistoryInfoCountsTheSavedVersions) {
   EXPECT_EQ(std::string(info.fileName), file_);
   EXPECT_EQ(info.versionsSaved, 0u);
   EXPECT_EQ(info.oldestVersion, 1u);
-  EXPECT_EQ(info.lastTime, 0);
+  EXPECT_EQ(info.lastTime.Seconds(), 0);
   EXPECT_EQ(info.reserved, 0);
   // Three saves: two versions kept before the current one, as the archive has them.
   ASSERT_TRUE(SaveArchivedVersions(file_, {"first save", "second save", "third save"}));
@@ -173,7 +173,7 @@ TEST_F(AuditTrailTest, VersionHistoryInfoCountsTheSavedVersions) {
   VERSION_ARCHIVE_INFO archive;
   ASSERT_EQ(GetVersionArchiveInfo(file_.c_str(), &archive), VNK_OK);
   EXPECT_EQ(archive.tipVersion, 3);
-  EXPECT_NE(info.lastTime, 0);
+  EXPECT_NE(info.lastTime.Seconds(), 0);
   // The two numbers sit where readers of the raw record look.
   uint32_t at268 = 0, at272 = 0;
   std::memcpy(&at268, reinterpret_cast<const char*>(&info) + 268, 4);

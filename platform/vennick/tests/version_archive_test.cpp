@@ -16,8 +16,10 @@
 
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_faults.h"
+#include "orvik32/version_records.h"
 #include "testing/read_failure_sweep.h"
 #include "testing/section_bytes.h"
+#include "testing/set_clock.h"
 #include "testing/started_together.h"
 #include "testing/workstation_root.h"
 #include "vennick/vennick.h"
@@ -163,6 +165,101 @@ TEST_F(VersionArchiveTest, EveryVersionExtractsAsItWasStored) {
   ASSERT_EQ(needed, sizeof(VERSION_INFO_RECORD));
   ASSERT_EQ(ReadTipVersionInfo(kFile, &rec, needed), VNK_OK);
   EXPECT_EQ(rec.version, 4);
+}
+
+// The file holds its archive: no spelling of it is a target a version is
+// extracted onto, and the file keeps its tip and every version.
+TEST_F(VersionArchiveTest, NoVersionIsExtractedOverItsOwnFileHoweverSpelt) {
+  ASSERT_TRUE(CreateSectionFileAtPath(kFile, SECTION_FILE_TYPE_METHOD, 0, 1));
+  for (int n = 1; n <= 3; ++n) ASSERT_EQ(Store(kFile, Plain(n), "v" + std::to_string(n)), VNK_OK);
+  const std::string archive = Get(kFile, VNK_ARCHIVE_SECTION);
+  const std::string spellings[] = {
+      "C:/Methods/quant.mth",           "C:\\Methods\\quant.mth.",        "C:\\Methods\\quant.mth ",
+      "C:\\Methods\\..\\Methods\\quant.mth", "C:\\Methods\\.\\quant.mth", "C:\\METHODS\\QUANT.MTH",
+      win::paths::ToHost(kFile),
+  };
+  for (const std::string& target : spellings) {
+    SCOPED_TRACE(target);
+    EXPECT_EQ(ExtractArchivedVersion(kFile, 1, target.c_str()), VNK_ERR_ARGUMENT);
+    VERSION_ARCHIVE_INFO info;
+    ASSERT_EQ(GetVersionArchiveInfo(kFile, &info), VNK_OK);
+    EXPECT_EQ(info.lastVersion, 2);
+    EXPECT_EQ(info.tipVersion, 3);
+    EXPECT_EQ(Content(kFile), Plain(3));
+    EXPECT_EQ(Get(kFile, VNK_ARCHIVE_SECTION), archive);
+  }
+  // Another file still gets the version.
+  ASSERT_EQ(ExtractArchivedVersion(kFile, 1, "C:/Methods/first.mth"), VNK_OK);
+  EXPECT_EQ(Content("C:\\Methods\\first.mth"), Plain(1));
+
+  // Nor is the file the name a version is built under beside its target.
+  const char* beside = "C:\\Methods\\keep.mth.vnk~";
+  ASSERT_TRUE(CreateSectionFileAtPath(beside, SECTION_FILE_TYPE_METHOD, 0, 1));
+  for (int n = 1; n <= 2; ++n) ASSERT_EQ(Store(beside, Plain(n), "v"), VNK_OK);
+  EXPECT_EQ(ExtractArchivedVersion(beside, 1, "C:\\METHODS\\keep.mth"), VNK_ERR_ARGUMENT);
+  EXPECT_EQ(Content(beside), Plain(2));
+}
+
+// A moved file is its own archive where it is now: the archive's name is
+// the path it is asked by, while the record keeps the name it was made
+// with, byte for byte.
+TEST_F(VersionArchiveTest, AMovedFileNamesItsArchiveWhereItIsNow) {
+  ASSERT_TRUE(CreateSectionFileAtPath(kFile, SECTION_FILE_TYPE_METHOD, 0, 1));
+  for (int n = 1; n <= 2; ++n) ASSERT_EQ(Store(kFile, Plain(n), "at first"), VNK_OK);
+  const std::string made = vennick::ArchiveNameField(kFile);
+  CreateDirectoryA("C:\\Archive", nullptr);
+  const char* moved = "C:\\Archive\\routine-2025.mth";
+  ASSERT_TRUE(MoveFileExA(kFile, moved, 0));
+  for (int n = 3; n <= 4; ++n) ASSERT_EQ(Store(moved, Plain(n), "moved"), VNK_OK);
+
+  VERSION_ARCHIVE_INFO info;
+  ASSERT_EQ(GetVersionArchiveInfo(moved, &info), VNK_OK);
+  EXPECT_STREQ(info.archiveName, moved);
+  EXPECT_EQ(info.lastVersion, 3);
+  ASSERT_EQ(GetVersionArchiveInfo("c:/archive/ROUTINE-2025.MTH", &info), VNK_OK);
+  EXPECT_STREQ(info.archiveName, "c:/archive/ROUTINE-2025.MTH");
+  vennick::ArchiveState state;
+  ASSERT_EQ(vennick::LoadArchiveState(moved, &state), vennick::RecordRead::kOk);
+  EXPECT_EQ(state.archiveName, made);
+  ASSERT_EQ(ExtractArchivedVersion(moved, 2, "C:\\Archive\\two.mth"), VNK_OK);
+  EXPECT_EQ(Content("C:\\Archive\\two.mth"), Plain(2));
+}
+
+// Stored times are unsigned: a version saved past 2038-01-19 03:14:07 UTC
+// lists with its date in the user's style and in the version log, as one
+// saved before it does.
+TEST_F(VersionArchiveTest, VersionsSavedPast2038KeepTheirDates) {
+  const struct {
+    int64_t at;
+    const char* date;
+    const char* logged;
+  } cases[] = {
+      {SetClock::kPast2038 - 648, "1/18/2038 10:03:20 PM", "01/18/2038 22:03:20"},
+      {SetClock::kPast2038, "1/18/2038 10:14:08 PM", "01/18/2038 22:14:08"},
+      {4102444800, "12/31/2099 7:00:00 PM", "12/31/2099 19:00:00"},
+  };
+  int k = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.date);
+    const std::string file = "C:\\Methods\\dated" + std::to_string(++k) + ".mth";
+    ASSERT_TRUE(CreateSectionFileAtPath(file.c_str(), SECTION_FILE_TYPE_METHOD, 0, 1));
+    {
+      SetClock clock(c.at, "America/New_York");
+      ASSERT_EQ(Store(file, Plain(1), "first"), VNK_OK);
+    }
+    ASSERT_EQ(Store(file, Plain(2), "second"), VNK_OK);
+    SetClock zone(c.at + 60, "America/New_York");
+    VERSION_INFO_RECORD rec;
+    ASSERT_EQ(GetNextArchivedVersion(file.c_str(), 0, &rec, sizeof rec), 1);
+    EXPECT_EQ(rec.savedTime.Seconds(), c.at);
+    EXPECT_STREQ(rec.date, c.date);
+    char log[4096] = {};
+    FILE* f = fmemopen(log, sizeof log - 1, "w");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(WriteVersionLogText(f, file.c_str(), file.c_str()), TRUE);
+    std::fclose(f);
+    EXPECT_NE(std::string(log).find(std::string("Version 1 of 2    ") + c.logged), std::string::npos) << log;
+  }
 }
 
 TEST_F(VersionArchiveTest, AnArchiveMadeOverContentKeepsItAsTheFirstVersion) {

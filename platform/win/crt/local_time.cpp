@@ -2,7 +2,9 @@
 #include <time.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <string>
 
@@ -51,8 +53,48 @@ time32_t MkTime32(std::tm* tm) {
 }
 
 time32_t Now32() {
-  time_t t = time(nullptr);
+  const int64_t t = Now();
   return t < 0 || t > INT32_MAX ? -1 : static_cast<time32_t>(t);
+}
+
+std::timespec CalendarNow() {
+  std::timespec now{};
+  // Read at every call: a test sets the clock and puts it back.
+  if (const char* at = std::getenv("KELT_CLOCK_AT"); at && *at) {
+    char* end = nullptr;
+    const long long seconds = std::strtoll(at, &end, 10);
+    if (end && !*end) {
+      now.tv_sec = static_cast<time_t>(seconds);
+      return now;
+    }
+  }
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}
+
+int64_t Now() { return static_cast<int64_t>(CalendarNow().tv_sec); }
+
+StoredTime32 StoredNow() { return StoredTime32(static_cast<uint32_t>(Now())); }
+
+bool LocalTime(int64_t t, std::tm* out) {
+  if (!out) return false;
+  ZoneAsSet();
+  const time_t tt = static_cast<time_t>(t);
+  return localtime_r(&tt, out) != nullptr;
+}
+
+std::string CTimeText(int64_t t) {
+  std::tm tm{};
+  if (!LocalTime(t, &tm)) return "";
+  // ctime's form, its names whatever the locale.
+  static const char kDays[7][4] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char kMonths[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  if (tm.tm_wday < 0 || tm.tm_wday > 6 || tm.tm_mon < 0 || tm.tm_mon > 11) return "";
+  char text[64] = {};
+  std::snprintf(text, sizeof text, "%s %s %2d %02d:%02d:%02d %lld", kDays[tm.tm_wday], kMonths[tm.tm_mon], tm.tm_mday,
+                tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<long long>(tm.tm_year) + 1900);
+  return text;
 }
 
 }  // namespace win::crt

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "host_files.h"
+#include "win_crt.h"
 
 namespace host = win::host;
 
@@ -130,15 +131,13 @@ BOOL LocalFileTimeToFileTime(const FILETIME* localFileTime, LPFILETIME fileTime)
 
 void GetSystemTimeAsFileTime(LPFILETIME fileTime) {
   if (!fileTime) return;
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
+  const timespec ts = win::crt::CalendarNow();
   *fileTime = host::FileTimeFromTimespec(ts);
 }
 
 void GetSystemTime(LPSYSTEMTIME systemTime) {
   if (!systemTime) return;
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
+  const timespec ts = win::crt::CalendarNow();
   tm t{};
   gmtime_r(&ts.tv_sec, &t);
   *systemTime = FromTm(t, ts.tv_nsec);
@@ -146,8 +145,7 @@ void GetSystemTime(LPSYSTEMTIME systemTime) {
 
 void GetLocalTime(LPSYSTEMTIME systemTime) {
   if (!systemTime) return;
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
+  const timespec ts = win::crt::CalendarNow();
   tm t{};
   localtime_r(&ts.tv_sec, &t);
   *systemTime = FromTm(t, ts.tv_nsec);
