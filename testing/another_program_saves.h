@@ -16,9 +16,9 @@
 inline int AnotherProgramSaves(const char* path, const char* section = "Another Program") {
   const std::string file = path;
   return RunStartedTogether(1, [&](int) {
-    for (const std::string& name : {win::locks::ChangeClaimName(file), file}) {
-      if (!win::locks::Claim(name, "Another Program", 0)) return 1;
-      win::locks::Release(name);
+    for (const auto kind : {win::locks::ClaimKind::Change, win::locks::ClaimKind::Access}) {
+      if (!win::locks::Claim(file, "Another Program", 0, kind)) return 1;
+      win::locks::Release(file, kind);
     }
     return StoreSectionClaimed(file.c_str(), section, std::string("saved")) ? 0 : 2;
   })[0];

@@ -130,9 +130,8 @@ bool WriteRecord(const std::string& winPath, const std::string& text) {
 // one alive. Taken and let go again when free.
 bool ClaimHeld(const std::string& path) {
   if (HoldsFileChange(path.c_str())) return true;
-  const std::string key = win::locks::ChangeClaimName(path);
-  if (!LockFileAccess(key.c_str(), kChangeOwner, nullptr, 0)) return true;
-  UnlockFileAccess(key.c_str());
+  if (!win::locks::Claim(path, kChangeOwner, 0, win::locks::ClaimKind::Change)) return true;
+  win::locks::Release(path, win::locks::ClaimKind::Change);
   return false;
 }
 
@@ -190,12 +189,11 @@ bool SettlePendingPair(const std::string& hostPath) {
   // A pair still under way belongs to whoever holds the first file's claim:
   // this process, or another one alive.
   if (HoldsFileChange(r.first.c_str())) return false;
-  const std::string key = win::locks::ChangeClaimName(r.first);
-  if (!LockFileAccess(key.c_str(), kChangeOwner, nullptr, 0)) return false;
+  if (!win::locks::Claim(r.first, kChangeOwner, 0, win::locks::ClaimKind::Change)) return false;
   bool settled = false;
   const std::string now = MarkState(r.second.c_str(), r.mark.c_str());
   if (!now.empty()) settled = EndPair(r, now != r.before);
-  UnlockFileAccess(key.c_str());
+  win::locks::Release(r.first, win::locks::ClaimKind::Change);
   return settled;
 }
 
