@@ -253,7 +253,7 @@ TEST_F(OPlotPrintAllTest, SingleFileHeaderLines) {
   wf.year = 126;
   wf.month = 12;
   wf.day = 10;
-  // A name of 60 characters takes two lines: 34 and the 26 left.
+  // A name that fills its field takes two lines: 34 and the rest.
   EXPECT_EQ(MPM_AddSingleFileHeader(page, 3, 4, &wf, nullptr, 0), 7);
   EXPECT_EQ(MPM_AddSingleFileHeader(page, 10, 4, &wf, "Shown Name", 1), 11);
   std::strcpy(wf.description, "spiked at 5 ppb");
@@ -269,7 +269,7 @@ TEST_F(OPlotPrintAllTest, SingleFileHeaderLines) {
   EXPECT_TRUE(has("File: c:\\data\\run 7.kms"));
   EXPECT_TRUE(has("File: shown name"));
   EXPECT_TRUE(has("Sample: " + std::string(34, 'S')));
-  EXPECT_TRUE(has(std::string(26, 'S')));
+  EXPECT_TRUE(has(std::string(sizeof wf.sampleName - 34, 'S')));
   EXPECT_TRUE(has("Operator: anna"));
   EXPECT_TRUE(has("Scan Range: 1 - 900 Time Range: 1.50 - 22.25 min."));
   EXPECT_TRUE(has("Sample Notes: spiked at 5 ppb" + std::string(64 - 15, ' ')));

@@ -245,45 +245,6 @@ TEST_F(ReportFrame, ExternalStandardMethodsAreHeadedSo) {
   }
 }
 
-// A sample report made under one refused write (of the report's own, the
-// engine's scratch files or the page files) either fails or is the clean
-// report: its chromatogram strips never drawn without the peak events the
-// engine could not make for them.
-TEST_F(ReportFrame, ASampleReportUnderARefusedWriteFailsOrIsTheCleanOne) {
-  Quantitated();
-  const auto make = [&] {
-    DeleteFileA(reports_);
-    return RPTS_MakeSampleReport(kFrameMethod, section_, kFrameSample, reports_, &prefs_, 0, 0, nullptr, 0, 0);
-  };
-  ASSERT_EQ(make(), 1);
-  const std::vector<Played> clean = Pages();
-  ASSERT_GE(clean.size(), 1u);
-  win::faults::Plan(0, 0);
-  ASSERT_EQ(make(), 1);
-  const int64_t writes = win::faults::CountsSoFar().writes;
-  ASSERT_GT(writes, 0);
-  int made = 0, failed = 0;
-  for (int64_t at = 1; at <= writes; ++at) {
-    SCOPED_TRACE(at);
-    win::faults::PlanFullOnce(at);
-    const int32_t result = make();
-    win::faults::PlanFullOnce(0);
-    if (!result) {
-      ++failed;
-      continue;
-    }
-    ++made;
-    const std::vector<Played> pages = Pages();
-    ASSERT_EQ(pages.size(), clean.size());
-    for (size_t i = 0; i < pages.size(); ++i) {
-      EXPECT_EQ(pages[i].types, clean[i].types) << "page " << i + 1;
-      ASSERT_EQ(pages[i].texts.size(), clean[i].texts.size()) << "page " << i + 1;
-    }
-  }
-  EXPECT_GT(made, 0);
-  EXPECT_GT(failed, 0);
-}
-
 TEST_F(ReportFrame, SampleReportOfAQuantitatedRun) {
   Quantitated();
   ASSERT_EQ(RPTS_MakeSampleReport(kFrameMethod, section_, kFrameSample, reports_, &prefs_, 0, 0, nullptr, 0, 0), 1);

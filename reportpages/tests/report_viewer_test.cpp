@@ -372,6 +372,8 @@ TEST_F(ReportViewer, TemporaryFilesAndSaveAs) {
       EXPECT_EQ(v->m_Temporary, 1);
       EXPECT_NE(Caption(dlg).find(" of 3 "), std::string::npos) << Caption(dlg);
     }
+    // A load shows the first page: back to the second, as before the loads.
+    EXPECT_TRUE(PickMenuCommand(dlg, ID_VR_NEXT));
     // Saved elsewhere, the viewer follows the moved file.
     AnswerFileDialog(saved);
     EXPECT_TRUE(PickMenuCommand(dlg, ID_VR_SAVE_AS));

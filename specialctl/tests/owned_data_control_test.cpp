@@ -182,7 +182,7 @@ TEST_F(OwnedDataControlTest, EndTimesSlotsAndClearing) {
   // A second plot in a slot of its own; slots outside 0..19 are refused.
   STRUCT_OP3_NEW_SLOT_PLOT r{};
   r.slot = 25;
-  std::memset(r.path, 'P', sizeof r.path);  // not terminated: cut, not overrun
+  std::memset(r.path, 'P', sizeof r.path);  // not terminated: no file named, never the cut name
   SendMessageA(w, OP3M_NEWSLOTPLOT, 0, reinterpret_cast<LPARAM>(&r));
   // A slot plot joins the plots already open in the display they have.
   c->m_pOverlay->head.displayMode = OVERLAY_MODE_STACKED;
@@ -191,7 +191,7 @@ TEST_F(OwnedDataControlTest, EndTimesSlotsAndClearing) {
   r.massList.count = 1;
   SendMessageA(w, OP3M_NEWSLOTPLOT, 0, reinterpret_cast<LPARAM>(&r));
   ASSERT_NE(+Trace(2), nullptr);
-  EXPECT_EQ(std::strlen(+c->m_pOverlay->slots[2].workFile->filePath), 259u);
+  EXPECT_EQ(std::strlen(+c->m_pOverlay->slots[2].workFile->filePath), 0u);
   EXPECT_EQ(+c->m_pOverlay->head.shownCount, 2);
   EXPECT_EQ(+c->m_pOverlay->head.displayMode, OVERLAY_MODE_STACKED);
   EXPECT_EQ(+c->m_pOverlay->slots[2].massList.count, 1);

@@ -228,12 +228,16 @@ TEST_F(RefSptsControlTest, ARunMovedOverThePathGetsItsOwnAuditEntry) {
   SendMessageA(w, OP1M_SETSELECTREFMODE, 0, 0);
   win::script::Click(w, At(SegmentTime(0.2)).x, At(0).y);
   ASSERT_EQ(Count(AuditText(), "Background Correction changed on "), 1);
-  ASSERT_EQ(SetFile(kBlank, 0), 1);
+  SendMessageA(w, OP1M_DISPLAYCLEARFILE, 0, 0);
+  win::script::PumpUntilIdle();
   msfix::RunPlan plan;
   plan.seed = 9;
   ASSERT_TRUE(msfix::WriteMsDataFile("C:\\Data\\NEWRUN.KMS", plan, nullptr));
   ASSERT_TRUE(MoveFileExA("C:\\Data\\NEWRUN.KMS", kControlRun, MOVEFILE_REPLACE_EXISTING));
+  // Shown as the first run was, before security is on.
+  WritePrivateProfileStringA("Security", "Enabled", "0", GetWorkstationIniPath());
   ASSERT_EQ(SetFile(kControlRun, 0), 1);
+  SecurityOn();
   SendMessageA(w, OP1M_SETSELECTREFMODE, 0, 0);
   win::script::Click(w, At(SegmentTime(0.2)).x, At(0).y);
   win::script::Click(w, At(SegmentTime(0.6)).x, At(0).y);

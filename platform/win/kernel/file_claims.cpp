@@ -33,6 +33,7 @@ namespace {
 // when it is there, its identity.
 struct Keys {
   std::string path;
+  std::string resolved;  // the path as the file system has it, to look again
   bool found = false;
   uint64_t volume = 0, id = 0;
 };
@@ -41,6 +42,7 @@ Keys KeysOf(std::string_view name) {
   const paths::ResolvedFile f = paths::Resolve(name);
   Keys k;
   k.path = f.path;
+  k.resolved = f.path;
   for (char& c : k.path) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   k.found = f.found;
   k.volume = f.volume;
@@ -72,15 +74,6 @@ struct HeldForkRule {
                    });
   }
 } g_heldForkRule;
-
-Held* FindHeld(const Keys& k, ClaimKind kind) {
-  for (Held& h : g_held) {
-    if (h.kind != kind) continue;
-    if (h.keys.path == k.path) return &h;
-    if (k.found && h.keys.found && h.keys.volume == k.volume && h.keys.id == k.id) return &h;
-  }
-  return nullptr;
-}
 
 std::string Folder() { return paths::Root() + "/.claims"; }
 
@@ -133,6 +126,34 @@ void Unlock(const std::pair<std::string, int>& lock) {
   unlink(lock.first.c_str());
   close(lock.second);
 }
+
+// A held claim's file replaced since (a new inode at its path) leaves the
+// old identity to be taken by any file made later: that lock is let go, so
+// that it never holds another file; the path's lock still keeps the file.
+// Called with g_mutex held.
+void DropStaleIdentities() {
+  for (Held& h : g_held) {
+    if (!h.keys.found) continue;
+    const paths::ResolvedFile now = paths::Resolve(h.keys.resolved);
+    if (now.found && now.volume == h.keys.volume && now.id == h.keys.id) continue;
+    h.keys.found = false;
+    // The identity's lock is the second (LockFiles: the path's, then it).
+    if (h.locks.size() < 2) continue;
+    Unlock(h.locks.back());
+    h.locks.pop_back();
+  }
+}
+
+Held* FindHeld(const Keys& k, ClaimKind kind) {
+  DropStaleIdentities();
+  for (Held& h : g_held) {
+    if (h.kind != kind) continue;
+    if (h.keys.path == k.path) return &h;
+    if (k.found && h.keys.found && h.keys.volume == k.volume && h.keys.id == k.id) return &h;
+  }
+  return nullptr;
+}
+
 
 // One attempt on one lock file. 1 = locked (its descriptor in *fd), 0 =
 // held by someone, -1 = cannot claim at all.

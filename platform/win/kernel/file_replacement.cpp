@@ -51,7 +51,9 @@ DWORD TargetRefusal(const std::string& target, RemovalGuard* guard) {
 
 // The file a link leads to, where the replacement goes: renamed over the
 // link itself, the new content would be a file of its own and the file the
-// link was made to would never see it. A link to nothing is replaced.
+// link was made to would never see it. A link to nothing, or to a place the
+// workstation's drives do not reach, is replaced itself: nothing is
+// written outside what the workstation's names reach.
 std::string LinkedTarget(const std::string& hostPath) {
   struct stat st;
   if (lstat(hostPath.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return hostPath;
@@ -59,7 +61,9 @@ std::string LinkedTarget(const std::string& hostPath) {
   if (!real) return hostPath;
   std::string target(real);
   std::free(real);
-  return target;
+  const std::string named = win::paths::FromHost(target);
+  const bool onADrive = named.size() >= 3 && named[1] == ':' && named[2] == '\\';
+  return onADrive ? target : hostPath;
 }
 
 }  // namespace
