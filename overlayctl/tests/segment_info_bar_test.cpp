@@ -109,7 +109,7 @@ TEST_F(SegmentBarTest, ARunMovedOverThePathShowsItsOwnSegments) {
   CCtlSegInfo* bar = MakeBar(0.0, 30.0);
   ASSERT_NE(bar, nullptr);
   ASSERT_EQ(bar->segCount, 3);
-  const double oldEnd = bar->segInfo[0].lastTime;
+  const double oldEnd = +bar->segInfo[0].lastTime;
   SendMessageA(bar->m_hWnd, SIM_NOSHOWSEGMENTINFO, 0, 0);
   msfix::DHPlan plan;
   plan.run.seed = 62;
@@ -128,10 +128,11 @@ TEST_F(SegmentBarTest, ARunMovedOverThePathShowsItsOwnSegments) {
   ASSERT_NE(fresh, nullptr);
   ASSERT_EQ(bar->segCount, fresh->segCount);
   for (int i = 0; i < fresh->segCount; ++i) {
-    EXPECT_EQ(bar->segInfo[i].firstTime, fresh->segInfo[i].firstTime) << i;
-    EXPECT_EQ(bar->segInfo[i].lastTime, fresh->segInfo[i].lastTime) << i;
+    // Copied out: the packed record's doubles may sit unaligned.
+    EXPECT_EQ(+bar->segInfo[i].firstTime, +fresh->segInfo[i].firstTime) << i;
+    EXPECT_EQ(+bar->segInfo[i].lastTime, +fresh->segInfo[i].lastTime) << i;
   }
-  EXPECT_NE(bar->segInfo[0].lastTime, oldEnd);
+  EXPECT_NE(+bar->segInfo[0].lastTime, oldEnd);
   Destroy(fresh);
   Destroy(bar);
 }

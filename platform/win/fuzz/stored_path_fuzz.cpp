@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckField(bytes, size);
   // The same bytes in a field of MAX_PATH bytes, as a record holds them.
   std::vector<char> field(MAX_PATH, 0);
-  std::memcpy(field.data(), bytes, std::min(size, field.size()));
+  if (size) std::memcpy(field.data(), bytes, std::min(size, field.size()));
   CheckField(field.data(), field.size());
   // As a setting: what the file holds in full, against what the reader takes.
   std::string value(bytes, strnlen(bytes ? bytes : "", bytes ? size : 0));
