@@ -793,7 +793,7 @@ TEST_F(QuantitationRunTest, ALibraryPathIsSearchedWholeOrIsMissing) {
       ASSERT_NE(hit, nullptr);
       EXPECT_NE(hit->compoundName[0], 0);
       EXPECT_EQ(std::string(hit->libraryName), path);
-      EXPECT_GT(hit->ionCount, 0);
+      EXPECT_GT(+hit->ionCount, 0);
       FreeTICHitRecord(hit);
       ++hits;
     }
