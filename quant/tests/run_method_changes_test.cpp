@@ -16,6 +16,7 @@
 #include "holbrin/holbrin.h"
 #include "orvik32/whole_sections.h"
 #include "quant/compound_fields.h"
+#include "quant/compound_integration.h"
 #include "quant/peak_flags.h"
 #include "quant/quantitation_run.h"
 #include "quant_run_support.h"
@@ -285,6 +286,8 @@ struct FailedWriteCase {
   const char* name;
   RunCase run;
   int16_t redone;  // the step redone by hand after the sample's run; -1: the run itself
+  int16_t mode = INTEGRATE_AUTOMATIC;  // how the step is integrated again
+  double at = 0.0;                     // the working time a step integrated at a time takes
 };
 
 std::ostream& operator<<(std::ostream& o, const FailedWriteCase& c) { return o << c.name; }
@@ -335,21 +338,29 @@ class RunCommitTest : public MethodRunTest, public ::testing::WithParamInterface
     if (redone < 0)
       return Quantitate(nullptr, kSample, kMethod, c.sampleType, c.sampleType == SAMPLE_CALIBRATION ? kLevel : 0);
     uint8_t options[QUANT_OPTIONS_SIZE];
-    Options(options, c.sampleType, 0);
+    Options(options, c.sampleType, c.sampleType == SAMPLE_CALIBRATION ? kLevel : 0);
     return DoTolmarManualQuantitationEx1(nullptr, nullptr, kSample, kSample, kMethod, options, redone, redone,
-                                         INTEGRATE_AUTOMATIC, 0.0, 0);
+                                         GetParam().mode, GetParam().at, 0);
   }
   // The sample quantitated once (its background made, its results there
   // to be redone), the method as the case wrote it; both kept as KEPT.*.
+  // A calibration point to be integrated again by hand is first made by
+  // the sample's own run, which the method keeps.
   void Prepare() {
     const RunCase& c = GetParam().run;
+    const bool calibration = c.sampleType == SAMPLE_CALIBRATION;
     keptMethod = win::paths::ToHost("C:\\Data\\KEPT.MTH");
     keptSample = win::paths::ToHost("C:\\Data\\KEPT.KMS");
     ASSERT_NO_FATAL_FAILURE(WriteMethod(c));
-    ASSERT_TRUE(WriteSample(kSample, c.drift, LevelAmounts(c.sampleType == SAMPLE_CALIBRATION ? kLevel : 0)));
-    std::filesystem::copy_file(win::paths::ToHost(kMethod), keptMethod);
-    ASSERT_TRUE(Quantitate(nullptr, kSample, kMethod, SAMPLE_ANALYSIS));
-    Restore(kMethod, keptMethod);
+    ASSERT_TRUE(WriteSample(kSample, c.drift, LevelAmounts(calibration ? kLevel : 0)));
+    if (GetParam().redone >= 0 && calibration) {
+      ASSERT_TRUE(Quantitate(nullptr, kSample, kMethod, SAMPLE_CALIBRATION, kLevel));
+      std::filesystem::copy_file(win::paths::ToHost(kMethod), keptMethod);
+    } else {
+      std::filesystem::copy_file(win::paths::ToHost(kMethod), keptMethod);
+      ASSERT_TRUE(Quantitate(nullptr, kSample, kMethod, SAMPLE_ANALYSIS));
+      Restore(kMethod, keptMethod);
+    }
     std::filesystem::copy_file(win::paths::ToHost(kSample), keptSample);
   }
   std::string keptMethod, keptSample;  // set by Prepare, under the test's root
@@ -432,8 +443,9 @@ TEST_P(RunCommitTest, AKilledRunLeavesBothFilesAsTheyWereOrBothAsTheSoundRunDoes
   };
 
   int killed = 0, old = 0, sound = 0, paired = 0;
-  // Whether the kill at file call n fell between the two commits.
-  const auto killAt = [&](int64_t n) {
+  // Whether the kill at file call n fell between the two commits (1), or
+  // elsewhere (0); -1 when the run ended before it.
+  const auto killAt = [&](int64_t n) -> int {
     SCOPED_TRACE("killed at file call " + std::to_string(n) + " of " + std::to_string(calls));
     for (const auto& e : std::filesystem::directory_iterator(folder)) {
       const std::string name = e.path().filename().string();
@@ -445,7 +457,7 @@ TEST_P(RunCommitTest, AKilledRunLeavesBothFilesAsTheyWereOrBothAsTheSoundRunDoes
       win::faults::Plan(n, 0);
       return run() ? 0 : 1;
     });
-    if (win::child::Wait(child) != 128 + 9) return false;
+    if (win::child::Wait(child) != 128 + 9) return -1;
     ++killed;
     const bool between = std::filesystem::exists(win::paths::ToHost(kMethod) + ".~pair");
     paired += between;
@@ -463,20 +475,24 @@ TEST_P(RunCommitTest, AKilledRunLeavesBothFilesAsTheyWereOrBothAsTheSoundRunDoes
       EXPECT_EQ(Differing(soundMethod, Snapshot(kMethod)), "") << "the method after a run again";
       EXPECT_TRUE(SameSteps(Steps(kSample), soundSteps)) << "the results after a run again";
     }
-    return between;
+    return between ? 1 : 0;
   };
-  // Every tenth call, then every call around the two commits.
+  // Every tenth call, then every call around the two commits. A child's
+  // run, its files put back anew, may make more calls than the run counted
+  // here: each sweep goes on until a run ends before its kill.
   constexpr int64_t kStride = 10;
   int64_t first = 0, last = 0;
-  for (int64_t n = 1; n <= calls; n += kStride) {
-    if (killAt(n)) {
+  for (int64_t n = 1;; n += kStride) {
+    const int at = killAt(n);
+    if (at < 0 && n > calls) break;
+    if (at > 0) {
       if (!first) first = n;
       last = n;
     }
   }
   ASSERT_GT(first, 0) << "no kill fell between the method's commit and the results'";
-  for (int64_t n = std::max<int64_t>(1, first - kStride); n <= std::min(calls, last + kStride); ++n)
-    if ((n - 1) % kStride != 0) killAt(n);
+  for (int64_t n = std::max<int64_t>(1, first - kStride); n <= last + kStride; ++n)
+    if ((n - 1) % kStride != 0 && killAt(n) < 0 && n > calls) break;
   EXPECT_GT(killed, 0);
   EXPECT_GT(old, 0);
   EXPECT_GT(sound, 0);
@@ -491,7 +507,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The references' corrected times into the method.
         FailedWriteCase{"AnalysisMovingTimes", RunCase{"", 2, false, {1, 3}, 2, SAMPLE_ANALYSIS, 0.15, 20}, -1},
         // The same times, by a compound redone by hand.
-        FailedWriteCase{"RedoneByHandMovingTimes", RunCase{"", 2, false, {1, 3}, 2, SAMPLE_ANALYSIS, 0.15, 20}, 2}),
+        FailedWriteCase{"RedoneByHandMovingTimes", RunCase{"", 2, false, {1, 3}, 2, SAMPLE_ANALYSIS, 0.15, 20}, 2},
+        // A calibration point integrated again by hand, at a time off its apex.
+        FailedWriteCase{"PointIntegratedByHand", RunCase{"", 3, false, {}, -1, SAMPLE_CALIBRATION, 0.05, 0}, 2,
+                        INTEGRATE_AT_TIME, MethodTime(2) + 0.05 + 0.02}),
     [](const ::testing::TestParamInfo<FailedWriteCase>& info) { return std::string(info.param.name); });
 
 // An inactive analyte's curve is fitted again by a calibration of its
