@@ -15,6 +15,8 @@
 #include "quant_test_support.h"
 #include "testing/read_failure_sweep.h"
 #include "testing/started_together.h"
+#include "win/win_child.h"
+#include "win/win_faults.h"
 #include "win/win_kernel.h"
 
 namespace {
@@ -465,6 +467,49 @@ TEST_F(CalibratedMethodSaveTest, AReintegratedRunLandsItsResponse) {
   const STRUCT_DH_COMPOUND s = Record(kMethod, standard_);
   EXPECT_EQ(std::memcmp(s.coefficients, standard.coefficients, sizeof s.coefficients), 0);
   EXPECT_EQ(std::memcmp(s.levels, standard.levels, sizeof s.levels), 0);
+}
+
+// A save of a reintegrated run, one write of it failing once or from there
+// on, in a process of its own: its answer is what the next process finds in
+// the method (the saved response, or the table byte for byte as it was).
+TEST_F(CalibratedMethodSaveTest, ASaveUnderAFailedWriteSaysWhatTheMethodHolds) {
+  constexpr char kGiver[] = "C:\\Data\\CAL1.KMS";
+  constexpr char kKept[] = "C:\\Data\\KEPT.MTH";
+  const int analyte = standard_ == 1 ? 2 : 1;
+  STRUCT_DH_COMPOUND c = Record(kGiver, analyte);
+  c.levels[0].responses[0] *= 1.1f;
+  HDHTABLE t = OpenDHRecordSetForUpdate(kGiver, method_.moduleId, method_.moduleAddress, "1");
+  ASSERT_TRUE(t && PutDHRecord(t, analyte, &c));
+  FreeDHRecordSet(t);
+  ASSERT_TRUE(CopyFileA(kMethod, kKept, FALSE));
+  const std::vector<uint8_t> before = Table(kMethod);
+  const auto save = [&] {
+    return MORVEX_SaveCaliDataToMethod(kMethod, kGiver, -1, method_.moduleId, method_.moduleAddress, "1");
+  };
+  win::faults::PlanFullOnce(0);
+  ASSERT_TRUE(save());
+  const int64_t writes = win::faults::CountsSoFar().writes;
+  ASSERT_GT(writes, 2);
+  const std::vector<uint8_t> saved = Table(kMethod);
+  ASSERT_FALSE(saved == before);
+  for (const bool once : {true, false}) {
+    int said = 0, notSaid = 0;
+    for (int64_t n = 1; n <= writes + 1; ++n) {
+      SCOPED_TRACE(std::string(once ? "write " : "writes from ") + std::to_string(n) + " of " +
+                   std::to_string(writes) + " failing");
+      ASSERT_TRUE(CopyFileA(kKept, kMethod, FALSE));
+      auto child = win::child::Start([&](const std::function<void()>&) {
+        once ? win::faults::PlanFullOnce(n) : win::faults::Plan(0, n);
+        return save() ? 1 : 0;
+      });
+      const int answer = win::child::Wait(child);
+      ASSERT_TRUE(answer == 0 || answer == 1) << answer;
+      EXPECT_TRUE(Table(kMethod) == (answer ? saved : before)) << "the save said " << answer;
+      (answer ? said : notSaid)++;
+    }
+    EXPECT_GT(said, 0);
+    EXPECT_GT(notSaid, 0);
+  }
 }
 
 }  // namespace
