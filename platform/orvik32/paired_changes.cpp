@@ -116,12 +116,7 @@ bool WriteRecord(const std::string& winPath, const std::string& text) {
   }
   ok = ok && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
-  const size_t slash = host.find_last_of('/');
-  const int dir = slash == std::string::npos ? -1 : open(host.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ok = fsync(dir) == 0 && ok;
-    close(dir);
-  }
+  ok = win::files::SyncFolderOf(host) && ok;
   if (!ok) win::files::RefusedWrite(errno ? errno : ENOSPC);
   return ok;
 }
@@ -143,7 +138,7 @@ bool EndPair(const PairRecord& r, bool landed) {
   if (win::facts::IsRegularFile(r.kept)) {
     if (landed) {
       if (!win::facts::RemoveFile(r.kept)) return false;
-    } else if (!MoveFileExA(r.kept.c_str(), r.first.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    } else if (!MoveFileExA(r.kept.c_str(), r.first.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       return false;
     }
   }

@@ -125,7 +125,12 @@ BOOL CopyToTemp(const std::string& src, const struct stat& srcSt, const std::str
 BOOL PutCopyInPlace(const std::string& tmp, const std::string& dst, bool noReplace) {
   int r = noReplace ? renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE)
                     : rename(tmp.c_str(), dst.c_str());
-  if (r == 0) return TRUE;
+  if (r == 0) {
+    // The copy's contents were synced; its name reaches the disk too before
+    // the copy is said made (a kept copy is what a later undo renames back).
+    if (!win::files::SyncFolderOf(dst)) win::files::RefusedWrite(errno);
+    return TRUE;
+  }
   const DWORD error = errno == EEXIST ? ERROR_FILE_EXISTS : host::ErrorFromErrno(errno, dst);
   unlink(tmp.c_str());
   return host::Fail(error);
@@ -304,6 +309,12 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags) {
                   : renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE);
   if (r == 0) {
     if (!S_ISDIR(s.st_mode)) CarryJournal(src, dst);
+    // Asked to reach the disk before it answers: both folders synced. The
+    // move stands as the next reader finds it; a failed sync is noted.
+    if (flags & MOVEFILE_WRITE_THROUGH) {
+      if (!win::files::SyncFolderOf(dst) || (FolderOf(src) != FolderOf(dst) && !win::files::SyncFolderOf(src)))
+        win::files::RefusedWrite(errno);
+    }
     return TRUE;
   }
   if (errno == EEXIST) return host::Fail(ERROR_ALREADY_EXISTS);

@@ -92,7 +92,21 @@ DWORD PutInPlace(const std::string& hostTemp, const std::string& linkedTarget) {
   RemovalGuard guard;
   if (const DWORD why = TargetRefusal(hostTarget, &guard)) return why;
   if (rename(hostTemp.c_str(), hostTarget.c_str()) != 0) return host::ErrorFromErrno(errno, hostTarget);
+  if (!SyncFolderOf(hostTarget)) RefusedWrite(errno);
   return ERROR_SUCCESS;
+}
+
+bool SyncFolderOf(const std::string& hostPath) {
+  const size_t slash = hostPath.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : hostPath.substr(0, slash);
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // Folders on some file systems take no sync: nothing more to be had there.
+  bool ok = fsync(fd) == 0 || errno == EINVAL;
+  const int saved = errno;
+  close(fd);
+  errno = saved;
+  return ok;
 }
 
 Replacement::~Replacement() { Abandon(); }
