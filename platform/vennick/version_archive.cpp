@@ -494,7 +494,7 @@ int32_t ExtractArchivedVersion(const char* file, int32_t version, const char* ta
         AbortSectionBatch(staging.c_str());
       }
     }
-    if (ok) ok = MoveFileExA(staging.c_str(), target, MOVEFILE_REPLACE_EXISTING) != FALSE;
+    if (ok) ok = MoveFileExA(staging.c_str(), target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
     if (!ok) {
       DeleteFileA(staging.c_str());
       return VNK_ERR_WRITE;
