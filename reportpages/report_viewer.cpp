@@ -670,7 +670,8 @@ void CViewReportsDlg::SaveAs() {
   }
   ReleaseShownPage();
   if (m_pFile) m_pFile->Close();
-  const bool moved = MoveFileExA(m_FilePath, name, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH) != FALSE;
+  const bool moved =
+      MoveFileExA(m_FilePath, name, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH) != FALSE;
   if (moved) {
     std::snprintf(m_FilePath, sizeof m_FilePath, "%s", name);
     m_Temporary = 0;
