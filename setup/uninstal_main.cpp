@@ -10,6 +10,7 @@
 #include <string>
 
 #include "uninstall.h"
+#include "win/win_locks.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -19,6 +20,9 @@ int main(int argc, char** argv) {
   std::string title = argv[1];
   for (int i = 2; i < argc; ++i) title += std::string(" ") + argv[i];
   const setup::UninstallReport r = setup::UndoUpdate(title);
+  // A killed run's claims leave nothing behind the undo, whether or not
+  // it took a claim itself.
+  win::locks::SweepStaleClaims();
   if (!r.found) {
     std::fprintf(stderr, "no uninstall information for \"%s\"\n", title.c_str());
     return 1;

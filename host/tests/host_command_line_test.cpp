@@ -852,3 +852,41 @@ TEST_F(HostCommandLineTest, AClippedSamplePeakIsMeasuredWhole) {
 }
 
 }  // namespace
+
+// The seed-7 run with one scan's time damaged (0, or far before or after
+// the run), quantitated with its method: the scan is left out of every
+// compound's extract and nothing else changes. Every compound is found
+// with the untouched run's time, response and amount, and nothing blames a
+// temporary file.
+TEST_F(HostCommandLineTest, OneScanTimeOutOfOrderLeavesTheRunsResultsAsTheyAre) {
+  auto quantitate = [&](double scanTime, bool damaged) {
+    const std::string data = "C:\\Workstation\\d.kms", method = "C:\\Workstation\\d.mth";
+    // A fresh method each time: a run may move its compounds' times.
+    EXPECT_EQ(RunHost({"make-sample", "--overwrite", method, "method", "7"}).code, 0);
+    msfix::RunPlan plan;
+    plan.seed = 7;
+    plan.segments = {{1.0, 1, "Solvent delay"}, {2.0, 2, "Main"}, {1.0, 1, "Bake out"}};
+    plan.adjustScan = [&](MS_SCAN_HEADER& h) {
+      if (damaged && h.scanNumber == 300) h.time = scanTime;
+    };
+    DeleteFileA(data.c_str());
+    EXPECT_TRUE(msfix::WriteMsDataFile(data, plan, nullptr));
+    return RunHost({"quantitate", data, method});
+  };
+  const Outcome untouched = quantitate(0, false);
+  ASSERT_EQ(untouched.code, 0) << untouched.out << untouched.err;
+  auto rows = [](const std::string& out) {
+    const size_t from = out.find("  compound "), to = out.find(" compounds found");
+    return from == std::string::npos || to == std::string::npos ? std::string() : out.substr(from, to - from);
+  };
+  ASSERT_NE(rows(untouched.out).find("Compound 9               found        7.701"), std::string::npos)
+      << untouched.out;
+  for (double bad : {0.0, -1e300, 1e300}) {
+    SCOPED_TRACE(bad);
+    const Outcome q = quantitate(bad, true);
+    EXPECT_EQ(q.code, 0) << q.out << q.err;
+    EXPECT_EQ(rows(q.out), rows(untouched.out));
+    EXPECT_EQ((q.out + q.err).find("cannot be written"), std::string::npos) << q.out << q.err;
+    EXPECT_EQ((q.out + q.err).find("Extraction"), std::string::npos) << q.out << q.err;
+  }
+}

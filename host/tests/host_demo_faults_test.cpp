@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "holbrin/holbrin.h"
@@ -202,6 +204,66 @@ TEST_F(HostDemoFaultsTest, TheBackgroundSpectrumDemoLeavesNoTemporaryFile) {
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("one-plot report"), std::string::npos);
   EXPECT_EQ(Temp(), std::vector<std::string>{});
+}
+
+// The main job killed part way (as a stop from outside leaves it) and run
+// again leaves the files two whole runs leave: no claim's lock file, no
+// scratch file, journal or pair record of the killed run anywhere under the
+// root. The killed runs and the second whole run go side by side.
+TEST_F(HostDemoFaultsTest, TheMainJobKilledAndRunAgainLeavesTheFilesOfTwoWholeRuns) {
+  auto fresh = [&](const std::string& name) {
+    const std::string root = root_ + "/" + name;
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    fs::create_directories(root + "/c/Workstation");
+    fs::create_directories(root_ + "/out-" + name);
+    return root;
+  };
+  // Every file's path under a root.
+  auto files = [](const std::string& root) {
+    std::set<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+      if (!e.is_directory()) names.insert(fs::relative(e.path(), root).string());
+    return names;
+  };
+  const std::string whole = fresh("whole");
+  const HostOutcome first = RunHost(whole, root_ + "/out-whole", "demo", "KELT_FILE_CALL_COUNTS='" + root_ + "/.counts'");
+  ASSERT_EQ(first.code, 0) << first.err;
+  long long calls = 0;
+  if (FILE* f = std::fopen((root_ + "/.counts").c_str(), "r")) {
+    if (std::fscanf(f, "%lld", &calls) != 1) calls = 0;
+    std::fclose(f);
+  }
+  ASSERT_GT(calls, 1000);
+  const std::vector<long long> points = {calls / 3, calls * 2 / 3, calls * 7 / 8};
+  std::vector<HostOutcome> killed(points.size()), again(points.size());
+  std::vector<std::string> roots;
+  for (size_t i = 0; i < points.size(); ++i) roots.push_back(fresh("killed" + std::to_string(i)));
+  HostOutcome second;
+  std::vector<std::thread> runs;
+  runs.emplace_back([&] { second = RunHost(whole, root_ + "/out-whole", "demo"); });
+  for (size_t i = 0; i < points.size(); ++i)
+    runs.emplace_back([&, i] {
+      const std::string out = root_ + "/out-killed" + std::to_string(i);
+      killed[i] = RunHost(roots[i], out, "demo", "KELT_KILL_AT_FILE_CALL=" + std::to_string(points[i]));
+      again[i] = RunHost(roots[i], out, "demo");
+    });
+  for (std::thread& t : runs) t.join();
+  ASSERT_EQ(second.code, 0) << second.err;
+  const std::set<std::string> want = files(whole);
+  for (size_t i = 0; i < points.size(); ++i) {
+    SCOPED_TRACE(points[i]);
+    EXPECT_EQ(killed[i].code, 128 + 9) << killed[i].err;
+    ASSERT_EQ(again[i].code, 0) << again[i].err;
+    const std::set<std::string> got = files(roots[i]);
+    std::string left, missing;
+    for (const std::string& n : got)
+      if (!want.count(n)) left += n + " ";
+    for (const std::string& n : want)
+      if (!got.count(n)) missing += n + " ";
+    EXPECT_EQ(left, "");
+    EXPECT_EQ(missing, "");
+  }
 }
 
 }  // namespace

@@ -34,6 +34,19 @@ int32_t Fail(int32_t code, char* text) {
   return code;
 }
 
+// Whether scan s's time lies outside the times of the scans beside it
+// while those two are in order: one damaged time (0, or far before or
+// after the run) is told apart from the scans around it. At the run's
+// ends the two scans on its one side stand in.
+bool OutOfOrder(HMSDATA in, const MS_INFO_BLOCK& info, uint32_t s, double t) {
+  if (info.lastScan - info.firstScan < 2) return false;
+  auto at = [in](uint32_t n) { return GetMSScanIndexTime(in, n); };
+  if (s == info.firstScan) return at(s + 1) <= at(s + 2) && !(t <= at(s + 1));
+  if (s == info.lastScan) return at(s - 2) <= at(s - 1) && !(t >= at(s - 1));
+  const double before = at(s - 1), after = at(s + 1);
+  return before <= after && !(t >= before && t <= after);
+}
+
 struct Extract {
   double from, to;
   int16_t segment = -1;          // 0-based; -1 the range
@@ -56,7 +69,8 @@ bool CoversWholeRun(HMSDATA in, const MS_INFO_BLOCK& info, const std::vector<con
     MS_SCAN_RECORD record{};
     if (ReadMSScanRecordOnly(in, s, &record) != 0 || record.header.scanNumber != s) return false;
     const double t = record.header.time;
-    if (!(t >= x.from && t <= x.to)) return false;
+    // A time out of order is left out of an extract: no copy as it is.
+    if (!(t >= x.from && t <= x.to) || (s != info.firstScan && !(t >= lastTime))) return false;
     if (s == info.firstScan) firstTime = t;
     lastTime = t;
     if (s == info.lastScan) break;
@@ -160,7 +174,7 @@ int32_t Copy(const char* source, const char* target, Extract x, char* text) {
     // The index holds the scan: failing to read it is no gap in the data.
     if (ReadMSScan(in, s, &scan.record, buffer.data()) != 0) return Fail(NABRIT_ERROR_READ, text);
     const double t = scan.record.header.time;
-    if (!std::isfinite(t) || t < x.from) continue;
+    if (!std::isfinite(t) || t < x.from || OutOfOrder(in, *info, s, t)) continue;
     if (t > x.to) {
       if (s >= info->lastScan || GetMSScanIndexTime(in, s + 1) > x.to) break;
       continue;

@@ -41,6 +41,10 @@ WIN_CLASS std::string LockFile(std::string_view path, ClaimKind kind = ClaimKind
 // The files this process holds claims on now, each by its ClaimName.
 WIN_CLASS std::vector<std::string> HeldClaims();
 
+// Removes the lock files of claims whose holders are gone (killed), as a
+// process's first claim does: for a clean-up that may take no claim.
+WIN_CLASS void SweepStaleClaims();
+
 // A stretch in which this process keeps its claims while the user may be
 // asked, by design: a quantitation run holds its files from its start to
 // its end. Boxes opened meanwhile are no fault of the claims (the check of

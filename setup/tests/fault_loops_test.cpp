@@ -191,6 +191,15 @@ std::string ShortcutTemporaries(const fs::path& root) {
   return left;
 }
 
+// Claims' lock files ("*.lck") anywhere under the root, the platform's own
+// folder included.
+std::string LockFilesLeft(const fs::path& root) {
+  std::string left;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.path().extension() == ".lck") left += fs::relative(e.path(), root).string() + " ";
+  return left;
+}
+
 // The section of the workstation ini that lists the post-run applications.
 std::string PostRunList(const fs::path& root) {
   const std::string ini = ReadText(root / "c" / "Workstation" / "workstation.ini");
@@ -367,6 +376,7 @@ class SetupFaultLoops : public ::testing::Test {
     EXPECT_EQ(Differences(original_, Files(once)), "") << undo.output;
     EXPECT_EQ(Records(once), originalRecords_) << undo.output;
     EXPECT_EQ(ShortcutTemporaries(once), "");
+    EXPECT_EQ(LockFilesLeft(once), "");
 
     // A rerun completes (or finds the update complete), then the uninstaller.
     const Outcome again = RunProgram(rerun, rerun / "d" / "PATCH" / "setup", {"/a"}, {});
@@ -380,6 +390,7 @@ class SetupFaultLoops : public ::testing::Test {
     EXPECT_EQ(Differences(original_, Files(rerun)), "") << again.output << undoAgain.output;
     EXPECT_EQ(Records(rerun), originalRecords_) << undoAgain.output;
     EXPECT_EQ(ShortcutTemporaries(rerun), "");
+    EXPECT_EQ(LockFilesLeft(rerun), "");
     if (!HasFailure()) {
       fs::remove_all(once);
       fs::remove_all(rerun);
@@ -454,6 +465,34 @@ long SetupFaultLoops::calls_ = 0, SetupFaultLoops::writes_ = 0;
 
 TEST_F(SetupFaultLoops, KilledAtTheNthFileCall) {
   Loop("kill", Points(calls_ + 1, 9), "KELT_KILL_AT_FILE_CALL");
+}
+
+// Every file call the update makes while it holds a claim (a kill there
+// leaves the claim's lock file behind): killed there, the undo and a rerun
+// with its undo give back the workstation byte for byte, no lock file
+// anywhere.
+TEST_F(SetupFaultLoops, KilledWhileHoldingAClaim) {
+  std::vector<long> all;
+  for (long n = 1; n <= calls_; ++n) all.push_back(n);
+  std::vector<char> holding(all.size() + 1, 0);
+  std::atomic<size_t> next{0};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < 3; ++w)
+    workers.emplace_back([&] {
+      for (size_t i = next++; i < all.size(); i = next++) {
+        const fs::path dir = Fresh("claim-probe-" + std::to_string(all[i]));
+        const Outcome o = RunProgram(dir, dir / "d" / "PATCH" / "setup", {"/a"},
+                                     {"KELT_KILL_AT_FILE_CALL=" + std::to_string(all[i])});
+        holding[i] = o.killed && !LockFilesLeft(dir).empty();
+        fs::remove_all(dir);
+      }
+    });
+  for (std::thread& t : workers) t.join();
+  std::vector<long> points;
+  for (size_t i = 0; i < all.size(); ++i)
+    if (holding[i]) points.push_back(all[i]);
+  ASSERT_FALSE(points.empty()) << "no file call under a claim";
+  Loop("claim", points, "KELT_KILL_AT_FILE_CALL");
 }
 
 TEST_F(SetupFaultLoops, DiskFullFromTheNthWrite) {

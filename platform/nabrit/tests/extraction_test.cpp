@@ -220,6 +220,8 @@ TEST_F(ExtractionTest, AScanTimeOutOfOrderIsLeftOutNeverAHole) {
       {"from it on", at - 0.5 * step, at + 10 * step},
       {"before it", all.front().second, at - 5.5 * step},
       {"after it", at + 5.5 * step, at + 20 * step},
+      {"the whole day", 0, 1440},
+      {"from the start on", 0, at + 10 * step},
   };
   for (double bad : {0.0, -1e300, 1e300}) {
     SCOPED_TRACE(bad);

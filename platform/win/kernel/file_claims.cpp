@@ -306,6 +306,12 @@ bool CurrentOwner(std::string_view path, std::string* owner, ClaimKind kind) {
   return false;
 }
 
+void SweepStaleClaims() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_swept = false;
+  SweepStaleLocks();
+}
+
 std::vector<std::string> HeldClaims() {
   std::lock_guard<std::mutex> lock(g_mutex);
   std::vector<std::string> held;

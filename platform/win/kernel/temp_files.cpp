@@ -1,4 +1,5 @@
 // Unique temporary file names: <folder>\<prefix><hex number>.TMP.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,7 +7,14 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <utility>
+#include <vector>
+#include <sstream>
+#include <string>
 
 #include "host_files.h"
 #include "win_faults.h"
@@ -32,6 +40,116 @@ std::string MakeName(const std::string& base, const std::string& prefix, unsigne
   std::snprintf(num, sizeof num, "%X", number & 0xFFFFu);
   return base + prefix + num + ".TMP";
 }
+
+// The scratch files a process made, listed under the root's own state
+// folder while it runs, the list locked for the process's life. A process
+// killed before it deleted them leaves its list unlocked: the next process
+// that makes a scratch file removes what such a list names (with the
+// journal a section store keeps beside it), then the list. A process that ends normally takes its
+// list away, so that what it left on purpose stays.
+class MadeFiles {
+ public:
+  static MadeFiles& Get() {
+    static MadeFiles* made = new MadeFiles;  // outlives every static destructor
+    return *made;
+  }
+  // Called before a name is made: the list ready, leftovers of killed
+  // processes gone.
+  void Ready() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (pid_ != getpid()) {
+      // A forked child keeps a list of its own; the parent's stays locked
+      // by the parent.
+      if (fd_ >= 0) close(fd_);
+      fd_ = -1;
+      pid_ = getpid();
+      ended_ = false;
+    }
+    if (fd_ >= 0 || ended_) return;
+    const std::string folder = win::paths::Root() + "/.scratch";
+    mkdir(folder.c_str(), 0777);
+    Sweep(folder);
+    static std::atomic<unsigned> lists{0};
+    const std::string path = folder + "/" + std::to_string(pid_) + "-" + std::to_string(lists++) + ".lst";
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0) return;
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    if (fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+      close(fd);
+      unlink(path.c_str());
+      return;
+    }
+    fd_ = fd;
+    path_ = path;
+    static bool registered = false;
+    if (!registered) registered = std::atexit([] { Get().End(); }) == 0;
+  }
+  void Add(const std::string& hostPath) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (fd_ < 0 || pid_ != getpid() || hostPath.find('\n') != std::string::npos) return;
+    const std::string line = hostPath + "\n";
+    (void)!write(fd_, line.data(), line.size());
+  }
+
+ private:
+  void End() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (fd_ >= 0 && pid_ == getpid()) {
+      unlink(path_.c_str());
+      close(fd_);
+    }
+    fd_ = -1;
+    ended_ = true;
+  }
+  // The files of lists no live process holds removed, then those lists.
+  // A section store may have replaced a file under its name, so the name
+  // is what counts: one that a live process's list names too (made again
+  // after the killed one deleted it) stays.
+  static void Sweep(const std::string& folder) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    std::set<std::string> live, dead;
+    std::vector<std::pair<std::string, int>> lists;
+    while (const dirent* e = readdir(dir)) {
+      const std::string name = e->d_name;
+      if (name.size() < 5 || name.compare(name.size() - 4, 4, ".lst") != 0) continue;
+      const std::string path = folder + "/" + name;
+      const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+      if (fd < 0) continue;
+      struct flock fl {};
+      fl.l_type = F_WRLCK;
+      fl.l_whence = SEEK_SET;
+      const bool gone = fcntl(fd, F_OFD_SETLK, &fl) == 0;
+      std::string text;
+      char buf[4096];
+      for (ssize_t n; (n = pread(fd, buf, sizeof buf, off_t(text.size()))) > 0;) text.append(buf, size_t(n));
+      std::istringstream lines(text);
+      for (std::string file; std::getline(lines, file);)
+        if (!file.empty()) (gone ? dead : live).insert(file);
+      if (gone) lists.emplace_back(path, fd);
+      else close(fd);
+    }
+    closedir(dir);
+    for (const std::string& file : dead) {
+      struct stat st;
+      if (live.count(file) || lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      unlink(file.c_str());
+      unlink((file + "-journal").c_str());
+    }
+    for (const auto& [path, fd] : lists) {
+      unlink(path.c_str());
+      close(fd);
+    }
+  }
+
+  std::mutex mutex_;
+  int fd_ = -1;
+  pid_t pid_ = 0;
+  bool ended_ = false;
+  std::string path_;
+};
 
 }  // namespace
 
@@ -59,6 +177,7 @@ UINT GetTempFileNameA(LPCSTR pathName, LPCSTR prefix, UINT unique, LPSTR tempFil
     SetLastError(ERROR_DIRECTORY);
     return 0;
   }
+  MadeFiles::Get().Ready();
   for (unsigned tries = 0; tries < 0xFFFFu; ++tries) {
     const unsigned number = NextNumber();
     std::string name = MakeName(base, pre, number);
@@ -69,6 +188,7 @@ UINT GetTempFileNameA(LPCSTR pathName, LPCSTR prefix, UINT unique, LPSTR tempFil
     int fd = open(hostName.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0) {
       close(fd);
+      MadeFiles::Get().Add(hostName);
       std::memcpy(tempFileName, name.c_str(), name.size() + 1);
       return number;
     }
