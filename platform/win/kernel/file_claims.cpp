@@ -8,7 +8,6 @@
 // discard), and a claim is taken and released for every run on a file.
 #include "win_locks.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -23,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "unheld_locks.h"
 #include "win_paths.h"
 #include "win_resolved_file.h"
 
@@ -194,22 +194,10 @@ bool g_swept = false;
 void SweepStaleLocks() {
   if (g_swept) return;
   g_swept = true;
-  const std::string folder = Folder();
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return;
-  while (const dirent* e = readdir(dir)) {
-    const std::string name = e->d_name;
-    if (name.size() < 5 || name.compare(name.size() - 4, 4, ".lck") != 0) continue;
-    const std::string path = folder + "/" + name;
-    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) continue;
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    if (fcntl(fd, F_OFD_SETLK, &fl) == 0 && SameFile(fd, path)) unlink(path.c_str());
-    close(fd);
+  for (const kernel::LockEntry& e : kernel::OpenLockFiles(Folder(), ".lck")) {
+    if (e.unheld && SameFile(e.fd, e.path)) unlink(e.path.c_str());
+    close(e.fd);
   }
-  closedir(dir);
 }
 
 // One attempt at every lock of the file, all or none. As TryLock.

@@ -1,5 +1,4 @@
 // Unique temporary file names: <folder>\<prefix><hex number>.TMP.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,12 +10,12 @@
 #include <cstring>
 #include <mutex>
 #include <set>
-#include <utility>
-#include <vector>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "host_files.h"
+#include "unheld_locks.h"
 #include "win_faults.h"
 #include "win_paths.h"
 
@@ -45,8 +44,8 @@ std::string MakeName(const std::string& base, const std::string& prefix, unsigne
 // folder while it runs, the list locked for the process's life. A process
 // killed before it deleted them leaves its list unlocked: the next process
 // that makes a scratch file removes what such a list names (with the
-// journal a section store keeps beside it), then the list. A process that ends normally takes its
-// list away, so that what it left on purpose stays.
+// journal a section store keeps beside it), then the list. A process that
+// ends normally takes its list away, so that what it left on purpose stays.
 class MadeFiles {
  public:
   static MadeFiles& Get() {
@@ -108,39 +107,27 @@ class MadeFiles {
   // is what counts: one that a live process's list names too (made again
   // after the killed one deleted it) stays.
   static void Sweep(const std::string& folder) {
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return;
     std::set<std::string> live, dead;
-    std::vector<std::pair<std::string, int>> lists;
-    while (const dirent* e = readdir(dir)) {
-      const std::string name = e->d_name;
-      if (name.size() < 5 || name.compare(name.size() - 4, 4, ".lst") != 0) continue;
-      const std::string path = folder + "/" + name;
-      const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-      if (fd < 0) continue;
-      struct flock fl {};
-      fl.l_type = F_WRLCK;
-      fl.l_whence = SEEK_SET;
-      const bool gone = fcntl(fd, F_OFD_SETLK, &fl) == 0;
+    std::vector<win::kernel::LockEntry> lists;
+    for (const win::kernel::LockEntry& e : win::kernel::OpenLockFiles(folder, ".lst")) {
       std::string text;
       char buf[4096];
-      for (ssize_t n; (n = pread(fd, buf, sizeof buf, off_t(text.size()))) > 0;) text.append(buf, size_t(n));
+      for (ssize_t n; (n = pread(e.fd, buf, sizeof buf, off_t(text.size()))) > 0;) text.append(buf, size_t(n));
       std::istringstream lines(text);
       for (std::string file; std::getline(lines, file);)
-        if (!file.empty()) (gone ? dead : live).insert(file);
-      if (gone) lists.emplace_back(path, fd);
-      else close(fd);
+        if (!file.empty()) (e.unheld ? dead : live).insert(file);
+      if (e.unheld) lists.push_back(e);
+      else close(e.fd);
     }
-    closedir(dir);
     for (const std::string& file : dead) {
       struct stat st;
       if (live.count(file) || lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
       unlink(file.c_str());
       unlink((file + "-journal").c_str());
     }
-    for (const auto& [path, fd] : lists) {
-      unlink(path.c_str());
-      close(fd);
+    for (const win::kernel::LockEntry& e : lists) {
+      unlink(e.path.c_str());
+      close(e.fd);
     }
   }
 
