@@ -14,6 +14,7 @@
 #include "orvik32/orvik32_batches.h"
 #include "quorna/ms_keep.h"
 #include "quorna/quorna.h"
+#include "quorna/time_order.h"
 #include "win/win_file_replace.h"
 #include "win/win_kernel.h"
 
@@ -34,17 +35,10 @@ int32_t Fail(int32_t code, char* text) {
   return code;
 }
 
-// Whether scan s's time lies outside the times of the scans beside it
-// while those two are in order: one damaged time (0, or far before or
-// after the run) is told apart from the scans around it. At the run's
-// ends the two scans on its one side stand in.
+// Whether scan s's time is one damaged time among the scans beside it.
 bool OutOfOrder(HMSDATA in, const MS_INFO_BLOCK& info, uint32_t s, double t) {
-  if (info.lastScan - info.firstScan < 2) return false;
-  auto at = [in](uint32_t n) { return GetMSScanIndexTime(in, n); };
-  if (s == info.firstScan) return at(s + 1) <= at(s + 2) && !(t <= at(s + 1));
-  if (s == info.lastScan) return at(s - 2) <= at(s - 1) && !(t >= at(s - 1));
-  const double before = at(s - 1), after = at(s + 1);
-  return before <= after && !(t >= before && t <= after);
+  return quorna::TimeOutOfPlace([in](uint64_t n) { return GetMSScanIndexTime(in, uint32_t(n)); }, info.firstScan,
+                                info.lastScan, s, t);
 }
 
 struct Extract {

@@ -35,6 +35,7 @@
 
 #include "quorna/peaks.h"
 #include "quorna/quorna.h"
+#include "quorna/time_order.h"
 
 namespace quorna {
 
@@ -195,6 +196,12 @@ class Image {
   // Whether no scan's time lies before the one ahead of it: a scan at a
   // time can then be found by halving.
   bool TimesAscend() const { return timesAscend_; }
+  // Whether position i's time is one damaged time among the scans beside
+  // it (see time_order.h); never where the times ascend.
+  bool TimeOutOfPlace(uint32_t i) const {
+    return !timesAscend_ && quorna::TimeOutOfPlace([this](uint64_t n) { return Time(uint32_t(n)); }, 0,
+                                                   ScanCount() - 1, i, Time(i));
+  }
   uint32_t PointCount(uint32_t i) const { return index_[i].pointCount; }
   // The stored scan at position i; false when it cannot be read or its
   // header is damaged.

@@ -175,7 +175,11 @@ class TraceWalk {
 
  private:
   bool TakeRanges();
-  bool InWindow(uint32_t i) const { return !byTime_ || (img_.Time(i) >= t0_ && img_.Time(i) <= t1_); }
+  // A damaged scan time is no point of a trace, as it is none of an
+  // extract: its point would be drawn back at that time.
+  bool InWindow(uint32_t i) const {
+    return !img_.TimeOutOfPlace(i) && (!byTime_ || (img_.Time(i) >= t0_ && img_.Time(i) <= t1_));
+  }
   // Function and cycle of a scan position as the walk counts them: from
   // the extract's first scan in the segment that holds it.
   bool InOriginSegment(uint32_t i) const { return originSegment_ >= 0 && img_.SegmentOf(i) == originSegment_; }
@@ -445,8 +449,9 @@ bool TraceWalk::IonTraceInPlace() {
   uint32_t made = 0, firstAt = 0, lastAt = 0;
   // Later walks, every scan's header known sound and its points in
   // memory: a scan costs its offset and the points around its ranges.
-  // Scans whose times ascend are in the window from first to last.
-  const uint8_t* base = !byTime_ || img_.TimesAscend() ? img_.PointsInMemory(from_, to_) : nullptr;
+  // Scans whose times ascend are in the window from first to last, and
+  // none of them is a damaged time.
+  const uint8_t* base = img_.TimesAscend() ? img_.PointsInMemory(from_, to_) : nullptr;
   for (uint32_t i = from_; i <= to_ && base; ++i)
     if (!(img_.StateOf(i) & Image::kStateSound)) base = nullptr;
   if (base) {

@@ -42,15 +42,20 @@ class ExtractionTest : public WorkstationRootTest {
     CloseMSData(h);
     return out;
   }
-  // The total-ion trace between two times.
-  std::vector<std::pair<double, uint64_t>> Trace(const char* path, double from, double to) {
+  // The total-ion trace between two times, or (byScans) two scan numbers.
+  std::vector<std::pair<double, uint64_t>> Trace(const char* path, double from, double to, bool byScans = false) {
     std::vector<std::pair<double, uint64_t>> out;
     HMSDATA h = OpenMSData(path, "MSData", 0);
     if (!h) return out;
     MS_TRACE_REQUEST req{};
-    req.kind = MS_TRACE_BY_TIMES;
-    req.times.from = from;
-    req.times.to = to;
+    req.kind = byScans ? MS_TRACE_BY_SCANS : MS_TRACE_BY_TIMES;
+    if (byScans) {
+      req.scans.first = uint32_t(from);
+      req.scans.last = uint32_t(to);
+    } else {
+      req.times.from = from;
+      req.times.to = to;
+    }
     STRUCT_MASS_LIST ml{};
     STRUCT_CHAN_LIST cl{};
     void* block = nullptr;
@@ -241,6 +246,19 @@ TEST_F(ExtractionTest, AScanTimeOutOfOrderIsLeftOutNeverAHole) {
         EXPECT_EQ(got[i].first, got.front().first + i);
       }
       EXPECT_EQ(times, want);
+    }
+    // Nor is it a point of the run's own trace, by times or by scans: the
+    // trace is the untouched run's without the damaged scan's point.
+    for (const bool byScans : {false, true}) {
+      SCOPED_TRACE(byScans ? "trace by scans" : "trace by times");
+      const auto traceOf = [&](const char* path) {
+        return byScans ? Trace(path, all.front().first, all.back().first, true) : Trace(path, 0, 1440);
+      };
+      auto want = traceOf(data_);
+      const size_t before = want.size();
+      want.erase(std::remove_if(want.begin(), want.end(), [&](const auto& p) { return p.first == at; }), want.end());
+      ASSERT_EQ(want.size() + 1, before);
+      EXPECT_EQ(traceOf(copy), want);
     }
   }
 }

@@ -1,6 +1,7 @@
 // Stored MS data: writing, file facts, traces, scans, damaged sections.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -887,13 +888,19 @@ TEST_F(MsDataTest, TheScanAtATimeIsTheOneEveryScanWalkedPicks) {
 // walk over every scan finds them: on windows that begin or end inside a
 // cycle, on a scan's own time, outside the run, empty or reversed, and on
 // an index whose times do not ascend. Scan s holds s counts at mass 50.
+// A scan whose time lies outside those of the scans beside it, while they
+// are in order, is a damaged time: no point of any trace.
 TEST_F(MsDataTest, TracesByTimeHoldTheScansEveryScanWalkedFinds) {
   const std::vector<std::vector<double>> runs = {
       {1.0, 1.0, 1.1, 1.2, 1.2, 1.2, 1.3, 1.5, 1.5, 2.0, 2.0},
       {0.5},
       {-3.0, -1.0, 0.0, 0.0, 0.0, 4.0, 4.5},
       {2.0, 1.0, 1.5, 1.5, 0.5, 3.0, 0.5},  // a damaged index: the times do not ascend
+      {1.0, 1.1, 0.0, 1.3, 1.4, 1.5, 1.6},  // one damaged time
+      {1.0, 1.1, 1.2, 0.2, 0.3, 0.4, 0.5},  // a clock set back: no time damaged
   };
+  // The scans (from 1) each run holds at a damaged time.
+  const std::vector<std::vector<uint32_t>> damaged = {{}, {}, {}, {1, 5, 6, 7}, {3}, {}};
   const std::vector<std::pair<double, double>> windows = {
       {-1e30, 1e30}, {1.0, 1.0}, {1.1, 1.2}, {1.15, 1.45}, {1.2, 2.0}, {1.5, 1.5}, {0.0, 0.0},
       {-2.0, 4.2}, {2.5, 1.0}, {5.0, 9.0}, {-9.0, -5.0}, {0.5, 0.5}, {1.0, 1.9999}, {-0.0, 0.0}};
@@ -915,7 +922,10 @@ TEST_F(MsDataTest, TracesByTimeHoldTheScansEveryScanWalkedFinds) {
         // cycle.
         std::vector<std::pair<double, int64_t>> want;
         const double lo = from, hi = to;  // a lambda takes no structured binding
-        auto inWindow = [&](uint32_t s) { return times[s - 1] >= lo && times[s - 1] <= hi; };
+        auto inWindow = [&](uint32_t s) {
+          const auto& bad = damaged[run];
+          return times[s - 1] >= lo && times[s - 1] <= hi && std::find(bad.begin(), bad.end(), s) == bad.end();
+        };
         for (uint32_t c = 1; c <= n; c += 2) {
           if (std::string(text) != "All" && c + 1 > n) continue;
           int have = 0;  // 1: the cycle's point lies in the window, 2: outside
