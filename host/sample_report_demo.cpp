@@ -22,9 +22,11 @@
 #include "reportmakers/report_makers.h"
 #include "reportpages/msr_functions.h"
 #include "reportpages/reports_file.h"
+#include "host/command_line.h"
 #include "host/demo_pictures.h"
 #include "host/page_checks.h"
 #include "host/report_printing.h"
+#include "win/win_file_replace.h"
 #include "win/win_gdi.h"
 #include "win/win_kernel.h"
 #include "win/win_metafile.h"
@@ -106,11 +108,31 @@ int SampleReportDemo() {
       return 1;
     }
   const size_t shown = win::script::MessageBoxLog().size();
-  if (!RPTS_MakeSampleReport(kFixedFormat, section, kSample, name, &prefs, 0, 0, nullptr, 0, 0) ||
-      !RPTS_MakeSampleReport(kColumnFormat, section, kSample, name, &prefs, 0, 0, nullptr, 0, 0)) {
-    demo::RepeatMessages(shown);
-    demo::NotWritten(kReports, "the sample report");
-    return 1;
+  const uint64_t refusedInTemp = win::files::RefusedTempFolderWrites();
+  for (const char* format : {kFixedFormat, kColumnFormat}) {
+    const int32_t from = GetFileAttributesA(kReports) == INVALID_FILE_ATTRIBUTES ? 0 : MSR_GetPageCount(kReports);
+    if (from < 0) {
+      std::fprintf(stderr, "kelt_host: cannot read %s\n", kReports);
+      return 1;
+    }
+    if (!RPTS_MakeSampleReport(format, section, kSample, name, &prefs, 0, 0, nullptr, 0, 0)) {
+      demo::RepeatMessages(shown);
+      demo::NotWritten(kReports, "the sample report");
+      return 1;
+    }
+    // A report that stopped on an error ends its last page with the
+    // termination line: it was not made, whatever pages it stored.
+    if (!page_checks::PagesEndWell(kReports, from)) {
+      demo::RepeatMessages(shown);
+      // Its scratch files (the engine's chromatogram the strips take their
+      // peak events from) lie in the temporary folder.
+      std::string why = host::WriteRefusal(kReports);
+      if (win::files::RefusedTempFolderWrites() != refusedInTemp)
+        why = "a write in the temporary folder was refused" + (why.empty() ? "" : ": " + why);
+      std::fprintf(stderr, "kelt_host: the sample report in %s stopped on an error (REPORT TERMINATED)%s%s\n",
+                   kReports, why.empty() ? "" : ": ", why.c_str());
+      return 1;
+    }
   }
   if (demo::RepeatMessages(shown)) return 1;
   CRptsFileHandler* h = MSR_InitRptsFileHandler(kReports, nullptr);

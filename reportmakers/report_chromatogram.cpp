@@ -128,9 +128,9 @@ enum class EventsRead { kRead, kNone, kFailed };
 
 // The data file's processed chromatogram, its peak events read. The stored
 // one first, else the engine makes it; kNone when neither gives events
-// (nothing stored, and nothing for the engine to make, or no engine),
-// kFailed when the stored one could not be read, the engine's making
-// failed, or what it made could not be read.
+// (nothing stored, and nothing for the engine to make), kFailed when the
+// stored one could not be read, the engine could not be asked or its
+// making failed, or what it made could not be read.
 EventsRead ReadPeakEvents(const STRUCT_WORK_FILE* wf, const char* displayName, STRUCT_OPLOT_DRAW_EVENTS* events) {
   char folder[MAX_PATH] = {}, temp[MAX_PATH] = {};
   const DWORD n = GetTempPathA(sizeof folder, folder);
@@ -161,6 +161,8 @@ EventsRead ReadPeakEvents(const STRUCT_WORK_FILE* wf, const char* displayName, S
         uint32_t flags = 0;
         std::memcpy(&flags, step.get() + kelt::reports::step::kResultCodes, sizeof flags);
         if (!have && !(flags & ResultCode_FlagFromChar("I"))) result = EventsRead::kFailed;
+      } else {
+        result = EventsRead::kFailed;  // no engine to ask is no making asked for
       }
     } catch (...) {
       have = false;

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -264,6 +266,51 @@ TEST_F(HostDemoFaultsTest, TheMainJobKilledAndRunAgainLeavesTheFilesOfTwoWholeRu
     EXPECT_EQ(left, "");
     EXPECT_EQ(missing, "");
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A write refused once while the sample report's chromatogram strips have
+// their peak events made (the engine's scratch chromatogram, for each
+// report's compound and unidentified-peak strips): the job says the report
+// stopped on an error, or draws the clean report's pages, event marks and
+// all.
+TEST_F(HostDemoFaultsTest, ASampleReportWhosePeakEventsCouldNotBeMadeSaysSo) {
+  const std::string clock = "KELT_CLOCK_AT=1700000000 ";
+  const std::string reports = Root() + "/c/Workstation/Reports/";
+  FreshRoot();
+  const DemoOutcome clean = Host("sample-report", clock);
+  ASSERT_EQ(clean.code, 0) << clean.err;
+  std::vector<std::string> pages;
+  for (int i = 1; i <= 4; ++i) pages.push_back(FileBytes(reports + "sample-report-page" + std::to_string(i) + ".png"));
+  ASSERT_FALSE(pages.back().empty());
+  int stopped = 0;
+  for (int64_t at : {1260, 2400, 3600, 5000}) {
+    SCOPED_TRACE(at);
+    FreshRoot();
+    const DemoOutcome r = Host("sample-report", clock + "KELT_DISK_FULL_ONCE_AT_WRITE=" + std::to_string(at));
+    if (r.code == 0) {
+      for (int i = 1; i <= 4; ++i)
+        EXPECT_TRUE(FileBytes(reports + "sample-report-page" + std::to_string(i) + ".png") == pages[size_t(i - 1)])
+            << "page " << i << " is not the clean report's";
+      continue;
+    }
+    ++stopped;
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("kelt_host: the sample report in C:\\Workstation\\Reports\\sample-report.msr stopped on an "
+                         "error (REPORT TERMINATED): a write in the temporary folder was refused: the disk is full"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(reports + "sample-report-page1.png"));
+  }
+  EXPECT_GT(stopped, 0);
 }
 
 }  // namespace

@@ -38,6 +38,9 @@ struct SampleSpec {
 struct Design {
   uint32_t seed = 7;
   int analytes = 4;
+  // Scans over the run's twelve minutes; its peaks keep their width in
+  // scans, so a shorter run is the same run drawn coarser.
+  uint32_t scans = 1200;
   double standardHeight = 4e5;
   double heightPerAmount = 2e4;  // total-ion height of an analyte per amount unit
   uint32_t peaksPerScan = 250;   // chemical noise under every ion trace
@@ -68,7 +71,7 @@ inline msfix::DHPlan PlanFor(const Design& d, const SampleSpec& s, const msfix::
   plan.run.seed = d.seed;
   plan.run.noiseSeed = s.noiseSeed;
   plan.run.compounds = d.analytes + 1;
-  plan.run.scans = 1200;
+  plan.run.scans = d.scans;
   plan.run.startTime = 3.0;
   plan.run.endTime = 15.0;
   plan.run.segments = {{1.0, 1, "Run"}};

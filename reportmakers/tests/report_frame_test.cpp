@@ -188,7 +188,7 @@ class ReportFrame : public WorkstationRootTest {
   }
   // A method and a sample quantitated against it.
   void Quantitated(int16_t reportNotFound = 1, int16_t calculationType = 3) {
-    quant_run::Design d;
+    const quant_run::Design& d = design_;
     quant_run::MethodPlan plan;
     plan.calculationType = calculationType;
     plan.reportUnknowns = 1;
@@ -225,6 +225,7 @@ class ReportFrame : public WorkstationRootTest {
     return false;
   }
   STRUCT_REPORT_PREFS prefs_{};
+  quant_run::Design design_;
   msfix::DHTruth method_;
   char section_[80] = {};
   char reports_[MAX_PATH] = {};
@@ -243,6 +244,106 @@ TEST_F(ReportFrame, ExternalStandardMethodsAreHeadedSo) {
     EXPECT_TRUE(HasText(pages[0], "External Standard"));
     EXPECT_FALSE(Any(pages, "Normalized Percent"));
   }
+}
+
+// The bytes of every page of the reports file, in order.
+std::vector<std::string> PageBytes(const char* reports) {
+  std::vector<std::string> pages;
+  CRptsFileHandler file(reports, nullptr);
+  for (int32_t i = 0; i < file.GetCountOfPages(); ++i) {
+    RptsPageRecord r{};
+    uint32_t size = 0;
+    void* bits = file.GetPage(i, &r, &size);
+    pages.emplace_back(bits ? std::string(static_cast<const char*>(bits), size) : std::string());
+    if (bits) FreeBlock(bits);
+  }
+  return pages;
+}
+
+// Whether a report's last page ends it with the termination line: a
+// report that says it failed.
+bool Terminated(const std::vector<Played>& pages) {
+  if (pages.empty()) return false;
+  for (const Text& t : pages.back().texts)
+    if (t.text.rfind("REPORT TERMINATED", 0) == 0) return true;
+  return false;
+}
+
+std::vector<std::string> Texts(const Played& p) {
+  std::vector<std::string> texts;
+  for (const Text& t : p.texts) texts.push_back(t.text);
+  return texts;
+}
+
+size_t Polylines(const Played& p) {
+  return size_t(std::count_if(p.types.begin(), p.types.end(),
+                              [](DWORD t) { return t == EMR_POLYLINE16 || t == EMR_POLYLINE; }));
+}
+
+// A sample report made under one refused write (of the reports file, the
+// engine's scratch copy and chromatogram, or the pages) either says it
+// failed (0, or its last page ends with the termination line) or is the
+// clean report, byte for byte: never strips drawn without the peak events
+// the engine could not make for them.
+TEST_F(ReportFrame, ASampleReportUnderARefusedWriteFailsOrIsTheCleanOne) {
+  design_.scans = 240;  // the run drawn coarser: fewer writes to refuse
+  Quantitated();
+  const auto make = [&] {
+    DeleteFileA(reports_);
+    return RPTS_MakeSampleReport(kFrameMethod, section_, kFrameSample, reports_, &prefs_, 0, 0, nullptr, 0, 0);
+  };
+  win::faults::Plan(0, 0);
+  ASSERT_EQ(make(), 1);
+  const int64_t writes = win::faults::CountsSoFar().writes;
+  const std::vector<Played> clean = Pages();
+  const std::vector<std::string> cleanBytes = PageBytes(reports_);
+  ASSERT_GE(clean.size(), 1u);
+  ASSERT_FALSE(Terminated(clean));
+  ASSERT_TRUE(TempFiles().empty()) << ::testing::PrintToString(TempFiles());
+  int made = 0, stopped = 0, refused = 0;
+  std::vector<int64_t> unlike;
+  for (int64_t at = 1; at <= writes; ++at) {
+    SCOPED_TRACE(at);
+    win::faults::PlanFullOnce(at);
+    const int32_t result = make();
+    win::faults::PlanFullOnce(0);
+    // Every try leaves what the clean one left: no scratch file behind.
+    EXPECT_TRUE(TempFiles().empty()) << ::testing::PrintToString(TempFiles());
+    if (!result) {
+      ++refused;
+      continue;
+    }
+    const std::vector<Played> pages = Pages();
+    if (Terminated(pages)) {
+      ++stopped;
+      continue;
+    }
+    ++made;
+    if (PageBytes(reports_) == cleanBytes) continue;
+    // Said made and not the clean report: the first such tells how.
+    if (unlike.empty()) {
+      EXPECT_EQ(pages.size(), clean.size());
+      for (size_t i = 0; i < std::min(pages.size(), clean.size()); ++i) {
+        EXPECT_EQ(Polylines(pages[i]), Polylines(clean[i])) << "page " << i + 1;
+        EXPECT_EQ(pages[i].types, clean[i].types) << "page " << i + 1;
+        EXPECT_EQ(Texts(pages[i]), Texts(clean[i])) << "page " << i + 1;
+      }
+    }
+    unlike.push_back(at);
+  }
+  EXPECT_TRUE(unlike.empty()) << unlike.size() << " of " << writes
+                              << " refused writes gave a report said made that is not the clean one, the first at "
+                              << (unlike.empty() ? 0 : unlike.front());
+  // The sweep reached both ends: reports made whole past the refused write,
+  // and reports stopped by it on their page.
+  EXPECT_GT(made, 0);
+  EXPECT_GT(stopped, 0);
+  EXPECT_GT(refused, 0);
+  // Each try started where the clean one did: the same writes again.
+  win::faults::Plan(0, 0);
+  EXPECT_EQ(make(), 1);
+  EXPECT_EQ(win::faults::CountsSoFar().writes, writes);
+  EXPECT_TRUE(PageBytes(reports_) == cleanBytes);
 }
 
 TEST_F(ReportFrame, SampleReportOfAQuantitatedRun) {
