@@ -383,14 +383,20 @@ TEST_P(RunCommitTest, AFailedWriteLeavesBothFilesAsTheyWereOrBothAsTheSoundRunDo
 
   // Past the last write: nothing fails, the run stores what the sound one did.
   int failed = 0, stored = 0, putBack = 0;
-  for (int64_t n = 1; n <= writes + 1; ++n) {
+  // A run on files put back anew may make more writes than the one
+  // counted: the sweep ends with the first run its failure did not reach.
+  for (int64_t n = 1;; ++n) {
     SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(writes) + " fails");
     Restore(kMethod, keptMethod);
     Restore(kSample, keptSample);
     const uint64_t methodId = Identity(kMethod);
     win::faults::PlanFullOnce(n);
     const BOOL ok = run();
+    const bool reached = win::faults::CountsSoFar().writes >= n;
     win::faults::PlanFullOnce(0);
+    if (!reached) {
+      EXPECT_TRUE(ok) << "a run without a failed write failed";
+    }
     if (!ok) {
       ++failed;
       // As the next reader finds them: a commit whose last write failed
@@ -399,6 +405,7 @@ TEST_P(RunCommitTest, AFailedWriteLeavesBothFilesAsTheyWereOrBothAsTheSoundRunDo
       EXPECT_TRUE(FileBytes(kMethod) == methodBefore) << "the method changed";
       EXPECT_TRUE(FileBytes(kSample) == sampleBefore) << "the data file changed";
       if (Identity(kMethod) != methodId) ++putBack;
+      if (!reached) break;
       continue;
     }
     ++stored;
@@ -406,6 +413,7 @@ TEST_P(RunCommitTest, AFailedWriteLeavesBothFilesAsTheyWereOrBothAsTheSoundRunDo
     EXPECT_EQ(Differing(soundMethod, method), "") << "the method";
     EXPECT_EQ(Differing(soundSample, sample), "") << "the data file";
     EXPECT_TRUE(SameSteps(Steps(kSample), soundSteps)) << "the results differ";
+    if (!reached) break;
   }
   EXPECT_GT(failed, 0);
   EXPECT_GT(stored, 0);
@@ -431,8 +439,6 @@ TEST_P(RunCommitTest, AKilledRunLeavesBothFilesAsTheyWereOrBothAsTheSoundRunDoes
     std::string out;
     for (const auto& e : std::filesystem::directory_iterator(folder)) {
       const std::string name = e.path().filename().string();
-      // The files' claims are taken through lock files beside them.
-      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".lck") == 0) continue;
       if (name.rfind("KEPT.", 0) == 0 || name.rfind("RRT.", 0) == 0) {
         const std::string rest = name.substr(name.find('.') + 4);
         if (rest.empty() || rest == "-journal") continue;
