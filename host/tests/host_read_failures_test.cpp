@@ -31,6 +31,7 @@ void RefusedAsUnread(const ReadRunOutcome& r) {
 
 class HostReadFailuresTest : public HostRunTest {
  protected:
+  int parts_ = 1, part_ = 0;  // a sweep split over tests: which share this one takes
   std::string Kept() const { return root_ + "/kept"; }
   // The root as the command found it, kept once and put back before each run.
   void Keep() {
@@ -117,12 +118,17 @@ class HostReadFailuresTest : public HostRunTest {
     // that one test stays within its time.
     constexpr int64_t kMostRuns = 400, kStart = 100;
     const int64_t step = reads + 1 <= kMostRuns ? 1 : (reads + 1 - kStart) / (kMostRuns - kStart) + 1;
-    for (int64_t n = 1; n <= reads + 1; n += n < kStart ? 1 : step) one(plan.failing + std::to_string(n));
+    // A test split in parts takes every parts_-th of those, from part_ on.
+    int64_t tries = 0;
+    const auto ours = [&] { return tries++ % parts_ == part_; };
+    for (int64_t n = 1; n <= reads + 1; n += n < kStart ? 1 : step)
+      if (ours()) one(plan.failing + std::to_string(n));
     if (step > 1) {
-      one(plan.failing + std::to_string(reads));
-      one(plan.failing + std::to_string(reads + 1));
+      if (ours()) one(plan.failing + std::to_string(reads));
+      if (ours()) one(plan.failing + std::to_string(reads + 1));
     }
-    for (uint64_t past : pastBytes) one("KELT_READ_FAIL_PAST_BYTE=" + std::to_string(past));
+    for (uint64_t past : pastBytes)
+      if (ours()) one("KELT_READ_FAIL_PAST_BYTE=" + std::to_string(past));
     EXPECT_GT(failures, 0);
   }
 
@@ -143,7 +149,14 @@ class HostReadFailuresTest : public HostRunTest {
   }
 };
 
+// In two parts, every other read each, so that neither takes long.
 TEST_F(HostReadFailuresTest, AQuantitationIsWholeOrFailsAndStoresNothing) {
+  parts_ = 2, part_ = 0;
+  QuantitateAgain({1, 4096, 1000000, 4000000}, kReads);
+}
+
+TEST_F(HostReadFailuresTest, AQuantitationIsWholeOrFailsAndStoresNothingAtTheOtherReads) {
+  parts_ = 2, part_ = 1;
   QuantitateAgain({1, 4096, 1000000, 4000000}, kReads);
 }
 
