@@ -38,6 +38,25 @@ std::unique_ptr<STRUCT_WORK_FILE> WorkFile(const char* notes) {
   return wf;
 }
 
+// The page ended and played back; the maker is freed.
+Played Ended(CMPage* page) {
+  HGLOBAL bits = MPM_EndPage(page);
+  EXPECT_NE(bits, nullptr);
+  Played played;
+  if (bits) played = Play(bits);
+  GlobalFree(bits);
+  MPM_FreeMetaPageMaker(page);
+  return played;
+}
+
+// Its texts but the date, which is the clock's.
+std::vector<std::string> UndatedTexts(const Played& played) {
+  std::vector<std::string> texts;
+  for (const Text& t : played.texts)
+    if (t.text.rfind("Date: ", 0) != 0) texts.push_back(t.text);
+  return texts;
+}
+
 TEST_F(SingleFileHeader, LinesAndTheNextFreeLine) {
   struct Case {
     const char* name;
@@ -73,14 +92,8 @@ TEST_F(SingleFileHeader, LinesAndTheNextFreeLine) {
     auto wf = WorkFile(k.notes);
     if (k.emptyPath) wf->filePath[0] = 0;
     EXPECT_EQ(MPM_AddSingleFileHeader(page, 7, 4, k.noFile ? nullptr : wf.get(), "", k.shortForm), k.next);
-    HGLOBAL bits = MPM_EndPage(page);
-    ASSERT_NE(bits, nullptr);
-    const Played played = Play(bits);
-    GlobalFree(bits);
-    MPM_FreeMetaPageMaker(page);
-    std::vector<std::string> texts;
-    for (const Text& t : played.texts)
-      if (t.text.rfind("Date: ", 0) != 0) texts.push_back(t.text);
+    const Played played = Ended(page);
+    const std::vector<std::string> texts = UndatedTexts(played);
     EXPECT_EQ(texts, k.texts);
   }
 }
@@ -110,14 +123,8 @@ TEST_F(SingleFileHeader, ALongSampleNameIsWrappedNeverCut) {
     std::strcpy(wf->sampleName, k.name);
     const int16_t more = int16_t(k.lines.size() - 1);
     EXPECT_EQ(MPM_AddSingleFileHeader(page, 7, 4, wf.get(), "", 0), 10 + more);
-    HGLOBAL bits = MPM_EndPage(page);
-    ASSERT_NE(bits, nullptr);
-    const Played played = Play(bits);
-    GlobalFree(bits);
-    MPM_FreeMetaPageMaker(page);
-    std::vector<std::string> texts;
-    for (const Text& t : played.texts)
-      if (t.text.rfind("Date: ", 0) != 0) texts.push_back(t.text);
+    const Played played = Ended(page);
+    const std::vector<std::string> texts = UndatedTexts(played);
     std::string first = "Sample: " + k.lines[0];
     first.resize(8 + 34, ' ');
     std::vector<std::string> want = {"File: c:\\data\\runs\\water north.kms", first, "Operator: analyst"};
@@ -149,11 +156,7 @@ TEST_F(SingleFileHeader, TheDisplayNameReplacesThePath) {
   ASSERT_EQ(MPM_StartNewPage(page, 0), 1);
   auto wf = WorkFile("");
   EXPECT_EQ(MPM_AddSingleFileHeader(page, 3, 4, wf.get(), "Version 2 of North.KMS", 1), 4);
-  HGLOBAL bits = MPM_EndPage(page);
-  ASSERT_NE(bits, nullptr);
-  const Played played = Play(bits);
-  GlobalFree(bits);
-  MPM_FreeMetaPageMaker(page);
+  const Played played = Ended(page);
   ASSERT_EQ(played.texts.size(), 1u);
   EXPECT_EQ(played.texts[0].text, "File: version 2 of north.kms");
 }

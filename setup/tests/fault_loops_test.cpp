@@ -409,16 +409,17 @@ class SetupFaultLoops : public ::testing::Test {
     for (std::thread& t : workers) t.join();
   }
 
-  // The first kill point of the sample update's run after which what the
-  // run left holds `reached` (which, once it holds, holds for every later
-  // point): the point just after the step it looks for.
-  static long FirstKillPoint(const std::string& what, const std::function<bool(const fs::path&)>& reached) {
-    long lo = 1, hi = calls_ + 1;
+  // The first point (of `limit`) at which the sample update's run, faulted
+  // there through `variable`, leaves what holds `reached` (which, once it
+  // holds, holds for every later point).
+  static long FirstPoint(const std::string& what, const char* variable, long limit,
+                         const std::function<bool(const fs::path&)>& reached) {
+    long lo = 1, hi = limit + 1;
     while (lo < hi) {
       const long mid = lo + (hi - lo) / 2;
       const fs::path dir = Fresh(what + "-probe-" + std::to_string(mid));
       const Outcome o = RunProgram(dir, dir / "d" / "PATCH" / "setup", {"/a"},
-                                   {"KELT_KILL_AT_FILE_CALL=" + std::to_string(mid)});
+                                   {std::string(variable) + "=" + std::to_string(mid)});
       const bool holds = reached(dir);
       fs::remove_all(dir);
       if (holds) hi = mid;
@@ -426,21 +427,13 @@ class SetupFaultLoops : public ::testing::Test {
     }
     return lo;
   }
-  // The first write from which a full disk leaves what the run did holding
-  // `reached` (which, once it holds, holds for every later write).
+  // The kill point just after the step `reached` looks for.
+  static long FirstKillPoint(const std::string& what, const std::function<bool(const fs::path&)>& reached) {
+    return FirstPoint(what, "KELT_KILL_AT_FILE_CALL", calls_, reached);
+  }
+  // The first write from which a full disk leaves what the run did holding `reached`.
   static long FirstFullPoint(const std::string& what, const std::function<bool(const fs::path&)>& reached) {
-    long lo = 1, hi = writes_ + 1;
-    while (lo < hi) {
-      const long mid = lo + (hi - lo) / 2;
-      const fs::path dir = Fresh(what + "-full-probe-" + std::to_string(mid));
-      const Outcome o = RunProgram(dir, dir / "d" / "PATCH" / "setup", {"/a"},
-                                   {"KELT_DISK_FULL_AT_WRITE=" + std::to_string(mid)});
-      const bool holds = reached(dir);
-      fs::remove_all(dir);
-      if (holds) hi = mid;
-      else lo = mid + 1;
-    }
-    return lo;
+    return FirstPoint(what + "-full", "KELT_DISK_FULL_AT_WRITE", writes_, reached);
   }
   // A workstation with the sample update killed at a point.
   static fs::path Killed(const std::string& what, long point) {
