@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 #include "win_export.h"
 
 namespace win::facts {
@@ -29,6 +30,10 @@ WIN_CLASS std::string SiblingTempName(std::string_view winPath);
 // (win::faults::PlanListingFailure counts it). Names of running processes
 // are left alone.
 WIN_CLASS int RemoveStaleSiblingTemps(std::string_view winFolder);
+// The files a process's list of its scratch files names (see
+// GetTempFileNameA): its whole, non-empty lines. A last line without its
+// end was cut by a kill and names nothing.
+WIN_CLASS std::vector<std::string> ScratchListNames(std::string_view text);
 
 // What changes with a file's content: its size, last write and last
 // status-change times (nanoseconds) and its identity on its volume. A

@@ -10,12 +10,13 @@
 #include <cstring>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host_files.h"
 #include "unheld_locks.h"
+#include "win_file_facts.h"
 #include "win_faults.h"
 #include "win_paths.h"
 
@@ -89,7 +90,10 @@ class MadeFiles {
     std::lock_guard<std::mutex> lock(mutex_);
     if (fd_ < 0 || pid_ != getpid() || hostPath.find('\n') != std::string::npos) return;
     const std::string line = hostPath + "\n";
-    (void)!write(fd_, line.data(), line.size());
+    // A line is whole or none: a cut one could name another file.
+    const off_t end = lseek(fd_, 0, SEEK_END);
+    if (end < 0) return;
+    if (write(fd_, line.data(), line.size()) != ssize_t(line.size())) (void)!ftruncate(fd_, end);
   }
 
  private:
@@ -106,19 +110,24 @@ class MadeFiles {
   // A section store may have replaced a file under its name, so the name
   // is what counts: one that a live process's list names too (made again
   // after the killed one deleted it) stays.
+  // A list that cannot be read whole stops the sweep: a live one's names
+  // unknown, any dead one's file might be one of them.
   static void Sweep(const std::string& folder) {
     std::set<std::string> live, dead;
     std::vector<win::kernel::LockEntry> lists;
+    bool whole = true;
     for (const win::kernel::LockEntry& e : win::kernel::OpenLockFiles(folder, ".lst")) {
       std::string text;
       char buf[4096];
-      for (ssize_t n; (n = pread(e.fd, buf, sizeof buf, off_t(text.size()))) > 0;) text.append(buf, size_t(n));
-      std::istringstream lines(text);
-      for (std::string file; std::getline(lines, file);)
-        if (!file.empty()) (e.unheld ? dead : live).insert(file);
+      ssize_t n;
+      while ((n = pread(e.fd, buf, sizeof buf, off_t(text.size()))) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0) text.append(buf, size_t(n));
+      whole = whole && n == 0;
+      for (std::string& file : win::facts::ScratchListNames(text)) (e.unheld ? dead : live).insert(std::move(file));
       if (e.unheld) lists.push_back(e);
       else close(e.fd);
     }
+    if (!whole) dead.clear();
     for (const std::string& file : dead) {
       struct stat st;
       if (live.count(file) || lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
@@ -126,7 +135,7 @@ class MadeFiles {
       unlink((file + "-journal").c_str());
     }
     for (const win::kernel::LockEntry& e : lists) {
-      unlink(e.path.c_str());
+      if (whole) unlink(e.path.c_str());
       close(e.fd);
     }
   }
@@ -139,6 +148,13 @@ class MadeFiles {
 };
 
 }  // namespace
+
+std::vector<std::string> win::facts::ScratchListNames(std::string_view text) {
+  std::vector<std::string> names;
+  for (size_t at = 0, eol; (eol = text.find('\n', at)) != std::string_view::npos; at = eol + 1)
+    if (eol > at) names.emplace_back(text.substr(at, eol - at));
+  return names;
+}
 
 UINT GetTempFileNameA(LPCSTR pathName, LPCSTR prefix, UINT unique, LPSTR tempFileName) {
   if (!pathName || !tempFileName) {
