@@ -227,8 +227,16 @@ INSTANTIATE_TEST_SUITE_P(ReadsAndLooks, EventEditingReadFailuresTest, ::testing:
 // one look whether a section is there cannot tell: all of them as without
 // it, or a failure that names what could not be read; never a hit list, a
 // log or a peak of the target list left out, nor a report that stopped on
-// an error given as made.
+// an error given as made. In two parts, every other look each.
 TEST_F(HostReadFailuresTest, LibrarySearchReportsAreWholeOrFailWhenALookCannotTell) {
+  parts_ = 2, part_ = 0;
+  fs::create_directories(Root() + "/c/Workstation");
+  Keep();
+  EveryRead("library-search", {}, "", {}, kOneLook);
+}
+
+TEST_F(HostReadFailuresTest, LibrarySearchReportsAreWholeOrFailWhenALookCannotTellAtTheOtherLooks) {
+  parts_ = 2, part_ = 1;
   fs::create_directories(Root() + "/c/Workstation");
   Keep();
   EveryRead("library-search", {}, "", {}, kOneLook);
