@@ -134,7 +134,7 @@ int OverlayLiveDemo() {
   // The acquisition stand-in writes where scratch files go: its many
   // rewrites are no one's stored data and need not wait for the disk.
   const std::string path = win::paths::TempFolder() + "acquiring.kms";
-  std::filesystem::remove(win::paths::ToHost(path));
+  DeleteFileA(path.c_str());
   if (!msfix::WriteMsDataFileSoFar(path, plan, 40, nullptr)) return 1;
   HWND control = nullptr;
   HWND window = MakeWindow("Acquiring", 1000, 600, &control);

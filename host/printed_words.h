@@ -109,19 +109,20 @@ inline std::vector<Page> Parse(const std::string& xhtml) {
 // Reads the words of the PDF at a workstation path; false with the reason
 // when pdftotext cannot read it.
 inline bool Read(const std::string& pdf, std::vector<Page>* pages, std::string* why) {
-  const std::string out = win::paths::ToHost(win::paths::TempFolder() + "printed-words.html");
-  std::remove(out.c_str());
+  const std::string named = win::paths::TempFolder() + "printed-words.html";
+  const std::string out = win::paths::ToHost(named);
+  DeleteFileA(named.c_str());
   const std::string command =
       "pdftotext -bbox " + detail::Quoted(win::paths::ToHost(pdf)) + " " + detail::Quoted(out) + " 2>/dev/null";
   if (std::system(command.c_str()) != 0) {
-    std::remove(out.c_str());
+    DeleteFileA(named.c_str());
     *why = "pdftotext cannot read it (poppler-utils is installed by scripts/setup.sh)";
     return false;
   }
   std::ifstream in(out, std::ios::binary);
   const std::string xhtml((std::istreambuf_iterator<char>(in)), {});
   in.close();
-  std::remove(out.c_str());
+  DeleteFileA(named.c_str());
   *pages = Parse(xhtml);
   if (pages->empty()) {
     *why = "pdftotext found no page in it";

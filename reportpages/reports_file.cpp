@@ -13,6 +13,7 @@
 #include "orvik32/orvik32_batches.h"
 #include "reportpages/file_selection_dialogs.h"
 #include "reportpages/reports_file_open_dialog.h"
+#include "win/win_file_facts.h"
 #include "win/win_kernel.h"
 #include "win/win_profile.h"
 #include "win/win_user.h"
@@ -277,10 +278,19 @@ int CRptsFileHandler::UpgradeVersion1(const char* path) {
 int CRptsFileHandler::MakeThisNewFile(const char* path) {
   if (!path || !path[0]) return 0;
   const std::string file(path, strnlen(path, sizeof m_FileName - 1));
+  // Made whole under a temporary beside the file (its header and slot list
+  // committed, so synced), then renamed over it: a kill or a cut leaves the
+  // old file or the new one, never one that does not open. The temporary
+  // is listed, so that the next start removes it after a kill.
+  const std::string temp = win::facts::ListedTempName(file);
+  if (temp.empty() || temp.size() >= sizeof m_FileName) return 0;
   SECTION_FILE_RECORD record{};
   if (!CreateSectionFile(&record, MSR_FILE_TYPE, 0, 0)) return 0;
-  const HSECTFILE h = OpenSectionFile(file.c_str(), &record, SECTION_FILE_READ_WRITE, 2);
-  if (h == -1) return 0;
+  const HSECTFILE h = OpenSectionFile(temp.c_str(), &record, SECTION_FILE_READ_WRITE, 2);
+  if (h == -1) {
+    DeleteFileA(temp.c_str());
+    return 0;
+  }
   CloseSectionFile(h);
 
   const std::string second = m_SecondName;
@@ -294,15 +304,23 @@ int CRptsFileHandler::MakeThisNewFile(const char* path) {
     head.version = 2;
     head.createdAt = uint32_t(GetCurrentDateTime());
     head.capacity = MSR_CAPACITY_STEP;
+    std::memcpy(m_FileName, temp.c_str(), temp.size() + 1);
+    {
+      CRptsFileClaim claim(m_FileName);
+      WriteBatch batch(m_FileName);
+      HSECTION s = claim.held() ? CreateSection(m_FileName, kSlotSection, nullptr) : nullptr;
+      ok = s && CloseSection(s) && WriteHeader() && batch.Commit();
+    }
+    if (ok) {
+      CRptsFileClaim claim(file.c_str());
+      ok = claim.held() &&
+           MoveFileExA(temp.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+    }
     std::memcpy(m_FileName, file.c_str(), file.size() + 1);
-    CRptsFileClaim claim(m_FileName);
-    WriteBatch batch(m_FileName);
-    HSECTION s = claim.held() ? CreateSection(m_FileName, kSlotSection, nullptr) : nullptr;
-    ok = s && CloseSection(s) && WriteHeader() && batch.Commit();
   }
   if (!ok) {
     Close();
-    DeleteFileA(file.c_str());
+    DeleteFileA(temp.c_str());
     return 0;
   }
   return 1;

@@ -111,8 +111,10 @@ bool SafeEntryName(const std::string& name) {
 
 int WritePackage(const std::string& packagePath, const std::string& names, std::string* error) {
   error->clear();
-  // Written beside the package and put in its place whole at the end.
-  const std::string temp = win::facts::SiblingTempName(packagePath);
+  // Written beside the package (listed for the next start's sweep, should
+  // this process be killed) and put in its place whole at the end.
+  const std::string temp = win::facts::ListedTempName(packagePath);
+  if (temp.empty()) return 0;
   HANDLE out = CreateFileA(temp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
   if (out == INVALID_HANDLE_VALUE) return 0;
   auto fail = [&](const std::string& text) {
@@ -178,6 +180,8 @@ int WritePackage(const std::string& packagePath, const std::string& names, std::
       !WriteExact(out, contents.data(), static_cast<uint32_t>(contents.size() * sizeof(PkgEntry))))
     return fail("Failed to write Contents table to file.");
   if (!SeekTo(out, 0) || !WriteExact(out, &header, sizeof header)) return fail("Failed to write Index table to file.");
+  // On the disk whole before it takes the package's name.
+  if (!FlushFileBuffers(out)) return fail("Failed to write Index table to file.");
   if (!CloseHandle(out) || !win::facts::ReplaceWith(temp, packagePath)) {
     DeleteFileA(temp.c_str());
     *error = "Failed to write Index table to file.";
@@ -281,16 +285,19 @@ int ExtractPackageEntry(OpenPkg& pkg, const std::string& entryName, const std::s
     *error = "Failed to read " + entryName;
     return 0;
   }
-  // Written beside the target, then put in its place.
-  const std::string temp = win::facts::SiblingTempName(targetPath);
-  HANDLE out = CreateFileA(temp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  // Written beside the target (listed for the next start's sweep), synced,
+  // then put in its place.
+  const std::string temp = win::facts::ListedTempName(targetPath);
+  HANDLE out = temp.empty() ? INVALID_HANDLE_VALUE
+                            : CreateFileA(temp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
   if (out == INVALID_HANDLE_VALUE) {
     *error = Printf("Can't write to %s", targetPath);
     return 0;
   }
   const bool wrote = WriteExact(out, bytes.data(), e.size);
   SetFileTime(out, &e.creation, &e.lastAccess, &e.lastWrite);
-  const bool closed = CloseHandle(out) != FALSE;
+  const bool synced = wrote && FlushFileBuffers(out) != FALSE;
+  const bool closed = CloseHandle(out) != FALSE && synced;
   if (!wrote || !closed || !win::facts::ReplaceWith(temp, targetPath)) {
     DeleteFileA(temp.c_str());
     *error = Printf("Can't write to %s", targetPath);

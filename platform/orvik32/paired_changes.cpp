@@ -14,6 +14,7 @@
 #include "orvik32_batches.h"
 #include "section_store.h"
 #include "whole_sections.h"
+#include "win/win_durable.h"
 #include "win/win_faults.h"
 #include "win/win_file_facts.h"
 #include "win/win_file_replace.h"
@@ -104,7 +105,7 @@ std::string RecordBeside(const std::string& path) { return path + kRecordTail; }
 bool WriteRecord(const std::string& winPath, const std::string& text) {
   const std::string host = win::paths::ToHost(winPath);
   win::faults::FileCall();
-  const int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  const int fd = win::durable::OpenToWrite(host, 0644);
   if (fd < 0) return false;
   win::faults::FileCall();
   bool ok = win::faults::WriteAllowed();
@@ -114,7 +115,7 @@ bool WriteRecord(const std::string& winPath, const std::string& text) {
     ok = n > 0;
     if (ok) done += size_t(n);
   }
-  ok = ok && fsync(fd) == 0;
+  ok = ok && win::durable::SyncFile(fd, host);
   ok = close(fd) == 0 && ok;
   ok = win::files::SyncFolderOf(host) && ok;
   if (!ok) win::files::RefusedWrite(errno ? errno : ENOSPC);

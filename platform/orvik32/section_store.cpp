@@ -25,6 +25,7 @@
 #include "orvik32/orvik32.h"
 #include "win/win_crt.h"
 #include "win/win_faults.h"
+#include "win/win_durable.h"
 #include "win/win_file_facts.h"
 #include "win/win_child.h"
 #include "win/win_kernel.h"
@@ -891,7 +892,10 @@ bool CreateSectionedFile(std::string_view winPath, int32_t typeCode, uint16_t fo
     [[maybe_unused]] const int emptied = truncate(host.c_str(), 0);
     return false;
   }
-  const std::string tempWin = win::facts::SiblingTempName(host);
+  // Listed before it is made: a process killed before the rename leaves
+  // nothing the next start cannot find.
+  const std::string tempWin = win::facts::ListedTempName(host);
+  if (tempWin.empty()) return false;
   const std::string tempHost = win::paths::ToHost(tempWin);
 
   g_pendingPrefix = &prefix;
@@ -912,7 +916,7 @@ bool CreateSectionedFile(std::string_view winPath, int32_t typeCode, uint16_t fo
   if (sqlite3_close_v2(db) != SQLITE_OK) ok = false;
   if (ok && !InTempFolder(winPath)) {
     const int fd = open(tempHost.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    ok = fd >= 0 && fdatasync(fd) == 0;
+    ok = fd >= 0 && win::durable::SyncFile(fd, tempHost, true);
     if (fd >= 0) close(fd);
   }
   if (ok) {

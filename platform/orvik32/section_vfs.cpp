@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "win/win_durable.h"
 #include "win/win_child.h"
 #include "win/win_faults.h"
 #include "win/win_file_facts.h"
@@ -247,6 +248,12 @@ int ShimTruncate(sqlite3_file* f, sqlite3_int64 size) {
   NoteUnsyncedCut(reinterpret_cast<ShimFile*>(f), size + Offset(f));
   return NotedAt(f, Real(f)->pMethods->xTruncate(Real(f), size + Offset(f)));
 }
+std::string FolderOfPath(const char* path) {
+  const std::string p(path);
+  const size_t slash = p.find_last_of('/');
+  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : p.substr(0, slash);
+}
+
 // Every sync is made, the one after a commit's end zeroed its journal's
 // header too: that write is the commit point, and a header the disk never
 // got would play the commit back at the next open after a power cut.
@@ -257,6 +264,12 @@ int ShimSync(sqlite3_file* f, int flags) {
   if (!SyncAllowed()) return Refused(f, SQLITE_IOERR_FSYNC);
   const int rc = NotedAt(f, Real(f)->pMethods->xSync(Real(f), flags));
   if (rc == SQLITE_OK) ForgetUnsynced(s);
+  // What the disk keeps now, for the power-cut layer of the tests.
+  if (rc == SQLITE_OK && s->path) {
+    win::durable::NoteFileSynced(s->path);
+    if (s->dirSyncDue) win::durable::NoteFolderSynced(FolderOfPath(s->path));
+    s->dirSyncDue = false;
+  }
   return rc;
 }
 int ShimFileSize(sqlite3_file* f, sqlite3_int64* size) {
@@ -580,6 +593,7 @@ int ShimOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* ou
   s->key = {};
   s->journal = (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0;
   s->path = name;
+  s->dirSyncDue = false;
   s->wal = (flags & SQLITE_OPEN_WAL) != 0;
   s->typeCode = 0;
   s->name = nullptr;
@@ -617,7 +631,10 @@ int ShimOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* ou
   int rc = SQLITE_CANTOPEN;
   if (JournalThere(name, flags)) rc = g_real->xOpen(g_real, name, s->real, flags & ~SQLITE_OPEN_CREATE, outFlags);
   // Gone meanwhile (or never there): made anew, with its folder synced.
-  if (rc != SQLITE_OK) rc = g_real->xOpen(g_real, name, s->real, flags, outFlags);
+  if (rc != SQLITE_OK) {
+    rc = g_real->xOpen(g_real, name, s->real, flags, outFlags);
+    s->dirSyncDue = rc == SQLITE_OK && (flags & SQLITE_OPEN_CREATE) && (s->journal || s->wal);
+  }
   if (rc != SQLITE_OK) return rc;
   if (flags & SQLITE_OPEN_MAIN_DB) {
     s->offset = kPrefixSize;
@@ -646,7 +663,10 @@ int ShimDelete(sqlite3_vfs*, const char* name, int syncDir) {
     struct stat st;
     if (stat(name, &st) != 0 || st.st_dev != was.dev || st.st_ino != was.ino) return SQLITE_OK;
   }
-  return g_real->xDelete(g_real, name, syncDir);
+  if (name) win::durable::NoteNameGoing(name);
+  const int rc = g_real->xDelete(g_real, name, syncDir);
+  if (rc == SQLITE_OK && name && (syncDir & 1)) win::durable::NoteFolderSynced(FolderOfPath(name));
+  return rc;
 }
 bool IsWalName(const char* name) {
   constexpr char kTail[] = "-wal";

@@ -44,6 +44,7 @@ struct ShimFile {
   sqlite3_int64 sizeKept;  // ...and is this (-1: not kept)
   bool wrote;         // a database file written (or its log) since its owner last looked
   const char* path;   // its path as SQLite gave it (valid while open), 0 when none
+  bool dirSyncDue;    // a journal or log made by its open: its first sync syncs its folder too
 };
 
 // Registers the VFS, once; false when SQLite or its own VFS cannot serve.

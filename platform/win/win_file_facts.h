@@ -24,11 +24,17 @@ WIN_CLASS bool RemoveFile(std::string_view winPath);
 // A name for a new file next to winPath, unique in this process and
 // distinct from names other processes pick.
 WIN_CLASS std::string SiblingTempName(std::string_view winPath);
+// The same, listed for the next start's sweep before the caller makes it
+// (a rename or removal through the platform takes it off); empty when it
+// could not be listed.
+WIN_CLASS std::string ListedTempName(std::string_view winPath);
 // Removes from a folder the files named by SiblingTempName for a process
 // that has ended (one killed before it could rename or remove them);
 // returns how many went, -1 when the folder is there and cannot be listed
 // (win::faults::PlanListingFailure counts it). Names of running processes
-// are left alone.
+// are left alone, and so is a kept copy while the paired-change record
+// beside its file is there. What killed processes' scratch lists name is
+// swept first (the one clean-up every start runs).
 WIN_CLASS int RemoveStaleSiblingTemps(std::string_view winFolder);
 // The files a process's list of its scratch files names (see
 // GetTempFileNameA): its whole, non-empty lines. A last line without its

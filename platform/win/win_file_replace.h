@@ -60,9 +60,8 @@ class WIN_CLASS Replacement {
 // its own beside the target already (a package built through file
 // handles): renames it over the target under the same refusals.
 // The rename reaches the disk before it answers: the target's folder is
-// synced. A rename that happened answers ERROR_SUCCESS, as the next reader
-// finds it, even when that sync fails; the sync's error is then noted as
-// the last refused write.
+// synced, and a sync that fails fails the call (a cut could still undo the
+// rename), its error noted as the last refused write.
 [[nodiscard]] WIN_CLASS DWORD PutInPlace(const std::string& hostTemp, const std::string& hostTarget);
 // Syncs the folder holding a host path, so that a rename or a removal in
 // it outlives a power cut. False, errno set, when it could not be.

@@ -15,6 +15,7 @@
 #include "quant/results_sections.h"
 #include "quant_run_support.h"
 #include "quant_test_support.h"
+#include "testing/power_cuts.h"
 
 namespace {
 
@@ -59,6 +60,43 @@ class KilledRunsTest : public EngineTest {
 };
 
 }  // namespace
+
+// A run said done, its data file made anew, then a power cut: the next
+// program finds the method as the run left it. The pair's records and kept
+// copy went when the run ended; had their removal not reached the disk, the
+// remade file (no log entry, as before the run) would have them put the
+// method back as it was.
+TEST_F(KilledRunsTest, ARunSaidDoneKeepsItsMethodThroughACutAfterItsDataFileIsRemade) {
+  std::filesystem::create_directories(win::paths::ToHost("C:\\TEMP"));
+  Design d;
+  MethodPlan plan;
+  ASSERT_TRUE(WriteUncalibratedMethod(kKilledMethod, d, plan, &method_));
+  SampleSpec s;
+  s.amounts.assign(size_t(d.analytes), plan.levels[0]);
+  ASSERT_TRUE(quant_accuracy::WriteSample(kCalibration, d, s, method_, nullptr));
+  const std::string kept = root_ + ".kept", updated = root_ + ".updated";
+  const std::string uncalibrated = ReadHostPath(win::paths::ToHost(kKilledMethod));
+  const power_cuts::Ended e = power_cuts::CutAt(0, kept, [&] {
+    if (!Quantitate(nullptr, kCalibration, kKilledMethod, SAMPLE_CALIBRATION, 0)) return 2;
+    std::error_code ec;
+    std::filesystem::copy_file(win::paths::ToHost(kKilledMethod), updated, ec);
+    if (ec) return 3;
+    return quant_accuracy::WriteSample(kCalibration, d, s, method_, nullptr) ? 0 : 4;
+  });
+  ASSERT_FALSE(e.cut);
+  ASSERT_EQ(e.result, 0);
+  power_cuts::UseRoot(kept);
+  EXPECT_EQ(MethodState(), "whole");
+  const std::string now = ReadHostPath(win::paths::ToHost(kKilledMethod));
+  EXPECT_NE(now, uncalibrated) << "the method was put back as it was before the run";
+  EXPECT_EQ(now, ReadHostPath(updated));
+  EXPECT_FALSE(std::filesystem::exists(win::paths::ToHost(kKilledMethod) + ".~pair"));
+  EXPECT_FALSE(std::filesystem::exists(win::paths::ToHost(kCalibration) + ".~pair"));
+  power_cuts::UseRoot(root_);
+  std::error_code ec;
+  std::filesystem::remove_all(kept, ec);
+  std::filesystem::remove(updated, ec);
+}
 
 TEST_F(KilledRunsTest, AKilledCalibrationLeavesTheMethodWhole) {
   ASSERT_NO_FATAL_FAILURE(WriteMethodAndSample(kCalibration));

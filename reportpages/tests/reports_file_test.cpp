@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "orvik32/orvik32_batches.h"
 #include "orvik32/orvik32_faults.h"
 #include "reportpages/reports_file.h"
+#include "reportpages/msr_functions.h"
+#include "testing/power_cuts.h"
 #include "testing/section_bytes.h"
 #include "testing/started_together.h"
 #include "win/win_faults.h"
@@ -615,4 +618,67 @@ TEST_F(ReportsFile, PagesNamedByIdentityFollowOtherHandlesChanges) {
   ASSERT_EQ(Add(remade, 8), 1);
   EXPECT_EQ(viewer.IndexOfPage(ids[1]), -1);
   EXPECT_EQ(viewer.GetPageOf(ids[1], &r, &size), nullptr);
+}
+
+// A reports file made anew over one with five pages, killed at each file
+// call or cut after each sync of the making: the next program opens the
+// old file with its pages or the new empty one, never one that does not
+// open; and after a kill, the next start leaves nothing beside the file.
+TEST_F(ReportsFile, MadeAnewOverAnOldOneAKillOrACutAtAnyStepLeavesTheOldOrTheNew) {
+  {
+    CRptsFileHandler h(nullptr);
+    ASSERT_EQ(h.MakeThisNewFile(kFile), 1);
+    for (int i = 1; i <= 5; ++i) ASSERT_EQ(Add(h, i), 1);
+  }
+  const std::string first = root_, pristine = root_ + ".pristine", kept = root_ + ".kept";
+  power_cuts::CopyRoot(first, pristine);
+  const auto make = [] {
+    CRptsFileHandler h(nullptr);
+    return MSR_MakeThisNewFile(&h, kFile);
+  };
+  // What the next program finds: 5 (the old file) or 0 (the new one).
+  const auto pages = [] {
+    if (MSR_IsValidFileEx(kFile) != 1) return -2;
+    CRptsFileHandler h(nullptr);
+    return MSR_UseThisExistingFile(&h, kFile) == 1 ? h.GetCountOfPages() : -3;
+  };
+  const auto besides = [] {
+    std::string names;
+    for (const auto& e : std::filesystem::directory_iterator(win::paths::ToHost("C:\\Reports")))
+      if (e.path().filename() != "r.msr" && e.path().filename() != "r.msr-journal")
+        names += e.path().filename().string() + " ";
+    return names;
+  };
+  bool ended = false;
+  for (int64_t step = 1; step < 200 && !ended; ++step) {
+    for (const bool cut : {false, true}) {
+      SCOPED_TRACE((cut ? "cut after sync " : "killed at file call ") + std::to_string(step));
+      const std::string at = root_ + "." + std::to_string(step);
+      power_cuts::CopyRoot(pristine, at);
+      power_cuts::UseRoot(at);
+      const power_cuts::Ended e = cut ? power_cuts::CutAt(step, kept, make) : power_cuts::KilledAt(step, make);
+      if (cut) {
+        std::filesystem::remove_all(at);
+        std::filesystem::rename(kept, at);
+        power_cuts::UseRoot(at);
+      }
+      if (!e.cut) {
+        ended = true;
+        EXPECT_EQ(e.result, 1);
+      }
+      const int found = pages();
+      EXPECT_TRUE(found == 5 || found == 0) << found;
+      if (e.cut) {
+        // The next program's start sweeps what the killed one listed.
+        win::durable::SweepDeadLists();
+        EXPECT_EQ(besides(), "");
+      }
+      power_cuts::UseRoot(first);
+      std::error_code ec;
+      std::filesystem::remove_all(at, ec);
+    }
+  }
+  EXPECT_TRUE(ended);
+  std::error_code ec;
+  std::filesystem::remove_all(pristine, ec);
 }

@@ -344,13 +344,52 @@ class SetupFaultLoops : public ::testing::Test {
     return {points.begin(), points.end()};
   }
 
+  // Runs a program with a power cut after its `sync`-th sync (0: once it
+  // has ended), then puts the workstation as the disk kept it in place of
+  // `dir`: each file as at its last sync, each folder's names as at the
+  // folder's last sync.
+  static Outcome RunCut(const fs::path& dir, const fs::path& program, const std::vector<std::string>& args,
+                        long sync) {
+    const fs::path kept = dir.string() + ".kept";
+    std::vector<std::string> env = {"KELT_POWER_CUT_IMAGE=" + kept.string()};
+    if (sync > 0) env.push_back("KELT_POWER_CUT_AT_SYNC=" + std::to_string(sync));
+    const Outcome o = RunProgram(dir, program, args, env);
+    std::error_code ec;
+    if (fs::is_directory(kept)) {
+      fs::remove_all(dir);
+      fs::rename(kept, dir);
+    } else {
+      ADD_FAILURE() << "no workstation kept by the cut at " << sync;
+    }
+    fs::remove(kept.string() + ".syncs", ec);
+    return o;
+  }
+  // How many syncs a whole run of a program makes in a fresh copy of
+  // `from` (the pristine workstation when empty).
+  static long SyncsOfRun(const std::string& name, const std::function<fs::path(const fs::path&)>& program,
+                         const std::vector<std::string>& args, const fs::path& from = {}) {
+    const fs::path dir = from.empty() ? Fresh(name) : base_ / name;
+    if (!from.empty()) CopyTree(from, dir);
+    const fs::path kept = dir.string() + ".kept";
+    const Outcome o = RunProgram(dir, program(dir), args, {"KELT_POWER_CUT_IMAGE=" + kept.string()});
+    EXPECT_EQ(o.code, 0) << o.output;
+    long syncs = 0;
+    std::ifstream(kept.string() + ".syncs") >> syncs;
+    fs::remove_all(dir);
+    fs::remove_all(kept);
+    fs::remove(kept.string() + ".syncs");
+    return syncs;
+  }
+
   // One fault, then both ways back on copies of what it left.
   void CheckFault(const std::string& what, long point, const std::string& plan) {
     const std::string name = what + "-" + std::to_string(point);
     SCOPED_TRACE(name);
     const fs::path once = Fresh(name);
     const fs::path setup = once / "d" / "PATCH" / "setup";
-    const Outcome faulted = RunProgram(once, setup, {"/a"}, {plan});
+    static const std::string cut = "KELT_POWER_CUT_AT_SYNC=";
+    const Outcome faulted = plan.rfind(cut, 0) == 0 ? RunCut(once, setup, {"/a"}, std::atol(plan.c_str() + cut.size()))
+                                                    : RunProgram(once, setup, {"/a"}, {plan});
     ASSERT_EQ(faulted.signal, 0) << faulted.output;
     const std::string ini = ReadText(once / "c" / "Workstation" / "workstation.ini");
     const bool registered = ini.find("ServicePackLevel=2") != std::string::npos;
@@ -486,6 +525,60 @@ TEST_F(SetupFaultLoops, KilledWhileHoldingAClaim) {
     if (holding[i]) points.push_back(all[i]);
   ASSERT_FALSE(points.empty()) << "no file call under a claim";
   Loop("claim", points, "KELT_KILL_AT_FILE_CALL");
+}
+
+// A power cut after any sync of the update: the undo, and a rerun followed
+// by the undo, give back the workstation byte for byte (a backup folder or
+// its "added" marks made and never synced would be lost to the cut, and
+// the undo would leave patched files behind).
+TEST_F(SetupFaultLoops, PowerCutAfterTheNthSync) {
+  const long syncs = SyncsOfRun("sync-probe", [](const fs::path& d) { return d / "d" / "PATCH" / "setup"; }, {"/a"});
+  ASSERT_GT(syncs, 20);
+  Loop("cut", Points(syncs, 6), "KELT_POWER_CUT_AT_SYNC");
+}
+
+// A run said done is kept by a cut right after it (its folders, shortcut
+// and removals included); an undo said done is kept too.
+TEST_F(SetupFaultLoops, APowerCutAfterAWholeRunOrAWholeUndoKeepsIt) {
+  const fs::path ws = Fresh("cut-after-run");
+  const Outcome run = RunCut(ws, ws / "d" / "PATCH" / "setup", {"/a"}, 0);
+  ASSERT_EQ(run.code, 0) << run.output;
+  EXPECT_EQ(Differences(whole_, Files(ws)), "") << run.output;
+  EXPECT_EQ(Records(ws), wholeRecords_) << run.output;
+  const Outcome undo = RunCut(ws, ws / "d" / "PATCH" / "uninstal.exe", {kSampleTitle}, 0);
+  ASSERT_EQ(undo.code, 0) << undo.output;
+  EXPECT_EQ(Differences(original_, Files(ws)), "") << undo.output;
+  EXPECT_EQ(Records(ws), originalRecords_) << undo.output;
+  if (!HasFailure()) fs::remove_all(ws);
+}
+
+// A cut during the undo: a second undo finishes the job, byte for byte.
+TEST_F(SetupFaultLoops, PowerCutDuringTheUndo) {
+  const fs::path updated = base_ / "cut-undo-updated";
+  CopyTree(pristine_, updated);
+  const Outcome run = RunProgram(updated, updated / "d" / "PATCH" / "setup", {"/a"}, {});
+  ASSERT_EQ(run.code, 0) << run.output;
+  const long syncs =
+      SyncsOfRun("cut-undo-probe", [](const fs::path& d) { return d / "d" / "PATCH" / "uninstal.exe"; },
+                 {kSampleTitle}, updated);
+  ASSERT_GT(syncs, 5);
+  for (long point : Points(syncs, 6)) {
+    const std::string name = "cut-undo-" + std::to_string(point);
+    SCOPED_TRACE(name);
+    const fs::path ws = base_ / name;
+    CopyTree(updated, ws);
+    const Outcome cut = RunCut(ws, ws / "d" / "PATCH" / "uninstal.exe", {kSampleTitle}, point);
+    EXPECT_EQ(cut.signal, 0) << cut.output;
+    // Done already (its records gone with everything else), or finished now.
+    const Outcome again = RunProgram(ws, ws / "d" / "PATCH" / "uninstal.exe", {kSampleTitle}, {});
+    EXPECT_TRUE(again.code == 0 ||
+                (again.code == 1 && again.output.find("no uninstall information") != std::string::npos))
+        << again.code << "\n" << cut.output << again.output;
+    EXPECT_EQ(Differences(original_, Files(ws)), "") << cut.output << again.output;
+    EXPECT_EQ(Records(ws), originalRecords_) << again.output;
+    if (!HasFailure()) fs::remove_all(ws);
+  }
+  fs::remove_all(updated);
 }
 
 TEST_F(SetupFaultLoops, DiskFullFromTheNthWrite) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "win_durable.h"
 #include "win_faults.h"
 #include "win_file_replace.h"
 #include "win_paths.h"
@@ -66,19 +67,24 @@ bool RemoveFile(std::string_view winPath) {
   if (winPath.empty()) return false;
   std::string host = paths::ToHost(winPath);
   faults::FileCall();
-  if (unlink(host.c_str()) == 0) return true;
+  // Gone once the removal reaches the disk: a cut after it answered must
+  // not bring the name back.
+  if (durable::RemoveName(host)) return true;
   struct stat st;
-  return lstat(host.c_str(), &st) != 0;
+  return errno == ENOENT && lstat(host.c_str(), &st) != 0;
 }
 
-std::string SiblingTempName(std::string_view winPath) {
-  static std::atomic<unsigned> counter{0};
-  return std::string(winPath) + ".~" + std::to_string(getpid()) + "-" +
-         std::to_string(counter.fetch_add(1));
+std::string SiblingTempName(std::string_view winPath) { return durable::TempNameBeside(std::string(winPath)); }
+
+std::string ListedTempName(std::string_view winPath) {
+  const std::string name = SiblingTempName(winPath);
+  return durable::ListTemp(paths::ToHost(name)) ? name : std::string();
 }
 
 int RemoveStaleSiblingTemps(std::string_view winFolder) {
   if (winFolder.empty()) return 0;
+  // What killed processes listed goes first, wherever it lies.
+  durable::SweepDeadLists();
   const std::string host = paths::ToHost(winFolder);
   // A folder not there holds none; one that cannot be listed is no folder
   // without any.
@@ -107,6 +113,10 @@ int RemoveStaleSiblingTemps(std::string_view winFolder) {
       continue;
     const pid_t owner = static_cast<pid_t>(std::stol(pid));
     if (owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH) continue;
+    // A paired change's kept copy, named by the record beside its file,
+    // is what puts the file back: it stays while the record is there.
+    struct stat record;
+    if (lstat((host + "/" + name.substr(0, mark) + ".~pair").c_str(), &record) == 0) continue;
     stale.push_back(host + "/" + name);
   }
   int removed = 0;
@@ -114,7 +124,7 @@ int RemoveStaleSiblingTemps(std::string_view winFolder) {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     faults::FileCall();
-    if (unlink(path.c_str()) == 0) ++removed;
+    if (durable::RemoveName(path)) ++removed;
   }
   return removed;
 }

@@ -11,6 +11,10 @@
 #include "win_faults.h"
 #include "win_file_replace.h"
 
+namespace win::durable {
+void PowerCutReady();
+}
+
 namespace win::faults {
 
 namespace {
@@ -76,6 +80,7 @@ void Plan(int64_t killAtFileCall, int64_t diskFullAtWrite) {
 
 void FileCall() {
   ReadPlan();
+  win::durable::PowerCutReady();
   const int64_t n = ++g_calls;
   if (n == g_killAt.load()) {
     // As a power cut or a kill would: nothing after this point runs.
@@ -93,6 +98,7 @@ void PlanFullOnce(int64_t atWrite) {
 
 size_t WritableBytes(size_t size) {
   ReadPlan();
+  win::durable::PowerCutReady();
   const int64_t n = ++g_writes;
   const int64_t full = g_fullAt.load();
   size_t allowed = size;

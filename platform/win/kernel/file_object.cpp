@@ -1,5 +1,6 @@
 // Open files of this process and the sharing rules among them and with
 // other processes.
+#include "win_durable.h"
 #include "file_object.h"
 
 #include <fcntl.h>
@@ -156,7 +157,7 @@ FileObject::~FileObject() {
   if (deleteOnClose_) {
     // Only when the name still names this file.
     FileIdentity now;
-    if (IdentityOf(hostPath_, now) && now == id_) unlink(hostPath_.c_str());
+    if (IdentityOf(hostPath_, now) && now == id_) win::durable::RemoveName(hostPath_);
   }
   // A parked descriptor must not keep telling others the file is open.
   DropShareLocks(fd_);

@@ -13,6 +13,7 @@
 
 #include "file_object.h"
 #include "host_files.h"
+#include "win_durable.h"
 #include "win_file_replace.h"
 #include "win_faults.h"
 #include "win_file_facts.h"
@@ -26,6 +27,9 @@ using win::RemovalGuard;
 namespace host = win::host;
 
 namespace {
+
+// How much of the target's name a copy's temporary keeps.
+constexpr size_t kStemLength = 64;
 
 std::string FolderOf(const std::string& hostPath) {
   auto slash = hostPath.find_last_of('/');
@@ -41,6 +45,17 @@ BOOL FailMissing(const std::string& hostPath) {
   return host::Fail(host::ParentExists(hostPath) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
 }
 
+bool Exists(const std::string& hostPath) {
+  struct stat st;
+  return lstat(hostPath.c_str(), &st) == 0;
+}
+
+// A durable name change that answered false: the change itself refused
+// (the name as it was), or made and not synced (a refused write).
+BOOL FailChange(const std::string& hostPath, bool made) {
+  return made ? host::Fail(win::files::RefusedWrite(errno)) : host::FailErrno(hostPath);
+}
+
 // Copies the bytes, mode and times of src into a new temporary file beside
 // dst, named in *tmp. from: a reading descriptor of src to read through
 // (the caller's), or -1. Its reads are reads of stored data: one that
@@ -50,8 +65,9 @@ BOOL CopyToTemp(const std::string& src, const struct stat& srcSt, const std::str
   int in = from >= 0 && lseek(from, 0, SEEK_SET) == 0 ? from
                                                       : win::holds::OpenDescriptor(src, O_RDONLY | O_CLOEXEC, 0);
   if (in < 0) return host::FailErrno(src);
-  *tmp = FolderOf(dst) + "/.kelt-copy-XXXXXX";
-  int out = mkostemp(tmp->data(), O_CLOEXEC);
+  // Listed before it is made: a copy killed half way leaves nothing the
+  // next start cannot find.
+  int out = win::durable::MakeTemp(dst, kStemLength, 0600, tmp);
   if (out < 0) {
     if (in != from) win::holds::CloseDescriptor(in);
     tmp->clear();
@@ -107,14 +123,14 @@ BOOL CopyToTemp(const std::string& src, const struct stat& srcSt, const std::str
     fchmod(out, mode);
     timespec times[2] = {srcSt.st_atim, srcSt.st_mtim};  // the copy keeps the write time
     futimens(out, times);
-    if (fsync(out) != 0) {
+    if (!win::durable::SyncFile(out, *tmp)) {
       ok = false;
       error = ERROR_WRITE_FAULT;
     }
   }
   close(out);
   if (!ok) {
-    unlink(tmp->c_str());
+    win::durable::RemoveName(*tmp);
     tmp->clear();
     return host::Fail(error);
   }
@@ -122,17 +138,14 @@ BOOL CopyToTemp(const std::string& src, const struct stat& srcSt, const std::str
 }
 
 // Renames a finished copy over dst (or to dst only when nothing is there).
+// The copy's contents were synced; its name reaches the disk too before
+// the copy is said made (a kept copy is what a later undo renames back).
 BOOL PutCopyInPlace(const std::string& tmp, const std::string& dst, bool noReplace) {
-  int r = noReplace ? renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE)
-                    : rename(tmp.c_str(), dst.c_str());
-  if (r == 0) {
-    // The copy's contents were synced; its name reaches the disk too before
-    // the copy is said made (a kept copy is what a later undo renames back).
-    if (!win::files::SyncFolderOf(dst)) win::files::RefusedWrite(errno);
-    return TRUE;
-  }
+  bool moved = false;
+  if (win::durable::MoveName(tmp, dst, noReplace, &moved)) return TRUE;
+  if (moved) return host::Fail(win::files::RefusedWrite(errno));
   const DWORD error = errno == EEXIST ? ERROR_FILE_EXISTS : host::ErrorFromErrno(errno, dst);
-  unlink(tmp.c_str());
+  win::durable::RemoveName(tmp);
   return host::Fail(error);
 }
 
@@ -151,14 +164,12 @@ BOOL CopyContents(const std::string& src, const struct stat& srcSt, const std::s
 const char* const kCompanions[] = {"-journal", "-wal"};
 const char kLogIndex[] = "-shm";
 
-bool Exists(const std::string& hostPath) {
-  struct stat st;
-  return lstat(hostPath.c_str(), &st) == 0;
-}
-
-void DropJournal(const std::string& hostPath) {
-  for (const char* tail : kCompanions) unlink((hostPath + tail).c_str());
-  unlink((hostPath + kLogIndex).c_str());
+// False when a companion there could not be removed for good.
+bool DropJournal(const std::string& hostPath) {
+  bool ok = true;
+  for (const char* tail : {kCompanions[0], kCompanions[1], kLogIndex})
+    if (Exists(hostPath + tail)) ok = win::durable::RemoveName(hostPath + tail) && ok;
+  return ok;
 }
 
 // Copies of src's journal and log, made before the file itself is copied:
@@ -170,7 +181,7 @@ class StagedJournal {
   StagedJournal& operator=(const StagedJournal&) = delete;
   StagedJournal() = default;
   ~StagedJournal() {
-    for (const auto& t : temps_) unlink(t.first.c_str());
+    for (const auto& t : temps_) win::durable::RemoveName(t.first);
   }
   BOOL Stage(const std::string& src, const std::string& dst) {
     for (const char* tail : kCompanions) {
@@ -191,9 +202,10 @@ class StagedJournal {
   BOOL Place() {
     BOOL placed = TRUE;
     for (const auto& t : temps_) {
-      if (rename(t.first.c_str(), t.second.c_str()) == 0) continue;
-      if (placed) placed = host::FailErrno(t.second);
-      unlink(t.first.c_str());
+      bool moved = false;
+      if (win::durable::MoveName(t.first, t.second, false, &moved)) continue;
+      if (placed) placed = FailChange(t.second, moved);
+      if (!moved) win::durable::RemoveName(t.first);
     }
     temps_.clear();
     return placed;
@@ -208,9 +220,9 @@ void CarryJournal(const std::string& src, const std::string& dst) {
   for (const char* tail : kCompanions) {
     const std::string from = src + tail;
     if (!Exists(from)) continue;
-    static_cast<void>(rename(from.c_str(), (dst + tail).c_str()));
+    static_cast<void>(win::durable::MoveName(from, dst + tail));
   }
-  unlink((src + kLogIndex).c_str());
+  if (Exists(src + kLogIndex)) win::durable::RemoveName(src + kLogIndex);
 }
 
 }  // namespace
@@ -227,8 +239,9 @@ BOOL DeleteFileA(LPCSTR fileName) {
     return host::Fail(ERROR_ACCESS_DENIED);
   RemovalGuard guard;
   if (!guard.Ask(path, FileIdentity{st.st_dev, st.st_ino})) return host::Fail(ERROR_SHARING_VIOLATION);
-  if (unlink(path.c_str()) != 0) return host::FailErrno(path);
-  DropJournal(path);
+  // Said deleted once the removal reaches the disk.
+  if (!win::durable::RemoveName(path)) return FailChange(path, !Exists(path));
+  if (!DropJournal(path)) return host::Fail(win::files::RefusedWrite(errno));
   return TRUE;
 }
 
@@ -290,7 +303,8 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags) {
       auto cut = full.find_last_of(full[0] == '/' ? '/' : '\\');
       std::string target = FolderOf(dst) + "/" + full.substr(cut + 1);
       if (target == src) return TRUE;
-      if (rename(src.c_str(), target.c_str()) != 0) return host::FailErrno(target);
+      bool moved = false;
+      if (!win::durable::MoveName(src, target, false, &moved)) return FailChange(target, moved);
       // A journal named after the old case must follow, or a killed
       // commit's pages would never be played back into the file.
       if (!S_ISDIR(s.st_mode)) CarryJournal(src, target);
@@ -305,17 +319,16 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags) {
   }
   const bool replace = (flags & MOVEFILE_REPLACE_EXISTING) != 0;
   if (!S_ISDIR(s.st_mode)) DropJournal(dst);
-  int r = replace ? rename(src.c_str(), dst.c_str())
-                  : renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE);
-  if (r == 0) {
+  // Every move answers once both folders are synced (what the write-through
+  // flag asks for is the rule): a move said done outlives a cut.
+  bool moved = false;
+  const bool synced = win::durable::MoveName(src, dst, !replace, &moved);
+  if (moved) {
+    const int syncError = errno;
     if (!S_ISDIR(s.st_mode)) CarryJournal(src, dst);
-    // Asked to reach the disk before it answers: both folders synced. The
-    // move stands as the next reader finds it; a failed sync is noted.
-    if (flags & MOVEFILE_WRITE_THROUGH) {
-      if (!win::files::SyncFolderOf(dst) || (FolderOf(src) != FolderOf(dst) && !win::files::SyncFolderOf(src)))
-        win::files::RefusedWrite(errno);
-    }
-    return TRUE;
+    if (synced) return TRUE;
+    errno = syncError;
+    return FailChange(dst, true);
   }
   if (errno == EEXIST) return host::Fail(ERROR_ALREADY_EXISTS);
   if (errno != EXDEV) return host::FailErrno(dst);
@@ -325,8 +338,7 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags) {
   if (!journal.Stage(src, dst) || !CopyContents(src, s, dst, !replace)) return FALSE;
   // The original stays whole with its journal when the copy's did not come along.
   if (!journal.Place()) return FALSE;
-  DropJournal(src);
-  unlink(src.c_str());
+  if (!DropJournal(src) || !win::durable::RemoveName(src)) return FailChange(src, !Exists(src));
   return TRUE;
 }
 
@@ -368,7 +380,11 @@ BOOL CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES) {
   std::string path;
   if (!host::MapName(pathName, path)) return FALSE;
   win::faults::FileCall();
-  if (mkdir(path.c_str(), 0777) != 0) return host::FailErrno(path);
+  // Said made once its name reaches the disk: the parent synced.
+  if (!win::durable::MakeFolder(path)) {
+    struct stat st;
+    return FailChange(path, errno != EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+  }
   return TRUE;
 }
 
@@ -381,6 +397,6 @@ BOOL RemoveDirectoryA(LPCSTR pathName) {
   win::faults::FileCall();
   // The current folder is in use, as it was for the original.
   if (win::paths::ToHost(win::paths::CurrentFolder()) == path) return host::Fail(ERROR_SHARING_VIOLATION);
-  if (rmdir(path.c_str()) != 0) return host::FailErrno(path);
+  if (!win::durable::RemoveFolder(path)) return FailChange(path, !Exists(path));
   return TRUE;
 }

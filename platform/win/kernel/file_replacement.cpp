@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "file_object.h"
+#include "win_durable.h"
 #include "host_files.h"
 #include "win_faults.h"
 #include "win_kernel.h"
@@ -29,7 +30,6 @@ constexpr size_t kLongestName = 255;
 // it is, short enough that the longest name still leaves room.
 constexpr size_t kStemLength = 64;
 
-std::atomic<unsigned> g_counter{0};
 std::atomic<DWORD> g_lastWriteError{ERROR_SUCCESS};
 std::atomic<uint64_t> g_refusedTemp{0};
 
@@ -91,23 +91,13 @@ DWORD PutInPlace(const std::string& hostTemp, const std::string& linkedTarget) {
   std::lock_guard<std::mutex> lock(FileObject::OpenMutex());
   RemovalGuard guard;
   if (const DWORD why = TargetRefusal(hostTarget, &guard)) return why;
-  if (rename(hostTemp.c_str(), hostTarget.c_str()) != 0) return host::ErrorFromErrno(errno, hostTarget);
-  if (!SyncFolderOf(hostTarget)) RefusedWrite(errno);
-  return ERROR_SUCCESS;
+  bool moved = false;
+  if (win::durable::MoveName(hostTemp, hostTarget, false, &moved)) return ERROR_SUCCESS;
+  // Renamed, but not said to have reached the disk: a cut may yet undo it.
+  return moved ? RefusedWrite(errno) : host::ErrorFromErrno(errno, hostTarget);
 }
 
-bool SyncFolderOf(const std::string& hostPath) {
-  const size_t slash = hostPath.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : hostPath.substr(0, slash);
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  // Folders on some file systems take no sync: nothing more to be had there.
-  bool ok = fsync(fd) == 0 || errno == EINVAL;
-  const int saved = errno;
-  close(fd);
-  errno = saved;
-  return ok;
-}
+bool SyncFolderOf(const std::string& hostPath) { return win::durable::SyncFolderOf(hostPath); }
 
 Replacement::~Replacement() { Abandon(); }
 
@@ -146,32 +136,24 @@ bool Replacement::BeginHost(const std::string& linkedPath) {
     if (const DWORD why = TargetRefusal(hostPath, &early)) return Fail(why);
     existed = stat(hostPath.c_str(), &st) == 0;
   }
-  // "<stem>.~<pid>-<n>": unique, and a process killed before it could
-  // rename or remove it leaves a name RemoveStaleSiblingTemps knows.
-  const std::string stem = name.substr(0, kStemLength);
-  for (int tries = 0; tries < 1000; ++tries) {
-    const std::string temp = folder + "/" + stem + ".~" + std::to_string(getpid()) + "-" +
-                             std::to_string(g_counter.fetch_add(1));
-    // Made here and now, by this call alone: never a name someone left,
-    // never through a link.
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return Fail(host::ErrorFromErrno(errno, temp));
-    }
-    // The replacement keeps the permissions the file had.
-    if (existed) fchmod(fd, st.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID));
-    stream_ = fdopen(fd, "wb");
-    if (!stream_) {
-      close(fd);
-      unlink(temp.c_str());
-      return Fail(ERROR_NOT_ENOUGH_MEMORY);
-    }
-    target_ = hostPath;
-    temp_ = temp;
-    return true;
+  // "<stem>.~<pid>-<n>": unique, listed before it is made, so that a
+  // process killed before it could rename or remove it leaves a name the
+  // next start's sweep removes. Made here and now, by this call alone:
+  // never a name someone left, never through a link.
+  std::string temp;
+  const int fd = win::durable::MakeTemp(hostPath, kStemLength, 0666, &temp);
+  if (fd < 0) return Fail(errno == ENOSPC || errno == EDQUOT ? RefusedWrite(errno) : host::ErrorFromErrno(errno, temp));
+  // The replacement keeps the permissions the file had.
+  if (existed) fchmod(fd, st.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID));
+  stream_ = fdopen(fd, "wb");
+  if (!stream_) {
+    close(fd);
+    win::durable::RemoveName(temp);
+    return Fail(ERROR_NOT_ENOUGH_MEMORY);
   }
-  return Fail(ERROR_FILE_EXISTS);
+  target_ = hostPath;
+  temp_ = temp;
+  return true;
 }
 
 bool Replacement::Write(const void* bytes, size_t size) {
@@ -195,7 +177,7 @@ bool Replacement::Commit() {
   DWORD why = ERROR_SUCCESS;
   if (!win::faults::WriteAllowed()) why = ERROR_DISK_FULL;
   if (!why && (std::fflush(stream_) != 0 || std::ferror(stream_))) why = RefusedWrite(errno);
-  if (!why && fsync(fileno(stream_)) != 0) why = RefusedWrite(errno);
+  if (!why && !win::durable::SyncFile(fileno(stream_), temp_)) why = RefusedWrite(errno);
   const bool closed = std::fclose(stream_) == 0;
   stream_ = nullptr;
   if (!why && !closed) why = ERROR_WRITE_FAULT;
@@ -214,7 +196,7 @@ bool Replacement::Commit() {
 void Replacement::Abandon() {
   if (stream_) std::fclose(stream_);
   stream_ = nullptr;
-  if (!temp_.empty()) unlink(temp_.c_str());
+  if (!temp_.empty()) win::durable::RemoveName(temp_);
   temp_.clear();
 }
 

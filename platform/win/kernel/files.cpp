@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "win_durable.h"
 #include "file_object.h"
 #include "host_files.h"
 #include "win_file_replace.h"
@@ -80,6 +81,12 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
   if (fstat(fd, &now) != 0) {
     win::holds::CloseDescriptor(fd);
     return FailOpen(ERROR_ACCESS_DENIED);
+  }
+  // A file made here is said made once its name reaches the disk.
+  if (!exists && !win::durable::SyncFolderOf(path)) {
+    const DWORD code = win::files::RefusedWrite(errno);
+    win::holds::CloseDescriptor(fd);
+    return FailOpen(code);
   }
   // Other programs' handles of the file, then the truncation: a refused
   // open leaves the file as it was.
@@ -263,7 +270,7 @@ BOOL FlushFileBuffers(HANDLE file) {
   auto f = FileFromHandle(file);
   if (!f) return FALSE;
   if (!f->access().write) return host::Fail(ERROR_ACCESS_DENIED);
-  if (fsync(f->fd()) != 0 && errno != EINVAL) return host::Fail(ERROR_WRITE_FAULT);
+  if (!win::durable::SyncFile(f->fd(), f->hostPath())) return host::Fail(ERROR_WRITE_FAULT);
   return TRUE;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host_files.h"
+#include "win_durable.h"
 #include "win_paths.h"
 
 namespace host = win::host;
@@ -52,7 +53,7 @@ UINT GetSystemDirectoryA(LPSTR buffer, UINT size) {
 DWORD GetTempPathA(DWORD bufferLength, LPSTR buffer) {
   const std::string temp = win::paths::TempFolder();
   std::string hostTemp = win::paths::ToHost(temp);
-  mkdir(hostTemp.c_str(), 0777);  // a caller may have removed it
+  win::durable::MakeFolders(hostTemp);  // a caller may have removed it
   return host::CopyOutOrNeeded(temp, buffer, bufferLength);
 }
 

@@ -16,11 +16,18 @@
 
 #include "host_files.h"
 #include "unheld_locks.h"
+#include "win_durable.h"
 #include "win_file_facts.h"
+#include "win_file_replace.h"
 #include "win_faults.h"
 #include "win_paths.h"
 
 namespace host = win::host;
+
+namespace win::durable {
+bool ScratchList(const std::string& hostPath);
+void ScratchUnlist(const std::string& hostPath);
+}  // namespace win::durable
 
 namespace {
 
@@ -67,7 +74,7 @@ class MadeFiles {
     }
     if (fd_ >= 0 || ended_) return;
     const std::string folder = win::paths::Root() + "/.scratch";
-    mkdir(folder.c_str(), 0777);
+    win::durable::MakeFolders(folder);
     Sweep(folder);
     static std::atomic<unsigned> lists{0};
     const std::string path = folder + "/" + std::to_string(pid_) + "-" + std::to_string(lists++) + ".lst";
@@ -81,19 +88,50 @@ class MadeFiles {
       unlink(path.c_str());
       return;
     }
+    // The list reaches the disk before any name it lists can.
+    if (!win::durable::SyncFolderOf(path)) {
+      close(fd);
+      unlink(path.c_str());
+      return;
+    }
     fd_ = fd;
     path_ = path;
+    listed_.clear();
     static bool registered = false;
     if (!registered) registered = std::atexit([] { Get().End(); }) == 0;
   }
-  void Add(const std::string& hostPath) {
+  // The leftovers of killed processes swept now (once the list is ready,
+  // again).
+  void SweepNow() {
+    Ready();
     std::lock_guard<std::mutex> lock(mutex_);
-    if (fd_ < 0 || pid_ != getpid() || hostPath.find('\n') != std::string::npos) return;
-    const std::string line = hostPath + "\n";
-    // A line is whole or none: a cut one could name another file.
-    const off_t end = lseek(fd_, 0, SEEK_END);
-    if (end < 0) return;
-    if (write(fd_, line.data(), line.size()) != ssize_t(line.size())) (void)!ftruncate(fd_, end);
+    if (fd_ >= 0) Sweep(win::paths::Root() + "/.scratch");
+  }
+  // False (errno set) when the name could not be listed for good: the
+  // caller makes no file under it.
+  bool Add(const std::string& hostPath) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (ended_ && pid_ == getpid()) return true;  // the process is ending: nothing is swept after it
+    if (fd_ < 0 || pid_ != getpid()) {
+      errno = EIO;
+      return false;
+    }
+    if (hostPath.empty() || hostPath[0] != '/' || hostPath.find('\n') != std::string::npos) {
+      errno = EINVAL;
+      return false;
+    }
+    if (!Append(hostPath + "\n")) return false;
+    // On the disk before the file it names.
+    if (!win::durable::SyncFile(fd_, path_, true)) return false;
+    listed_.insert(hostPath);
+    return true;
+  }
+  // Renamed or removed: the sweep has nothing more to do for it. Not
+  // synced: a sweep that finds the name gone does nothing.
+  void Remove(const std::string& hostPath) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (fd_ < 0 || pid_ != getpid() || !listed_.erase(hostPath)) return;
+    Append("-" + hostPath + "\n");
   }
 
  private:
@@ -140,7 +178,19 @@ class MadeFiles {
     }
   }
 
+  // A line is whole or none: a cut one could name another file.
+  bool Append(const std::string& line) {
+    const off_t end = lseek(fd_, 0, SEEK_END);
+    if (end < 0) return false;
+    if (write(fd_, line.data(), line.size()) == ssize_t(line.size())) return true;
+    const int saved = errno ? errno : ENOSPC;
+    (void)!ftruncate(fd_, end);
+    errno = saved;
+    return false;
+  }
+
   std::mutex mutex_;
+  std::set<std::string> listed_;
   int fd_ = -1;
   pid_t pid_ = 0;
   bool ended_ = false;
@@ -151,10 +201,31 @@ class MadeFiles {
 
 std::vector<std::string> win::facts::ScratchListNames(std::string_view text) {
   std::vector<std::string> names;
-  for (size_t at = 0, eol; (eol = text.find('\n', at)) != std::string_view::npos; at = eol + 1)
-    if (eol > at) names.emplace_back(text.substr(at, eol - at));
+  for (size_t at = 0, eol; (eol = text.find('\n', at)) != std::string_view::npos; at = eol + 1) {
+    if (eol == at) continue;
+    const std::string_view line = text.substr(at, eol - at);
+    // "-<name>": the name was renamed or removed since it was listed.
+    if (line[0] == '-') {
+      for (auto it = names.begin(); it != names.end(); ++it)
+        if (*it == line.substr(1)) {
+          names.erase(it);
+          break;
+        }
+      continue;
+    }
+    names.emplace_back(line);
+  }
   return names;
 }
+
+bool win::durable::ScratchList(const std::string& hostPath) {
+  MadeFiles::Get().Ready();
+  return MadeFiles::Get().Add(hostPath);
+}
+
+void win::durable::ScratchUnlist(const std::string& hostPath) { MadeFiles::Get().Remove(hostPath); }
+
+void win::durable::SweepDeadLists() { MadeFiles::Get().SweepNow(); }
 
 UINT GetTempFileNameA(LPCSTR pathName, LPCSTR prefix, UINT unique, LPSTR tempFileName) {
   if (!pathName || !tempFileName) {
@@ -188,13 +259,21 @@ UINT GetTempFileNameA(LPCSTR pathName, LPCSTR prefix, UINT unique, LPSTR tempFil
     // makes "AAA1F.TMP" taken.
     std::string hostName = win::paths::ToHost(name);
     win::faults::FileCall();
+    // Listed before it is made, so that a kill in between leaves nothing
+    // the next start cannot find.
+    if (!win::durable::ListTemp(hostName)) {
+      host::Fail(win::files::RefusedWrite(errno));
+      return 0;
+    }
     int fd = open(hostName.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0) {
       close(fd);
-      MadeFiles::Get().Add(hostName);
       std::memcpy(tempFileName, name.c_str(), name.size() + 1);
       return number;
     }
+    const int err = errno;
+    win::durable::UnlistTemp(hostName);
+    errno = err;
     if (errno != EEXIST) {
       host::FailErrno(hostName);
       return 0;

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 
+#include "win_durable.h"
 #include "win_faults.h"
 #include "win_file_replace.h"
 
@@ -94,7 +95,7 @@ FolderWriteLock::FolderWriteLock(const std::string& hostPath, bool makeFolder) {
   // is there cost no more than the open.
   if (fd_ < 0 && errno == ENOENT && makeFolder) {
     win::faults::FileCall();
-    if (mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST) fd_ = OpenFolder(folder);
+    if (win::durable::MakeFolder(folder) || errno == EEXIST) fd_ = OpenFolder(folder);
   }
   if (fd_ < 0) return;
   while (flock(fd_, LOCK_EX) != 0) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "win_durable.h"
 #include "win_paths.h"
 #include "win_shell.h"
 
@@ -24,8 +25,8 @@ int SHFileOperationA(SHFILEOPSTRUCTA* op) {
       result = ERROR_FILE_NOT_FOUND;
       continue;
     }
-    std::filesystem::remove_all(host, ec);
-    if (ec) result = ERROR_ACCESS_DENIED;
+    // Said removed once every removal reached the disk.
+    if (!win::durable::RemoveTree(host.string())) result = ERROR_ACCESS_DENIED;
   }
   return result;
 }
@@ -41,8 +42,7 @@ BOOL SHGetSpecialFolderPathA(HWND, LPSTR path, int folder, BOOL create) {
     default: return FALSE;
   }
   if (create) {
-    std::error_code ec;
-    std::filesystem::create_directories(win::paths::ToHost(p), ec);
+    win::durable::MakeFolders(win::paths::ToHost(p));
   }
   std::strncpy(path, p.c_str(), MAX_PATH - 1);
   path[MAX_PATH - 1] = 0;

@@ -5,13 +5,17 @@
 #include <signal.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "kernel_test_root.h"
 #include "win/win_child.h"
 #include "win/win_faults.h"
+#include "win/win_durable.h"
 #include "win/win_file_facts.h"
+#include "win/win_file_replace.h"
 #include "win/win_profile.h"
 
 namespace {
@@ -82,7 +86,7 @@ TEST_F(KernelFaultsTest, ACopyWhoseSourceCannotBeReadFailsAndLeavesTheTarget) {
   const auto temps = [&] {
     int n = 0;
     for (const auto& e : std::filesystem::directory_iterator(Host("c/TEMP")))
-      n += e.path().filename().string().rfind(".kelt-copy-", 0) == 0;
+      n += e.path().filename().string().find(".~") != std::string::npos;
     return n;
   };
   const struct {
@@ -173,6 +177,91 @@ TEST_F(KernelFaultsTest, StaleTemporariesOfAFolderThatCannotBeListedAreNotTakenA
     EXPECT_EQ(removed, c.removed);
     EXPECT_EQ(HostExists("c/TEMP/data.cfg.~99999999-3"), c.removed != 1);
   }
+}
+
+// A temporary killed half written (a replacement's, a copy's, a scratch
+// file's): the next process that writes the file whole leaves the file
+// alone in its folder; the listed names of the killed process go.
+TEST_F(KernelFaultsTest, ATemporaryKilledHalfWrittenIsGoneOnceTheNextProcessWritesTheFile) {
+  ASSERT_TRUE(CreateDirectoryA("C:\\Plots", nullptr));
+  WriteHostFile("c/Plots/source.png", std::string(40000, 's'));
+  const std::string half(32768, 'h');
+  const std::string cutImage = root_ + ".cut";
+  const struct {
+    const char* what;
+    int steps;
+    std::function<void(int)> killedHalfway;
+  } cases[] = {
+      {"a replacement", 1,
+       [&](int) {
+         win::files::Replacement r;
+         if (r.Begin("C:\\Plots\\picture.png") && r.Write(half.data(), half.size())) std::fflush(r.Stream());
+       }},
+      // Killed at each of its syncs: the copy written whole, not yet renamed.
+      {"a copy", 6,
+       [&](int step) {
+         win::durable::ArmPowerCut(step, cutImage);
+         (void)!CopyFileA("C:\\Plots\\source.png", "C:\\Plots\\picture.png", FALSE);
+       }},
+      {"a scratch file", 1,
+       [&](int) {
+         char name[MAX_PATH];
+         GetTempFileNameA("C:\\Plots", "pic", 0, name);
+       }},
+  };
+  for (const auto& c : cases) {
+    for (int step = 1; step <= c.steps; ++step) {
+      SCOPED_TRACE(std::string(c.what) + " " + std::to_string(step));
+      win::child::Child killed = win::child::Start([&](const std::function<void()>&) {
+        c.killedHalfway(step);
+        kill(getpid(), SIGKILL);
+        return 0;
+      });
+      EXPECT_EQ(win::child::Wait(killed), 128 + SIGKILL);
+      win::child::Child next = win::child::Start([&](const std::function<void()>&) {
+        return win::files::ReplaceFileContents("C:\\Plots\\picture.png", "whole", 5) == ERROR_SUCCESS ? 0 : 1;
+      });
+      EXPECT_EQ(win::child::Wait(next), 0);
+      std::string names;
+      for (const auto& e : std::filesystem::directory_iterator(Host("c/Plots")))
+        names += e.path().filename().string() + " ";
+      EXPECT_EQ(names.size(), std::string("picture.png source.png ").size()) << names;
+      EXPECT_EQ(ReadHostFile("c/Plots/picture.png"), "whole");
+      std::filesystem::remove(Host("c/Plots/picture.png"));
+      std::error_code ec;
+      std::filesystem::remove_all(cutImage, ec);
+    }
+  }
+}
+
+// Every name change of the file layer answers once its folder is synced:
+// a power cut right after the call keeps what it did (a folder tree made,
+// a file deleted, moved or copied, a folder removed).
+TEST_F(KernelFaultsTest, ANameChangeSaidDoneOutlivesAPowerCut) {
+  WriteHostFile("c/Keep/gone.txt", "to delete");
+  WriteHostFile("c/Keep/moved.txt", "to move");
+  WriteHostFile("c/Keep/copied.txt", "to copy");
+  std::filesystem::create_directories(Host("c/Keep/Empty"));
+  const std::string kept = root_ + ".kept";
+  win::child::Child c = win::child::Start([&](const std::function<void()>&) {
+    win::durable::ArmPowerCut(0, kept);
+    const bool ok = CreateDirectoryA("C:\\Made", nullptr) && CreateDirectoryA("C:\\Made\\Inner", nullptr) &&
+                    DeleteFileA("C:\\Keep\\gone.txt") &&
+                    MoveFileExA("C:\\Keep\\moved.txt", "C:\\Made\\Inner\\moved.txt", 0) &&
+                    CopyFileA("C:\\Keep\\copied.txt", "C:\\Made\\copy.txt", TRUE) &&
+                    RemoveDirectoryA("C:\\Keep\\Empty");
+    return ok && win::durable::WriteKeptImage(kept) ? 0 : 1;
+  });
+  ASSERT_EQ(win::child::Wait(c), 0);
+  const auto there = [&](const std::string& rel) { return std::filesystem::exists(kept + "/" + rel); };
+  EXPECT_TRUE(there("c/Made/Inner"));
+  EXPECT_FALSE(there("c/Keep/gone.txt"));
+  EXPECT_FALSE(there("c/Keep/moved.txt"));
+  EXPECT_EQ(ReadHostPath(kept + "/c/Made/Inner/moved.txt"), "to move");
+  EXPECT_EQ(ReadHostPath(kept + "/c/Made/copy.txt"), "to copy");
+  EXPECT_FALSE(there("c/Keep/Empty"));
+  std::error_code ec;
+  std::filesystem::remove_all(kept, ec);
 }
 
 }  // namespace
