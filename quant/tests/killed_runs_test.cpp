@@ -32,14 +32,14 @@ class KilledRunsTest : public EngineTest {
   std::string MethodState() const {
     const uint16_t id = method_.moduleId, address = method_.moduleAddress;
     DH_QUANT_BLOCK block;
-    if (!ReadDataMethod(kKilledMethod, id, address, "1", &block)) return "no quantitation block";
-    HDHTABLE g = OpenGlobalTable(kKilledMethod, id, address, "1");
+    if (!ReadDataMethod(methodPath_, id, address, "1", &block)) return "no quantitation block";
+    HDHTABLE g = OpenGlobalTable(methodPath_, id, address, "1");
     if (!g) return "no global record";
     STRUCT_DH_GLOBAL_PARAMS global;
     const bool read = ReadGlobalTable(g, &global) != FALSE;
     FreeDHRecordSet(g);
     if (!read) return "no global record";
-    HDHTABLE c = OpenCompoundTable(kKilledMethod, id, address, "1");
+    HDHTABLE c = OpenCompoundTable(methodPath_, id, address, "1");
     if (!c) return "no compound table";
     const int32_t n = CountDHRecords(c);
     FreeDHRecordSet(c);
@@ -57,6 +57,7 @@ class KilledRunsTest : public EngineTest {
     ASSERT_TRUE(quant_accuracy::WriteSample(sample, d, s, method_, nullptr));
   }
   msfix::DHTruth method_;
+  const char* methodPath_ = kKilledMethod;
 };
 
 }  // namespace
@@ -74,12 +75,18 @@ TEST_F(KilledRunsTest, ARunSaidDoneKeepsItsMethodThroughACutAfterItsDataFileIsRe
   SampleSpec s;
   s.amounts.assign(size_t(d.analytes), plan.levels[0]);
   ASSERT_TRUE(quant_accuracy::WriteSample(kCalibration, d, s, method_, nullptr));
+  // The method in a folder of its own: nothing the data file's writes sync
+  // there makes the pair's removals durable in passing.
+  constexpr char kMoved[] = "C:\\Quant\\KILLED.MTH";
+  ASSERT_TRUE(CreateDirectoryA("C:\\Quant", nullptr));
+  ASSERT_TRUE(MoveFileA(kKilledMethod, kMoved));
+  methodPath_ = kMoved;
   const std::string kept = root_ + ".kept", updated = root_ + ".updated";
-  const std::string uncalibrated = ReadHostPath(win::paths::ToHost(kKilledMethod));
+  const std::string uncalibrated = ReadHostPath(win::paths::ToHost(kMoved));
   const power_cuts::Ended e = power_cuts::CutAt(0, kept, [&] {
-    if (!Quantitate(nullptr, kCalibration, kKilledMethod, SAMPLE_CALIBRATION, 0)) return 2;
+    if (!Quantitate(nullptr, kCalibration, kMoved, SAMPLE_CALIBRATION, 0)) return 2;
     std::error_code ec;
-    std::filesystem::copy_file(win::paths::ToHost(kKilledMethod), updated, ec);
+    std::filesystem::copy_file(win::paths::ToHost(kMoved), updated, ec);
     if (ec) return 3;
     return quant_accuracy::WriteSample(kCalibration, d, s, method_, nullptr) ? 0 : 4;
   });
@@ -87,10 +94,10 @@ TEST_F(KilledRunsTest, ARunSaidDoneKeepsItsMethodThroughACutAfterItsDataFileIsRe
   ASSERT_EQ(e.result, 0);
   power_cuts::UseRoot(kept);
   EXPECT_EQ(MethodState(), "whole");
-  const std::string now = ReadHostPath(win::paths::ToHost(kKilledMethod));
-  EXPECT_NE(now, uncalibrated) << "the method was put back as it was before the run";
-  EXPECT_EQ(now, ReadHostPath(updated));
-  EXPECT_FALSE(std::filesystem::exists(win::paths::ToHost(kKilledMethod) + ".~pair"));
+  const std::string now = ReadHostPath(win::paths::ToHost(kMoved));
+  EXPECT_FALSE(now == uncalibrated) << "the method was put back as it was before the run";
+  EXPECT_TRUE(now == ReadHostPath(updated)) << "the method is not as the run left it";
+  EXPECT_FALSE(std::filesystem::exists(win::paths::ToHost(kMoved) + ".~pair"));
   EXPECT_FALSE(std::filesystem::exists(win::paths::ToHost(kCalibration) + ".~pair"));
   power_cuts::UseRoot(root_);
   std::error_code ec;
