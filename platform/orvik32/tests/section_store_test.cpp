@@ -9,6 +9,7 @@
 #include "orvik32/orvik32_faults.h"
 #include "orvik32/whole_sections.h"
 #include "store_fixture.h"
+#include "testing/power_cuts.h"
 #include "win/win_file_facts.h"
 #include "win/win_kernel.h"
 
@@ -614,3 +615,27 @@ TEST_F(SectionStoreTest, ScratchFileIsMadeInPlaceAndOnlyWhileItIsTheMarkedFile) 
 }
 
 }  // namespace
+
+// A sectioned file made anew over an old one, its maker killed at each of
+// its file calls: the next process that makes the file leaves nothing
+// beside it (the killed one's temporary was listed before it was made).
+TEST_F(SectionStoreTest, AMakerKilledAtAnyFileCallLeavesNothingOnceTheNextOneMakesTheFile) {
+  ASSERT_TRUE(CreateDirectoryA("C:\\Data", nullptr));
+  const char* file = "C:\\Data\\s.kms";
+  ASSERT_TRUE(CreateSectionFileAtPath(file, 777, 0, 1));
+  const auto make = [&] { return CreateSectionFileAtPath(file, 777, 0, 1) ? 0 : 1; };
+  bool ended = false;
+  for (int64_t call = 1; call < 80 && !ended; ++call) {
+    SCOPED_TRACE("killed at file call " + std::to_string(call));
+    ended = !power_cuts::KilledAt(call, make).cut;
+    win::child::Child next = win::child::Start([&](const std::function<void()>&) { return make(); });
+    EXPECT_EQ(win::child::Wait(next), 0);
+    std::string beside;
+    for (const auto& e : std::filesystem::directory_iterator(win::paths::ToHost("C:\\Data"))) {
+      const std::string name = e.path().filename().string();
+      if (name != "s.kms" && name != "s.kms-journal") beside += name + " ";
+    }
+    EXPECT_EQ(beside, "");
+  }
+  EXPECT_TRUE(ended);
+}
