@@ -18,6 +18,7 @@
 #include "unheld_locks.h"
 #include "win_file_facts.h"
 #include "win_faults.h"
+#include "win_file_door.h"
 #include "win_paths.h"
 
 namespace host = win::host;
@@ -67,7 +68,7 @@ class MadeFiles {
     }
     if (fd_ >= 0 || ended_) return;
     const std::string folder = win::paths::Root() + "/.scratch";
-    mkdir(folder.c_str(), 0777);
+    win::door::OwnFolder(folder);
     Sweep(folder);
     static std::atomic<unsigned> lists{0};
     const std::string path = folder + "/" + std::to_string(pid_) + "-" + std::to_string(lists++) + ".lst";
@@ -129,8 +130,12 @@ class MadeFiles {
     }
     if (!whole) dead.clear();
     for (const std::string& file : dead) {
+      // A name read from a file: acted on only when it is one of the root's
+      // in the form this list writes, and a file of the workstation's own.
       struct stat st;
-      if (live.count(file) || lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      if (live.count(file) || !win::door::InRootName(file) || lstat(file.c_str(), &st) != 0 ||
+          !S_ISREG(st.st_mode) || st.st_nlink != 1)
+        continue;
       unlink(file.c_str());
       unlink((file + "-journal").c_str());
     }
