@@ -133,14 +133,15 @@ std::string HistorySection(const std::string& workstationFile) {
   return "History-" + Upper(base);
 }
 
+// Added to a text file whole: the file replaced by its old text and the new,
+// so that a link or a second name at the path is replaced, never written
+// through (a link out of the root is no file: the text starts anew).
 bool AppendText(const std::string& path, const std::string& text, bool create) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, create ? CREATE_ALWAYS : OPEN_ALWAYS, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  SetFilePointer(h, 0, nullptr, FILE_END);
-  DWORD put = 0;
-  const BOOL ok = text.empty() || WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &put, nullptr);
-  const BOOL closed = CloseHandle(h);
-  return ok && closed && put == text.size();
+  std::string bytes;
+  DWORD error = ERROR_SUCCESS;
+  if (!create && !ReadBytes(path, &bytes, FILE_SHARE_READ, &error) && error != ERROR_FILE_NOT_FOUND) return false;
+  if (create) bytes.clear();
+  return WriteWhole(path, bytes + text);
 }
 
 }  // namespace

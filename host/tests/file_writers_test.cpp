@@ -171,10 +171,13 @@ TEST_F(FileWritersTest, ALinkInTheTargetsPlaceIsReplacedNotFollowed) {
     const std::string host = HostOf(w.target), outside = Host("outside/victim");
     WriteHostPath(outside, kOld);
     fs::create_symlink(outside, host);
-    EXPECT_TRUE(w.write(w.target));
+    // A writer that edits the file it finds finds none there: a link out of
+    // the root is no file, and its text is never read into the workstation.
+    const bool edits = std::string(w.name) == "separated rows" || std::string(w.name) == "version stamp";
+    EXPECT_EQ(w.write(w.target), !edits);
     EXPECT_EQ(ReadHostPath(outside), kOld);
-    EXPECT_FALSE(fs::is_symlink(host));
-    EXPECT_TRUE(fs::is_regular_file(host));
+    EXPECT_EQ(fs::is_symlink(host), edits);
+    EXPECT_EQ(fs::is_regular_file(fs::symlink_status(host)), !edits);
     fs::remove(host);
     fs::remove(outside);
   }

@@ -2,6 +2,8 @@
 // a non-zero exit, nothing written where it should not be.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -552,6 +554,49 @@ TEST_F(HostCommandLineTest, TheMainJobPrintsWhatAUserActsOn) {
             1)
       << r.out;
   EXPECT_EQ(count("3 named by library search"), 0);
+}
+
+// Names the main job writes, reads or claims may hold what another user
+// or a killed run left: a link out of the root, a second name of an
+// outside file, a FIFO. The job answers, and nothing outside changes.
+TEST_F(HostCommandLineTest, TheMainJobChangesNothingOutsideThroughNamesLeftInTheWorkstation) {
+  char tmpl[] = "/tmp/kelt-outside-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string outside = tmpl;
+  struct Plant {
+    const char* name;
+    char kind;  // 'l' link, 'h' hard link, 'f' FIFO
+  };
+  const Plant plants[] = {{"c/Workstation/Quant/compounds.msp", 'l'}, {"c/Workstation/Plots/sample.msp", 'h'},
+                          {"c/Workstation/workstation.ini", 'l'},     {"c/WINDOWS/fandor.ini", 'l'},
+                          {"c/Workstation/tolview4.ini", 'f'}};
+  for (const Plant& p : plants) {
+    const std::string host = Host(p.name);
+    std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+    const std::string target = outside + "/" + std::filesystem::path(host).filename().string();
+    WriteHostPath(target, "OUTSIDE TEXT\n");
+    if (p.kind == 'l') std::filesystem::create_symlink(target, host);
+    if (p.kind == 'h') std::filesystem::create_hard_link(target, host);
+    if (p.kind == 'f') {
+      ASSERT_EQ(mkfifo(host.c_str(), 0666), 0);
+    }
+  }
+  const char* bin = std::getenv("KELT_BIN_DIR");
+  const std::string cmd = "KELT_ROOT=" + root_ + " timeout 300 " + std::string(bin ? bin : ".") + "/kelt_host demo >" +
+                          root_ + "/.stdout 2>" + root_ + "/.stderr";
+  const int status = std::system(cmd.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadHostPath(root_ + "/.stderr");
+  for (const Plant& p : plants) {
+    const std::string target = outside + "/" + std::filesystem::path(p.name).filename().string();
+    EXPECT_EQ(ReadHostPath(target), "OUTSIDE TEXT\n") << p.name;
+  }
+  for (auto it = std::filesystem::recursive_directory_iterator(root_); it != std::filesystem::recursive_directory_iterator();
+       ++it) {
+    if (!it->is_regular_file() || it->path().filename().string()[0] == '.') continue;
+    if (std::filesystem::hard_link_count(it->path()) > 1) continue;
+    EXPECT_EQ(ReadHostPath(it->path().string()).find("OUTSIDE TEXT"), std::string::npos) << it->path();
+  }
+  std::filesystem::remove_all(outside);
 }
 
 // Plain file-system paths are for the command line: the host writes there,

@@ -612,13 +612,20 @@ int ShimOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* ou
     int fd = TakeKeptProbe(name, &s->walDev, &s->walIno);
     bool known = fd >= 0;
     while (fd < 0) {
-      fd = open(name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      // A FIFO or a device at a journal's name is never waited on or read.
+      fd = open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
       if (fd < 0 && errno != EINTR) return SQLITE_CANTOPEN;
     }
     s->probeFd = fd;
     if (!known) {
       struct stat st {};
       known = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+      if (!known && !S_ISDIR(st.st_mode)) {
+        close(fd);
+        s->probeFd = -1;
+        return SQLITE_CANTOPEN;
+      }
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
       s->walDev = st.st_dev;
       s->walIno = st.st_ino;
     }
@@ -698,8 +705,10 @@ int ShimAccess(sqlite3_vfs*, const char* name, int flags, int* out) {
     return g_real->xAccess(g_real, name, flags, out);
   // As the real file layer answers, remembering which file was found.
   t_journalSeen.name[0] = 0;
+  // The name itself: a link there is no journal of the file's, whatever it
+  // leads to (it is found, and refused when opened).
   struct stat st;
-  if (stat(name, &st) != 0) {
+  if (lstat(name, &st) != 0) {
     *out = 0;
     return SQLITE_OK;
   }

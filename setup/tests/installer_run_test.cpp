@@ -2,7 +2,11 @@
 // update built from its script, the run, what it changed, and the
 // uninstall back to the workstation as it was.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -282,6 +286,46 @@ TEST_F(InstallerRunTest, AHotFixInstalledPast2038IsLoggedWithItsDate) {
                            "   HotFix:21 Report footer shows the method name Installed: Mon Jan 18 22:14:08 2038\r\n"})
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   EXPECT_EQ(log.find("1901"), std::string::npos) << log;
+}
+
+// What an update clears or reads at names a killed run or another user
+// left is judged first: a link out of the root is removed, never made
+// writable or emptied; a FIFO is no file, never waited on.
+TEST_F(InstallerRunTest, ARunChangesNothingOutsideThroughNamesLeftInTheWorkstation) {
+  ASSERT_TRUE(MakeSamplePatch());
+  char tmpl[] = "/tmp/kelt-outside-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string outside = tmpl;
+  const char* const linked[] = {"c/Workstation/STP1234.TMP", "c/Workstation/OLD.GID"};
+  for (const char* name : linked) {
+    const std::string target = outside + "/" + std::filesystem::path(name).filename().string();
+    WriteHostPath(target, "outside, read-only");
+    chmod(target.c_str(), 0444);
+    std::filesystem::create_directories(std::filesystem::path(Host(name)).parent_path());
+    std::filesystem::create_symlink(target, Host(name));
+  }
+  ASSERT_EQ(mkfifo(Host("c/WINDOWS/corvane.ini").c_str(), 0666), 0);
+  // In a child: a run that waits on the FIFO fails here instead of hanging.
+  const pid_t pid = fork();
+  if (pid == 0) _exit(RunPatch());
+  int status = 0;
+  for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; ++waited) {
+    if (waited > 3000) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      FAIL() << "the run did not answer";
+    }
+    usleep(10000);
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Log();
+  for (const char* name : linked) {
+    const std::string target = outside + "/" + std::filesystem::path(name).filename().string();
+    struct stat st {};
+    ASSERT_EQ(stat(target.c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_mode & 07777, 0444u) << name;
+    EXPECT_EQ(ReadHostPath(target), "outside, read-only") << name;
+  }
+  std::filesystem::remove_all(outside);
 }
 
 TEST_F(InstallerRunTest, TheNextRunRemovesTheTemporaryFilesOfAKilledOne) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,35 @@ TEST_F(ValidationTest, MergesByTwoProgramsAtOnceBothLand) {
     EXPECT_NE(after.find("e0.dll"), std::string::npos) << "the first program's record was lost";
     EXPECT_NE(after.find("e1.dll"), std::string::npos) << "the second program's record was lost";
   }
+}
+
+// The history file beside the validation file is replaced with its old
+// text and the new: a link or a second name of an outside file at its name
+// is replaced, never written through; a link out is no history to go on.
+TEST_F(ValidationTest, TheHistoryFileIsReplacedNeverWrittenThroughALink) {
+  char tmpl[] = "/tmp/kelt-outside-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string outside = std::string(tmpl) + "/history.txt";
+  for (const bool hard : {false, true}) {
+    SCOPED_TRACE(hard ? "hard link" : "link");
+    MakeFiles();
+    WriteHostPath(outside, "outside text\n");
+    const std::string hst = Host("c/Workstation/ZEPH.hst");
+    std::filesystem::remove(hst);
+    if (hard) std::filesystem::create_hard_link(outside, hst);
+    else std::filesystem::create_symlink(outside, hst);
+    ASSERT_EQ(MergeValidationStreams("C:\\Workstation\\ZEPH.VAL", "D:\\PATCH\\sp3.val", ""), 4);
+    EXPECT_EQ(ReadHostPath(outside), "outside text\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(hst));
+    const std::string history = ReadHostFile("c/Workstation/ZEPH.hst");
+    EXPECT_NE(history.find("Installed: Service pack 3  for Zeph\n"), std::string::npos) << history;
+    // A link out of the root was no history: the new one starts with the dump.
+    EXPECT_EQ(history.find("outside text") == std::string::npos, !hard) << history;
+    if (!hard) {
+      EXPECT_NE(history.find("Created        a.dll"), std::string::npos) << history;
+    }
+  }
+  std::filesystem::remove_all(tmpl);
 }
 
 TEST_F(ValidationTest, ATornWorkstationFileIsLeftAlone) {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "unheld_locks.h"
+#include "win_file_door.h"
 #include "win_paths.h"
 #include "win_resolved_file.h"
 
@@ -115,9 +116,11 @@ std::string ReadOwner(int fd) {
   return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }
 
+// The lock file at path is still the one fd holds (the name itself, never
+// where a link there leads).
 bool SameFile(int fd, const std::string& path) {
   struct stat a, b;
-  if (fstat(fd, &a) != 0 || stat(path.c_str(), &b) != 0) return false;
+  if (fstat(fd, &a) != 0 || lstat(path.c_str(), &b) != 0) return false;
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
@@ -159,11 +162,12 @@ Held* FindHeld(const Keys& k, ClaimKind kind) {
 // held by someone, -1 = cannot claim at all.
 int TryLock(const std::string& lockPath, std::string_view owner, int* fd) {
   for (int attempt = 0; attempt < 8; ++attempt) {
-    int f = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (f < 0 && errno == ENOENT) {
-      mkdir(Folder().c_str(), 0777);
-      f = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    }
+    // The platform's own file: a link, a FIFO or a second name of some
+    // file found there is removed and the lock file made anew, so that the
+    // truncation and the owner's text below reach nothing else.
+    int f = win::door::OpenOwnFile(lockPath, O_RDWR, 0666, true);
+    if (f < 0 && errno == ENOENT && win::door::OwnFolder(Folder()))
+      f = win::door::OpenOwnFile(lockPath, O_RDWR, 0666, true);
     if (f < 0) return -1;
     struct flock fl {};
     fl.l_type = F_WRLCK;
@@ -202,6 +206,8 @@ void SweepStaleLocks() {
 
 // One attempt at every lock of the file, all or none. As TryLock.
 int TryClaim(const Keys& keys, ClaimKind kind, std::string_view owner) {
+  // The folder is the platform's own too: never a link out of the root.
+  if (!win::door::OwnFolder(Folder())) return -1;
   SweepStaleLocks();
   Held held{kind, keys, {}};
   for (const std::string& file : LockFiles(keys, kind)) {
@@ -220,7 +226,9 @@ int TryClaim(const Keys& keys, ClaimKind kind, std::string_view owner) {
 // Whether some process holds the lock file; its owner's text to owner.
 bool LockOwner(const std::string& lockPath, std::string* owner) {
   for (int attempt = 0; attempt < 50; ++attempt) {
-    int fd = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a lock file of the platform's is asked: whatever else lies at
+    // the name holds nothing, and is never read.
+    int fd = win::door::OpenOwnFile(lockPath, O_RDONLY, 0, false);
     if (fd < 0) return false;
     struct flock fl {};
     fl.l_type = F_WRLCK;

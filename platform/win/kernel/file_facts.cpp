@@ -17,33 +17,34 @@
 
 #include "win_durable.h"
 #include "win_faults.h"
+#include "win_file_door.h"
 #include "win_file_replace.h"
 #include "win_paths.h"
 
 namespace win::facts {
 
+// Facts are of what the door reaches: a link out of the root, a FIFO or a
+// device is no file, and nothing outside is ever changed through a name.
 bool IsRegularFile(std::string_view winPath) {
   if (winPath.empty()) return false;
-  struct stat st;
-  return stat(paths::ToHost(winPath).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return door::Reach(paths::ToHost(winPath)).kind == door::Kind::File;
 }
 
 bool IsWriteProtected(std::string_view winPath) {
   if (winPath.empty()) return false;
-  struct stat st;
-  if (stat(paths::ToHost(winPath).c_str(), &st) != 0) return false;
-  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  const door::Reached r = door::Reach(paths::ToHost(winPath));
+  if (r.kind != door::Kind::File && r.kind != door::Kind::Folder) return false;
+  return (r.st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
 bool SetWriteProtected(std::string_view winPath, bool protect) {
   if (winPath.empty()) return false;
-  std::string host = paths::ToHost(winPath);
-  struct stat st;
-  if (stat(host.c_str(), &st) != 0) return false;
-  mode_t mode = st.st_mode & 07777;
+  const door::Reached r = door::Reach(paths::ToHost(winPath));
+  if (r.kind != door::Kind::File && r.kind != door::Kind::Folder) return false;
+  mode_t mode = r.st.st_mode & 07777;
   mode = protect ? (mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
   faults::FileCall();
-  return chmod(host.c_str(), mode) == 0;
+  return door::ChangeMode(r, mode);
 }
 
 namespace {
@@ -131,8 +132,9 @@ int RemoveStaleSiblingTemps(std::string_view winFolder) {
 
 bool StampOf(std::string_view winPath, FileStamp* out) {
   if (winPath.empty() || !out) return false;
-  struct stat st;
-  if (stat(paths::ToHost(winPath).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const door::Reached r = door::Reach(paths::ToHost(winPath));
+  if (r.kind != door::Kind::File) return false;
+  const struct stat& st = r.st;
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   auto ns = [](const timespec& t) { return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; };

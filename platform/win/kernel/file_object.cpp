@@ -211,8 +211,8 @@ bool RemovalGuard::AskOthers(const std::string& hostPath, FileIdentity id, FileA
   // link, a file nobody may read) is let through, as its open would be.
   // A read asks by a reading descriptor, which a held file's parked one serves.
   const bool reads = !a.write && !a.remove;
-  int fd = reads ? -1 : holds::OpenDescriptor(hostPath, O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0);
-  if (fd < 0) fd = holds::OpenDescriptor(hostPath, O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0);
+  int fd = reads ? -1 : holds::OpenDescriptor(hostPath, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+  if (fd < 0) fd = holds::OpenDescriptor(hostPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
   if (fd < 0) return true;
   struct stat st;
   if (fstat(fd, &st) != 0 || !(FileIdentity{st.st_dev, st.st_ino} == id)) {

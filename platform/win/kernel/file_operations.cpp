@@ -14,6 +14,7 @@
 #include "file_object.h"
 #include "host_files.h"
 #include "win_durable.h"
+#include "win_file_door.h"
 #include "win_file_replace.h"
 #include "win_faults.h"
 #include "win_file_facts.h"
@@ -186,13 +187,23 @@ class StagedJournal {
   BOOL Stage(const std::string& src, const std::string& dst) {
     for (const char* tail : kCompanions) {
       const std::string from = src + tail;
-      struct stat st;
-      if (lstat(from.c_str(), &st) != 0) {
-        if (errno == ENOENT) continue;
+      // A journal is a file of the workstation's: a FIFO, a device or a
+      // link out of the root there is none (never read, never waited on);
+      // a folder there is refused as before.
+      const win::door::Reached r = win::door::Reach(from);
+      if (r.kind == win::door::Kind::Missing) {
+        if (r.error == ENOENT) continue;
+        errno = r.error;
         return host::FailErrno(from);
       }
+      if (r.kind == win::door::Kind::NoFile) continue;
+      if (r.kind == win::door::Kind::Folder) return host::Fail(ERROR_READ_FAULT);
+      const int in = win::door::OpenFile(from, O_RDONLY);
+      if (in < 0) return host::FailErrno(from);
       std::string tmp;
-      if (!CopyToTemp(from, st, dst + tail, -1, &tmp)) return FALSE;
+      const BOOL copied = CopyToTemp(from, r.st, dst + tail, in, &tmp);
+      win::holds::CloseDescriptor(in);
+      if (!copied) return FALSE;
       temps_.emplace_back(tmp, dst + tail);
     }
     return TRUE;
@@ -252,8 +263,15 @@ BOOL CopyFileA(LPCSTR existing, LPCSTR newName, BOOL failIfExists) {
   win::facts::BeforeWholeFile(dst);
   win::faults::FileCall();
   std::lock_guard<std::mutex> lock(FileObject::OpenMutex());
-  struct stat s;
-  if (stat(src.c_str(), &s) != 0) return host::FailErrno(src);
+  // The source as the door finds it: a link out of the root, a FIFO or a
+  // device is no file to copy.
+  const win::door::Reached from = win::door::Reach(src);
+  if (from.kind == win::door::Kind::Missing) {
+    errno = from.error;
+    return host::FailErrno(src);
+  }
+  if (from.kind == win::door::Kind::NoFile) return host::Fail(ERROR_FILE_NOT_FOUND);
+  const struct stat& s = from.st;
   if (S_ISDIR(s.st_mode)) return host::Fail(ERROR_ACCESS_DENIED);
   const FileIdentity srcId{s.st_dev, s.st_ino};
   // The copy reads the source sharing only reading, and writes the target
@@ -261,21 +279,28 @@ BOOL CopyFileA(LPCSTR existing, LPCSTR newName, BOOL failIfExists) {
   RemovalGuard srcGuard, dstGuard;
   if (!srcGuard.Ask(src, srcId, FileAccess{true, false, false}, FILE_SHARE_READ))
     return host::Fail(ERROR_SHARING_VIOLATION);
-  struct stat d;
-  if (stat(dst.c_str(), &d) == 0) {
+  // A target that is no file (a link out, a FIFO) is a name the copy replaces.
+  const win::door::Reached to = win::door::Reach(dst);
+  const struct stat& d = to.st;
+  if (to.kind == win::door::Kind::NoFile && failIfExists) return host::Fail(ERROR_FILE_EXISTS);
+  if (to.kind == win::door::Kind::File || to.kind == win::door::Kind::Folder) {
     if (failIfExists) return host::Fail(ERROR_FILE_EXISTS);
     if (S_ISDIR(d.st_mode) || host::IsReadOnlyMode(d.st_mode)) return host::Fail(ERROR_ACCESS_DENIED);
     const FileIdentity dstId{d.st_dev, d.st_ino};
     if (dstId == srcId || !dstGuard.Ask(dst, dstId, FileAccess{false, true, false}, 0))
       return host::Fail(ERROR_SHARING_VIOLATION);
-  } else if (!host::ParentExists(dst)) {
+  } else if (to.kind == win::door::Kind::Missing && !host::ParentExists(dst)) {
     return host::Fail(ERROR_PATH_NOT_FOUND);
   }
   StagedJournal journal;
   if (!journal.Stage(src, dst)) return FALSE;
-  // Read through the guard's own descriptor of the source.
+  // Read through the file judged: the guard's descriptor, or one the door opens.
+  const int judged = srcGuard.fd() >= 0 ? -1 : win::door::OpenFile(src, O_RDONLY);
+  if (srcGuard.fd() < 0 && judged < 0) return host::FailErrno(src);
   std::string tmp;
-  if (!CopyToTemp(src, s, dst, srcGuard.fd(), &tmp)) return FALSE;
+  const BOOL copied = CopyToTemp(src, s, dst, srcGuard.fd() >= 0 ? srcGuard.fd() : judged, &tmp);
+  win::holds::CloseDescriptor(judged);
+  if (!copied) return FALSE;
   // A journal of the file replaced (or a stray one) would be played into the copy.
   DropJournal(dst);
   if (!PutCopyInPlace(tmp, dst, failIfExists != FALSE)) return FALSE;
@@ -349,20 +374,28 @@ BOOL MoveFileA(LPCSTR existing, LPCSTR newName) {
 DWORD GetFileAttributesA(LPCSTR fileName) {
   std::string path;
   if (!host::MapName(fileName, path)) return INVALID_FILE_ATTRIBUTES;
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) {
+  // A link out of the root, a FIFO or a device has no attributes: no file there.
+  const win::door::Reached r = win::door::Reach(path);
+  if (r.kind == win::door::Kind::Missing || r.kind == win::door::Kind::NoFile) {
+    errno = r.kind == win::door::Kind::Missing ? r.error : ENOENT;
     host::FailErrno(path);
     return INVALID_FILE_ATTRIBUTES;
   }
-  return host::AttributesOf(st, NameOf(path));
+  return host::AttributesOf(r.st, NameOf(path));
 }
 
 BOOL SetFileAttributesA(LPCSTR fileName, DWORD attributes) {
   std::string path;
   if (!host::MapName(fileName, path)) return FALSE;
   if (attributes == INVALID_FILE_ATTRIBUTES) return host::Fail(ERROR_INVALID_PARAMETER);
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return host::FailErrno(path);
+  // Only a file the door reaches is changed: a link out of the root is no
+  // file (setup then removes the link itself), a FIFO or device neither.
+  const win::door::Reached r = win::door::Reach(path);
+  if (r.kind == win::door::Kind::Missing || r.kind == win::door::Kind::NoFile) {
+    errno = r.kind == win::door::Kind::Missing ? r.error : ENOENT;
+    return host::FailErrno(path);
+  }
+  const struct stat& st = r.st;
   if (S_ISDIR(st.st_mode)) return TRUE;  // folders carry no read-only mark here
   mode_t mode = st.st_mode & 07777;
   if (attributes & FILE_ATTRIBUTE_READONLY) {
@@ -372,7 +405,7 @@ BOOL SetFileAttributesA(LPCSTR fileName, DWORD attributes) {
   }
   if (mode == (st.st_mode & 07777)) return TRUE;
   win::faults::FileCall();
-  if (chmod(path.c_str(), mode) != 0) return host::FailErrno(path);
+  if (!win::door::ChangeMode(r, mode)) return host::FailErrno(path);
   return TRUE;
 }
 

@@ -15,6 +15,7 @@
 #include "win_durable.h"
 #include "host_files.h"
 #include "win_faults.h"
+#include "win_file_door.h"
 #include "win_kernel.h"
 #include "win_paths.h"
 
@@ -35,8 +36,13 @@ std::atomic<uint64_t> g_refusedTemp{0};
 
 // Why the target may not be replaced now; ERROR_SUCCESS when it may.
 DWORD TargetRefusal(const std::string& target, RemovalGuard* guard) {
-  struct stat st;
-  if (stat(target.c_str(), &st) == 0) {
+  // A link out of the root, a FIFO or a device there is no file: the name
+  // is replaced, whatever it leads to.
+  const win::door::Reached r = win::door::Reach(target);
+  const struct stat& st = r.st;
+  if (r.kind == win::door::Kind::NoFile) return host::ParentExists(target) ? ERROR_SUCCESS : ERROR_PATH_NOT_FOUND;
+  errno = r.error;
+  if (r.kind != win::door::Kind::Missing) {
     if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
     // Read-only is the write bits, checked here so that it holds for root too.
     if (host::IsReadOnlyMode(st.st_mode)) return ERROR_ACCESS_DENIED;
@@ -54,17 +60,7 @@ DWORD TargetRefusal(const std::string& target, RemovalGuard* guard) {
 // link was made to would never see it. A link to nothing, or to a place the
 // workstation's drives do not reach, is replaced itself: nothing is
 // written outside what the workstation's names reach.
-std::string LinkedTarget(const std::string& hostPath) {
-  struct stat st;
-  if (lstat(hostPath.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return hostPath;
-  char* real = realpath(hostPath.c_str(), nullptr);
-  if (!real) return hostPath;
-  std::string target(real);
-  std::free(real);
-  const std::string named = win::paths::FromHost(target);
-  const bool onADrive = named.size() >= 3 && named[1] == ':' && named[2] == '\\';
-  return onADrive ? target : hostPath;
-}
+std::string LinkedTarget(const std::string& hostPath) { return win::door::LinkedTarget(hostPath); }
 
 }  // namespace
 
@@ -134,7 +130,9 @@ bool Replacement::BeginHost(const std::string& linkedPath) {
     std::lock_guard<std::mutex> lock(FileObject::OpenMutex());
     RemovalGuard early;  // asked again when put in place
     if (const DWORD why = TargetRefusal(hostPath, &early)) return Fail(why);
-    existed = stat(hostPath.c_str(), &st) == 0;
+    const win::door::Reached r = win::door::Reach(hostPath);
+    existed = r.kind == win::door::Kind::File;
+    st = r.st;
   }
   // "<stem>.~<pid>-<n>": unique, listed before it is made, so that a
   // process killed before it could rename or remove it leaves a name the

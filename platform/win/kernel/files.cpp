@@ -10,6 +10,7 @@
 #include "win_durable.h"
 #include "file_object.h"
 #include "host_files.h"
+#include "win_file_door.h"
 #include "win_file_replace.h"
 #include "win_faults.h"
 #include "win_lock_holds.h"
@@ -48,8 +49,20 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
   if (access.write || disposition != OPEN_EXISTING) win::faults::FileCall();
 
   std::lock_guard<std::mutex> lock(FileObject::OpenMutex());
-  struct stat st;
-  const bool exists = stat(path.c_str(), &st) == 0;
+  // What the name reaches, judged by the door: a link out of the root, a
+  // FIFO or a device is no file. An open of one finds none; a creation
+  // replaces the name (the link itself removed, never what it leads to).
+  win::door::Reached reached = win::door::Reach(path);
+  if (reached.kind == win::door::Kind::NoFile) {
+    if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) return FailOpen(ERROR_FILE_NOT_FOUND);
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) return FailOpen(host::ErrorFromErrno(errno, path));
+    reached = win::door::Reach(path);
+    if (reached.kind != win::door::Kind::Missing) return FailOpen(ERROR_SHARING_VIOLATION);
+  }
+  if (reached.kind == win::door::Kind::Missing && reached.error != ENOENT && reached.error != ENOTDIR)
+    return FailOpen(host::ErrorFromErrno(reached.error, path));
+  const struct stat& st = reached.st;
+  bool exists = reached.kind != win::door::Kind::Missing, remade = false;
   if (exists) {
     if (S_ISDIR(st.st_mode)) return FailOpen(ERROR_ACCESS_DENIED);
     if (disposition == CREATE_NEW) return FailOpen(ERROR_FILE_EXISTS);
@@ -59,6 +72,15 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
     if (host::IsReadOnlyMode(st.st_mode) &&
         (access.write || disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING))
       return FailOpen(ERROR_ACCESS_DENIED);
+    // A new file at a second name of some file: the name is made anew, the
+    // file its other names keep is never emptied through it.
+    if (disposition == CREATE_ALWAYS && st.st_nlink > 1) {
+      win::RemovalGuard guard;
+      if (!guard.Ask(reached.path, FileIdentity{st.st_dev, st.st_ino})) return FailOpen(ERROR_SHARING_VIOLATION);
+      if (unlink(reached.path.c_str()) != 0) return FailOpen(host::ErrorFromErrno(errno, path));
+      exists = false;
+      remade = true;
+    }
   } else {
     if (!host::ParentExists(path)) return FailOpen(ERROR_PATH_NOT_FOUND);
     if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING)
@@ -67,21 +89,29 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
 
   // Writers get a readable descriptor where they may, for the sharing
   // locks (reading stays refused by the access).
-  int oflags = O_CLOEXEC | (access.write ? O_RDWR : O_RDONLY);
+  // An existing file is opened where the door found it (a link inside the
+  // root: its target), never through a link, never waiting on a FIFO.
+  const std::string& at = exists || remade ? reached.path : path;
+  int oflags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (access.write ? O_RDWR : O_RDONLY);
   if (!exists) oflags |= O_CREAT | O_EXCL;
   const mode_t mode = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
-  int fd = win::holds::OpenDescriptor(path, oflags, mode);
+  int fd = win::holds::OpenDescriptor(at, oflags, mode);
   if (fd < 0 && errno == EACCES && access.write && !access.read)
-    fd = win::holds::OpenDescriptor(path, (oflags & ~O_RDWR) | O_WRONLY, mode);
+    fd = win::holds::OpenDescriptor(at, (oflags & ~O_RDWR) | O_WRONLY, mode);
   if (fd < 0 && errno == EACCES && !access.read && !access.write && exists) {
-    fd = win::holds::OpenDescriptor(path, O_PATH | O_CLOEXEC, 0);  // attribute-only open
+    fd = win::holds::OpenDescriptor(at, O_PATH | O_NOFOLLOW | O_CLOEXEC, 0);  // attribute-only open
   }
-  if (fd < 0) return FailOpen(errno == EEXIST ? ERROR_FILE_EXISTS : host::ErrorFromErrno(errno, path));
+  if (fd < 0)
+    return FailOpen(errno == EEXIST ? ERROR_FILE_EXISTS
+                    : errno == ELOOP || errno == ENXIO ? ERROR_SHARING_VIOLATION
+                                                       : host::ErrorFromErrno(errno, path));
   struct stat now;
-  if (fstat(fd, &now) != 0) {
+  // The file judged, or one just made: anything else put there meanwhile is refused.
+  if (fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) || (exists && !(now.st_dev == st.st_dev && now.st_ino == st.st_ino))) {
     win::holds::CloseDescriptor(fd);
-    return FailOpen(ERROR_ACCESS_DENIED);
+    return FailOpen(ERROR_SHARING_VIOLATION);
   }
+  if (const int fl = fcntl(fd, F_GETFL); fl != -1 && (fl & O_NONBLOCK)) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
   // A file made here is said made once its name reaches the disk.
   if (!exists && !win::durable::SyncFolderOf(path)) {
     const DWORD code = win::files::RefusedWrite(errno);
@@ -105,7 +135,7 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
   auto file = std::make_shared<FileObject>(fd, access, shareMode, FileIdentity{now.st_dev, now.st_ino},
                                            path, (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0);
   HANDLE h = HandleTable::Add(std::move(file));
-  SetLastError(exists && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS)
+  SetLastError((exists || remade) && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS)
                    ? ERROR_ALREADY_EXISTS
                    : ERROR_SUCCESS);
   return h;

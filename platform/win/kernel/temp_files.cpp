@@ -20,6 +20,7 @@
 #include "win_file_facts.h"
 #include "win_file_replace.h"
 #include "win_faults.h"
+#include "win_file_door.h"
 #include "win_paths.h"
 
 namespace host = win::host;
@@ -74,7 +75,7 @@ class MadeFiles {
     }
     if (fd_ >= 0 || ended_) return;
     const std::string folder = win::paths::Root() + "/.scratch";
-    win::durable::MakeFolders(folder);
+    win::door::OwnFolder(folder);
     Sweep(folder);
     static std::atomic<unsigned> lists{0};
     const std::string path = folder + "/" + std::to_string(pid_) + "-" + std::to_string(lists++) + ".lst";
@@ -110,17 +111,18 @@ class MadeFiles {
   // False (errno set) when the name could not be listed for good: the
   // caller makes no file under it.
   bool Add(const std::string& hostPath) {
+    const std::string entry = Entry(hostPath);
     std::lock_guard<std::mutex> lock(mutex_);
     if (ended_ && pid_ == getpid()) return true;  // the process is ending: nothing is swept after it
     if (fd_ < 0 || pid_ != getpid()) {
       errno = EIO;
       return false;
     }
-    if (hostPath.empty() || hostPath[0] != '/' || hostPath.find('\n') != std::string::npos) {
+    if (hostPath.empty() || hostPath[0] != '/' || entry.find('\n') != std::string::npos) {
       errno = EINVAL;
       return false;
     }
-    if (!Append(hostPath + "\n")) return false;
+    if (!Append(entry + "\n")) return false;
     // On the disk before the file it names.
     if (!win::durable::SyncFile(fd_, path_, true)) return false;
     listed_.insert(hostPath);
@@ -129,12 +131,21 @@ class MadeFiles {
   // Renamed or removed: the sweep has nothing more to do for it. Not
   // synced: a sweep that finds the name gone does nothing.
   void Remove(const std::string& hostPath) {
+    const std::string entry = Entry(hostPath);
     std::lock_guard<std::mutex> lock(mutex_);
     if (fd_ < 0 || pid_ != getpid() || !listed_.erase(hostPath)) return;
-    Append("-" + hostPath + "\n");
+    Append("-" + entry + "\n");
   }
 
  private:
+  // A name under the root is listed from the root on, so that the root's
+  // own path (wherever the workstation lies, whatever it holds) never
+  // decides whether a name can be listed; another stays whole.
+  static std::string Entry(const std::string& hostPath) {
+    const std::string root = win::paths::Root() + "/";
+    return hostPath.compare(0, root.size(), root) == 0 && hostPath.size() > root.size() ? hostPath.substr(root.size())
+                                                                                         : hostPath;
+  }
   void End() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (fd_ >= 0 && pid_ == getpid()) {
@@ -166,9 +177,15 @@ class MadeFiles {
       else close(e.fd);
     }
     if (!whole) dead.clear();
-    for (const std::string& file : dead) {
+    const std::string root = win::paths::Root() + "/";
+    for (const std::string& entry : dead) {
+      const std::string file = entry[0] == '/' ? entry : root + entry;
+      // A name read from a file: acted on only when it is one of the root's
+      // in the form this list writes, and a file of the workstation's own.
       struct stat st;
-      if (live.count(file) || lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      if (live.count(entry) || !win::door::InRootName(file) || lstat(file.c_str(), &st) != 0 ||
+          !S_ISREG(st.st_mode) || st.st_nlink != 1)
+        continue;
       unlink(file.c_str());
       unlink((file + "-journal").c_str());
     }

@@ -13,8 +13,9 @@ struct LockEntry {
   bool unheld;  // its lock was free, and is now this process's
 };
 
-// The files in folder whose names end in tail (not followed through a
-// link), each opened and its whole-file lock asked for once.
+// The files in folder whose names end in tail, each opened and its
+// whole-file lock asked for once. Only regular files of one link count: a
+// link, a FIFO or another name of some file is no lock file of anyone's.
 std::vector<LockEntry> OpenLockFiles(const std::string& folder, std::string_view tail);
 
 }  // namespace win::kernel

@@ -20,6 +20,7 @@
 
 #include "ini_file.h"
 #include "settled_times.h"
+#include "win_file_door.h"
 #include "win_paths.h"
 
 namespace win::locale {
@@ -364,8 +365,9 @@ struct FileFacts {
 
 FileFacts FactsOf(const std::string& path) {
   FileFacts f;
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return f;
+  const win::door::Reached r = win::door::Reach(path);
+  if (r.kind != win::door::Kind::File && r.kind != win::door::Kind::Folder) return f;
+  const struct stat& st = r.st;
   f.exists = true;
   f.dev = st.st_dev;
   f.ino = st.st_ino;
@@ -394,7 +396,8 @@ bool SettledAt(const std::string& path, const FileFacts& f, const timespec& now)
 // The file is small; comparing its bytes catches every change, which file
 // times of coarse granularity would not.
 bool ReadSmallFile(const std::string& path, std::string* out) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Through the door: a FIFO or a link out of the root is no settings file.
+  int fd = win::door::OpenFile(path, O_RDONLY);
   if (fd < 0) return false;
   out->clear();
   char buf[4096];

@@ -13,6 +13,7 @@
 
 #include "win_durable.h"
 #include "win_faults.h"
+#include "win_file_door.h"
 #include "win_file_replace.h"
 
 namespace win::ini {
@@ -85,7 +86,7 @@ std::string FolderOf(const std::string& hostPath) {
 }
 
 namespace {
-int OpenFolder(const std::string& folder) { return open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+int OpenFolder(const std::string& folder) { return win::door::OpenFolder(folder); }
 }  // namespace
 
 FolderWriteLock::FolderWriteLock(const std::string& hostPath, bool makeFolder) {
@@ -116,7 +117,9 @@ bool IniFile::Load(const std::string& hostPath) {
   lines_.clear();
   utf8Mark_ = false;
   failure_ = Failure::None;
-  int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  // Through the door: a link out of the root, a FIFO or a device is no
+  // file (never read, never waited on); a write then replaces the name.
+  int fd = win::door::OpenFile(hostPath, O_RDONLY);
   if (fd < 0) {
     failure_ = errno == ENOENT || errno == ENOTDIR ? Failure::NoFile : Failure::Unreadable;
     return false;

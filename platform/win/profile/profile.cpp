@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ini_file.h"
+#include "win_file_door.h"
 #include "win_kernel.h"
 #include "win_paths.h"
 
@@ -155,7 +156,11 @@ BOOL EditFile(LPCSTR file, bool makeFolder, Edit edit) {
       return FALSE;
     }
   }
-  if (!existed && (ini.LoadFailure() == IniFile::Failure::Unreadable || access(path.c_str(), F_OK) == 0)) {
+  // A file there that could not be read is refused; no file there (a link
+  // out of the root, a FIFO: what the door finds none at) is replaced.
+  const win::door::Kind there = existed ? win::door::Kind::File : win::door::Reach(path).kind;
+  if (!existed && (ini.LoadFailure() == IniFile::Failure::Unreadable || there == win::door::Kind::File ||
+                   there == win::door::Kind::Folder)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }

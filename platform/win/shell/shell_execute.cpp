@@ -12,6 +12,7 @@
 
 #include "kernel_object.h"
 #include "waitable.h"
+#include "win_file_door.h"
 #include "win_paths.h"
 #include "win_shell.h"
 
@@ -72,8 +73,8 @@ std::string Expand(const char* text, bool substitute) {
 }
 
 bool IsProgram(const std::string& host) {
-  struct stat st;
-  return stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(host.c_str(), X_OK) == 0;
+  const win::door::Reached r = win::door::Reach(host);
+  return r.kind == win::door::Kind::File && access(r.path.c_str(), X_OK) == 0;
 }
 
 }  // namespace
@@ -99,8 +100,9 @@ BOOL ShellExecuteExA(SHELLEXECUTEINFOA* info) {
   if (!folder.empty() && file.find('\\') == std::string::npos && file.find(':') == std::string::npos)
     winPath = folder + "\\" + file;
   const std::string host = win::paths::ToHost(winPath);
-  struct stat st;
-  if (stat(host.c_str(), &st) != 0) return fail(ERROR_FILE_NOT_FOUND);
+  // A link out of the root, a FIFO or a device is no file to start or open.
+  const win::door::Kind there = win::door::Reach(host).kind;
+  if (there == win::door::Kind::Missing || there == win::door::Kind::NoFile) return fail(ERROR_FILE_NOT_FOUND);
   if (!IsProgram(host)) {
     if (info->lpVerb && *info->lpVerb && std::string(info->lpVerb) != "open") return fail(1155);
     std::lock_guard<std::mutex> lock(g_docMutex);
