@@ -990,9 +990,9 @@ void Run::Compound(HDHTABLE table, int32_t index, bool standardsPass) {
         unreadable_ = true;
         return;
       }
-      if (RecalibrateInactiveAnalyte(MethodTables(), id_, address_, "1", index, &c, haveStandard ? &standard : nullptr,
-                                     &global_.quant, options_, rawFlag_, rawFlag_))
-        Stored(PutDHRecord(table, index, &c) != FALSE);  // the run's open table holds it too
+      StoreRefit(quant::RefitInactiveAnalyte(MethodTables(), id_, address_, "1", index, &c,
+                                      haveStandard ? &standard : nullptr, &global_.quant, options_, rawFlag_, rawFlag_),
+                 table, index, c);
     }
     Progress();
     return;

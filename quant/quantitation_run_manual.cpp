@@ -157,9 +157,9 @@ bool Run::RedoAnalytesOf(HDHTABLE table, int32_t n, int32_t g1, int32_t standard
       }
       if (int32_t(a.compoundNumber) != st.compoundNumber) continue;
       if (!a.usesInternalStandard) {
-        if (RecalibrateInactiveAnalyte(MethodTables(), id_, address_, "1", k, &a, &standard, &global_.quant,
-                                       options_, rawFlag_, rawFlag_))
-          Stored(PutDHRecord(table, k, &a) != FALSE);  // the run's open table holds it too
+        StoreRefit(quant::RefitInactiveAnalyte(MethodTables(), id_, address_, "1", k, &a, &standard, &global_.quant,
+                                        options_, rawFlag_, rawFlag_),
+                   table, k, a);
         break;
       }
       // The analyte's run as stored, when it was; the integration names
