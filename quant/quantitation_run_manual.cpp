@@ -390,14 +390,18 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
     if (standardChanged && !RedoAnalytesOf(table, n, g1, index, stepIndex, &marked)) return FALSE;
     Cached(dataRecords_.Write(), "the data file's copy of the method");
     if (Calibration() && effectiveType_ != 1 && calibrationRow_ >= 0) {
-      if (HDHTABLE log = OpenCalibrationLog(MethodTables(), id_, address_, true)) {
-        DH_CALIBRATION_LOG_ROW row;
-        if (GetDHRecord(log, calibrationRow_, &row)) {
-          row.recalcTime = changed106;
-          Stored(PutDHRecord(log, calibrationRow_, &row) != FALSE);
-        }
-        FreeDHRecordSet(log);
+      // A log not opened, or its row there and not read, is a failure;
+      // only a row the method's log no longer holds has nothing to store.
+      HDHTABLE log = OpenCalibrationLog(MethodTables(), id_, address_, true);
+      const int32_t rows = log ? CountDHRecords(log) : -1;
+      DH_CALIBRATION_LOG_ROW row;
+      if (rows < 0 || (calibrationRow_ < rows && !GetDHRecord(log, calibrationRow_, &row))) {
+        Stored(false);
+      } else if (calibrationRow_ < rows) {
+        row.recalcTime = changed106;
+        Stored(PutDHRecord(log, calibrationRow_, &row) != FALSE);
       }
+      if (log) FreeDHRecordSet(log);
     }
     UpdateExpectedTimes(table, n);
     Cached(WriteTolResults(results_, &header_), "the results");
