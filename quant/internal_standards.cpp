@@ -531,23 +531,41 @@ BOOL FitCompoundCalibration(STRUCT_DH_COMPOUND* compound, const STRUCT_DH_COMPOU
                         work.data());
 }
 
+namespace quant {
+
+MethodUpdate RefitInactiveAnalyte(const char* methodFile, uint16_t id, uint16_t address, const char* tag,
+                                  int32_t index, STRUCT_DH_COMPOUND* compound, const STRUCT_DH_COMPOUND* standard,
+                                  const DH_QUANT_BLOCK* block, const void* options, int16_t rawFlag,
+                                  int16_t standardRawFlag) {
+  if (!compound || !standard || !block || !methodFile || !tag) return MethodUpdate::NothingToStore;
+  const int16_t level = std::clamp<int16_t>(OptionField<int16_t>(options, OPTIONS_LEVEL), 0, 9);
+  if (block->calculationType != 3 || OptionField<int16_t>(options, OPTIONS_SAMPLE_TYPE) != 1)
+    return MethodUpdate::NothingToStore;
+  if ((compound->flags & quant::kFlagStandard) || (compound->flags & DH_COMPOUND_CALIBRATION_LOCKED))
+    return MethodUpdate::NothingToStore;
+  if (standard->usesInternalStandard == 0 || CompoundLevelCount(compound) <= level) return MethodUpdate::NothingToStore;
+  if (rawFlag || standardRawFlag) return MethodUpdate::NothingToStore;
+  bool anyPoints = false;
+  for (int l = 0; l < 10; ++l) anyPoints = anyPoints || compound->levels[l].count > 0;
+  if (!anyPoints) return MethodUpdate::NothingToStore;
+  if (!FitCompoundCalibration(compound, standard, block)) return MethodUpdate::NothingToStore;
+  // From here the fit is there to store: a table not opened or a record
+  // not written is a failure, never "nothing to do".
+  HDHTABLE t = OpenDHRecordSetForUpdate(methodFile, id, address, tag);
+  if (!t) return MethodUpdate::Failed;
+  const BOOL ok = PutDHRecord(t, index, compound);
+  FreeDHRecordSet(t);
+  return ok ? MethodUpdate::Stored : MethodUpdate::Failed;
+}
+
+}  // namespace quant
+
 BOOL RecalibrateInactiveAnalyte(const char* methodFile, uint16_t id, uint16_t address, const char* tag, int32_t index,
                                 STRUCT_DH_COMPOUND* compound, const STRUCT_DH_COMPOUND* standard,
                                 const DH_QUANT_BLOCK* block, const void* options, int16_t rawFlag,
                                 int16_t standardRawFlag) {
-  if (!compound || !standard || !block || !methodFile || !tag) return FALSE;
-  const int16_t level = std::clamp<int16_t>(OptionField<int16_t>(options, OPTIONS_LEVEL), 0, 9);
-  if (block->calculationType != 3 || OptionField<int16_t>(options, OPTIONS_SAMPLE_TYPE) != 1) return FALSE;
-  if ((compound->flags & quant::kFlagStandard) || (compound->flags & DH_COMPOUND_CALIBRATION_LOCKED)) return FALSE;
-  if (standard->usesInternalStandard == 0 || CompoundLevelCount(compound) <= level) return FALSE;
-  if (rawFlag || standardRawFlag) return FALSE;
-  bool anyPoints = false;
-  for (int l = 0; l < 10; ++l) anyPoints = anyPoints || compound->levels[l].count > 0;
-  if (!anyPoints) return FALSE;
-  if (!FitCompoundCalibration(compound, standard, block)) return FALSE;
-  HDHTABLE t = OpenDHRecordSetForUpdate(methodFile, id, address, tag);
-  if (!t) return FALSE;
-  const BOOL ok = PutDHRecord(t, index, compound);
-  FreeDHRecordSet(t);
-  return ok;
+  return quant::RefitInactiveAnalyte(methodFile, id, address, tag, index, compound, standard, block, options, rawFlag,
+                                     standardRawFlag) == quant::MethodUpdate::Stored
+             ? TRUE
+             : FALSE;
 }

@@ -62,9 +62,24 @@ MORVEX_API void CheckAnalyteLevels(HWND window, const char* name, uint16_t compo
                                    int16_t* rawFlag, uint32_t* flagWord);
 MORVEX_API BOOL FitCompoundCalibration(STRUCT_DH_COMPOUND* compound, const STRUCT_DH_COMPOUND* standard,
                                        const DH_QUANT_BLOCK* block);
+// TRUE when the analyte's new fit is stored; FALSE both when there was
+// none to store and when it could not be stored (RefitInactiveAnalyte tells
+// them apart).
 MORVEX_API BOOL RecalibrateInactiveAnalyte(const char* methodFile, uint16_t moduleId, uint16_t moduleAddress,
                                            const char* tag, int32_t index, STRUCT_DH_COMPOUND* compound,
                                            const STRUCT_DH_COMPOUND* standard, const DH_QUANT_BLOCK* block,
                                            const void* options, int16_t rawFlag, int16_t standardRawFlag);
+namespace quant {
+// What a step of a run's update of its method did: stored its change, had
+// nothing to store, or failed (the run stops then: it changes nothing).
+enum class [[nodiscard]] MethodUpdate { Stored, NothingToStore, Failed };
+// An inactive analyte's curve fitted again by a calibration of its standard
+// and stored into the method's table (the fit into compound too); nothing
+// to store when the analyte takes no new fit.
+MethodUpdate RefitInactiveAnalyte(const char* methodFile, uint16_t moduleId, uint16_t moduleAddress, const char* tag,
+                                  int32_t index, STRUCT_DH_COMPOUND* compound, const STRUCT_DH_COMPOUND* standard,
+                                  const DH_QUANT_BLOCK* block, const void* options, int16_t rawFlag,
+                                  int16_t standardRawFlag);
+}  // namespace quant
 // Number of calibration levels of a compound record.
 MORVEX_API int32_t CompoundLevelCount(const STRUCT_DH_COMPOUND* compound);

@@ -693,11 +693,11 @@ bool Run::CommitRun(const char* failure, const std::function<bool()>& also) {
     changed.emplace_back(name);
   }
   // The method first, in one commit under its claim, held until the
-  // results have landed too. The pair is recorded beside both files first,
-  // with the method as it was kept whole beside it: a failed results'
-  // commit puts it back in one step (a rename, which needs no room), and
-  // so does the next open of either file after this process died between
-  // the two commits.
+  // results have landed too. The pair is recorded for both files first (by
+  // the files, whatever names reached them), with the method as it was kept
+  // whole beside it: a failed results' commit puts it back in one step (a
+  // rename, which needs no room), and so does the next open of either file
+  // by any name after this process died between the two commits.
   char recalc[128] = {};
   if (!BuildDHSectionName(recalc, "RecalcLog", id_, address_, "1")) {
     MethodNotWritten();
@@ -990,9 +990,9 @@ void Run::Compound(HDHTABLE table, int32_t index, bool standardsPass) {
         unreadable_ = true;
         return;
       }
-      if (RecalibrateInactiveAnalyte(MethodTables(), id_, address_, "1", index, &c, haveStandard ? &standard : nullptr,
-                                     &global_.quant, options_, rawFlag_, rawFlag_))
-        Stored(PutDHRecord(table, index, &c) != FALSE);  // the run's open table holds it too
+      StoreRefit(quant::RefitInactiveAnalyte(MethodTables(), id_, address_, "1", index, &c,
+                                      haveStandard ? &standard : nullptr, &global_.quant, options_, rawFlag_, rawFlag_),
+                 table, index, c);
     }
     Progress();
     return;

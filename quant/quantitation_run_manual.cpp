@@ -157,9 +157,9 @@ bool Run::RedoAnalytesOf(HDHTABLE table, int32_t n, int32_t g1, int32_t standard
       }
       if (int32_t(a.compoundNumber) != st.compoundNumber) continue;
       if (!a.usesInternalStandard) {
-        if (RecalibrateInactiveAnalyte(MethodTables(), id_, address_, "1", k, &a, &standard, &global_.quant,
-                                       options_, rawFlag_, rawFlag_))
-          Stored(PutDHRecord(table, k, &a) != FALSE);  // the run's open table holds it too
+        StoreRefit(quant::RefitInactiveAnalyte(MethodTables(), id_, address_, "1", k, &a, &standard, &global_.quant,
+                                        options_, rawFlag_, rawFlag_),
+                   table, k, a);
         break;
       }
       // The analyte's run as stored, when it was; the integration names
@@ -390,14 +390,18 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
     if (standardChanged && !RedoAnalytesOf(table, n, g1, index, stepIndex, &marked)) return FALSE;
     Cached(dataRecords_.Write(), "the data file's copy of the method");
     if (Calibration() && effectiveType_ != 1 && calibrationRow_ >= 0) {
-      if (HDHTABLE log = OpenCalibrationLog(MethodTables(), id_, address_, true)) {
-        DH_CALIBRATION_LOG_ROW row;
-        if (GetDHRecord(log, calibrationRow_, &row)) {
-          row.recalcTime = changed106;
-          Stored(PutDHRecord(log, calibrationRow_, &row) != FALSE);
-        }
-        FreeDHRecordSet(log);
+      // A log not opened, or its row there and not read, is a failure;
+      // only a row the method's log no longer holds has nothing to store.
+      HDHTABLE log = OpenCalibrationLog(MethodTables(), id_, address_, true);
+      const int32_t rows = log ? CountDHRecords(log) : -1;
+      DH_CALIBRATION_LOG_ROW row;
+      if (rows < 0 || (calibrationRow_ < rows && !GetDHRecord(log, calibrationRow_, &row))) {
+        Stored(false);
+      } else if (calibrationRow_ < rows) {
+        row.recalcTime = changed106;
+        Stored(PutDHRecord(log, calibrationRow_, &row) != FALSE);
       }
+      if (log) FreeDHRecordSet(log);
     }
     UpdateExpectedTimes(table, n);
     Cached(WriteTolResults(results_, &header_), "the results");

@@ -223,6 +223,12 @@ class Run {
   // A write into the run's copy of the method: one that fails stops the
   // run before anything is committed.
   void Stored(bool written) { writes_.Put(written, "the method's compounds", MethodTables()); }
+  // An inactive analyte's refit as its step answered: stored, into the
+  // run's open table too; failed, the run stops as at a failed write.
+  void StoreRefit(quant::MethodUpdate update, HDHTABLE table, int32_t index, const STRUCT_DH_COMPOUND& c) {
+    if (update == quant::MethodUpdate::Stored) Stored(PutDHRecord(table, index, &c) != FALSE);
+    if (update == quant::MethodUpdate::Failed) Stored(false);
+  }
   // A write or close of the results cache: one that fails stops the run
   // before anything is committed.
   bool Cached(bool written, const char* what) { return writes_.Put(written, what, cache_.path); }

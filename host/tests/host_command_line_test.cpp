@@ -24,6 +24,7 @@
 #include "host/tests/method_module.h"
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_batches.h"
+#include "testing/file_spellings.h"
 #include "testing/section_bytes.h"
 #include "testing/small_volume.h"
 #include "testing/workstation_root.h"
@@ -621,6 +622,23 @@ TEST_F(HostCommandLineTest, CommandLinePathsMayLieOutsideTheRoot) {
   EXPECT_EQ(files, 3u);
   std::error_code ec;
   fs::remove_all(outside, ec);
+}
+
+// A method reached by any name of it quantitates as by the disk's name:
+// in another case, through a symbolic or a hard link (which stay links).
+TEST_F(HostCommandLineTest, AMethodQuantitatesThroughAnyNameOfIt) {
+  ASSERT_EQ(RunHost({"make-sample", "C:\\Data\\run.kms", "processed", "7"}).code, 0);
+  const Outcome byName = RunHost({"quantitate", "C:\\Data\\run.kms", "C:\\Data\\run.mth"});
+  ASSERT_EQ(byName.code, 0) << byName.err;
+  for (const testing_support::Spelling spelling : testing_support::kSpellings) {
+    SCOPED_TRACE(testing_support::SpellingName(spelling));
+    testing_support::MakeSpelling("C:\\Data\\run.mth", spelling);
+    const std::string name = testing_support::SpelledName("C:\\Data\\run.mth", spelling);
+    const Outcome r = RunHost({"quantitate", "C:\\Data\\run.kms", name});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(testing_support::SpellingIntact("C:\\Data\\run.mth", spelling));
+  }
 }
 
 // A run and a method made by the host quantitate together, as any data

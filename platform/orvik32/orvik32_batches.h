@@ -24,18 +24,24 @@ ORVIK_API BOOL IsPrivateSectionFile(const char* path);
 // A change of two files committed one after the other (a run's method,
 // then its results) as one unit that outlives the process. Under the first
 // file's claim, before its commit: BeginPairedChange puts a synced record
-// of the pair beside each file and keeps the first file whole beside it
-// (its path into kept). markSection names a section of the second file
-// that the second commit changes. Once the second commit has answered,
-// EndPairedChange removes the copy (landed) or puts it back in the first
-// file's place, then the records; FALSE when the first file could not be
-// put back (the copy and records stay for the next open). A process that
-// dies in between leaves the records: the next open of either file, by any
-// process not holding the first file's claim, ends the pair as the second
-// file's mark section shows, before anything is read.
+// of the pair for each file, found by the file (any name or link of it
+// reaches it), naming the copy of the first file it keeps whole beside the
+// file its name leads to (its path into kept) by size and hash.
+// markSection names a section of the second file that the second commit
+// changes. Once the second commit has answered, EndPairedChange removes
+// the copy (landed) or puts it back over the first file (the file a link
+// leads to; a link stays a link), then the records; FALSE when the first
+// file could not be put back (the copy and records stay for the next
+// open). A process that dies in between leaves the records: the next open
+// of either file, by any name and by any process not holding the first
+// file's claim, ends the pair as the second file's mark section shows,
+// before anything is read. Only the pair's own copy is ever put back.
 ORVIK_API BOOL BeginPairedChange(const char* first, const char* second, const char* markSection, char* kept,
                                  uint32_t keptSize);
 ORVIK_API BOOL EndPairedChange(const char* first, BOOL secondLanded);
+// The Linux path of the record a pair under way keeps for the file (there
+// or not) into out when it fits; its length, 0 for a file not there.
+ORVIK_API uint32_t PairedChangeRecordPath(const char* file, char* out, uint32_t size);
 
 #include <string>
 

@@ -6,13 +6,16 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "orvik32.h"
 #include "orvik32_batches.h"
 #include "section_store.h"
+#include "section_vfs.h"
 #include "whole_sections.h"
 #include "win/win_durable.h"
 #include "win/win_faults.h"
@@ -21,6 +24,7 @@
 #include "win/win_kernel.h"
 #include "win/win_locks.h"
 #include "win/win_paths.h"
+#include "win/win_resolved_file.h"
 
 namespace orvik {
 namespace {
@@ -29,10 +33,63 @@ constexpr char kRecordTail[] = ".~pair";
 constexpr char kRecordFirstLine[] = "paired change 1";
 constexpr char kChangeOwner[] = "File Change";  // the owner a file's change claim names
 constexpr size_t kRecordLimit = 16 * 1024;
+// Where the records lie: the platform's own folder under the root, one
+// record a file, named by the file's identity, so that every name and link
+// of the file finds it.
+constexpr char kRecordFolder[] = "/.pairs";
 
+// first, second: the files as the disk names them, every link followed.
+// The later fields are written by this build (earlier ones wrote the first
+// five alone, the files as their caller named them, beside each file): the
+// kept copy's size and hash, each file's identity.
 struct PairRecord {
   std::string first, second, kept, mark, before;
+  std::string keptSize, keptHash, firstId, secondId;
+  bool Keyed() const { return !firstId.empty(); }
 };
+
+uint64_t Fnv(const uint8_t* p, size_t n) {
+  uint64_t h = 14695981039346656037ull;
+  for (size_t i = 0; i < n; ++i) {
+    h ^= p[i];
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+std::string HashText(const std::string& bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%016llx",
+                static_cast<unsigned long long>(Fnv(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())));
+  return text;
+}
+
+std::string IdentityText(uint64_t volume, uint64_t id) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%llx-%llx", static_cast<unsigned long long>(volume),
+                static_cast<unsigned long long>(id));
+  return text;
+}
+
+std::string IdentityText(const win::paths::ResolvedFile& f) {
+  return f.found ? IdentityText(f.volume, f.id) : std::string();
+}
+
+// A path with every link followed in the root's own spelling, when it lies
+// under the root (the root itself may be reached through a link).
+std::string InRootSpelling(const std::string& real) {
+  const std::string root = win::paths::Root();
+  std::unique_ptr<char, decltype(&std::free)> rootReal(realpath(root.c_str(), nullptr), &std::free);
+  const std::string base = rootReal ? std::string(rootReal.get()) : root;
+  if (real.size() > base.size() && real.compare(0, base.size(), base) == 0 && real[base.size()] == '/')
+    return root + real.substr(base.size());
+  return real;
+}
+
+// The record of the file with this identity.
+std::string RecordOf(const std::string& identity) {
+  return win::paths::Root() + kRecordFolder + "/" + identity + ".pair";
+}
 
 // What the second file's mark section holds: its size and a hash of its
 // bytes, "absent", or empty when it cannot be told.
@@ -41,22 +98,23 @@ std::string MarkState(const char* file, const char* mark) {
   if (there == 0) return "absent";
   std::vector<uint8_t> bytes;
   if (there < 0 || !ReadWholeSection(file, mark, &bytes)) return std::string();
-  uint64_t h = 14695981039346656037ull;
-  for (uint8_t b : bytes) {
-    h ^= b;
-    h *= 1099511628211ull;
-  }
   char text[64];
-  std::snprintf(text, sizeof text, "%zu %016llx", bytes.size(), static_cast<unsigned long long>(h));
+  std::snprintf(text, sizeof text, "%zu %016llx", bytes.size(),
+                static_cast<unsigned long long>(Fnv(bytes.data(), bytes.size())));
   return text;
 }
 
 std::string RecordText(const PairRecord& r) {
-  return std::string(kRecordFirstLine) + "\nfirst=" + r.first + "\nsecond=" + r.second + "\nkept=" + r.kept +
-         "\nmark=" + r.mark + "\nbefore=" + r.before + "\nend\n";
+  std::string text = std::string(kRecordFirstLine) + "\nfirst=" + r.first + "\nsecond=" + r.second + "\nkept=" +
+                     r.kept + "\nmark=" + r.mark + "\nbefore=" + r.before;
+  if (r.Keyed())
+    text += "\nkeptsize=" + r.keptSize + "\nkepthash=" + r.keptHash + "\nfirstid=" + r.firstId +
+            "\nsecondid=" + r.secondId;
+  return text + "\nend\n";
 }
 
-// A record read whole, every field in its place; false for anything else.
+// A record read whole, every field in its place (an earlier build's five,
+// or all nine); false for anything else.
 bool ParseRecord(const std::string& text, PairRecord* r) {
   std::vector<std::string> lines;
   size_t at = 0;
@@ -66,10 +124,13 @@ bool ParseRecord(const std::string& text, PairRecord* r) {
     lines.push_back(text.substr(at, end - at));
     at = end + 1;
   }
-  if (lines.size() != 7 || lines[0] != kRecordFirstLine || lines[6] != "end") return false;
-  std::string* fields[] = {&r->first, &r->second, &r->kept, &r->mark, &r->before};
-  const char* keys[] = {"first=", "second=", "kept=", "mark=", "before="};
-  for (size_t i = 0; i < 5; ++i) {
+  if ((lines.size() != 7 && lines.size() != 11) || lines[0] != kRecordFirstLine || lines.back() != "end")
+    return false;
+  std::string* fields[] = {&r->first,    &r->second,   &r->kept,    &r->mark,    &r->before,
+                           &r->keptSize, &r->keptHash, &r->firstId, &r->secondId};
+  const char* keys[] = {"first=", "second=", "kept=", "mark=", "before=", "keptsize=", "kepthash=", "firstid=",
+                        "secondid="};
+  for (size_t i = 0; i + 2 < lines.size(); ++i) {
     const std::string& line = lines[i + 1];
     const size_t n = std::strlen(keys[i]);
     if (line.compare(0, n, keys[i]) != 0) return false;
@@ -79,14 +140,16 @@ bool ParseRecord(const std::string& text, PairRecord* r) {
   return true;
 }
 
-// 1 read, 0 none there, -1 there and not readable whole.
+// 1 read, 0 none there, -1 there and not readable whole (or no regular
+// file). A link at the record's name is never followed.
 int ReadRecord(const std::string& hostRecord, PairRecord* r) {
-  const int fd = open(hostRecord.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = open(hostRecord.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   std::string text;
   char buffer[4096];
-  bool ok = true;
-  for (;;) {
+  while (ok) {
     const ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 || text.size() + size_t(n) > kRecordLimit) ok = false;
@@ -97,13 +160,19 @@ int ReadRecord(const std::string& hostRecord, PairRecord* r) {
   return ok && ParseRecord(text, r) ? 1 : -1;
 }
 
+// Where an earlier build put a record: beside the name its caller gave.
 std::string RecordBeside(const std::string& path) { return path + kRecordTail; }
 
 // Writes a record in place and syncs it and its folder. A writer killed
 // part way leaves a record that does not read whole, which the next open
 // removes once no one holds the file's claim (see SettlePendingPair).
-bool WriteRecord(const std::string& winPath, const std::string& text) {
-  const std::string host = win::paths::ToHost(winPath);
+bool WriteRecord(const std::string& host, const std::string& text) {
+  const size_t slash = host.find_last_of('/');
+  const std::string folder = host.substr(0, slash);
+  struct stat st;
+  if (lstat(folder.c_str(), &st) != 0 && !CreateDirectoryA(folder.c_str(), nullptr) &&
+      GetLastError() != ERROR_ALREADY_EXISTS)
+    return false;
   win::faults::FileCall();
   const int fd = win::durable::OpenToWrite(host, 0644);
   if (fd < 0) return false;
@@ -131,36 +200,98 @@ bool ClaimHeld(const std::string& path) {
   return false;
 }
 
-// Ends the pair as its second commit went: the kept copy of the first file
-// goes (landed) or is put back in its place. The records go last, the
-// first file's before the second's; false when the first file could not be
-// put back, and then everything stays for a later try.
-bool EndPair(const PairRecord& r, bool landed) {
-  if (win::facts::IsRegularFile(r.kept)) {
-    if (landed) {
-      if (!win::facts::RemoveFile(r.kept)) return false;
-    } else if (!MoveFileExA(r.kept.c_str(), r.first.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      return false;
-    }
+// The kept copy when it is the pair's own: a regular file of one link at
+// its name (never followed), its bytes as the record names them (an
+// earlier build's record names none: then a file that opens as the first
+// file does, of its type). Its bytes into bytes; false for anything else.
+bool OwnKeptCopy(const PairRecord& r, const std::string& hostKept, std::string* bytes) {
+  struct stat named;
+  if (lstat(hostKept.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_nlink != 1) return false;
+  const int fd = open(hostKept.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_ino == named.st_ino && st.st_dev == named.st_dev;
+  bytes->clear();
+  char buffer[1 << 16];
+  while (ok) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n >= 0;
+    if (n <= 0) break;
+    bytes->append(buffer, size_t(n));
   }
-  win::facts::RemoveFile(RecordBeside(r.first));
-  win::facts::RemoveFile(RecordBeside(r.second));
+  close(fd);
+  if (!ok) return false;
+  if (r.Keyed()) return r.keptSize == std::to_string(bytes->size()) && r.keptHash == HashText(*bytes);
+  FilePrefix p{};
+  if (bytes->size() < kPrefixSize || bytes->size() < sizeof p) return false;
+  std::memcpy(&p, bytes->data(), sizeof p);
+  FileHead first{};
+  return HeadValid(p) && ReadFileHead(r.first, &first) == 1 && first.typeCode == p.head.typeCode;
+}
+
+// The kept copy goes with the journal its copying brought along.
+bool RemoveKept(const std::string& hostKept) {
+  (void)win::facts::RemoveFile(hostKept + "-journal");
+  return win::facts::RemoveFile(hostKept);
+}
+
+// The kept copy put back in the first file's place: over the file its name
+// leads to (never over a link, which stays a link to it). A file of one
+// name takes the copy in one rename; one of several names (hard links) is
+// written in place, so that every name of it sees the copy.
+bool PutBack(const PairRecord& r, const std::string& hostKept, const std::string& bytes) {
+  const win::paths::ResolvedFile target = win::paths::Resolve(r.first);
+  if (target.path.empty() || (r.Keyed() && IdentityText(target) != r.firstId)) return false;
+  struct stat st;
+  if (target.found && stat(target.path.c_str(), &st) == 0 && st.st_nlink > 1)
+    return OverwriteInPlace(target.path, bytes) && RemoveKept(hostKept);
+  const std::string place = InRootSpelling(target.path);
+  return MoveFileExA(hostKept.c_str(), place.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+}
+
+void RemoveRecords(const PairRecord& r) {
+  if (r.Keyed()) {
+    win::facts::RemoveFile(RecordOf(r.firstId));
+    win::facts::RemoveFile(RecordOf(r.secondId));
+  } else {
+    win::facts::RemoveFile(RecordBeside(r.first));
+    win::facts::RemoveFile(RecordBeside(r.second));
+  }
+}
+
+// Ends the pair as its second commit went: the kept copy of the first file
+// goes (landed) or is put back in its place. Only the pair's own copy is
+// put back: with none, the first file stays as it is. The records go last,
+// the first file's before the second's; false when the first file could
+// not be put back, and then everything stays for a later try.
+bool EndPair(const PairRecord& r, bool landed) {
+  const std::string hostKept = win::paths::ToHost(r.kept);
+  std::string bytes;
+  const bool own = OwnKeptCopy(r, hostKept, &bytes);
+  if (own) {
+    if (landed ? !RemoveKept(hostKept) : !PutBack(r, hostKept, bytes)) return false;
+  } else if (r.Keyed()) {
+    // A copy cut short by a kill, or whatever lies at the name this build
+    // picked: the name is removed, never followed.
+    (void)RemoveKept(hostKept);
+  }
+  RemoveRecords(r);
   return true;
+}
+
+// The kept copy's name lies beside the first file.
+bool KeptBesideFirst(const PairRecord& r) {
+  return r.kept.compare(0, r.first.size() + 2, r.first + ".~") == 0 &&
+         r.kept.find_first_of("\\/", r.first.size()) == std::string::npos;
 }
 
 thread_local bool t_settling = false;
 
-}  // namespace
-
-bool SettlePendingPair(const std::string& hostPath) {
-  if (t_settling || hostPath.empty()) return false;
-  struct stat st;
-  const std::string hostRecord = hostPath + kRecordTail;
-  if (stat(hostRecord.c_str(), &st) != 0) return false;
-  t_settling = true;
-  struct Done {
-    ~Done() { t_settling = false; }
-  } done;
+// The record at hostRecord, found for the file opened (identity opened,
+// name winPath): ended when it is a pair's whose owner is gone. True when
+// either file changed.
+bool SettleRecord(const std::string& hostRecord, bool keyed, const std::string& opened, std::string_view winPath) {
   PairRecord r;
   const int read = ReadRecord(hostRecord, &r);
   if (read == 0) return false;
@@ -168,29 +299,68 @@ bool SettlePendingPair(const std::string& hostPath) {
     // Its writer holds this file's claim while it writes it, and starts
     // nothing of the pair before both records are whole.
     struct stat now;
-    if (stat(hostRecord.c_str(), &now) != 0 || now.st_size > off_t(kRecordLimit)) return false;
-    const std::string winRecord = win::paths::FromHost(hostRecord);
-    if (winRecord.empty() || ClaimHeld(winRecord.substr(0, winRecord.size() - std::strlen(kRecordTail))))
-      return false;
-    (void)win::facts::RemoveFile(winRecord);
+    if (lstat(hostRecord.c_str(), &now) != 0 || now.st_size > off_t(kRecordLimit)) return false;
+    if (ClaimHeld(std::string(winPath))) return false;
+    (void)win::facts::RemoveFile(hostRecord);
     return false;
   }
-  // A record names the file it lies beside, and a kept copy beside the
+  // A record names the file it was found for, and a kept copy beside the
   // first file; any other is no record of ours, and nothing is moved by it.
-  const bool beside = win::paths::ToHost(r.first) + kRecordTail == hostRecord ||
-                      win::paths::ToHost(r.second) + kRecordTail == hostRecord;
-  if (!beside || r.kept.compare(0, r.first.size() + 2, r.first + ".~") != 0 ||
-      r.kept.find_first_of("\\/", r.first.size()) != std::string::npos)
+  if (keyed) {
+    if (!r.Keyed() || (opened != r.firstId && opened != r.secondId)) return false;
+  } else if (r.Keyed() || (win::paths::ToHost(RecordBeside(r.first)) != hostRecord &&
+                           win::paths::ToHost(RecordBeside(r.second)) != hostRecord)) {
     return false;
+  }
+  if (!KeptBesideFirst(r)) return false;
   // A pair still under way belongs to whoever holds the first file's claim:
   // this process, or another one alive.
   if (HoldsFileChange(r.first.c_str())) return false;
   if (!win::locks::Claim(r.first, kChangeOwner, 0, win::locks::ClaimKind::Change)) return false;
   bool settled = false;
-  const std::string now = MarkState(r.second.c_str(), r.mark.c_str());
-  if (!now.empty()) settled = EndPair(r, now != r.before);
+  const bool asRecorded = !r.Keyed() || (IdentityText(win::paths::Resolve(r.first)) == r.firstId &&
+                                         IdentityText(win::paths::Resolve(r.second)) == r.secondId);
+  struct stat st;
+  if (!asRecorded) {
+    // Not the files the pair changed any more (the first one put back by
+    // a settling killed before the records went): with no copy left, the
+    // pair is over; with one, it is no one's to take.
+    if (lstat(win::paths::ToHost(r.kept).c_str(), &st) != 0 && errno == ENOENT) RemoveRecords(r);
+  } else {
+    const std::string now = MarkState(r.second.c_str(), r.mark.c_str());
+    if (!now.empty()) settled = EndPair(r, now != r.before);
+  }
   win::locks::Release(r.first, win::locks::ClaimKind::Change);
   return settled;
+}
+
+std::string NameOf(std::string_view path) {
+  const size_t cut = path.find_last_of("\\/");
+  return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
+}  // namespace
+
+bool SettlePendingPair(const std::string& hostPath, const win::paths::HostEntry& entry, std::string_view winPath) {
+  if (t_settling || hostPath.empty()) return false;
+  // By the file, whatever names it; then beside the name, where an
+  // earlier build left its records (by the disk's name and the given one).
+  std::vector<std::pair<std::string, bool>> places;
+  const std::string opened = entry.found ? IdentityText(entry.volume, entry.id) : std::string();
+  if (!opened.empty()) places.emplace_back(RecordOf(opened), true);
+  places.emplace_back(hostPath + kRecordTail, false);
+  if (!winPath.empty() && NameOf(winPath) != NameOf(hostPath))
+    places.emplace_back(win::paths::ToHost(std::string(winPath) + kRecordTail), false);
+  struct stat st;
+  for (const auto& [place, keyed] : places) {
+    if (lstat(place.c_str(), &st) != 0) continue;
+    t_settling = true;
+    struct Done {
+      ~Done() { t_settling = false; }
+    } done;
+    if (SettleRecord(place, keyed, opened, winPath)) return true;
+  }
+  return false;
 }
 
 }  // namespace orvik
@@ -201,19 +371,44 @@ BOOL BeginPairedChange(const char* first, const char* second, const char* markSe
     kept[0] = 0;
     // Both files' claims held: no one else settles the pair meanwhile.
     if (!orvik::HoldsFileChange(first) || !orvik::HoldsFileChange(second)) return FALSE;
-    orvik::PairRecord r{first, second, win::facts::SiblingTempName(first), markSection, std::string()};
+    // The files as their claims take them: whatever name or link reached
+    // them, the records, the copy and its putting back go by the files.
+    const win::paths::ResolvedFile one = win::paths::Resolve(first), two = win::paths::Resolve(second);
+    if (!one.found || !two.found || one.Same(two)) return FALSE;
+    orvik::PairRecord r;
+    r.first = win::paths::FromHost(orvik::InRootSpelling(one.path));
+    r.second = win::paths::FromHost(orvik::InRootSpelling(two.path));
+    r.kept = win::facts::SiblingTempName(r.first);
+    r.mark = markSection;
+    r.firstId = orvik::IdentityText(one);
+    r.secondId = orvik::IdentityText(two);
     if (r.kept.size() >= keptSize) return FALSE;
     for (const std::string* s : {&r.first, &r.second, &r.kept, &r.mark})
       if (s->find('\n') != std::string::npos) return FALSE;
     r.before = orvik::MarkState(second, markSection);
     if (r.before.empty()) return FALSE;
+    // What the copy must hold, named in the records before anything
+    // relies on it: a copy that is not this is never put back.
+    win::facts::BeforeWholeFile(one.path);
+    uint64_t size = 0;
+    char probe = 0;
+    if (orvik::ReadFileStart(r.first, &probe, 0, &size) < 0 || size > UINT32_MAX) return FALSE;
+    std::string bytes(size_t(size), '\0');
+    if (orvik::ReadFileStart(r.first, bytes.data(), uint32_t(size), &size) != int64_t(bytes.size()) ||
+        size != bytes.size())
+      return FALSE;
+    r.keptSize = std::to_string(bytes.size());
+    r.keptHash = orvik::HashText(bytes);
     const std::string text = orvik::RecordText(r);
-    // The record beside each file is on the disk before the kept copy is
-    // made, and that before the first commit.
-    if (!orvik::WriteRecord(orvik::RecordBeside(r.second), text) || !orvik::WriteRecord(orvik::RecordBeside(r.first), text) ||
-        !CopyFileA(first, r.kept.c_str(), TRUE)) {
-      win::facts::RemoveFile(orvik::RecordBeside(r.first));
-      win::facts::RemoveFile(orvik::RecordBeside(r.second));
+    // The record of each file is on the disk before the kept copy is made,
+    // and that before the first commit.
+    if (!orvik::WriteRecord(orvik::RecordOf(r.secondId), text) || !orvik::WriteRecord(orvik::RecordOf(r.firstId), text)) {
+      orvik::RemoveRecords(r);
+      return FALSE;
+    }
+    if (!CopyFileA(r.first.c_str(), r.kept.c_str(), TRUE)) {
+      orvik::RemoveKept(win::paths::ToHost(r.kept));
+      orvik::RemoveRecords(r);
       return FALSE;
     }
     std::snprintf(kept, keptSize, "%s", r.kept.c_str());
@@ -227,9 +422,24 @@ BOOL EndPairedChange(const char* first, BOOL secondLanded) {
   try {
     if (!first || !*first) return FALSE;
     orvik::PairRecord r;
-    if (orvik::ReadRecord(win::paths::ToHost(orvik::RecordBeside(first)), &r) != 1) return FALSE;
+    const std::string id = orvik::IdentityText(win::paths::Resolve(first));
+    const bool keyed = !id.empty() && orvik::ReadRecord(orvik::RecordOf(id), &r) == 1 && r.firstId == id;
+    if (!keyed && orvik::ReadRecord(win::paths::ToHost(orvik::RecordBeside(first)), &r) != 1) return FALSE;
     return orvik::EndPair(r, secondLanded != FALSE) ? TRUE : FALSE;
   } catch (...) {
     return FALSE;
+  }
+}
+
+uint32_t PairedChangeRecordPath(const char* file, char* out, uint32_t size) {
+  try {
+    if (!file || !*file) return 0;
+    const std::string id = orvik::IdentityText(win::paths::Resolve(file));
+    if (id.empty()) return 0;
+    const std::string path = orvik::RecordOf(id);
+    if (out && size > path.size()) std::memcpy(out, path.c_str(), path.size() + 1);
+    return uint32_t(path.size());
+  } catch (...) {
+    return 0;
   }
 }

@@ -31,6 +31,7 @@
 #include "win/win_kernel.h"
 #include "win/win_lock_holds.h"
 #include "win/win_paths.h"
+#include "win/win_resolved_file.h"
 
 namespace orvik {
 namespace {
@@ -321,12 +322,15 @@ FileHead MakeHead(int32_t typeCode, uint16_t formatWord) {
 
 namespace {
 // The host path of an existing regular file (not a folder), else empty:
-// the path is resolved once for the look and the open. unreadable (may be
-// null) is set when the file's state cannot be learnt at all.
+// the path is resolved once for the look and the open, every link
+// followed, so that the open reaches the file the look found (SQLite's
+// file layer refuses to open a link). unreadable (may be null) is set when
+// the file's state cannot be learnt at all.
 std::string RegularHostFile(const std::string& winPath, bool* unreadable = nullptr) {
   if (unreadable) *unreadable = false;
   if (winPath.empty()) return std::string();
-  std::string host = win::paths::ToHost(winPath);
+  std::string host = win::paths::Resolve(winPath).path;
+  if (host.empty()) return host;
   struct stat st;
   if (stat(host.c_str(), &st) != 0) {
     if (unreadable && errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG) *unreadable = true;
@@ -393,6 +397,39 @@ int64_t ReadFileStart(const std::string& winPath, void* buffer, uint32_t count, 
   }
   f->pMethods->xClose(f);
   return got;
+}
+
+bool OverwriteInPlace(const std::string& hostPath, const std::string& bytes) {
+  if (hostPath.empty() || bytes.size() < kPrefixSize || !RegisterVfs()) return false;
+  // Through SQLite's own file layer, under its exclusive lock: readers of
+  // the file wait meanwhile, and closing it drops no lock this process's
+  // connections hold on the same file.
+  std::unique_ptr<char[]> mem(new char[g_real->szOsFile]());
+  auto* f = reinterpret_cast<sqlite3_file*>(mem.get());
+  int outFlags = 0;
+  win::faults::FileCall();
+  if (g_real->xOpen(g_real, hostPath.c_str(), f, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MAIN_DB, &outFlags) != SQLITE_OK)
+    return false;
+  bool ok = true;
+  for (int lock : {SQLITE_LOCK_SHARED, SQLITE_LOCK_RESERVED, SQLITE_LOCK_EXCLUSIVE}) {
+    int rc = SQLITE_BUSY;
+    for (int waited = 0; ok && (rc = f->pMethods->xLock(f, lock)) == SQLITE_BUSY && waited < kBusyTimeoutMs;
+         waited += 10)
+      usleep(10000);
+    ok = ok && rc == SQLITE_OK;
+  }
+  constexpr size_t kChunk = 1 << 16;
+  for (size_t at = 0; ok && at < bytes.size(); at += kChunk) {
+    const size_t n = std::min(kChunk, bytes.size() - at);
+    win::faults::FileCall();
+    ok = WriteAllowed() && f->pMethods->xWrite(f, bytes.data() + at, int(n), sqlite3_int64(at)) == SQLITE_OK;
+  }
+  ok = ok && f->pMethods->xTruncate(f, sqlite3_int64(bytes.size())) == SQLITE_OK;
+  ok = ok && f->pMethods->xSync(f, SQLITE_SYNC_FULL) == SQLITE_OK;
+  f->pMethods->xUnlock(f, SQLITE_LOCK_NONE);
+  f->pMethods->xClose(f);
+  ForgetConnections(hostPath);
+  return ok;
 }
 
 // ---- Connections ---------------------------------------------------------
@@ -630,7 +667,7 @@ ConnPtr Connect(std::string_view winPath, bool* writeProtected) {
   win::paths::HostEntry entry;
   std::string host = win::paths::ToHost(winPath, &entry);
   // A paired change whose owner died is ended before the file is read.
-  if (entry.found && SettlePendingPair(host)) host = win::paths::ToHost(winPath, &entry);
+  if (entry.found && SettlePendingPair(host, entry, winPath)) host = win::paths::ToHost(winPath, &entry);
   if (writeProtected) *writeProtected = entry.found && !entry.writable;
   if (ConnPtr pooled = Checkout(host, entry)) {
     const int64_t known = pooled->id != 0 && entry.regular ? std::max<int64_t>(0, entry.size - kPrefixSize) : -1;

@@ -33,6 +33,8 @@
 #include <string_view>
 #include <vector>
 
+#include "win/win_paths.h"
+
 namespace orvik {
 
 constexpr uint32_t kPrefixSize = 4096;
@@ -218,9 +220,16 @@ uint32_t SectionPartSize();
 void SetSectionPartSizeForTests(uint32_t bytes);  // 0: the usual size
 void LimitFileSpaceForTests(int64_t bytes);        // -1: no limit
 // Ends a paired change left by a process that died between its commits,
-// when the record of one lies beside the file (paired_changes.cpp); true
-// when it changed either file.
-bool SettlePendingPair(const std::string& hostPath);
+// when a record of one names the file opened (paired_changes.cpp): found
+// by the file's identity (entry, as the look-up of winPath gave it, which
+// mapped to hostPath), or beside the name, where earlier builds put it.
+// True when it changed either file.
+bool SettlePendingPair(const std::string& hostPath, const win::paths::HostEntry& entry, std::string_view winPath);
+// Writes bytes over the whole file at a host path in place, synced, under
+// the store's exclusive lock of it: every name and link of the file sees
+// them. False when they could not all be written (a later try writes them
+// again).
+bool OverwriteInPlace(const std::string& hostPath, const std::string& bytes);
 
 // The nth sync of a stored file from now fails (0: none).
 void FailSyncForTests(int64_t nth);

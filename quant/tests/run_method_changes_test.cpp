@@ -21,6 +21,7 @@
 #include "quant/quantitation_run.h"
 #include "quant_run_support.h"
 #include "quant_test_support.h"
+#include "testing/file_spellings.h"
 #include "win/win_child.h"
 #include "win/win_faults.h"
 #include "win/win_file_facts.h"
@@ -282,12 +283,19 @@ TEST_F(RunMethodChangesTest, ACalibrationThatFailsLeavesTheMethodAsItWas) {
 // the failure leaves them, or 0 with both byte for byte as they were.
 // Some failure falls in the results' commit after the method's commit
 // landed: the method is put back then.
+using testing_support::Spelling;
+
 struct FailedWriteCase {
   const char* name;
   RunCase run;
   int16_t redone;  // the step redone by hand after the sample's run; -1: the run itself
   int16_t mode = INTEGRATE_AUTOMATIC;  // how the step is integrated again
   double at = 0.0;                     // the working time a step integrated at a time takes
+  // How the run names its method (the tests read it by its disk name), and
+  // every how-manyth failed write or kill the sweeps try away from the
+  // commits.
+  Spelling spelling = Spelling::AsOnDisk;
+  int64_t stride = 1;
 };
 
 std::ostream& operator<<(std::ostream& o, const FailedWriteCase& c) { return o << c.name; }
@@ -331,17 +339,29 @@ class RunCommitTest : public MethodRunTest, public ::testing::WithParamInterface
     win::facts::FileStamp stamp;
     return win::facts::StampOf(path, &stamp) ? stamp.id : 0;
   }
-  // The case's run: the sample quantitated, or one step of it redone.
+  // The case's run: the sample quantitated, or one step of it redone; the
+  // method named as the case spells it.
   BOOL Run() {
     const RunCase& c = GetParam().run;
     const int16_t redone = GetParam().redone;
+    const std::string method = testing_support::SpelledName(kMethod, GetParam().spelling);
     if (redone < 0)
-      return Quantitate(nullptr, kSample, kMethod, c.sampleType, c.sampleType == SAMPLE_CALIBRATION ? kLevel : 0);
+      return Quantitate(nullptr, kSample, method.c_str(), c.sampleType,
+                        c.sampleType == SAMPLE_CALIBRATION ? kLevel : 0);
     uint8_t options[QUANT_OPTIONS_SIZE];
     Options(options, c.sampleType, c.sampleType == SAMPLE_CALIBRATION ? kLevel : 0);
-    return DoTolmarManualQuantitationEx1(nullptr, nullptr, kSample, kSample, kMethod, options, redone, redone,
+    return DoTolmarManualQuantitationEx1(nullptr, nullptr, kSample, kSample, method.c_str(), options, redone, redone,
                                          GetParam().mode, GetParam().at, 0);
   }
+  // Both files put back as Prepare kept them, the method's link made anew.
+  void RestoreBoth() {
+    Restore(kMethod, keptMethod);
+    Restore(kSample, keptSample);
+    const std::string link = win::paths::ToHost(testing_support::SpelledName(kMethod, Spelling::HardLink));
+    for (const char* tail : {"-journal", "-wal", "-shm"}) std::filesystem::remove(link + tail);
+    testing_support::MakeSpelling(kMethod, GetParam().spelling);
+  }
+  bool LinkIntact() const { return testing_support::SpellingIntact(kMethod, GetParam().spelling); }
   // The sample quantitated once (its background made, its results there
   // to be redone), the method as the case wrote it; both kept as KEPT.*.
   // A calibration point to be integrated again by hand is first made by
@@ -362,6 +382,7 @@ class RunCommitTest : public MethodRunTest, public ::testing::WithParamInterface
       Restore(kMethod, keptMethod);
     }
     std::filesystem::copy_file(win::paths::ToHost(kSample), keptSample);
+    testing_support::MakeSpelling(kMethod, GetParam().spelling);
   }
   std::string keptMethod, keptSample;  // set by Prepare, under the test's root
 };
@@ -385,11 +406,12 @@ TEST_P(RunCommitTest, AFailedWriteLeavesBothFilesAsTheyWereOrBothAsTheSoundRunDo
   int failed = 0, stored = 0, putBack = 0;
   // A run on files put back anew may make more writes than the one
   // counted: the sweep ends with the first run its failure did not reach.
-  for (int64_t n = 1;; ++n) {
+  for (int64_t n = 1;; n += GetParam().stride) {
     SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(writes) + " fails");
-    Restore(kMethod, keptMethod);
-    Restore(kSample, keptSample);
+    RestoreBoth();
     const uint64_t methodId = Identity(kMethod);
+    win::facts::FileStamp stampBefore;
+    ASSERT_TRUE(win::facts::StampOf(kMethod, &stampBefore));
     win::faults::PlanFullOnce(n);
     const BOOL ok = run();
     const bool reached = win::faults::CountsSoFar().writes >= n;
@@ -404,11 +426,17 @@ TEST_P(RunCommitTest, AFailedWriteLeavesBothFilesAsTheyWereOrBothAsTheSoundRunDo
       Snapshot(kMethod), Snapshot(kSample);
       EXPECT_TRUE(FileBytes(kMethod) == methodBefore) << "the method changed";
       EXPECT_TRUE(FileBytes(kSample) == sampleBefore) << "the data file changed";
-      if (Identity(kMethod) != methodId) ++putBack;
+      EXPECT_TRUE(LinkIntact()) << "the name the run took no longer reaches the method";
+      // A method of one name is put back by a rename; one of several is
+      // written back in place.
+      win::facts::FileStamp stamp;
+      const bool rewritten = win::facts::StampOf(kMethod, &stamp) && stamp.writeTime != stampBefore.writeTime;
+      if (Identity(kMethod) != methodId || (GetParam().spelling == Spelling::HardLink && rewritten)) ++putBack;
       if (!reached) break;
       continue;
     }
     ++stored;
+    EXPECT_TRUE(LinkIntact()) << "the name the run took no longer reaches the method";
     const Sections method = Snapshot(kMethod), sample = Snapshot(kSample);
     EXPECT_EQ(Differing(soundMethod, method), "") << "the method";
     EXPECT_EQ(Differing(soundSample, sample), "") << "the data file";
@@ -439,7 +467,8 @@ TEST_P(RunCommitTest, AKilledRunLeavesBothFilesAsTheyWereOrBothAsTheSoundRunDoes
     std::string out;
     for (const auto& e : std::filesystem::directory_iterator(folder)) {
       const std::string name = e.path().filename().string();
-      if (name.rfind("KEPT.", 0) == 0 || name.rfind("RRT.", 0) == 0) {
+      if (name.rfind("KEPT.", 0) == 0 || name.rfind("RRT.", 0) == 0 || name.rfind("LINK.", 0) == 0 ||
+          name.rfind("HARD.", 0) == 0) {
         const std::string rest = name.substr(name.find('.') + 4);
         if (rest.empty() || rest == "-journal") continue;
       }
@@ -457,17 +486,19 @@ TEST_P(RunCommitTest, AKilledRunLeavesBothFilesAsTheyWereOrBothAsTheSoundRunDoes
       const std::string name = e.path().filename().string();
       if (name.rfind("KEPT.", 0) != 0) std::filesystem::remove(e.path());
     }
-    Restore(kMethod, keptMethod);
-    Restore(kSample, keptSample);
+    RestoreBoth();
     auto child = win::child::Start([&](const std::function<void()>&) {
       win::faults::Plan(n, 0);
       return run() ? 0 : 1;
     });
     if (win::child::Wait(child) != 128 + 9) return -1;
     ++killed;
-    const bool between = std::filesystem::exists(win::paths::ToHost(kMethod) + ".~pair");
+    char record[MAX_PATH + 64] = {};
+    const uint32_t named = PairedChangeRecordPath(kMethod, record, sizeof record);
+    EXPECT_TRUE(named > 0 && named < sizeof record);
+    const bool between = std::filesystem::exists(std::filesystem::symlink_status(record));
     paired += between;
-    // As the next process opens them.
+    // As the next process opens them, by their disk names.
     const Sections method = Snapshot(kMethod), sample = Snapshot(kSample);
     const bool wasOld = method == methodBefore && sample == sampleBefore;
     const bool isSound = Differing(soundMethod, method).empty() && Differing(soundSample, sample).empty() &&
@@ -475,18 +506,24 @@ TEST_P(RunCommitTest, AKilledRunLeavesBothFilesAsTheyWereOrBothAsTheSoundRunDoes
     EXPECT_TRUE(wasOld || isSound) << "method: " << Differing(methodBefore, method)
                                    << "; data file: " << Differing(sampleBefore, sample);
     EXPECT_EQ(strays(), "");
+    EXPECT_TRUE(LinkIntact()) << "the name the run took no longer reaches the method";
     (isSound ? sound : old)++;
     if (between && !isSound) {
+      // A later run stays: nothing of the killed one is played into it.
       EXPECT_TRUE(run());
-      EXPECT_EQ(Differing(soundMethod, Snapshot(kMethod)), "") << "the method after a run again";
+      EXPECT_EQ(strays(), "");
       EXPECT_TRUE(SameSteps(Steps(kSample), soundSteps)) << "the results after a run again";
+      EXPECT_EQ(Differing(soundMethod, Snapshot(kMethod)), "") << "the method after a run again";
+      EXPECT_EQ(Differing(soundMethod, Snapshot(testing_support::SpelledName(kMethod, GetParam().spelling).c_str())),
+                "")
+          << "the method by the run's name after a run again";
     }
     return between ? 1 : 0;
   };
   // Every tenth call, then every call around the two commits. A child's
   // run, its files put back anew, may make more calls than the run counted
   // here: each sweep goes on until a run ends before its kill.
-  constexpr int64_t kStride = 10;
+  const int64_t kStride = 10 * GetParam().stride;
   int64_t first = 0, last = 0;
   for (int64_t n = 1;; n += kStride) {
     const int at = killAt(n);
@@ -498,7 +535,7 @@ TEST_P(RunCommitTest, AKilledRunLeavesBothFilesAsTheyWereOrBothAsTheSoundRunDoes
   }
   ASSERT_GT(first, 0) << "no kill fell between the method's commit and the results'";
   for (int64_t n = std::max<int64_t>(1, first - kStride); n <= last + kStride; ++n)
-    if ((n - 1) % kStride != 0 && killAt(n) < 0 && n > calls) break;
+    if ((n - 1) % kStride != 0 && (n - first) % GetParam().stride == 0 && killAt(n) < 0 && n > calls) break;
   EXPECT_GT(killed, 0);
   EXPECT_GT(old, 0);
   EXPECT_GT(sound, 0);
@@ -519,6 +556,21 @@ INSTANTIATE_TEST_SUITE_P(
                         INTEGRATE_AT_TIME, MethodTime(2) + 0.05 + 0.02}),
     [](const ::testing::TestParamInfo<FailedWriteCase>& info) { return std::string(info.param.name); });
 
+// The calibration with its method named in another case or through a link
+// (the tests reading it by its disk name): the pair is kept and ended by
+// the file, never the name's text; a 0 leaves the file the link leads to as
+// it was and the link a link. The sweeps try every other failure.
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, RunCommitTest,
+    ::testing::Values(FailedWriteCase{"CalibrationOtherCase", RunCase{"", 3, true, {}, -1, SAMPLE_CALIBRATION, 0.05, 0},
+                                      -1, INTEGRATE_AUTOMATIC, 0.0, Spelling::OtherCase, 2},
+                      FailedWriteCase{"CalibrationSymbolicLink",
+                                      RunCase{"", 3, true, {}, -1, SAMPLE_CALIBRATION, 0.05, 0}, -1,
+                                      INTEGRATE_AUTOMATIC, 0.0, Spelling::SymbolicLink, 2},
+                      FailedWriteCase{"CalibrationHardLink", RunCase{"", 3, true, {}, -1, SAMPLE_CALIBRATION, 0.05, 0},
+                                      -1, INTEGRATE_AUTOMATIC, 0.0, Spelling::HardLink, 2}),
+    [](const ::testing::TestParamInfo<FailedWriteCase>& info) { return std::string(info.param.name); });
+
 // An inactive analyte's curve is fitted again by a calibration of its
 // standard; the analytes stored after it keep that fit in the method.
 TEST_F(RunMethodChangesTest, AnInactiveAnalytesNewFitStaysInTheMethod) {
@@ -534,11 +586,51 @@ TEST_F(RunMethodChangesTest, AnInactiveAnalytesNewFitStaysInTheMethod) {
   std::memset(cs[1].coefficients, 0, sizeof cs[1].coefficients);
   ASSERT_NO_FATAL_FAILURE(PutCompounds(cs));
   ASSERT_TRUE(WriteSample(kSample, 0.0, LevelAmounts(0)));
+  const std::string keptMethod = win::paths::ToHost("C:\\Data\\KEPT.MTH");
+  const std::string keptSample = win::paths::ToHost("C:\\Data\\KEPT.KMS");
+  // The sample quantitated once (what a run makes of it once is there),
+  // the method as it was.
+  std::filesystem::copy_file(win::paths::ToHost(kMethod), keptMethod);
+  ASSERT_TRUE(Quantitate(nullptr, kSample, kMethod, SAMPLE_ANALYSIS));
+  Restore(kMethod, keptMethod);
+  std::filesystem::copy_file(win::paths::ToHost(kSample), keptSample);
+  const std::vector<uint8_t> methodBefore = FileBytes(kMethod), sampleBefore = FileBytes(kSample);
+  const auto refitStored = [&](bool whole) {
+    const std::vector<STRUCT_DH_COMPOUND> after = Compounds();
+    ASSERT_EQ(after.size(), size_t(kCompounds));
+    EXPECT_NEAR(after[1].coefficients[1], fitted.coefficients[1], 1e-6 * std::fabs(fitted.coefficients[1]));
+    if (whole) {
+      EXPECT_EQ(+after[2].levels[0].count, 2);  // the analyte after it has the new point
+    }
+  };
+  win::faults::PlanReadFailure(0, INT64_MAX);  // reads counted, none failing
   ASSERT_TRUE(Quantitate(nullptr, kSample, kMethod, SAMPLE_CALIBRATION, 0));
-  const std::vector<STRUCT_DH_COMPOUND> after = Compounds();
-  ASSERT_EQ(after.size(), size_t(kCompounds));
-  EXPECT_NEAR(after[1].coefficients[1], fitted.coefficients[1], 1e-6 * std::fabs(fitted.coefficients[1]));
-  EXPECT_EQ(+after[2].levels[0].count, 2);  // the analyte after it has the new point
+  const int64_t reads = win::faults::CountsSoFar().reads;
+  win::faults::PlanReadFailure(0);
+  ASSERT_NO_FATAL_FAILURE(refitStored(true));
+  ASSERT_GT(reads, 10);
+  // Each read failed alone in turn (every other one, and every one around
+  // the refit's own): 1 with the refit stored, or 0 with both files as
+  // they were; never a 1 without it.
+  int failed = 0;
+  for (int64_t n = 1; n <= reads + 1; ++n) {
+    if (n % 2 == 0 && std::abs(n - reads * 51 / 118) > 8) continue;
+    SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(reads) + " fails");
+    Restore(kMethod, keptMethod);
+    Restore(kSample, keptSample);
+    win::faults::PlanReadFailure(0);
+    win::faults::PlanReadFailureOnce(n);
+    const BOOL ok = Quantitate(nullptr, kSample, kMethod, SAMPLE_CALIBRATION, 0);
+    win::faults::PlanReadFailureOnce(0);
+    if (ok) {
+      ASSERT_NO_FATAL_FAILURE(refitStored(false));
+      continue;
+    }
+    ++failed;
+    EXPECT_TRUE(FileBytes(kMethod) == methodBefore) << "the method changed";
+    EXPECT_TRUE(FileBytes(kSample) == sampleBefore) << "the data file changed";
+  }
+  EXPECT_GT(failed, 0);
 }
 
 // Redone by hand after the method was edited, a step is redone for the

@@ -1,11 +1,13 @@
 // libFuzzer target over the record of a paired change: the input is the
-// record found beside a file. Whatever it holds, opening the file answers
+// record found for a file (by the file, and beside it as earlier builds
+// left it). Whatever it holds, opening the file answers
 // without crashing; a record that does not name the file it lies beside,
 // or names a kept copy elsewhere, moves nothing; the file and the other
 // one it may name stay whole sectioned files.
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_batches.h"
@@ -34,8 +36,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Make(kFirst, 1);
   Make(kSecond, 790);
   Make(kOutside, 790);
-  for (const char* beside : {kFirst, kSecond}) {
-    const std::string record = win::paths::ToHost(std::string(beside) + ".~pair");
+  // Where a pair's records lie for each file (found by the file), and
+  // beside each, where earlier builds left them.
+  std::vector<std::string> records;
+  for (const char* file : {kFirst, kSecond}) {
+    char path[4096] = {};
+    const uint32_t n = PairedChangeRecordPath(file, path, sizeof path);
+    fuzz::Check(n > 0 && n < sizeof path, "a file has no place for its pair's record");
+    records.push_back(path);
+    records.push_back(win::paths::ToHost(std::string(file) + ".~pair"));
+  }
+  for (const std::string& record : records) {
+    const size_t slash = record.find_last_of('/');
+    CreateDirectoryA(record.substr(0, slash).c_str(), nullptr);
     if (std::FILE* f = std::fopen(record.c_str(), "wb")) {
       std::fwrite(data, 1, size, f);
       std::fclose(f);
@@ -47,6 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const char* path : {kFirst, kSecond, kOutside})
     fuzz::Check(GetSectionFileType(path, nullptr) != -1, "a file is no sectioned file after the open");
   fuzz::Check(SectionExists(kOutside, "Mark") != FALSE, "a file the record does not lie beside changed");
-  for (const char* beside : {kFirst, kSecond}) DeleteFileA((std::string(beside) + ".~pair").c_str());
+  for (const std::string& record : records) std::remove(record.c_str());
   return 0;
 }

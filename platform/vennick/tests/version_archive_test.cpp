@@ -18,6 +18,7 @@
 #include "orvik32/orvik32_faults.h"
 #include "orvik32/version_records.h"
 #include "testing/read_failure_sweep.h"
+#include "testing/file_spellings.h"
 #include "testing/section_bytes.h"
 #include "testing/set_clock.h"
 #include "testing/started_together.h"
@@ -198,6 +199,28 @@ TEST_F(VersionArchiveTest, NoVersionIsExtractedOverItsOwnFileHoweverSpelt) {
   for (int n = 1; n <= 2; ++n) ASSERT_EQ(Store(beside, Plain(n), "v"), VNK_OK);
   EXPECT_EQ(ExtractArchivedVersion(beside, 1, "C:\\METHODS\\keep.mth"), VNK_ERR_ARGUMENT);
   EXPECT_EQ(Content(beside), Plain(2));
+}
+
+// A version is stored through any name of its file, as by the name the
+// disk has: in another case, through a symbolic or a hard link.
+TEST_F(VersionArchiveTest, AVersionIsStoredThroughAnyNameOfItsFile) {
+  ASSERT_TRUE(CreateSectionFileAtPath(kFile, SECTION_FILE_TYPE_METHOD, 0, 1));
+  ASSERT_EQ(Store(kFile, Plain(1), "v1"), VNK_OK);
+  int n = 1;
+  for (const testing_support::Spelling spelling : testing_support::kSpellings) {
+    SCOPED_TRACE(testing_support::SpellingName(spelling));
+    testing_support::MakeSpelling(kFile, spelling);
+    const std::string name = testing_support::SpelledName(kFile, spelling);
+    ++n;
+    ASSERT_EQ(WriteVersionReason(name.c_str(), ("v" + std::to_string(n)).c_str()), VNK_OK);
+    for (const auto& [section, bytes] : Plain(n)) ASSERT_TRUE(Put(name, section, bytes));
+    ASSERT_EQ(CommitVersionTip(name.c_str()), VNK_OK);
+    VERSION_ARCHIVE_INFO info;
+    ASSERT_EQ(GetVersionArchiveInfo(kFile, &info), VNK_OK);
+    EXPECT_EQ(info.tipVersion, n);
+    EXPECT_EQ(Content(kFile), Plain(n));
+    EXPECT_TRUE(testing_support::SpellingIntact(kFile, spelling));
+  }
 }
 
 // A moved file is its own archive where it is now: the archive's name is
