@@ -260,5 +260,5 @@ BOOL KELT_WriteDefChroPrefs(const STRUCT_CHRO_PREFS* p, const char* section) {
 }
 
 void KELT_GetCurrDefChroPrefs(STRUCT_CHRO_PREFS* p) {
-  if (p) *p = DefaultChroPrefs();
+  TakeCurrent(Kind(), p);
 }

@@ -90,5 +90,5 @@ BOOL KELT_WriteDefGlobalPrefs(const STRUCT_GLOBAL_PREFS* p, const char* section)
 }
 
 void KELT_GetCurrDefGlobalPrefs(STRUCT_GLOBAL_PREFS* p) {
-  if (p) *p = DefaultGlobalPrefs();
+  TakeCurrent(Kind(), p);
 }

@@ -110,5 +110,7 @@ struct RecordKind {
 };
 BOOL ReadRecord(const RecordKind& kind, void* record, const char* section);
 BOOL WriteRecord(const RecordKind& kind, const void* record, const char* section);
+// Get-current: the default copy copied out, the copy then counting from it.
+void TakeCurrent(const RecordKind& kind, void* record);
 
 }  // namespace kelt::prefs

@@ -34,15 +34,22 @@ const char* SectionOf(const RecordKind& kind, const char* section) {
 bool SameText(const std::string& a, const char* b) { return lstrcmpiA(a.c_str(), b) == 0; }
 
 // One holder per stored record (file and section), whoever reads or writes
-// it: it knows how the reads went, and for each copy in memory that read or
-// wrote it what that copy held then, so that a write puts onto the file only
-// what that copy changed since. A copy the holder has not seen (one taken
-// from the library's default copy) was read as the default copy was; so a
-// sheet reading the section later changes nothing that the default copy, or
-// a copy of it, counts as changed.
+// it: it knows how the reads went, and for copies in memory what each was
+// filled with, so that a write puts onto the file only what that copy
+// changed since. A copy is known by its address only while that cannot be
+// another copy's: a copy read from the section keeps its base until it is
+// written or filled again (a sheet open meanwhile keeps what it read); a
+// copy just written keeps its base only until another copy writes; a copy
+// taken by get-current, or made by the caller, counts from what the
+// library's default copy was last read or written as. So a later copy at a
+// reused address never takes an earlier copy's base.
+struct CopyBase {
+  std::vector<uint8_t> bytes;
+  bool read = false;  // filled by a read of the section
+};
 struct SectionHolder {
   kelt::settings::StoredRecord store;
-  std::map<const void*, std::vector<uint8_t>> held;
+  std::map<const void*, CopyBase> held;
 };
 std::recursive_mutex g_holdersLock;
 std::map<std::pair<std::string, std::string>, SectionHolder> g_sectionHolders;
@@ -80,9 +87,11 @@ SectionHolder& HolderFor(const RecordKind& kind, const char* name) {
   return holder;
 }
 
-void Holds(SectionHolder& holder, const void* record, size_t size) {
+void Holds(SectionHolder& holder, const void* record, size_t size, bool read) {
   const auto* bytes = static_cast<const uint8_t*>(record);
-  holder.held[record].assign(bytes, bytes + size);
+  CopyBase& base = holder.held[record];
+  base.bytes.assign(bytes, bytes + size);
+  base.read = read;
 }
 
 }  // namespace
@@ -109,6 +118,11 @@ STRUCT_REPORT_PREFS& DefaultReportPrefs() { return g_report; }
 STRUCT_GLOBAL_PREFS& DefaultGlobalPrefs() { return g_global; }
 
 void ReadAllDefaultPrefs() {
+  {
+    // A new start: no copy of an earlier one is this one's.
+    std::lock_guard<std::recursive_mutex> lock(g_holdersLock);
+    for (auto& entry : g_sectionHolders) entry.second.held.clear();
+  }
   KELT_ReadDefChroPrefs(&g_chro, nullptr);
   KELT_ReadDefSptsPrefs(&g_spts, nullptr);
   KELT_ReadDefReportPrefs(&g_report, nullptr);
@@ -124,7 +138,7 @@ BOOL ReadRecord(const RecordKind& kind, void* record, const char* section) {
     kelt::settings::StoredRecord& stored = holder.store;
     switch (stored.Read(record)) {
       case kelt::settings::ReadOutcome::Read:
-        Holds(holder, record, kind.size);
+        Holds(holder, record, kind.size, true);
         if (kind.beforeValidate) kind.beforeValidate(record);
         // A valid record is taken as it is: nothing written, result 0.
         if (!kind.validate(record)) return FALSE;
@@ -133,7 +147,7 @@ BOOL ReadRecord(const RecordKind& kind, void* record, const char* section) {
       case kelt::settings::ReadOutcome::NoRecord:
         // A value of another length or with a bad checksum counts as none.
         kind.reset(record);
-        Holds(holder, record, kind.size);
+        Holds(holder, record, kind.size, true);
         return WriteRecord(kind, record, name);
       case kelt::settings::ReadOutcome::Unreadable:
         break;
@@ -141,7 +155,7 @@ BOOL ReadRecord(const RecordKind& kind, void* record, const char* section) {
     // The stored record is not known: the caller works on the defaults,
     // but neither the file nor the library's default copy takes them.
     kind.reset(record);
-    Holds(holder, record, kind.size);
+    Holds(holder, record, kind.size, true);
     return FALSE;
   } catch (...) {
     return FALSE;
@@ -154,11 +168,12 @@ BOOL WriteRecord(const RecordKind& kind, const void* record, const char* section
     const char* name = SectionOf(kind, section);
     std::lock_guard<std::recursive_mutex> lock(g_holdersLock);
     SectionHolder& holder = HolderFor(kind, name);
-    // What this copy was read as: its own read or write of the section, else
-    // (a copy of the default copy) what the default copy was read as.
+    // What this copy was filled with: its own read or write of the section,
+    // else (a copy of the default copy) what the default copy was read or
+    // written as.
     auto base = holder.held.find(record);
     if (base == holder.held.end() && SameText(name, kind.defaultSection)) base = holder.held.find(kind.defaultCopy);
-    if (base != holder.held.end() && base->second.size() == kind.size) holder.store.Hold(base->second.data());
+    if (base != holder.held.end() && base->second.bytes.size() == kind.size) holder.store.Hold(base->second.bytes.data());
     else holder.store.Forget();
     // Every write, whatever the section, also becomes the library's default
     // copy: a caller's missing or damaged section thus resets the defaults.
@@ -166,14 +181,35 @@ BOOL WriteRecord(const RecordKind& kind, const void* record, const char* section
       std::memmove(kind.defaultCopy, record, kind.size);
     std::vector<uint8_t> written(kind.size);
     if (!holder.store.Write(record, written.data())) return FALSE;
-    Holds(holder, record, kind.size);
+    // The other copies' bases of writes and get-currents are now older
+    // than the default copy's: such a copy, or another made at its address,
+    // counts from the default copy's. Copies read from the section keep
+    // theirs.
+    for (auto it = holder.held.begin(); it != holder.held.end();)
+      it = it->first != kind.defaultCopy && it->first != record && !it->second.read ? holder.held.erase(it) : ++it;
+    Holds(holder, record, kind.size, false);
     // Only this program's changes went onto the file's record: the default
     // copy takes the record as it now stands.
     std::memcpy(kind.defaultCopy, written.data(), kind.size);
-    if (SameText(name, kind.defaultSection)) Holds(holder, kind.defaultCopy, kind.size);
+    if (SameText(name, kind.defaultSection)) Holds(holder, kind.defaultCopy, kind.size, false);
     return TRUE;
   } catch (...) {
     return FALSE;
+  }
+}
+
+void TakeCurrent(const RecordKind& kind, void* record) {
+  if (!record) return;
+  try {
+    std::lock_guard<std::recursive_mutex> lock(g_holdersLock);
+    if (record != kind.defaultCopy) {
+      // A copy of the default copy: whatever was known of this address
+      // before was another copy's.
+      for (auto& [key, holder] : g_sectionHolders)
+        if (SameText(key.second, kind.defaultSection)) holder.held.erase(record);
+      std::memmove(record, kind.defaultCopy, kind.size);
+    }
+  } catch (...) {
   }
 }
 

@@ -176,5 +176,5 @@ BOOL KELT_WriteDefReportPrefs(const STRUCT_REPORT_PREFS* p, const char* section)
 }
 
 void KELT_GetCurrDefReportPrefs(STRUCT_REPORT_PREFS* p) {
-  if (p) *p = DefaultReportPrefs();
+  TakeCurrent(Kind(), p);
 }

@@ -3,10 +3,16 @@
 // file holds at that moment.
 #include "common/settings_records.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <utility>
 
+#include "orvik32/orvik32.h"
+#include "orvik32/orvik32_batches.h"
 #include "win/win_kernel.h"
+#include "win/win_paths.h"
 #include "win/win_profile.h"
 
 namespace kelt::settings {
@@ -25,6 +31,36 @@ ReadOutcome ReadStoredRecord(const char* file, const char* section, const char* 
       return ReadOutcome::NoRecord;
     default:
       return ReadOutcome::Unreadable;
+  }
+}
+
+namespace {
+
+// The settings file as the profile calls find it: a bare name lies in the
+// settings folder.
+std::string SettingsFile(const char* file) {
+  const std::string name = file;
+  if (name.find_first_of("\\/:") != std::string::npos) return name;
+  return win::paths::SettingsFolder() + "\\" + name;
+}
+
+}  // namespace
+
+BOOL EditStoredRecord(const char* file, const char* section, const char* key, size_t size, const RecordEdit& edit) {
+  if (!file || !*file || !section || !key || size == 0 || size > 0xFFFFFFFFu || !edit) return FALSE;
+  try {
+    // Another program's edit of this file goes on between no read and write
+    // of ours: what edit is given is what the write goes onto.
+    orvik::FileClaim claim(SettingsFile(file).c_str());
+    if (!claim.held()) return FALSE;
+    std::vector<uint8_t> record(size, 0);
+    const ReadOutcome now = ReadStoredRecord(file, section, key, record.data(), size);
+    if (now != ReadOutcome::Read) std::fill(record.begin(), record.end(), 0);
+    if (!edit(record.data(), now)) return TRUE;
+    if (now == ReadOutcome::Unreadable) return FALSE;
+    return WritePrivateProfileStructA(section, key, record.data(), static_cast<UINT>(size), file) ? TRUE : FALSE;
+  } catch (...) {
+    return FALSE;
   }
 }
 
@@ -78,15 +114,19 @@ BOOL StoredRecord::Write(const void* record, void* written) {
   if (!record || !Named()) return FALSE;
   try {
     std::vector<uint8_t> merged(size_);
-    const ReadOutcome now = ReadStoredRecord(file_.c_str(), section_.c_str(), key_.c_str(), merged.data(), size_);
-    // What the file holds is not known: nothing goes over it.
-    if (now == ReadOutcome::Unreadable) return FALSE;
-    const bool buildOn = now == ReadOutcome::Read && held_.size() == size_ && (!sound_ || sound_(merged.data()));
-    if (buildOn) PutChanges(held_.data(), record, merged.data(), size_, fields_);
-    else std::memcpy(merged.data(), record, size_);
-    if (!WritePrivateProfileStructA(section_.c_str(), key_.c_str(), merged.data(), static_cast<UINT>(size_),
-                                    file_.c_str()))
-      return FALSE;
+    bool declined = false;
+    const BOOL wrote = EditStoredRecord(file_.c_str(), section_.c_str(), key_.c_str(), size_,
+                                        [&](void* stored, ReadOutcome now) {
+                                          // What the file holds is not known: nothing goes over it.
+                                          if (now == ReadOutcome::Unreadable) return !(declined = true);
+                                          const bool buildOn = now == ReadOutcome::Read && held_.size() == size_ &&
+                                                               (!sound_ || sound_(stored));
+                                          if (buildOn) PutChanges(held_.data(), record, stored, size_, fields_);
+                                          else std::memcpy(stored, record, size_);
+                                          std::memcpy(merged.data(), stored, size_);
+                                          return true;
+                                        });
+    if (!wrote || declined) return FALSE;
     outcome_ = ReadOutcome::Read;
     Hold(record);
     if (written) std::memcpy(written, merged.data(), size_);

@@ -38,6 +38,19 @@ struct Field {
 };
 using Fields = std::vector<Field>;
 
+// The one store edit of a settings record: under the settings file's claim
+// (the claim of a change of the file, which every program's store edit
+// takes), the record is read as the file holds it now and handed to edit
+// with how the read went (out is left zero unless it was Read); edit puts
+// this program's changes on it and says whether to write it. Nothing is
+// written when edit declines, when the file cannot be claimed or read
+// (Unreadable reaches edit only to be told; the result is then FALSE
+// unless edit declines), or the write fails; the result says whether the
+// record now stands as edit left it.
+using RecordEdit = std::function<bool(void* record, ReadOutcome now)>;
+KELT_CLASS BOOL EditStoredRecord(const char* file, const char* section, const char* key, size_t size,
+                                 const RecordEdit& edit);
+
 // Onto `onto`, each field where `now` differs from `held`: the changes made
 // since `held` was taken, put onto another copy of the record. A byte in no
 // field counts as a field of its own.

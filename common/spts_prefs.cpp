@@ -167,5 +167,5 @@ BOOL KELT_WriteDefSptsPrefs(const STRUCT_SPTS_PREFS* p, const char* section) {
 }
 
 void KELT_GetCurrDefSptsPrefs(STRUCT_SPTS_PREFS* p) {
-  if (p) *p = DefaultSptsPrefs();
+  TakeCurrent(Kind(), p);
 }

@@ -36,6 +36,13 @@
 
 namespace {
 
+// A copy of a file other programs change, under its claim: the file as it
+// stood at one moment, never half of another program's commit.
+bool CopyUnderClaim(const char* from, const char* to) {
+  orvik::FileClaim claim(from);
+  return claim.held() && CopyFileA(from, to, FALSE) != FALSE;
+}
+
 
 template <size_t N>
 void PutText(char (&field)[N], const char* text) {
@@ -496,7 +503,7 @@ void RunEngine(HWND window, const char* dataFile, const char* methodFile, STRUCT
   if (miniRun) {
     std::memcpy(r->copy.path, r->run.path, sizeof r->copy.path);
     r->run.Keep();
-  } else if (!MakeTempFileName("DHW", r->copy.path) || !CopyFileA(working, r->copy.path, FALSE)) {
+  } else if (!MakeTempFileName("DHW", r->copy.path) || !CopyUnderClaim(working, r->copy.path)) {
     // A copy not made is no run without results: the data file not read,
     // or the copy not written.
     const DWORD error = GetLastError();

@@ -15,6 +15,7 @@
 #include "holbrin/dh_engine.h"
 #include "holbrin/holbrin.h"
 #include "nabrit/nabrit.h"
+#include "orvik32/orvik32_batches.h"
 #include "orvik32/whole_sections.h"
 #include "quant/compound_fields.h"
 #include "quant/compound_integration.h"
@@ -31,6 +32,13 @@
 #include "win/win_user.h"
 
 namespace {
+
+// A copy of a file other programs change, under its claim: the file as it
+// stood at one moment, never half of another program's commit.
+bool CopyUnderClaim(const char* from, const char* to) {
+  orvik::FileClaim claim(from);
+  return claim.held() && CopyFileA(from, to, FALSE) != FALSE;
+}
 
 constexpr char kEngineName[] = "MORVEX";
 
@@ -401,7 +409,7 @@ BOOL GetProcessedCompoundFileEx(const char* dataFile, const char* sourceFile, co
   char copy[MAX_PATH] = {};
   char table[64];
   bool unread = !BuildDHSectionName(table, "PeakTable", id, address, "1");
-  if (unread || !MakeTempFileName("ref", copy) || !CopyFileA(dataFile, copy, FALSE)) {
+  if (unread || !MakeTempFileName("ref", copy) || !CopyUnderClaim(dataFile, copy)) {
     unread = true;  // no copy, no correction: never uncorrected times for corrected ones
   } else if (const int32_t there = SectionThere(copy, table); there != 0) {
     // Without a compound table there is nothing to correct; one that will

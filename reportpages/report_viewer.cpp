@@ -7,6 +7,7 @@
 #include <utility>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "common/data_file_utils.h"
 #include "common/display_helpers.h"
@@ -684,8 +685,12 @@ void CViewReportsDlg::CopyFileCommand() {
   if (!m_FilePath[0] || m_Temporary) return;
   char name[MAX_PATH] = {};
   bool ok = false;
-  if (Dlg_SelectSaveAsFile(m_hWnd, 11, name, 1, nullptr) && !win::paths::SameFile(name, m_FilePath))
-    ok = CopyFileA(m_FilePath, name, FALSE) != FALSE;
+  if (Dlg_SelectSaveAsFile(m_hWnd, 11, name, 1, nullptr) && !win::paths::SameFile(name, m_FilePath)) {
+    // Under the file's claim: the store's writers commit under it, so the
+    // copy is the file as it stood at one moment, never half of a change.
+    CRptsFileClaim claim(m_FilePath);
+    ok = claim.held() && CopyFileA(m_FilePath, name, FALSE) != FALSE;
+  }
   KELT_ShowDoneStatus(ok ? 1 : 0);
 }
 
@@ -878,25 +883,58 @@ void CViewReportsDlg::CopyPage() {
   delete source;
 }
 
+// The pages of the shown report, read under the file's claim after the user
+// has answered: the report is found by the page shown, wherever other
+// programs have moved it meanwhile, and read as the file stands at that one
+// moment. Nothing when the page shown is gone (the user is told) or a page
+// cannot be read (failed, with what was read freed).
+struct CViewReportsDlg::ReportPages {
+  struct Page {
+    RptsPageRecord record{};
+    uint32_t size = 0;
+    void* bits = nullptr;
+  };
+  std::vector<Page> pages;
+  bool whole = false;
+  ReportPages() = default;
+  ReportPages(const ReportPages&) = delete;
+  ReportPages& operator=(const ReportPages&) = delete;
+  ~ReportPages() {
+    for (Page& p : pages)
+      if (p.bits) FreeBlock(p.bits);
+  }
+};
+
+void CViewReportsDlg::ReadShownReport(ReportPages* out, bool skipUnreadable) {
+  OnShownPage([&] {
+    int32_t first = m_CurrentPage, last = m_CurrentPage;
+    ReportRange(&first, &last);
+    out->whole = true;
+    for (int32_t i = first; i <= last; ++i) {
+      ReportPages::Page page;
+      page.bits = m_pFile->GetPage(i, &page.record, &page.size);
+      if (page.bits) {
+        out->pages.push_back(page);
+      } else if (!skipUnreadable) {
+        out->whole = false;
+        return;
+      }
+    }
+  });
+}
+
 void CViewReportsDlg::CopyReport() {
-  int32_t first = m_CurrentPage, last = m_CurrentPage;
-  ReportRange(&first, &last);
   CRptsFileHandler target(nullptr);
   bool done = false;
   if (target.LetUserSelectExistingFile()) {
-    // The report shown: another file put at the path holds other pages.
-    done = ShownFileStillThere();
-    for (int32_t i = first; i <= last && done; ++i) {
-      RptsPageRecord r{};
-      uint32_t size = 0;
-      void* bits = m_pFile->GetPage(i, &r, &size);
-      if (!bits) {
-        done = false;
-        break;
-      }
-      done = target.AddPageToFile(bits, size, r.kind, r.columns, r.lines, r.orientation, r.fontFlag, r.colorMode,
+    ReportPages report;
+    ReadShownReport(&report, false);
+    done = report.whole && !report.pages.empty();
+    for (const ReportPages::Page& p : report.pages) {
+      if (!done) break;
+      const RptsPageRecord& r = p.record;
+      done = target.AddPageToFile(p.bits, p.size, r.kind, r.columns, r.lines, r.orientation, r.fontFlag, r.colorMode,
                                   r.logicalWidth, r.logicalHeight, r.pageNumber, r.dateTime, r.title) != 0;
-      FreeBlock(bits);
     }
   }
   KELT_ShowDoneStatus(done ? 1 : 0);
@@ -916,35 +954,35 @@ void CViewReportsDlg::ExportToFile() {
     GlobalFree(block);
     return;
   }
-  int32_t first = m_CurrentPage, last = m_CurrentPage;
-  ReportRange(&first, &last);
   char name[MAX_PATH] = {};
   if (!Dlg_SelectSaveAsFileExEx(m_hWnd, 8, name, 1, 0, "-XXXXX", 0)) return;
+  // A page that cannot be read is left out; an export that wrote none
+  // leaves the file as it was and says so.
+  ReportPages report;
+  ReadShownReport(&report, true);
+  if (!report.whole) {
+    KELT_ShowDoneStatus(0);
+    return;
+  }
   // The pages' text replaces the file whole, or not at all.
   win::files::Replacement file;
   if (!file.Begin(name)) {
     KELT_ShowDoneStatus(0);
     return;
   }
-  // A page that cannot be read is left out; an export that wrote none
-  // leaves the file as it was and says so.
-  bool ok = ShownFileStillThere();
+  bool ok = true;
   int32_t written = 0;
-  for (int32_t i = first; i <= last && ok; ++i) {
-    RptsPageRecord r{};
-    uint32_t size = 0;
-    void* bits = m_pFile->GetPage(i, &r, &size);
-    if (!bits) continue;
+  for (const ReportPages::Page& p : report.pages) {
+    if (!ok) break;
     void* text = nullptr;
     uint32_t length = 0;
-    if (!PageToText(bits, int16_t(r.columns), int16_t(r.lines), "\r\n", 1, &text, &length) || !text) {
+    if (!PageToText(p.bits, int16_t(p.record.columns), int16_t(p.record.lines), "\r\n", 1, &text, &length) || !text) {
       ok = false;
     } else {
       if (!file.Write(text, length)) ok = false;
       ++written;
       FreeBlock(text);
     }
-    FreeBlock(bits);
   }
   ok = ok && written > 0 && file.Commit();
   KELT_ShowDoneStatus(ok ? 1 : 0);

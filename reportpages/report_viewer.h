@@ -164,6 +164,9 @@ class KELT_CLASS CViewReportsDlg : public CDialog {
   // A page another program deleted is told once the claim is let go, and
   // the file shown as it is then: false.
   bool OnShownPage(const std::function<void()>& work);
+  struct ReportPages;
+  // The shown report's pages as the file stands now (see the definition).
+  void ReadShownReport(ReportPages* out, bool skipUnreadable);
   int32_t LocateShownPage();
   // Whether the file at the path is still the one the page shown was read from.
   bool ShownFileStillThere() const;

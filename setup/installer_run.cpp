@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,7 +127,7 @@ bool TakeApplication() {
 // killed between them leaves a listing without records, which the next
 // run or undo drops).
 struct WayBackStart {
-  std::vector<std::string> listBefore;
+  std::vector<std::string> listBefore, listAfter;
   bool listed = false;
   bool keyMade = false;
   bool recorded = false;
@@ -143,7 +144,9 @@ struct WayBackStart {
       const LSTATUS s = RegDeleteKeyA(HKEY_LOCAL_MACHINE, r.patchKey.c_str());
       if (s != ERROR_SUCCESS && s != ERROR_FILE_NOT_FOUND) return Left("the key " + r.patchKey);
     }
-    if (listed && !WriteInstalledUpdates(listBefore)) return Left("the listing of " + r.title + " as installed");
+    // The listing as this run left it, or it is not this run's to put back.
+    if (listed && (InstalledUpdates() != listAfter || !WriteInstalledUpdates(listBefore)))
+      return Left("the listing of " + r.title + " as installed");
     return true;
   }
   static bool Left(const std::string& what) {
@@ -162,7 +165,8 @@ bool CreatePatchDir(WayBackStart* start) {
   RunState& r = TheRun();
   start->listBefore = InstalledUpdates();
   if (!TakeApplication()) return false;
-  start->listed = InstalledUpdates() != start->listBefore;
+  start->listAfter = InstalledUpdates();
+  start->listed = start->listAfter != start->listBefore;
   std::string folder;
   if (ReadHklm(r.patchKey, "PatchDir", &folder) && !folder.empty()) {
     if (!FolderExists(folder) && !MakeFolderPath(folder)) return false;
@@ -626,7 +630,8 @@ int FinishRun() {
   return r.failed ? kFailedExitCode : 0;
 }
 
-int Run(HINSTANCE instance, const std::string& programPath, const std::string& commandLine) {
+int Run(HINSTANCE instance, const std::string& programPath, const std::string& commandLine,
+        std::optional<UpdateClaim>* claim) {
   StartRun(instance, programPath);
   RunState& r = TheRun();
   bool build = false;
@@ -641,6 +646,14 @@ int Run(HINSTANCE instance, const std::string& programPath, const std::string& c
     return 0;
   }
   const std::string destDir = ReadGeneralSection();
+  // From the first read of the workstation's records to the end of the run,
+  // no other run reads or changes them: two runs would both take one free
+  // backup folder, and the one that failed would take back the other's.
+  claim->emplace();
+  if (!(*claim)->held()) {
+    Message(UpdateClaim::RefusedText(), "ERROR", MB_OK | MB_ICONERROR);
+    return kNotRunExitCode;
+  }
   int code = FindDestination(destDir);
   if (code == kGoOn) code = CheckScript();
   if (code == kGoOn) code = AskAndSearch(instance);
@@ -677,8 +690,9 @@ std::string UninstallRegistryKey(const std::string& title) {
 
 int RunSetup(HINSTANCE instance, const std::string& programPath, const std::string& commandLine) {
   int code = 0;
+  std::optional<UpdateClaim> claim;
   try {
-    code = Run(instance, programPath, commandLine);
+    code = Run(instance, programPath, commandLine, &claim);
   } catch (const ExitRequest& e) {
     code = e.code;
   }

@@ -202,6 +202,13 @@ bool RestoreFiles(const std::string& title, const std::vector<std::string>& orde
 
 UninstallReport UndoUpdate(const std::string& title) {
   UninstallReport report;
+  // The update records read and changed by this undo alone.
+  const UpdateClaim claim;
+  if (!claim.held()) {
+    report.found = true;
+    report.problems.push_back(UpdateClaim::RefusedText());
+    return report;
+  }
   TheRun().clearedFolders.clear();
   // The latest application of the update is the one undone; one that a
   // stopped run listed but never recorded its way back for is dropped

@@ -5,6 +5,8 @@
 #include "run_state.h"
 #include "script_format.h"
 #include "system_routines.h"
+#include "win/win_locks.h"
+#include "win/win_paths.h"
 #include "win/win_registry.h"
 
 namespace setup {
@@ -109,6 +111,23 @@ std::vector<std::string> RecordedBackupFolders(const std::vector<std::string>& o
       folders.push_back(folder);
   }
   return folders;
+}
+
+// A name in the settings folder that no file takes: the claim is on the
+// workstation's updates, not on any one file of them.
+UpdateClaim::UpdateClaim() : name_(win::paths::SettingsFolder() + "\\Corvane Workstation Updates") {
+  held_ = win::locks::Claim(name_, "Setup", 0, win::locks::ClaimKind::Change);
+  if (held_) throughout_ = std::make_unique<win::locks::ClaimsHeldThroughout>();
+}
+
+UpdateClaim::~UpdateClaim() {
+  throughout_.reset();
+  if (held_) win::locks::Release(name_, win::locks::ClaimKind::Change);
+}
+
+const char* UpdateClaim::RefusedText() {
+  return "Another update or uninstall of this workstation is running. This one is refused and nothing was changed; "
+         "run it again when the other has ended.";
 }
 
 }  // namespace setup

@@ -4,10 +4,12 @@
 // the list twice: each application keeps its own way back (its backup
 // folder and records) under a key of its own, so that undoing the latest
 // leaves the earlier one as it was.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "setting_way_back.h"
+#include "win/win_locks.h"
 
 namespace setup {
 
@@ -41,5 +43,27 @@ ApplicationRecords ReadApplicationRecords(const std::string& key);
 
 // Backup folders recorded by the listed applications.
 std::vector<std::string> RecordedBackupFolders(const std::vector<std::string>& order);
+
+// The workstation's update claim: one run of the installer or the
+// uninstaller at a time reads and changes the update records (the list,
+// the applications' keys and backup folders). Taken at once or not at all:
+// nobody waits on another run, which may be waiting for its user. Released
+// at the end of the object, or when its process ends however it ends. The
+// run asks its user while it holds it, by design: no other run waits on it.
+class UpdateClaim {
+ public:
+  UpdateClaim();
+  ~UpdateClaim();
+  UpdateClaim(const UpdateClaim&) = delete;
+  UpdateClaim& operator=(const UpdateClaim&) = delete;
+  bool held() const { return held_; }
+  // What the refused run says.
+  static const char* RefusedText();
+
+ private:
+  std::string name_;
+  bool held_ = false;
+  std::unique_ptr<win::locks::ClaimsHeldThroughout> throughout_;
+};
 
 }  // namespace setup

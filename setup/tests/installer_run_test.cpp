@@ -20,6 +20,7 @@
 #include "sample_patch.h"
 #include "setup_test_root.h"
 #include "testing/set_clock.h"
+#include "testing/started_together.h"
 #include "uninstall.h"
 #include "update_order.h"
 #include "win/win_kernel.h"
@@ -765,5 +766,63 @@ TEST_F(InstallerRunTest, AListingWithoutRecordsKeepsNoUninstallEntry) {
   EXPECT_EQ(UninstallEntry(kSampleTitle), "<no key>");
 }
 
+// Two runs of the update started at one moment, each its own process: one
+// installs with its way back and the other is refused in words having
+// changed nothing (or, started after the first ended, finds nothing to
+// do). Every run that ends 0 can be undone, back to the workstation as it
+// was.
+TEST_F(InstallerRunTest, TwoRunsAtOnceLeaveOneWayBackAndARefusalThatChangedNothing) {
+  ASSERT_TRUE(MakeSamplePatch());
+  constexpr int kRefused = 100;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const std::vector<int> codes = RunStartedTogether(2, [this](int) {
+      win::script::ResetLogs();
+      const int code = RunPatch();
+      for (const auto& box : win::script::MessageBoxLog())
+        if (box.text == UpdateClaim::RefusedText()) return code == kNotRunExitCode ? kRefused : 99;
+      return code;
+    });
+    StopMonitor();
+    int installed = 0, refused = 0;
+    for (const int code : codes) {
+      EXPECT_TRUE(code == 0 || code == kRefused) << code << "\n" << Log();
+      installed += code == 0;
+      refused += code == kRefused;
+    }
+    EXPECT_EQ(installed + refused, 2);
+    EXPECT_GE(installed, 1);
+    EXPECT_EQ(InstalledUpdates(), std::vector<std::string>{kSampleTitle});
+    EXPECT_EQ(Hklm(PatchRegistryKey(kSampleTitle), "PatchDir"), "C:\\Workstation\\Patch000");
+    EXPECT_EQ(UninstallUpdate(kSampleTitle), 0);
+    EXPECT_EQ(ChangedSinceBefore(), "");
+    EXPECT_TRUE(InstalledUpdates().empty());
+    EXPECT_EQ(UninstallUpdate(kSampleTitle), -1);
+  }
+}
+
+// While one run holds the update records, an undo is refused in words and
+// changes nothing.
+TEST_F(InstallerRunTest, AnUndoWhileARunHoldsTheRecordsIsRefused) {
+  ASSERT_TRUE(MakeSamplePatch());
+  ASSERT_EQ(RunPatch(), 0) << Log();
+  StopMonitor();
+  const auto everything = Everything();
+  {
+    HeldInChild other([] {
+      static UpdateClaim* claim = new UpdateClaim;
+      return claim->held();
+    });
+    ASSERT_TRUE(other.held());
+    const UninstallReport report = UndoUpdate(kSampleTitle);
+    ASSERT_EQ(report.problems.size(), 1u);
+    EXPECT_EQ(report.problems[0], UpdateClaim::RefusedText());
+    EXPECT_EQ(Everything(), everything);
+  }
+  EXPECT_EQ(UninstallUpdate(kSampleTitle), 0);
+  EXPECT_EQ(ChangedSinceBefore(), "");
+}
+
 }  // namespace
 }  // namespace setup
+
