@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ini_file.h"
+#include "win_hand_edited.h"
 #include "win_kernel.h"
 #include "win_paths.h"
 
@@ -67,11 +68,7 @@ DWORD CopyList(const std::vector<std::string>& items, LPSTR buf, DWORD size) {
   return size - 2;
 }
 
-std::string StripQuotes(std::string v) {
-  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-    return v.substr(1, v.size() - 2);
-  return v;
-}
+std::string StripQuotes(const std::string& v) { return std::string(win::edited::Unquoted(v)); }
 
 // Integer text as the original read it: blanks, a sign, decimal digits or
 // "0x" and hexadecimal digits, up to the first other character.
@@ -92,6 +89,14 @@ UINT ParseProfileInt(const std::string& s) {
   return neg ? 0u - v : v;
 }
 
+DWORD LoadError(const IniFile& ini) {
+  switch (ini.LoadFailure()) {
+    case IniFile::Failure::Unreadable: return ERROR_ACCESS_DENIED;
+    case IniFile::Failure::NotText: return ERROR_INVALID_DATA;
+    default: return ERROR_FILE_NOT_FOUND;
+  }
+}
+
 // Reads one file, or reports why not.
 bool LoadForRead(LPCSTR file, IniFile* ini) {
   std::string path;
@@ -102,7 +107,7 @@ bool LoadForRead(LPCSTR file, IniFile* ini) {
   if (!ini->Load(path)) {
     // A file that is there but cannot be read is not a missing one: its
     // readers must not take it for one and write defaults over it.
-    SetLastError(ini->LoadFailure() == IniFile::Failure::Unreadable ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
+    SetLastError(LoadError(*ini));
     return false;
   }
   return true;
@@ -155,6 +160,10 @@ BOOL EditFile(LPCSTR file, bool makeFolder, Edit edit) {
       return FALSE;
     }
   }
+  if (!existed && ini.LoadFailure() == IniFile::Failure::NotText) {
+    SetLastError(ERROR_INVALID_DATA);
+    return FALSE;
+  }
   if (!existed && (ini.LoadFailure() == IniFile::Failure::Unreadable || access(path.c_str(), F_OK) == 0)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
@@ -206,6 +215,82 @@ bool ProfileValue(const IniFile& ini, std::string_view section, std::string_view
 }
 
 }  // namespace win::ini
+
+namespace win::edited {
+
+bool ProfileSectionLines(const char* file, std::string_view section, std::vector<std::string>* lines, bool* present,
+                         std::string* why) {
+  lines->clear();
+  *present = false;
+  IniFile ini;
+  if (!LoadForRead(file, &ini)) {
+    if (ini.LoadFailure() == IniFile::Failure::NoFile) return true;
+    if (why) *why = ini.LoadFailure() == IniFile::Failure::NotText ? ini.LoadWhy() : "it could not be read";
+    return false;
+  }
+  *present = ini.HasSection(section);
+  *lines = ini.SectionLines(section);
+  return true;
+}
+
+bool EditProfileKeys(const char* file, const std::vector<KeyEdit>& edits) {
+  try {
+    for (const KeyEdit& e : edits) {
+      if (BreaksLines(e.section.c_str()) || BreaksLines(e.key.c_str()) || BreaksLines(e.value.c_str()) ||
+          MisreadKey(e.key.c_str()) || e.key.empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+      }
+    }
+    return EditFile(file, false, [&](IniFile& ini, bool existed) {
+      bool any = false;
+      for (const KeyEdit& e : edits) {
+        if (e.remove) {
+          if (existed) ini.DeleteKey(e.section, e.key);
+        } else {
+          ini.Set(e.section, e.key, e.value);
+          any = true;
+        }
+      }
+      return existed || any;
+    }) != FALSE;
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+}
+
+bool ReplaceProfileSection(const char* file, std::string_view section, const std::vector<std::string>& lines) {
+  try {
+    const std::string name(section);
+    if (name.empty() || BreaksLines(name.c_str())) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return false;
+    }
+    for (const std::string& l : lines) {
+      if (BreaksLines(l.c_str())) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+      }
+    }
+    return EditFile(file, false, [&](IniFile& ini, bool) {
+             ini.ReplaceSection(name, lines);
+             return true;
+           }) != FALSE;
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+}
+
+bool ProfileReadable(const char* file, std::string* why) {
+  IniFile ini;
+  if (LoadForRead(file, &ini) || ini.LoadFailure() == IniFile::Failure::NoFile) return true;
+  if (why) *why = ini.LoadFailure() == IniFile::Failure::NotText ? ini.LoadWhy() : "it could not be read";
+  return false;
+}
+
+}  // namespace win::edited
 
 DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
                                LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName) {
