@@ -289,10 +289,11 @@ bool DisplayTextMetrics(TEXTMETRICA* out) {
 }
 
 const NUMBERFMTA& NumberFormat() {
-  // The separators are filled here so that a failed fetch reads as the default.
+  // The separators are filled here so that a failed fetch, or a blank
+  // decimal separator (no usable setting), reads as the default.
   NUMBERFMTA& f = g_state.numberFormat;
   static char defaultDecimal[] = ".";
-  f.lpDecimalSep = g_state.decimalSep ? g_state.decimalSep : defaultDecimal;
+  f.lpDecimalSep = g_state.decimalSep && g_state.decimalSep[0] ? g_state.decimalSep : defaultDecimal;
   f.lpThousandSep = g_state.thousandSep ? g_state.thousandSep : g_emptyText;
   return f;
 }

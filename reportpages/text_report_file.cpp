@@ -10,6 +10,7 @@
 #include "common/library_state.h"
 #include "win/win_file_handles.h"
 #include "win/win_file_replace.h"
+#include "win/win_hand_edited.h"
 #include "win/win_kernel.h"
 
 CAFile::CAFile() : m_Open(0), m_Usable(1999) {
@@ -63,8 +64,16 @@ int16_t CAFile::OpenAFile(const char* path, const char* lineEnd, int16_t create)
     if (h == INVALID_HANDLE_VALUE || h == nullptr) return 0;
     m_Held = h;
     std::string whole;
-    if (!win::files::HandleStillAt(h, path) || !ReadWhole(h, &whole) || !file->Begin(path) ||
-        !file->Write(whole.data(), whole.size())) {
+    // A last line the user left unended is ended first: the first row
+    // starts its own line. UTF-16 text takes no 8-bit rows.
+    if (!win::files::HandleStillAt(h, path) || !ReadWhole(h, &whole) || win::edited::IsUtf16(whole) ||
+        !file->Begin(path) || !file->Write(whole.data(), whole.size())) {
+      file->Abandon();
+      ReleaseHeld();
+      return 0;
+    }
+    const std::string ending = win::edited::EndBeforeAppend(whole, m_LineEnd);
+    if (!ending.empty() && !file->Write(ending.data(), ending.size())) {
       file->Abandon();
       ReleaseHeld();
       return 0;

@@ -21,6 +21,7 @@
 #include "update_order.h"
 #include "workstation_services.h"
 #include "win/win_crt.h"
+#include "win/win_hand_edited.h"
 #include "win/win_kernel.h"
 #include "win/win_paths.h"
 #include "win/win_profile.h"
@@ -352,6 +353,16 @@ int FindDestination(const std::string& destDir) {
               "ERROR: Workstation Registry not found", MB_OK | MB_ICONERROR);
       return kNotRunExitCode;
     }
+    // Read as empty, its version would be 0.00 and every key written after
+    // text in another form: a settings file in no form it can be read in
+    // stops the update before anything is changed.
+    std::string why;
+    if (!r.workstationIni.empty() && !win::edited::ProfileReadable(r.workstationIni.c_str(), &why)) {
+      Message("The Workstation settings file " + r.workstationIni + " cannot be read: " + why +
+                  ". Nothing was changed. Setup is exiting.",
+              "ERROR: Workstation settings", MB_OK | MB_ICONERROR);
+      return kNotRunExitCode;
+    }
     r.workstationKnown = 1;
   } else if (r.workstationType == 3) {
     r.destFolder = Env("TAMSELDIR");
@@ -388,6 +399,11 @@ int CheckScript() {
   if (!readme.empty() && FileExistsPlain(r.sourceFolder + "\\" + readme)) {
     r.readmePath = r.sourceFolder + "\\" + readme;
     r.readmePresent = 1;
+  }
+  std::string why;
+  if (!win::edited::ProfileReadable(s.c_str(), &why)) {
+    Message("The setup file " + s + " cannot be read: " + why + ". Exiting", "ERROR", MB_OK | MB_ICONERROR);
+    return 1;
   }
   if (r.scriptVersion != kScriptVersion) {
     char text[300];

@@ -14,6 +14,7 @@
 #include "setting_way_back.h"
 #include "setup_log.h"
 #include "system_routines.h"
+#include "win/win_hand_edited.h"
 #include "win/win_profile.h"
 #include "win/win_user.h"
 
@@ -38,8 +39,9 @@ std::string Key(const std::string& format, int index) {
 
 const std::string& Ini() { return TheRun().workstationIni; }
 
-// The section in memory, written back whole: an edit of several entries
-// and the count is one write of the ini, so a run stopped in the middle
+// The section as read, and the keys changed since, written key by key in
+// one write of the ini: every other line of the section (the user's
+// comments among them) stays as it stands, and a run stopped in the middle
 // leaves the list as it was before the edit or as it is after it.
 class PostRunSection {
  public:
@@ -84,14 +86,8 @@ class PostRunSection {
     for (int item = 1; item <= 5; ++item) SetItem(index, item, items[item - 1]);
   }
   bool Commit() const {
-    std::string body;
-    for (const auto& [key, value] : lines_) {
-      body += value ? key + "=" + *value : key;
-      body += '\0';
-    }
-    body += '\0';
     RemoveLeftoverTemporariesIn(FolderOf(Ini()));
-    return WritePrivateProfileSectionA(kSection, body.c_str(), Ini().c_str()) != 0;
+    return win::edited::EditProfileKeys(Ini().c_str(), edits_);
   }
 
  private:
@@ -100,18 +96,23 @@ class PostRunSection {
     return std::find_if(lines_.begin(), lines_.end(),
                         [&](const Line& l) { return l.second && EqualsNoCase(Trimmed(l.first), key); });
   }
+  // As the profile calls read it: one pair of quotes taken off.
   std::optional<std::string> Get(const std::string& key) const {
     const auto it = Find(key);
-    return it == lines_.end() ? std::nullopt : std::optional<std::string>(Trimmed(*it->second));
+    if (it == lines_.end()) return std::nullopt;
+    return std::string(win::edited::Unquoted(Trimmed(*it->second)));
   }
   void Set(const std::string& key, const std::string& value) {
     const auto it = Find(key);
     if (it == lines_.end()) lines_.emplace_back(key, value);
     else lines_[static_cast<size_t>(it - lines_.begin())].second = value;
+    edits_.push_back({kSection, key, value, false});
   }
   void Erase(const std::string& key) {
     const auto it = Find(key);
-    if (it != lines_.end()) lines_.erase(it);
+    if (it == lines_.end()) return;
+    lines_.erase(it);
+    edits_.push_back({kSection, key, "", true});
   }
   static std::string Trimmed(const std::string& s) {
     const size_t b = s.find_first_not_of(" \t");
@@ -119,6 +120,7 @@ class PostRunSection {
     return s.substr(b, s.find_last_not_of(" \t") - b + 1);
   }
   std::vector<Line> lines_;
+  std::vector<win::edited::KeyEdit> edits_;
 };
 
 }  // namespace

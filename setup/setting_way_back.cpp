@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -9,6 +10,7 @@
 #include "run_state.h"
 #include "script_format.h"
 #include "system_routines.h"
+#include "win/win_hand_edited.h"
 #include "win/win_paths.h"
 #include "win/win_profile.h"
 #include "win/win_registry.h"
@@ -79,11 +81,14 @@ bool CurrentState(const Setting& s, SettingRecord* out) {
       out->present = IniKeyValue(s, &out->value);
       out->sectionPresent = out->present || SectionThere(s);
       return true;
-    case Setting::kIniSection:
-      out->present = SectionThere(s);
-      if (out->present)
-        for (const std::string& entry : SectionEntries(s)) out->value += (out->value.empty() ? "" : "\n") + entry;
+    case Setting::kIniSection: {
+      // Its lines as they stand, comments included: put back, the section
+      // reads as the user left it.
+      std::vector<std::string> lines;
+      if (!win::edited::ProfileSectionLines(s.place.c_str(), s.section, &lines, &out->present, nullptr)) return false;
+      for (size_t i = 0; i < lines.size(); ++i) out->value += (i ? "\n" : "") + lines[i];
       return true;
+    }
     case Setting::kRegistryValue: {
       const HKEY hive = HiveNamed(s.place);
       HKEY key;
@@ -231,11 +236,14 @@ bool PutSettingBack(const SettingRecord& record, std::string* why) {
         ok = WritePrivateProfileStringA(s.section.c_str(), nullptr, nullptr, s.place.c_str()) != FALSE;
         break;
       }
-      std::string body = record.value;
-      for (char& c : body)
-        if (c == '\n') c = '\0';
-      body += std::string(2, '\0');
-      ok = WritePrivateProfileSectionA(s.section.c_str(), body.c_str(), s.place.c_str()) != FALSE;
+      std::vector<std::string> lines;
+      for (size_t at = 0; at <= record.value.size();) {
+        const size_t end = std::min(record.value.find('\n', at), record.value.size());
+        lines.push_back(record.value.substr(at, end - at));
+        at = end + 1;
+      }
+      if (record.value.empty()) lines.clear();
+      ok = win::edited::ReplaceProfileSection(s.place.c_str(), s.section, lines);
       break;
     }
     case Setting::kRegistryValue: {

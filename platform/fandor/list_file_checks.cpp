@@ -5,6 +5,8 @@
 #include <cctype>
 #include <string>
 
+#include "msp_records.h"
+#include "win/win_hand_edited.h"
 #include "win/win_kernel.h"
 
 namespace {
@@ -33,12 +35,18 @@ int Shape(const char* path, ListShape& shape) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? 0 : -1;
   }
   std::string pending;
-  bool inPeaks = false, atEnd = false, failed = false;
+  bool inPeaks = false, atEnd = false, failed = false, first = true;
   char chunk[8192];
-  // Lines as a 512-byte fgets gives them: a longer line comes in pieces.
+  // Lines as a 512-byte fgets gives them (a longer line comes in pieces),
+  // ended as the list's rules end them: CR LF, LF or a lone CR.
   for (int n = 0; n < 2000; ++n) {
-    size_t cut = pending.find('\n');
-    while (cut == std::string::npos && pending.size() < 511 && !atEnd) {
+    size_t end = 0, next = 0;
+    // Ended, and not by a CR whose LF may be in the next chunk.
+    auto ended = [&] {
+      next = win::edited::NextLine(pending, 0, &end);
+      return end < pending.size() && !(pending[end] == '\r' && next == pending.size() && !atEnd);
+    };
+    while (!ended() && pending.size() < 511 && !atEnd) {
       DWORD got = 0;
       if (!ReadFile(h, chunk, sizeof chunk, &got, nullptr)) {
         failed = true;
@@ -46,11 +54,19 @@ int Shape(const char* path, ListShape& shape) {
       }
       if (got == 0) atEnd = true;
       else pending.append(chunk, got);
-      cut = pending.find('\n');
     }
     if (failed || pending.empty()) break;
-    const size_t take = std::min<size_t>(cut == std::string::npos ? pending.size() : cut + 1, 511);
-    std::string line = pending.substr(0, take);
+    // The list's rules pass a byte-order mark over.
+    if (first && fandor::msp::TextStart(pending) > 0) {
+      pending.erase(0, fandor::msp::TextStart(pending));
+      first = false;
+      --n;
+      continue;
+    }
+    first = false;
+    const bool whole = ended() && next <= 511;
+    const size_t take = whole ? next : std::min<size_t>(pending.size(), 511);
+    std::string line = pending.substr(0, whole ? end : take);
     pending.erase(0, take);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     size_t start = line.find_first_not_of(" \t");

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "win/win_hand_edited.h"
+
 namespace fandor::msp {
 
 namespace {
@@ -129,7 +131,7 @@ std::string Lower(std::string s) {
   return s;
 }
 
-size_t TextStart(const std::string& text) { return text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0; }
+size_t TextStart(const std::string& text) { return win::edited::MarkLength(text); }
 
 bool IsNameLineAt(const std::string& text, size_t at) { return StartsWithNameKey(text, at); }
 

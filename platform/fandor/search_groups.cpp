@@ -96,13 +96,18 @@ int ReadLine(FILE* f, std::string* line) {
   line->clear();
   int c;
   bool any = false;
+  // Lines end as the list's rules end them: CR LF, LF or a lone CR.
   while ((c = std::fgetc(f)) != EOF) {
     any = true;
     if (c == '\n') break;
+    if (c == '\r') {
+      const int next = std::fgetc(f);
+      if (next != '\n' && next != EOF) std::ungetc(next, f);
+      break;
+    }
     if (c == 0 || line->size() >= kMaxLine) return -1;
     line->push_back(static_cast<char>(c));
   }
-  if (!line->empty() && line->back() == '\r') line->pop_back();
   return any ? 1 : 0;
 }
 

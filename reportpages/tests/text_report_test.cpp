@@ -8,6 +8,7 @@
 #include "common/tests/kelt_test_root.h"
 #include "reportpages/report_output.h"
 #include "reportpages/text_report_file.h"
+#include "testing/hand_edit_forms.h"
 #include "testing/started_together.h"
 #include "win/win_kernel.h"
 
@@ -270,4 +271,38 @@ TEST_F(TextReport, AFileAnotherProgramHasOpenIsRefusedAndLeftAlone) {
   other.Release();
   EXPECT_EQ(f.OpenAFile(path_, "\r\n", 0), 1);
   EXPECT_TRUE(f.CloseAFile());
+}
+
+// An export the user ended with a note of their own, in every form an
+// editor saves it: the appended rows start a line of their own, and UTF-16
+// text, which takes no 8-bit rows, is left as it is.
+TEST_F(TextReport, AnAppendedRowStartsItsOwnLineInEveryForm) {
+  const std::string text = "1.000\t10\r\n8.020\t1000\r\nchecked, rerun on Monday\r\n";
+  for (const HandEditForm& form : HandEditForms()) {
+    if (form.keyValuesOnly()) continue;
+    SCOPED_TRACE(form.name);
+    const std::string bytes = form.Bytes(text);
+    WriteHostFile("c/Out/report.txt", bytes);
+    CAFile f;
+    if (form.utf16()) {
+      EXPECT_EQ(f.OpenAFile(path_, "\r\n", 0), 0);
+      EXPECT_EQ(Written(), bytes);
+      continue;
+    }
+    ASSERT_EQ(f.OpenAFile(path_, "\r\n", 0), 1);
+    f.AddToLine(0, "9.100");
+    f.AddToLine(6, "2000");
+    ASSERT_EQ(f.GoToNextLine(), 1);
+    ASSERT_TRUE(f.CloseAFile());
+    const std::string ended = form.kind == HandEditForm::kUnended ? bytes + "\r\n" : bytes;
+    EXPECT_EQ(Written(), ended + "9.100 2000\r\n");
+  }
+  // The case: the note unended, the rows after it.
+  WriteHostFile("c/Out/report.txt", "8.020\t1000\r\nchecked, rerun on Monday");
+  CAFile f;
+  ASSERT_EQ(f.OpenAFile(path_, "\r\n", 0), 1);
+  f.AddToLine(0, "9.100");
+  ASSERT_EQ(f.GoToNextLine(), 1);
+  ASSERT_TRUE(f.CloseAFile());
+  EXPECT_EQ(Written(), "8.020\t1000\r\nchecked, rerun on Monday\r\n9.100\r\n");
 }

@@ -19,10 +19,12 @@
 #include "run_state.h"
 #include "sample_patch.h"
 #include "setup_test_root.h"
+#include "testing/hand_edit_forms.h"
 #include "testing/set_clock.h"
 #include "testing/started_together.h"
 #include "uninstall.h"
 #include "update_order.h"
+#include "win/win_hand_edited.h"
 #include "win/win_kernel.h"
 #include "win/win_profile.h"
 #include "win/win_registry.h"
@@ -565,6 +567,70 @@ TEST_F(InstallerRunTest, AReadOnlySettingsFileIsLeftAloneAndFailsTheRun) {
   EXPECT_EQ(RunPatch(), kFailedExitCode);
   EXPECT_EQ(ReadHostFile("c/WINDOWS/corvane.ini"), "[Service Packs]\r\nSP1=installed\r\n");
   EXPECT_NE(Log().find("Failed to add Ini entry Section:Service Packs Key:SP2"), std::string::npos) << Log();
+}
+
+// A settings file's lines as read, without the blank ones at its end.
+std::string Lines(const std::string& bytes) {
+  win::edited::Text read;
+  std::string why;
+  if (!win::edited::Decode(bytes, &read, &why)) return "<" + why + ">";
+  while (!read.lines.empty() && read.lines.back().text.empty()) read.lines.pop_back();
+  std::string out;
+  for (const auto& l : read.lines) out += l.text + "\n";
+  return out;
+}
+
+// The workstation's settings as its user saved them from an editor, a note
+// of theirs in the post-run list: the update installs over every form, the
+// file keeps its form and the note, and the undo puts the list back with
+// the note.
+TEST_F(InstallerRunTest, AHandEditedWorkstationIniInstallsAndComesBackWithTheUsersLines) {
+  ASSERT_TRUE(MakeSamplePatch());
+  std::string text = ReadHostFile("c/Workstation/workstation.ini");
+  const std::string note = "; lab note: keep report.exe first\r\n";
+  text.insert(text.find("[PostRunApplications]\r\n") + 23, note);
+  for (const HandEditForm& form : HandEditForms()) {
+    SCOPED_TRACE(form.name);
+    const std::string bytes = form.Bytes(text);
+    WriteHostFile("c/Workstation/workstation.ini", bytes);
+    ASSERT_EQ(RunPatch(), 0) << Log();
+    const std::string after = ReadHostFile("c/Workstation/workstation.ini");
+    EXPECT_EQ(after.substr(0, 2), bytes.substr(0, 2)) << "the file keeps its form";
+    win::edited::Text read;
+    std::string why;
+    ASSERT_TRUE(win::edited::Decode(after, &read, &why)) << why;
+    std::string lines;
+    for (const auto& l : read.lines) lines += l.text + "\n";
+    for (const char* line : {"; lab note: keep report.exe first\n", "ServicePackLevel=2\n", "CommandCount=2\n",
+                             "CommandLine2=C:\\Workstation\\bin\\zephexport.exe -auto\n"})
+      EXPECT_NE(lines.find(line), std::string::npos) << line << lines;
+    EXPECT_NE(lines.find("[PostRunApplications]\n; lab note"), std::string::npos) << lines;
+    StopMonitor();
+    ASSERT_EQ(UninstallUpdate(kSampleTitle), 0);
+    // The undo gives the file back as the user left it, in its form (the
+    // blank line before the hot-fix section that came and went stays).
+    const std::string undone = ReadHostFile("c/Workstation/workstation.ini");
+    EXPECT_EQ(undone.substr(0, 2), bytes.substr(0, 2));
+    EXPECT_EQ(Lines(undone), Lines(bytes));
+    EXPECT_EQ(ChangedSinceBefore(), "");
+  }
+}
+
+// Settings in no form an editor writes (UTF-16 saved without its mark):
+// refused in words that name the file, exit 1, nothing changed.
+TEST_F(InstallerRunTest, AWorkstationIniThatIsNoTextStopsTheUpdateInWords) {
+  ASSERT_TRUE(MakeSamplePatch());
+  const std::string bytes = HandEditForm{"", HandEditForm::kUtf16Le}.Piece(ReadHostFile("c/Workstation/workstation.ini"));
+  WriteHostFile("c/Workstation/workstation.ini", bytes);
+  win::script::ResetLogs();
+  EXPECT_EQ(RunPatch(), 1);
+  EXPECT_EQ(ReadHostFile("c/Workstation/workstation.ini"), bytes);
+  EXPECT_EQ(ChangedSinceBefore(), "");
+  bool named = false;
+  for (const auto& box : win::script::MessageBoxLog())
+    named = named || box.text.find("workstation.ini cannot be read") != std::string::npos;
+  EXPECT_TRUE(named);
+  EXPECT_EQ(Hklm(std::string("Software\\Corvane, Inc.\\PatchInstaller\\") + kSampleTitle, "PatchDir"), "<no key>");
 }
 
 TEST_F(InstallerRunTest, TheProceedDialogCanDeclineAndTheTokenCBuildsPackages) {

@@ -184,10 +184,11 @@ TEST_F(LibraryEntryFilesTest, ReplicateStringsOfAListEntry) {
     EXPECT_FALSE(bad.SetEntry(c.list, ref)) << c.why;
     EXPECT_EQ(+bad.ReturnCIDEntryRepCount(), 0) << c.why;
   }
-  // A reference shorter than its entry gives the lines it covers.
+  // A reference that ends inside a line does not end where the entry
+  // does: the entry is read whole, never a line cut into another name.
   const uint32_t part[2] = {refs[0].first, 10};
   CAccessCIDFile shorter("C:\\Lists\\SAMPLES.MSP", part);
-  EXPECT_EQ(+shorter.ReturnCIDEntryRepCount(), 2);
+  EXPECT_EQ(+shorter.ReturnCIDEntryRepCount(), 4);
   EXPECT_EQ(CAccessCIDFile::PathFor("C:\\A.B\\LIST"), "C:\\A.B\\LIST.CID");
 }
 

@@ -328,6 +328,21 @@ const std::map<std::string, LCTYPE>& OverrideKeys() {
   return keys;
 }
 
+// Items a blank value leaves unusable (no decimal point, no sign, no
+// format): blank, they count as not set. A blank thousands or list
+// separator is a choice.
+bool BlankUnusable(LCTYPE type) {
+  switch (type) {
+    case LOCALE_SDECIMAL: case LOCALE_SGROUPING: case LOCALE_IDIGITS: case LOCALE_ILZERO:
+    case LOCALE_INEGNUMBER: case LOCALE_SSHORTDATE: case LOCALE_SLONGDATE: case LOCALE_STIMEFORMAT:
+    case LOCALE_IDATE: case LOCALE_ITIME: case LOCALE_ITLZERO: case LOCALE_IFIRSTDAYOFWEEK:
+    case LOCALE_SNEGATIVESIGN: case LOCALE_IMEASURE:
+      return true;
+    default:
+      return false;
+  }
+}
+
 LCID LcidFromName(std::string name) {
   for (auto& c : name) c = c == '_' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (name == "en-us") return kEnUs;
@@ -404,7 +419,13 @@ bool ReadSmallFile(const std::string& path, std::string* out) {
   for (;;) {
     ssize_t n = read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0) {
+      // Half a file read is not the file: read as none.
+      close(fd);
+      out->clear();
+      return false;
+    }
+    if (n == 0) break;
     out->append(buf, static_cast<size_t>(n));
   }
   close(fd);
@@ -498,11 +519,13 @@ std::shared_ptr<const Settings> LookUpSettings() {
   }
   Settings s;
   win::ini::IniFile ini;
-  if (exists && ini.Load(path)) {
+  // The bytes just read, in any form an editor writes; a file in none is
+  // read as no settings.
+  if (exists && ini.LoadBytes(content)) {
     std::string v;
-    if (ini.Get("Locale", "Name", &v) && !v.empty()) s.user = LcidFromName(v);
+    if (win::ini::ProfileValue(ini, "Locale", "Name", &v) && !v.empty()) s.user = LcidFromName(v);
     s.system = s.user;
-    if (ini.Get("Locale", "SystemName", &v) && !v.empty()) s.system = LcidFromName(v);
+    if (win::ini::ProfileValue(ini, "Locale", "SystemName", &v) && !v.empty()) s.system = LcidFromName(v);
     for (const auto& entry : ini.SectionEntries("Locale")) {
       size_t eq = entry.find('=');
       if (eq == std::string::npos) continue;
@@ -510,9 +533,10 @@ std::shared_ptr<const Settings> LookUpSettings() {
       for (auto& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       auto it = OverrideKeys().find(key);
       if (it == OverrideKeys().end()) continue;
-      std::string value = entry.substr(eq + 1);
       // Quotes allow leading or trailing blanks (a blank thousands separator).
-      if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+      std::string value(win::edited::Unquoted(std::string_view(entry).substr(eq + 1)));
+      // A setting that cannot be used is not set: the locale's own stands.
+      if (value.empty() && BlankUnusable(it->second)) continue;
       s.overrides[it->second] = value;
     }
   }

@@ -115,8 +115,9 @@ FolderWriteLock::~FolderWriteLock() {
 
 bool IniFile::Load(const std::string& hostPath) {
   lines_.clear();
-  utf8Mark_ = false;
+  form_ = win::edited::Form::Plain;
   failure_ = Failure::None;
+  why_.clear();
   // Through the door: a link out of the root, a FIFO or a device is no
   // file (never read, never waited on); a write then replaces the name.
   int fd = win::door::OpenFile(hostPath, O_RDONLY);
@@ -154,43 +155,27 @@ bool IniFile::Load(const std::string& hostPath) {
   }
   data.resize(have);
   close(fd);
-  // Room for every line at once: a hive of many values is read at every
-  // registry call, and a list grown line by line moves its lines each time.
-  lines_.reserve(static_cast<size_t>(std::count(data.begin(), data.end(), '\n')) + 1);
-  size_t pos = 0;
-  utf8Mark_ = data.compare(0, 3, "\xEF\xBB\xBF") == 0;
-  if (utf8Mark_) pos = 3;
-  while (pos < data.size()) {
-    size_t nl = data.find('\n', pos);
-    Line line;
-    if (nl == std::string::npos) {
-      line.text = data.substr(pos);
-      pos = data.size();
-    } else {
-      line.text = data.substr(pos, nl - pos);
-      line.eol = "\n";
-      if (!line.text.empty() && line.text.back() == '\r') {
-        line.text.pop_back();
-        line.eol = "\r\n";
-      }
-      pos = nl + 1;
-    }
-    lines_.push_back(std::move(line));
+  return LoadBytes(data);
+}
+
+bool IniFile::LoadBytes(std::string_view data) {
+  win::edited::Text text;
+  failure_ = Failure::None;
+  why_.clear();
+  if (!win::edited::Decode(data, &text, &why_)) {
+    // Read as empty, a write would put 8-bit lines after what the user
+    // wrote; refused, nothing is written over it.
+    lines_.clear();
+    form_ = win::edited::Form::Plain;
+    failure_ = Failure::NotText;
+    return false;
   }
+  lines_ = std::move(text.lines);
+  form_ = text.form;
   return true;
 }
 
-std::string IniFile::Text() const {
-  std::string data = utf8Mark_ ? "\xEF\xBB\xBF" : "";
-  size_t size = data.size();
-  for (const auto& l : lines_) size += l.text.size() + l.eol.size();
-  data.reserve(size);
-  for (const auto& l : lines_) {
-    data += l.text;
-    data += l.eol;
-  }
-  return data;
-}
+std::string IniFile::Text() const { return win::edited::Encode(form_, lines_); }
 
 bool IniFile::Save(const std::string& hostPath) const { return SaveText(hostPath, Text()); }
 
@@ -269,6 +254,15 @@ std::vector<std::string> IniFile::SectionEntries(std::string_view section) const
   return out;
 }
 
+std::vector<std::string> IniFile::SectionLines(std::string_view section) const {
+  std::vector<std::string> out;
+  auto ranges = FindSections(section);
+  if (ranges.empty()) return out;
+  const size_t end = InsertPointAtEnd(ranges[0]);
+  for (size_t i = ranges[0].header + 1; i < end; ++i) out.push_back(lines_[i].text);
+  return out;
+}
+
 std::string IniFile::DefaultEol() const {
   if (!lines_.empty() && !lines_[0].eol.empty()) return lines_[0].eol;
   return "\r\n";
@@ -277,7 +271,7 @@ std::string IniFile::DefaultEol() const {
 void IniFile::AppendLine(std::string text) {
   std::string eol = DefaultEol();
   if (!lines_.empty() && lines_.back().eol.empty()) lines_.back().eol = eol;
-  lines_.push_back({std::move(text), eol});
+  lines_.push_back({std::move(text), eol, {}});
 }
 
 size_t IniFile::InsertPointAtEnd(const Range& r) const {
@@ -311,7 +305,7 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
   if (at == lines_.size()) {
     AppendLine(std::move(entry));
   } else {
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Line{std::move(entry), eol});
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Line{std::move(entry), eol, {}});
   }
 }
 
@@ -350,7 +344,7 @@ void IniFile::ReplaceSection(std::string_view section, const std::vector<std::st
                lines_.begin() + static_cast<std::ptrdiff_t>(bodyEnd));
   if (lines_[r.header].eol.empty()) lines_[r.header].eol = eol;
   std::vector<Line> add;
-  for (const auto& b : body) add.push_back({b, eol});
+  for (const auto& b : body) add.push_back({b, eol, {}});
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(r.header + 1), add.begin(), add.end());
 }
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "win_hand_edited.h"
+
 namespace win::ini {
 
 class IniFile {
@@ -13,11 +15,16 @@ class IniFile {
   // Reads the file at a Linux path; false (and an empty file) when it
   // cannot be read, with LoadFailure telling why.
   bool Load(const std::string& hostPath);
-  // Why the last Load failed: no file at the path, or one that is there
+  // Why the last Load failed: no file at the path, one that is there
   // but could not be read (no right to, a folder in its place, a failed
-  // read). None after a load that succeeded.
-  enum class Failure { None, NoFile, Unreadable };
+  // read), or one whose bytes are no text an editor writes. None after a
+  // load that succeeded.
+  enum class Failure { None, NoFile, Unreadable, NotText };
   Failure LoadFailure() const { return failure_; }
+  // The reason of a NotText failure, in words.
+  const std::string& LoadWhy() const { return why_; }
+  // Reads the file's bytes as Load does once it has them.
+  bool LoadBytes(std::string_view data);
   // Writes the whole file to a temporary beside it and renames it over the
   // old one. False when the folder is missing or not writable.
   bool Save(const std::string& hostPath) const;
@@ -34,6 +41,9 @@ class IniFile {
   bool Get(std::string_view section, std::string_view key, std::string* value) const;
   // The section's entries as "key=value" texts (comments left out).
   std::vector<std::string> SectionEntries(std::string_view section) const;
+  // The section's lines as they stand, comments included, up to its last
+  // line that is not blank.
+  std::vector<std::string> SectionLines(std::string_view section) const;
 
   void Set(std::string_view section, std::string_view key, std::string_view value);
   void DeleteKey(std::string_view section, std::string_view key);
@@ -43,10 +53,7 @@ class IniFile {
   void ReplaceSection(std::string_view section, const std::vector<std::string>& lines);
 
  private:
-  struct Line {
-    std::string text;  // without its line end
-    std::string eol;   // "\r\n", "\n" or "" (last line without one)
-  };
+  using Line = win::edited::Line;
   // [begin, end) line indexes of each section named so (header included).
   struct Range { size_t header, end; };
   std::vector<Range> FindSections(std::string_view section) const;
@@ -55,8 +62,9 @@ class IniFile {
   std::string DefaultEol() const;
 
   std::vector<Line> lines_;
-  bool utf8Mark_ = false;  // a byte-order mark before the first line, kept
+  win::edited::Form form_ = win::edited::Form::Plain;  // kept
   Failure failure_ = Failure::None;
+  std::string why_;
 };
 
 // Holds the exclusive write claim of a settings folder (between threads and

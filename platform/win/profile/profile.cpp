@@ -12,6 +12,7 @@
 
 #include "ini_file.h"
 #include "win_file_door.h"
+#include "win_hand_edited.h"
 #include "win_kernel.h"
 #include "win_paths.h"
 
@@ -68,11 +69,7 @@ DWORD CopyList(const std::vector<std::string>& items, LPSTR buf, DWORD size) {
   return size - 2;
 }
 
-std::string StripQuotes(std::string v) {
-  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-    return v.substr(1, v.size() - 2);
-  return v;
-}
+std::string StripQuotes(const std::string& v) { return std::string(win::edited::Unquoted(v)); }
 
 // Integer text as the original read it: blanks, a sign, decimal digits or
 // "0x" and hexadecimal digits, up to the first other character.
@@ -93,6 +90,14 @@ UINT ParseProfileInt(const std::string& s) {
   return neg ? 0u - v : v;
 }
 
+DWORD LoadError(const IniFile& ini) {
+  switch (ini.LoadFailure()) {
+    case IniFile::Failure::Unreadable: return ERROR_ACCESS_DENIED;
+    case IniFile::Failure::NotText: return ERROR_INVALID_DATA;
+    default: return ERROR_FILE_NOT_FOUND;
+  }
+}
+
 // Reads one file, or reports why not.
 bool LoadForRead(LPCSTR file, IniFile* ini) {
   std::string path;
@@ -103,7 +108,7 @@ bool LoadForRead(LPCSTR file, IniFile* ini) {
   if (!ini->Load(path)) {
     // A file that is there but cannot be read is not a missing one: its
     // readers must not take it for one and write defaults over it.
-    SetLastError(ini->LoadFailure() == IniFile::Failure::Unreadable ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
+    SetLastError(LoadError(*ini));
     return false;
   }
   return true;
@@ -155,6 +160,10 @@ BOOL EditFile(LPCSTR file, bool makeFolder, Edit edit) {
       SetLastError(ERROR_SHARING_VIOLATION);
       return FALSE;
     }
+  }
+  if (!existed && ini.LoadFailure() == IniFile::Failure::NotText) {
+    SetLastError(ERROR_INVALID_DATA);
+    return FALSE;
   }
   // A file there that could not be read is refused; no file there (a link
   // out of the root, a FIFO: what the door finds none at) is replaced.
@@ -211,6 +220,82 @@ bool ProfileValue(const IniFile& ini, std::string_view section, std::string_view
 }
 
 }  // namespace win::ini
+
+namespace win::edited {
+
+bool ProfileSectionLines(const char* file, std::string_view section, std::vector<std::string>* lines, bool* present,
+                         std::string* why) {
+  lines->clear();
+  *present = false;
+  IniFile ini;
+  if (!LoadForRead(file, &ini)) {
+    if (ini.LoadFailure() == IniFile::Failure::NoFile) return true;
+    if (why) *why = ini.LoadFailure() == IniFile::Failure::NotText ? ini.LoadWhy() : "it could not be read";
+    return false;
+  }
+  *present = ini.HasSection(section);
+  *lines = ini.SectionLines(section);
+  return true;
+}
+
+bool EditProfileKeys(const char* file, const std::vector<KeyEdit>& edits) {
+  try {
+    for (const KeyEdit& e : edits) {
+      if (BreaksLines(e.section.c_str()) || BreaksLines(e.key.c_str()) || BreaksLines(e.value.c_str()) ||
+          MisreadKey(e.key.c_str()) || e.key.empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+      }
+    }
+    return EditFile(file, false, [&](IniFile& ini, bool existed) {
+      bool any = false;
+      for (const KeyEdit& e : edits) {
+        if (e.remove) {
+          if (existed) ini.DeleteKey(e.section, e.key);
+        } else {
+          ini.Set(e.section, e.key, e.value);
+          any = true;
+        }
+      }
+      return existed || any;
+    }) != FALSE;
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+}
+
+bool ReplaceProfileSection(const char* file, std::string_view section, const std::vector<std::string>& lines) {
+  try {
+    const std::string name(section);
+    if (name.empty() || BreaksLines(name.c_str())) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return false;
+    }
+    for (const std::string& l : lines) {
+      if (BreaksLines(l.c_str())) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+      }
+    }
+    return EditFile(file, false, [&](IniFile& ini, bool) {
+             ini.ReplaceSection(name, lines);
+             return true;
+           }) != FALSE;
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+}
+
+bool ProfileReadable(const char* file, std::string* why) {
+  IniFile ini;
+  if (LoadForRead(file, &ini) || ini.LoadFailure() == IniFile::Failure::NoFile) return true;
+  if (why) *why = ini.LoadFailure() == IniFile::Failure::NotText ? ini.LoadWhy() : "it could not be read";
+  return false;
+}
+
+}  // namespace win::edited
 
 DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
                                LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName) {

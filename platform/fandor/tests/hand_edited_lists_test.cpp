@@ -1,0 +1,126 @@
+// Spectrum lists and their replicate files as a user saves them from an
+// editor: the checks, the append and the replicate reader read every form
+// the list reader reads, and a corrected replicate entry reads whole.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fandor/cid_files.h"
+#include "fandor/list_entries.h"
+#include "fandor/list_file_checks.h"
+#include "fandor/msp_library_files.h"
+#include "fandor/search_groups.h"
+#include "fandor/spectrum_list_files.h"
+#include "testing/hand_edit_forms.h"
+#include "testing/workstation_root.h"
+#include "win/win_kernel.h"
+#include "win/win_paths.h"
+
+namespace {
+
+class HandEditedLists : public WorkstationRootTest {
+ protected:
+  void SetUp() override {
+    WorkstationRootTest::SetUp();
+    std::filesystem::create_directories(win::paths::ToHost("C:\\Lists"));
+  }
+  static std::string ReadHost(const char* path) {
+    std::ifstream in(win::paths::ToHost(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static void WriteHost(const char* path, const std::string& text) {
+    std::ofstream out(win::paths::ToHost(path), std::ios::binary);
+    out << text;
+  }
+  static std::vector<std::string> Synonyms(const uint32_t offset, const uint32_t length) {
+    const uint32_t ref[2] = {offset, length};
+    CAccessCIDFile cid;
+    std::vector<std::string> out;
+    if (!cid.SetEntry("C:\\Lists\\hexanal.msp", ref)) return out;
+    char text[CID_STRING_SIZE];
+    for (int32_t i = 0; cid.ReturnCIDEntryRepString(i, text); ++i) out.emplace_back(text);
+    return out;
+  }
+};
+
+const char kHexanalList[] = "Name: Hexanal\r\nFormula: C6H12O\r\nMW: 100\r\nNum Peaks: 3\r\n44 999; 56 870; 72 310\r\n";
+
+TEST_F(HandEditedLists, EveryFormOfAListPassesTheChecksAndTakesTheEntry) {
+  for (const HandEditForm& form : HandEditForms()) {
+    if (form.keyValuesOnly()) continue;
+    SCOPED_TRACE(form.name);
+    const std::string bytes = form.Bytes(kHexanalList);
+    WriteHost("C:\\Lists\\hexanal.msp", bytes);
+    STRUCT_LIST_SPT* entry = NewListEntry(1);
+    ASSERT_NE(entry, nullptr);
+    entry->pairs[0] = {57.0, 999, 0};
+    entry->pairCount = 1;
+    std::snprintf(entry->name, sizeof entry->name, "Heptanal");
+    if (form.utf16()) {
+      // The list reader reads 8-bit text only: such a list is said to be
+      // none, and is left as it is.
+      EXPECT_EQ(CheckSpectrumListFileEx("C:\\Lists\\hexanal.msp"), 0);
+      EXPECT_FALSE(AppendSpectrumToListFile("C:\\Lists\\hexanal.msp", entry));
+      EXPECT_EQ(ReadHost("C:\\Lists\\hexanal.msp"), bytes);
+    } else {
+      EXPECT_EQ(CheckSpectrumListFileEx("C:\\Lists\\hexanal.msp"), 1);
+      EXPECT_EQ(CheckMSPFormatEx("C:\\Lists\\hexanal.msp"), 1);
+      EXPECT_TRUE(CheckSpectrumListFile("C:\\Lists\\hexanal.msp"));
+      EXPECT_TRUE(CheckMSPFile("C:\\Lists\\hexanal.msp"));
+      ASSERT_TRUE(AppendSpectrumToListFile("C:\\Lists\\hexanal.msp", entry));
+      CAccessMSPFile list(0);
+      ASSERT_TRUE(list.Open("C:\\Lists\\hexanal.msp"));
+      ASSERT_EQ(+list.CountSpectra(), 2);
+      STRUCT_LIST_SPT* second = list.ReadSpectrum(1);
+      ASSERT_NE(second, nullptr);
+      EXPECT_STREQ(second->name, "Heptanal");
+      FreeBlock(second->attached);
+      FreeBlock(second);
+    }
+    FreeBlock(entry->attached);
+    FreeBlock(entry);
+  }
+}
+
+TEST_F(HandEditedLists, EveryFormOfAReplicateFileReadsItsEntries) {
+  const std::string text = "Hexanal\r\nCaproaldehyde\r\n\r\nHeptanal\r\nEnanthal\r\n";
+  for (const HandEditForm& form : HandEditForms()) {
+    if (form.keyValuesOnly()) continue;
+    SCOPED_TRACE(form.name);
+    const std::string bytes = form.Bytes(text);
+    WriteHost("C:\\Lists\\hexanal.cid", bytes);
+    const uint32_t skip = form.kind == HandEditForm::kUtf8Mark ? 3 : 0;
+    const uint32_t second = skip + uint32_t(form.Piece("Hexanal\r\nCaproaldehyde\r\n\r\n").size());
+    if (form.utf16()) {
+      EXPECT_TRUE(Synonyms(2, 14).empty());  // no byte offset names an entry of UTF-16 text
+      continue;
+    }
+    EXPECT_EQ(Synonyms(skip, uint32_t(form.Piece("Hexanal\r\nCaproaldehyde\r\n").size())),
+              (std::vector<std::string>{"Hexanal", "Caproaldehyde"}));
+    EXPECT_EQ(Synonyms(second, uint32_t(bytes.size()) - second), (std::vector<std::string>{"Heptanal", "Enanthal"}));
+  }
+}
+
+TEST_F(HandEditedLists, ACorrectedReplicateEntryReadsWholeOrNotAtAll) {
+  // Written for "Hexanal\r\nCaproaldehyde\r\n" (offset 0, length 24), then
+  // corrected by hand.
+  WriteHost("C:\\Lists\\hexanal.cid", "Hexanal\r\nCaproic aldehyde\r\n\r\nHeptanal\r\nEnanthal\r\n");
+  EXPECT_EQ(Synonyms(0, 24), (std::vector<std::string>{"Hexanal", "Caproic aldehyde"}));
+  // A synonym added to the entry is read with it.
+  WriteHost("C:\\Lists\\hexanal.cid", "Hexanal\r\nCaproaldehyde\r\nHexaldehyde\r\n\r\nHeptanal\r\n");
+  EXPECT_EQ(Synonyms(0, 24), (std::vector<std::string>{"Hexanal", "Caproaldehyde", "Hexaldehyde"}));
+  // Shortened: the stored length runs into the next entry, which is not
+  // read as this one's.
+  WriteHost("C:\\Lists\\hexanal.cid", "Hexanal\r\nC6\r\n\r\nHeptanal\r\nEnanthal\r\n");
+  EXPECT_EQ(Synonyms(0, 24), (std::vector<std::string>{"Hexanal", "C6"}));
+  // An entry that does not end within the most an entry holds gives none.
+  WriteHost("C:\\Lists\\hexanal.cid", "Hexanal\r\nCaproaldehyde" + std::string(CID_MOST_ENTRY_BYTES, 'x') + "\r\n");
+  EXPECT_TRUE(Synonyms(0, 24).empty());
+}
+
+}  // namespace
