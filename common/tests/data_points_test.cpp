@@ -147,6 +147,59 @@ TEST_F(DataPointsTest, ThreeIonTraceOfPartOfTheRun) {
   EXPECT_EQ(+all->wholeFile, 1);
 }
 
+// A run whose clock jitters keeps every scan whose time lies in the range
+// its segment's header gives, wherever the time stands, and counts each
+// time below the one before it (the count starts from -1.0); only a time
+// that cannot belong to the run is left out. One function, segment from
+// -2.0 to 1.3 minutes.
+TEST_F(DataPointsTest, TracesKeepEveryScanWhoseTimeLiesInItsRun) {
+  const std::vector<double> jitter = {-2.0, -1.5, 1.0, 1.1, 1.05, 1.2, 1.15, 1.3};
+  struct Case {
+    const char* name;
+    size_t at;    // the scan (by position) given `time`; past the end: none
+    double time;
+    uint32_t points, reversals;
+  } cases[] = {
+      {"a clock that jitters", 99, 0, 8, 3},
+      {"0, inside the run's range", 4, 0.0, 8, 3},
+      {"far after the run", 4, 1e300, 7, 2},
+      {"far before the run", 4, -1e300, 7, 2},
+      {"before the segment starts", 0, -2.5, 7, 3},
+  };
+  const STRUCT_CHAN_LIST ignored = Ignored();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> times = jitter;
+    if (c.at < times.size()) times[c.at] = c.time;
+    plan_ = msfix::RunPlan{};
+    plan_.scans = 8;
+    plan_.startTime = -2.0;
+    plan_.endTime = 1.3;
+    plan_.segments = {{1.0, 1, ""}};
+    plan_.adjustScan = [&](MS_SCAN_HEADER& h) { h.time = times[h.scanNumber - plan_.firstScan]; };
+    wf_.reset();
+    ASSERT_TRUE(msfix::WriteMsDataFile(kMsPath, plan_, &truth_));
+    wf_.reset(MakeWorkFileStruct(kMsPath, 0));
+    ASSERT_TRUE(wf_);
+    std::vector<double> want;
+    for (size_t i = 0; i < times.size(); ++i)
+      if (times[i] >= -2.0 && times[i] <= 1.3) want.push_back(times[i]);
+    ASSERT_EQ(want.size(), c.points);
+    PointsPtr byScans(KELT_ReadTraceFromMSData(wf_.get(), truth_.firstScan, truth_.firstScan + 7, DATA_TYPE_TIC,
+                                               &ignored, nullptr));
+    PointsPtr byTimes(
+        MakeDataPointsStruct(wf_.get(), -2.0, 1.3, 2000, DATA_TYPE_TIC, 0, &ignored, nullptr));
+    for (const STRUCT_NE_DATA_POINTS* dp : {byScans.get(), byTimes.get()}) {
+      ASSERT_TRUE(dp);
+      ASSERT_EQ(+dp->pointCount, c.points);
+      EXPECT_EQ(+dp->timeReversals, c.reversals);
+      std::vector<double> got;
+      for (uint32_t i = 0; i < dp->pointCount; ++i) got.push_back(NePointAt(dp->points, i)->time);
+      EXPECT_EQ(got, want);
+    }
+  }
+}
+
 TEST_F(DataPointsTest, TracesThatAreEmptyOrRefused) {
   MakeMsRun(100);
   // Joined plots are not read from MS data.

@@ -35,10 +35,10 @@ int32_t Fail(int32_t code, char* text) {
   return code;
 }
 
-// Whether scan s's time is one damaged time among the scans beside it.
-bool OutOfOrder(HMSDATA in, const MS_INFO_BLOCK& info, uint32_t s, double t) {
-  return quorna::TimeOutOfPlace([in](uint64_t n) { return GetMSScanIndexTime(in, uint32_t(n)); }, info.firstScan,
-                                info.lastScan, s, t);
+// Whether scan s's time t cannot belong to the run its segments describe.
+bool TimeDamaged(const std::vector<const MS_SEGMENT_BLOCK*>& segments, uint32_t s, double t) {
+  const auto at = [&segments](uint32_t k) -> const MS_SEGMENT_BLOCK& { return *segments[k]; };
+  return quorna::TimeDamaged(t, quorna::ScanTimeRange(at, uint32_t(segments.size()), s));
 }
 
 struct Extract {
@@ -49,8 +49,8 @@ struct Extract {
 
 // True when an extract of x would hold every scan of the run, each segment
 // unclipped and numbered as it is: all scans read whole, their times lie
-// within the range, and every segment lies within the first and last
-// scan's times and numbers.
+// within the range, none damaged, and every segment lies within the
+// earliest and latest scan's times and the first and last scan's numbers.
 bool CoversWholeRun(HMSDATA in, const MS_INFO_BLOCK& info, const std::vector<const MS_SEGMENT_BLOCK*>& segments,
                     const Extract& x) {
   if (segments.empty() || segments.size() != size_t(info.segmentCount) || info.firstScan > info.lastScan ||
@@ -63,10 +63,10 @@ bool CoversWholeRun(HMSDATA in, const MS_INFO_BLOCK& info, const std::vector<con
     MS_SCAN_RECORD record{};
     if (ReadMSScanRecordOnly(in, s, &record) != 0 || record.header.scanNumber != s) return false;
     const double t = record.header.time;
-    // A time out of order is left out of an extract: no copy as it is.
-    if (!(t >= x.from && t <= x.to) || (s != info.firstScan && !(t >= lastTime))) return false;
-    if (s == info.firstScan) firstTime = t;
-    lastTime = t;
+    // A damaged time is left out of an extract: no copy as it is.
+    if (!(t >= x.from && t <= x.to) || TimeDamaged(segments, s, t)) return false;
+    firstTime = s == info.firstScan ? t : std::min(firstTime, t);
+    lastTime = s == info.firstScan ? t : std::max(lastTime, t);
     if (s == info.lastScan) break;
   }
   for (size_t i = 0; i < segments.size(); ++i) {
@@ -137,7 +137,6 @@ int32_t Copy(const char* source, const char* target, Extract x, char* text) {
   if (const int32_t code = OpenSource(source, &x, &src); code != NABRIT_OK) return Fail(code, text);
   HMSDATA in = src.in;
   const std::unique_ptr<MS_INFO_BLOCK>& info = src.info;
-  const std::vector<const MS_SEGMENT_BLOCK*>& kept = src.kept;
   if (WholeCopy(src, x)) {
     // Every scan, segment and the header would be copied unchanged: the
     // stored MS data goes across as it is, without being rebuilt.
@@ -156,23 +155,35 @@ int32_t Copy(const char* source, const char* target, Extract x, char* text) {
   // index holds, without reading them: a long run holds many.
   uint32_t start = info->firstScan;
   while (start <= info->lastScan && start >= info->firstScan && GetMSScanIndexTime(in, start) < x.from) ++start;
-  // The scans whose times lie in the range, in scan order. A scan whose
-  // time is not usable there (not finite, or out of order among the range's
-  // scans) is left out as a point; the range ends at two scans in a row past
-  // it, so that one such time does not end it early. What is written is
-  // numbered without gaps from the first scan taken: the run's own numbers
-  // of the scans taken are kept beside them to clip the segments.
-  std::vector<uint32_t> numbers;
+  // The extract runs from the first scan whose time lies in the range to
+  // the last, each scan wherever its time stands among those beside it: a
+  // clock that jitters or steps back leaves times out of order, which stay
+  // (a trace of the range passes over those outside it), and the scans
+  // keep the run's numbers. Where the times ascend the range ends at its
+  // first scan past it; elsewhere a later time may come back into it. Only
+  // a damaged time (one that cannot belong to the run) is left out; what
+  // follows it is numbered on without a gap. The run's own numbers of the
+  // scans taken are kept beside them to clip the segments.
+  const bool ascend = MSScanTimesAscend(in) == 1;
+  uint32_t firstIn = 0, lastIn = 0;
+  bool any = false;
   for (uint32_t s = start; s <= info->lastScan && s >= info->firstScan; ++s) {
+    const double t = GetMSScanIndexTime(in, s);
+    if (TimeDamaged(src.segments, s, t)) continue;
+    if (t >= x.from && t <= x.to) {
+      if (!any) firstIn = s;
+      any = true;
+      lastIn = s;
+    } else if (ascend && t > x.to) {
+      break;
+    }
+  }
+  std::vector<uint32_t> numbers;
+  for (uint32_t s = firstIn; any && s <= lastIn && s >= firstIn; ++s) {
     Scan scan{};
     // The index holds the scan: failing to read it is no gap in the data.
     if (ReadMSScan(in, s, &scan.record, buffer.data()) != 0) return Fail(NABRIT_ERROR_READ, text);
-    const double t = scan.record.header.time;
-    if (!std::isfinite(t) || t < x.from || OutOfOrder(in, *info, s, t)) continue;
-    if (t > x.to) {
-      if (s >= info->lastScan || GetMSScanIndexTime(in, s + 1) > x.to) break;
-      continue;
-    }
+    if (TimeDamaged(src.segments, s, scan.record.header.time)) continue;
     uint32_t count;
     std::memcpy(&count, buffer.data(), 4);
     scan.peaks.assign(buffer.begin(), buffer.begin() + 4 + 13 * long(count));
@@ -180,10 +191,13 @@ int32_t Copy(const char* source, const char* target, Extract x, char* text) {
     if (!scans.empty()) scan.record.header.scanNumber = scans.front().record.header.scanNumber + uint32_t(scans.size());
     scans.push_back(std::move(scan));
   }
-  // The kept segments outlive the source's handle: copied before it
-  // closes, to be clipped to the extract's scans.
+  // The segments outlive the source's handle: copied before it closes, to
+  // be clipped to the extract's scans. Every segment that holds one of
+  // them, not only those whose times meet the range: a clock set back may
+  // leave a scan of another between the range's first and last.
   std::vector<std::unique_ptr<MS_SEGMENT_BLOCK>> clippedSegments;
-  for (const MS_SEGMENT_BLOCK* seg : kept) clippedSegments.push_back(std::make_unique<MS_SEGMENT_BLOCK>(*seg));
+  for (const MS_SEGMENT_BLOCK* seg : src.segments)
+    clippedSegments.push_back(std::make_unique<MS_SEGMENT_BLOCK>(*seg));
   src.Close();
   if (scans.empty()) return Fail(NABRIT_ERROR_NO_SCANS, text);
 
@@ -197,11 +211,17 @@ int32_t Copy(const char* source, const char* target, Extract x, char* text) {
   for (const Scan& s : scans) refused = refused || WriteMSScan(out, &s.record, s.peaks.data()) != 0;
   ok = !refused;
   const uint32_t first = scans.front().record.header.scanNumber;
+  // The times the extract spans: its earliest and latest, which need not
+  // be its first and last scan's.
+  double firstTime = scans.front().record.header.time, lastTime = firstTime;
+  for (const Scan& s : scans) {
+    firstTime = std::min(firstTime, s.record.header.time);
+    lastTime = std::max(lastTime, s.record.header.time);
+  }
   uint16_t number = 0;
   for (const std::unique_ptr<MS_SEGMENT_BLOCK>& clipped : clippedSegments) {
     const uint32_t segFirst = clipped->firstScan, segLast = clipped->lastScan;
     const double segStart = clipped->startTime, segEnd = clipped->endTime;
-    const double firstTime = scans.front().record.header.time, lastTime = scans.back().record.header.time;
     // The segment's scans taken, in the extract's numbers.
     const size_t from = size_t(std::lower_bound(numbers.begin(), numbers.end(), segFirst) - numbers.begin());
     const size_t to = size_t(std::upper_bound(numbers.begin(), numbers.end(), segLast) - numbers.begin());

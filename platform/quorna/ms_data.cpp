@@ -542,7 +542,11 @@ QUORNA_API int32_t ReadMSFileInfo(const void* pathOrWorkFile, uint32_t* acquisit
     // Without scans the data starts and ends where its first segment starts.
     double times[2] = {0.0, 0.0};
     if (img->SegmentCount()) times[0] = times[1] = img->Segment(0).startTime;
-    if (img->ScanCount()) times[0] = img->Time(0), times[1] = img->Time(img->ScanCount() - 1);
+    // With scans, at its first and last scan whose time is not damaged.
+    uint32_t first = 0, last = img->ScanCount();
+    while (first < last && img->TimeDamaged(first)) ++first;
+    while (last > first && img->TimeDamaged(last - 1)) --last;
+    if (first < last) times[0] = img->Time(first), times[1] = img->Time(last - 1);
     std::memcpy(out, &info, MS_INFO_BLOCK_SIZE);
     std::memcpy(static_cast<uint8_t*>(out) + MS_INFO_BLOCK_SIZE, times, sizeof times);
     if (acquisitionTime) *acquisitionTime = info.acquisitionTime;
@@ -771,6 +775,11 @@ QUORNA_API double GetMSScanIndexTime(HMSDATA handle, uint32_t scan) {
   return img->Time(scan - img->FirstScan());
 }
 
+QUORNA_API int32_t MSScanTimesAscend(HMSDATA handle) {
+  const Image* img = Reading(handle);
+  return img && img->TimesAscend() ? 1 : 0;
+}
+
 // ---- Writing -----------------------------------------------------------------------
 
 QUORNA_API int32_t WriteMSHeader(HMSDATA handle, const void* infoBlock) {
@@ -823,7 +832,8 @@ QUORNA_API int32_t MSRangeReadsAsExtract(HMSDATA handle, double from, double to,
   const uint32_t first = lo;
   uint32_t past = first;
   while (past < img->ScanCount() && img->Time(past) <= to) ++past;
-  if (past == first) return 0;
+  // An extract leaves a damaged time out: its scans would not read alike.
+  if (past == first || img->AnyTimeDamaged(first, past - 1)) return 0;
   const uint32_t firstScan = img->FirstScan() + first, lastScan = img->FirstScan() + past - 1;
   ScanView view;
   std::vector<Peak> peaks;

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <numeric>
 
+#include "quorna/time_order.h"
 #include "win/win_large_buffer.h"
 
 namespace quorna {
@@ -292,6 +293,16 @@ std::shared_ptr<const Image> Image::Open(std::unique_ptr<ByteSource> source) {
         sum += img->index_[scan - h.firstScan].pointCount;
       img->maxCyclePoints_ = static_cast<uint32_t>(std::max<uint64_t>(img->maxCyclePoints_, std::min<uint64_t>(sum, UINT32_MAX)));
     }
+  }
+  // Times that cannot belong to the run, by its segments' ranges.
+  const auto segmentAt = [&img](uint32_t k) -> const MS_SEGMENT_BLOCK& { return img->segments_[k]; };
+  const TimeRange runRange = RunTimeRange(segmentAt, h.segmentCount);
+  std::vector<TimeRange> ranges(h.segmentCount);
+  for (uint32_t s = 0; s < h.segmentCount; ++s)
+    ranges[s] = ScanTimeRange(segmentAt, h.segmentCount, img->segments_[s].firstScan);
+  for (uint32_t i = 0; i < h.scanCount; ++i) {
+    const int s = img->segmentOfScan_[i];
+    if (quorna::TimeDamaged(img->index_[i].time, s >= 0 ? ranges[size_t(s)] : runRange)) img->damagedTimes_.push_back(i);
   }
   if (size <= kKeptWholeBytes) img->keptLimit_ = std::max(kKeptBytes, size);
   img->inPlace_ = source->InPlace(0, static_cast<size_t>(size));

@@ -35,7 +35,6 @@
 
 #include "quorna/peaks.h"
 #include "quorna/quorna.h"
-#include "quorna/time_order.h"
 
 namespace quorna {
 
@@ -196,11 +195,14 @@ class Image {
   // Whether no scan's time lies before the one ahead of it: a scan at a
   // time can then be found by halving.
   bool TimesAscend() const { return timesAscend_; }
-  // Whether position i's time is one damaged time among the scans beside
-  // it (see time_order.h); never where the times ascend.
-  bool TimeOutOfPlace(uint32_t i) const {
-    return !timesAscend_ && quorna::TimeOutOfPlace([this](uint64_t n) { return Time(uint32_t(n)); }, 0,
-                                                   ScanCount() - 1, i, Time(i));
+  // Whether position i's time cannot belong to the run (see time_order.h),
+  // and whether that of any position from first to last cannot.
+  bool TimeDamaged(uint32_t i) const {
+    return !damagedTimes_.empty() && std::binary_search(damagedTimes_.begin(), damagedTimes_.end(), i);
+  }
+  bool AnyTimeDamaged(uint32_t first, uint32_t last) const {
+    const auto at = std::lower_bound(damagedTimes_.begin(), damagedTimes_.end(), first);
+    return at != damagedTimes_.end() && *at <= last;
   }
   uint32_t PointCount(uint32_t i) const { return index_[i].pointCount; }
   // The stored scan at position i; false when it cannot be read or its
@@ -376,6 +378,7 @@ class Image {
   uint32_t maxPoints_ = 0;
   uint32_t maxCyclePoints_ = 0;
   bool timesAscend_ = true;
+  std::vector<uint32_t> damagedTimes_;  // positions, ascending
   // The segment blocks: in the whole buffer's first block when the run is
   // kept whole (they are large, and that block never changes), else in
   // ownSegments_, read straight over (left uninitialised when sized).

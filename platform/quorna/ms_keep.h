@@ -24,6 +24,10 @@ QUORNA_API BOOL KeepMSDataInMemory(const char* path, const char* section);
 // (ReadMSTraceAsExtract), so that the range may start within a cycle.
 QUORNA_API int32_t MSRangeReadsAsExtract(HMSDATA handle, double from, double to, int32_t listedChannels);
 
+// 1 when no scan's time in the index lies before the one ahead of it, 0
+// when one does (or there is no such data set).
+QUORNA_API int32_t MSScanTimesAscend [[nodiscard]] (HMSDATA handle);
+
 // As ReadMSTrace, the trace an extract of the open data's scans from
 // extractFrom (minutes) on would give: scans before extractFrom are not
 // read, and the segment of the first scan at or after it counts its cycles

@@ -178,7 +178,7 @@ class TraceWalk {
   // A damaged scan time is no point of a trace, as it is none of an
   // extract: its point would be drawn back at that time.
   bool InWindow(uint32_t i) const {
-    return !img_.TimeOutOfPlace(i) && (!byTime_ || (img_.Time(i) >= t0_ && img_.Time(i) <= t1_));
+    return !img_.TimeDamaged(i) && (!byTime_ || (img_.Time(i) >= t0_ && img_.Time(i) <= t1_));
   }
   // Function and cycle of a scan position as the walk counts them: from
   // the extract's first scan in the segment that holds it.
@@ -449,9 +449,11 @@ bool TraceWalk::IonTraceInPlace() {
   uint32_t made = 0, firstAt = 0, lastAt = 0;
   // Later walks, every scan's header known sound and its points in
   // memory: a scan costs its offset and the points around its ranges.
-  // Scans whose times ascend are in the window from first to last, and
-  // none of them is a damaged time.
-  const uint8_t* base = img_.TimesAscend() ? img_.PointsInMemory(from_, to_) : nullptr;
+  // Scans whose times ascend are in the window from first to last; a
+  // damaged time among them is walked past.
+  const uint8_t* base = (!byTime_ || img_.TimesAscend()) && !img_.AnyTimeDamaged(from_, to_)
+                            ? img_.PointsInMemory(from_, to_)
+                            : nullptr;
   for (uint32_t i = from_; i <= to_ && base; ++i)
     if (!(img_.StateOf(i) & Image::kStateSound)) base = nullptr;
   if (base) {

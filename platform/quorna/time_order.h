@@ -1,27 +1,68 @@
 #pragma once
-// One damaged scan time (0, or far before or after its run) told from the
-// times around it: a time out of place lies outside the times beside it
-// while those two are in order; at either end of the run the two times on
-// its one side stand in. A run whose clock steps back on purpose keeps
-// every time: the times beside the step are not in order.
+// Whether a scan's time is damaged: one that cannot belong to its run (not
+// finite, or outside the time range its segment's header gives, or the
+// run's where no segment holds the scan). Only such a time is left out of
+// traces and extracts. A time inside the range stays wherever it stands,
+// before or after the times beside it: a clock that jitters or steps back
+// makes time reversals, which a trace counts, never damage.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
+
+#include "quorna/quorna.h"
 
 namespace quorna {
 
-// at(n) gives the n-th time, for n from first to last; t is the k-th's.
-template <class TimeAt>
-bool TimeOutOfPlace(TimeAt at, uint64_t first, uint64_t last, uint64_t k, double t) {
-  if (last < first + 2 || k < first || k > last) return false;
-  if (k == first) {
-    const double a = at(k + 1), b = at(k + 2);
-    return a <= b && !(t <= a);
+struct TimeRange {
+  double start = -std::numeric_limits<double>::infinity();
+  double end = std::numeric_limits<double>::infinity();
+};
+
+// A header's range; one not in order (or not finite) bounds nothing, as
+// nothing can be told from it.
+inline TimeRange RangeOf(double start, double end) {
+  if (std::isfinite(start) && std::isfinite(end) && start <= end) return {start, end};
+  return {};
+}
+
+// A bound may be written rounded apart from its scans' times: a time past
+// it by a sliver (far below any scan's interval) still belongs.
+inline double Sliver(double bound) { return 1e-6 * (1.0 + std::fabs(bound)); }
+
+inline bool TimeDamaged(double t, const TimeRange& r) {
+  return !std::isfinite(t) || t < r.start - Sliver(r.start) || t > r.end + Sliver(r.end);
+}
+
+// The run's range: the earliest start to the latest end of its segments'
+// ranges. segmentAt(k) gives the k-th of count segment blocks.
+template <class SegmentAt>
+TimeRange RunTimeRange(SegmentAt segmentAt, uint32_t count) {
+  bool any = false;
+  TimeRange run;
+  for (uint32_t k = 0; k < count; ++k) {
+    const MS_SEGMENT_BLOCK& seg = segmentAt(k);
+    const TimeRange r = RangeOf(seg.startTime, seg.endTime);
+    if (!std::isfinite(r.start)) continue;
+    run = any ? TimeRange{std::min(run.start, r.start), std::max(run.end, r.end)} : r;
+    any = true;
   }
-  if (k == last) {
-    const double a = at(k - 2), b = at(k - 1);
-    return a <= b && !(t >= b);
+  return run;
+}
+
+// The range a scan's time must lie in: that of the segment whose scans hold
+// it, else (no segment, or one whose range bounds nothing) the run's.
+template <class SegmentAt>
+TimeRange ScanTimeRange(SegmentAt segmentAt, uint32_t count, uint32_t scan) {
+  for (uint32_t k = 0; k < count; ++k) {
+    const MS_SEGMENT_BLOCK& seg = segmentAt(k);
+    const uint32_t first = seg.firstScan, last = seg.lastScan;  // packed: read by value
+    if (scan < first || scan > last) continue;
+    const TimeRange r = RangeOf(seg.startTime, seg.endTime);
+    if (std::isfinite(r.start)) return r;
+    break;
   }
-  const double before = at(k - 1), after = at(k + 1);
-  return before <= after && !(t >= before && t <= after);
+  return RunTimeRange(segmentAt, count);
 }
 
 }  // namespace quorna

@@ -263,6 +263,64 @@ TEST_F(ExtractionTest, AScanTimeOutOfOrderIsLeftOutNeverAHole) {
   }
 }
 
+// A clock that jitters or steps back leaves times out of order. An extract
+// of a range runs from the first scan whose time lies in it to the last,
+// each scan wherever its time stands, with the run's numbers; its trace of
+// the range is the run's. Only a time that cannot belong to the run (by
+// its segment's header) is left out, the scans after it numbered on.
+TEST_F(ExtractionTest, EveryScanWhoseTimeLiesInItsRunIsExtractedWhereverItStands) {
+  const std::vector<double> jitter = {-2.0, -1.5, 1.0, 1.1, 1.05, 1.2, 1.15, 1.3};
+  const std::vector<double> setBack = {1.0, 1.1, 1.2, 0.2, 0.3, 0.4, 0.5};
+  struct Case {
+    const char* name;
+    std::vector<double> times;
+    double segmentStart, segmentEnd;  // as the header gives them
+    double from, to;
+    std::vector<size_t> written;  // positions of the scans the extract holds
+  } cases[] = {
+      {"jitter, the whole run", jitter, -2.0, 1.3, -2.0, 1.3, {0, 1, 2, 3, 4, 5, 6, 7}},
+      {"jitter, inside it", jitter, -2.0, 1.3, 1.0, 1.2, {2, 3, 4, 5, 6}},
+      {"jitter across the range's end", jitter, -2.0, 1.3, -2.0, 1.1, {0, 1, 2, 3, 4}},
+      {"jitter across the range's start", jitter, -2.0, 1.3, 1.1, 1.3, {3, 4, 5, 6, 7}},
+      {"a clock set back", setBack, 0.2, 1.2, 0.2, 0.5, {3, 4, 5, 6}},
+      {"a clock set back, across it", setBack, 0.2, 1.2, 0.3, 1.1, {0, 1, 2, 3, 4, 5, 6}},
+      {"0 inside the run's range", {-2.0, -1.5, 1.0, 1.1, 0.0, 1.2, 1.15, 1.3}, -2.0, 1.3, -2.0, 1.3,
+       {0, 1, 2, 3, 4, 5, 6, 7}},
+      {"a damaged time", {-2.0, -1.5, 1.0, 1e300, 1.05, 1.2, 1.15, 1.3}, -2.0, 1.3, -2.0, 1.3,
+       {0, 1, 2, 4, 5, 6, 7}},
+      {"a time before the segment's start", {-2.5, -1.5, 1.0, 1.1, 1.05, 1.2, 1.15, 1.3}, -2.0, 1.3, -3.0, 1.3,
+       {1, 2, 3, 4, 5, 6, 7}},
+  };
+  const char* run = "C:\\TEMP\\jitter.kms";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    msfix::RunPlan plan;
+    plan.scans = uint32_t(c.times.size());
+    plan.startTime = c.segmentStart;
+    plan.endTime = c.segmentEnd;
+    plan.compounds = 1;
+    plan.segments = {{1.0, 1, ""}};
+    plan.adjustScan = [&](MS_SCAN_HEADER& h) { h.time = c.times[h.scanNumber - plan.firstScan]; };
+    DeleteFileA(run);
+    ASSERT_TRUE(msfix::WriteMsDataFile(run, plan, nullptr));
+    char text[NABRIT_TEXT_SIZE] = "x";
+    DeleteFileA(mini_);
+    ASSERT_EQ(ExtractDataRange(run, nullptr, mini_, c.from, c.to, -1, text), NABRIT_OK) << text;
+    std::vector<std::pair<uint32_t, double>> want;
+    std::vector<double> traced;
+    for (size_t i : c.written) {
+      want.emplace_back(plan.firstScan + uint32_t(c.written.front() + want.size()), c.times[i]);
+      if (c.times[i] >= c.from && c.times[i] <= c.to) traced.push_back(c.times[i]);
+    }
+    EXPECT_EQ(Scans(mini_), want);
+    for (const char* path : {run, mini_}) {
+      std::vector<double> times;
+      for (const auto& p : Trace(path, c.from, c.to)) times.push_back(p.first);
+      EXPECT_EQ(times, traced) << path;
+    }
+  }
+}
+
 // Whether an extract would be the stored data unchanged is told before
 // extracting, and tells what the extract then is.
 TEST_F(ExtractionTest, WholeCopyIsToldBeforehand) {

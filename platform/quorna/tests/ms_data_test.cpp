@@ -787,7 +787,9 @@ namespace {
 
 // One segment of two scan functions (scan s is of function 2 - s % 2), the
 // scans at the given times, in whatever order they come.
-bool WriteTimedRun(const std::string& path, const std::vector<double>& times) {
+// The segment's range as given, else from the first time to the last.
+bool WriteTimedRun(const std::string& path, const std::vector<double>& times,
+                   std::pair<double, double> range = {NAN, NAN}) {
   if (!CreateSectionFileAtPath(path.c_str(), 1, 0, 3)) return false;
   const uint32_t n = static_cast<uint32_t>(times.size());
   HMSDATA h = OpenMSDataSection(path.c_str(), "MSData", 1, n, 2, nullptr);
@@ -803,8 +805,8 @@ bool WriteTimedRun(const std::string& path, const std::vector<double>& times) {
   auto seg = std::make_unique<MS_SEGMENT_BLOCK>();
   std::memset(seg.get(), 0, sizeof *seg);
   seg->number = 1;
-  seg->startTime = times.front();
-  seg->endTime = times.back();
+  seg->startTime = std::isnan(range.first) ? times.front() : range.first;
+  seg->endTime = std::isnan(range.second) ? times.back() : range.second;
   seg->functionCount = 2;
   seg->firstScan = 1;
   seg->lastScan = n;
@@ -888,27 +890,34 @@ TEST_F(MsDataTest, TheScanAtATimeIsTheOneEveryScanWalkedPicks) {
 // walk over every scan finds them: on windows that begin or end inside a
 // cycle, on a scan's own time, outside the run, empty or reversed, and on
 // an index whose times do not ascend. Scan s holds s counts at mass 50.
-// A scan whose time lies outside those of the scans beside it, while they
-// are in order, is a damaged time: no point of any trace.
+// A scan whose time lies outside the range its segment's header gives is a
+// damaged time: no point of any trace. Any other time is a point wherever
+// it stands among the times beside it.
 TEST_F(MsDataTest, TracesByTimeHoldTheScansEveryScanWalkedFinds) {
-  const std::vector<std::vector<double>> runs = {
-      {1.0, 1.0, 1.1, 1.2, 1.2, 1.2, 1.3, 1.5, 1.5, 2.0, 2.0},
-      {0.5},
-      {-3.0, -1.0, 0.0, 0.0, 0.0, 4.0, 4.5},
-      {2.0, 1.0, 1.5, 1.5, 0.5, 3.0, 0.5},  // a damaged index: the times do not ascend
-      {1.0, 1.1, 0.0, 1.3, 1.4, 1.5, 1.6},  // one damaged time
-      {1.0, 1.1, 1.2, 0.2, 0.3, 0.4, 0.5},  // a clock set back: no time damaged
+  // Each run's times and its segment's range (NaN: from its first time to
+  // its last).
+  const std::vector<std::pair<std::vector<double>, std::pair<double, double>>> runs = {
+      {{1.0, 1.0, 1.1, 1.2, 1.2, 1.2, 1.3, 1.5, 1.5, 2.0, 2.0}, {NAN, NAN}},
+      {{0.5}, {NAN, NAN}},
+      {{-3.0, -1.0, 0.0, 0.0, 0.0, 4.0, 4.5}, {NAN, NAN}},
+      // The times do not ascend, nor does the header's range: it bounds nothing.
+      {{2.0, 1.0, 1.5, 1.5, 0.5, 3.0, 0.5}, {NAN, NAN}},
+      {{1.0, 1.1, 0.0, 1.3, 1.4, 1.5, 1.6}, {NAN, NAN}},  // one damaged time
+      {{1.0, 1.1, 1.2, 0.2, 0.3, 0.4, 0.5}, {NAN, NAN}},  // a clock set back: no time damaged
+      {{-2.0, -1.5, 1.0, 1.1, 1.05, 1.2, 1.15, 1.3}, {NAN, NAN}},  // a clock that jitters
+      {{0.0, 1.1, 1.2, 1.3, 1.4, 1.5, 1.6}, {1.1, 1.6}},  // damaged, though the times ascend
+      {{1.0, 1.1, 1.2, 0.0, 1.4, 5.0, 1.6}, {-1.0, 1.6}},  // 0 lies in the run, 5 does not
   };
   // The scans (from 1) each run holds at a damaged time.
-  const std::vector<std::vector<uint32_t>> damaged = {{}, {}, {}, {1, 5, 6, 7}, {3}, {}};
+  const std::vector<std::vector<uint32_t>> damaged = {{}, {}, {}, {}, {3}, {}, {}, {1}, {6}};
   const std::vector<std::pair<double, double>> windows = {
       {-1e30, 1e30}, {1.0, 1.0}, {1.1, 1.2}, {1.15, 1.45}, {1.2, 2.0}, {1.5, 1.5}, {0.0, 0.0},
       {-2.0, 4.2}, {2.5, 1.0}, {5.0, 9.0}, {-9.0, -5.0}, {0.5, 0.5}, {1.0, 1.9999}, {-0.0, 0.0}};
   const std::pair<const char*, uint32_t> channels[] = {{"All", 0}, {"Merged", 0}, {"1", 1}, {"2", 2}};
   for (size_t run = 0; run < runs.size(); ++run) {
     const std::string path = "C:\\Data\\window" + std::to_string(run) + ".dat";
-    const std::vector<double>& times = runs[run];
-    ASSERT_TRUE(WriteTimedRun(path, times)) << run;
+    const std::vector<double>& times = runs[run].first;
+    ASSERT_TRUE(WriteTimedRun(path, times, runs[run].second)) << run;
     HMSDATA h = OpenMSData(path.c_str(), "MSData", 0);
     ASSERT_NE(h, nullptr) << run;
     const uint32_t n = static_cast<uint32_t>(times.size());

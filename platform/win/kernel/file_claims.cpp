@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "file_object.h"
 #include "unheld_locks.h"
 #include "win_file_door.h"
 #include "win_paths.h"
@@ -59,22 +60,6 @@ struct Held {
 
 std::mutex g_mutex;
 std::vector<Held> g_held;
-
-// A forked child holds none of its parent's claims: it forgets them and
-// closes its copies of their descriptors (the parent's locks stay with the
-// parent's), so it asks the lock files like any other process. The mutex
-// is held over the fork so the child gets the table whole.
-struct HeldForkRule {
-  HeldForkRule() {
-    pthread_atfork([] { g_mutex.lock(); }, [] { g_mutex.unlock(); },
-                   [] {
-                     for (const Held& h : g_held)
-                       for (const auto& l : h.locks) close(l.second);
-                     g_held.clear();
-                     g_mutex.unlock();
-                   });
-  }
-} g_heldForkRule;
 
 std::string Folder() { return paths::Root() + "/.claims"; }
 
@@ -250,6 +235,22 @@ bool LockOwner(const std::string& lockPath, std::string* owner) {
 }
 
 }  // namespace
+
+// Held over a fork, first of the platform's mutexes (see file_object.h):
+// a claim resolves paths under it. A forked child holds none of its
+// parent's claims: it forgets them and closes its copies of their
+// descriptors (the parent's locks stay with the parent's), so it asks the
+// lock files like any other process.
+void LockForFork() { g_mutex.lock(); }
+
+void UnlockAfterFork(bool child) {
+  if (child) {
+    for (const Held& h : g_held)
+      for (const auto& l : h.locks) close(l.second);
+    g_held.clear();
+  }
+  g_mutex.unlock();
+}
 
 std::string ClaimName(std::string_view path, ClaimKind kind) {
   if (path.empty()) return std::string();

@@ -57,16 +57,17 @@ std::vector<const FileObject*>& Registry() {
   return *files;
 }
 
-// A fork waits until no thread is opening, closing or removing a file: the
-// open mutex, the registry, the parked descriptors, the handle table and the
-// path mapping are
-// held over it in the order the opens take them, so the child gets each
-// whole. The child has none of its parent's file objects (their share locks
-// tell other opens about them) and none of its parked descriptors.
+// A fork waits until no thread is claiming, opening, closing or removing a
+// file: the claims table, the open mutex, the registry, the parked
+// descriptors, the handle table and the path mapping are held over it in
+// the platform's one order (file_object.h), so the child gets each whole.
+// The child has none of its parent's claims, file objects (their share
+// locks tell other opens about them) or parked descriptors.
 struct FilesForkRule {
   FilesForkRule() {
     pthread_atfork(
         [] {
+          locks::LockForFork();
           FileObject::OpenMutex().lock();
           g_registryMutex.lock();
           holds::LockForFork();
@@ -79,6 +80,7 @@ struct FilesForkRule {
           holds::UnlockAfterFork(false);
           g_registryMutex.unlock();
           FileObject::OpenMutex().unlock();
+          locks::UnlockAfterFork(false);
         },
         [] {
           paths::UnlockAfterFork();
@@ -87,6 +89,7 @@ struct FilesForkRule {
           Registry().clear();
           g_registryMutex.unlock();
           FileObject::OpenMutex().unlock();
+          locks::UnlockAfterFork(true);
         });
   }
 } g_filesForkRule;

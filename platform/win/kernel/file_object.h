@@ -94,6 +94,21 @@ class RemovalGuard {
 // The identity of an existing file; false when it does not exist.
 bool IdentityOf(const std::string& hostPath, FileIdentity& id);
 
+// The platform's mutexes in the one order in which any path takes two of
+// them, and in which the fork rule (file_object.cpp) takes them all: a
+// holder of one may take only those below it.
+//   1. the claims table (file_claims.cpp): a claim resolves paths under it
+//   2. FileObject::OpenMutex: an open checks and registers under it
+//   3. the registry of open files (file_object.cpp)
+//   4. the parked descriptors (lock_holds.cpp)
+//   5. the handle table (handle_table.cpp)
+//   6. the path mapping's root, then its listings (paths.cpp)
+namespace locks {
+// Around a fork: the claims table held, and emptied in the child.
+void LockForFork();
+void UnlockAfterFork(bool child);
+}  // namespace locks
+
 namespace paths {
 // Around a fork: the path mapping's root and listings held.
 void LockForFork();
