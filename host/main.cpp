@@ -433,7 +433,7 @@ int MakeSample(std::vector<std::string> args) {
                   truth.segments.size());
       for (const auto& c : truth.compounds)
         std::printf("  %-12s rt %7.4f min  height %10.0f  area %10.1f  base %5.1f\n", c.name.c_str(),
-                    c.retentionTime, c.height, c.area, c.baseMass);
+                    c.retentionTime, c.height, msfix::StoredArea(c.area), c.baseMass);
     }
   }
   if (!ok) {

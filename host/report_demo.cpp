@@ -84,7 +84,7 @@ int PeakTablePage(CReportOutput& out, const sample_overlay::Files& f) {
   out.NextLine();
   out.SelectUFixedFont();
   out.SetLine("%-5s %-14s %10s %16s %20s %12s", "Peak", "Compound", "RT (min)", "Height (counts)",
-              "Area (counts x min)", "Amount (ng)");
+              "Area (counts x s)", "Amount (ng)");
   out.LabelColumn = 4;
   out.WriteLine();
   out.SelectFixedFont();

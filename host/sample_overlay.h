@@ -241,6 +241,13 @@ inline int32_t Draw(HDC dc, SVW_OVERLAY* o, const Files& f, int16_t print, const
     kelt::plot::MakeRoomAtTop(o, sizes, static_cast<int>(tm.tmHeight * 5 / 2 + 2 * kelt::events::MarkHalfHeight(sizes)));
   int32_t r = OPLOT_DrawPlots(dc, &d, &p, o, sizes);
 
+  // The marks' upright texts in a smaller face, to stay within a strip; the
+  // area labels keep clear of them.
+  LOGFONTA markFont = lf;
+  markFont.lfHeight = -(fontHeight * 3 / 4);
+  RECT marks[OVERLAY_EVENT_MARKS];
+  const int32_t markCount = OPLOT_GetSystemEventMarkBoxes(dc, o, sizes, &markFont, 0, marks, OVERLAY_EVENT_MARKS);
+
   // The processed run's events that could not be read, or its method's time
   // events, are no run without events: the drawing fails.
   STRUCT_OPLOT_DRAW_EVENTS events;
@@ -258,13 +265,10 @@ inline int32_t Draw(HDC dc, SVW_OVERLAY* o, const Files& f, int16_t print, const
     if (BuildDHSectionName(section, "TimeEvents", f.truth.moduleId, f.truth.moduleAddress, "1"))
       count = OPLOT_ReadTimeEventsEx(f.method.c_str(), section, &timeEvents);
     if (count < 0) r = 0;
-    else OPLOT_DrawAllPeakEvents(dc, o, sizes, 0, 0, &lf, &events, timeEvents, count, -1);
+    else OPLOT_DrawAllPeakEvents(dc, o, sizes, 0, 0, &lf, &events, timeEvents, count, -1, marks, markCount);
     if (timeEvents) FreeBlock(timeEvents);
     OPLOT_FreeDrawEvents(&events);
   }
-  // The marks' upright texts in a smaller face, to stay within a strip.
-  LOGFONTA markFont = lf;
-  markFont.lfHeight = -(fontHeight * 3 / 4);
   OPLOT_DrawSystemEventMarks(dc, o, sizes, &markFont);
   SelectObject(dc, oldFont);
   DeleteObject(font);

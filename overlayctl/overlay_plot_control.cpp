@@ -71,6 +71,7 @@ int CCtlOPlot::OnCreate(CREATESTRUCTA* cs) {
 
   KELT_GetCurrDefChroPrefs(&m_prefs);
   std::memcpy(m_filtering, &m_prefs.plotData, sizeof m_filtering);
+  std::memcpy(m_filteredWith, m_filtering, sizeof m_filteredWith);
   SetToolbarTransientsFromPrefs();
 
   STRUCT_REPORT_PREFS report{};

@@ -365,6 +365,11 @@ class KELT_CLASS CCtlOPlot : public CWnd {
   // 5. preferences
   STRUCT_CHRO_PREFS m_prefs{};
   int16_t m_filtering[6] = {};
+  // The filter settings the slots' traces were last filtered with (or left
+  // unfiltered under): the traces are filtered again whenever m_filtering
+  // differs from them, so that a Cancel or an undone preview shows the traces
+  // of the settings it puts back.
+  int16_t m_filteredWith[6] = {};
   char m_iniSection[64] = {};
   // How the named record's read went, and what the control held then.
   kelt::settings::StoredRecord m_keptRecord;

@@ -337,7 +337,10 @@ void CCtlOPlot::UpdateAfterPreferenceChange(short sameFilter, short sameIntegrat
   if (m_showToolbar && !m_pToolBar) CreateToolBar();
 
   SVW_OVERLAY* o = m_pOverlay;
-  if (!sameFilter) {
+  // The traces follow the settings they were filtered with, not the caller's
+  // comparison: a preview filtered them with settings a Cancel has put back.
+  if (!sameFilter || std::memcmp(m_filteredWith, m_filtering, sizeof m_filtering) != 0) {
+    std::memcpy(m_filteredWith, m_filtering, sizeof m_filteredWith);
     if (m_filtering[0] == 0 || !o) {
       if (m_controlKind == 4 && m_pLabels)
         for (short s = 0; s < OPLOT_SLOTS; ++s) m_pLabels->DeleteSomeLabelsForPlot(s, 231);

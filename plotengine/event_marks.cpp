@@ -167,6 +167,31 @@ void TextAt(HDC dc, int32_t x, int32_t y, const std::string& s) {
   TextOutA(dc, x, y, s.c_str(), static_cast<int>(s.size()));
 }
 
+// Marks of one time share one line and one text.
+struct Entry {
+  double time;
+  std::string text;
+};
+std::vector<Entry> Entries(const OVERLAY_SLOT& s) {
+  std::vector<Entry> entries;
+  const STRUCT_EVENT_MARK* marks = MarksOf(s);
+  for (int16_t k = 0; k < MarkCount(s); ++k) {
+    const double t = marks[k].time;
+    const std::string text = MarkText(marks[k]);
+    bool merged = false;
+    for (Entry& e : entries) {
+      if (e.time != t) continue;
+      if (e.text.size() + 5 + text.size() < 100) {
+        e.text += "     " + text;
+        merged = true;
+      }
+      break;
+    }
+    if (!merged) entries.push_back({t, text.substr(0, 104)});
+  }
+  return entries;
+}
+
 // The pixel column of a time in the view [vs, ve] drawn scale pixels a
 // minute from left; false for a time outside the view or no number at all
 // (a damaged log's time is never turned into a column).
@@ -243,28 +268,7 @@ KELT_API void OPLOT_DrawSystemEventMarks(HDC dc, const SVW_OVERLAY* o, const STR
       if (!MarksDrawn(o, i)) continue;
       int32_t left, bottom, right, top;
       if (!OPLOT_GetChromatogramArea(o, sz, static_cast<int16_t>(i), &left, &bottom, &right, &top)) continue;
-      // Marks of one time share one line and one text.
-      struct Entry {
-        double time;
-        std::string text;
-      };
-      std::vector<Entry> entries;
-      const STRUCT_EVENT_MARK* marks = MarksOf(o->slots[i]);
-      for (int16_t k = 0; k < MarkCount(o->slots[i]); ++k) {
-        const double t = marks[k].time;
-        const std::string text = MarkText(marks[k]);
-        bool merged = false;
-        for (Entry& e : entries) {
-          if (e.time != t) continue;
-          if (e.text.size() + 5 + text.size() < 100) {
-            e.text += "     " + text;
-            merged = true;
-          }
-          break;
-        }
-        if (!merged) entries.push_back({t, text.substr(0, 104)});
-      }
-      for (const Entry& e : entries) {
+      for (const Entry& e : Entries(o->slots[i])) {
         int32_t x;
         if (!ColumnOf(e.time, vs, ve, xScale, left, &x)) continue;
         MoveToEx(dc, x, bottom, nullptr);
@@ -273,6 +277,40 @@ KELT_API void OPLOT_DrawSystemEventMarks(HDC dc, const SVW_OVERLAY* o, const STR
       }
     }
   } catch (...) {
+  }
+}
+
+KELT_API int32_t OPLOT_GetSystemEventMarkBoxes(HDC dc, const SVW_OVERLAY* o, const STRUCT_OVER_SIZES* sz,
+                                              const LOGFONTA* font, int16_t slot, RECT* boxes, int32_t room) {
+  try {
+    if (!dc || !o || !sz || !boxes || room < 1 || !OverlaySlotIndex(slot)) return 0;
+    const double vs = o->tail.viewStart, ve = o->tail.viewEnd;
+    if (!(ve > vs) || !MarksDrawn(o, slot)) return 0;
+    if (o->head.displayMode != OVERLAY_MODE_STACKED && o->head.activePlot != slot) return 0;
+    int32_t left, bottom, right, top;
+    if (!OPLOT_GetChromatogramArea(o, sz, slot, &left, &bottom, &right, &top)) return 0;
+    GdiObject upright(MakeFont(font, 900, sz->params.printFlag != 0));
+    // Only measured: the font goes back, and nothing is written to the DC.
+    struct Selected {
+      HDC dc;
+      HGDIOBJ old;
+      ~Selected() {
+        if (old) SelectObject(dc, old);
+      }
+    } selected{dc, upright.get() ? SelectObject(dc, upright.get()) : nullptr};
+    const double xScale = sz->plotWidth / (ve - vs);
+    int32_t n = 0;
+    for (const Entry& e : Entries(o->slots[slot])) {
+      int32_t x;
+      if (n >= room || !ColumnOf(e.time, vs, ve, xScale, left, &x)) continue;
+      SIZE s{0, 0};
+      GetTextExtentPoint32A(dc, e.text.c_str(), static_cast<int>(e.text.size()), &s);
+      // Written upward from the foot of the line, its top to the line's side.
+      boxes[n++] = RECT{x, bottom - s.cx, x + s.cy, bottom};
+    }
+    return n;
+  } catch (...) {
+    return 0;
   }
 }
 

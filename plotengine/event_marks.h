@@ -42,6 +42,10 @@ static_assert(sizeof(STRUCT_TIME_EVENT_ERRORS) == 328);
 KELT_API void OPLOT_ReadSystemEventMarks(SVW_OVERLAY* overlay);
 KELT_API void OPLOT_DrawSystemEventMarks(HDC dc, const SVW_OVERLAY* overlay, const STRUCT_OVER_SIZES* sizes,
                                          const LOGFONTA* font);
+// The boxes of the texts OPLOT_DrawSystemEventMarks writes over slot's
+// area with that font, at most room of them; the count filled.
+KELT_API int32_t OPLOT_GetSystemEventMarkBoxes(HDC dc, const SVW_OVERLAY* overlay, const STRUCT_OVER_SIZES* sizes,
+                                              const LOGFONTA* font, int16_t slot, RECT* boxes, int32_t room);
 // At most OPLOT_MOST_SPECIAL_MARKERS of the array are drawn.
 KELT_API void OPLOT_DrawSpecialMarkers(HDC dc, const SVW_OVERLAY* overlay, const STRUCT_OVER_SIZES* sizes,
                                        const LOGFONTA* font, const STRUCT_OPLOT_SPECIAL_MARKER* markers,

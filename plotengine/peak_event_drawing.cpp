@@ -255,7 +255,8 @@ KELT_API void OPLOT_DrawFramedRect(HDC dc, int32_t left, int32_t bottom, int32_t
 }
 
 KELT_API void OPLOT_DrawPeakApexes(HDC dc, const SVW_OVERLAY* o, const STRUCT_OVER_SIZES* sz, int16_t plot,
-                                   double low, double high, STRUCT_OPLOT_DRAW_EVENTS* r) {
+                                   double low, double high, STRUCT_OPLOT_DRAW_EVENTS* r, const RECT* taken,
+                                   int32_t takenCount) {
   if (!dc || !o || !sz || !r || !OverlaySlotIndex(plot)) return;
   const STRUCT_OPLOT_PLOT_PARAMS& p = sz->params;
   const bool print = p.printFlag != 0;
@@ -270,6 +271,8 @@ KELT_API void OPLOT_DrawPeakApexes(HDC dc, const SVW_OVERLAY* o, const STRUCT_OV
   const int32_t ch = sz->charHeight;
 
   std::vector<TextBox> labels;
+  const size_t n = taken && takenCount > 0 ? static_cast<size_t>(takenCount) : 0;
+  for (size_t i = 0; i < n; ++i) labels.push_back({taken[i].left, taken[i].top, taken[i].right, taken[i].bottom});
   for (int k = 0; r->peaks && k < r->peakCount; ++k) {
     STRUCT_OPLOT_PEAK_MARK& pk = r->peaks[k];
     pk.drawn = pk.x = pk.y = pk.selected = 0;
@@ -673,7 +676,7 @@ KELT_API int32_t OPLOT_DrawTimeEventsStrip(HDC dc, const SVW_OVERLAY* o, const S
 KELT_API void OPLOT_DrawAllPeakEvents(HDC dc, const SVW_OVERLAY* o, const STRUCT_OVER_SIZES* sz, int16_t xOffset,
                                       int16_t yOffset, const LOGFONTA* font, STRUCT_OPLOT_DRAW_EVENTS* r,
                                       STRUCT_OPLOT_TIME_EVENT* timeEvents, int16_t timeEventCount,
-                                      int16_t selectedTimeEvent) {
+                                      int16_t selectedTimeEvent, const RECT* taken, int32_t takenCount) {
   if (!dc || !o || !sz || !r) return;
   const int16_t plot = r->plot;
   if (!OverlaySlotIndex(plot) || !sz->plotInView[plot]) return;
@@ -689,7 +692,7 @@ KELT_API void OPLOT_DrawAllPeakEvents(HDC dc, const SVW_OVERLAY* o, const STRUCT
       IntersectClipRect(dc, a.left, a.top, a.right + 1, a.bottom + 1);
       double low = 0, high = 0;
       if (OPLOT_GetVerticalScaleValues(o, sz, plot, SizesUseProcessed(sz, plot), &low, &high)) {
-        OPLOT_DrawPeakApexes(dc, o, sz, plot, low, high, r);
+        OPLOT_DrawPeakApexes(dc, o, sz, plot, low, high, r, taken, takenCount);
         OPLOT_DrawNonApexEvents(dc, o, sz, plot, low, high, r);
         OPLOT_DrawOriginalEvents(dc, o, sz, plot, low, high, r);
         OPLOT_DrawBaselines(dc, o, sz, plot, low, high, r);

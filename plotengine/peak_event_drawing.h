@@ -25,9 +25,13 @@ KELT_API void KELT_DrawSmallUpCrossTriangle(HDC dc, int32_t x, int32_t y, int32_
 KELT_API void OPLOT_DrawAllPeakEvents(HDC dc, const SVW_OVERLAY* overlay, const STRUCT_OVER_SIZES* sizes,
                                       int16_t xOffset, int16_t yOffset, const LOGFONTA* font,
                                       STRUCT_OPLOT_DRAW_EVENTS* record, STRUCT_OPLOT_TIME_EVENT* timeEvents,
-                                      int16_t timeEventCount, int16_t selectedTimeEvent);
+                                      int16_t timeEventCount, int16_t selectedTimeEvent,
+                                      const RECT* taken = nullptr, int32_t takenCount = 0);
+// taken: boxes already written on the plot (event marks' texts), which the
+// area labels keep clear of as they keep clear of each other.
 KELT_API void OPLOT_DrawPeakApexes(HDC dc, const SVW_OVERLAY* overlay, const STRUCT_OVER_SIZES* sizes, int16_t plot,
-                                   double low, double high, STRUCT_OPLOT_DRAW_EVENTS* record);
+                                   double low, double high, STRUCT_OPLOT_DRAW_EVENTS* record,
+                                   const RECT* taken = nullptr, int32_t takenCount = 0);
 KELT_API void OPLOT_DrawNonApexEvents(HDC dc, const SVW_OVERLAY* overlay, const STRUCT_OVER_SIZES* sizes,
                                       int16_t plot, double low, double high, STRUCT_OPLOT_DRAW_EVENTS* record);
 KELT_API void OPLOT_DrawOriginalEvents(HDC dc, const SVW_OVERLAY* overlay, const STRUCT_OVER_SIZES* sizes,

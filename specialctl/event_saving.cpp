@@ -98,6 +98,20 @@ bool ReadStoredIntegration(const char* path, uint16_t id, uint16_t address, floa
   return true;
 }
 
+// The rows of integration the file keeps for segments the user edited;
+// none when it keeps none. *there says whether the list is stored.
+bool ReadKeptPeaks(const char* path, uint16_t id, uint16_t address, std::vector<DH_PEAK>* rows, bool* there) {
+  rows->clear();
+  *there = StoredSectionPresent(path, "IntegratedPeaks", id, address);
+  if (!*there) return true;
+  Table t(OpenDHIntegratedPeakList(path, id, address, "1"));
+  const int16_t n = t.h ? CountDHPeaks(t.h) : -1;
+  if (n < 0) return false;
+  rows->resize(size_t(n));
+  if (n > 0 && !ReadDHPeak(t.h, 0, rows->data(), n)) return false;
+  return t.Close();
+}
+
 bool IsBoundary(const DH_PEAK_EVENT& e) { return (e.code & OPLOT_EVENT_APEX_BITS) == 0; }
 bool IsSkim(const DH_BASELINE& b) { return b.code == holbrin::kBaselineTangent; }
 
@@ -225,71 +239,158 @@ bool ApplyPeakEventEdits(const STRUCT_OPLOT_DRAW_EVENTS& r, StoredIntegration* r
   return true;
 }
 
-// The peaks of every segment this save changed, made again from its
-// boundaries: one peak between two neighbouring boundaries, at its
-// highest apex, measured on the shown trace above the segment's baseline.
-// A part without an apex holds no peak. Where the trace cannot measure a
-// part, the peak the file held there stays.
-void RemeasureTouchedPeaks(const STRUCT_NE_DATA_POINTS* trace, const std::vector<uint32_t>& touched,
-                           StoredIntegration* run) {
-  const std::vector<DH_PEAK_EVENT>& ev = run->events;
-  std::vector<DH_PEAK> kept = run->peaks, made;
-  bool remade = false;
-  for (const DH_BASELINE& bl : run->baselines) {
-    if (IsSkim(bl)) continue;
-    size_t s = size_t(bl.startEvent - 1), e = size_t(bl.endEvent - 1);
-    if (s > e) std::swap(s, e);
-    const uint32_t from = ev[s].rawTime, to = ev[e].rawTime;
-    if (std::none_of(touched.begin(), touched.end(), [&](uint32_t t) { return from <= t && t <= to; })) continue;
-    remade = true;
-    const double ts = DHRawToMinutes(from), te = DHRawToMinutes(to);
-    const double vs = ev[s].value, ve = ev[e].value;
-    auto inSpan = [](const DH_PEAK& p, double a, double b) { return p.retentionTime >= a && p.retentionTime <= b; };
-    std::vector<DH_PEAK> before;
-    for (const DH_PEAK& p : kept)
-      if (inSpan(p, float(ts), float(te))) before.push_back(p);
-    kept.erase(std::remove_if(kept.begin(), kept.end(), [&](const DH_PEAK& p) { return inSpan(p, float(ts), float(te)); }),
-               kept.end());
-    std::vector<size_t> bounds = {s};
-    for (size_t k = s + 1; k < e; ++k)
-      if (IsBoundary(ev[k])) bounds.push_back(k);
-    bounds.push_back(e);
-    for (size_t j = 0; j + 1 < bounds.size(); ++j) {
-      const size_t a = bounds[j], b = bounds[j + 1];
-      size_t apex = e;
-      for (size_t k = a + 1; k < b; ++k)
-        if (!IsBoundary(ev[k]) && (apex == e || ev[k].value > ev[apex].value)) apex = k;
-      if (apex == e) continue;
-      const double ta = DHRawToMinutes(ev[a].rawTime), tb = DHRawToMinutes(ev[b].rawTime);
-      const double area = trace ? EventAreaAboveLine(*trace, ta, tb, ts, vs, te, ve) : std::nan("");
-      if (!std::isfinite(area) || std::fabs(area) > 3.0e38) {
-        for (const DH_PEAK& p : before)
-          if (inSpan(p, float(ta), float(tb))) {
-            made.push_back(p);
-            break;
-          }
-        continue;
-      }
-      const double apexTime = DHRawToMinutes(ev[apex].rawTime);
-      const double baseAtApex = te > ts ? vs + (ve - vs) * (apexTime - ts) / (te - ts) : vs;
-      DH_PEAK pk{};
-      pk.retentionTime = float(apexTime);
-      pk.area = float(area);
-      pk.height = float(ev[apex].value - baseAtApex);
-      pk.startRawTime = ev[a].rawTime;
-      pk.endRawTime = ev[b].rawTime;
-      pk.width = ev[apex].width;
-      pk.flags = uint16_t(a != s || b != e ? int(holbrin::kBaselineValley) : int(bl.code));
-      made.push_back(pk);
+// A stored segment's span in raw time, its first and last event by index.
+struct Span {
+  size_t first = 0, last = 0;
+  uint32_t from = 0, to = 0;
+};
+
+bool SpanOf(const std::vector<DH_PEAK_EVENT>& ev, const DH_BASELINE& bl, Span* out) {
+  if (IsSkim(bl) || bl.startEvent < 1 || bl.endEvent < 1 || size_t(bl.startEvent) > ev.size() ||
+      size_t(bl.endEvent) > ev.size())
+    return false;
+  out->first = size_t(bl.startEvent - 1), out->last = size_t(bl.endEvent - 1);
+  if (out->first > out->last) std::swap(out->first, out->last);
+  out->from = ev[out->first].rawTime, out->to = ev[out->last].rawTime;
+  if (out->from > out->to) std::swap(out->from, out->to);
+  return true;
+}
+
+bool UsersSegment(const std::vector<DH_PEAK_EVENT>& ev, const DH_BASELINE& bl) {
+  return DHSegmentIsUsers(ev.data(), int32_t(ev.size()), &bl) != FALSE;
+}
+
+bool PeakIn(const DH_PEAK& p, uint32_t from, uint32_t to) {
+  return p.retentionTime >= float(DHRawToMinutes(from)) && p.retentionTime <= float(DHRawToMinutes(to));
+}
+
+// The peaks of one segment of the user's, measured on the shown trace from
+// its boundaries: one peak between two neighbouring boundaries, at its
+// highest apex, above the segment's baseline. A part without an apex holds
+// no peak. Where the trace cannot measure a part, the peak the file held
+// there (from) stays.
+std::vector<DH_PEAK> MeasureSegment(const STRUCT_NE_DATA_POINTS* trace, const std::vector<DH_PEAK_EVENT>& ev,
+                                    const DH_BASELINE& bl, const Span& sp, const std::vector<DH_PEAK>& from) {
+  std::vector<DH_PEAK> made;
+  const size_t s = sp.first, e = sp.last;
+  const double ts = DHRawToMinutes(ev[s].rawTime), te = DHRawToMinutes(ev[e].rawTime);
+  const double vs = ev[s].value, ve = ev[e].value;
+  std::vector<size_t> bounds = {s};
+  for (size_t k = s + 1; k < e; ++k)
+    if (IsBoundary(ev[k])) bounds.push_back(k);
+  bounds.push_back(e);
+  for (size_t j = 0; j + 1 < bounds.size(); ++j) {
+    const size_t a = bounds[j], b = bounds[j + 1];
+    size_t apex = e;
+    for (size_t k = a + 1; k < b; ++k)
+      if (!IsBoundary(ev[k]) && (apex == e || ev[k].value > ev[apex].value)) apex = k;
+    if (apex == e) continue;
+    const double ta = DHRawToMinutes(ev[a].rawTime), tb = DHRawToMinutes(ev[b].rawTime);
+    const double area = trace ? EventAreaAboveLine(*trace, ta, tb, ts, vs, te, ve) : std::nan("");
+    if (!std::isfinite(area) || std::fabs(area) > 3.0e38) {
+      for (const DH_PEAK& p : from)
+        if (PeakIn(p, ev[a].rawTime, ev[b].rawTime)) {
+          made.push_back(p);
+          break;
+        }
+      continue;
     }
+    const double apexTime = DHRawToMinutes(ev[apex].rawTime);
+    const double baseAtApex = te > ts ? vs + (ve - vs) * (apexTime - ts) / (te - ts) : vs;
+    DH_PEAK pk{};
+    pk.retentionTime = float(apexTime);
+    pk.area = float(area);
+    pk.height = float(ev[apex].value - baseAtApex);
+    pk.startRawTime = ev[a].rawTime;
+    pk.endRawTime = ev[b].rawTime;
+    pk.width = ev[apex].width;
+    pk.flags = uint16_t(a != s || b != e ? int(holbrin::kBaselineValley) : int(bl.code));
+    made.push_back(pk);
   }
-  // Peaks of segments left as they were stay as the file holds them.
-  if (!remade) return;
-  kept.insert(kept.end(), made.begin(), made.end());
-  std::stable_sort(kept.begin(), kept.end(),
-                   [](const DH_PEAK& x, const DH_PEAK& y) { return x.retentionTime < y.retentionTime; });
-  for (size_t k = 0; k < kept.size(); ++k) kept[k].number = uint16_t(k + 1);
-  run->peaks.swap(kept);
+  return made;
+}
+
+// The peaks of every segment this save changed, made again from what the
+// segment now is. A segment the user edits is measured from its events;
+// integration's rows it held go to the kept list (once: the rows of a
+// segment already the user's were measured). A segment that is
+// integration's again gets its kept rows back as they were. Segments this
+// save left alone keep their rows. The rows of a changed segment take the
+// place its old rows held in the list.
+void RemakeTouchedPeaks(const STRUCT_NE_DATA_POINTS* trace, const std::vector<uint32_t>& touched,
+                        const StoredIntegration& read, StoredIntegration* run, std::vector<DH_PEAK>* kept) {
+  // Whether a row of the file was integration's: the segment holding it,
+  // as the file held it, was not the user's.
+  auto integrations = [&](const DH_PEAK& p) {
+    for (const DH_BASELINE& bl : read.baselines) {
+      Span sp;
+      if (SpanOf(read.events, bl, &sp) && PeakIn(p, sp.from, sp.to)) return !UsersSegment(read.events, bl);
+    }
+    return true;
+  };
+  const std::vector<DH_PEAK>& rows = run->peaks;
+  const size_t n = rows.size();
+  std::vector<bool> removed(n, false);
+  // Rows to put in before row k (k == n: at the end).
+  std::vector<std::vector<DH_PEAK>> before(n + 1);
+  bool changed = false;
+  for (const DH_BASELINE& bl : run->baselines) {
+    Span sp;
+    if (!SpanOf(run->events, bl, &sp)) continue;
+    if (std::none_of(touched.begin(), touched.end(), [&](uint32_t t) { return sp.from <= t && t <= sp.to; })) continue;
+    std::vector<size_t> in;
+    for (size_t k = 0; k < n; ++k)
+      if (!removed[k] && PeakIn(rows[k], sp.from, sp.to)) in.push_back(k);
+    std::vector<DH_PEAK> now, old;
+    for (size_t k : in) old.push_back(rows[k]);
+    bool measured = false;
+    if (UsersSegment(run->events, bl)) {
+      for (const DH_PEAK& p : old)
+        if (integrations(p)) kept->push_back(p);
+      now = MeasureSegment(trace, run->events, bl, sp, old);
+      measured = true;
+    } else {
+      // Integration's rows the segment still holds stay; its kept rows come back.
+      for (const DH_PEAK& p : old)
+        if (integrations(p)) now.push_back(p);
+      const size_t had = now.size();
+      for (auto it = kept->begin(); it != kept->end();)
+        if (PeakIn(*it, sp.from, sp.to)) {
+          now.push_back(*it);
+          it = kept->erase(it);
+        } else {
+          ++it;
+        }
+      // A segment whose integration's rows were not kept (edited before
+      // they were) has only the measure to go by.
+      if (now.size() == had && now.size() < old.size()) {
+        now = MeasureSegment(trace, run->events, bl, sp, old);
+        measured = true;
+      }
+      std::stable_sort(now.begin(), now.end(),
+                       [](const DH_PEAK& x, const DH_PEAK& y) { return x.retentionTime < y.retentionTime; });
+    }
+    if (!measured && now.size() == old.size() &&
+        std::equal(now.begin(), now.end(), old.begin(),
+                   [](const DH_PEAK& x, const DH_PEAK& y) { return std::memcmp(&x, &y, sizeof x) == 0; }))
+      continue;
+    changed = true;
+    size_t at = in.empty() ? n : in.front();
+    if (in.empty())
+      for (size_t k = 0; k < n && at == n; ++k)
+        if (!removed[k] && rows[k].retentionTime > float(DHRawToMinutes(sp.from))) at = k;
+    for (size_t k : in) removed[k] = true;
+    std::vector<DH_PEAK>& slot = before[at];
+    slot.insert(slot.end(), now.begin(), now.end());
+  }
+  if (!changed) return;
+  std::vector<DH_PEAK> out;
+  for (size_t k = 0; k <= n; ++k) {
+    for (const DH_PEAK& p : before[k]) out.push_back(p);
+    if (k < n && !removed[k]) out.push_back(rows[k]);
+  }
+  for (size_t k = 0; k < out.size(); ++k) out[k].number = uint16_t(k + 1);
+  run->peaks.swap(out);
 }
 
 // The time events the section holds now; none when the method has no section yet.
@@ -471,11 +572,15 @@ int CCtlOPlot2::SavePeakEvents(short slot) {
     ok = batch.held();
     StoredIntegration run;
     if (ok) ok = ReadStoredIntegration(path, wf->fileType, wf->module, scale, &run);
+    std::vector<DH_PEAK> kept;
+    bool keptThere = false;
+    if (ok) ok = ReadKeptPeaks(path, wf->fileType, wf->module, &kept, &keptThere);
+    const StoredIntegration read = run;
     std::vector<uint32_t> touched;
     if (ok) ok = ApplyPeakEventEdits(*r, &run, &touched);
     if (ok) {
       const STRUCT_NE_DATA_POINTS* trace = m_pOverlay->slots[slot].trace;
-      RemeasureTouchedPeaks(trace, touched, &run);
+      RemakeTouchedPeaks(trace, touched, read, &run, &kept);
     }
     if (ok) {
       Table events(CreateDHEventList(path, wf->fileType, wf->module, "1"));
@@ -494,6 +599,17 @@ int CCtlOPlot2::SavePeakEvents(short slot) {
       ok = peaks.h &&
            (run.peaks.empty() || WriteDHPeak(peaks.h, 0, run.peaks.data(), static_cast<int16_t>(run.peaks.size())));
       ok = peaks.Close() && ok;
+    }
+    if (ok && !kept.empty()) {
+      Table list(CreateDHIntegratedPeakList(path, wf->fileType, wf->module, "1"));
+      ok = list.h && kept.size() < size_t(INT16_MAX) &&
+           WriteDHPeak(list.h, 0, kept.data(), static_cast<int16_t>(kept.size()));
+      ok = list.Close() && ok;
+    } else if (ok && keptThere) {
+      // Every segment is integration's or measured: nothing more to keep.
+      char name[160] = {};
+      ok = BuildDHSectionName(name, "IntegratedPeaks", wf->fileType, wf->module, "1") &&
+           DeleteSectionIfThere(path, name);
     }
     if (ok) ok = batch.Commit();
   }

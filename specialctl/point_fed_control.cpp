@@ -628,7 +628,9 @@ void CCtlOPlot4::RefilterSlot(int slot) {
 void CCtlOPlot4::UpdateAfterPreferenceChange(short sameFilter, short sameIntegration) {
   (void)sameFilter;
   // The data-handling filter of file plots is not for these points: the
-  // base runs with the filter unchanged and the slots are smoothed here.
+  // base runs with the filter unchanged and the slots are smoothed here,
+  // every time, with the width in force.
+  std::memcpy(m_filteredWith, m_filtering, sizeof m_filteredWith);
   CCtlOPlot1::UpdateAfterPreferenceChange(1, sameIntegration);
   FollowFilterKind();
   for (int i = 0; i < OPLOT_SLOTS; ++i) RefilterSlot(i);

@@ -1,11 +1,16 @@
 // The overlay plot control's own preferences: the record a named control
 // keeps in "tolview3.ini", the local-preference messages and the local
 // preference sheet with its Cancel.
+#include <cstddef>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "common/data_points.h"
 #include "common/preference_records.h"
 #include "control_fixture.h"
+#include "dialogs/filtering_params_dialog.h"
 #include "prefsheets/preference_pages.h"
 #include "prefsheets/preference_sheets.h"
 #include "testing/settings_record_table.h"
@@ -282,6 +287,83 @@ TEST_F(PreferencesTest, TheSheetRestoresEverythingOnCancelAndKeepsOnOk) {
   ASSERT_FALSE(win::script::MessageBoxLog().empty());
   EXPECT_NE(win::script::MessageBoxLog().back().text.find("Spike Threshold"), std::string::npos);
   DestroyWindow(s.w);
+}
+
+// The points a slot's trace is drawn from when filtered: its filtered copy,
+// as (time, value); empty when it has none.
+std::vector<std::pair<double, double>> FilteredPoints(const SVW_OVERLAY* o, int slot) {
+  std::vector<std::pair<double, double>> out;
+  const STRUCT_NE_DATA_POINTS* dp = o->slots[slot].trace;
+  if (!dp) return out;
+  STRUCT_NE_POINT_BLOCK* f = nullptr;
+  uint32_t n = 0;
+  std::memcpy(&f, reinterpret_cast<const char*>(dp) + offsetof(STRUCT_NE_DATA_POINTS, filtered), sizeof f);
+  std::memcpy(&n, reinterpret_cast<const char*>(dp) + offsetof(STRUCT_NE_DATA_POINTS, filteredCount), sizeof n);
+  for (uint32_t i = 0; f && i < n; ++i) out.emplace_back(+NePointAt(f, i)->time, NePointValue(f, i));
+  return out;
+}
+
+// The sheet and the filtering dialog preview their filter on the host's
+// sample runs; Cancel gives the filter back and with it every plotted
+// trace, point for point, whatever the preview drew meanwhile; OK keeps the
+// new filter's traces.
+TEST_F(PreferencesTest, CancelAfterAPreviewGivesBackEveryTracePointForPoint) {
+  struct Case {
+    const char* name;
+    UINT message;
+    WPARAM command;
+    bool ok;
+  } cases[] = {
+      {"the sheet, cancelled", WM_COMMAND, 2707, false},
+      {"the sheet, accepted", WM_COMMAND, 2707, true},
+      {"the filtering dialog, cancelled", OPM_EDITFILTERING, 0, false},
+      {"the filtering dialog, accepted", OPM_EDITFILTERING, 0, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    SVW_OVERLAY* o = SampleOverlay();
+    ASSERT_NE(o, nullptr);
+    HWND w = MakeControl(7, 700, 450);
+    CCtlOPlot* c = Control(w);
+    SendMessageA(w, OPM_NEWPLOTDATA, 0, reinterpret_cast<LPARAM>(o));
+    win::script::PumpUntilIdle();
+    // Smoothing (five-point mean) and spike removal on, filtered data shown.
+    STRUCT_OPLOT_LOCAL_PREFS p{};
+    ASSERT_EQ(SendMessageA(w, OPM_GETLOCALPREFERENCES, 0, reinterpret_cast<LPARAM>(&p)), 1);
+    p.prefs.plotData = {1, 1, 2, 0, 1, 2};
+    SendMessageA(w, OPM_SETLOCALPREFERENCES, 0, reinterpret_cast<LPARAM>(&p));
+    std::vector<std::vector<std::pair<double, double>>> before;
+    for (int s = 0; s < OPLOT_SLOTS; ++s) before.push_back(FilteredPoints(o, s));
+    ASSERT_FALSE(before[0].empty());
+    bool previewed = false;
+    win::script::OnNextDialog([&](HWND dialog) {
+      if (k.message == WM_COMMAND) {
+        EXPECT_TRUE(win::script::PickSheetPageText(dialog, "Chromatogram Plot"));
+        win::script::PressButton(win::script::SheetPage(dialog), PREFS_RADIO + 4);
+        EXPECT_TRUE(win::script::PickSheetPageText(dialog, "Features"));
+      } else {
+        win::script::PressButton(dialog, FP_SAVITSKY_GOLAY);
+      }
+      previewed = FilteredPoints(o, 0) != before[0];
+      win::script::PressButton(dialog, k.ok ? IDOK : IDCANCEL);
+    });
+    SendMessageA(w, k.message, k.command, 0);
+    EXPECT_TRUE(previewed);
+    EXPECT_EQ(c->m_filtering[3], k.ok ? 1 : 0);
+    int compared = 0;
+    for (int s = 0; s < OPLOT_SLOTS; ++s) {
+      if (before[size_t(s)].empty()) continue;
+      ++compared;
+      const std::vector<std::pair<double, double>> after = FilteredPoints(o, s);
+      if (k.ok) {
+        EXPECT_NE(after, before[size_t(s)]) << s;
+      } else {
+        EXPECT_EQ(after, before[size_t(s)]) << s;
+      }
+    }
+    EXPECT_GE(compared, 3);
+    DestroyWindow(w);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Integration results of a processed file: peak events, baselines, peaks.
 #include <cmath>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,23 @@ HOLBRIN_API BOOL ReadDHPeak(HDHTABLE peaks, int16_t index, DH_PEAK* item, int16_
 }
 HOLBRIN_API BOOL WriteDHPeak(HDHTABLE peaks, int16_t index, const DH_PEAK* item, int16_t count) {
   return OfSize(peaks, sizeof(DH_PEAK)) && holbrin::WriteRecords(peaks, index, count, item);
+}
+
+HOLBRIN_API HDHTABLE OpenDHIntegratedPeakList(const char* path, uint16_t id, uint16_t address, const char* tag) {
+  return Open("IntegratedPeaks", path, id, address, tag, sizeof(DH_PEAK), false);
+}
+HOLBRIN_API HDHTABLE CreateDHIntegratedPeakList(const char* path, uint16_t id, uint16_t address, const char* tag) {
+  return Create("IntegratedPeaks", path, id, address, tag, sizeof(DH_PEAK));
+}
+
+HOLBRIN_API BOOL DHSegmentIsUsers(const DH_PEAK_EVENT* events, int32_t count, const DH_BASELINE* segment) {
+  if (!events || !segment || count <= 0) return FALSE;
+  int32_t first = segment->startEvent - 1, last = segment->endEvent - 1;
+  if (first < 0 || last < 0 || first >= count || last >= count) return FALSE;
+  if (first > last) std::swap(first, last);
+  for (int32_t k = first; k <= last; ++k)
+    if (events[k].edited != 0) return TRUE;
+  return FALSE;
 }
 
 HOLBRIN_API double DHRawToMinutes(uint32_t raw) { return double(raw) / DH_RAW_PER_MINUTE; }

@@ -241,6 +241,19 @@ HOLBRIN_API HDHTABLE CreateDHPeakList(const char* path, uint16_t moduleId, uint1
 HOLBRIN_API int16_t CountDHPeaks(HDHTABLE peaks);  // [39]
 HOLBRIN_API BOOL ReadDHPeak(HDHTABLE peaks, int16_t index, DH_PEAK* item, int16_t count);  // [40]
 HOLBRIN_API BOOL WriteDHPeak [[nodiscard]](HDHTABLE peaks, int16_t index, const DH_PEAK* item, int16_t count);
+// Integration's own peaks of the segments the user has since edited
+// ("IntegratedPeaks", DH_PEAK, in the order "Peaks" held them): kept so that
+// a segment made integration's again gets them back as they were. Only the
+// event editor's save reads it; a new integration drops it.
+HOLBRIN_API HDHTABLE OpenDHIntegratedPeakList(const char* path, uint16_t moduleId, uint16_t moduleAddress,
+                                              const char* tag);
+HOLBRIN_API HDHTABLE CreateDHIntegratedPeakList(const char* path, uint16_t moduleId, uint16_t moduleAddress,
+                                                const char* tag);
+// Whether a stored baseline segment is the user's: one of the events from
+// its start to its end (by number) carries an edit. The engine integrates
+// such a segment from the user's events, and the editor's save measures it;
+// every other segment holds integration's peaks.
+HOLBRIN_API BOOL DHSegmentIsUsers(const DH_PEAK_EVENT* events, int32_t count, const DH_BASELINE* segment);
 
 // Raw integration times count 1/600000 minute.
 #define DH_RAW_PER_MINUTE 600000.0

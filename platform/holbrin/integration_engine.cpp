@@ -378,6 +378,19 @@ bool StoreBytes(const char* path, const std::string& name, const std::vector<uin
   return written && closed;
 }
 
+// Removes a section the engine's results leave behind (there: the file
+// was found to hold it).
+bool Drop(const char* path, const std::string& name, bool there) {
+  if (name.empty()) return false;
+  DropHeldReads(path);
+  holbrin::ForgetKeptSection(path, name);
+  if (holbrin::MemoryWorking* m = holbrin::MemoryWorkingOf(path)) {
+    m->sections.erase(holbrin::SectionKey(name));
+    return true;
+  }
+  return !there || DeleteSection(path, name.c_str()) != FALSE;
+}
+
 template <class T>
 std::vector<uint8_t> Encode(const std::vector<T>& records) {
   std::vector<uint8_t> bytes(records.size() * sizeof(T));
@@ -645,9 +658,6 @@ std::vector<UserSegment> StoredUserSegments(const char* path, uint16_t id, uint1
   if (*unread) return out;
   if (std::none_of(events.begin(), events.end(), [](const DH_PEAK_EVENT& e) { return e.edited != 0; })) return out;
   const int n = int(events.size());
-  // Edited events before each index, so that a segment is judged at once.
-  std::vector<int> editedBefore(size_t(n) + 1, 0);
-  for (int k = 0; k < n; ++k) editedBefore[size_t(k) + 1] = editedBefore[size_t(k)] + (events[size_t(k)].edited ? 1 : 0);
   const std::vector<DH_BASELINE> baselines = StoredTable<DH_BASELINE>(path, "Baselines", id, address, tag, unread);
   if (*unread) return {};
   for (const DH_BASELINE& b : baselines) {
@@ -655,7 +665,7 @@ std::vector<UserSegment> StoredUserSegments(const char* path, uint16_t id, uint1
     int first = b.startEvent - 1, last = b.endEvent - 1;
     if (first < 0 || last < 0 || first >= n || last >= n) continue;
     if (first > last) std::swap(first, last);
-    if (editedBefore[size_t(last) + 1] == editedBefore[size_t(first)]) continue;
+    if (!DHSegmentIsUsers(events.data(), n, &b)) continue;
     // Segments do not overlap: the first listed keeps its span.
     const uint32_t firstTime = events[size_t(first)].rawTime, lastTime = events[size_t(last)].rawTime;
     const uint32_t from = std::min(firstTime, lastTime), to = std::max(firstTime, lastTime);
@@ -963,6 +973,13 @@ HOLBRIN_API int32_t RunDataHandling(HWND, HMODULE, const char* methodPath, const
   std::vector<DH_RUN_ROW> rows;
   if (!RunRows(workingPath, id, address, tag, row, &rows)) return readFailed();
 
+  // The peaks the event editor kept of an older integration are no
+  // integration's of this one: they go with its results. A file that cannot
+  // tell whether it holds them is not read.
+  const std::string keptPeaks = holbrin::BuiltName("IntegratedPeaks", id, address, tag);
+  const int keptThere = memory ? 0 : holbrin::SectionThere(workingPath, keptPeaks);
+  if (keptThere < 0) return readFailed();
+
   bool ok = memory || PrepareDHFile(workingPath);
   if (!ok && GetLastError() == ERROR_READ_FAULT) return readFailed();
   // The engine's sections land together: an interruption leaves the
@@ -977,6 +994,7 @@ HOLBRIN_API int32_t RunDataHandling(HWND, HMODULE, const char* methodPath, const
   ok = ok && Store(workingPath, "Baselines", id, address, tag, t.baselines);
   ok = ok && Store(workingPath, "Peaks", id, address, tag, t.peaks);
   ok = ok && Store(workingPath, "ErrorLog", id, address, tag, std::vector<STRUCT_DH_ERROR_LOG>{log});
+  ok = ok && Drop(workingPath, keptPeaks, keptThere > 0);
   if (batch) {
     if (ok) ok = CommitSectionBatch(workingPath) != FALSE;
     else AbortSectionBatch(workingPath);

@@ -175,6 +175,49 @@ TEST_F(EventMarksTest, MarksOfOneTimeShareALine) {
   EXPECT_TRUE(Record([&](HDC dc) { OPLOT_DrawSystemEventMarks(dc, o.get(), &s.sizes, nullptr); }).lines.empty());
 }
 
+// The boxes the engine gives for the marks' texts hold every pixel the
+// texts write (a label kept clear of the boxes is kept clear of the texts).
+TEST_F(EventMarksTest, TheMarksTextBoxesHoldWhatTheTextsWrite) {
+  ASSERT_TRUE(msfix::WriteEventMarkLog(kMsPath, 61, 2, 1,
+                                       {{3.25, "Valve 2 on"}, {5.0, "Oven ready"}, {3.25, "Pulse"}, {20.0, "Late"}}));
+  auto o = NewOverlay();
+  o->head.displayMode = OVERLAY_MODE_OVERLAID;
+  ASSERT_EQ(AddTic(o.get(), 0, kMsPath), 1);
+  ASSERT_EQ(AddTic(o.get(), 1, kMsPath), 1);
+  OPLOT_ReadSystemEventMarks(o.get());
+  Sized s(o.get());
+  LOGFONTA font{};
+  font.lfHeight = 14;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = CreateCompatibleBitmap(dc, 660, 440);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  const RECT all{0, 0, 660, 440};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  OPLOT_DrawSystemEventMarks(dc, o.get(), &s.sizes, &font);
+  RECT boxes[OVERLAY_EVENT_MARKS];
+  ASSERT_EQ(OPLOT_GetSystemEventMarkBoxes(dc, o.get(), &s.sizes, &font, 0, boxes, OVERLAY_EVENT_MARKS), 2);
+  // Overlaid: the other slot's marks are not drawn, so take no room.
+  EXPECT_EQ(OPLOT_GetSystemEventMarkBoxes(dc, o.get(), &s.sizes, &font, 1, boxes + 2, 2), 0);
+  EXPECT_EQ(OPLOT_GetSystemEventMarkBoxes(dc, o.get(), &s.sizes, &font, 0, boxes + 2, 1), 1);  // held to the room
+  int32_t left, bottom, right, top;
+  ASSERT_TRUE(OPLOT_GetChromatogramArea(o.get(), &s.sizes, 0, &left, &bottom, &right, &top));
+  int outside = 0, inside = 0;
+  for (int y = 0; y < 440; ++y)
+    for (int x = 0; x < 660; ++x) {
+      if (GetPixel(dc, x, y) == RGB(255, 255, 255)) continue;
+      bool in = false;
+      for (int b = 0; b < 2 && !in; ++b) in = x >= boxes[b].left && x < boxes[b].right && y >= boxes[b].top && y < boxes[b].bottom;
+      // The marks' dotted lines run up the boxes' left edges, above them too.
+      if (!in && (x == boxes[0].left || x == boxes[1].left)) continue;
+      (in ? inside : outside)++;
+    }
+  EXPECT_GT(inside, 100);
+  EXPECT_EQ(outside, 0);
+  SelectObject(dc, old);
+  DeleteObject(bmp);
+  DeleteDC(dc);
+}
+
 TEST_F(EventMarksTest, OnPaperTextsLeaveTheTraceBehindThemStanding) {
   ASSERT_TRUE(msfix::WriteEventMarkLog(kMsPath, 61, 2, 1, {{3.25, "Valve 2 on"}, {5.0, "Oven ready"}}));
   auto o = NewOverlay();

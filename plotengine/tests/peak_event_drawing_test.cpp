@@ -147,6 +147,46 @@ TEST_F(PeakDrawingTest, AreaLabelsStayInsideTheArea) {
   EXPECT_EQ(texts[2].points[0].y, Y(995));
 }
 
+// Texts already on the plot (an event mark's upright text, written up from
+// the plot's foot at its time) are taken space: an area label that would
+// stand over one moves clear of it, as of another label, and is still written.
+TEST_F(PeakDrawingTest, AreaLabelsKeepClearOfTextsAlreadyOnThePlot) {
+  rec_.showAreaLabels = 1;
+  const int32_t x = X(6.0), y = Y(500);
+  const struct Case {
+    const char* what;
+    std::vector<RECT> taken;
+  } cases[] = {
+      {"a mark's text up through the apex's column", {{x - 5, top_ + 40, x + 9, bottom_}}},
+      {"a mark's text just right of the apex", {{x + 4, top_ + 40, x + 18, bottom_}}},
+      {"two marks' texts either side", {{x - 20, top_ + 40, x - 6, bottom_}, {x + 4, top_ + 40, x + 18, bottom_}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    peaks_ = {Peak(6.0, 500, 2000)};
+    Attach();
+    SIZE label{};
+    const CallLog log = RecordCalls([&](HDC dc) {
+      GetTextExtentPoint32A(dc, "2,000", 5, &label);
+      OPLOT_DrawAllPeakEvents(dc, o_.get(), &sz_, 0, 0, nullptr, &rec_, nullptr, 0, -1, c.taken.data(),
+                              static_cast<int32_t>(c.taken.size()));
+    });
+    std::vector<Box> labels;
+    for (const auto& t : log.Of(EMR_EXTTEXTOUTA))
+      if (t.text == "2,000")
+        labels.push_back({t.points[0].x, t.points[0].y, t.points[0].x + label.cx, t.points[0].y + label.cy});
+    ASSERT_EQ(labels.size(), 1u);
+    const Box& b = labels[0];
+    EXPECT_GT(b.left, left_);
+    EXPECT_LT(b.right, right_);
+    EXPECT_GT(b.top, top_);
+    EXPECT_LT(b.bottom, y);  // above its apex still
+    for (const RECT& r : c.taken)
+      EXPECT_FALSE(b.left < r.right && r.left < b.right && b.top < r.bottom && r.top < b.bottom)
+          << "label at " << b.left << "," << b.top << " crosses the text at " << r.left << "," << r.top;
+  }
+}
+
 // Room made at the top of the range: an apex label that would have been
 // pushed down over its own trace stands above its apex, under the title line.
 TEST_F(PeakDrawingTest, RoomAtTheTopKeepsAnApexLabelAboveItsApex) {

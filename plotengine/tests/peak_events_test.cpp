@@ -84,7 +84,7 @@ TEST_F(PeakEventsTest, ProcessedFileGivesItsEventsBaselinesAndPeaks) {
   for (int k = 0; k < r.peakCount; ++k) {
     const auto& c = truth_.compounds[size_t(truth_.peakCompounds[size_t(k)])];
     EXPECT_EQ(+r.peaks[k].apexRawTime, DHMinutesToRaw(c.retentionTime));
-    EXPECT_FLOAT_EQ(+r.peaks[k].area, static_cast<float>(c.area));
+    EXPECT_FLOAT_EQ(+r.peaks[k].area, static_cast<float>(msfix::StoredArea(c.area)));
   }
   // Valleys: the split points inside a baseline.
   int valleys = 0;

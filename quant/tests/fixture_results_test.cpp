@@ -58,7 +58,7 @@ TEST_F(FixtureResultsTest, OneStepPerCompoundThenTheUnknownPeaks) {
     EXPECT_EQ(+step.compoundIndex, int16_t(i));
     EXPECT_NEAR(+step.retentionTime, c.retentionTime, 1e-5);
     EXPECT_NEAR(+step.expectedRetentionTime, record.retentionTime / 1000.0, 1e-5);
-    EXPECT_FLOAT_EQ(+step.area, float(c.quantArea));
+    EXPECT_FLOAT_EQ(+step.area, float(msfix::StoredArea(c.quantArea)));
     EXPECT_FLOAT_EQ(+step.amount, float(c.amount));
     EXPECT_LT(+step.startTime, +step.retentionTime);
     EXPECT_GT(+step.endTime, +step.retentionTime);
@@ -66,7 +66,7 @@ TEST_F(FixtureResultsTest, OneStepPerCompoundThenTheUnknownPeaks) {
     // The standard a compound was quantitated against, and its values.
     const msfix::DHCompoundTruth& is = truth_.compounds[size_t(c.group - 1)];
     EXPECT_EQ(+step.standardNumber, int16_t(is.number));
-    EXPECT_FLOAT_EQ(+step.standardArea, float(is.quantArea));
+    EXPECT_FLOAT_EQ(+step.standardArea, float(msfix::StoredArea(is.quantArea)));
     EXPECT_FLOAT_EQ(+step.standardAmount, float(is.amount));
     // Measured qualifier ratios match what the method expects of the run:
     // the method rounds to tenths of a percent, and the measurement sums
@@ -107,7 +107,7 @@ TEST_F(FixtureResultsTest, OneStepPerCompoundThenTheUnknownPeaks) {
     EXPECT_EQ(+step.kind, 3);
     EXPECT_EQ(std::string(step.name), c.name);
     EXPECT_NEAR(+step.retentionTime, c.retentionTime, 1e-5);
-    EXPECT_FLOAT_EQ(+step.area, float(c.area));
+    EXPECT_FLOAT_EQ(+step.area, float(msfix::StoredArea(c.area)));
     EXPECT_EQ(+step.ticIndex, int16_t(u));
     STRUCT_TIC_PEAK* peak = GetTICPeak(t, int16_t(u));
     ASSERT_NE(peak, nullptr);

@@ -3,8 +3,9 @@
 // table and its method's time events (four count bytes, then 38-byte
 // events, 6-byte peak entries, 10-byte time events). The control loads
 // them, adds and deletes valleys and time events, drags what it can and
-// saves both sets. No read faults; what it writes back stays readable and
-// every peak entry names events that exist.
+// saves both sets (the peaks it keeps of integration as well). No read
+// faults; what it writes back stays readable and every peak entry names
+// events that exist.
 // Whole path: readers alone in peak_event_records_fuzz.
 #include <algorithm>
 #include <cstdint>
@@ -76,6 +77,15 @@ void Exercise(HWND host, uint8_t actions) {
           DH_BASELINE b{};
           fuzz::Check(ReadDHBaseline(table, i, &b, 1) != 0, "a counted peak entry unreadable");
           (void)n;
+        }
+        CloseReadSection(table);
+      }
+      // The peaks kept for edited segments stay readable.
+      if (HDHTABLE table = OpenDHIntegratedPeakList(kPath, wf->fileType, wf->module, "1")) {
+        const int16_t m = CountDHPeaks(table);
+        for (int16_t i = 0; i < m; ++i) {
+          DH_PEAK p{};
+          fuzz::Check(ReadDHPeak(table, i, &p, 1) != 0, "a kept peak unreadable");
         }
         CloseReadSection(table);
       }

@@ -2,7 +2,8 @@
 // The input of the targets over a processed run's integration events: four
 // count bytes (peak events, peak table entries, time events, actions), then
 // 38-byte events, 6-byte peak entries and 10-byte time events, each cut
-// short by the input's end read as zeros. The run they go into is a small
+// short by the input's end read as zeros; whole 30-byte peaks after them
+// are the integration's peaks the run keeps for edited segments. The run they go into is a small
 // processed file made by the fixtures.
 #include <algorithm>
 #include <cstdint>
@@ -30,6 +31,7 @@ struct EventInput {
   std::vector<DH_PEAK_EVENT> events;
   std::vector<DH_BASELINE> baselines;
   std::vector<DH_TIME_EVENT> times;
+  std::vector<DH_PEAK> kept;
   uint8_t actions = 0;
 };
 
@@ -54,6 +56,7 @@ inline bool ReadEventInput(const uint8_t* data, size_t size, EventInput* in) {
   in->events = TakeRecords<DH_PEAK_EVENT>(p, end, data[0]);
   in->baselines = TakeRecords<DH_BASELINE>(p, end, data[1]);
   in->times = TakeRecords<DH_TIME_EVENT>(p, end, data[2]);
+  in->kept = TakeRecords<DH_PEAK>(p, end, std::min<size_t>(size_t(end - p) / sizeof(DH_PEAK), 255));
   in->actions = data[3];
   return true;
 }
@@ -85,6 +88,11 @@ inline void WriteEventInput(const char* path, uint16_t id, uint16_t address, con
     for (size_t i = 0; i < in.times.size(); ++i) (void)WriteDHItem(s, int16_t(i), &in.times[i], 1);  // a failed write only shortens the fuzz input
     (void)CloseSection(s);  // a failed close only shortens the fuzz input
   }
+  if (in.kept.empty()) return;
+  if (HDHTABLE t = CreateDHIntegratedPeakList(path, id, address, "1")) {
+    (void)WriteDHPeak(t, 0, in.kept.data(), int16_t(in.kept.size()));  // a failed write only shortens the fuzz input
+    (void)CloseSection(t);  // a failed close only shortens the fuzz input
+  }
 }
 
 // Seeds: the run's own events as integration left them, with every action,
@@ -113,6 +121,16 @@ inline int WriteEventSeeds(const char* folder) {
     table.insert(table.end(), b, b + sizeof e);
   }
   if (t) CloseReadSection(t);
+  std::vector<uint8_t> peaks;
+  t = OpenDHPeakList("C:\\FUZZ\\SEED.KMS", truth.moduleId, truth.moduleAddress, "1");
+  const int16_t np = t ? std::min<int16_t>(CountDHPeaks(t), 255) : 0;
+  for (int16_t i = 0; i < np; ++i) {
+    DH_PEAK e{};
+    ReadDHPeak(t, i, &e, 1);
+    const auto* b = reinterpret_cast<const uint8_t*>(&e);
+    peaks.insert(peaks.end(), b, b + sizeof e);
+  }
+  if (t) CloseReadSection(t);
   const DH_TIME_EVENT times[3] = {{15000, 1, 18000}, {20000, 11, 10}, {30000, 0, 4}};
   const uint8_t actions[] = {0x0F, 0x13, 0xB5};
   for (size_t k = 0; k < std::size(actions); ++k) {
@@ -121,6 +139,8 @@ inline int WriteEventSeeds(const char* folder) {
     in.insert(in.end(), table.begin(), table.end());
     const auto* b = reinterpret_cast<const uint8_t*>(times);
     in.insert(in.end(), b, b + sizeof(DH_TIME_EVENT) * (k + 1));
+    // The last seed keeps the run's own peaks as integration's.
+    if (k + 1 == std::size(actions)) in.insert(in.end(), peaks.begin(), peaks.end());
     WriteBytes(std::string(folder) + "/events-" + std::to_string(k), in.data(), in.size());
   }
   return 0;

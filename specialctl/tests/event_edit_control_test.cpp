@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -29,6 +30,7 @@
 #include "plotengine/label_manager.h"
 #include "reportmakers/text_only_pages.h"
 #include "testing/read_failure_sweep.h"
+#include "testing/section_bytes.h"
 #include "reportpages/msr_functions.h"
 #include "specialctl/information_windows.h"
 #include "specialctl/tests/host_window.h"
@@ -1253,6 +1255,198 @@ TEST_F(EventEditControlTest, ADeletedValleyLeavesOnePeakWithTheMergedArea) {
     }
     EXPECT_EQ(inside, 1);
     ASSERT_EQ(LoadPeakEvents(), 1);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every section of a file, by name, as its bytes.
+std::map<std::string, std::vector<uint8_t>> AllSections(const char* path) {
+  std::map<std::string, std::vector<uint8_t>> out;
+  HSECTION listing = FindSectionsByStem(path, "");
+  if (!listing) return out;
+  for (int32_t i = 0; i < CountSectionMatches(listing); ++i) {
+    char name[300] = {};
+    if (GetSectionMatchName(listing, i, name, sizeof name)) out[name] = SectionBytes(path, name);
+  }
+  CloseReadSection(listing);
+  return out;
+}
+
+std::vector<DH_PEAK> StoredPeaks(const char* path, uint16_t id, uint16_t address) {
+  std::vector<DH_PEAK> out;
+  HDHTABLE t = OpenDHPeakList(path, id, address, "1");
+  if (!t) return out;
+  out.resize(size_t(std::max<int16_t>(CountDHPeaks(t), 0)));
+  for (size_t i = 0; i < out.size(); ++i) EXPECT_TRUE(ReadDHPeak(t, int16_t(i), &out[i], 1));
+  CloseReadSection(t);
+  return out;
+}
+
+// What the control shows of each peak: its apex and its stated area.
+std::vector<std::pair<uint32_t, float>> ShownAreas(HWND w) {
+  std::vector<std::pair<uint32_t, float>> out;
+  STRUCT_OP2_APEX_LIST apexes{};
+  if (SendMessageA(w, OP2M_GETAPEXLIST, 0, reinterpret_cast<LPARAM>(&apexes)) != 1) return out;
+  for (int32_t k = 0; k < apexes.count; ++k) out.emplace_back(+apexes.list[k].apexRawTime, +apexes.list[k].area);
+  return out;
+}
+
+// The editor's measure of a stored peak: the trace over the peak's bounds
+// above the baseline of the segment holding it, through its events' values.
+// NaN when no segment of the control's holds it.
+double EditorMeasure(const STRUCT_OPLOT_DRAW_EVENTS* r, const STRUCT_NE_DATA_POINTS& trace, const DH_PEAK& p) {
+  const STRUCT_OPLOT_BASELINE* owner = nullptr;
+  for (int16_t b = 0; b < r->baselineCount; ++b) {
+    const STRUCT_OPLOT_BASELINE& bl = r->baselines[b];
+    const double s = r->events[bl.startEvent].time, e = r->events[bl.endEvent].time;
+    if (s <= p.retentionTime && p.retentionTime <= e &&
+        (!owner || e - s < r->events[owner->endEvent].time - r->events[owner->startEvent].time))
+      owner = &bl;
+  }
+  if (!owner) return std::nan("");
+  const STRUCT_OPLOT_PEAK_EVENT& s = r->events[owner->startEvent];
+  const STRUCT_OPLOT_PEAK_EVENT& e = r->events[owner->endEvent];
+  return TraceAreaAbove(trace, DHRawToMinutes(p.startRawTime), DHRawToMinutes(p.endRawTime), s.time, s.value, e.time,
+                        e.value);
+}
+
+// Every peak the run stores, as the fixture writes it and as the engine
+// integrates it, is the trace's area over its bounds as the editor measures
+// it, in counts x seconds: within 3 %.
+TEST_F(EventEditControlTest, EveryStoredPeakIsTheEditorsMeasureOfItsBounds) {
+  const uint16_t id = truth.moduleId, address = truth.moduleAddress;
+  const DH_PEAK first = StoredPeaks(kRun, id, address).front();
+  for (const bool engine : {false, true}) {
+    SCOPED_TRACE(engine ? "integrated by the engine" : "as the fixture writes it");
+    if (engine) {
+      ASSERT_EQ(IntegrateWhole(kRun, id, address), 1);
+    }
+    ASSERT_EQ(LoadPeakEvents(), 1);
+    Paint();
+    const std::vector<DH_PEAK> peaks = StoredPeaks(kRun, id, address);
+    ASSERT_FALSE(peaks.empty());
+    for (const DH_PEAK& p : peaks) {
+      const double measure = EditorMeasure(Events(), *c->m_pOverlay->slots[0].trace, p);
+      ASSERT_TRUE(std::isfinite(measure)) << p.retentionTime;
+      EXPECT_NEAR(p.area / measure, 1.0, 0.03) << "peak at " << p.retentionTime << ": " << p.area << " against "
+                                               << measure;
+    }
+  }
+  // The fixture's first peak as the engine finds it.
+  int found = 0;
+  for (const DH_PEAK& p : StoredPeaks(kRun, id, address))
+    if (std::fabs(p.retentionTime - first.retentionTime) < 0.02f) {
+      ++found;
+      EXPECT_NEAR(first.area / p.area, 1.0, 0.03) << first.area << " written, the engine's " << p.area;
+    }
+  EXPECT_EQ(found, 1);
+}
+
+// Chains of edits a user undoes, on the run as the engine integrated it and
+// as the fixture wrote it: each edit saved stands with the areas it
+// defines; undone and saved, every section of the file is as it was byte
+// for byte and the control shows the areas it showed.
+TEST_F(EventEditControlTest, AnEditUndoneAndSavedLeavesTheRunAsItWas) {
+  const uint16_t id = truth.moduleId, address = truth.moduleAddress;
+  ASSERT_TRUE(CopyFileA(kRun, "C:\\Data\\WRITTEN.KMS", FALSE));
+  ASSERT_TRUE(CopyFileA(kRun, "C:\\Data\\ENGINE.KMS", FALSE));
+  ASSERT_EQ(IntegrateWhole("C:\\Data\\ENGINE.KMS", id, address), 1);
+  enum Step { kDrag, kSave, kReopen, kRestore, kAdd, kDeleteAdded };
+  struct Chain {
+    const char* name;
+    bool engine;
+    std::vector<Step> steps;
+  } chains[] = {
+      {"drag, save, restore, save", true, {kDrag, kSave, kRestore, kSave}},
+      {"drag, save, reopen, restore, save", true, {kDrag, kSave, kReopen, kRestore, kSave}},
+      {"two drags saved, restore, save", true, {kDrag, kSave, kDrag, kSave, kRestore, kSave}},
+      {"add, save, reopen, delete, save", true, {kAdd, kSave, kReopen, kDeleteAdded, kSave}},
+      {"as written: drag, save, restore, save", false, {kDrag, kSave, kRestore, kSave}},
+      {"as written: add, save, reopen, delete, save", false, {kAdd, kSave, kReopen, kDeleteAdded, kSave}},
+  };
+  for (const Chain& k : chains) {
+    SCOPED_TRACE(k.name);
+    ASSERT_TRUE(CopyFileA(k.engine ? "C:\\Data\\ENGINE.KMS" : "C:\\Data\\WRITTEN.KMS", kRun, FALSE));
+    ASSERT_EQ(LoadPeakEvents(), 1);
+    SetMode(1);
+    const auto sections = AllSections(kRun);
+    ASSERT_GT(sections.size(), 3u);
+    const std::vector<std::pair<uint32_t, float>> shown = ShownAreas(w);
+    ASSERT_FALSE(shown.empty());
+    const int v = DrawnValley();
+    ASSERT_GE(v, 0);
+    for (size_t i = 0; i < k.steps.size(); ++i) {
+      SCOPED_TRACE(i);
+      Paint();
+      STRUCT_OPLOT_DRAW_EVENTS* r = Events();
+      switch (k.steps[i]) {
+        case kDrag: {
+          const POINT from = StripPoint(r->valleys[v].time, false);
+          win::script::Drag(w, from, {from.x + 3, from.y}, 3);
+          win::script::PumpUntilIdle();
+          ASSERT_TRUE(+Events()->events[Events()->valleys[v].event].moved);
+          break;
+        }
+        case kRestore: {
+          const STRUCT_OPLOT_VALLEY& val = r->valleys[v];
+          ASSERT_TRUE(+val.handle.drawn);
+          RightClickAndChoose({val.handle.x + c->m_plotLeft, val.handle.y + c->m_plotTop}, OP2_CMD_RESTORE);
+          break;
+        }
+        case kAdd: {
+          const int b = r->baselineCount - 1;
+          const double t = r->baselines[b].startTime + 0.3 * (r->baselines[b].endTime - r->baselines[b].startTime);
+          RightClickAndChoose(StripPoint(t, false), OP2_CMD_ADD_VALLEY);
+          ASSERT_EQ(+Events()->events[Events()->eventCount - 1].controlFlag, 1);
+          break;
+        }
+        case kDeleteAdded: {
+          const std::vector<DH_PEAK_EVENT> stored = StoredEvents(id, address);
+          int16_t mine = -1;
+          for (size_t e = 0; e < stored.size(); ++e)
+            if (stored[e].edited == DH_EVENT_ADDED) mine = int16_t(e);
+          ASSERT_GE(mine, 0);
+          c->m_menuValleyEvent = mine;
+          SendMessageA(w, WM_COMMAND, OP2_CMD_DELETE_VALLEY, 0);
+          break;
+        }
+        case kReopen:
+          ASSERT_EQ(LoadPeakEvents(), 1);
+          break;
+        case kSave: {
+          ASSERT_EQ(SendMessageA(w, OP2M_SAVEPEAKEVENTS, 0, 0), 1);
+          if (i + 1 == k.steps.size()) break;
+          // The edit stands: the segment's stored peaks are the editor's
+          // measure of the trace, and the control shows them so.
+          Paint();
+          int edited = 0;
+          const std::vector<std::pair<uint32_t, float>> now = ShownAreas(w);
+          for (const DH_PEAK& p : StoredPeaks(kRun, id, address)) {
+            const bool unchanged = std::any_of(shown.begin(), shown.end(), [&](const std::pair<uint32_t, float>& s) {
+              return s.second == p.area;
+            });
+            if (unchanged) continue;
+            ++edited;
+            const double measure = EditorMeasure(Events(), *c->m_pOverlay->slots[0].trace, p);
+            EXPECT_NEAR(p.area, measure, 1e-4 * std::fabs(measure)) << p.retentionTime;
+            EXPECT_TRUE(std::any_of(now.begin(), now.end(), [&](const std::pair<uint32_t, float>& s) {
+              return std::fabs(s.second - p.area) <= 1e-4f * std::fabs(p.area);
+            })) << p.retentionTime;
+          }
+          EXPECT_GT(edited, 0);
+          break;
+        }
+      }
+    }
+    const auto after = AllSections(kRun);
+    EXPECT_EQ(after.size(), sections.size());
+    for (const auto& [name, bytes] : sections) EXPECT_TRUE(after.count(name) && after.at(name) == bytes) << name;
+    for (const auto& [name, bytes] : after) EXPECT_TRUE(sections.count(name)) << name;
+    Paint();
+    EXPECT_EQ(ShownAreas(w), shown);
   }
 }
 
