@@ -18,6 +18,8 @@ namespace win::paths {
 WIN_CLASS std::string WorkstationText(std::string_view hostText);
 // A workstation text (code page) in UTF-8.
 WIN_CLASS std::string HostText(std::string_view workstationText);
+// One code point appended in UTF-8.
+WIN_CLASS void AppendUtf8(std::string& out, char32_t codePoint);
 // Whether a text is well-formed UTF-8 (an accented name in the code page
 // almost never is).
 WIN_CLASS bool IsUtf8(std::string_view text);

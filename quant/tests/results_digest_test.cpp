@@ -16,7 +16,10 @@
 // "Ion Time(uSec)" fills: with 13 characters kept the digests were those
 // before. The header's mark that library entries count from 1 is zeroed
 // here, as it was for the separation codes before the digests were taken
-// again: the rest keeps its bytes.)
+// again: the rest keeps its bytes. The unknowns' digests were taken again
+// when the fixture's method came to store its response factor for unknown
+// peaks per count-second, the unit of the areas the engine stores: their
+// estimated amounts had come out sixty times too large.)
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -111,8 +114,8 @@ TEST_P(ResultsDigestTest, TheResultSectionsKeepTheirBytes) {
 INSTANTIATE_TEST_SUITE_P(Runs, ResultsDigestTest,
                          ::testing::Values(DigestCase{"analysis", SAMPLE_ANALYSIS, 10, 0, 0x905360739cd4da9dull, 0x49e3099ceeaf6864ull, 0x47fe0d7eaf8e51e3ull},
                                            DigestCase{"calibration", SAMPLE_CALIBRATION, 10, 0, 0x1c948b14e6e10bbcull, 0x49e3099ceeaf6864ull, 0x47fe0d7eaf8e51e3ull},
-                                           DigestCase{"unknowns", SAMPLE_ANALYSIS, 12, 3, 0x7fa7ab33980b00aeull, 0xbd4ce1aaee5d0b55ull, 0x47fe0d7eaf8e51e3ull},
-                                           DigestCase{"unknowns_files_kept", SAMPLE_ANALYSIS, 12, 3, 0x7fa7ab33980b00aeull, 0xbd4ce1aaee5d0b55ull, 0x47fe0d7eaf8e51e3ull, true}),
+                                           DigestCase{"unknowns", SAMPLE_ANALYSIS, 12, 3, 0x4d48fb637f7b8e2cull, 0xbd4ce1aaee5d0b55ull, 0x47fe0d7eaf8e51e3ull},
+                                           DigestCase{"unknowns_files_kept", SAMPLE_ANALYSIS, 12, 3, 0x4d48fb637f7b8e2cull, 0xbd4ce1aaee5d0b55ull, 0x47fe0d7eaf8e51e3ull, true}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 // A calibration stores each compound's new point in the method and, with
