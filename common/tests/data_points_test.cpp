@@ -194,7 +194,7 @@ TEST_F(DataPointsTest, TracesKeepEveryScanWhoseTimeLiesInItsRun) {
       ASSERT_EQ(+dp->pointCount, c.points);
       EXPECT_EQ(+dp->timeReversals, c.reversals);
       std::vector<double> got;
-      for (uint32_t i = 0; i < dp->pointCount; ++i) got.push_back(NePointAt(dp->points, i)->time);
+      for (uint32_t i = 0; i < dp->pointCount; ++i) got.push_back(+NePointAt(dp->points, i)->time);
       EXPECT_EQ(got, want);
     }
   }
