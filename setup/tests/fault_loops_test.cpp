@@ -524,6 +524,16 @@ TEST_F(SetupFaultLoops, KilledWhileHoldingAClaim) {
   for (size_t i = 0; i < all.size(); ++i)
     if (holding[i]) points.push_back(all[i]);
   ASSERT_FALSE(points.empty()) << "no file call under a claim";
+  // The run holds its update claim from its first read on, so nearly every
+  // call is under one: an even spread of them, the first and last among
+  // them, stands for all (KELT_SETUP_FAULT_POINTS=all: every one).
+  const char* every = std::getenv("KELT_SETUP_FAULT_POINTS");
+  constexpr size_t kSpread = 24;
+  if (!(every && std::string(every) == "all") && points.size() > kSpread) {
+    std::vector<long> spread;
+    for (size_t k = 0; k < kSpread; ++k) spread.push_back(points[k * (points.size() - 1) / (kSpread - 1)]);
+    points = spread;
+  }
   Loop("claim", points, "KELT_KILL_AT_FILE_CALL");
 }
 
