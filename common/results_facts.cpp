@@ -32,6 +32,8 @@ bool ReadResultsFacts(const char* path, ResultsFacts* facts) {
   if (!ok) return false;
   uint16_t word;
   std::memcpy(&word, header + kFormatWordOffset, 2);
+  // A damaged section tells no format: it could not be read.
+  if (FormOfResults(size, int16_t(word)) == ResultsForm::kDamaged) return false;
   facts->present = true;
   // The header's own word decides first: a current section of whole steps
   // whose size happens to fit an older layout is still current. Any other

@@ -1,6 +1,7 @@
 // The data-file information dialog.
 #include "dialogs/data_file_info_dialog.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -30,6 +31,7 @@
 #include "ulbrec32/file_paths.h"
 #include "win/win_commctrl.h"
 #include "win/win_crt.h"
+#include "win/win_stored_times.h"
 #include "win/win_resources.h"
 #include "win/win_user.h"
 #include "win/win_host_text.h"
@@ -128,9 +130,10 @@ std::string Lower(std::string s) {
   return s;
 }
 
-std::string DateOf(int32_t when) {
+std::string DateOf(win::crt::StoredTime32 when) {
   char date[40] = {}, time[40] = {};
-  time32_t t = when;
+  // The formatter takes the stored bits whole, as unsigned seconds.
+  time32_t t = static_cast<time32_t>(when.Bits());
   KELT_FormatDateTimeFromLong(&t, date, time);
   return std::string(date) + " " + time;
 }
@@ -312,7 +315,7 @@ void CDataFileInfoDlg::Fill() {
     const int32_t got = RPTS_ReadDHRecordEx(wf->filePath, &record);
     if (got > 0) {
       injName = win::paths::StoredPathText(std::string(record.methodPath, strnlen(record.methodPath, sizeof record.methodPath)));
-      injDate = DateOf(record.injectionTime);
+      injDate = DateOf(win::crt::StoredTime32(static_cast<uint32_t>(record.injectionTime)));
     } else if (got < 0) {
       injName = injDate = kelt::dlg::kResultsUnreadable;
     }
@@ -322,7 +325,7 @@ void CDataFileInfoDlg::Fill() {
     const int32_t got = RPTS_ReadDataFileSectionEx(wf, &record);
     if (got > 0) {
       calcName = win::paths::StoredPathText(std::string(record.methodPath, strnlen(record.methodPath, sizeof record.methodPath)));
-      calcDate = DateOf(static_cast<int32_t>(record.processedTime));
+      calcDate = DateOf(win::crt::StoredTime32(record.processedTime));
     } else if (got < 0) {
       calcName = calcDate = kelt::dlg::kResultsUnreadable;
     }
@@ -338,10 +341,11 @@ void CDataFileInfoDlg::Fill() {
   SetDlgItemText(IDC_DFI_MODULE_TYPE, typeText);
   std::snprintf(text, sizeof text, "%ld", static_cast<long>(wf->module));
   SetDlgItemText(IDC_DFI_MODULE_ADDRESS, text);
-  // The acquisition ran from its start for the run's length.
-  const int32_t start = static_cast<int32_t>(wf->acquisitionTime);
-  const int32_t end = start + static_cast<int32_t>(wf->endTime * 60.0 + 0.5);
-  std::snprintf(text, sizeof text, "%s - %s", DateOf(start).c_str(), DateOf(end).c_str());
+  // The acquisition ran from its start for the run's length; an end that
+  // no stored time holds (a damaged end time) is no date.
+  const win::crt::StoredTime32 start(wf->acquisitionTime);
+  const auto end = win::crt::StoredTimeOf(double(start.Seconds()) + std::floor(wf->endTime * 60.0 + 0.5));
+  std::snprintf(text, sizeof text, "%s - %s", DateOf(start).c_str(), end ? DateOf(*end).c_str() : "N/A");
   SetDlgItemText(IDC_DFI_ACQ_TIME, text);
   SetDlgItemText(IDC_DFI_MASS_TYPE, wf->profile ? "PROFILE" : "CENTROID");
   std::snprintf(text, sizeof text, "%ld - %ld", static_cast<long>(wf->msInfo.firstScan),

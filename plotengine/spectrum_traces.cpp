@@ -611,7 +611,12 @@ double HalfHeightWidthOf(const XTOL_PAIR* pr, long count, long i, double widthPa
     // A divisor of zero from the data would divide by zero: taken as 1.
     d = divisor > 0 ? divisor : 1;
   }
-  long h = static_cast<long>(std::trunc(widthParam * 0.7 / d)) / 2;
+  // The width in points, bounded before it becomes a whole number: a width
+  // that is no number (a damaged channel width) gives none, and one past
+  // every point finds no flanks, as any width beyond the spectrum does.
+  const double points = std::trunc(widthParam * 0.7 / d);
+  if (std::isnan(points) || (std::isinf(points) && points > 0)) return 0;
+  long h = static_cast<long>(std::clamp(points, 0.0, 2.0 * double(count) + 2.0)) / 2;
   if (h < 1) h = 1;
   if (i < h || i >= count - h) return 0;
   bool leftMonotone = true, rightMonotone = true;

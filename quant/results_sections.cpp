@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/results_facts.h"
 #include "holbrin/holbrin.h"
 #include "orvik32/orvik32_batches.h"
 #include "orvik32/orvik32_reads.h"
@@ -477,11 +478,15 @@ BOOL CheckResults(const char* dataFile, HSECTION* kept, bool claimed, bool agree
     CloseReadSection(s);
     return FALSE;
   }
+  const kelt::results::ResultsForm form = kelt::results::FormOfResults(length, header.version);
+  // Damage is no older format: refused as unreadable, and nothing of the
+  // file is deleted or asked about.
+  if (form == kelt::results::ResultsForm::kDamaged) {
+    CloseReadSection(s);
+    return FALSE;
+  }
   const bool oldest = MayHoldOldest(s, dataFile);
-  const int16_t v = header.version;
-  const bool format1 = length >= 2268 && (length - 2268) % 772 == 0 && v <= 2;
-  const bool format2 = length >= 2288 && (length - 2288) % 900 == 0 && v <= 2;
-  const bool current = got == 0 || (!format1 && !format2 && v >= RESULTS_FORMAT_VERSION);
+  const bool current = form != kelt::results::ResultsForm::kOlder;
   if (current && !oldest && got != 0 && std::strcmp(found, RESULTS_SECTION) == 0) {
     NoteCurrent(s);
     if (kept) {

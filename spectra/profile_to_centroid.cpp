@@ -39,10 +39,13 @@ uint16_t Field(const uint8_t* p, size_t at) {
 }
 void SetField(uint8_t* p, size_t at, uint16_t v) { std::memcpy(p + at, &v, 2); }
 
+// A width in points, rounded and bounded before it becomes an integer: a
+// ratio from damaged masses is no width past the bounds.
+long Points(double v, long highest) { return static_cast<long>(std::clamp(v, 0.0, double(highest))); }
+
 uint16_t Scaled(uint16_t field, double ratio, long lowest, long highest) {
   // The upper bound first: a channel narrower than one point still keeps 1.
-  long v = static_cast<long>(field * ratio + 0.5);
-  v = std::min(v, highest);
+  long v = Points(field * ratio + 0.5, highest);
   v = std::max(v, lowest);
   return static_cast<uint16_t>(std::clamp<long>(v, 0, 0xFFFF));
 }
@@ -74,15 +77,18 @@ double MedianSpacing(const uint8_t* buffer, uint32_t bytes) {
 }  // namespace
 
 void AdaptCentroidWidths(uint8_t* params, double w, double resolution) {
+  // Widths that are no numbers (a damaged channel width or point spacing)
+  // adapt nothing: an infinite width would never halve.
+  if (!std::isfinite(w) || !std::isfinite(resolution)) return;
   while (w > 50) w /= 2;
   if (resolution == 0) return;
   const double ratio = w / resolution;
-  if (ratio == 1 || ratio == 0) return;
-  const long top = static_cast<long>(w);
+  if (ratio == 1 || ratio == 0 || !std::isfinite(ratio)) return;
+  const long top = Points(w, 0xFFFF);
   SetField(params, kSearchOut, Scaled(Field(params, kSearchIn), ratio, 1, top));
   SetField(params, kCentroidOut, Scaled(Field(params, kCentroidIn), ratio, 1, top));
-  long smooth = MakeOdd(static_cast<long>(Field(params, kSmoothIn) * ratio + 0.5));
-  smooth = std::min(smooth, MakeOdd(static_cast<long>(w + 1.0)));
+  long smooth = MakeOdd(Points(Field(params, kSmoothIn) * ratio + 0.5, 0xFFFF));
+  smooth = std::min(smooth, MakeOdd(Points(w + 1.0, 0xFFFF)));
   smooth = std::max(smooth, 1L);
   SetField(params, kSmoothOut, static_cast<uint16_t>(std::clamp<long>(smooth, 0, 0xFFFF)));
 }

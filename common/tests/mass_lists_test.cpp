@@ -492,11 +492,13 @@ TEST_F(ResultsTest, FormatBySizeAndHeader) {
       {"MSResults:h4", 3000, 4, 1, 0},
       {"MSResults:h4", 3000, 5, 0, 0},
       {"TolmarResults:h2", 2635 + 1375, 4, 1, 0},
-      {"TolmarResults:h2", 2268, 0, 0, 1},
+      {"TolmarResults:h2", 2268 + 772, 2, 0, 1},
       {"MSResults:h3", 2268 + 772, 1, 0, 1},
       {"Other", 2635, 4, 0, 0},
       {nullptr, 0, 0, 0, 0},
-      {"MSResults:h4", 100, 0, 0, 1},  // short: the rest of the header reads as zero
+      // Damage, neither: a format word of 0, a section too short for any format.
+      {"TolmarResults:h2", 2268, 0, 0, 0},
+      {"MSResults:h4", 100, 0, 0, 0},  // short: the rest of the header reads as zero
   };
   for (const Case& c : cases) {
     std::string path = MakeFile(c.section, c.size, c.header);

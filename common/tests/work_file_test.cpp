@@ -555,7 +555,9 @@ TEST_F(WorkFileTest, BackgroundCorrectionFromTwoTimes) {
   EXPECT_EQ(KELT_MakeFileBCFromTwoTimes(nullptr, 1, 2), nullptr);
 }
 
-// Results sections of each format, by size and header word.
+// Results sections of each format, by size and header word. A section too
+// short for every format, or whose word is 0 or below, is damage: neither
+// current nor older results, and results that are there and cannot be read.
 TEST_F(WorkFileTest, ResultsSectionFacts) {
   msfix::RunPlan plan;
   plan.scans = 20;
@@ -566,18 +568,23 @@ TEST_F(WorkFileTest, ResultsSectionFacts) {
     const char* section;
     uint32_t size;
     uint16_t word;
-    bool current, older;
+    bool current, older, damaged;
   } cases[] = {
-      {"MSResults:h4", 2635 + 1375 * 3, 4, true, false},
+      {"MSResults:h4", 2635 + 1375 * 3, 4, true, false, false},
       // Also the size of a format-1 section: the header word decides.
-      {"MSResults:h4", 2635 + 1375 * 427, 4, true, false},
-      {"MSResults:h4", 2268 + 772 * 5, 0, false, true},
-      {"MSResults:h4", 2288 + 900 * 2, 2, false, true},
-      {"MSResults:h4", 2635 + 1375 * 2, 3, false, true},
-      {"MSResults:h4", 2635 + 1375 * 2, 7, false, false},
-      {"MSResults:h3", 2635 + 1375, 3, false, true},
-      {"TolmarResults:h2", 2288 + 900, 2, false, true},
-      {"MSResults:h4", 100, 0, false, true},
+      {"MSResults:h4", 2635 + 1375 * 427, 4, true, false, false},
+      {"MSResults:h4", 2268 + 772 * 5, 1, false, true, false},
+      {"MSResults:h4", 2288 + 900 * 2, 2, false, true, false},
+      {"MSResults:h4", 2635 + 1375 * 2, 3, false, true, false},
+      {"MSResults:h4", 2635 + 1375 * 2, 7, false, false, false},
+      {"MSResults:h3", 2635 + 1375, 3, false, true, false},
+      {"TolmarResults:h2", 2288 + 900, 2, false, true, false},
+      {"MSResults:h4", 2268 + 772 * 5, 0, false, false, true},
+      {"MSResults:h4", 2635 + 1375 * 2, 0, false, false, true},
+      {"MSResults:h4", 2635 + 1375 * 2, 0xFFFD, false, false, true},
+      {"MSResults:h4", 2400, 3, false, false, true},
+      {"MSResults:h4", 100, 0, false, false, true},
+      {"MSResults:h4", 17, 0, false, false, true},
   };
   for (const Case& c : cases) {
     {
@@ -591,6 +598,8 @@ TEST_F(WorkFileTest, ResultsSectionFacts) {
     PutSection(kMsPath, c.section, bytes);
     EXPECT_EQ(kelt::results::HaveCurrentResults(kMsPath), c.current) << c.section << " " << c.size;
     EXPECT_EQ(kelt::results::HaveOlderResults(kMsPath), c.older) << c.section << " " << c.size;
+    EXPECT_EQ(kelt::results::CurrentResultsState(kMsPath), c.damaged ? -1 : c.current ? 1 : 0)
+        << c.section << " " << c.size;
   }
 }
 

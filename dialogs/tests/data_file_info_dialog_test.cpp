@@ -25,8 +25,10 @@
 #include "win/win_paths.h"
 #include "win/win_faults.h"
 #include "win/win_kernel.h"
+#include "win/win_profile.h"
 #include "win/win_script.h"
 #include "testing/read_failure_sweep.h"
+#include "testing/section_bytes.h"
 
 namespace {
 
@@ -450,6 +452,59 @@ TEST_F(DataFileInfoTest, RawRunShowsItsAcquisitionTime) {
   }
 }
 
+// The acquisition time in stored unsigned seconds: a run that starts in the
+// last minutes before 2^31 s (January 2038) shows its start and its end past
+// it; an end that no stored time holds (past 2106, or a damaged last scan
+// time) is "N/A", never a date the arithmetic made up.
+TEST_F(DataFileInfoTest, AcquisitionTimeRunsPast2038AndAnEndNoTimeHoldsIsNoDate) {
+  constexpr uint32_t kFixtureEpoch = 1700000000u;  // the fixture's acquisition time of seed 0
+  const struct Case {
+    const char* what;
+    uint32_t acquired;
+    double lastScanTime;  // minutes; 0: as the run was made
+    bool endShown;
+  } cases[] = {
+      {"a start just before 2^31 s", 2147483547u, 0, true},
+      {"an end past 2106", 4294967295u - 60, 0, false},
+      {"a last scan time of 1e12 minutes", kFixtureEpoch + 5, 1e12, false},
+  };
+  auto shown = [](uint32_t seconds) {
+    char date[40] = {}, time[40] = {};
+    time32_t t = static_cast<time32_t>(seconds);
+    EXPECT_TRUE(KELT_FormatDateTimeFromLong(&t, date, time));
+    return std::string(date) + " " + time;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const char* path = "C:\\Runs\\late.kms";
+    msfix::RunPlan plan;
+    plan.scans = 120;
+    plan.seed = c.acquired - kFixtureEpoch;  // wraps as the fixture's sum does
+    if (c.lastScanTime != 0) {
+      const uint32_t last = plan.firstScan + plan.scans - 1;
+      plan.adjustScan = [last, time = c.lastScanTime](MS_SCAN_HEADER& h) {
+        if (h.scanNumber == last) h.time = time;
+      };
+    }
+    ASSERT_TRUE(msfix::WriteMsDataFile(win::paths::ToHost(path), plan, nullptr));
+    WorkFilePtr wf(MakeWorkFileStruct(path, 0));
+    ASSERT_TRUE(wf);
+    ASSERT_EQ(wf->acquisitionTime, c.acquired);
+    const int64_t end = int64_t(c.acquired) + std::llround(wf->endTime * 60.0);
+    ASSERT_EQ(end <= int64_t(UINT32_MAX), c.endShown) << end;
+    CDataFileInfoDlg dlg;
+    ASSERT_TRUE(dlg.Prepare(nullptr));
+    dlg.m_pGivenWorkFile = wf.get();
+    std::string acquisition;
+    ws::OnNextDialog([&](HWND d) {
+      acquisition = ws::GetField(d, IDC_DFI_ACQ_TIME);
+      ws::PressButton(d, IDOK);
+    });
+    dlg.DoModal();
+    EXPECT_EQ(acquisition, shown(c.acquired) + " - " + (c.endShown ? shown(uint32_t(end)) : "N/A"));
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -705,6 +760,47 @@ TEST_F(DataFileInfoTest, MethodsAreShownOrSayTheyCouldNotBeRead) {
   EXPECT_EQ(testing_support::EveryLookupFails(copy, fresh), whole);
   // A run without the records: nothing to read, and "N/A" says so.
   EXPECT_EQ(methods("C:\\Runs\\plain.kms").output, "N/A|N/A|N/A|N/A|");
+}
+
+}  // namespace
+
+namespace {
+
+// A damaged results section (cut to 17 bytes, or its format word zeroed
+// with the block around it) is no results of an older format: the counts
+// say they could not be read, nothing is asked, with AutoUpgrade set or
+// not, and the file stays byte for byte.
+TEST_F(DataFileInfoTest, DamagedResultsAreUnreadableAndTheFileIsKept) {
+  const char* path = "C:\\Runs\\processed.kms";
+  WriteProcessed(path);
+  const std::vector<uint8_t> whole = SectionBytes(path, "MSResults:h4");
+  ASSERT_GT(whole.size(), 2300u);
+  std::vector<uint8_t> zeroed = whole;
+  std::fill(zeroed.begin() + 2200, zeroed.begin() + 2300, 0);
+  const struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"cut to 17 bytes", std::vector<uint8_t>(whole.begin(), whole.begin() + 17)},
+      {"bytes 2,200 to 2,300 zeroed", zeroed},
+  };
+  for (const Case& c : cases) {
+    for (const char* upgrade : {"0", "1"}) {
+      SCOPED_TRACE(std::string(c.what) + ", AutoUpgrade " + upgrade);
+      ASSERT_TRUE(WritePrivateProfileStringA("Corvane Zeph Workstation", "AutoUpgrade", upgrade,
+                                             GetWorkstationIniPath()));
+      PutSection(path, "MSResults:h4", c.bytes);
+      const std::string before = ReadHostPath(win::paths::ToHost(path));
+      ws::ResetLogs();
+      const testing_support::ReadTry shown =
+          InformationFields(path, {IDC_DFI_IDENTIFIED, IDC_DFI_TENTATIVE, IDC_DFI_MISSING, IDC_DFI_UNKNOWN,
+                                   IDC_DFI_FAILED, IDC_DFI_DUPLICATE},
+                            " ");
+      EXPECT_EQ(shown.output, "UNREADABLE UNREADABLE UNREADABLE UNREADABLE UNREADABLE UNREADABLE ");
+      EXPECT_TRUE(ws::MessageBoxLog().empty());
+      EXPECT_TRUE(ReadHostPath(win::paths::ToHost(path)) == before) << "the file changed";
+    }
+  }
 }
 
 }  // namespace

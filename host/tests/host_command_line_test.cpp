@@ -21,6 +21,7 @@
 #include "win/win_gdi.h"
 #include "quorna/quorna.h"
 #include "win/win_paths.h"
+#include "win/win_profile.h"
 #include "host/tests/method_module.h"
 #include "orvik32/orvik32.h"
 #include "orvik32/orvik32_batches.h"
@@ -277,6 +278,40 @@ TEST_F(HostCommandLineTest, ALookThatCannotTellKeepsTheFileAndSaysSo) {
     EXPECT_EQ(q.err.find("not a data file"), std::string::npos) << q.err;
   }
   EXPECT_GT(unsure, 0);
+}
+
+// A processed run whose results section is damaged (cut to 17 bytes, or
+// its format word zeroed with the block around it) is no run with results
+// of an older format: `results` says they could not be read, asks nothing
+// and deletes nothing, with AutoUpgrade set or not; the file stays byte for
+// byte.
+TEST_F(HostCommandLineTest, DamagedResultsAreSaidUnreadableAndTheFileIsKept) {
+  const char* path = "C:\\Data\\sample.kms";
+  ASSERT_EQ(RunHost({"make-sample", path, "processed"}).code, 0);
+  const std::vector<uint8_t> whole = SectionBytes(path, "MSResults:h4");
+  ASSERT_GT(whole.size(), 2300u);
+  std::vector<uint8_t> zeroed = whole;
+  std::fill(zeroed.begin() + 2200, zeroed.begin() + 2300, 0);
+  const struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"cut to 17 bytes", std::vector<uint8_t>(whole.begin(), whole.begin() + 17)},
+      {"bytes 2,200 to 2,300 zeroed", zeroed},
+  };
+  for (const Case& c : cases) {
+    for (const char* upgrade : {"0", "1"}) {
+      SCOPED_TRACE(std::string(c.what) + ", AutoUpgrade " + upgrade);
+      ASSERT_TRUE(WritePrivateProfileStringA("Corvane Zeph Workstation", "AutoUpgrade", upgrade,
+                                             GetWorkstationIniPath()));
+      PutSection(path, "MSResults:h4", c.bytes);
+      const std::string before = ReadHostPath(Host("c/Data/sample.kms"));
+      const Outcome r = RunHost({"results", path});
+      EXPECT_EQ(r.code, 1) << r.out;
+      EXPECT_EQ(r.err, "kelt_host: the results of C:\\Data\\sample.kms could not be read\n");
+      EXPECT_TRUE(ReadHostPath(Host("c/Data/sample.kms")) == before) << "the file changed";
+    }
+  }
 }
 
 // What make-sample says of a method: its path and compounds; the

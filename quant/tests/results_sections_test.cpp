@@ -2,6 +2,7 @@
 // sections, deletion, rewrite and the library's exports by name.
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -402,8 +403,8 @@ TEST_F(OldResultsTest, TheQuestionIsAskedHoldingNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<uint8_t> old(100, 0);
-    PutLE<int16_t>(old, 0, 1);
+    std::vector<uint8_t> old(2288 + 900, 0);
+    PutLE<int16_t>(old, 2267, 2);
     Put("MSResults:h3", old);
     win::script::ResetLogs();
     std::vector<int> saves;
@@ -444,6 +445,59 @@ TEST_F(OldResultsTest, AutoUpgradeDoesNotAsk) {
   // The old results under the current name went with the rest.
   for (const char* name : {RESULTS_SECTION, QUALIFIERS_SECTION}) EXPECT_FALSE(SectionExists(kData, name)) << name;
   ExpectUpgraded(true);
+}
+
+// Every section of a file with its bytes.
+std::map<std::string, std::vector<uint8_t>> AllSections(const char* file) {
+  std::vector<std::string> names;
+  EXPECT_TRUE(orvik::SectionNames(file, &names));
+  std::map<std::string, std::vector<uint8_t>> out;
+  for (const std::string& n : names) out[n] = SectionBytes(file, n.c_str());
+  return out;
+}
+
+// A damaged results section is no results of an older format: cut below
+// every format, its format word zeroed with the block around it, or a word
+// no format had, it is refused as unreadable by every reader, nothing is
+// asked, with AutoUpgrade set or not, and every section stays byte for
+// byte. A section whose word survived is read as current and fails its
+// read as before.
+TEST_F(OldResultsTest, DamagedResultsAreRefusedAndNothingIsDeleted) {
+  std::vector<uint8_t> whole(RESULTS_HEADER_SIZE + 2 * RESULT_STEP_SIZE, 0);
+  const STRUCT_RESULTS_HEADER h = SampleHeader();
+  std::memcpy(whole.data(), &h, sizeof h);
+  std::vector<uint8_t> zeroed = whole, negative = whole, olderCut(whole.begin(), whole.begin() + 2400);
+  std::fill(zeroed.begin() + 2200, zeroed.begin() + 2300, 0);
+  PutLE<int16_t>(negative, 2267, -3);
+  PutLE<int16_t>(olderCut, 2267, 3);
+  const struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"cut to 17 bytes", std::vector<uint8_t>(whole.begin(), whole.begin() + 17)},
+      {"bytes 2,200 to 2,300 zeroed", zeroed},
+      {"a negative format word", negative},
+      {"an older word in a header cut short", olderCut},
+  };
+  Put(QUALIFIERS_SECTION, std::vector<uint8_t>(1302, 7));
+  Put(TICS_SECTION, {1, 2, 3});
+  for (const Case& c : cases) {
+    for (const char* upgrade : {"0", "1"}) {
+      SCOPED_TRACE(std::string(c.what) + ", AutoUpgrade " + upgrade);
+      ASSERT_TRUE(WritePrivateProfileStringA("Corvane Zeph Workstation", "AutoUpgrade", upgrade,
+                                             GetWorkstationIniPath()));
+      Put(RESULTS_SECTION, c.bytes);
+      const auto before = AllSections(kData);
+      win::script::ResetLogs();
+      EXPECT_FALSE(OpenResultsSection(kData));
+      EXPECT_EQ(OpenTolResultsReadOnly(kData), nullptr);
+      EXPECT_EQ(OpenTolResults(kData), nullptr);
+      EXPECT_EQ(OpenQualifierDataReadOnly(kData), nullptr);
+      EXPECT_TRUE(win::script::MessageBoxLog().empty());
+      EXPECT_TRUE(AllSections(kData) == before) << "a section changed";
+      ExpectUpgraded(false);
+    }
+  }
 }
 
 // The qualifier and TIC sections skip the results check while the file

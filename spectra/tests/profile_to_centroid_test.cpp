@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "pomsel/pomsel.h"
@@ -105,6 +106,34 @@ TEST(CentroidWidths, HalvedWhileWideThenScaledWithinBounds) {
   kelt::spectra::AdaptCentroidWidths(p.data(), 30, 30);
   EXPECT_EQ(Word(p, 54), 0);
   EXPECT_EQ(Word(p, 62), 0);
+}
+
+// Widths from a damaged channel width or point spacing: one that is no
+// number adapts nothing (an infinite one never halves), and a ratio far
+// past every width is bounded before it becomes a number of points.
+TEST(CentroidWidths, DamagedWidthsAreBoundedOrAdaptNothing) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double w, resolution;
+    uint16_t smoothOut, searchOut, centroidOut;
+  } cases[] = {
+      {inf, 1, 0, 0, 0},
+      {nan, 1, 0, 0, 0},
+      {30, inf, 0, 0, 0},
+      // ratio 3e301: the search width stops at w, smoothing at w + 1.
+      {30, 1e-300, 31, 30, 1},
+      // ratio -3e301: every width is 1.
+      {30, -1e-300, 1, 1, 1},
+      {-1e308, 1, 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " " + std::to_string(c.resolution));
+    std::vector<uint8_t> p = CentroidParams(3, 3, 0);
+    kelt::spectra::AdaptCentroidWidths(p.data(), c.w, c.resolution);
+    EXPECT_EQ(Word(p, 54), c.smoothOut);
+    EXPECT_EQ(Word(p, 62), c.searchOut);
+    EXPECT_EQ(Word(p, 64), c.centroidOut);
+  }
 }
 
 TEST_F(ProfileToCentroid, CentroidsMatchTheRunsIonsAndOtherSectionsAreCopied) {

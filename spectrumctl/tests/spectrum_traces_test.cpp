@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "plotengine/spectrum_stack_internal.h"
@@ -234,6 +235,28 @@ TEST(HalfHeightWidth, OneSideMissingGivesTwiceTheOther) {
   EXPECT_NEAR(right, 1.1774 * 0.2, 0.003);
   // Both flanks unusable near the ends: 0.
   EXPECT_EQ(kelt::sptdraw::HalfHeightWidthOf(p.data(), long(p.size()), 1, 6, false, 0, 1), 0.0);
+}
+
+// A channel width that is no number, or far past the spectrum's points
+// (damaged in its file), finds no half-height width; one below zero is
+// taken as the narrowest, as 0 is.
+TEST(HalfHeightWidth, ADamagedChannelWidthFindsNoWidth) {
+  const auto p = Gaussian(100.0, 0.2, 50000, 0.01, 2000, 90);
+  const long apex = ApexOf(p);
+  const double narrowest = kelt::sptdraw::HalfHeightWidthOf(p.data(), long(p.size()), apex, 0, false, 0, 1);
+  ASSERT_GT(narrowest, 0.0);
+  const struct {
+    double width, expected;
+  } cases[] = {
+      {std::numeric_limits<double>::infinity(), 0},
+      {std::numeric_limits<double>::quiet_NaN(), 0},
+      {1e300, 0},
+      {-1e300, narrowest},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    EXPECT_EQ(kelt::sptdraw::HalfHeightWidthOf(p.data(), long(p.size()), apex, c.width, false, 0, 1), c.expected);
+  }
 }
 
 TEST(HalfHeightWidth, ZeroBaselineDivisorIsTakenAsOne) {

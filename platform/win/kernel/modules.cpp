@@ -159,12 +159,16 @@ HMODULE LoadLibraryA(LPCSTR fileName) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
-  std::lock_guard<std::mutex> lock(g_mutex);
+  // The loader runs the library's constructors inside dlopen, and they may
+  // ask for modules themselves (GetModuleHandleA): the table is not held
+  // across it. The loader counts the load, so the library stays put while
+  // the table is taken.
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     SetLastError(ERROR_MOD_NOT_FOUND);  // also a library whose own dependencies are missing
     return nullptr;
   }
+  std::lock_guard<std::mutex> lock(g_mutex);
   Module& m = Modules()[handle];
   if (m.fileName.empty() || m.loads == 0) m.fileName = WindowsFileName(name);
   ++m.loads;
@@ -197,13 +201,16 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
 }
 
 BOOL FreeLibrary(HMODULE module) {
-  std::lock_guard<std::mutex> lock(g_mutex);
   void* handle = static_cast<void*>(module);
   if (handle && handle == MainProgram()) return TRUE;
-  auto it = Modules().find(handle);
-  if (!handle || it == Modules().end()) return win::host::Fail(ERROR_INVALID_HANDLE);
-  if (it->second.loads == 0) return TRUE;  // found by name only: nothing of ours to release
-  if (--it->second.loads == 0) Modules().erase(it);
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    auto it = Modules().find(handle);
+    if (!handle || it == Modules().end()) return win::host::Fail(ERROR_INVALID_HANDLE);
+    if (it->second.loads == 0) return TRUE;  // found by name only: nothing of ours to release
+    if (--it->second.loads == 0) Modules().erase(it);
+  }
+  // The library's destructors run inside dlclose, without the table held.
   dlclose(handle);
   return TRUE;
 }
@@ -218,19 +225,24 @@ HMODULE GetModuleHandleA(LPCSTR moduleName) {
   std::string exeBase = exe.substr(exe.find_last_of('/') + 1);
   if (!stem.empty() && strcasecmp(exeBase.c_str(), stem.c_str()) == 0) return static_cast<HMODULE>(MainProgram());
 
-  std::lock_guard<std::mutex> lock(g_mutex);
-  for (auto& [handle, m] : Modules()) {
-    std::string f, s;
-    bool e;
-    SplitName(m.fileName, f, s, e);
-    if (!stem.empty() && strcasecmp(s.c_str(), stem.c_str()) == 0) return static_cast<HMODULE>(handle);
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    for (auto& [handle, m] : Modules()) {
+      std::string f, s;
+      bool e;
+      SplitName(m.fileName, f, s, e);
+      if (!stem.empty() && strcasecmp(s.c_str(), stem.c_str()) == 0) return static_cast<HMODULE>(handle);
+    }
   }
-  // A library loaded with the program (linked to it) rather than by name.
+  // A library loaded with the program (linked to it), or one whose load is
+  // under way (asked from its own constructor), rather than by name. The
+  // loader is asked without the table held, as LoadLibraryA does.
   LoadedSearch search{CandidateFiles(stem), {}};
   if (!stem.empty()) dl_iterate_phdr(VisitLoaded, &search);
   if (!search.found.empty()) {
     if (void* handle = dlopen(search.found.c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
       dlclose(handle);  // RTLD_NOLOAD still counted a reference; the program's own keeps it loaded
+      std::lock_guard<std::mutex> lock(g_mutex);
       Module& m = Modules()[handle];
       if (m.fileName.empty()) m.fileName = win::paths::ProgramFolder() + "\\" + search.found.substr(search.found.find_last_of('/') + 1);
       return static_cast<HMODULE>(handle);

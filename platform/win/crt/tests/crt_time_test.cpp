@@ -5,9 +5,11 @@
 
 #include <climits>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "win/win_crt.h"
+#include "win/win_stored_times.h"
 
 namespace {
 
@@ -112,6 +114,33 @@ TEST_F(CrtTimeTest, RuntimeNames) {
   time32_t now = 0;
   EXPECT_EQ(_time32(&now), now);
   EXPECT_GT(now, 1600000000);
+}
+
+// A count of seconds becomes a stored time only where one holds it: a sum
+// past 2^31 is right, one past 2106, before 1970 or no number is none.
+TEST(StoredTimes, OnlySecondsAStoredTimeHoldsBecomeOne) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double seconds;
+    bool fits;
+    uint32_t bits;
+  } cases[] = {
+      {0, true, 0},
+      {2147483547.0 + 720, true, 2147484267u},
+      {4294967295.0, true, 4294967295u},
+      {4294967295.75, true, 4294967295u},  // the fraction is cut off
+      {4294967296.0, false, 0},
+      {-1, false, 0},
+      {6e13, false, 0},
+      {inf, false, 0},
+      {-inf, false, 0},
+      {std::numeric_limits<double>::quiet_NaN(), false, 0},
+  };
+  for (const auto& c : cases) {
+    const auto t = win::crt::StoredTimeOf(c.seconds);
+    EXPECT_EQ(t.has_value(), c.fits) << c.seconds;
+    EXPECT_EQ(t.value_or(win::crt::StoredTime32()).Bits(), c.bits) << c.seconds;
+  }
 }
 
 }  // namespace
