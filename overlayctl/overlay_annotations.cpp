@@ -15,8 +15,10 @@
 #include "overlayctl/overlay_plot_control.h"
 #include "plotengine/label_room.h"
 #include "plotengine/result_annotations.h"
+#include "common/work_file.h"
 #include "win/win_crt.h"
 #include "win/win_kernel.h"
+#include "win/win_resolved_file.h"
 #include "win/win_stored_paths.h"
 
 namespace {
@@ -86,7 +88,52 @@ bool TargetResults(void* block, STRUCT_TARGET_SEARCH_RESULT* out) {
   return true;
 }
 
+// Whether two records were made from one run: its acquisition and the
+// header texts, never what grows while it is acquired (nor the kind marks a
+// host may set on its record).
+bool SameRunHeader(const STRUCT_WORK_FILE* a, const STRUCT_WORK_FILE* b) {
+  return a->fileType == b->fileType && a->module == b->module && a->acquisitionTime == b->acquisitionTime &&
+         a->year == b->year && a->month == b->month && a->day == b->day && a->hour == b->hour &&
+         a->minute == b->minute && a->second == b->second && a->msInfo.firstScan == b->msInfo.firstScan &&
+         a->msInfo.acquisitionTime == b->msInfo.acquisitionTime &&
+         std::memcmp(a->msInfo.title, b->msInfo.title, sizeof a->msInfo.title) == 0 &&
+         a->detectorHeader.acquisitionTime == b->detectorHeader.acquisitionTime &&
+         std::memcmp(a->sampleName, b->sampleName, sizeof a->sampleName) == 0 &&
+         std::memcmp(a->description, b->description, sizeof a->description) == 0 &&
+         std::memcmp(a->operatorName, b->operatorName, sizeof a->operatorName) == 0;
+}
+
 }  // namespace
+
+bool CCtlOPlot::ShowsRunAtItsPath(int slot) {
+  const STRUCT_WORK_FILE* wf = m_pOverlay && OverlaySlotIndex(slot) ? m_pOverlay->slots[slot].workFile : nullptr;
+  if (!wf) return false;
+  ShownRun& run = m_shownRuns[slot];
+  // First asked for a record: the file it was made from is the one there.
+  if (run.file != wf || run.serial != wf->serialNumber) run = {wf, wf->serialNumber, win::paths::Resolve(wf->filePath)};
+  const win::paths::ResolvedFile now = win::paths::Resolve(wf->filePath);
+  if (!now.found || !now.Same(run.where)) return false;
+  STRUCT_WORK_FILE* fresh = nullptr;
+  if (MakeWorkFileStructRead(wf->filePath, 1, &fresh) <= 0 || !fresh) return false;
+  const bool same = SameRunHeader(wf, fresh);
+  FreeWorkFileStruct(fresh);
+  return same;
+}
+
+bool CCtlOPlot::ReadRunAgain(int slot) {
+  if (!m_pOverlay || !m_ownOverlay || !OverlaySlotIndex(slot)) return false;
+  OVERLAY_SLOT& s = m_pOverlay->slots[slot];
+  STRUCT_WORK_FILE* wf = s.workFile;
+  STRUCT_WORK_FILE* fresh = nullptr;
+  if (!wf || MakeWorkFileStructRead(wf->filePath, 0, &fresh) <= 0 || !fresh) return false;
+  const bool copied = CopyWorkFileInPlace(wf, fresh, false);
+  FreeWorkFileStruct(fresh);
+  if (!copied) return false;
+  if (s.dataPresent) FreeDataPointsStruct(s.trace);
+  s.trace = nullptr;
+  s.dataPresent = 0;
+  return true;
+}
 
 void CCtlOPlot::MakeOrKeepOrFreeAnnotations() {
   SVW_OVERLAY* o = m_pOverlay;
@@ -122,10 +169,15 @@ void CCtlOPlot::MakeOrKeepOrFreeAnnotations() {
         OPLOT_InitAnnotationPlotValues(o, Record(a), i, processed, 0);
       } else {
         FreeRecord(a);
-        STRUCT_ANNOTATIONS* made = nullptr;
-        m_dhAnnotationsFailed[i] =
-            KELT_CreateDHAnnotations(o, i, processed, &dh, lineWidth, breakAtName, &made) == ANNOTATIONS_FAILED;
-        a = made;
+        m_dhAnnotationsFailed[i] = false;
+        // Results of another run put at the path never stand over this
+        // run's trace: the plot is read again first (on its notice).
+        if (ShowsRunAtItsPath(i)) {
+          STRUCT_ANNOTATIONS* made = nullptr;
+          m_dhAnnotationsFailed[i] =
+              KELT_CreateDHAnnotations(o, i, processed, &dh, lineWidth, breakAtName, &made) == ANNOTATIONS_FAILED;
+          a = made;
+        }
       }
     } else {
       m_dhAnnotationsFailed[i] = false;

@@ -4,6 +4,7 @@
 // a derived control's deferred request and a deferred clipboard copy.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "common/work_file.h"
 #include "orvik32/orvik32.h"
@@ -23,11 +24,12 @@ constexpr double kEndTolerance = 0.2;
 // runs a message loop); shared by every overlay control of the library.
 int16_t g_tickRunning = 0;
 
-// Copies the header and segment blocks of a freshly opened work file into
-// the slot's record in place, so that every pointer to that record stays
-// good. The slot keeps its own segment storage, grown when the file gained
-// more segments than it has room for, its channel table and its serial.
-bool CopyInPlace(STRUCT_WORK_FILE* slotFile, const STRUCT_WORK_FILE* fresh) {
+}  // namespace
+
+// The slot's record is copied over in place, so that every pointer to it
+// stays good. It keeps its own segment storage, grown when the file gained
+// more segments than it has room for, and the host's marks.
+bool CCtlOPlot::CopyWorkFileInPlace(STRUCT_WORK_FILE* slotFile, STRUCT_WORK_FILE* fresh, bool sameRun) {
   const uint32_t segments = fresh->segmentBlocks ? fresh->msInfo.segmentCount : 0;
   MS_SEGMENT_BLOCK* storage = slotFile->segmentBlocks;
   const uint32_t room = storage ? GetBlockSize(storage) / sizeof(MS_SEGMENT_BLOCK) : 0;
@@ -38,21 +40,27 @@ bool CopyInPlace(STRUCT_WORK_FILE* slotFile, const STRUCT_WORK_FILE* fresh) {
     storage = grown;
   }
   if (segments > 0) std::memcpy(storage, fresh->segmentBlocks, sizeof(MS_SEGMENT_BLOCK) * segments);
-  STRUCT_CHANNEL_TABLE* const channels = slotFile->channelTable;
+  // Another run brings its own channels; the old table goes with fresh.
+  STRUCT_CHANNEL_TABLE* channels = slotFile->channelTable;
+  if (!sameRun) std::swap(channels, fresh->channelTable);
   const uint16_t serial = slotFile->serialNumber;
   const double start = slotFile->startTime;
   const int16_t live = slotFile->live, freeze = slotFile->freeze;
+  const int16_t editBlock = slotFile->editBlock, searchData = slotFile->searchData;
   std::memcpy(slotFile, fresh, sizeof *slotFile);
   slotFile->segmentBlocks = storage;
   slotFile->channelTable = channels;
-  slotFile->serialNumber = serial;
-  // The acquisition's start and its following mark are the control's.
-  slotFile->startTime = start;
   slotFile->live = live;
   slotFile->freeze = freeze;
+  slotFile->editBlock = editBlock;
+  slotFile->searchData = searchData;
+  if (sameRun) {
+    slotFile->serialNumber = serial;
+    // The acquisition's start is the control's.
+    slotFile->startTime = start;
+  }
   return true;
 }
-}  // namespace
 
 void CCtlOPlot::OnTimer(UINT_PTR id) {
   if (id >= kLiveTimer && id <= 20) {
@@ -71,7 +79,7 @@ void CCtlOPlot::FollowAcquiringFiles() {
   if (g_tickRunning || !o) return;
   g_tickRunning = 1;
   KillTimer(kLiveTimer);
-  bool followed[OPLOT_SLOTS] = {}, follows[OPLOT_SLOTS] = {};
+  bool followed[OPLOT_SLOTS] = {}, follows[OPLOT_SLOTS] = {}, grew[OPLOT_SLOTS] = {};
   double newEnd[OPLOT_SLOTS] = {};
   double latestOldEnd = 0, lastPointTime = 0;
   int followedCount = 0, followsCount = 0;
@@ -86,8 +94,9 @@ void CCtlOPlot::FollowAcquiringFiles() {
     lastPointTime = std::max(lastPointTime, lastPoint);
     // Before the first tick that reaches it, the end time is the run's expected end.
     const double oldEnd = wf->endTime;
+    const uint32_t oldScans = wf->scanCount, oldPoints = wf->pointCount;
     STRUCT_WORK_FILE* fresh = MakeWorkFileStruct(wf->filePath, 0);
-    const bool copied = fresh && CopyInPlace(wf, fresh);
+    const bool copied = fresh && CopyWorkFileInPlace(wf, fresh, true);
     if (fresh) FreeWorkFileStruct(fresh);
     if (!copied) {
       // The file stays followed; the display waits for the next tick.
@@ -96,6 +105,7 @@ void CCtlOPlot::FollowAcquiringFiles() {
       continue;
     }
     newEnd[i] = wf->endTime;
+    grew[i] = wf->scanCount != oldScans || wf->pointCount != oldPoints || newEnd[i] != oldEnd;
     latestOldEnd = std::max(latestOldEnd, oldEnd);
     // Until the run reaches its expected end, that end is kept.
     if (oldEnd > newEnd[i]) wf->endTime = oldEnd;
@@ -139,13 +149,23 @@ void CCtlOPlot::FollowAcquiringFiles() {
     }
     RepaintUnlessSuspended();
   }
-  // A file that came within reach of its expected end is finished.
+  // A file that came within reach of its expected end is finished once a
+  // later tick finds nothing new: the scans acquired after the tick that
+  // reached it are still shown, and the end is the file's own.
   for (int i = 0; i < OPLOT_SLOTS; ++i) {
     STRUCT_WORK_FILE* wf = o->slots[i].workFile;
+    ReachedEnd& reached = m_reachedEnd[i];
+    const bool reachedBefore = wf && reached.file == wf && reached.serial == wf->serialNumber;
+    if (!reachedBefore) reached = {};
     if (!followed[i] || !wf || !wf->live) continue;
     if (newEnd[i] + kEndTolerance >= wf->endTime && newEnd[i] > 0.0) {
-      wf->live = 0;
-      --followedCount;
+      if (reachedBefore && !grew[i]) {
+        wf->live = 0;
+        reached = {};
+        --followedCount;
+      } else {
+        reached = {wf, wf->serialNumber};
+      }
     }
   }
   // Slots emptied by an unreadable trace are no longer followed.

@@ -6,6 +6,8 @@
 
 #include "common/library_state.h"
 #include "common/number_format.h"
+#include "common/window_watch.h"
+#include "common/work_file.h"
 #include "win/win_crt.h"
 #include "fandor/target_list_results.h"
 #include "orvik32/orvik32.h"
@@ -450,15 +452,33 @@ LRESULT CCtlOPlot::OnWM_FILE_CHANGED(WPARAM, LPARAM lParam) {
   // files of the first form.
   const char* path = reinterpret_cast<const char*>(lParam);
   if (!path || !m_prefs.resultAnnotations.show || !m_hasData || !m_pOverlay) return 0;
-  bool freed = false;
+  bool freed = false, readAgain = false;
   for (int i = 0; i < OPLOT_SLOTS; ++i) {
     const STRUCT_WORK_FILE* wf = m_pOverlay->slots[i].workFile;
-    if (!OverlaySlotPresent(m_pOverlay, i) || !wf || !wf->directHeader) continue;
+    if (!OverlaySlotPresent(m_pOverlay, i) || !wf || !IsMSKind(wf)) continue;
     if (_strnicmp(wf->filePath, path, sizeof wf->filePath) != 0) continue;
+    // Another run put at the path: its plot is read again whole, and the
+    // annotations made from it; a requantitation changes the results only.
+    if (!ShowsRunAtItsPath(i)) {
+      FreeOneSlotAnnotations(i);
+      readAgain = ReadRunAgain(i) || readAgain;
+      freed = true;
+      continue;
+    }
+    if (!wf->directHeader) continue;
     FreeOneSlotAnnotations(i);
     freed = true;
   }
-  if (freed) {
+  if (readAgain) {
+    // A trace that cannot be read is said so in a box: the control may be gone after it.
+    const kelt::ui::WindowWatch alive(this);
+    UpdateOverlayPlotData(0.0, 0.0, m_pOverlay->head.displayMode);
+    if (!alive || !m_pOverlay) return 0;
+    if (m_pOverlay->head.shownCount <= 0)
+      OnNoPlotData(0, 0);
+    else
+      OnNewPlotData(0, 0);
+  } else if (freed) {
     MakeOrKeepOrFreeAnnotations();
     RepaintUnlessSuspended();
   }

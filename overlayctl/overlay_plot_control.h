@@ -19,6 +19,7 @@
 #include "plotengine/plot_coordinates.h"
 #include "plotengine/plot_layout.h"
 #include "uikit/overlay_messages.h"
+#include "win/win_resolved_file.h"
 
 class CCtlVScroll;
 struct STRUCT_FILE_BC;
@@ -322,6 +323,14 @@ class KELT_CLASS CCtlOPlot : public CWnd {
   void OnTimer(UINT_PTR id);
   // One tick of following the acquiring files (timers 1 to 20).
   void FollowAcquiringFiles();
+  // Followed runs that came within reach of their expected end, by the
+  // slot's work file (and its serial): followed on until a tick finds
+  // nothing new, so that the scans written after that tick are shown.
+  struct ReachedEnd {
+    const STRUCT_WORK_FILE* file = nullptr;
+    uint16_t serial = 0;
+  };
+  ReachedEnd m_reachedEnd[OPLOT_SLOTS] = {};
   // Timer 42: the deferred copy of the control to the clipboard.
   void CopyToClipboardLater();
 
@@ -468,6 +477,25 @@ class KELT_CLASS CCtlOPlot : public CWnd {
   void* m_amdisAnnotations[OPLOT_SLOTS] = {};
   void* m_tchroAnnotations[OPLOT_SLOTS] = {};
   void* m_tchroResults[OPLOT_SLOTS] = {};
+  // The run each slot's trace came from: its file, by identity, beside the
+  // run's header that the slot's work file keeps. A requantitation leaves
+  // both as they were; another run copied over the path does not.
+  struct ShownRun {
+    const STRUCT_WORK_FILE* file = nullptr;
+    uint16_t serial = 0;
+    win::paths::ResolvedFile where;
+  };
+  ShownRun m_shownRuns[OPLOT_SLOTS];
+  // Whether the file at the slot's path still holds the run its trace shows.
+  bool ShowsRunAtItsPath(int slot);
+  // Takes the run now at the slot's path into the slot's work file (the
+  // record stays where the overlay points) and drops the old run's trace,
+  // so that the next read shows the new run; false when it cannot be read.
+  bool ReadRunAgain(int slot);
+  // Copies a freshly opened work file over the slot's record in place. The
+  // same run keeps its serial, its start and the control's marks; another
+  // run takes its own serial, times and channel table.
+  static bool CopyWorkFileInPlace(STRUCT_WORK_FILE* slotFile, STRUCT_WORK_FILE* fresh, bool sameRun);
   // 9. linearity report: kept between reports for the life of the control
   int16_t m_bLinearityFirstUse = 1;  // the next report proposes both ions from the apex spectrum
   STRUCT_MASS_LIST m_LinVerticalIons{};

@@ -9,6 +9,7 @@
 
 #include "common/data_file_utils.h"
 #include "common/data_points.h"
+#include "common/one_state_read.h"
 #include "common/work_file.h"
 #include "holbrin/holbrin.h"
 #include "orvik32/orvik32.h"
@@ -64,7 +65,8 @@ bool NoList(const STRUCT_WORK_FILE* wf, const char* base) {
 // The readers of the lists: true with what the file holds (a list not
 // there is none), false when a list there could not be read whole.
 bool ReadEvents(const STRUCT_WORK_FILE* wf, float scale, STRUCT_OPLOT_DRAW_EVENTS* r) {
-  DHList list(OpenDHEventList(wf->filePath, wf->fileType, wf->module, "1"));
+  // Read only: a display takes no claim, and a read-only (archived) run shows its events.
+  DHList list(OpenDHEventListReadOnly(wf->filePath, wf->fileType, wf->module, "1"));
   if (!list.get()) return NoList(wf, "PeakEvents");
   const int16_t count = CountDHEvents(list.get());
   if (count <= 0) return count == 0;
@@ -277,6 +279,13 @@ bool ReadDrawEventsFrom(const STRUCT_WORK_FILE* wf, STRUCT_OPLOT_DRAW_EVENTS* r)
   return true;
 }
 
+// The record emptied, with its plot and path.
+void Renamed(STRUCT_OPLOT_DRAW_EVENTS* r, int16_t plot, const char* path) {
+  OPLOT_FreeDrawEvents(r);
+  r->plot = plot;
+  CopyText(r->path, sizeof r->path, path);
+}
+
 }  // namespace
 
 KELT_API int32_t OPLOT_ReadDrawEvents(const char* path, int16_t plot, STRUCT_OPLOT_DRAW_EVENTS* r) {
@@ -286,10 +295,20 @@ KELT_API int32_t OPLOT_ReadDrawEvents(const char* path, int16_t plot, STRUCT_OPL
     r->plot = plot;
     CopyText(r->path, sizeof r->path, path);
     if (!path) return 0;
-    STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path, 0);
-    if (!wf) return 0;
-    const bool read = ReadDrawEventsFrom(wf, r);
-    FreeWorkFileStruct(wf);
+    // The three lists name one another by number: they are read in one
+    // state of the file, the run's header among them.
+    const auto named = [&] { Renamed(r, plot, path); };
+    const bool read = kelt::ReadInOneState(
+        path,
+        [&] {
+          named();
+          STRUCT_WORK_FILE* wf = MakeWorkFileStruct(path, 0);
+          if (!wf) return false;
+          const bool made = ReadDrawEventsFrom(wf, r);
+          FreeWorkFileStruct(wf);
+          return made;
+        },
+        named);
     return read ? 1 : 0;
   } catch (...) {
     return 0;
@@ -302,8 +321,15 @@ KELT_API int32_t OPLOT_ReadDrawEventsOf(const STRUCT_WORK_FILE* wf, int16_t plot
     std::memset(static_cast<void*>(r), 0, sizeof *r);
     r->plot = plot;
     if (!wf) return 0;
-    CopyText(r->path, sizeof r->path, wf->filePath);
-    return ReadDrawEventsFrom(wf, r) ? 1 : 0;
+    const auto named = [&] { Renamed(r, plot, wf->filePath); };
+    const bool read = kelt::ReadInOneState(
+        wf->filePath,
+        [&] {
+          named();
+          return ReadDrawEventsFrom(wf, r);
+        },
+        named);
+    return read ? 1 : 0;
   } catch (...) {
     return 0;
   }

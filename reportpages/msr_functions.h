@@ -44,3 +44,7 @@ KELT_API int MSR_AddBufferToFile(void* pageBuffer, char* path, uint32_t dateTime
 // Printing a range of pages (0-based, inclusive) on the report printer.
 KELT_API int MSR_PrintFile(HWND statusWindow, UINT progressMessage, int16_t printerSelector, const char* path,
                            int32_t first, int32_t last, STRUCT_REPORT_PREFS* prefs);
+// The same for the pages named (a report's pages as a viewer found them),
+// printed in order wherever they lie now; 0 when one of them is gone.
+int PrintReportsFilePages(HWND statusWindow, UINT progressMessage, int16_t printerSelector, const char* path,
+                          const RptsPageId* pages, int32_t count, STRUCT_REPORT_PREFS* prefs);

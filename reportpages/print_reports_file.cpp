@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/number_format.h"
@@ -404,41 +405,70 @@ bool PrintRun(Job& j, size_t first, size_t last, bool landscape) {
 
 }  // namespace
 
+namespace {
+
+// Prints the pages named, whose records records holds (first: the page
+// index of pages[0] in the reading that named them).
+int PrintNamedPages(HWND status, UINT message, int16_t selector, CRptsFileHandler& file, STRUCT_REPORT_PREFS* prefs,
+                    int32_t first, std::vector<RptsPageId> pages, const RptsPageRecord* records) {
+  STRUCT_REPORT_PREFS defaults{};
+  KELT_GetCurrDefReportPrefs(&defaults);
+  Job j;
+  j.status = status;
+  j.message = message;
+  j.selector = selector;
+  j.prefs = prefs ? prefs : &defaults;
+  j.file = &file;
+  j.total = static_cast<int32_t>(pages.size());
+  j.dateOff = defaults.misc.flag > 0;
+  // Once per print: an abort that comes between two runs still stops it.
+  g_nPrintAbortCode = 0;
+  const int16_t override = j.prefs->spooler.orientation;
+  j.first = first;
+  j.pages = std::move(pages);
+  std::vector<bool> landscape(j.pages.size());
+  for (size_t i = 0; i < landscape.size(); ++i)
+    landscape[i] = kelt::pages::PrintsLandscape(records[i].orientation, override);
+  for (size_t next = 0; next < j.pages.size();) {
+    if (g_nPrintAbortCode) return 0;
+    size_t end = next;
+    while (end + 1 < j.pages.size() && landscape[end + 1] == landscape[next]) ++end;
+    if (!PrintRun(j, next, end, landscape[next])) return 0;
+    next = end + 1;
+  }
+  return 1;
+}
+
+}  // namespace
+
 int MSR_PrintFile(HWND status, UINT message, int16_t selector, const char* path, int32_t first, int32_t last,
                   STRUCT_REPORT_PREFS* prefs) {
   try {
     CRptsFileHandler file(path, nullptr);
     if (!file.IsOpen() || first < 0 || first > last || last >= file.GetCountOfPages()) return 0;
-    STRUCT_REPORT_PREFS defaults{};
-    KELT_GetCurrDefReportPrefs(&defaults);
-    Job j;
-    j.status = status;
-    j.message = message;
-    j.selector = selector;
-    j.prefs = prefs ? prefs : &defaults;
-    j.file = &file;
-    j.total = last + 1 - first;
-    j.dateOff = defaults.misc.flag > 0;
-    // Once per print: an abort that comes between two runs still stops it.
-    g_nPrintAbortCode = 0;
-    const int16_t override = j.prefs->spooler.orientation;
     // The range is named and its orientations taken from one reading.
-    j.first = first;
-    j.pages.resize(size_t(j.total));
-    RptsPageRecord* records = file.GetSlotRange(first, last, j.pages.data());
+    std::vector<RptsPageId> pages(size_t(last + 1 - first));
+    RptsPageRecord* records = file.GetSlotRange(first, last, pages.data());
     if (!records) return 0;
-    std::vector<bool> landscape(j.pages.size());
-    for (size_t i = 0; i < landscape.size(); ++i)
-      landscape[i] = kelt::pages::PrintsLandscape(records[i].orientation, override);
+    const int printed = PrintNamedPages(status, message, selector, file, prefs, first, std::move(pages), records);
     FreeBlock(records);
-    for (size_t next = 0; next < j.pages.size();) {
-      if (g_nPrintAbortCode) return 0;
-      size_t end = next;
-      while (end + 1 < j.pages.size() && landscape[end + 1] == landscape[next]) ++end;
-      if (!PrintRun(j, next, end, landscape[next])) return 0;
-      next = end + 1;
-    }
-    return 1;
+    return printed;
+  } catch (...) {
+    return 0;
+  }
+}
+
+int PrintReportsFilePages(HWND status, UINT message, int16_t selector, const char* path, const RptsPageId* pages,
+                          int32_t count, STRUCT_REPORT_PREFS* prefs) {
+  try {
+    CRptsFileHandler file(path, nullptr);
+    if (!file.IsOpen() || !pages || count <= 0) return 0;
+    // Every page is found in one reading of the file; one gone is no print.
+    std::vector<RptsPageRecord> records(static_cast<size_t>(count));
+    int32_t first = -1;
+    if (!file.LocatePages(pages, count, records.data(), &first)) return 0;
+    return PrintNamedPages(status, message, selector, file, prefs, first,
+                           std::vector<RptsPageId>(pages, pages + count), records.data());
   } catch (...) {
     return 0;
   }

@@ -107,8 +107,8 @@ bool Exists(const char* path) { return path && path[0] && GetFileAttributesA(pat
 
 DWORD ViewerPrintThreadProc(LPVOID parameter) {
   auto* job = static_cast<ViewerPrintJob*>(parameter);
-  job->result = MSR_PrintFile(job->statusWindow, PRINT_STATUS_PROGRESS_MESSAGE, 0, job->path, job->firstPage,
-                              job->lastPage, job->prefs);
+  job->result = PrintReportsFilePages(job->statusWindow, PRINT_STATUS_PROGRESS_MESSAGE, 0, job->path, job->pageIds,
+                                      job->pageIdCount, job->prefs);
   SetEvent(job->doneEvent);
   return 0;
 }
@@ -514,12 +514,21 @@ bool CViewReportsDlg::Command(UINT id) {
         return true;
       }
       int32_t first = m_CurrentPage, last = m_CurrentPage;
-      // The report of the page shown, as the file is now.
+      std::vector<RptsPageId> pages;
+      // The report of the page shown, as the file is now, handed to the
+      // worker by its pages: another program's change before the worker
+      // reads them moves them, never swaps in another report's.
       const bool there = OnShownPage([&] {
         first = last = m_CurrentPage;
         ReportRange(&first, &last);
+        pages = PagesOfRange(first, last);
       });
-      if (there) StartThreadedPrint(first, last, last + 1 - first, 0);
+      if (!there) return true;
+      if (pages.empty()) {
+        KELT_ShowDoneStatus(0);
+        return true;
+      }
+      StartThreadedPrint(std::move(pages), first, last + 1 - first, 0);
       return true;
     }
     case ID_VR_PRINT_ALL: {
@@ -533,8 +542,15 @@ bool CViewReportsDlg::Command(UINT id) {
         return true;
       // The range comes back as typed; pages print in order.
       if (first > last) std::swap(first, last);
+      // The pages chosen, named as the file stands once they are: the
+      // worker prints those, wherever they move meanwhile.
+      std::vector<RptsPageId> pages = PagesOfRange(first - 1, last - 1);
+      if (pages.empty()) {
+        KELT_ShowDoneStatus(0);
+        return true;
+      }
       // The bar counts the chosen pages, not the file's.
-      StartThreadedPrint(first - 1, last - 1, last - first + 1, 1);
+      StartThreadedPrint(std::move(pages), first - 1, last - first + 1, 1);
       return true;
     }
     case ID_VR_PRINTER_SETUP: PrinterSetupDialog(m_hWnd, 0); return true;
@@ -707,8 +723,21 @@ void CViewReportsDlg::PrintPage() {
   KELT_ShowDoneStatus(ok ? 1 : 0);
 }
 
-void CViewReportsDlg::StartThreadedPrint(int32_t first, int32_t last, int32_t statusCount, int16_t printFile) {
-  if (!m_pJob || Printing() || first < 0 || last < first) return;
+std::vector<RptsPageId> CViewReportsDlg::PagesOfRange(int32_t first, int32_t last) {
+  std::vector<RptsPageId> pages;
+  if (!m_pFile || first < 0 || last < first) return pages;
+  pages.resize(static_cast<size_t>(last - first + 1));
+  RptsPageRecord* records = m_pFile->GetSlotRange(first, last, pages.data());
+  if (!records) return {};
+  FreeBlock(records);
+  return pages;
+}
+
+void CViewReportsDlg::StartThreadedPrint(std::vector<RptsPageId> pages, int32_t first, int32_t statusCount,
+                                         int16_t printFile) {
+  if (!m_pJob || Printing() || first < 0 || pages.empty()) return;
+  const auto last = static_cast<int32_t>(first + pages.size() - 1);
+  m_PrintPages = std::move(pages);
   std::memset(m_pJob, 0, sizeof *m_pJob);
   ResetEvent(m_DoneEvent);
   ResetEvent(m_AbortEvent);
@@ -724,6 +753,8 @@ void CViewReportsDlg::StartThreadedPrint(int32_t first, int32_t last, int32_t st
   m_pJob->pageCount = statusCount;
   m_pJob->firstPage = first;
   m_pJob->lastPage = last;
+  m_pJob->pageIds = m_PrintPages.data();
+  m_pJob->pageIdCount = static_cast<int32_t>(m_PrintPages.size());
   m_pJob->prefs = PrintPrefs();
   m_pJob->doneEvent = m_DoneEvent;
   m_pJob->result = 0;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "common/kelt_export.h"
 #include "common/preference_records.h"
@@ -71,6 +72,9 @@ struct ViewerPrintJob {
   HWND statusWindow;
   HCURSOR savedCursor;
   int32_t result;
+  // The pages to print, named as the viewer found them (pageIdCount of them).
+  const RptsPageId* pageIds;
+  int32_t pageIdCount;
 };
 
 class KELT_CLASS CViewReportsDlg : public CDialog {
@@ -111,6 +115,8 @@ class KELT_CLASS CViewReportsDlg : public CDialog {
   // The running print's worker, 0 when none: one print at a time.
   HANDLE m_Worker = nullptr;
   int32_t m_LastPrintResult = -1;  // of the last threaded print, -1 before any
+  // The pages the running print was handed (its job points at them).
+  std::vector<RptsPageId> m_PrintPages;
 
   // The report holding the current page (0-based, inclusive).
   bool ReportRange(int32_t* first, int32_t* last);
@@ -146,7 +152,12 @@ class KELT_CLASS CViewReportsDlg : public CDialog {
   void OnTimerTick();
   void OnPrintDone();
   void WaitForWorker();
-  void StartThreadedPrint(int32_t first, int32_t last, int32_t statusCount, int16_t printFile);
+  // Prints the pages named on the worker; first and last are their page
+  // indexes as named.
+  void StartThreadedPrint(std::vector<RptsPageId> pages, int32_t first, int32_t statusCount, int16_t printFile);
+  // The pages first..last as the file is now, under its claim; none when
+  // the range is no longer in the file.
+  std::vector<RptsPageId> PagesOfRange(int32_t first, int32_t last);
   void PrintPage();
   void DeletePage();
   void DeleteReport();

@@ -450,6 +450,19 @@ int32_t CRptsFileHandler::IndexOfPage(const RptsPageId& id) {
   return claim.held() && Refresh() ? LocatePage(id, &r) : -1;
 }
 
+bool CRptsFileHandler::LocatePages(const RptsPageId* ids, int32_t count, RptsPageRecord* records, int32_t* first) {
+  if (!IsOpen() || !ids || !records || count <= 0) return false;
+  CRptsFileClaim claim(m_FileName);
+  if (!claim.held() || !Refresh()) return false;
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t at = LocatePage(ids[i], &records[i]);
+    if (at < 0) return false;
+    if (i == 0 && first) *first = at;
+    if (records[i].colorMode > 4) records[i].colorMode = 2;
+  }
+  return true;
+}
+
 int CRptsFileHandler::AddPageToFile(const void* content, uint32_t size, uint16_t kind, uint16_t columns,
                                     uint16_t lines, uint16_t orientation, uint16_t fontFlag, uint16_t colorMode,
                                     uint16_t logicalWidth, uint16_t logicalHeight, uint16_t pageNumber,

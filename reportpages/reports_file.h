@@ -97,6 +97,10 @@ class KELT_CLASS CRptsFileHandler {
   void* GetPageOf(const RptsPageId& id, RptsPageRecord* record, uint32_t* size, int32_t* index = nullptr);
   // The page index of the page named as the file is now, -1 when it is gone.
   int32_t IndexOfPage(const RptsPageId& id);
+  // The records (and in *first the page index of the first) of the pages
+  // named, all found in one reading of the file as it is now; false when
+  // one of them is gone.
+  bool LocatePages(const RptsPageId* ids, int32_t count, RptsPageRecord* records, int32_t* first);
   int AddPageToFile(const void* content, uint32_t size, uint16_t kind, uint16_t columns, uint16_t lines,
                     uint16_t orientation, uint16_t fontFlag, uint16_t colorMode, uint16_t logicalWidth,
                     uint16_t logicalHeight, uint16_t pageNumber, uint32_t dateTime, const char* title);

@@ -1,5 +1,6 @@
 // Following a run while it is acquired: a writer thread grows a real data
 // file scan by scan while the control's 4-second timer follows it.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <thread>
 
 #include "fixtures/msfixtures.h"
+#include "testing/started_together.h"
 #include "overlayctl/tests/control_fixture.h"
 #include "win/win_paths.h"
 #include "win/win_script.h"
@@ -124,6 +126,75 @@ TEST_F(LiveUpdateTest, AGrowingRunIsFollowedUntilItsEndAndGainsItsSegments) {
   FreeDataPointsStruct(fresh);
   EXPECT_GE(double{o->tail.overallEnd}, LastTime(dp));
   DestroyWindow(w);
+}
+
+// The tick that finds a run within 0.2 min of its expected end is not its
+// last: the scans another program writes after it (a strong compound among
+// them) are shown, to the run's own end, and the run is let go once a tick
+// finds nothing new. A run that stops there is let go on the next tick.
+TEST_F(LiveUpdateTest, TheScansWrittenAfterTheTickThatReachesTheEndAreShown) {
+  msfix::RunPlan plan = Plan(53);
+  plan.adjustCompounds = [](std::vector<msfix::CompoundTruth>& compounds) {
+    msfix::CompoundTruth late = compounds.back();
+    late.name = "Late eluter";
+    late.retentionTime = 11.90;
+    late.height = 400000;
+    late.sigma = 0.012;
+    late.tau = 0;
+    compounds.push_back(late);
+  };
+  msfix::RunTruth whole;
+  ASSERT_TRUE(msfix::MakeRun(plan, &whole, nullptr));
+  constexpr uint32_t kWrittenAtTheTick = 471;
+  const double reachedAt = whole.scanTimes[kWrittenAtTheTick - 1], end = whole.scanTimes.back();
+  ASSERT_GE(reachedAt + 0.2, whole.endTime);
+  ASSERT_LT(reachedAt, 11.85);
+  for (const bool rest : {true, false}) {
+    SCOPED_TRACE(rest ? "the last scans follow" : "nothing follows");
+    const std::string path = Start(plan, kWrittenAtTheTick);
+    HWND w = MakeControl(7, 700, 400);
+    CCtlOPlot* c = Control(w);
+    ASSERT_EQ(Follow(w, path, whole.endTime), 1);
+    win::script::PumpUntilIdle();
+    SVW_OVERLAY* o = c->m_pOverlay;
+    STRUCT_WORK_FILE* wf = o->slots[0].workFile;
+    Tick();
+    EXPECT_NEAR(LastTime(o->slots[0].trace), reachedAt, 1e-4);
+    if (rest) {
+      const std::string file = host(path);
+      const std::vector<int> codes = RunStartedTogether(
+          1, [&](int) { return msfix::WriteMsDataFileSoFar(file, plan, plan.scans, nullptr) ? 0 : 1; });
+      ASSERT_EQ(codes[0], 0);
+    }
+    EXPECT_TRUE(Following(c));
+    Tick();
+    if (rest) {
+      EXPECT_TRUE(Following(c));
+      Tick();
+    }
+    EXPECT_FALSE(Following(c));
+    EXPECT_EQ(+wf->live, 0);
+    EXPECT_NEAR(double{wf->endTime}, rest ? end : reachedAt, 1e-4);
+    // The trace is the finished file's, as a fresh read of it gives.
+    const STRUCT_NE_DATA_POINTS* dp = o->slots[0].trace;
+    ASSERT_NE(dp, nullptr);
+    STRUCT_NE_DATA_POINTS* fresh = MakeDataPointsStruct(wf, wf->startTime, wf->endTime, OVERLAY_MAX_POINTS,
+                                                        DATA_TYPE_TIC, 0, &dp->chanList, &dp->massList);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(+dp->pointCount, +fresh->pointCount);
+    EXPECT_NEAR(LastTime(dp), rest ? end : reachedAt, 1e-4);
+    double lateMax = 0, freshLateMax = 0;
+    for (uint32_t i = 0; i < dp->pointCount; ++i)
+      if (NePointAt(dp->points, i)->time > 11.8) lateMax = std::max(lateMax, NePointValue(dp->points, i));
+    for (uint32_t i = 0; i < fresh->pointCount; ++i)
+      if (NePointAt(fresh->points, i)->time > 11.8) freshLateMax = std::max(freshLateMax, NePointValue(fresh->points, i));
+    EXPECT_EQ(lateMax, freshLateMax);
+    if (rest) {
+      EXPECT_GT(lateMax, 200000.0);
+    }
+    FreeDataPointsStruct(fresh);
+    DestroyWindow(w);
+  }
 }
 
 // A file that gains more segments than its record has room for gets its

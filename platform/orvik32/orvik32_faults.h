@@ -40,3 +40,8 @@ ORVIK_API uint32_t DropUnsyncedStoreWrites();
 // archive's writer, and taken by its readers up to it (0: the largest
 // section the store keeps), so tests can reach the limit with small files.
 ORVIK_API void SetVersionRecordLimit(uint32_t bytes);
+
+// Runs call(path, name) at the start of every read-only section open of
+// this process, before the open takes its view of the file: for tests that
+// land another program's change between two reads of one view. 0 lifts it.
+ORVIK_API void PauseBeforeSectionReads(void (*call)(const char* path, const char* name));

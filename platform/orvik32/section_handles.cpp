@@ -5,11 +5,13 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "handle_registry.h"
 #include "orvik32.h"
 #include "orvik32_batches.h"
+#include "orvik32_faults.h"
 #include "orvik32_reads.h"
 #include "section_reading.h"
 #include "section_store.h"
@@ -398,6 +401,66 @@ BOOL GetSectionReadState(HSECTION handle, uint64_t* reader, uint32_t* version) {
   }
 }
 
+namespace {
+// A connection kept for a caller's view of one file: the data versions it
+// finds are comparable only while they come through the same connection.
+struct HeldReadState {
+  ConnPtr conn;
+  std::string path;
+};
+}  // namespace
+
+void* BeginFileReadState(const char* path) {
+  try {
+    if (t_batch || !path || !*path || BatchOf(path)) return nullptr;
+    auto held = std::make_unique<HeldReadState>();
+    held->conn = Connect(path);
+    if (!held->conn || held->conn->id == 0) return nullptr;
+    held->path = path;
+    return held.release();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+BOOL FileReadStateNow(void* state, uint32_t* version) {
+  try {
+    auto* held = static_cast<HeldReadState*>(state);
+    if (!held || !version || !held->conn) return FALSE;
+    // Another file put at the path is another state, whatever it counts.
+    win::paths::HostEntry entry;
+    win::paths::ToHost(held->path, &entry);
+    if (!entry.found || entry.volume != held->conn->volume || entry.id != held->conn->id) return FALSE;
+    Conn* c = held->conn.get();
+    if (!c->Exec("BEGIN")) return FALSE;
+    // A read of the file's index starts the read transaction in which the
+    // pager counts the commits it finds, as an in-place handle's open does.
+    bool ok = false;
+    unsigned v = 0;
+    {
+      Query q(c, "SELECT count(*) FROM sections");
+      ok = q.ok() && q.Row() && sqlite3_file_control(c->db(), "main", SQLITE_FCNTL_DATA_VERSION, &v) == SQLITE_OK;
+    }
+    if (!c->Exec("COMMIT")) {
+      held->conn.Discard();
+      return FALSE;
+    }
+    if (!ok) return FALSE;
+    *version = v;
+    return TRUE;
+  } catch (...) {
+    return FALSE;
+  }
+}
+
+void EndFileReadState(void* state) { delete static_cast<HeldReadState*>(state); }
+
+namespace {
+std::atomic<void (*)(const char*, const char*)> g_beforeRead{nullptr};
+}  // namespace
+
+void PauseBeforeSectionReads(void (*call)(const char* path, const char* name)) { g_beforeRead = call; }
+
 HSECTION OpenSection(const char* path, const char* name, void*) {
   try {
     return OpenExisting(path, name, true);
@@ -408,6 +471,7 @@ HSECTION OpenSection(const char* path, const char* name, void*) {
 
 HSECTION OpenSectionReadOnly(const char* path, const char* name, void*) {
   try {
+    if (auto call = g_beforeRead.load()) call(path, name);
     return OpenExisting(path, name, false);
   } catch (...) {
     return nullptr;

@@ -1,7 +1,9 @@
 // Peak and time event records read from processed files and from lists
 // written for the case.
 #include <gtest/gtest.h>
+#include <strings.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -9,9 +11,13 @@
 
 #include "holbrin/holbrin.h"
 #include "orvik32/orvik32_batches.h"
+#include "orvik32/orvik32_faults.h"
 #include "plot_fixture.h"
 #include "plotengine/peak_events.h"
+#include "testing/dh_records.h"
 #include "testing/read_failure_sweep.h"
+#include "testing/section_bytes.h"
+#include "testing/started_together.h"
 #include "win/win_kernel.h"
 
 namespace {
@@ -359,6 +365,133 @@ TEST_F(PeakEventsTest, DrawEventsAreWholeOrNoneUnderFailedReads) {
         true, onlyThatRead);
     EXPECT_NE(whole.rfind("0 events", 0), 0u) << whole;
   }
+}
+
+// Another program's hand edit of a run's lists (its sections' bytes),
+// stored in one commit; it lands at the first read-only open of the
+// section named `before` by this process.
+struct HandEdit {
+  std::string path, before;
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> sections;
+};
+HandEdit* g_handEdit = nullptr;
+std::atomic<int> g_handEditLanded{-1};
+
+int StoreHandEditElsewhere(const HandEdit& e) {
+  return RunStartedTogether(1, [&e](int) {
+    const char* path = e.path.c_str();
+    if (!ClaimFileChange(path)) return 1;
+    bool ok = BeginSectionBatch(path) != FALSE;
+    for (const auto& [name, bytes] : e.sections) {
+      HSECTION s = ok ? CreateSection(path, name.c_str(), nullptr) : nullptr;
+      ok = s && WriteSection(s, bytes.data(), static_cast<uint32_t>(bytes.size())) == bytes.size();
+      if (s) ok = CloseSection(s) && ok;
+    }
+    ok = ok && CommitSectionBatch(path);
+    if (!ok) AbortSectionBatch(path);
+    ReleaseFileChange(path);
+    return ok ? 0 : 2;
+  })[0];
+}
+
+void LandHandEditBeforeItsRead(const char*, const char* name) {
+  HandEdit* e = g_handEdit;
+  if (!e || strcasecmp(name, e->before.c_str()) != 0) return;
+  g_handEdit = nullptr;
+  g_handEditLanded = StoreHandEditElsewhere(*e);
+}
+
+// A read record as text: every event, baseline and peak.
+std::string Described(const STRUCT_OPLOT_DRAW_EVENTS& r) {
+  std::string d = std::to_string(r.eventCount) + " events:";
+  for (int16_t i = 0; i < r.eventCount; ++i) d += " " + std::to_string(r.events[i].rawTime);
+  d += "; " + std::to_string(r.baselineCount) + " baselines:";
+  for (int16_t b = 0; b < r.baselineCount; ++b)
+    d += " " + std::to_string(r.baselines[b].startEvent) + "-" + std::to_string(r.baselines[b].endEvent);
+  d += "; " + std::to_string(r.peakCount) + " peaks:";
+  for (int16_t k = 0; k < r.peakCount; ++k) d += " " + std::to_string(r.peaks[k].apexRawTime);
+  return d + "; " + std::to_string(r.valleyCount) + " valleys";
+}
+
+std::string ReadDescribed(const char* path) {
+  STRUCT_OPLOT_DRAW_EVENTS r;
+  if (OPLOT_ReadDrawEvents(path, 0, &r) != 1) return "unread";
+  const std::string d = Described(r);
+  OPLOT_FreeDrawEvents(&r);
+  return d;
+}
+
+// A hand edit saved by another program while a load reads the lists (after
+// the events, before the baselines or the peaks) gives the load one stored
+// state: the edited lists whole, never the old events with new baselines.
+TEST_F(PeakEventsTest, AHandEditBetweenTwoReadsOfALoadGivesOneStoredState) {
+  WriteProcessed();
+  // The edit: the first valley deleted, its two peaks made one.
+  constexpr char kEdited[] = "C:\\Data\\edited.kms";
+  ASSERT_TRUE(CopyFileA(kProcessed, kEdited, FALSE));
+  const uint16_t id = truth_.moduleId, address = truth_.moduleAddress;
+  auto events = DHRecordsOf<DH_PEAK_EVENT>(OpenDHEventListReadOnly(kProcessed, id, address, "1"));
+  auto baselines = DHRecordsOf<DH_BASELINE>(OpenDHBaselineList(kProcessed, id, address, "1"));
+  auto peaks = DHRecordsOf<DH_PEAK>(OpenDHPeakList(kProcessed, id, address, "1"));
+  size_t valley = 0;
+  while (valley < events.size() && !(events[valley].code & msfix::kEventValley)) ++valley;
+  ASSERT_LT(valley, events.size());
+  const double valleyTime = DHRawToMinutes(events[valley].rawTime);
+  events.erase(events.begin() + static_cast<long>(valley));
+  for (DH_BASELINE& b : baselines) {
+    if (b.startEvent > static_cast<int16_t>(valley + 1)) --b.startEvent;
+    if (b.endEvent > static_cast<int16_t>(valley + 1)) --b.endEvent;
+  }
+  for (size_t k = 0; k < peaks.size(); ++k)
+    if (peaks[k].retentionTime > valleyTime) {
+      peaks.erase(peaks.begin() + static_cast<long>(k));
+      break;
+    }
+  HDHTABLE h = CreateDHEventList(kEdited, id, address, "1");
+  ASSERT_TRUE(h && WriteDHEvent(h, 0, events.data(), int16_t(events.size()), 1.0f));
+  FreeDHRecordSet(h);
+  h = CreateDHBaselineList(kEdited, id, address, "1");
+  ASSERT_TRUE(h && WriteDHBaseline(h, 0, baselines.data(), int16_t(baselines.size())));
+  FreeDHRecordSet(h);
+  h = CreateDHPeakList(kEdited, id, address, "1");
+  ASSERT_TRUE(h && WriteDHPeak(h, 0, peaks.data(), int16_t(peaks.size())));
+  FreeDHRecordSet(h);
+  const std::string before = ReadDescribed(kProcessed), after = ReadDescribed(kEdited);
+  ASSERT_NE(before, after);
+
+  char names[3][160] = {};
+  const char* bases[3] = {"PeakEvents", "Baselines", "Peaks"};
+  for (int k = 0; k < 3; ++k) ASSERT_TRUE(BuildDHSectionName(names[k], bases[k], id, address, "1"));
+  HandEdit edit;
+  edit.path = kProcessed;
+  for (const char* name : names) edit.sections.emplace_back(name, SectionBytes(kEdited, name));
+  const std::vector<uint8_t> oldBytes[3] = {SectionBytes(kProcessed, names[0]), SectionBytes(kProcessed, names[1]),
+                                            SectionBytes(kProcessed, names[2])};
+  for (const char* landsBefore : {names[1], names[2]}) {
+    SCOPED_TRACE(std::string("the edit lands before ") + landsBefore);
+    for (int k = 0; k < 3; ++k) PutSection(kProcessed, names[k], oldBytes[k]);
+    ASSERT_EQ(ReadDescribed(kProcessed), before);
+    edit.before = landsBefore;
+    g_handEditLanded = -1;
+    g_handEdit = &edit;
+    PauseBeforeSectionReads(LandHandEditBeforeItsRead);
+    const std::string seen = ReadDescribed(kProcessed);
+    PauseBeforeSectionReads(nullptr);
+    g_handEdit = nullptr;
+    EXPECT_EQ(g_handEditLanded.load(), 0);
+    EXPECT_EQ(seen, after);
+  }
+}
+
+// A read-only (archived) run shows its events: the load reads, it never
+// opens the lists for update.
+TEST_F(PeakEventsTest, AReadOnlyRunGivesItsEventsBaselinesAndPeaks) {
+  WriteProcessed();
+  const std::string writable = ReadDescribed(kProcessed);
+  ASSERT_NE(writable.rfind("0 events", 0), 0u) << writable;
+  ASSERT_TRUE(SetFileAttributesA(kProcessed, FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(ReadDescribed(kProcessed), writable);
+  ASSERT_TRUE(SetFileAttributesA(kProcessed, FILE_ATTRIBUTE_NORMAL));
 }
 
 TEST_F(PeakEventsTest, TimeEventsOfAMethodSection) {

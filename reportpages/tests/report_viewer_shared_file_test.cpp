@@ -8,15 +8,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/framework_wnd.h"
+#include "orvik32/orvik32_faults.h"
+#include "orvik32/orvik32_printing.h"
 #include "reportpages/report_viewer.h"
 #include "reportpages/reports_file.h"
 #include "reportpages/reports_file_open_dialog.h"
@@ -52,6 +57,34 @@ std::string IntegrityOf(const std::string& winPath) {
   sqlite3_close(db);
   std::remove(bare.c_str());
   return result;
+}
+
+// Another program deletes the file's first page, at once: 0 when it did.
+int DeletePageOneElsewhere(const char* path) {
+  return RunStartedTogether(1, [path](int) {
+    CRptsFileHandler other(path, nullptr);
+    return other.DeletePage(0) == 1 ? 0 : 1;
+  })[0];
+}
+
+// A deletion that lands as a print's worker starts: at the worker's first
+// read of the file, before it has read anything of it.
+std::thread::id g_viewerThread;
+std::atomic<const char*> g_deleteAtWorkersRead{nullptr};
+std::atomic<int> g_deletedAtWorkersRead{-1};
+void DeleteAtWorkersRead(const char* path, const char*) {
+  const char* file = g_deleteAtWorkersRead.load();
+  if (!file || std::this_thread::get_id() == g_viewerThread || !win::paths::SameFile(path, file)) return;
+  if (g_deleteAtWorkersRead.exchange(nullptr)) g_deletedAtWorkersRead = DeletePageOneElsewhere(file);
+}
+
+// The text of a printed PDF, page by page, as pdftotext gives it.
+std::string PrintedText(const char* pdf) {
+  const std::string out = win::paths::ToHost(pdf) + ".txt";
+  const std::string cmd = "pdftotext -layout '" + win::paths::ToHost(pdf) + "' '" + out + "' 2>/dev/null";
+  if (std::system(cmd.c_str()) != 0) return "<none>";
+  std::ifstream in(out, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 class SharedReportsFile : public ViewerRootTest {
@@ -140,6 +173,43 @@ TEST_F(SharedReportsFile, CopyReportAndExportTakeTheShownReportAfterTheDialog) {
       else EXPECT_EQ(HostText(text), "  Report 2 page 1\r\n  Report 2 page 2\r\n");
     }
   }
+}
+
+// Print Report hands its worker the pages of the report shown: another
+// program that deletes the file's first page as the worker starts moves
+// them, and the worker still prints Report 2's three pages, never Report
+// 2's last two and Report 3's first.
+TEST_F(SharedReportsFile, PrintReportPrintsTheShownReportWhenPagesMoveBeforeItsWorker) {
+  const char* three = "C:\\Reports\\three.msr";
+  const char* pdf = "C:\\Reports\\printed.pdf";
+  TextReports(three, {3, 3, 2});
+  SetPrintJobOutput(pdf);
+  g_viewerThread = std::this_thread::get_id();
+  g_deletedAtWorkersRead = -1;
+  View(three, [&](HWND dlg, CViewReportsDlg* v) {
+    v->m_CurrentPage = 4;
+    v->ShowCurrentPage();
+    ASSERT_EQ(std::string(v->m_PageRecord.title), "Report 2");
+    ASSERT_EQ(+v->m_PageRecord.pageNumber, 2);
+    g_deleteAtWorkersRead = three;
+    PauseBeforeSectionReads(DeleteAtWorkersRead);
+    EXPECT_TRUE(win::script::PickMenuCommand(dlg, ID_VR_PRINT_REPORT));
+    for (int i = 0; i < 2000 && v->Printing(); ++i) {
+      win::script::PumpUntilWorkersDone();
+      win::script::AdvanceClock(4);
+    }
+    PauseBeforeSectionReads(nullptr);
+    g_deleteAtWorkersRead = nullptr;
+    EXPECT_EQ(g_deletedAtWorkersRead.load(), 0);
+    EXPECT_EQ(v->m_LastPrintResult, 1);
+  });
+  SetPrintJobOutput(nullptr);
+  const std::string text = PrintedText(pdf);
+  const size_t p1 = text.find("Report 2 page 1"), p2 = text.find("Report 2 page 2"), p3 = text.find("Report 2 page 3");
+  EXPECT_TRUE(p1 != std::string::npos && p2 != std::string::npos && p3 != std::string::npos && p1 < p2 && p2 < p3)
+      << text;
+  EXPECT_EQ(text.find("Report 3"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Report 1"), std::string::npos) << text;
 }
 
 // While other programs append reports and replace pages, every copy of the
