@@ -182,7 +182,7 @@ long CreateShortcutLink(HWND, const std::string& target, const std::string& fold
       auto save = [&](const std::string& path) {
         RemoveLeftoverTemporariesIn(FolderOf(path));
         // The link's record (and the one it replaces) before the link.
-        if (r.uninstallable && !KeepWayBack(path)) {
+        if (!KeepWayBack(path)) {
           noWayBack = true;
           return static_cast<HRESULT>(E_FAIL);
         }
@@ -534,7 +534,12 @@ int ProcessComponent(HWND dlg, const std::string& section, const std::string& sc
   if (!IsNone(valfile)) {
     const std::string w = JoinPath(r.destFolder, "ZEPH.VAL");
     const std::string u = JoinPath(r.sourceFolder, valfile);
-    if (r.workstationVersion < 6.0f) {
+    // A run with a way back saved the file at its start; one without
+    // records that it changes it.
+    if (r.recordOnly && !KeepWayBack(w)) {
+      r.failed = 1;
+      LogLine("=== Validation Data not merged: its change could not be recorded");
+    } else if (r.workstationVersion < 6.0f) {
       // A validation file that cannot be replaced (read-only) fails the run
       // as every other target does.
       if (MergeValidationStreams(w, u, valDescription) < 0) {

@@ -9,6 +9,7 @@
 #include "setup_dialogs.h"
 #include "setup_log.h"
 #include "system_routines.h"
+#include "update_order.h"
 #include "workstation_services.h"
 #include "win/win_kernel.h"
 #include "win/win_lz.h"
@@ -71,21 +72,39 @@ std::string AddedMarkPathFor(const std::string& backupFolder, const std::string&
   return BackupPathFor(JoinPath(backupFolder, "added"), installedPath);
 }
 
-bool KeepWayBack(const std::string& destPath) {
+namespace {
+
+// Whether the run's application has a record of the item: its first record
+// holds, whatever the backup folder holds now.
+bool Recorded(const std::string& path) {
+  std::string value;
+  DWORD type = 0;
+  for (int n = 1; ReadRegistryText(TheRun().patchKey, std::to_string(n).c_str(), &value, &type); ++n)
+    if ((type == REG_SZ || type == REG_EXPAND_SZ) && win::paths::SameFile(value, path)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool KeepWayBack(const std::string& destPath, bool keepCopy) {
   const RunState& r = TheRun();
-  const std::string backup = BackupPathFor(r.backupFolder, destPath);
-  const std::string mark = AddedMarkPathFor(r.backupFolder, destPath);
-  if (!FileExistsPlain(backup) && !FileExistsPlain(mark)) {
-    if (FileExistsPlain(destPath)) {
+  if (!r.uninstallable && !r.recordOnly) return true;
+  if (Recorded(destPath)) return true;
+  if (r.uninstallable) {
+    Taken taken = Taken::kNothing;
+    if (keepCopy && FileExistsPlain(destPath)) {
       // A copy, not a move: until the record is written the file stays
-      // where it is. The copy lands whole or not at all.
+      // where it is. The copy lands whole or not at all; one an unrecorded
+      // try left is replaced, since the file was not touched after it.
+      const std::string backup = BackupPathFor(r.backupFolder, destPath);
       CreateDirectoryTree(backup);
-      if (!CopyFileA(destPath.c_str(), backup.c_str(), TRUE)) return false;
-    } else {
-      CreateDirectoryTree(mark);
-      HANDLE h = CreateFileA(mark.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-      if (h == INVALID_HANDLE_VALUE || !CloseHandle(h)) return false;
+      if (FileExistsPlain(backup)) SetFileAttributesA(backup.c_str(), FILE_ATTRIBUTE_NORMAL);
+      if (!CopyFileA(destPath.c_str(), backup.c_str(), FALSE)) return false;
+      taken = Taken::kBackup;
+    } else if (keepCopy) {
+      taken = Taken::kAdded;
     }
+    if (!WriteSetupRegValue(TakenValueName(r.backupCounter), TakenWord(taken))) return false;
   }
   return RecordBackup(destPath);
 }
@@ -235,7 +254,10 @@ int InstallFile(HWND dlg, const std::string& sourcePath, const std::string& dest
 
   if (mode == kRemove) {
     if (FileExistsPlain(destPath)) {
-      if (r.uninstallable) {
+      if (r.recordOnly && !KeepWayBack(destPath)) {
+        Message("Unable to record patch file " + sourcePath, "PatchFile Save ERROR", MB_OK);
+        r.failed = 1;
+      } else if (r.uninstallable) {
         if (!KeepWayBack(destPath)) {
           Message("Unable to save patch file " + sourcePath, "PatchFile Save ERROR", MB_OK);
           r.failed = 1;
@@ -247,6 +269,9 @@ int InstallFile(HWND dlg, const std::string& sourcePath, const std::string& dest
         r.failed = 1;
       }
       LogLine("Removing file: " + destPath);
+      // The validation file changes with it: a run without a way back
+      // records that too.
+      if (r.recordOnly && !KeepWayBack(JoinPath(r.destFolder, "zeph.val"))) r.failed = 1;
       RemoveFromValidationData(destName);
     } else {
       LogLine("Remove file: " + destPath + " does not exist. Not Removed");
@@ -305,9 +330,10 @@ int InstallFile(HWND dlg, const std::string& sourcePath, const std::string& dest
   }
   if (copy) {
     bool backedUp = true;
-    if (r.uninstallable && !keep) {
-      // Recorded also for a new file, so the uninstaller removes it.
-      backedUp = KeepWayBack(destPath);
+    if (r.uninstallable || r.recordOnly) {
+      // Recorded also for a new file, so the uninstaller removes it, and
+      // for one kept without a backup, so an earlier update's undo waits.
+      backedUp = KeepWayBack(destPath, !keep);
       if (!backedUp) {
         Message("Unable to save patch file " + sourcePath, "PatchFile Save ERROR", MB_OK);
         r.failed = 1;

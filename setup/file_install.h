@@ -41,13 +41,16 @@ std::string AddedMarkPathFor(const std::string& backupFolder, const std::string&
 // written.
 bool RecordBackup(const std::string& installedPath);
 // Keeps the way back before a file is replaced, added or removed: the file
-// as it is now copied into the backup folder (or, when there is none, a
-// mark that it is added), then its record. Only then may the caller touch
-// the file, so a run stopped at any point leaves every changed file with
-// its record and its backup. The first state kept in a backup folder stays:
-// it is the one before the update. False (nothing touched) when the copy,
-// the mark or the record could not be written.
-bool KeepWayBack(const std::string& destPath);
+// as it is now copied into the backup folder (or, when there is none, that
+// it is added), what was taken recorded beside the item's record, then the
+// record. Only then may the caller touch the file, so a run stopped at any
+// point leaves every changed file with its record and its backup. An item
+// the application recorded already keeps its first record: that is the
+// state before the update. Without keepCopy (a line that keeps no backup)
+// and in a run that keeps no way back, the item is only recorded as
+// changed. True without a record when the run records nothing; false
+// (nothing touched) when the copy or a record could not be written.
+[[nodiscard]] bool KeepWayBack(const std::string& destPath, bool keepCopy = true);
 // REG_SZ value under HKEY_LOCAL_MACHINE\<patch key>, made with the key.
 bool WriteSetupRegValue(const std::string& name, const std::string& value);
 bool DeleteSetupRegValue(const std::string& name);

@@ -93,13 +93,14 @@ bool WriteProgramFolderKeys() {
 }
 
 // The application of this update the run belongs to, in the list of
-// installed updates: its last one when nothing was applied after it (a
-// rerun of a stopped or finished run goes on with that way back, which is
-// of the workstation before the update), else a new one at the end, whose
-// way back is taken from the files as they are now. An application made
-// before the list was kept (by an earlier release, under the update's own
-// key) is earlier than every listed one, and is listed first.
-bool TakeApplication() {
+// installed updates: its last one when nothing was applied after it and it
+// is of this run's kind (a rerun of a stopped or finished run goes on with
+// that way back, which is of the workstation before the update), else a
+// new one at the end, whose way back is taken from the files as they are
+// now. An application made before the list was kept (by an earlier
+// release, under the update's own key) is earlier than every listed one,
+// and is listed first.
+bool TakeApplication(bool keepsWayBack) {
   RunState& r = TheRun();
   std::vector<std::string> order = InstalledUpdates();
   size_t last = order.size();
@@ -107,12 +108,19 @@ bool TakeApplication() {
     if (EqualsNoCase(order[i], r.title)) last = i;
   bool listed = false;
   std::string earlier;
-  if (last == order.size() && ReadHklm(PatchRegistryKey(r.title), "PatchDir", &earlier) && !earlier.empty()) {
+  if (last == order.size() && ReadHklm(PatchRegistryKey(r.title), kBackupFolderValue, &earlier) && !earlier.empty()) {
     order.insert(order.begin(), r.title);
     last = 0;
     listed = true;
   }
-  if (last == order.size() || last + 1 != order.size()) {
+  bool carryOn = last + 1 == order.size();
+  if (carryOn) {
+    // One way back is never carried on by a run that keeps none, nor the
+    // other way round: each application's records are of one kind.
+    const ApplicationRecords a = ReadApplicationRecords(ApplicationKey(r.title, ApplicationNumber(order, last)));
+    carryOn = keepsWayBack ? a.form != RecordForm::kNoWayBack : a.backupFolder.empty();
+  }
+  if (!carryOn) {
     order.push_back(r.title);
     last = order.size() - 1;
     listed = true;
@@ -120,6 +128,15 @@ bool TakeApplication() {
   if (listed && !WriteInstalledUpdates(order)) return false;
   r.patchKey = ApplicationKey(r.title, ApplicationNumber(order, last));
   return true;
+}
+
+// The number the application's next item record takes.
+int NextRecordNumber(const std::string& key) {
+  int n = 1;
+  std::string record;
+  DWORD type = 0;
+  while (ReadRegistryText(key, std::to_string(n).c_str(), &record, &type)) ++n;
+  return n;
 }
 
 // What a start of the way back changed, so that a start that fails, or
@@ -139,8 +156,9 @@ struct WayBackStart {
   bool TakeBack() {
     RunState& r = TheRun();
     r.backupFolder.clear();
+    r.recordOnly = false;
     if (!madeFolder.empty() && !DeleteFolderTree(madeFolder)) return Left("the backup folder " + madeFolder);
-    if (recorded && !DeleteSetupRegValue("PatchDir")) return Left("the record PatchDir of " + r.patchKey);
+    if (recorded && !DeleteSetupRegValue(kBackupFolderValue)) return Left("the record PatchDir of " + r.patchKey);
     if (keyMade) {
       const LSTATUS s = RegDeleteKeyA(HKEY_LOCAL_MACHINE, r.patchKey.c_str());
       if (s != ERROR_SUCCESS && s != ERROR_FILE_NOT_FOUND) return Left("the key " + r.patchKey);
@@ -154,27 +172,61 @@ struct WayBackStart {
     LogLine("The way back begun could not be taken back: " + what + " is left");
     return false;
   }
+  // The application taken for this run, and whether its key is new.
+  bool Take(bool keepsWayBack) {
+    listBefore = InstalledUpdates();
+    if (!TakeApplication(keepsWayBack)) return false;
+    listAfter = InstalledUpdates();
+    listed = listAfter != listBefore;
+    HKEY existing;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, TheRun().patchKey.c_str(), 0, KEY_READ, &existing) == ERROR_SUCCESS)
+      RegCloseKey(existing);
+    else
+      keyMade = true;
+    return true;
+  }
 };
+
+// An undo that put every item of the application back and was stopped
+// before its clean-up, taken up by this run: the clean-up is ended first
+// (the backup folder and the records go), so that the run keeps a way back
+// of its own, from the workstation as the undo left it.
+bool EndStoppedUndo(WayBackStart* start) {
+  RunState& r = TheRun();
+  std::string mark, folder;
+  if (!ReadHklm(r.patchKey, kUndoneValue, &mark)) return true;
+  ReadHklm(r.patchKey, kBackupFolderValue, &folder);
+  std::vector<std::string> others = InstalledUpdates();
+  for (size_t i = others.size(); i-- > 0;)
+    if (EqualsNoCase(others[i], r.title) && ApplicationKey(r.title, ApplicationNumber(others, i)) == r.patchKey) {
+      others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
+  std::string why;
+  if (!RemoveApplicationRecords(others, r.patchKey, folder, &why)) {
+    LogLine("The undo stopped earlier could not be ended: " + why);
+    return false;
+  }
+  LogLine("The undo of " + r.title + " stopped earlier was ended");
+  start->keyMade = true;
+  return true;
+}
 
 // The backup folder: the one this application recorded (its records are
 // numbered on), else the first "Patch%03d" that is neither on the disk nor
 // recorded by another update (a run killed before making its folder still
 // owns it), recorded before it is made. Then the validation file as it
-// was, unless the folder has it. A start that fails takes back what it
-// changed (see PrepareWorkstation for the rest).
+// was, its save recorded. A start that fails takes back what it changed
+// (see PrepareWorkstation for the rest).
 bool CreatePatchDir(WayBackStart* start) {
   RunState& r = TheRun();
-  start->listBefore = InstalledUpdates();
-  if (!TakeApplication()) return false;
-  start->listAfter = InstalledUpdates();
-  start->listed = start->listAfter != start->listBefore;
+  if (!start->Take(true) || !EndStoppedUndo(start)) return false;
   std::string folder;
-  if (ReadHklm(r.patchKey, "PatchDir", &folder) && !folder.empty()) {
+  if (ReadHklm(r.patchKey, kBackupFolderValue, &folder) && !folder.empty()) {
+    // Remade when gone: the items it recorded keep their records (and an
+    // undo refuses what lost its backup); only new items are kept in it.
     if (!FolderExists(folder) && !MakeFolderPath(folder)) return false;
-    r.backupCounter = 1;
-    std::string record;
-    DWORD type = 0;
-    while (ReadRegistryText(r.patchKey, std::to_string(r.backupCounter).c_str(), &record, &type)) ++r.backupCounter;
+    r.backupCounter = NextRecordNumber(r.patchKey);
   } else {
     folder.clear();
     const std::vector<std::string> taken = RecordedBackupFolders(InstalledUpdates());
@@ -187,23 +239,39 @@ bool CreatePatchDir(WayBackStart* start) {
       if (!recorded && GetFileAttributesA(candidate.c_str()) == INVALID_FILE_ATTRIBUTES) folder = candidate;
     }
     if (folder.empty()) return false;
-    HKEY existing;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, r.patchKey.c_str(), 0, KEY_READ, &existing) == ERROR_SUCCESS)
-      RegCloseKey(existing);
-    else
-      start->keyMade = true;
-    start->recorded = WriteSetupRegValue("PatchDir", folder);
+    if (!WriteSetupRegValue(kWayBackValue, kKeptWayBack)) return false;
+    start->recorded = WriteSetupRegValue(kBackupFolderValue, folder);
     if (!start->recorded) return false;
     if (!CreateDirectoryA(folder.c_str(), nullptr)) return false;
     start->madeFolder = folder;
+    r.backupCounter = NextRecordNumber(r.patchKey);
   }
   r.backupFolder = folder;
-  const std::string saved = JoinPath(folder, "zeph.val");
+  const std::string saved = SavedValidationPath(folder);
   const std::string current = JoinPath(r.destFolder, "zeph.val");
-  if (!FileExistsPlain(saved) && FileExistsPlain(current) && !CopyFileA(current.c_str(), saved.c_str(), TRUE)) {
-    r.backupFolder.clear();
-    return false;
+  bool kept = true;
+  std::string savedBefore;
+  if (ReadRecordForm(r.patchKey) == RecordForm::kEarlierRelease) {
+    if (!FileExistsPlain(saved) && FileExistsPlain(current)) kept = CopyFileA(current.c_str(), saved.c_str(), TRUE);
+  } else if (!ReadHklm(r.patchKey, kSavedValidationValue, &savedBefore) && FileExistsPlain(current)) {
+    // A copy no record names is an unrecorded try's: the file was not
+    // touched after it.
+    if (FileExistsPlain(saved)) SetFileAttributesA(saved.c_str(), FILE_ATTRIBUTE_NORMAL);
+    kept = CopyFileA(current.c_str(), saved.c_str(), FALSE) && WriteSetupRegValue(kSavedValidationValue, current);
   }
+  if (!kept) r.backupFolder.clear();
+  return kept;
+}
+
+// A run without a way back is listed all the same, with a key that says so
+// and records what it changes, so that an earlier update's undo knows it.
+bool RecordWithoutWayBack(WayBackStart* start) {
+  RunState& r = TheRun();
+  if (!start->Take(false)) return false;
+  if (ReadRecordForm(r.patchKey) != RecordForm::kNoWayBack && !WriteSetupRegValue(kWayBackValue, kNoWayBack))
+    return false;
+  r.backupCounter = NextRecordNumber(r.patchKey);
+  r.recordOnly = true;
   return true;
 }
 
@@ -254,6 +322,8 @@ bool RegisterUninstaller() {
 // What a step of the run returns to let the run go on; any other value
 // ends it with that exit code.
 constexpr int kGoOn = -1;
+
+const char kFailedText[] = "Failed! Please report observed errors to Corvane Technical Support.";
 
 // The folders, the environment and the default script.
 void StartRun(HINSTANCE instance, const std::string& programPath) {
@@ -547,8 +617,9 @@ int PrepareWorkstation() {
   if (r.uninstallable && !CreatePatchDir(&start)) {
     // Whatever the answer, this run leaves no way back: nothing of one
     // stays recorded (an application listed without one would be taken
-    // for an earlier one by later runs and undos). What could not be
-    // taken back stops the run, as a change made without its record would.
+    // for an earlier one by later runs and undos); going on, it is listed
+    // as a run without one. What could not be taken back stops the run,
+    // as a change made without its record would.
     if (!start.TakeBack()) {
       Message("No backup folder could be made, and what was begun of one could not be taken back. Exiting.", "ERROR",
               MB_OK | MB_ICONERROR);
@@ -562,6 +633,18 @@ int PrepareWorkstation() {
       return kNotRunExitCode;
     }
     r.uninstallable = 0;
+    start = WayBackStart{};
+  }
+  if (!r.uninstallable && !RecordWithoutWayBack(&start)) {
+    const bool takenBack = start.TakeBack();
+    LogLine("The update's changes could not be recorded" +
+            std::string(takenBack ? "" : ", and what was begun of the record could not be taken back"));
+    Message("The changes of this update could not be recorded in " + InstalledUpdatesKey() +
+                ", so that the undo of an earlier update would not know them. Nothing was installed. Exiting.",
+            "ERROR", MB_OK | MB_ICONERROR);
+    Message(kFailedText, "ERROR", MB_OK | MB_ICONERROR);
+    LogEnd();
+    return kFailedExitCode;
   }
   // After the way back is started, so that they have theirs.
   if (r.workstationKnown && !WriteProgramFolderKeys()) {
@@ -602,7 +685,6 @@ int FinishRun() {
   RunState& r = TheRun();
   if (!RestartStoppedServices()) r.failed = 1;
   if (r.viewReadme && !r.automatic) ShellExecuteA(nullptr, "open", r.readmePath.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-  const char* const kFailedText = "Failed! Please report observed errors to Corvane Technical Support.";
   if (r.failed) {
     Message(kFailedText, "ERROR", MB_OK | MB_ICONERROR);
     LogLine("=== Update failed: nothing further was registered");

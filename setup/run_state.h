@@ -22,6 +22,9 @@ struct RunState {
   int servicePackLevel = 0;
   int scriptVersion = 999;
   int uninstallable = 0;
+  // The run keeps no way back but records what it changes under its
+  // application's key, so that the undo of an earlier update sees it.
+  bool recordOnly = false;
   int automatic = 0;
   int showLogAlways = 0, showLogOnError = 1;
   int workstationType = 0;

@@ -195,7 +195,7 @@ std::vector<SettingRecord> ReadSettingRecords(const std::string& key, int* damag
 
 bool KeepSettingWayBack(const Setting& setting) {
   const RunState& run = TheRun();
-  if (!run.uninstallable) return true;
+  if (!run.uninstallable && !run.recordOnly) return true;
   int n = 1;
   std::string text;
   DWORD type = 0;
@@ -205,7 +205,11 @@ bool KeepSettingWayBack(const Setting& setting) {
       return true;
   }
   SettingRecord now;
-  if (!CurrentState(setting, &now)) return false;
+  if (!CurrentState(setting, &now)) {
+    // Without a way back only the setting is recorded, not its value.
+    if (run.uninstallable) return false;
+    now = SettingRecord{setting, false, "", true};
+  }
   return WriteSetupRegValue(SettingValueName(n), SettingRecordText(now));
 }
 

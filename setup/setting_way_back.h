@@ -47,9 +47,10 @@ bool ParseSettingRecord(const std::string& text, SettingRecord* record);
 
 // Before the run changes a setting: its state now recorded as the next
 // "Setting<n>" value of the run's application, unless the application has
-// it already (the first state kept is the one before the update). True
-// without a record when the run keeps no way back. False when it could not
-// be recorded: the setting must then not be changed.
+// it already (the first state kept is the one before the update). A run
+// without a way back records the setting alone when its value cannot be
+// told. True without a record when the run records nothing. False when it
+// could not be recorded: the setting must then not be changed.
 [[nodiscard]] bool KeepSettingWayBack(const Setting& setting);
 
 // The setting records of an application's key, in the order written;

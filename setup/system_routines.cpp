@@ -7,6 +7,7 @@
 #include "run_state.h"
 #include "script_format.h"
 #include "setup_log.h"
+#include "workstation_services.h"
 #include "win/win_file_facts.h"
 #include "win/win_kernel.h"
 #include "win/win_security.h"
@@ -200,6 +201,9 @@ static bool ClearStaleTemporaries(const std::string& folder) {
   std::vector<std::string>& cleared = TheRun().clearedFolders;
   for (const std::string& f : cleared)
     if (EqualsNoCase(f, folder)) return true;
+  // Without the owner of the paired changes' records, a kept copy could
+  // not be told from a leftover: none is removed.
+  if (!KeepPairRecordsOwnerLoaded()) return false;
   if (win::facts::RemoveStaleSiblingTemps(folder) < 0) return false;
   cleared.push_back(folder);
   return true;

@@ -4,8 +4,10 @@
 // changed, saying what it did. Exit code 0 when everything was undone, 1
 // when the update left nothing to undo, 2 when a record could not be acted
 // on or removed (each is named; what is left stays for another undo) or
-// when an update installed later changed the same files or settings (it is
-// named; nothing changes).
+// when the undo is refused before any change (an update installed later
+// changed the same files or settings, a way back is missing, the update
+// keeps none: each is named). "is uninstalled" is said only when no
+// application of the update is left.
 #include <cstdio>
 #include <string>
 
@@ -31,6 +33,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s; nothing was changed\n", r.problems.front().c_str());
     return 2;
   }
+  if (r.refused) {
+    for (const std::string& problem : r.problems) std::fprintf(stderr, "Not undone: %s\n", problem.c_str());
+    std::fprintf(stderr, "\"%s\" cannot be uninstalled; nothing was changed\n", title.c_str());
+    return 2;
+  }
   for (const std::string& path : r.restored) std::printf("Restored %s\n", path.c_str());
   for (const std::string& path : r.removed) std::printf("Removed %s\n", path.c_str());
   for (const std::string& setting : r.settings) std::printf("Put back %s\n", setting.c_str());
@@ -38,6 +45,11 @@ int main(int argc, char** argv) {
   for (const std::string& note : r.notes) std::fprintf(stderr, "Left: %s\n", note.c_str());
   std::printf("%zu file(s) restored, %zu removed, %zu setting(s) put back", r.restored.size(), r.removed.size(),
               r.settings.size());
+  if (r.problems.empty() && r.earlierStays) {
+    std::printf("; the latest application of \"%s\" is uninstalled, an earlier one stays installed\n",
+                title.c_str());
+    return 0;
+  }
   if (r.problems.empty()) {
     std::printf("; \"%s\" is uninstalled\n", title.c_str());
     return 0;

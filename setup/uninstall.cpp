@@ -21,9 +21,6 @@ namespace {
 
 enum class Read { kValue, kAbsent, kDamaged };
 
-// Set under an application's key once its undo has put every file back.
-const char kUndoneMark[] = "Undone";
-
 // A record, whatever its length; kDamaged for a value that is there but is
 // no text. A path's room is asked first: a longer record is read again
 // into the room it needs, so that a record is one reading of the
@@ -50,14 +47,6 @@ Read ReadRecord(HKEY key, const std::string& name, std::string* value) {
 bool FullWindowsPath(const std::string& path) {
   return path.size() > 3 && path[1] == ':' && path[2] == '\\' &&
          ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-}
-
-// Only a folder of the installer's own naming is removed: a damaged record
-// must not take a workstation folder with it.
-bool BackupFolderName(const std::string& folder) {
-  const std::string name = FileNameOf(folder);
-  return name.size() == 8 && strncasecmp(name.c_str(), "Patch", 5) == 0 &&
-         name.find_first_not_of("0123456789", 5) == std::string::npos;
 }
 
 std::string ErrorText() { return SystemErrorText(GetLastError()); }
@@ -102,45 +91,74 @@ std::string SettingText(const Setting& s) {
   return "the entry " + s.name + " of [" + s.section + "] in " + s.place;
 }
 
-// Every setting the application changed put back as it was, last first.
-void RestoreSettings(const std::string& patchKey, UninstallReport* report) {
-  int damaged = 0;
-  const std::vector<SettingRecord> records = ReadSettingRecords(patchKey, &damaged);
-  if (damaged) report->problems.push_back(std::to_string(damaged) + " setting record(s) name no setting: they cannot be undone");
-  for (auto it = records.rbegin(); it != records.rend(); ++it) {
-    std::string why;
-    if (PutSettingBack(*it, &why))
-      report->settings.push_back(SettingText(it->setting));
-    else
-      report->problems.push_back(SettingText(it->setting) + " could not be put back: " + why);
-  }
-}
+// One item of the way back as its records say it is given back.
+struct Item {
+  // kLeave: changed by a line that keeps no backup; the undo leaves it.
+  enum Act { kPutBack, kRemove, kLeave } act = kPutBack;
+  std::string path;
+  std::string from;  // the copy it is put back from
+};
 
-// The way back of one application played back: every recorded file put
-// back from its backup (or removed, when the update added it), the
-// validation file restored and every recorded setting put back. False,
-// with the reasons in the report, when anything is not back.
-bool RestoreFiles(const std::string& title, const std::vector<std::string>& order, size_t index,
-                  const std::string& patchKey, HKEY key, const std::string& folder,
-                  UninstallReport* out) {
-  UninstallReport& report = *out;
-  {
-    // An update missing from the order was installed before it was
-    // recorded: every update in it came later.
-    const size_t from = index < order.size() ? index + 1 : 0;
-    report.refusedBy = LaterOnTheSameItems(order, from, ReadApplicationRecords(patchKey));
-    if (!report.refusedBy.empty()) {
-      std::string names;
-      for (const std::string& t : report.refusedBy) names += (names.empty() ? "\"" : ", \"") + t + "\"";
-      const bool one = report.refusedBy.size() == 1;
-      report.problems.push_back("\"" + title + "\" cannot be uninstalled now: " + names + (one ? " was" : " were") +
-                                " installed after it and changed the same files or settings; uninstall " +
-                                (one ? "it" : "them") +
-                                " first");
+// What an application's undo is to do, every record read and judged before
+// anything is changed.
+struct Plan {
+  std::vector<Item> items;  // last first, each file once
+  std::vector<SettingRecord> settings;
+};
+
+// An item of a record: what its record says was taken, or (a record of an
+// earlier release, which says nothing of it) what the backup folder holds.
+// False, with the reason, when it cannot be given back.
+bool ItemOf(HKEY key, int n, const std::string& path, const std::string& folder, RecordForm form, Item* item,
+            std::string* why) {
+  item->path = path;
+  item->from = BackupPathFor(folder, path);
+  std::string word;
+  const Read got = ReadRecord(key, TakenValueName(n), &word);
+  Taken taken = got == Read::kValue ? TakenFromWord(word) : Taken::kUnknown;
+  if (got != Read::kAbsent && taken == Taken::kUnknown) {
+    *why = "the record of what was taken for " + path + " is damaged: it cannot be undone";
+    return false;
+  }
+  if (taken == Taken::kUnknown) {
+    if (form != RecordForm::kEarlierRelease) {
+      *why = "record " + std::to_string(n) + " does not say what was taken for " + path + ": it cannot be undone";
       return false;
     }
+    taken = FileExistsPlain(item->from)                       ? Taken::kBackup
+            : FileExistsPlain(AddedMarkPathFor(folder, path)) ? Taken::kAdded
+                                                              : Taken::kUnknown;
   }
-  std::vector<std::string> records;
+  if (taken == Taken::kBackup && !FileExistsPlain(item->from)) taken = Taken::kUnknown;
+  if (taken == Taken::kUnknown) {
+    *why = path + " has no backup in " + folder + ": it is left as it is";
+    return false;
+  }
+  item->act = taken == Taken::kNothing ? Item::kLeave : taken == Taken::kAdded ? Item::kRemove : Item::kPutBack;
+  return true;
+}
+
+// The checks before any change: no application after this one recorded an
+// item of it, every record names its item, and every item's way back is
+// there. False, with the reasons in the report, when the undo is refused.
+bool PlanUndo(const std::string& title, const std::vector<std::string>& order, size_t index,
+              const std::string& patchKey, HKEY key, const std::string& folder, Plan* plan, UninstallReport* out) {
+  UninstallReport& report = *out;
+  // An update missing from the order was installed before it was
+  // recorded: every update in it came later.
+  const size_t from = index < order.size() ? index + 1 : 0;
+  report.refusedBy = LaterOnTheSameItems(order, from, ReadApplicationRecords(patchKey));
+  if (!report.refusedBy.empty()) {
+    std::string names;
+    for (const std::string& t : report.refusedBy) names += (names.empty() ? "\"" : ", \"") + t + "\"";
+    const bool one = report.refusedBy.size() == 1;
+    report.problems.push_back("\"" + title + "\" cannot be uninstalled now: " + names + (one ? " was" : " were") +
+                              " installed after it and changed the same files or settings; uninstall " +
+                              (one ? "it" : "them") + " first");
+    return false;
+  }
+  const RecordForm form = ReadRecordForm(patchKey);
+  std::vector<std::pair<int, std::string>> records;
   for (int n = 1;; ++n) {
     std::string path;
     const Read got = ReadRecord(key, std::to_string(n), &path);
@@ -148,53 +166,79 @@ bool RestoreFiles(const std::string& title, const std::vector<std::string>& orde
     if (got == Read::kDamaged || !FullWindowsPath(path))
       report.problems.push_back("record " + std::to_string(n) + " names no file: it cannot be undone");
     else
-      records.push_back(path);
+      records.emplace_back(n, path);
   }
-  // Last first, each file once: its backup is the one from before the
-  // update, however often the update (or a rerun of it) touched the file.
-  std::vector<std::string> done;
+  // Last first, each file once: a run records a file once, and its backup
+  // is the one from before the update (an earlier release recorded a file
+  // again when a rerun touched it).
+  std::vector<std::string> seen;
   for (auto it = records.rbegin(); it != records.rend(); ++it) {
-    const std::string& path = *it;
-    bool seen = false;
-    for (const std::string& d : done) seen = seen || win::paths::SameFile(d, path);
-    if (seen) continue;
-    done.push_back(path);
+    bool done = false;
+    for (const std::string& d : seen) done = done || win::paths::SameFile(d, it->second);
+    if (done) continue;
+    seen.push_back(it->second);
+    Item item;
+    std::string why;
+    if (!ItemOf(key, it->first, it->second, folder, form, &item, &why)) report.problems.push_back(why);
+    else if (item.act != Item::kLeave) plan->items.push_back(item);
+  }
+  // The validation file as it was, as its save was recorded (an earlier
+  // release's folder holds it without a record).
+  const std::string val = JoinPath(FolderOf(folder), "zeph.val");
+  Item saved{Item::kPutBack, val, SavedValidationPath(folder)};
+  std::string named;
+  if (ReadRecord(key, kSavedValidationValue, &named) == Read::kValue && !named.empty()) {
+    saved.path = named;
+    if (FileExistsPlain(saved.from))
+      plan->items.push_back(saved);
+    else
+      report.problems.push_back("the validation file " + named + " was saved as " + saved.from +
+                                ", which is missing: it cannot be put back");
+  } else if (form == RecordForm::kEarlierRelease && FileExistsPlain(saved.from)) {
+    plan->items.push_back(saved);
+  }
+  int damaged = 0;
+  plan->settings = ReadSettingRecords(patchKey, &damaged);
+  if (damaged) report.problems.push_back(std::to_string(damaged) + " setting record(s) name no setting: they cannot be undone");
+  return report.problems.empty();
+}
+
+// The plan played back: every item put back from its copy (or removed,
+// when the update added it), every setting put back, last first. False,
+// with the reasons in the report, when anything is not back.
+bool PlayBack(const Plan& plan, const std::string& folder, UninstallReport* out) {
+  UninstallReport& report = *out;
+  for (const Item& item : plan.items) {
+    const std::string& path = item.path;
     // A run stopped while writing the file (or the shortcut) left its
     // temporary beside it.
     RemoveLeftoverTemporariesIn(FolderOf(path));
-    const std::string backup = BackupPathFor(folder, path);
-    if (FileExistsPlain(backup)) {
+    if (item.act == Item::kPutBack) {
       CreateDirectoryTree(path);
       if (FileExistsPlain(path)) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-      if (CopyFileA(backup.c_str(), path.c_str(), FALSE))
+      if (CopyFileA(item.from.c_str(), path.c_str(), FALSE))
         report.restored.push_back(path);
       else
-        report.problems.push_back(path + " could not be put back from " + backup + ": " + ErrorText());
-    } else if (FileExistsPlain(AddedMarkPathFor(folder, path))) {
-      if (!FileExistsPlain(path)) continue;
+        report.problems.push_back(path + " could not be put back from " + item.from + ": " + ErrorText());
+    } else if (FileExistsPlain(path)) {
       SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
       if (DeleteFileA(path.c_str()))
         report.removed.push_back(path);
       else
         report.problems.push_back(path + " was added by the update and could not be removed: " + ErrorText());
-    } else {
-      report.problems.push_back(path + " has no backup in " + folder + ": it is left as it is");
     }
   }
-  const std::string savedVal = JoinPath(folder, "zeph.val");
-  const std::string val = JoinPath(FolderOf(folder), "zeph.val");
-  if (FileExistsPlain(savedVal)) {
-    if (FileExistsPlain(val)) SetFileAttributesA(val.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (CopyFileA(savedVal.c_str(), val.c_str(), FALSE))
-      report.restored.push_back(val);
+  for (auto it = plan.settings.rbegin(); it != plan.settings.rend(); ++it) {
+    std::string why;
+    if (PutSettingBack(*it, &why))
+      report.settings.push_back(SettingText(it->setting));
     else
-      report.problems.push_back(val + " could not be put back from " + savedVal + ": " + ErrorText());
+      report.problems.push_back(SettingText(it->setting) + " could not be put back: " + why);
   }
-  RestoreSettings(patchKey, &report);
   // A run killed before the uninstaller may have left its temporaries.
   for (const std::string& unlisted : RemoveLeftoverTemporaries(FolderOf(folder)))
     report.notes.push_back("leftover temporary files in " + unlisted +
-                            " could not be removed: the folder could not be listed or cleared");
+                           " could not be removed: the folder could not be listed or cleared");
   return report.problems.empty();
 }
 
@@ -206,13 +250,15 @@ UninstallReport UndoUpdate(const std::string& title) {
   const UpdateClaim claim;
   if (!claim.held()) {
     report.found = true;
+    report.refused = true;
     report.problems.push_back(UpdateClaim::RefusedText());
     return report;
   }
   TheRun().clearedFolders.clear();
-  // The latest application of the update is the one undone; one that a
-  // stopped run listed but never recorded its way back for is dropped
-  // first.
+  // The latest application of the update is the one undone. A listing
+  // that recorded nothing (a run stopped before it did, or an undo stopped
+  // before its last step) is dropped first, and the undo goes on with the
+  // application before it.
   std::vector<std::string> order = InstalledUpdates();
   size_t index = order.size();
   std::string patchKey = PatchRegistryKey(title);
@@ -225,8 +271,14 @@ UninstallReport UndoUpdate(const std::string& title) {
     patchKey = ApplicationKey(title, index == order.size() ? 1 : ApplicationNumber(order, index));
     const bool keyThere = RegOpenKeyExA(HKEY_LOCAL_MACHINE, patchKey.c_str(), 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS;
     if (keyThere) {
-      if (ReadRecord(key, "PatchDir", &folder) == Read::kValue && !folder.empty()) break;
+      if (ReadRecord(key, kBackupFolderValue, &folder) == Read::kValue && !folder.empty()) break;
       RegCloseKey(key);
+      if (ReadRecordForm(patchKey) == RecordForm::kNoWayBack) {
+        report.found = true;
+        report.refused = true;
+        report.problems.push_back("\"" + title + "\" was installed without a way back: it cannot be uninstalled");
+        return report;
+      }
       if (index < order.size() && !Removed(RegDeleteKeyA(HKEY_LOCAL_MACHINE, patchKey.c_str()))) {
         report.found = true;
         report.problems.push_back("the key " + RecordKeyText(patchKey) + " a stopped run left could not be removed: " +
@@ -236,32 +288,32 @@ UninstallReport UndoUpdate(const std::string& title) {
     }
     if (index == order.size()) return report;
     order.erase(order.begin() + static_cast<std::ptrdiff_t>(index));
+    // Dropped, whatever comes next: the undo has acted.
+    report.found = true;
     if (!WriteInstalledUpdates(order)) {
-      report.found = true;
       report.problems.push_back("the list of installed updates (" + RecordKeyText(InstalledUpdatesKey()) +
                                 ") could not be written without an application a stopped run left: " + ErrorText());
-      return report;
-    }
-    // A listing without its key at all is what an undo stopped before its
-    // last step leaves (or a run stopped before it changed anything): with
-    // it gone, the undo is done.
-    if (!keyThere) {
-      report.found = true;
       return report;
     }
   }
   report.found = true;
   report.backupFolder = folder;
-  // An undo whose files are all back marks it before its records go: a
+  // An undo whose items are all back marks it before its records go: a
   // rerun after it stopped only ends what it began.
   std::string mark;
-  const bool filesBack = ReadRecord(key, kUndoneMark, &mark) == Read::kValue;
-  if (!filesBack && !RestoreFiles(title, order, index, patchKey, key, folder, &report)) {
-    RegCloseKey(key);
-    return report;
-  }
-  if (!filesBack) {
-    const LSTATUS s = RegSetValueExA(key, kUndoneMark, 0, REG_SZ, reinterpret_cast<const BYTE*>("1"), 2);
+  const bool itemsBack = ReadRecord(key, kUndoneValue, &mark) == Read::kValue;
+  if (!itemsBack) {
+    Plan plan;
+    if (!PlanUndo(title, order, index, patchKey, key, folder, &plan, &report)) {
+      report.refused = true;
+      RegCloseKey(key);
+      return report;
+    }
+    if (!PlayBack(plan, folder, &report)) {
+      RegCloseKey(key);
+      return report;
+    }
+    const LSTATUS s = RegSetValueExA(key, kUndoneValue, 0, REG_SZ, reinterpret_cast<const BYTE*>("1"), 2);
     if (s != ERROR_SUCCESS) {
       report.problems.push_back("the end of the undo could not be recorded: " + SystemErrorText(DWORD(s)));
       RegCloseKey(key);
@@ -269,38 +321,34 @@ UninstallReport UndoUpdate(const std::string& title) {
     }
   }
   // Undone: what points at the update goes first (its uninstall entry,
-  // unless an earlier application of it is left), then the backups, then
-  // the records, the listing last. Only an earlier application with a way
-  // back of its own keeps the entry: a listing a stopped run left without
-  // records is no install. Each removal is checked: the first that fails
-  // stops the undo with the rest kept, and the next undo goes on from the
-  // mark.
+  // unless an earlier application of it with a way back is left), then the
+  // backups, then the records, the listing last. A listing a stopped run
+  // left without records is no install. Each removal is checked: the first
+  // that fails stops the undo with the rest kept, and the next undo goes
+  // on from the mark.
   std::vector<std::string> others = order;
   if (index < others.size()) others.erase(others.begin() + static_cast<std::ptrdiff_t>(index));
-  bool earlierLeft = false;
+  bool earlierWayBack = false;
   for (size_t i = 0; i < index && i < order.size(); ++i)
-    if (strcasecmp(order[i].c_str(), title.c_str()) == 0)
-      earlierLeft = earlierLeft ||
-                    !ReadApplicationRecords(ApplicationKey(title, ApplicationNumber(order, i))).backupFolder.empty();
-  auto notRemoved = [&](const std::string& what) {
-    report.problems.push_back(what + " could not be removed: " + ErrorText() + "; the undo can be run again");
+    if (strcasecmp(order[i].c_str(), title.c_str()) == 0) {
+      const ApplicationRecords a = ReadApplicationRecords(ApplicationKey(title, ApplicationNumber(order, i)));
+      earlierWayBack = earlierWayBack || !a.backupFolder.empty();
+      report.earlierStays = report.earlierStays || a.Installed();
+    }
+  const std::string entry = UninstallRegistryKey(title);
+  if (!earlierWayBack && !Removed(RegDeleteKeyA(HKEY_LOCAL_MACHINE, entry.c_str()))) {
+    report.problems.push_back("the uninstall entry " + RecordKeyText(entry) + " could not be removed: " + ErrorText() +
+                              "; the undo can be run again");
     RegCloseKey(key);
     return report;
-  };
-  const std::string entry = UninstallRegistryKey(title);
-  if (!earlierLeft && !Removed(RegDeleteKeyA(HKEY_LOCAL_MACHINE, entry.c_str())))
-    return notRemoved("the uninstall entry " + RecordKeyText(entry));
+  }
   // Only a folder this update made: one another update records is theirs.
-  bool theirs = false;
-  for (const std::string& f : RecordedBackupFolders(others)) theirs = theirs || win::paths::SameFile(f, folder);
-  if (BackupFolderName(folder) && !theirs && !DeleteFolderTree(folder))
-    return notRemoved("the backup folder " + folder);
-  // The key with every record in it, in one step: a key left without its
-  // backup folder's record would be taken for one a stopped run left.
+  // The key goes with every record in it, in one step: a key left without
+  // its backup folder's record would be taken for one a stopped run left.
   RegCloseKey(key);
-  if (!Removed(RegDeleteKeyA(HKEY_LOCAL_MACHINE, patchKey.c_str()))) {
-    report.problems.push_back("the key " + RecordKeyText(patchKey) + " could not be removed: " + ErrorText() +
-                              "; the undo can be run again");
+  std::string why;
+  if (!RemoveApplicationRecords(others, patchKey, folder, &why)) {
+    report.problems.push_back(why + "; the undo can be run again");
     return report;
   }
   if (index < order.size() && !WriteInstalledUpdates(others)) {

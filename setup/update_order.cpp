@@ -88,15 +88,48 @@ int ApplicationNumber(const std::vector<std::string>& order, size_t index) {
   return nth;
 }
 
+std::string SavedValidationPath(const std::string& backupFolder) { return JoinPath(backupFolder, "zeph.val"); }
+
+namespace {
+
+const char* const kTakenWords[] = {"", "backup", "added", "nothing"};
+
+}  // namespace
+
+std::string TakenValueName(int n) { return "Taken" + std::to_string(n); }
+
+const char* TakenWord(Taken taken) { return kTakenWords[static_cast<int>(taken)]; }
+
+Taken TakenFromWord(const std::string& word) {
+  for (int k = 1; k < 4; ++k)
+    if (word == kTakenWords[k]) return static_cast<Taken>(k);
+  return Taken::kUnknown;
+}
+
+RecordForm ReadRecordForm(const std::string& key) {
+  std::string value;
+  DWORD type = 0;
+  if (!ReadRegistryText(key, kWayBackValue, &value, &type) || type != REG_SZ) return RecordForm::kEarlierRelease;
+  if (value == kKeptWayBack) return RecordForm::kKeptWayBack;
+  if (value == kNoWayBack) return RecordForm::kNoWayBack;
+  return RecordForm::kEarlierRelease;
+}
+
 ApplicationRecords ReadApplicationRecords(const std::string& key) {
   ApplicationRecords a;
   DWORD type = 0;
   std::string value;
-  if (ReadRegistryText(key, "PatchDir", &value, &type) && type == REG_SZ) a.backupFolder = value;
+  a.form = ReadRecordForm(key);
+  if (ReadRegistryText(key, kBackupFolderValue, &value, &type) && type == REG_SZ) a.backupFolder = value;
   for (int n = 1; ReadRegistryText(key, std::to_string(n).c_str(), &value, &type); ++n)
     if (type == REG_SZ || type == REG_EXPAND_SZ) a.files.push_back(value);
   for (const SettingRecord& r : ReadSettingRecords(key, nullptr)) a.settings.push_back(r.setting);
-  if (!a.backupFolder.empty() && FileExistsPlain(JoinPath(a.backupFolder, "zeph.val")))
+  // The validation file, as its save was recorded; an earlier release
+  // recorded none, and its copy in the folder is all there is to go by.
+  if (ReadRegistryText(key, kSavedValidationValue, &value, &type) && type == REG_SZ && !value.empty())
+    a.files.push_back(value);
+  else if (a.form == RecordForm::kEarlierRelease && !a.backupFolder.empty() &&
+           FileExistsPlain(SavedValidationPath(a.backupFolder)))
     a.files.push_back(JoinPath(FolderOf(a.backupFolder), "zeph.val"));
   return a;
 }
@@ -106,11 +139,39 @@ std::vector<std::string> RecordedBackupFolders(const std::vector<std::string>& o
   for (size_t i = 0; i < order.size(); ++i) {
     std::string folder;
     DWORD type = 0;
-    if (ReadRegistryText(ApplicationKey(order[i], ApplicationNumber(order, i)), "PatchDir", &folder, &type) &&
+    if (ReadRegistryText(ApplicationKey(order[i], ApplicationNumber(order, i)), kBackupFolderValue, &folder, &type) &&
         !folder.empty())
       folders.push_back(folder);
   }
   return folders;
+}
+
+namespace {
+
+// Only a folder of the installer's own naming is removed: a damaged record
+// must not take a workstation folder with it.
+bool BackupFolderName(const std::string& folder) {
+  const std::string name = FileNameOf(folder);
+  return name.size() == 8 && EqualsNoCase(name.substr(0, 5), "Patch") &&
+         name.find_first_not_of("0123456789", 5) == std::string::npos;
+}
+
+}  // namespace
+
+bool RemoveApplicationRecords(const std::vector<std::string>& others, const std::string& key,
+                              const std::string& backupFolder, std::string* why) {
+  bool theirs = false;
+  for (const std::string& f : RecordedBackupFolders(others)) theirs = theirs || win::paths::SameFile(f, backupFolder);
+  if (!backupFolder.empty() && BackupFolderName(backupFolder) && !theirs && !DeleteFolderTree(backupFolder)) {
+    *why = "the backup folder " + backupFolder + " could not be removed: " + SystemErrorText(GetLastError());
+    return false;
+  }
+  const LSTATUS s = RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str());
+  if (s != ERROR_SUCCESS && s != ERROR_FILE_NOT_FOUND) {
+    *why = "the key HKEY_LOCAL_MACHINE\\" + key + " could not be removed: " + SystemErrorText(DWORD(s));
+    return false;
+  }
+  return true;
 }
 
 // A name in the settings folder that no file takes: the claim is on the

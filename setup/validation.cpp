@@ -136,7 +136,7 @@ std::string HistorySection(const std::string& workstationFile) {
 // Added to a text file whole: the file replaced by its old text and the new,
 // so that a link or a second name at the path is replaced, never written
 // through (a link out of the root is no file: the text starts anew).
-bool AppendText(const std::string& path, const std::string& text, bool create) {
+[[nodiscard]] bool AppendText(const std::string& path, const std::string& text, bool create) {
   std::string bytes;
   DWORD error = ERROR_SUCCESS;
   if (!create && !ReadBytes(path, &bytes, FILE_SHARE_READ, &error) && error != ERROR_FILE_NOT_FOUND) return false;
@@ -273,24 +273,39 @@ int MergeValidationStreams(const std::string& workstationFile, const std::string
   std::string uBytes, wBytes;
   ValFile u, w;
   const bool haveUpdate = ReadBytes(updateFile, &uBytes, FILE_SHARE_READ, nullptr) && Parse(uBytes, false, &u);
-  const ValidationClaim claim(workstationFile);
-  if (!claim.held() || !ReadBytes(workstationFile, &wBytes, 0, nullptr) || !Parse(wBytes, true, &w)) return -2;
-  const std::string folder = FolderOfFile(workstationFile);
   std::string hst = workstationFile;
   const size_t dot = hst.find_last_of('.');
   if (dot != std::string::npos && dot > hst.find_last_of('\\')) hst.resize(dot);
   hst += ".hst";
-  std::string history;
-  if (!FileExistsPlain(hst)) history += FirstDump(w, folder);
-  const std::string described = description.empty() ? (haveUpdate ? Description(u.head) : std::string()) : description;
-  history += EntryStart() + "Installed: " + OneLine(described) + "\n";
+  std::string unwritten;
   int count = 0;
-  for (const ValRecord& r : haveUpdate ? u.records : std::vector<ValRecord>{}) {
-    history += MergeRecord(w, r, folder);
-    ++count;
+  {
+    const ValidationClaim claim(workstationFile);
+    if (!claim.held() || !ReadBytes(workstationFile, &wBytes, 0, nullptr) || !Parse(wBytes, true, &w)) return -2;
+    const std::string folder = FolderOfFile(workstationFile);
+    std::string history;
+    if (!FileExistsPlain(hst)) history += FirstDump(w, folder);
+    const std::string described =
+        description.empty() ? (haveUpdate ? Description(u.head) : std::string()) : description;
+    history += EntryStart() + "Installed: " + OneLine(described) + "\n";
+    for (const ValRecord& r : haveUpdate ? u.records : std::vector<ValRecord>{}) {
+      history += MergeRecord(w, r, folder);
+      ++count;
+    }
+    if (!WriteWhole(workstationFile, Serialise(w))) return -2;
+    // The history is the record of what was installed when: the data
+    // whose entry cannot be written goes back as it was, and the update
+    // fails, as one whose data cannot be written.
+    if (!AppendText(hst, history, false)) {
+      unwritten = SystemErrorText(GetLastError());
+      if (!WriteWhole(workstationFile, wBytes)) unwritten += "; " + workstationFile + " could not be put back";
+    }
   }
-  if (!WriteWhole(workstationFile, Serialise(w))) return -2;
-  AppendText(hst, history, false);
+  // Said once the claim is let go: nobody waits on the file for the user.
+  if (!unwritten.empty()) {
+    Message("Can't write the validation history " + hst + ": " + unwritten, "Setup", MB_OK | MB_ICONERROR);
+    return -2;
+  }
   return count;
 }
 

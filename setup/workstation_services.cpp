@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "run_state.h"
+#include "win/win_file_facts.h"
 #include "win/win_kernel.h"
 
 namespace setup {
@@ -37,6 +38,15 @@ class Binding {
 const char kOrvik[] = "Orvik32.dll";
 
 }  // namespace
+
+bool KeepPairRecordsOwnerLoaded() {
+  if (win::facts::KeptCopiesAnswered()) return true;
+  const std::string folder = TheRun().destFolder;
+  Binding b(folder.empty() ? std::string() : folder, kOrvik);
+  if (!b.loaded() || !win::facts::KeptCopiesAnswered()) return false;
+  b.Keep();
+  return true;
+}
 
 int WsSoftwareRegKey(std::string* base) {
   Binding b(TheRun().destFolder, kOrvik);

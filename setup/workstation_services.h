@@ -28,5 +28,10 @@ int WsAppendFileToSection(const std::string& directory, const std::string& confi
 // Keldor's RemoveFileFromValidationData, from the source folder; -2 when
 // the library or the export is missing.
 int KeldorRemoveFromValidationData(const std::string& validationFile, const std::string& name);
+// The library kept loaded for the rest of the process, so that a clean-up
+// of temporaries asks it which are paired changes' kept copies (a killed
+// quantitation's method is put back from one). False when it cannot be
+// loaded: then no temporary may be cleared.
+bool KeepPairRecordsOwnerLoaded();
 
 }  // namespace setup

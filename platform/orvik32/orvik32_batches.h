@@ -42,6 +42,11 @@ ORVIK_API BOOL EndPairedChange(const char* first, BOOL secondLanded);
 // The Linux path of the record a pair under way keeps for the file (there
 // or not) into out when it fits; its length, 0 for a file not there.
 ORVIK_API uint32_t PairedChangeRecordPath(const char* file, char* out, uint32_t size);
+// Whether path (any spelling, a Linux path under the root too) is the kept
+// copy a pair under way records: a clean-up of temporaries leaves it, since
+// it is what puts the first file back. While this library is loaded, the
+// platform's clean-ups ask it.
+ORVIK_API BOOL IsPairedChangeKeptCopy(const char* path);
 
 #include <string>
 

@@ -443,3 +443,35 @@ uint32_t PairedChangeRecordPath(const char* file, char* out, uint32_t size) {
     return 0;
   }
 }
+
+BOOL IsPairedChangeKeptCopy(const char* path) {
+  try {
+    if (!path || !*path) return FALSE;
+    const std::string name = win::paths::FromHost(path);
+    const size_t mark = name.rfind(".~");
+    if (mark == std::string::npos || mark == 0) return FALSE;
+    const std::string first = name.substr(0, mark);
+    orvik::PairRecord r;
+    const std::string id = orvik::IdentityText(win::paths::Resolve(first));
+    const bool keyed = !id.empty() && orvik::ReadRecord(orvik::RecordOf(id), &r) == 1 && r.firstId == id;
+    if (!keyed && orvik::ReadRecord(win::paths::ToHost(orvik::RecordBeside(first)), &r) != 1) return FALSE;
+    return win::paths::SameFile(r.kept, name) ? TRUE : FALSE;
+  } catch (...) {
+    return FALSE;
+  }
+}
+
+namespace orvik {
+namespace {
+
+// The platform's clean-ups ask this library about kept copies for as long
+// as it is loaded.
+struct KeptCopiesAnswer {
+  KeptCopiesAnswer() {
+    win::facts::AnswerKeptCopiesWith([](const char* host) { return IsPairedChangeKeptCopy(host) != FALSE; });
+  }
+  ~KeptCopiesAnswer() { win::facts::AnswerKeptCopiesWith(nullptr); }
+} g_keptCopiesAnswer;
+
+}  // namespace
+}  // namespace orvik

@@ -32,10 +32,17 @@ WIN_CLASS std::string ListedTempName(std::string_view winPath);
 // that has ended (one killed before it could rename or remove them);
 // returns how many went, -1 when the folder is there and cannot be listed
 // (win::faults::PlanListingFailure counts it). Names of running processes
-// are left alone, and so is a kept copy while the paired-change record
-// beside its file is there. What killed processes' scratch lists name is
-// swept first (the one clean-up every start runs).
+// are left alone, and so is a paired change's kept copy while its record
+// is there, as the owner of those records answers. What killed processes'
+// scratch lists name is swept first (the one clean-up every start runs).
 WIN_CLASS int RemoveStaleSiblingTemps(std::string_view winFolder);
+// Whether a file (its Linux path) is the kept copy of a paired change
+// still under way: the owner of the pairs' records sets the question while
+// it is loaded (null: none). Without it, none is taken for one.
+using KeptCopyQuestion = bool (*)(const char* hostPath);
+WIN_CLASS void AnswerKeptCopiesWith(KeptCopyQuestion question);
+// Whether the owner of the pairs' records is there to answer.
+WIN_CLASS bool KeptCopiesAnswered();
 // The files a process's list of its scratch files names (see
 // GetTempFileNameA): its whole, non-empty lines. A last line without its
 // end was cut by a kill and names nothing.

@@ -2,8 +2,8 @@
 // line of the input is the backup folder's record, every further line a
 // file record (at most 64); after a form feed, the rest is the stored list
 // of installed updates. Whatever they hold, the uninstaller names each
-// record it cannot act on, puts back a file whose backup it has unless a
-// later update is named as the reason to wait, and forgets the update only
+// record it cannot act on and then changes nothing, puts back a file whose
+// backup it has unless the undo is refused, and forgets the update only
 // when nothing was left undone.
 #include <strings.h>
 
@@ -70,27 +70,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RegCloseKey(installer);
   if (!listed) return 0;
 
-  // Listed more than once, the latest application has no key here: an
-  // undo stopped before its last step left it, and dropping it is all.
+  // Listed more than once, the later applications have no key here: a run
+  // or an undo stopped before it recorded anything left them, and they are
+  // dropped before the first application is undone.
   int applications = 0;
   if (feed)
     for (const std::string& t : setup::ParseInstalledUpdates(order)) applications += strcasecmp(t.c_str(), kTitle) == 0;
   const setup::UninstallReport r = setup::UndoUpdate(kTitle);
-  if (applications > 1) {
-    fuzz::Check(r.found && r.problems.empty() && r.restored.empty() && r.removed.empty(),
-                "the listing an undo left was not all that was dropped");
-    return 0;
-  }
   const std::string folder = lines[0].substr(0, strnlen(lines[0].c_str(), lines[0].size()));
-  fuzz::Check(r.found == !folder.empty(), "the backup folder's record was misread");
+  if (applications > 1) {
+    fuzz::Check(r.found, "the listings a stopped run left were not dropped");
+    if (folder.empty()) {
+      fuzz::Check(r.problems.empty() && r.restored.empty() && r.removed.empty(),
+                  "listings without records were not all that was dropped");
+      return 0;
+    }
+  } else {
+    fuzz::Check(r.found == !folder.empty(), "the backup folder's record was misread");
+  }
   if (!r.found) return 0;
   fuzz::Check(r.restored.size() + r.removed.size() + r.problems.size() <= lines.size(),
               "more was reported than there were records");
   bool namesA = false;
   for (size_t n = 1; n < lines.size(); ++n)
     namesA = namesA || lines[n].substr(0, strnlen(lines[n].c_str(), lines[n].size())) == "C:\\FUZZ\\W\\a.dll";
-  if (!r.refusedBy.empty()) {
-    fuzz::Check(r.problems.size() == 1 && r.restored.empty() && r.removed.empty(), "a refused uninstall acted");
+  if (r.refused) {
+    fuzz::Check(!r.problems.empty() && r.restored.empty() && r.removed.empty() && r.settings.empty(),
+                "a refused uninstall acted");
+    fuzz::Check(r.refusedBy.empty() || r.problems.size() == 1, "a later update was not the one reason");
     fuzz::Check(fuzz::ReadBytes(win::paths::ToHost("C:\\FUZZ\\W\\a.dll")) == "new",
                 "a refused uninstall changed a file");
   } else if (namesA && folder == "C:\\FUZZ\\W\\Patch000") {

@@ -65,7 +65,9 @@ TEST_F(ComponentsTest, APackagedComponentInstallsItsFilesAndWritesItsEntries) {
   ASSERT_TRUE(win::shell::ReadLink((TheRun().programsFolder + "\\Corvane\\Tools\\App.lnk").c_str(), &link));
   EXPECT_EQ(link.path, "C:\\Workstation\\bin\\app.exe");
   EXPECT_EQ(link.workingDirectory, "C:\\Workstation\\bin");
-  EXPECT_EQ(Record(3), TheRun().programsFolder + "\\Corvane\\Tools\\App.lnk");
+  // The KEEP line's file is recorded (as changed, nothing taken) before the link.
+  EXPECT_EQ(Record(3), "C:\\WORKSTATION\\notes.txt");
+  EXPECT_EQ(Record(4), TheRun().programsFolder + "\\Corvane\\Tools\\App.lnk");
   const std::string log = Log();
   EXPECT_NE(log.find("=== Core\r\n"), std::string::npos);
   EXPECT_NE(log.find("Added Shortcut Dest:C:\\Workstation\\bin\\app.exe Link:App.lnk Args:-q\r\n"), std::string::npos);

@@ -474,6 +474,16 @@ class SetupFaultLoops : public ::testing::Test {
   static long FirstFullPoint(const std::string& what, const std::function<bool(const fs::path&)>& reached) {
     return FirstPoint(what + "-full", "KELT_DISK_FULL_AT_WRITE", writes_, reached);
   }
+  // The file calls and writes of a whole undo of the installed sample.
+  static void CountUndo(const std::string& name, long* calls, long* writes) {
+    const fs::path counted = base_ / (name + "-counted");
+    CopyTree(base_ / "probe", counted);
+    const fs::path counts = base_ / (name + "-counts");
+    const Outcome whole = RunProgram(counted, counted / "d" / "PATCH" / "uninstal.exe", {kSampleTitle},
+                                     {"KELT_FILE_CALL_COUNTS=" + counts.string()});
+    EXPECT_EQ(whole.code, 0) << whole.output;
+    std::ifstream(counts) >> *calls >> *writes;
+  }
   // A workstation with the sample update killed at a point.
   static fs::path Killed(const std::string& what, long point) {
     const fs::path dir = Fresh(what + "-" + std::to_string(point));
@@ -662,14 +672,8 @@ TEST_F(SetupFaultLoops, APackageMemberCutShortFailsItsComponent) {
 // the job, and the one after finds nothing.
 TEST_F(SetupFaultLoops, AnUndoOnAFullDiskKeepsWhatItCouldNotRemoveForTheNext) {
   const fs::path installed = base_ / "probe";
-  const fs::path counted = base_ / "undo-writes-counted";
-  CopyTree(installed, counted);
-  const fs::path counts = base_ / "undo-writes";
-  const Outcome whole = RunProgram(counted, counted / "d" / "PATCH" / "uninstal.exe", {kSampleTitle},
-                                   {"KELT_FILE_CALL_COUNTS=" + counts.string()});
-  ASSERT_EQ(whole.code, 0) << whole.output;
   long calls = 0, writes = 0;
-  std::ifstream(counts) >> calls >> writes;
+  CountUndo("undo-writes", &calls, &writes);
   ASSERT_GT(writes, 10);
   std::atomic<long> next{1};
   std::vector<std::thread> workers;
@@ -699,6 +703,42 @@ TEST_F(SetupFaultLoops, AnUndoOnAFullDiskKeepsWhatItCouldNotRemoveForTheNext) {
   for (std::thread& t : workers) t.join();
 }
 
+// An undo stopped by a full disk after it put everything back (it asks to
+// be run again), then the update applied again and undone: the
+// workstation before the update, byte for byte, with its records.
+TEST_F(SetupFaultLoops, AStoppedUndoThenTheUpdateAgainIsUndoneToTheOriginal) {
+  const fs::path installed = base_ / "probe";
+  long calls = 0, writes = 0;
+  CountUndo("stopped-undo", &calls, &writes);
+  ASSERT_GT(writes, 10);
+  int stoppedAfterItAll = 0;
+  for (long point : Points(writes, 4)) {
+    const std::string name = "stopped-undo-" + std::to_string(point);
+    SCOPED_TRACE(name);
+    const fs::path ws = base_ / name;
+    CopyTree(installed, ws);
+    const Outcome full = RunProgram(ws, ws / "d" / "PATCH" / "uninstal.exe", {kSampleTitle},
+                                    {"KELT_DISK_FULL_AT_WRITE=" + std::to_string(point)});
+    if (full.output.find("the undo can be run again") == std::string::npos) {
+      fs::remove_all(ws);
+      continue;
+    }
+    ++stoppedAfterItAll;
+    EXPECT_EQ(full.code, 2) << full.output;
+    const Outcome again = RunProgram(ws, ws / "d" / "PATCH" / "setup", {"/a"}, {});
+    EXPECT_EQ(again.code, 0) << again.output;
+    EXPECT_EQ(Differences(whole_, Files(ws)), "") << again.output;
+    const Outcome undo = RunProgram(ws, ws / "d" / "PATCH" / "uninstal.exe", {kSampleTitle}, {});
+    EXPECT_EQ(undo.code, 0) << undo.output;
+    EXPECT_NE(undo.output.find("is uninstalled"), std::string::npos) << undo.output;
+    EXPECT_EQ(Differences(original_, Files(ws)), "") << undo.output;
+    EXPECT_EQ(Records(ws), originalRecords_) << undo.output;
+    EXPECT_FALSE(fs::exists(ws / "c" / "Workstation" / "uninstal.exe")) << undo.output;
+    if (!HasFailure()) fs::remove_all(ws);
+  }
+  EXPECT_GT(stoppedAfterItAll, 0) << "no point stopped the undo after it put everything back";
+}
+
 // A run killed after recording its backup folder, before making it, still
 // owns it: the next update takes another, and undoing the killed run
 // leaves that update's backups, so it comes off whole.
@@ -725,14 +765,8 @@ TEST_F(SetupFaultLoops, AFolderRecordedByAKilledRunIsNotGivenToTheNextUpdate) {
 TEST_F(SetupFaultLoops, AnUninstallerKilledAtAnyFileCallIsFinishedByTheNextOne) {
   const fs::path installed = base_ / "probe";
   ASSERT_TRUE(UninstallEntryThere(installed, kSampleTitle));
-  const fs::path counted = base_ / "undo-counted";
-  CopyTree(installed, counted);
-  const fs::path counts = base_ / "undo-counts";
-  const Outcome whole = RunProgram(counted, counted / "d" / "PATCH" / "uninstal.exe", {kSampleTitle},
-                                   {"KELT_FILE_CALL_COUNTS=" + counts.string()});
-  ASSERT_EQ(whole.code, 0) << whole.output;
-  long calls = 0;
-  std::ifstream(counts) >> calls;
+  long calls = 0, writes = 0;
+  CountUndo("undo", &calls, &writes);
   ASSERT_GT(calls, 5);
   std::atomic<long> next{1};
   std::vector<std::thread> workers;

@@ -76,6 +76,7 @@ TEST_F(FileInstallTest, ModesAndVersionsDecideWhatIsCopied) {
 }
 
 TEST_F(FileInstallTest, BackupsOfSameNamedFilesKeepTheirFoldersAndAreRecorded) {
+  ASSERT_TRUE(WriteSetupRegValue("PatchDir", TheRun().backupFolder));
   WriteHostFile("c/Workstation/a.dll", "top old");
   WriteHostFile("c/Workstation/bin/a.dll", "bin old");
   WriteHostFile("d/PATCH/a.dll", "top new");
@@ -90,7 +91,14 @@ TEST_F(FileInstallTest, BackupsOfSameNamedFilesKeepTheirFoldersAndAreRecorded) {
   EXPECT_EQ(Record(1), "C:\\WORKSTATION\\a.dll");
   EXPECT_EQ(Record(2), "C:\\WORKSTATION\\BIN\\a.dll");
   EXPECT_EQ(Record(3), "C:\\WORKSTATION\\new.dll");
-  EXPECT_EQ(Record(4), "");
+  // Recorded as changed, so that an earlier update's undo waits for it,
+  // with nothing taken: its undo leaves it.
+  EXPECT_EQ(Record(4), "C:\\WORKSTATION\\kept.dll");
+  EXPECT_FALSE(HostExists("c/Workstation/Patch000/C/WORKSTATION/kept.dll"));
+  EXPECT_EQ(ReadHostFile("c/Workstation/kept.dll"), "brand new");
+  EXPECT_EQ(UninstallUpdate(TheRun().title), 0);
+  EXPECT_EQ(ReadHostFile("c/Workstation/a.dll"), "top old");
+  EXPECT_FALSE(HostExists("c/Workstation/new.dll"));
   EXPECT_EQ(ReadHostFile("c/Workstation/kept.dll"), "brand new");
 }
 

@@ -59,4 +59,33 @@ inline bool MakeHotFix() {
                                                    SampleValRecord(p + "bin\\quant.dll", "bin\\quant.dll"));
 }
 
+// Three small fixes a lab applies over the years, each in its own folder
+// with its uninstaller beside its script: M replaces quant.dll, M2 adds a
+// note, V replaces quant.dll again keeping no way back and records hot
+// fix 111.
+inline constexpr const char* kLabFixTitle = "Lab Fix M";
+inline constexpr const char* kLabNoteTitle = "Lab Fix M2";
+inline constexpr const char* kUnkeptFixTitle = "Lab Fix V";
+
+inline bool MakeLabFixes() {
+  const auto script = [](const std::string& title, const std::string& general, const std::string& line) {
+    return "[General]\r\nWSTitle=" + title + "\r\nSetupIniVersion=10\r\nWSType=zeph\r\n" + general +
+           "[Components]\r\n1=Fix\r\n[Fix]\r\n1=" + line + "\r\n";
+  };
+  bool ok = WriteSampleFile("D:\\FIX_M\\setup.ini", script(kLabFixTitle, "Uninstallable=1\r\n",
+                                                         "bin\\quant.dll,,DEST,bin,ALWAYS")) &&
+            WriteSampleProgram("D:\\FIX_M\\bin\\quant.dll", "quantitation lab fix M", 2, 41) &&
+            WriteSampleFile("D:\\FIX_M\\uninstal.exe", std::string("uninstaller of ") + kLabFixTitle);
+  ok = ok &&
+       WriteSampleFile("D:\\FIX_M2\\setup.ini", script(kLabNoteTitle, "Uninstallable=1\r\n",
+                                                         "notes\\m2.txt,,DEST,notes,ALWAYS")) &&
+       WriteSampleFile("D:\\FIX_M2\\notes\\m2.txt", "a note of the lab\r\n") &&
+       WriteSampleFile("D:\\FIX_M2\\uninstal.exe", std::string("uninstaller of ") + kLabNoteTitle);
+  return ok &&
+         WriteSampleFile("D:\\FIX_V\\setup.ini",
+                         script(kUnkeptFixTitle, "Uninstallable=0\r\nHotFix=111,Lab quantitation\r\n",
+                                "bin\\quant.dll,,DEST,bin,ALWAYS")) &&
+         WriteSampleProgram("D:\\FIX_V\\bin\\quant.dll", "quantitation lab fix V", 2, 42);
+}
+
 }  // namespace setup

@@ -16,6 +16,7 @@
 #include "further_updates.h"
 #include "installer_run.h"
 #include "orvik32.h"
+#include "orvik32_batches.h"
 #include "run_state.h"
 #include "sample_patch.h"
 #include "setup_test_root.h"
@@ -24,6 +25,7 @@
 #include "testing/started_together.h"
 #include "uninstall.h"
 #include "update_order.h"
+#include "win/win_child.h"
 #include "win/win_hand_edited.h"
 #include "win/win_kernel.h"
 #include "win/win_profile.h"
@@ -889,6 +891,131 @@ TEST_F(InstallerRunTest, AnUndoWhileARunHoldsTheRecordsIsRefused) {
   EXPECT_EQ(ChangedSinceBefore(), "");
 }
 
+// An undo refused before any change names why, and leaves every file of
+// drive C: and the registry as they were.
+class RefusedUndoTest : public InstallerRunTest {
+ protected:
+  void ExpectRefused(const char* title, const std::string& why) {
+    const auto everything = Everything();
+    const UninstallReport r = UndoUpdate(title);
+    EXPECT_TRUE(r.refused);
+    std::string problems;
+    for (const std::string& p : r.problems) problems += p + "\n";
+    EXPECT_NE(problems.find(why), std::string::npos) << problems;
+    EXPECT_TRUE(r.restored.empty() && r.removed.empty() && r.settings.empty());
+    EXPECT_TRUE(Everything() == everything) << "a refused undo changes nothing";
+  }
+};
+
+// A later update that keeps no way back still changed quant.dll: undoing
+// the earlier one would put its backup over the later one's file.
+TEST_F(RefusedUndoTest, UnderALaterRunWithoutAWayBack) {
+  ASSERT_TRUE(MakeLabFixes());
+  ASSERT_EQ(RunUpdate("D:\\FIX_M"), 0) << Log();
+  ASSERT_EQ(RunUpdate("D:\\FIX_V"), 0) << Log();
+  EXPECT_EQ(InstalledUpdates(), (std::vector<std::string>{kLabFixTitle, kUnkeptFixTitle}));
+  ExpectRefused(kLabFixTitle, std::string("\"") + kUnkeptFixTitle + "\" was installed after it");
+  ExpectRefused(kUnkeptFixTitle, "installed without a way back");
+  EXPECT_EQ(Version("C:\\Workstation\\bin\\quant.dll"), "6.2.42");
+}
+
+TEST_F(RefusedUndoTest, MissingItsSavedValidationFile) {
+  ASSERT_TRUE(MakeSamplePatch());
+  ASSERT_EQ(RunPatch(), 0) << Log();
+  StopMonitor();
+  ASSERT_TRUE(std::filesystem::remove(Host("c/Workstation/Patch000/zeph.val")));
+  ExpectRefused(kSampleTitle, "C:\\Workstation\\Patch000\\zeph.val, which is missing");
+}
+
+// The backups deleted, a rerun takes none of the update's own files for
+// the way back: the undo still finds quant.dll without its backup.
+TEST_F(RefusedUndoTest, AfterARerunOverDeletedBackups) {
+  ASSERT_TRUE(MakeLabFixes());
+  ASSERT_EQ(RunUpdate("D:\\FIX_M"), 0) << Log();
+  std::filesystem::remove_all(Host("c/Workstation/Patch000"));
+  ASSERT_EQ(RunUpdate("D:\\FIX_M"), 0) << Log();
+  ExpectRefused(kLabFixTitle, "C:\\WORKSTATION\\BIN\\quant.dll has no backup in C:\\Workstation\\Patch000");
+  EXPECT_EQ(Version("C:\\Workstation\\bin\\quant.dll"), "6.2.41");
+}
+
+// A rerun stopped after it listed the update, before it recorded anything:
+// its listing is dropped, then the first application waits for the note,
+// which installed the uninstaller after it.
+TEST_F(RefusedUndoTest, UnderAStoppedRerunsListing) {
+  ASSERT_TRUE(MakeLabFixes());
+  ASSERT_EQ(RunUpdate("D:\\FIX_M"), 0) << Log();
+  ASSERT_EQ(RunUpdate("D:\\FIX_M2"), 0) << Log();
+  ASSERT_TRUE(WriteInstalledUpdates({kLabFixTitle, kLabNoteTitle, kLabFixTitle}));
+  const auto files = Snapshot();
+  const UninstallReport r = UndoUpdate(kLabFixTitle);
+  EXPECT_TRUE(r.refused);
+  EXPECT_EQ(r.refusedBy, std::vector<std::string>{kLabNoteTitle});
+  EXPECT_TRUE(Snapshot() == files);
+  EXPECT_EQ(InstalledUpdates(), (std::vector<std::string>{kLabFixTitle, kLabNoteTitle}));
+  ExpectRefused(kLabFixTitle, std::string("\"") + kLabNoteTitle + "\" was installed after it");
+}
+
+// Applied again after another update: its undo takes off the second
+// application only and says that the first stays.
+TEST_F(InstallerRunTest, AnUndoOfAnUpdateAppliedAgainSaysItsFirstApplicationStays) {
+  ASSERT_TRUE(MakeLabFixes());
+  ASSERT_EQ(RunUpdate("D:\\FIX_M"), 0) << Log();
+  ASSERT_EQ(RunUpdate("D:\\FIX_M2"), 0) << Log();
+  const auto withNote = Snapshot();
+  ASSERT_EQ(RunUpdate("D:\\FIX_M"), 0) << Log();
+  const UninstallReport r = UndoUpdate(kLabFixTitle);
+  EXPECT_TRUE(r.problems.empty()) << r.problems.front();
+  EXPECT_TRUE(r.earlierStays);
+  EXPECT_TRUE(Snapshot() == withNote);
+  EXPECT_EQ(InstalledUpdates(), (std::vector<std::string>{kLabFixTitle, kLabNoteTitle}));
+  EXPECT_EQ(UninstallEntry(kLabFixTitle), kLabFixTitle);
+  EXPECT_EQ(UndoUpdate(kLabFixTitle).refusedBy, std::vector<std::string>{kLabNoteTitle});
+  EXPECT_EQ(UninstallUpdate(kLabNoteTitle), 0);
+  const UninstallReport last = UndoUpdate(kLabFixTitle);
+  EXPECT_TRUE(last.problems.empty() && !last.earlierStays);
+  EXPECT_EQ(ChangedSinceBefore(), "");
+}
+
+// A quantitation killed between its two commits keeps a copy of its method
+// beside it: the update and its undo leave it, and the next open of the
+// method puts it back.
+TEST_F(InstallerRunTest, AKilledQuantitationsMethodOutlivesTheUpdateAndItsUndo) {
+  ASSERT_TRUE(MakeSamplePatch());
+  const char* method = "C:\\Workstation\\run.mth";
+  const char* data = "C:\\Workstation\\run.kms";
+  ASSERT_TRUE(CreateSectionFileAtPath(method, 1, 0, 0));
+  ASSERT_TRUE(CreateSectionFileAtPath(data, 790, 0, 0));
+  const auto put = [](const char* file, const char* section, const std::string& bytes) {
+    HSECTION s = CreateSection(file, section, nullptr);
+    const bool wrote = s && WriteSection(s, bytes.data(), uint32_t(bytes.size())) == bytes.size();
+    return s && CloseSection(s) && wrote;
+  };
+  const auto get = [](const char* file, const char* section) {
+    HSECTION s = OpenSectionReadOnly(file, section, nullptr);
+    if (!s) return std::string("<none>");
+    std::string bytes(GetSectionSize(s), '\0');
+    const bool read = ReadSection(s, bytes.data(), uint32_t(bytes.size())) == bytes.size();
+    CloseReadSection(s);
+    return read ? bytes : std::string("<unread>");
+  };
+  ASSERT_TRUE(ClaimFileChange(method) && ClaimFileChange(data));
+  ASSERT_TRUE(put(method, "Times", "before the run") && put(data, "Results", "none"));
+  ReleaseFileChange(method);
+  ReleaseFileChange(data);
+  auto child = win::child::Start([&](const std::function<void()>&) {
+    char kept[512] = {};
+    const bool begun = ClaimFileChange(method) && ClaimFileChange(data) &&
+                       BeginPairedChange(method, data, "Results", kept, sizeof kept);
+    // Killed after the method's commit, before the results'.
+    return begun && put(method, "Times", "moved by the run") ? 0 : 1;
+  });
+  ASSERT_EQ(win::child::Wait(child), 0);
+  ASSERT_EQ(RunPatch(), 0) << Log();
+  StopMonitor();
+  EXPECT_EQ(UninstallUpdate(kSampleTitle), 0);
+  EXPECT_EQ(get(method, "Times"), "before the run");
+  EXPECT_EQ(get(data, "Results"), "none");
+}
+
 }  // namespace
 }  // namespace setup
-

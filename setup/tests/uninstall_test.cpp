@@ -81,7 +81,10 @@ TEST_F(UninstallTest, ARecordThatCannotBeActedOnIsNamedAndCounted) {
 
   const UninstallReport r = UndoUpdate("Fix 7");
   EXPECT_EQ(ReadHostFile("c/Workstation/ghost.dll"), "the workstation's");
-  EXPECT_EQ(ReadHostFile("c/Workstation/a.dll"), "a old") << "the other records are undone";
+  // Checked whole before any change: refused, nothing undone.
+  EXPECT_TRUE(r.refused);
+  EXPECT_EQ(ReadHostFile("c/Workstation/a.dll"), "a new");
+  EXPECT_TRUE(r.restored.empty() && r.removed.empty() && r.settings.empty());
   ASSERT_EQ(r.problems.size(), 3u);
   EXPECT_EQ(r.problems[0], "record 3 names no file: it cannot be undone");
   EXPECT_EQ(r.problems[1], "record 4 names no file: it cannot be undone");

@@ -170,6 +170,20 @@ TEST_F(ValidationTest, AReadOnlyWorkstationFileIsRefusedAndLeftAlone) {
   EXPECT_NE(GetFileAttributesA("C:\\Workstation\\ZEPH.VAL") & FILE_ATTRIBUTE_READONLY, 0u);
 }
 
+// The history file is the record of what was installed when: one that
+// cannot be written fails the merge, naming it.
+TEST_F(ValidationTest, AReadOnlyHistoryFileFailsTheMergeNamingIt) {
+  MakeFiles();
+  WriteHostFile("c/Workstation/ZEPH.hst", "history from version 5\n");
+  ASSERT_TRUE(SetFileAttributesA("C:\\Workstation\\ZEPH.hst", FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(MergeValidationStreams("C:\\Workstation\\ZEPH.VAL", "D:\\PATCH\\sp3.val", ""), -2);
+  EXPECT_EQ(ReadHostFile("c/Workstation/ZEPH.hst"), "history from version 5\n");
+  EXPECT_EQ(ReadHostFile("c/Workstation/ZEPH.VAL"), workstation_) << "no change without its entry";
+  ASSERT_FALSE(win::script::MessageBoxLog().empty());
+  EXPECT_NE(win::script::MessageBoxLog().back().text.find("C:\\Workstation\\ZEPH.hst"), std::string::npos)
+      << win::script::MessageBoxLog().back().text;
+}
+
 TEST_F(ValidationTest, NewerWorkstationsKeepTheHistoryInTheirConfigurationAndLeaveTheOldFile) {
   MakeFiles();
   WriteHostFile("c/Workstation/ZEPH.hst", "history from version 5\n");

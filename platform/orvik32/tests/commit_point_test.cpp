@@ -11,6 +11,7 @@
 #include "testing/file_spellings.h"
 #include "win/win_child.h"
 #include "win/win_faults.h"
+#include "win/win_file_facts.h"
 #include "win/win_kernel.h"
 
 namespace commit_point {
@@ -196,6 +197,20 @@ TEST_P(PairedChangeTest, TheHeadIsReadThroughAnyName) {
   EXPECT_EQ(ReadFileStart(name.c_str(), start, sizeof start, &size), int64_t(sizeof start));
   EXPECT_GT(size, sizeof start);
   EXPECT_EQ(SectionExists(name.c_str(), "M"), TRUE);
+}
+
+// A clean-up of what ended processes left (an installer's, before it
+// touches a folder) leaves a killed pair's kept copy: it is what puts the
+// first file back at its next open.
+TEST_P(PairedChangeTest, AKilledPairsKeptCopyOutlivesACleanUpOfTemporaries) {
+  const std::string name = testing_support::SpelledName(kFirst, GetParam());
+  auto child = win::child::Start([&](const std::function<void()>&) { return Change(name, false, false) ? 0 : 1; });
+  ASSERT_EQ(win::child::Wait(child), 0);
+  EXPECT_GE(win::facts::RemoveStaleSiblingTemps("C:\\Data"), 0);
+  EXPECT_NE(Leftovers().find(".~"), std::string::npos) << "the kept copy is gone";
+  EXPECT_EQ(GetSection(kFirst, "M"), "old");
+  EXPECT_EQ(GetSection(kSecond, "Mark"), "m0");
+  EXPECT_EQ(Leftovers(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Spellings, PairedChangeTest, testing::ValuesIn(testing_support::kSpellings),

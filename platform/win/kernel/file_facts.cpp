@@ -82,6 +82,16 @@ std::string ListedTempName(std::string_view winPath) {
   return durable::ListTemp(paths::ToHost(name)) ? name : std::string();
 }
 
+namespace {
+
+std::atomic<KeptCopyQuestion> g_keptCopyQuestion{nullptr};
+
+}  // namespace
+
+void AnswerKeptCopiesWith(KeptCopyQuestion question) { g_keptCopyQuestion.store(question); }
+
+bool KeptCopiesAnswered() { return g_keptCopyQuestion.load() != nullptr; }
+
 int RemoveStaleSiblingTemps(std::string_view winFolder) {
   if (winFolder.empty()) return 0;
   // What killed processes listed goes first, wherever it lies.
@@ -114,11 +124,11 @@ int RemoveStaleSiblingTemps(std::string_view winFolder) {
       continue;
     const pid_t owner = static_cast<pid_t>(std::stol(pid));
     if (owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH) continue;
-    // A paired change's kept copy, named by the record beside its file,
-    // is what puts the file back: it stays while the record is there.
-    struct stat record;
-    if (lstat((host + "/" + name.substr(0, mark) + ".~pair").c_str(), &record) == 0) continue;
-    stale.push_back(host + "/" + name);
+    // A paired change's kept copy is what puts its file back: it stays
+    // while its record is there.
+    const std::string path = host + "/" + name;
+    if (const KeptCopyQuestion kept = g_keptCopyQuestion.load(); kept && kept(path.c_str())) continue;
+    stale.push_back(path);
   }
   int removed = 0;
   for (const std::string& path : stale) {
