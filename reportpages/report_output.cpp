@@ -290,8 +290,8 @@ void CReportOutput::WriteHeaderLines() {
     bool ends;
     HeaderText_(i, text, sizeof text, &ends);
     if (ends) break;
-    TextFile->AddToLine(int16_t(HeaderColumn[i]), text);
-    if (!TextFile->GoToNextLine()) Ok = 0;
+    PutText(int16_t(HeaderColumn[i]), text);
+    EndTextLine();
   }
 }
 
@@ -396,7 +396,33 @@ void CReportOutput::DrawAt(int16_t column, const char* text) {
 }
 
 void CReportOutput::EndTextLine() {
+  FlushRawText(false);
   if (!TextFile->GoToNextLine()) Ok = 0;
+}
+
+bool CReportOutput::SeparatedRows() const { return std::strcmp(Separator, " ") != 0; }
+
+void CReportOutput::PutText(int16_t column, const char* text) {
+  if (!SeparatedRows()) {
+    TextFile->AddToLine(column, text);
+    return;
+  }
+  // Laid out as in a plain row, blanks before a later column included, and
+  // handed on as one field when a field follows or the row ends: a text
+  // holding the separator is never read as several fields.
+  if (!text || column < 0) return;
+  const size_t n = std::strlen(text);
+  if (rawRow_.size() < size_t(column) + n) rawRow_.resize(size_t(column) + n, ' ');
+  rawRow_.replace(size_t(column), n, text, n);
+}
+
+void CReportOutput::FlushRawText(bool fieldFollows) {
+  if (rawRow_.empty()) return;
+  std::string field = CAFile::SeparatedLine(rawRow_.c_str(), Separator);
+  rawRow_.clear();
+  if (field.empty()) return;
+  if (fieldFollows) field += Separator;
+  TextFile->AddToLine(TextFile->AdjustColumnNoBlanks(0), field.c_str());
 }
 
 void CReportOutput::WriteLine() {
@@ -409,7 +435,8 @@ void CReportOutput::WriteLine() {
     return;
   }
   if (!Writable()) return;
-  TextFile->AddToLine(int16_t(LabelColumn), LineBuffer);
+  LineBuffer[sizeof LineBuffer - 1] = 0;
+  PutText(int16_t(LabelColumn), LineBuffer);
   EndTextLine();
 }
 
@@ -421,7 +448,8 @@ void CReportOutput::WriteValueLine() {
     return;
   }
   if (!Writable()) return;
-  TextFile->AddToLine(int16_t(ValueColumn), LineBuffer);
+  LineBuffer[sizeof LineBuffer - 1] = 0;
+  PutText(int16_t(ValueColumn), LineBuffer);
 }
 
 void CReportOutput::TextAtColumn(int16_t column, const char* text) {
@@ -430,7 +458,7 @@ void CReportOutput::TextAtColumn(int16_t column, const char* text) {
     return;
   }
   if (!Writable()) return;
-  TextFile->AddToLine(column, text);
+  PutText(column, text);
 }
 
 void CReportOutput::TextAtLabelColumn(const char* text) { TextAtColumn(int16_t(LabelColumn), text); }
@@ -440,6 +468,7 @@ std::string CReportOutput::SeparatedField(const char* text, bool quoted) const {
 }
 
 void CReportOutput::SeparatedColumn(int16_t column, const char* text, bool quoted) {
+  FlushRawText(true);
   if (std::strcmp(Separator, " ") == 0) {
     const std::string t = SeparatedField(text, false);
     const int16_t at = TextFile->AdjustColumn(column);
@@ -463,6 +492,7 @@ void CReportOutput::SeparatedTextLine(const char* text) {
     return;
   }
   if (!Writable()) return;
+  FlushRawText(true);
   const std::string field = SeparatedField(text, false);
   TextFile->AddToLine(int16_t(LabelColumn), field.c_str());
   EndTextLine();

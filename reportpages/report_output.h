@@ -153,10 +153,17 @@ class KELT_CLASS CReportOutput {
   // Every separated field's text, by the text file's one rule.
   std::string SeparatedField(const char* text, bool quoted) const;
   void SeparatedColumn(int16_t column, const char* text, bool quoted);
+  // Text placed at a column of a text row. Rows separated by anything but
+  // a blank gather such text and write it as one field of the row
+  // (FlushRawText), before the next separated field or at the row's end.
+  bool SeparatedRows() const;
+  void PutText(int16_t column, const char* text);
+  void FlushRawText(bool fieldFollows);
   void EndTextLine();
   void DrawAt(int16_t column, const char* text);
   void SelectFont(int16_t index);
   void DropTempFile();
+  std::string rawRow_;  // the row's text placed at columns, not yet written
   bool storeFailed_ = false;
   bool stopped_ = false;  // the closing page is stored: nothing more is drawn or stored
   char tempPath_[MAX_PATH] = {};

@@ -207,21 +207,44 @@ std::string Quoted(const std::string& text) {
 
 std::string CAFile::QuoteText(const std::string& text) { return Quoted(text); }
 
-std::string CAFile::SeparatedField(const char* text, const char* separator, bool quoted) {
-  // A line break inside a field (texts from results files carry any byte)
-  // would end its row early: it becomes a blank.
+namespace {
+
+// A line break inside a field (texts from results files carry any byte)
+// would end its row early: it becomes a blank.
+std::string OneLine(const char* text) {
   std::string s = text ? text : "";
   for (char& c : s)
     if (c == '\r' || c == '\n') c = ' ';
-  const std::string sep = separator ? separator : "";
-  if (sep == " ") return s;
-  s = Trimmed(s.c_str());
+  return s;
+}
+
+// The field's form in a line separated by sep (not a blank).
+std::string FieldForm(const std::string& s, const std::string& sep, bool quoted) {
   // A field never carries its separator bare: one holding it (a number
   // grouped with the separator's character, a name with a tab) is quoted.
   // Tab-separated fields are otherwise bare, a quote in them a character.
   const bool holdsSeparator = !sep.empty() && s.find(sep) != std::string::npos;
   if (sep == "\t") return holdsSeparator ? Quoted(s) : s;
   return quoted || holdsSeparator || s.find('"') != std::string::npos ? Quoted(s) : s;
+}
+
+}  // namespace
+
+std::string CAFile::SeparatedField(const char* text, const char* separator, bool quoted) {
+  const std::string s = OneLine(text);
+  const std::string sep = separator ? separator : "";
+  if (sep == " ") return s;
+  return FieldForm(Trimmed(s.c_str()), sep, quoted);
+}
+
+std::string CAFile::SeparatedLine(const char* text, const char* separator) {
+  std::string s = OneLine(text);
+  const std::string sep = separator ? separator : "";
+  if (sep == " ") return s;
+  // Its indent is part of what it says (a log line under its heading).
+  const size_t last = s.find_last_not_of(' ');
+  s.erase(last == std::string::npos ? 0 : last + 1);
+  return FieldForm(s, sep, false);
 }
 
 void CAFile::AddColumn(int16_t column, const char* text, bool quoted) {

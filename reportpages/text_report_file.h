@@ -51,6 +51,10 @@ class KELT_CLASS CAFile {
   // also when asked or when it holds a quote. Blank-separated (column)
   // lines keep the text as it is, their fields being fixed columns.
   static std::string SeparatedField(const char* text, const char* separator, bool quoted);
+  // A row of text written whole (a log line, a segment's description) as
+  // one field by the same rule: its leading blanks kept, trailing ones
+  // dropped.
+  static std::string SeparatedLine(const char* text, const char* separator);
 
   char m_FileName[260];
   int16_t m_Open;

@@ -10,8 +10,19 @@
 #include "win/win_paths.h"
 
 int main(int argc, char** argv) {
-  win::paths::ResetRoot();
+  // One word is known; any other (a typo, "--help") would make the sound
+  // sample where a damaged one was asked for, so it is refused before
+  // anything is written.
   const bool damaged = argc > 1 && std::string(argv[1]) == "damaged";
+  if (argc > (damaged ? 2 : 1)) {
+    std::fprintf(stderr,
+                 "setup_sample_patch: unknown word \"%s\"\n"
+                 "usage: setup_sample_patch [damaged]   (damaged: the update's third package is spoilt)\n"
+                 "nothing was written\n",
+                 argv[damaged ? 2 : 1]);
+    return 2;
+  }
+  win::paths::ResetRoot();
   if (!setup::MakeSampleWorkstation() ||
       !setup::MakeSamplePatch(damaged ? setup::SampleFault::kDamagedThirdPackage : setup::SampleFault::kNone)) {
     std::fprintf(stderr, "the sample could not be written under %s\n", win::paths::Root().c_str());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +27,26 @@ namespace {
 namespace fs = std::filesystem;
 
 using DemoOutcome = HostOutcome;
+
+// A file's bytes; empty when there is none.
+std::string FileBytesOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The names of a sectioned file's sections (none for a file with none, or
+// no sectioned file).
+std::set<std::string> SectionNames(const std::string& hostPath) {
+  std::set<std::string> names;
+  HSECTION listing = FindSectionsByStem(hostPath.c_str(), "");
+  if (!listing) return names;
+  for (int32_t i = 0; i < CountSectionMatches(listing); ++i) {
+    char name[300] = {};
+    if (GetSectionMatchName(listing, i, name, sizeof name)) names.insert(name);
+  }
+  CloseReadSection(listing);
+  return names;
+}
 
 class HostDemoFaultsTest : public HostRunTest {
  protected:
@@ -72,6 +93,29 @@ class HostDemoFaultsTest : public HostRunTest {
       (passed(run(mid)) ? passing : failing) = mid;
     }
     return passing;
+  }
+  // A root of its own beside the test's (with the workstation's folder) and
+  // a folder for its run's output.
+  std::string SideRoot(const std::string& name) {
+    const std::string root = root_ + "/" + name;
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    fs::create_directories(root + "/c/Workstation");
+    fs::create_directories(root_ + "/out-" + name);
+    return root;
+  }
+  // The file calls a whole run of the command makes in a side root (0 when
+  // it fails, which the test is told).
+  long long FileCalls(const std::string& name, const std::string& command) {
+    const HostOutcome r =
+        RunHost(root_ + "/" + name, root_ + "/out-" + name, command, "KELT_FILE_CALL_COUNTS='" + root_ + "/.counts'");
+    EXPECT_EQ(r.code, 0) << r.err;
+    long long calls = 0;
+    if (FILE* f = std::fopen((root_ + "/.counts").c_str(), "r")) {
+      if (std::fscanf(f, "%lld", &calls) != 1) calls = 0;
+      std::fclose(f);
+    }
+    return r.code == 0 ? calls : 0;
   }
   std::vector<std::string> Temp() const {
     std::vector<std::string> names;
@@ -213,14 +257,7 @@ TEST_F(HostDemoFaultsTest, TheBackgroundSpectrumDemoLeavesNoTemporaryFile) {
 // scratch file, journal or pair record of the killed run anywhere under the
 // root. The killed runs and the second whole run go side by side.
 TEST_F(HostDemoFaultsTest, TheMainJobKilledAndRunAgainLeavesTheFilesOfTwoWholeRuns) {
-  auto fresh = [&](const std::string& name) {
-    const std::string root = root_ + "/" + name;
-    std::error_code ec;
-    fs::remove_all(root, ec);
-    fs::create_directories(root + "/c/Workstation");
-    fs::create_directories(root_ + "/out-" + name);
-    return root;
-  };
+  auto fresh = [&](const std::string& name) { return SideRoot(name); };
   // Every file's path under a root.
   auto files = [](const std::string& root) {
     std::set<std::string> names;
@@ -229,13 +266,7 @@ TEST_F(HostDemoFaultsTest, TheMainJobKilledAndRunAgainLeavesTheFilesOfTwoWholeRu
     return names;
   };
   const std::string whole = fresh("whole");
-  const HostOutcome first = RunHost(whole, root_ + "/out-whole", "demo", "KELT_FILE_CALL_COUNTS='" + root_ + "/.counts'");
-  ASSERT_EQ(first.code, 0) << first.err;
-  long long calls = 0;
-  if (FILE* f = std::fopen((root_ + "/.counts").c_str(), "r")) {
-    if (std::fscanf(f, "%lld", &calls) != 1) calls = 0;
-    std::fclose(f);
-  }
+  const long long calls = FileCalls("whole", "demo");
   ASSERT_GT(calls, 1000);
   const std::vector<long long> points = {calls / 3, calls * 2 / 3, calls * 7 / 8};
   std::vector<HostOutcome> killed(points.size()), again(points.size());
@@ -265,6 +296,93 @@ TEST_F(HostDemoFaultsTest, TheMainJobKilledAndRunAgainLeavesTheFilesOfTwoWholeRu
       if (!got.count(n)) missing += n + " ";
     EXPECT_EQ(left, "");
     EXPECT_EQ(missing, "");
+  }
+}
+
+// make-sample killed at its file calls (as a Ctrl-C leaves it), then the same
+// command again: the path holds no file or the one there before (never a
+// run or method without its data, nor an earlier run lost to a new one not
+// yet whole), the rerun makes the file, and nothing of the killed run stays
+// beside it. An --overwrite killed keeps the quantitated run it was to
+// replace, results and all. The loop takes a spread of the calls;
+// KELT_MAKE_SAMPLE_KILL_POINTS sets how many ("all": every call).
+TEST_F(HostDemoFaultsTest, MakeSampleKilledAtItsFileCallsLeavesNoFileOrTheEarlierOne) {
+  auto fresh = [&](const std::string& name) {
+    const std::string root = SideRoot(name);
+    fs::create_directories(root + "/c/D");
+    return root;
+  };
+  auto names = [](const std::string& folder) {
+    std::set<std::string> found;
+    for (const auto& e : fs::directory_iterator(folder)) found.insert(e.path().filename().string());
+    return found;
+  };
+  // The quantitated run an --overwrite is to replace, made once.
+  const std::string quantitated = fresh("quantitated");
+  ASSERT_EQ(RunHost(quantitated, root_ + "/out-quantitated", "make-sample 'C:\\D\\run.kms' 7").code, 0);
+  ASSERT_EQ(RunHost(quantitated, root_ + "/out-quantitated", "make-sample 'C:\\D\\run.mth' method 7").code, 0);
+  const HostOutcome q = RunHost(quantitated, root_ + "/out-quantitated", "quantitate 'C:\\D\\run.kms' 'C:\\D\\run.mth'");
+  ASSERT_EQ(q.code, 0) << q.err;
+  const std::string results = FileBytesOf(quantitated + "/c/D/run.kms");
+  const struct {
+    const char* command;
+    const char* file;
+    bool overQuantitated;
+  } cases[] = {
+      {"make-sample 'C:\\D\\run.kms'", "run.kms", false},
+      {"make-sample 'C:\\D\\run.kms' profile", "run.kms", false},
+      {"make-sample 'C:\\D\\run.mth' method", "run.mth", false},
+      {"make-sample 'C:\\D\\run.kms' 7 --overwrite", "run.kms", true},
+  };
+  const char* wanted = std::getenv("KELT_MAKE_SAMPLE_KILL_POINTS");
+  const bool all = wanted && std::string(wanted) == "all";
+  const long long spread = wanted && !all ? std::max(1LL, std::atoll(wanted)) : 4;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    const std::string counted = fresh("counted");
+    if (c.overQuantitated) fs::copy(quantitated + "/c/D", counted + "/c/D", fs::copy_options::recursive);
+    const long long calls = FileCalls("counted", c.command);
+    ASSERT_GT(calls, 3);
+    const std::set<std::string> made = names(counted + "/c/D");
+    const std::set<std::string> wholeSections = SectionNames(counted + "/c/D/" + c.file);
+    ASSERT_FALSE(wholeSections.empty());
+    std::vector<long long> points;
+    for (long long k = 1; k <= calls; ++k)
+      if (all || spread >= calls || (k - 1) % ((calls + spread - 1) / spread) == 0 || k == calls) points.push_back(k);
+    // Each point in a root of its own, a few at a time.
+    std::vector<HostOutcome> killed(points.size()), again(points.size());
+    std::vector<std::string> roots;
+    for (size_t i = 0; i < points.size(); ++i) {
+      roots.push_back(fresh("killed" + std::to_string(i)));
+      if (c.overQuantitated) fs::copy(quantitated + "/c/D", roots[i] + "/c/D", fs::copy_options::recursive);
+    }
+    std::vector<std::string> before(points.size());
+    std::vector<std::set<std::string>> beforeSections(points.size());
+    for (size_t from = 0; from < points.size(); from += 4) {
+      std::vector<std::thread> runs;
+      for (size_t i = from; i < std::min(points.size(), from + 4); ++i)
+        runs.emplace_back([&, i] {
+          const std::string out = root_ + "/out-killed" + std::to_string(i);
+          killed[i] = RunHost(roots[i], out, c.command, "KELT_KILL_AT_FILE_CALL=" + std::to_string(points[i]));
+          before[i] = FileBytesOf(roots[i] + "/c/D/" + c.file);
+          if (!before[i].empty()) beforeSections[i] = SectionNames(roots[i] + "/c/D/" + c.file);
+          again[i] = RunHost(roots[i], out, c.command);
+        });
+      for (std::thread& t : runs) t.join();
+    }
+    for (size_t i = 0; i < points.size(); ++i) {
+      SCOPED_TRACE("killed at file call " + std::to_string(points[i]) + " of " + std::to_string(calls));
+      EXPECT_EQ(killed[i].code, 128 + 9) << killed[i].err;
+      // What was there, or the new file, whole, once it was put in place.
+      const std::string kept = c.overQuantitated ? results : std::string();
+      const bool placed = before[i] != kept;
+      EXPECT_TRUE(!placed || beforeSections[i] == wholeSections) << before[i].size() << " bytes at the name";
+      // The same command then works; a method the killed run had put in
+      // place is a method, kept as any other.
+      const bool keptAsMethod = placed && again[i].code == 1 && again[i].err.find(" is kept: it is a method;") != std::string::npos;
+      EXPECT_TRUE(again[i].code == 0 || keptAsMethod) << again[i].err;
+      EXPECT_EQ(names(roots[i] + "/c/D"), made);
+    }
   }
 }
 

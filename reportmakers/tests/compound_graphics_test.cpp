@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <sstream>
 #include <cstdint>
 #include <cstring>
@@ -35,6 +36,9 @@
 #include <fstream>
 #include <iterator>
 #include "reportmakers/tests/report_text.h"
+#include "reportpages/data_file_blocks.h"
+#include "common/log_text_files.h"
+#include "testing/locale_numbers.h"
 #include "reportpages/report_output.h"
 #include "jessul32/background_subtraction.h"
 #include "testing/fresh_work_file.h"
@@ -737,6 +741,54 @@ TEST_F(QuantitatedGraphics, TheSampleReportFileListsTheTargetsInEvenColumns) {
   EXPECT_TRUE(title);
   EXPECT_TRUE(heads);
   EXPECT_EQ(compounds, 5);
+}
+
+// The sample report file's log blocks (the acquisition segments, whose
+// lines run "Segment 1: 2.000 to 14.000 min, EI+, ...", the run logs and a
+// sample note typed with commas and quotes): every line of the log is one
+// field of its row, whatever it holds, and every row has the same fields
+// when a CSV reader reads them back.
+TEST_F(QuantitatedGraphics, TheSampleReportFileKeepsEachLogLineInOneField) {
+  STRUCT_DH_INJECTION_RECORD injection;
+  std::memset(&injection, 0, sizeof injection);
+  injection.format = 1;
+  std::snprintf(injection.description, sizeof injection.description, "%s",
+                "Collected at the north well, 2 m down; vial \"B\", kept at 4 C");
+  ASSERT_TRUE(WriteDHInjectionRecord(kSample, &injection));
+  char section[32] = {};
+  ASSERT_TRUE(KELT_GetMSReportsMethodSectionFromKMSFile(kSample, section));
+  STRUCT_REPORT_FORMAT format{};
+  ASSERT_TRUE(ReadReportFormat(kGraphicsMethod, section, &format));
+  format.exportKind = 0;
+  format.sample.logSegments = format.sample.logRun = format.sample.logError = format.sample.logSampleNotes = 1;
+  ASSERT_TRUE(WriteReportFormat(kGraphicsMethod, section, &format));
+  char out[260] = "C:\\Data\\sample-MS.csv";
+  ASSERT_EQ(RPTS_MakeSampleReportASCIIFile(kGraphicsMethod, section, kSample, out, nullptr, 0, 0), 1);
+  const auto rows = CsvLines(out);
+  ASSERT_GT(rows.size(), 5u);
+  const size_t fields = locale_numbers::SplitFields(rows[0], ',').size();
+  std::set<std::string> firstFields;
+  for (const auto& row : rows) {
+    const std::vector<std::string> f = locale_numbers::SplitFields(row, ',');
+    EXPECT_EQ(f.size(), fields) << row;
+    if (!f.empty()) firstFields.insert(f[0]);
+  }
+  // The log's own lines, as the data file's log writes them.
+  KELT_DataFileLogOptions o{};
+  o.headings = 1;
+  o.notesWidth = 401;
+  o.segments = o.samplePrep = o.runLog = o.otherLogs = o.dataHandling = o.injectionNotes = 1;
+  ASSERT_TRUE(KELT_GetDataFileLog("C:\\Data\\log.txt", wf_, &o));
+  std::ifstream file(win::paths::ToHost("C:\\Data\\log.txt"), std::ios::binary);
+  const std::string log{std::istreambuf_iterator<char>(file), {}};
+  int withSeparator = 0;
+  for (std::string line : kelt::pages::TextFileLines(log.data(), log.size(), true)) {
+    line.erase(line.find_last_not_of(' ') + 1);
+    if (line.find_first_of(",\"") == std::string::npos) continue;
+    ++withSeparator;
+    EXPECT_EQ(firstFields.count(line), 1u) << "not one field: " << line;
+  }
+  EXPECT_GT(withSeparator, 1);
 }
 
 TEST_F(QuantitatedGraphics, TheEngineSummarisesABatchIntoPagesAndAnExport) {

@@ -246,7 +246,13 @@ TEST_F(CriteriaTables, CalibrationEquationOnTwoLinesForACurve) {
   Set<float>(c, r::compound::kCoefficients + 4, 12.5f);
   Set<float>(c, r::compound::kCoefficients + 8, 0.0005f);
   Bytes s = Step(0);
-  auto lines = Render([&](CReportOutput* out) { RPTS_RowCalibEquation(out, s.data(), c.data(), 0); });
+  // A text report of columns (blank-separated): a text running past the
+  // next column is cut there. A comma-separated file keeps each row of
+  // text whole, one field.
+  auto lines = Render([&](CReportOutput* out) {
+    std::snprintf(out->Separator, sizeof out->Separator, " ");
+    RPTS_RowCalibEquation(out, s.data(), c.data(), 0);
+  });
   const auto row = Find(lines, "Calibration Equation");
   EXPECT_EQ(row.required, "Quadratic, Include, N");  // a text report cuts it at the next column
   EXPECT_EQ(row.actual, "y =  +5.0000e-4x2");

@@ -966,7 +966,11 @@ TEST_F(SearchReportsTest, AScanOfARunWithAMethodPrintsItsDescriptions) {
     PlusSpt_InitTolSpt(spt, tol, run.c_str());
     int written = 0;
     const std::vector<std::string> lines = report_text::Render(
-        [&](CReportOutput* out) { written = r::WriteMethodDescription(*out, spt, 0); }, "C:\\Data\\method.txt");
+        [&](CReportOutput* out) {
+          std::snprintf(out->Separator, sizeof out->Separator, " ");  // a text report of columns
+          written = r::WriteMethodDescription(*out, spt, 0);
+        },
+        "C:\\Data\\method.txt");
     PlusSpt_Free(spt);
     EXPECT_EQ(written, 1);
     std::vector<std::string> trimmed;

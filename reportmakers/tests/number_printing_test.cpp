@@ -6,12 +6,14 @@
 // for a precision that cuts a text ("%-34.34s"), so that no name, path or
 // identifier is cut into another again (a text goes in whole, wrapped or
 // visibly shortened: platform/win/win_text_fit.h). "%.*s" stays allowed:
-// it reads a fixed field to its own end.
+// it reads a fixed field to its own end. And for text put into a text
+// file's row as it stands, past the one writer of separated rows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -32,6 +34,12 @@ const std::regex kFormatterCall(
     R"(\b(FormatNumber|FormatUngroupedNumber|FormatPlainNumber|Num|Number|NumberPiece|ResultNumberPiece|number|rsd|Localised)\s*\()");
 const std::regex kFloatConversion(R"(%[-+ #0]*[0-9*]*(?:\.[0-9*]+)?l?[fFeEgG])");
 const std::regex kTextPrecision(R"(%[-+ #0]*[0-9*]*\.[0-9]+s)");
+// A text put into a text file's row as it stands, past the one writer of
+// separated rows (the text file and the report output over it), which
+// makes each text one field of a separated row whatever call writes it.
+const std::regex kRawRowText(R"(\bAddToLine\s*\()");
+const char* const kSeparatedRowWriters[] = {"reportpages/text_report_file.h", "reportpages/text_report_file.cpp",
+                                            "reportpages/report_output.cpp"};
 
 struct Literal {
   size_t at;
@@ -84,6 +92,12 @@ int TextsCutByAPrecision(const fs::path& file) {
   }));
 }
 
+int RowTextsOutsideTheWriter(const fs::path& file) {
+  std::vector<Literal> literals;
+  const std::string code = Code(Source(file), &literals);
+  return int(std::distance(std::sregex_iterator(code.begin(), code.end(), kRawRowText), std::sregex_iterator()));
+}
+
 int FloatFormatsOutsideTheFormatter(const fs::path& file) {
   std::vector<Literal> literals;
   const std::string code = Code(Source(file), &literals);
@@ -123,6 +137,12 @@ TEST(NumberPrinting, FloatingPointFormatsGoThroughTheOneFormatter) {
       EXPECT_EQ(TextsCutByAPrecision(entry.path()), 0)
           << folder << "/" << entry.path().filename().string() << " cuts a text with a precision; fit it "
           << "(platform/win/win_text_fit.h)";
+      const std::string name = std::string(folder) + "/" + entry.path().filename().string();
+      const bool writer = std::find(std::begin(kSeparatedRowWriters), std::end(kSeparatedRowWriters), name) !=
+                          std::end(kSeparatedRowWriters);
+      EXPECT_EQ(writer ? 0 : RowTextsOutsideTheWriter(entry.path()), 0)
+          << name << " puts text into a text file's row as it stands; write it through the report output "
+          << "or the text file's separated columns (reportpages/text_report_file.h)";
     }
   }
 }
@@ -156,5 +176,14 @@ TEST(NumberPrinting, TheScanTellsAFormatterCallFromAPlainPrint) {
         << "// std::snprintf(t, sizeof t, \"%.20s\", a);\n";              // a comment
   }
   EXPECT_EQ(TextsCutByAPrecision(file), 3);
+  {
+    std::ofstream out(file);
+    out << "f.AddToLine(0, text);\n"                     // counted
+        << "out->TextFile->AddToLine (4, \"x\");\n"     // counted
+        << "f.AddQuoteSepColumn(0, text);\n"            // a separated column
+        << "// f.AddToLine(0, text);\n"                 // a comment
+        << "Log(\"AddToLine(\");\n";                    // a text
+  }
+  EXPECT_EQ(RowTextsOutsideTheWriter(file), 2);
   fs::remove(file);
 }

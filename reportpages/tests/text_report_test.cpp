@@ -1,6 +1,7 @@
 // Text report files and the report output's text-file kind.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -175,6 +176,78 @@ TEST_F(TextReport, ReportOutputWritesHeaderThenRows) {
                              : std::string(sep) == "\t" ? "50.5\t1200\t"
                                                         : "\"50.5\",1200,";
     EXPECT_EQ(Written(), "Spectrum\r\n  sub\r\n* Name: x\r\n" + body + "\r\n") << int(sep[0]);
+  }
+}
+
+// A row written whole (a log line, a segment's description, a header line)
+// or as text at columns is one field of a separated row: quoted where it
+// holds the separator or a quote, its indent kept. Tab-separated rows quote
+// only a tab; blank-separated rows keep their text as it is.
+TEST_F(TextReport, TextRowsStayOneFieldOfASeparatedRow) {
+  using Write = void (*)(CReportOutput&, const char*);
+  const Write line = [](CReportOutput& out, const char* text) {
+    std::snprintf(out.LineBuffer, sizeof out.LineBuffer, "%s", text);
+    out.WriteLine();
+  };
+  const Write atColumn = [](CReportOutput& out, const char* text) {
+    out.TextAtColumn(0, text);
+    out.NextLine();
+  };
+  const Write value = [](CReportOutput& out, const char* text) {
+    out.ValueColumn = 0;
+    std::snprintf(out.LineBuffer, sizeof out.LineBuffer, "%s", text);
+    out.WriteValueLine();
+    out.NextLine();
+  };
+  const Write header = [](CReportOutput& out, const char* text) {
+    out.HeaderUsed[0] = 1;
+    std::snprintf(out.HeaderText[0], sizeof out.HeaderText[0], "%s", text);
+    out.WriteHeaderLines();
+  };
+  // A label and its value at their columns, and text before a separated field.
+  const Write labelled = [](CReportOutput& out, const char* text) {
+    out.TextAtColumn(0, "Quan Ions:");
+    out.TextAtColumn(12, text);
+    out.NextLine();
+  };
+  const Write beforeField = [](CReportOutput& out, const char* text) {
+    out.TextAtColumn(0, text);
+    out.SepTextAtColumn(40, "7");
+    out.NextLine();
+  };
+  const char* segment = "Segment 1: 3.000 to 15.000 min, EI+, centroid data";
+  const struct {
+    const char* separator;
+    Write write;
+    const char* text;
+    std::string row;
+  } cases[] = {
+      {",", line, segment, "\"Segment 1: 3.000 to 15.000 min, EI+, centroid data\""},
+      {",", line, "  Scan time: 0.581 s, inter-scan delay: 0.020 s  ",
+       "\"  Scan time: 0.581 s, inter-scan delay: 0.020 s\""},
+      {",", line, "Note: \"wet\" sample", "\"Note: \"\"wet\"\" sample\""},
+      {",", line, "  Mass range: 40.0 to 400.0", "  Mass range: 40.0 to 400.0"},
+      {",", atColumn, "Operator: Smith, J.", "\"Operator: Smith, J.\""},
+      {",", value, "1, 2", "\"1, 2\""},
+      {",", header, "Sample Report for a,b.kms", "\"Sample Report for a,b.kms\""},
+      {",", labelled, "105.1, 108.1", "\"Quan Ions:  105.1, 108.1\""},
+      {",", labelled, "RIC", "Quan Ions:  RIC"},
+      {",", beforeField, "a, b", "\"a, b\",7,"},
+      {";", line, segment, segment},
+      {";", line, "a; b", "\"a; b\""},
+      {"\t", line, "Note: \"wet\", cold", "Note: \"wet\", cold"},
+      {"\t", line, "tab\there", "\"tab\there\""},
+      {" ", line, "  Note: \"wet\", cold", "  Note: \"wet\", cold"},
+      {" ", labelled, "105.1, 108.1", "Quan Ions:  105.1, 108.1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("[") + c.separator + "] " + c.text);
+    CReportOutput out(nullptr, nullptr, 220, 0, 0, REPORT_OUTPUT_TEXT);
+    std::strcpy(out.Separator, c.separator);
+    ASSERT_EQ(out.TextFile->OpenAFile(path_, "\r\n", 1), 1);
+    c.write(out, c.text);
+    EXPECT_EQ(out.EndTextFile(), 1);
+    EXPECT_EQ(Written(), c.row + "\r\n");
   }
 }
 

@@ -150,13 +150,6 @@ BOOL PutCopyInPlace(const std::string& tmp, const std::string& dst, bool noRepla
   return host::Fail(error);
 }
 
-// dst holds the old or the whole new file.
-BOOL CopyContents(const std::string& src, const struct stat& srcSt, const std::string& dst, bool noReplace,
-                  int from = -1) {
-  std::string tmp;
-  return CopyToTemp(src, srcSt, dst, from, &tmp) && PutCopyInPlace(tmp, dst, noReplace);
-}
-
 // A sectioned file's rollback journal or write-ahead log lies beside it
 // under these names. Whoever opens the file next plays a journal or log
 // left there into it, so they follow their file, and a file replaced loses
@@ -224,6 +217,54 @@ class StagedJournal {
 
  private:
   std::vector<std::pair<std::string, std::string>> temps_;
+};
+
+// Whether the name could be removed now: its folder is writable and on a
+// volume that takes changes. errno says why not.
+bool NameRemovable(const std::string& hostPath) { return access(FolderOf(hostPath).c_str(), W_OK | X_OK) == 0; }
+
+// A move across volumes places its copy before it removes the original;
+// should the removal be refused, the target goes back to what it was: the
+// file that was there (kept under a second name meanwhile), or no file.
+class KeptTarget {
+ public:
+  explicit KeptTarget(const std::string& dst) : dst_(dst) {
+    struct stat st;
+    existed_ = lstat(dst.c_str(), &st) == 0;
+    if (!existed_ || !S_ISREG(st.st_mode)) return;
+    const std::string name = win::durable::TempNameBeside(dst, kStemLength);
+    if (!win::durable::ListTemp(name)) return;
+    if (link(dst.c_str(), name.c_str()) == 0) {
+      kept_ = name;
+    } else {
+      win::durable::UnlistTemp(name);
+    }
+  }
+  KeptTarget(const KeptTarget&) = delete;
+  KeptTarget& operator=(const KeptTarget&) = delete;
+  ~KeptTarget() { Drop(); }
+  // The move is made: the old target's second name goes.
+  void Drop() {
+    if (!kept_.empty()) win::durable::RemoveName(kept_);
+    kept_.clear();
+  }
+  // The copy and its journal leave dst; the old file comes back. Returns
+  // result, the last error kept.
+  BOOL PutBack(BOOL result) {
+    const DWORD why = GetLastError();
+    for (const char* tail : kCompanions) win::durable::RemoveName(dst_ + tail);
+    if (!kept_.empty()) {
+      if (win::durable::MoveName(kept_, dst_)) kept_.clear();
+    } else if (!existed_) {
+      win::durable::RemoveName(dst_);
+    }
+    SetLastError(why);
+    return result;
+  }
+
+ private:
+  std::string dst_, kept_;
+  bool existed_ = false;
 };
 
 // After a move's file itself came to dst: its journal or log comes along.
@@ -343,6 +384,13 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags) {
     return host::Fail(ERROR_PATH_NOT_FOUND);
   }
   const bool replace = (flags & MOVEFILE_REPLACE_EXISTING) != 0;
+  // Onto another volume the move is a copy and a removal: an original
+  // that cannot be removed (a read-only volume or folder) refuses it
+  // before anything changes, the target's journal included.
+  struct stat folder;
+  if ((flags & MOVEFILE_COPY_ALLOWED) && !S_ISDIR(s.st_mode) && stat(FolderOf(dst).c_str(), &folder) == 0 &&
+      folder.st_dev != s.st_dev && !NameRemovable(src))
+    return host::FailErrno(src);
   if (!S_ISDIR(s.st_mode)) DropJournal(dst);
   // Every move answers once both folders are synced (what the write-through
   // flag asks for is the rule): a move said done outlives a cut.
@@ -360,10 +408,18 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags) {
   // Another file system: copy, then remove the original.
   if (!(flags & MOVEFILE_COPY_ALLOWED) || S_ISDIR(s.st_mode)) return host::Fail(ERROR_NOT_SAME_DEVICE);
   StagedJournal journal;
-  if (!journal.Stage(src, dst) || !CopyContents(src, s, dst, !replace)) return FALSE;
+  std::string tmp;
+  if (!journal.Stage(src, dst) || !CopyToTemp(src, s, dst, -1, &tmp)) return FALSE;
+  KeptTarget kept(dst);
+  if (!PutCopyInPlace(tmp, dst, !replace)) return FALSE;
   // The original stays whole with its journal when the copy's did not come along.
-  if (!journal.Place()) return FALSE;
-  if (!DropJournal(src) || !win::durable::RemoveName(src)) return FailChange(src, !Exists(src));
+  if (!journal.Place()) return kept.PutBack(FALSE);
+  if (!DropJournal(src) || !win::durable::RemoveName(src)) {
+    const BOOL refused = FailChange(src, !Exists(src));
+    // The original still there: the copy goes and the target is as it was.
+    return Exists(src) ? kept.PutBack(refused) : refused;
+  }
+  kept.Drop();
   return TRUE;
 }
 

@@ -1,13 +1,21 @@
 // Opening, reading, writing, seeking, sharing, copying, moving, attributes.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "kernel_test_root.h"
 #include "win/win_file_replace.h"
+#include "testing/small_volume.h"
 #include "testing/started_together.h"
 #include "win/win_child.h"
 
@@ -401,6 +409,78 @@ TEST_F(KernelFilesTest, MoveAndReplace) {
   // A folder moves as a whole.
   EXPECT_TRUE(MoveFileA("C:\\TEMP\\sub", "C:\\TEMP\\renamed"));
   EXPECT_TRUE(HostExists("c/TEMP/renamed/Three.TXT"));
+}
+
+// A move onto another volume copies the file, then removes the original.
+// Where the original cannot be removed (its volume mounted read-only, or
+// the file itself immutable, which only the removal finds) the move is
+// refused and every name is as it was: the original whole, no file at a
+// target where none was, a target that was there with its own bytes, and
+// no copy or second name left beside it.
+TEST_F(KernelFilesTest, AMoveAcrossVolumesThatCannotRemoveTheOriginalLeavesTheTargetAsItWas) {
+  SmallVolume volume(Host("c/RO"), 1 << 20);
+  if (!volume.mounted()) GTEST_SKIP() << volume.why();
+  const std::string folder = Host("c/RO");
+  WriteHostFile("c/RO/ro.bin", "the original");
+  ASSERT_TRUE(CreateDirectoryA("C:\\A", nullptr));
+  auto remount = [&](bool readOnly) {
+    return mount("tmpfs", folder.c_str(), "tmpfs", MS_REMOUNT | MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0),
+                 nullptr) == 0;
+  };
+  auto immutable = [&](bool on) {
+    const int fd = open(Host("c/RO/ro.bin").c_str(), O_RDONLY);
+    int attributes = 0;
+    bool done = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &attributes) == 0;
+    attributes = on ? attributes | FS_IMMUTABLE_FL : attributes & ~FS_IMMUTABLE_FL;
+    done = done && ioctl(fd, FS_IOC_SETFLAGS, &attributes) == 0;
+    if (fd >= 0) close(fd);
+    return done;
+  };
+  auto names = [&](const std::string& rel) {
+    std::set<std::string> found;
+    for (const auto& e : std::filesystem::directory_iterator(Host(rel))) found.insert(e.path().filename().string());
+    return found;
+  };
+  const struct {
+    const char* hold;
+    std::function<bool(bool)> set;
+  } holds[] = {{"a read-only volume", remount}, {"an immutable original", immutable}};
+  const struct {
+    const char* how;
+    DWORD flags;
+    bool targetThere;
+  } moves[] = {
+      {"MoveFileA", MOVEFILE_COPY_ALLOWED, false},
+      {"replacing, no target", MOVEFILE_COPY_ALLOWED | MOVEFILE_REPLACE_EXISTING, false},
+      {"replacing a target", MOVEFILE_COPY_ALLOWED | MOVEFILE_REPLACE_EXISTING, true},
+  };
+  for (const auto& h : holds) {
+    SCOPED_TRACE(h.hold);
+    if (!h.set(true)) {
+      ADD_FAILURE() << "could not set " << h.hold;
+      continue;
+    }
+    for (const auto& m : moves) {
+      SCOPED_TRACE(m.how);
+      std::filesystem::remove(Host("c/A/ro.bin"));
+      if (m.targetThere) WriteHostFile("c/A/ro.bin", "the target's own");
+      EXPECT_FALSE(MoveFileExA("C:\\RO\\ro.bin", "C:\\A\\ro.bin", m.flags));
+      EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+      EXPECT_EQ(ReadHostFile("c/RO/ro.bin"), "the original");
+      if (m.targetThere) {
+        EXPECT_EQ(ReadHostFile("c/A/ro.bin"), "the target's own");
+        EXPECT_EQ(names("c/A"), std::set<std::string>{"ro.bin"});
+      } else {
+        EXPECT_TRUE(names("c/A").empty()) << *names("c/A").begin();
+      }
+    }
+    EXPECT_TRUE(h.set(false));
+  }
+  // With nothing holding the original, the move is made.
+  EXPECT_TRUE(MoveFileExA("C:\\RO\\ro.bin", "C:\\A\\ro.bin", MOVEFILE_COPY_ALLOWED | MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(ReadHostFile("c/A/ro.bin"), "the original");
+  EXPECT_FALSE(HostExists("c/RO/ro.bin"));
+  EXPECT_EQ(names("c/A"), std::set<std::string>{"ro.bin"});
 }
 
 TEST_F(KernelFilesTest, AttributesAndReadOnly) {
