@@ -105,19 +105,27 @@ bool SameRunHeader(const STRUCT_WORK_FILE* a, const STRUCT_WORK_FILE* b) {
 
 }  // namespace
 
-bool CCtlOPlot::ShowsRunAtItsPath(int slot) {
+CCtlOPlot::RunAtPath CCtlOPlot::ShowsRunAtItsPath(int slot) {
   const STRUCT_WORK_FILE* wf = m_pOverlay && OverlaySlotIndex(slot) ? m_pOverlay->slots[slot].workFile : nullptr;
-  if (!wf) return false;
+  if (!wf) return RunAtPath::kCannotTell;
   ShownRun& run = m_shownRuns[slot];
-  // First asked for a record: the file it was made from is the one there.
-  if (run.file != wf || run.serial != wf->serialNumber) run = {wf, wf->serialNumber, win::paths::Resolve(wf->filePath)};
+  // First asked for a record: the file it was made from is the one there,
+  // and the record is what it holds (read again, a look failing once would
+  // leave a run just read without its results).
+  if (run.file != wf || run.serial != wf->serialNumber) {
+    run = {wf, wf->serialNumber, win::paths::Resolve(wf->filePath)};
+    return RunAtPath::kSame;
+  }
   const win::paths::ResolvedFile now = win::paths::Resolve(wf->filePath);
-  if (!now.found || !now.Same(run.where)) return false;
+  if (!now.found || !now.Same(run.where)) return RunAtPath::kOther;
   STRUCT_WORK_FILE* fresh = nullptr;
-  if (MakeWorkFileStructRead(wf->filePath, 1, &fresh) <= 0 || !fresh) return false;
+  if (MakeWorkFileStructRead(wf->filePath, 1, &fresh) <= 0 || !fresh) {
+    FreeWorkFileStruct(fresh);
+    return RunAtPath::kCannotTell;
+  }
   const bool same = SameRunHeader(wf, fresh);
   FreeWorkFileStruct(fresh);
-  return same;
+  return same ? RunAtPath::kSame : RunAtPath::kOther;
 }
 
 bool CCtlOPlot::ReadRunAgain(int slot) {
@@ -172,11 +180,15 @@ void CCtlOPlot::MakeOrKeepOrFreeAnnotations() {
         m_dhAnnotationsFailed[i] = false;
         // Results of another run put at the path never stand over this
         // run's trace: the plot is read again first (on its notice).
-        if (ShowsRunAtItsPath(i)) {
+        // One that cannot tell is results that could not be read: the plot says so.
+        const RunAtPath at = ShowsRunAtItsPath(i);
+        if (at == RunAtPath::kSame) {
           STRUCT_ANNOTATIONS* made = nullptr;
           m_dhAnnotationsFailed[i] =
               KELT_CreateDHAnnotations(o, i, processed, &dh, lineWidth, breakAtName, &made) == ANNOTATIONS_FAILED;
           a = made;
+        } else {
+          m_dhAnnotationsFailed[i] = at == RunAtPath::kCannotTell;
         }
       }
     } else {

@@ -459,7 +459,7 @@ LRESULT CCtlOPlot::OnWM_FILE_CHANGED(WPARAM, LPARAM lParam) {
     if (_strnicmp(wf->filePath, path, sizeof wf->filePath) != 0) continue;
     // Another run put at the path: its plot is read again whole, and the
     // annotations made from it; a requantitation changes the results only.
-    if (!ShowsRunAtItsPath(i)) {
+    if (ShowsRunAtItsPath(i) != RunAtPath::kSame) {
       FreeOneSlotAnnotations(i);
       readAgain = ReadRunAgain(i) || readAgain;
       freed = true;

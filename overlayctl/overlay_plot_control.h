@@ -486,8 +486,11 @@ class KELT_CLASS CCtlOPlot : public CWnd {
     win::paths::ResolvedFile where;
   };
   ShownRun m_shownRuns[OPLOT_SLOTS];
-  // Whether the file at the slot's path still holds the run its trace shows.
-  bool ShowsRunAtItsPath(int slot);
+  // Whether the file at the slot's path still holds the run its trace shows:
+  // one that cannot be read there cannot tell, which is no answer that it
+  // holds another run.
+  enum class RunAtPath { kSame, kOther, kCannotTell };
+  [[nodiscard]] RunAtPath ShowsRunAtItsPath(int slot);
   // Takes the run now at the slot's path into the slot's work file (the
   // record stays where the overlay points) and drops the old run's trace,
   // so that the next read shows the new run; false when it cannot be read.
