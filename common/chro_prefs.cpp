@@ -42,25 +42,28 @@ void RepairTCHROAnnotations(STRUCT_TCHRO_ANNOTATIONS& a, const STRUCT_TCHRO_ANNO
 }
 
 void RepairFeatures(STRUCT_CHRO_FEATURES& c, const STRUCT_CHRO_FEATURES& f, FieldRepair& r) {
-  const long clickDragMax = GetPrefEnvironment().canShowHalfHeights == 1 ? 7 : 6;
+  const bool research = GetPrefEnvironment().canShowHalfHeights == 1;
   const int points = c.pointsToAverage;
   c.showExponentScales = r.Flag(c.showExponentScales, f.showExponentScales);
   c.showSegments = r.Flag(c.showSegments, f.showSegments);
   c.showToolbar = r.Flag(c.showToolbar, f.showToolbar);
-  c.pointsToAverage =
-      r.Keep(points == 1 || points == 3 || points == 5 || points == 7, c.pointsToAverage, f.pointsToAverage);
-  c.clickDragMode = r.Range(c.clickDragMode, 0, clickDragMax, f.clickDragMode);
-  c.singleClickMode = r.Range(c.singleClickMode, 0, 4, f.singleClickMode);
+  c.pointsToAverage = r.Keep(Offers(kChroSpectraToAverage, points), c.pointsToAverage, f.pointsToAverage);
+  const bool drag = Offers(kChroClickDragActions, c.clickDragMode) ||
+                    (research && c.clickDragMode == kChroResearchDragAction.value);
+  c.clickDragMode = r.Keep(drag, c.clickDragMode, f.clickDragMode);
+  c.singleClickMode = r.Keep(Offers(kChroSingleClickActions, c.singleClickMode), c.singleClickMode, f.singleClickMode);
 }
 
 void RepairPlotData(STRUCT_CHRO_PLOT_DATA& d, const STRUCT_CHRO_PLOT_DATA& f, FieldRepair& r) {
   d.filterKind = r.Range(d.filterKind, 0, 2, f.filterKind);
-  d.flag2 = r.Flag(d.flag2, f.flag2);
-  d.value6 = r.Range(d.value6, 0, 1, f.value6);
+  d.smooth = r.Flag(d.smooth, f.smooth);
+  d.savitzkyGolay = r.Range(d.savitzkyGolay, 0, 1, f.savitzkyGolay);
   // Savitzky-Golay smoothing needs five points at least.
-  d.value4 = r.Range(d.value4, d.value6 == 1 ? 2 : 1, 5, d.value6 == 1 ? int16_t{2} : f.value4);
-  d.flag8 = r.Flag(d.flag8, f.flag8);
-  d.value10 = r.Range(d.value10, kSpikeThreshold.low, kSpikeThreshold.high, f.value10);
+  const bool sg = d.savitzkyGolay == 1;
+  d.smoothingPoints = r.Keep(SmoothingPointsOffered(d.smoothingPoints, sg), d.smoothingPoints,
+                             sg ? kLeastSavitzkyGolayCode : f.smoothingPoints);
+  d.removeSpikes = r.Flag(d.removeSpikes, f.removeSpikes);
+  d.spikeThreshold = r.Range(d.spikeThreshold, kSpikeThreshold.low, kSpikeThreshold.high, f.spikeThreshold);
 }
 
 void RepairTitles(STRUCT_CHRO_TITLES& t, const STRUCT_CHRO_TITLES& f, FieldRepair& r) {
@@ -183,8 +186,8 @@ void KELT_ResetChroFeatureParams(STRUCT_CHRO_FEATURES* f) {
 void KELT_ResetChroPlotDataParams(STRUCT_CHRO_PLOT_DATA* d) {
   if (!d) return;
   Zero(d);
-  d->value4 = 1;
-  d->value10 = 4;
+  d->smoothingPoints = 1;
+  d->spikeThreshold = 4;
 }
 
 void KELT_ResetChroTitleParams(STRUCT_CHRO_TITLES* t) {

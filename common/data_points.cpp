@@ -6,6 +6,7 @@
 #include "common/detector_traces.h"
 #include "common/mass_lists.h"
 #include "common/ms_data_handles.h"
+#include "common/preference_records.h"
 #include "holbrin/holbrin.h"
 #include "orvik32/orvik32.h"
 
@@ -132,28 +133,40 @@ KELT_API STRUCT_NE_DATA_POINTS* KELT_ReadTraceFromMSData(STRUCT_WORK_FILE* wf, u
   }
 }
 
+namespace {
+
+// The filter request as the plot's filter settings lay it out: spikes
+// removed above the threshold factor, smoothing over the points of its
+// code, Savitzky-Golay or the mean.
+DH_FILTER_REQUEST FilterRequestOf(const STRUCT_CHRO_PLOT_DATA& s) {
+  DH_FILTER_REQUEST r{};
+  r.removeSpikes = s.removeSpikes;
+  // A negative field is no count: the filter refuses it as it does 0.
+  r.spikeThreshold = static_cast<uint16_t>(s.spikeThreshold > 0 ? s.spikeThreshold : 0);
+  r.smooth = s.smooth;
+  r.pointsCode = static_cast<uint16_t>(s.smoothingPoints > 0 ? s.smoothingPoints : 0);
+  r.savitzkyGolay = s.savitzkyGolay != 0 ? 1 : 0;
+  return r;
+}
+
+}  // namespace
+
+void DropFilteredPoints(STRUCT_NE_DATA_POINTS* dp) {
+  if (!dp) return;
+  if (dp->filtered) FreeMSTrace(dp->filtered);
+  dp->filtered = nullptr;
+  dp->filteredCount = 0;
+}
+
 KELT_API int32_t FilterDataPointsStruct(STRUCT_NE_DATA_POINTS* dp, const void* filterParameters) {
   if (!dp || !dp->points || !dp->workFile || !filterParameters) return 0;
   const STRUCT_WORK_FILE* wf = dp->workFile;
   if (!wf->sectioned || !(wf->centroid || wf->profile)) return 0;
-  if (dp->filtered) FreeMSTrace(dp->filtered);
-  dp->filtered = nullptr;
-  dp->filteredCount = 0;
+  DropFilteredPoints(dp);
   if (dp->points->isDouble == 1) return 0;
-  const auto* p = static_cast<const uint8_t*>(filterParameters);
-  int16_t w2, w6, w8;
-  uint16_t w4, w10;
-  std::memcpy(&w2, p + 2, 2);
-  std::memcpy(&w4, p + 4, 2);
-  std::memcpy(&w6, p + 6, 2);
-  std::memcpy(&w8, p + 8, 2);
-  std::memcpy(&w10, p + 10, 2);
-  DH_FILTER_REQUEST request{};
-  request.smoothingHalfWidth = w8;
-  request.smoothingKind = w10;
-  request.spikeFactor = w2;
-  request.spikeWidth = w4;
-  request.spikeFilter = w6 != 0 ? 1 : 0;
+  STRUCT_CHRO_PLOT_DATA settings;
+  std::memcpy(&settings, filterParameters, sizeof settings);
+  const DH_FILTER_REQUEST request = FilterRequestOf(settings);
   void* filtered = nullptr;
   if (!FilterMSTrace(&filtered, dp->points, &request, dp->pointCount) || !filtered) return 0;
   dp->filtered = static_cast<STRUCT_NE_POINT_BLOCK*>(filtered);

@@ -121,5 +121,7 @@ KELT_API int32_t GetTimeOfPoint(STRUCT_WORK_FILE* workFile, uint32_t point, doub
 // Time of an absolute scan (MS kinds only).
 KELT_API int32_t KELT_GetTimeOfScan(STRUCT_WORK_FILE* workFile, uint32_t scan, double* time);
 // Replaces the record's filtered copy; parameters is the plot's filter
-// record (i16 at 2, u16 at 4, i16 at 6, i16 at 8, u16 at 10).
+// record (STRUCT_CHRO_PLOT_DATA, the control's six filter settings).
 KELT_API int32_t FilterDataPointsStruct(STRUCT_NE_DATA_POINTS* points, const void* filterParameters);
+// Frees the record's filtered copy, if any.
+void DropFilteredPoints(STRUCT_NE_DATA_POINTS* points);

@@ -133,11 +133,11 @@ void AddChroPrefsFields(Fields& f, size_t base) {
     size_t base = outer + offsetof(T, plotData);
     using A = STRUCT_CHRO_PLOT_DATA;
     WHOLE(A, filterKind);
-    WHOLE(A, flag2);
-    WHOLE(A, value4);
-    WHOLE(A, value6);
-    WHOLE(A, flag8);
-    WHOLE(A, value10);
+    WHOLE(A, smooth);
+    WHOLE(A, smoothingPoints);
+    WHOLE(A, savitzkyGolay);
+    WHOLE(A, removeSpikes);
+    WHOLE(A, spikeThreshold);
   }
   {
     size_t outer = base;

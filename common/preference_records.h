@@ -9,6 +9,7 @@
 // 0 or 1. Unnamed bytes are reserved and reset to 0.
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -129,18 +130,19 @@ struct STRUCT_CHRO_FEATURES {
   int16_t showExponentScales;  // flag, 1
   int16_t showSegments;        // flag, 1
   int16_t showToolbar;         // flag, 1
-  int16_t pointsToAverage;     // 1, 3, 5 or 7
-  int16_t clickDragMode;       // 0..6 (0..7 in research mode)
-  int16_t singleClickMode;     // 0..4
+  int16_t pointsToAverage;     // kChroSpectraToAverage
+  int16_t clickDragMode;       // kChroClickDragActions (and the research one)
+  int16_t singleClickMode;     // kChroSingleClickActions
 };
 
+// A plot's filter settings (the overlay control's six filter values).
 struct STRUCT_CHRO_PLOT_DATA {
-  int16_t filterKind;   // 0..2
-  int16_t flag2;        // flag, 0
-  int16_t value4;       // 1..5 (2..5 when value6 is 1)
-  int16_t value6;       // 0..1
-  int16_t flag8;        // flag, 0
-  int16_t value10;      // 2..20
+  int16_t filterKind;       // plot 0 raw, 1 filtered, 2 both overlaid
+  int16_t smooth;           // flag, 0
+  int16_t smoothingPoints;  // kSmoothingPoints (from kLeastSavitzkyGolayCode with Savitzky-Golay)
+  int16_t savitzkyGolay;    // 0 mean, 1 Savitzky-Golay
+  int16_t removeSpikes;     // flag, 0
+  int16_t spikeThreshold;   // kSpikeThreshold
 };
 
 struct STRUCT_CHRO_TITLES {
@@ -176,9 +178,9 @@ struct STRUCT_SPTS_FEATURES {
   int16_t showGainControls;  // flag, 0
   int16_t transform;         // 0..999
   int16_t showToolbar;       // flag, 1
-  int16_t clickDragMode;     // 0..1
-  int16_t singleClickMode;   // 0..4
-  int16_t pageMode;          // 0..2
+  int16_t clickDragMode;     // kSptsClickDragActions
+  int16_t singleClickMode;   // kSptsSingleClickActions
+  int16_t pageMode;          // kSptsDisplayFormats
   int16_t backgroundCorrect; // flag, 1
 };
 
@@ -352,6 +354,67 @@ inline constexpr FieldRange kLabelThreshold{0, 95};        // percent of a spect
 inline constexpr FieldRange kPenWidth{0, 120};             // report line thickness
 inline constexpr FieldRange kPageMargin{0, 45};            // percent of the page
 inline constexpr double kMassOffsetLow = 0.0, kMassOffsetHigh = 0.4;  // daltons
+
+// The entries of the lists a preference page offers, each a stored value
+// with its text: the page fills its list from here and the record's check
+// keeps exactly these values, so that whatever a page offers the record
+// keeps.
+struct ListChoice {
+  int16_t value;
+  const char* text;
+};
+template <size_t N>
+constexpr bool Offers(const ListChoice (&list)[N], long value) {
+  for (const ListChoice& c : list)
+    if (c.value == value) return true;
+  return false;
+}
+
+// Spectra features, byte 6: what a drag over a spectrum does.
+inline constexpr ListChoice kSptsClickDragActions[] = {
+    {0, "Zoom Spectrum"}, {1, "Create New Chromatogram Plot using Mass Range"}, {2, "Export Bitmap to Clipboard"}};
+// Spectra features, byte 8: what a click on a spectrum does.
+inline constexpr ListChoice kSptsSingleClickActions[] = {{0, "Library Search Selected Spectrum"},
+                                                         {1, "Target List Search Selected Spectrum"},
+                                                         {2, "Export Selected Spectrum to Active Spectrum List"},
+                                                         {3, "Create New Chromatogram Plot using Mass"},
+                                                         {4, "No Action"}};
+// Spectra features, byte 10: what the control shows of its spectra.
+inline constexpr ListChoice kSptsDisplayFormats[] = {{0, "Plot"}, {1, "Ion/Intensity List"}, {2, "Summary Information"}};
+// Chromatogram features, byte 6: spectra averaged into an exported one.
+inline constexpr ListChoice kChroSpectraToAverage[] = {{1, "1 Point Spectrum"},
+                                                       {3, "3 Point Spectrum Average"},
+                                                       {5, "5 Point Spectrum Average"},
+                                                       {7, "7 Point Spectrum Average"}};
+// Chromatogram features, byte 8: what a drag over a chromatogram does; the
+// research setting "CanShowHalfHeights" adds the linearity report.
+inline constexpr ListChoice kChroClickDragActions[] = {
+    {0, "Zoom Chromatogram"},    {1, "Average Selected Spectra"}, {2, "Calculate Noise"},
+    {6, "Calculate Time Range"}, {3, "Move Chromatogram"},        {4, "Integrate Area"},
+    {5, "Export Bitmap to Clipboard"}};
+inline constexpr ListChoice kChroResearchDragAction{7, "Linearity Report"};
+// Chromatogram features, byte 10: what a click on a chromatogram does.
+inline constexpr ListChoice kChroSingleClickActions[] = {{0, "Display Spectrum"},
+                                                         {1, "Library Search Selected Scan"},
+                                                         {2, "Target List Search Selected Scan"},
+                                                         {3, "Export Selected Scan to Active Spectrum List"},
+                                                         {4, "No Action"}};
+// Chromatogram plot data, byte 4: the smoothing's points code (3 to 11
+// points); Savitzky-Golay takes 5 points at least. The optimization page
+// names the same codes by strength.
+inline constexpr ListChoice kSmoothingPoints[] = {{1, "3"}, {2, "5"}, {3, "7"}, {4, "9"}, {5, "11"}};
+inline constexpr ListChoice kFilterStrengths[] = {
+    {1, "Low"}, {2, "Medium-low"}, {3, "Medium"}, {4, "Medium-high"}, {5, "High"}};
+inline constexpr int16_t kLeastSavitzkyGolayCode = 2;
+constexpr bool SmoothingPointsOffered(long code, bool savitzkyGolay) {
+  return Offers(kSmoothingPoints, code) && !(savitzkyGolay && code < kLeastSavitzkyGolayCode);
+}
+static_assert([] {
+  for (size_t i = 0; i < std::size(kSmoothingPoints); ++i)
+    if (std::size(kFilterStrengths) != std::size(kSmoothingPoints) || kFilterStrengths[i].value != kSmoothingPoints[i].value)
+      return false;
+  return true;
+}());
 
 }  // namespace kelt::prefs
 

@@ -25,9 +25,9 @@ void RepairFeatures(STRUCT_SPTS_FEATURES& c, const STRUCT_SPTS_FEATURES& f, Fiel
   c.showGainControls = r.Flag(c.showGainControls, f.showGainControls);
   c.transform = r.Range(c.transform, 0, 999, f.transform);
   c.showToolbar = r.Flag(c.showToolbar, f.showToolbar);
-  c.clickDragMode = r.Range(c.clickDragMode, 0, 1, f.clickDragMode);
-  c.singleClickMode = r.Range(c.singleClickMode, 0, 4, f.singleClickMode);
-  c.pageMode = r.Range(c.pageMode, 0, 2, f.pageMode);
+  c.clickDragMode = r.Keep(Offers(kSptsClickDragActions, c.clickDragMode), c.clickDragMode, f.clickDragMode);
+  c.singleClickMode = r.Keep(Offers(kSptsSingleClickActions, c.singleClickMode), c.singleClickMode, f.singleClickMode);
+  c.pageMode = r.Keep(Offers(kSptsDisplayFormats, c.pageMode), c.pageMode, f.pageMode);
   c.backgroundCorrect = r.Flag(c.backgroundCorrect, f.backgroundCorrect);
 }
 

@@ -5,15 +5,13 @@
 #include <string>
 
 #include "common/library_state.h"
+#include "common/preference_records.h"
 #include "orvik32/orvik32_dialogs.h"
 #include "uikit/edit_field_checks.h"
 #include "win/win_resources.h"
 #include "win/win_user.h"
 
 namespace {
-
-// Smoothing points by value.
-const char* const kPoints[5] = {"3", "5", "7", "9", "11"};
 
 void AddTemplate() {
   using namespace win::resources;
@@ -55,10 +53,11 @@ const char* KELT_CheckTransientFilter(const int16_t* f) {
   if (f[1] < 0 || f[1] > 1) return "The smoothing switch must be 0 or 1.";
   if (f[3] < 0 || f[3] > 1) return "The smoothing method must be 0 or 1.";
   // Savitsky-Golay smooths over 5 points at least.
-  if (f[2] < (f[3] == 1 ? 2 : 1) || f[2] > 5)
+  if (!kelt::prefs::SmoothingPointsOffered(f[2], f[3] == 1))
     return f[3] == 1 ? "The smoothing points must lie from 2 to 5." : "The smoothing points must lie from 1 to 5.";
   if (f[4] < 0 || f[4] > 1) return "The spike switch must be 0 or 1.";
-  if (f[5] < 2 || f[5] > 20) return "The spike threshold must lie from 2 to 20.";
+  if (f[5] < kelt::prefs::kSpikeThreshold.low || f[5] > kelt::prefs::kSpikeThreshold.high)
+    return "The spike threshold must lie from 2 to 20.";
   return nullptr;
 }
 
@@ -97,7 +96,9 @@ void CFilteringParamsDlg::Show() {
   HWND list = ::GetDlgItem(m_hWnd, FP_POINTS);
   ::SendMessageA(list, CB_RESETCONTENT, 0, 0);
   const int first = w[3] == 1 ? 1 : 0;  // Savitsky-Golay from 5 points
-  for (int i = first; i < 5; ++i) ::SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kPoints[i]));
+  for (const kelt::prefs::ListChoice& c : kelt::prefs::kSmoothingPoints)
+    if (kelt::prefs::SmoothingPointsOffered(c.value, w[3] == 1))
+      ::SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(c.text));
   ::SendMessageA(list, CB_SETCURSEL, w[2] - 1 - first, 0);
   enable(FP_POINTS, w[1] != 0);
   enable(FP_MEAN, w[1] != 0);

@@ -536,7 +536,6 @@ void CCtlOPlot::UpdateMinMaxInDataInfo() {
   SVW_OVERLAY* o = m_pOverlay;
   if (!o) return;
   OVERLAY_TAIL& t = o->tail;
-  const int16_t kind = m_filtering[0];
   for (int i = 0; i < OPLOT_SLOTS; ++i) {
     if (o->head.maximised && o->head.maximisedSlot != i) continue;
     t.minInView[i] = t.maxInView[i] = 0;
@@ -550,10 +549,12 @@ void CCtlOPlot::UpdateMinMaxInDataInfo() {
                           (wf->sectioned && !wf->centroid && !wf->profile) || s.plotKind > 2;
     // Scaled traces show their values times the detector's factor.
     const double factor = WorkFileValueFactor(wf);
+    // The range of what is drawn: the painter's blocks by the display choice.
+    const OverlayDrawnTraces drawn = OPLOT_DrawnTraces(dp, !mainOnly && DrawsProcessed(), mainOnly || DrawsRaw());
     const STRUCT_NE_POINT_BLOCK* blocks[2] = {nullptr, nullptr};
     uint32_t counts[2] = {0, 0};
-    if (mainOnly || kind == 0 || kind == 2) blocks[0] = dp->points, counts[0] = dp->pointCount;
-    if (!mainOnly && (kind == 1 || kind == 2)) blocks[1] = dp->filtered, counts[1] = dp->filteredCount;
+    if (drawn.raw) blocks[0] = dp->points, counts[0] = dp->pointCount;
+    if (drawn.filtered) blocks[1] = dp->filtered, counts[1] = dp->filteredCount;
     bool seen = false;
     double lo = 0, hi = 0;
     for (int b = 0; b < 2; ++b) {

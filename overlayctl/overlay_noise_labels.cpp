@@ -155,8 +155,8 @@ void CCtlOPlot::CalRMSNoise(short slot, short method) {
 
   STRUCT_CHRO_PREFS prefs = m_prefs;
   prefs.plotData.filterKind = m_filtering[0];
-  prefs.plotData.flag2 = m_filtering[1];
-  prefs.plotData.value4 = m_filtering[2];
+  prefs.plotData.smooth = m_filtering[1];
+  prefs.plotData.smoothingPoints = m_filtering[2];
 
   // The data measured: the slot's own, or for a scan-function plot the
   // channels of the segment that holds the signal.

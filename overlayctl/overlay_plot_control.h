@@ -535,6 +535,10 @@ class KELT_CLASS CCtlOPlot : public CWnd {
   double m_clickMarkerTime = 0;
   int16_t m_drawState[2] = {};
   int16_t m_displayChoice = 0;
+  // Whether the plots draw their filtered and their raw points (the
+  // painter's choice, from which the value ranges are taken too).
+  bool DrawsProcessed() const { return m_displayChoice == 1 || m_displayChoice == 2; }
+  bool DrawsRaw() const { return m_displayChoice == 0 || m_displayChoice == 2; }
   int16_t m_traceKind = 0;         // control kind 4: 3 draws centroid traces
   int16_t m_toolbarLayout = 0;     // 0..6
 

@@ -112,8 +112,8 @@ void CCtlOPlot::DrawPlot(CDC* dc, short print, STRUCT_OPLOT_PRINT_PLOT* record, 
   draw.callerTitlePresent = 1;
   TitleOptions(&draw.callerTitle, &draw.titleOptionA, &draw.titleOptionB);
   draw.drawBackground = print ? 0 : 1;
-  draw.drawProcessed = m_displayChoice == 1 || m_displayChoice == 2 ? 1 : 0;
-  draw.drawRaw = m_displayChoice == 0 || m_displayChoice == 2 ? 1 : 0;
+  draw.drawProcessed = DrawsProcessed() ? 1 : 0;
+  draw.drawRaw = DrawsRaw() ? 1 : 0;
 
   STRUCT_OPLOT_PLOT_PARAMS params;
   if (!print) {

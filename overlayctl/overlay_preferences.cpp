@@ -102,7 +102,7 @@ bool CCtlOPlot::TakeKeptRecord(int16_t controlKind, int16_t subKind, STRUCT_OPLO
   if (record->loaded == 0) return false;
   if (controlKind == 4 && subKind != 0) {
     record->prefs.plotData.filterKind = 0;
-    record->prefs.plotData.flag2 = 0;
+    record->prefs.plotData.smooth = 0;
     *rewrite = true;
   }
   record->realTimeUpdateOff = record->realTimeUpdateOff ? 1 : 0;
@@ -339,16 +339,21 @@ void CCtlOPlot::UpdateAfterPreferenceChange(short sameFilter, short sameIntegrat
   SVW_OVERLAY* o = m_pOverlay;
   // The traces follow the settings they were filtered with, not the caller's
   // comparison: a preview filtered them with settings a Cancel has put back.
+  // Filtered traces and the value ranges are made again together, whichever
+  // way the settings went, raw included.
   if (!sameFilter || std::memcmp(m_filteredWith, m_filtering, sizeof m_filtering) != 0) {
     std::memcpy(m_filteredWith, m_filtering, sizeof m_filteredWith);
     if (m_filtering[0] == 0 || !o) {
       if (m_controlKind == 4 && m_pLabels)
         for (short s = 0; s < OPLOT_SLOTS; ++s) m_pLabels->DeleteSomeLabelsForPlot(s, 231);
+      // Filtered points made under other settings are no longer the plots'.
+      for (int s = 0; o && m_controlKind != 4 && s < OPLOT_SLOTS; ++s)
+        if (o->slots[s].trace) DropFilteredPoints(o->slots[s].trace);
     } else {
       for (int s = 0; s < OPLOT_SLOTS; ++s)
         if (o->slots[s].dataPresent && o->slots[s].trace) FilterDataPointsStruct(o->slots[s].trace, m_filtering);
-      UpdateMinMaxInDataInfo();
     }
+    UpdateMinMaxInDataInfo();
   }
   if (!sameFilter || !sameIntegration) {
     QuickIntSettings settings{};

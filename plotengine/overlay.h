@@ -203,6 +203,18 @@ KELT_API void OPLOT_SetOverlayData(SVW_OVERLAY* overlay, double start, double en
 
 // ---- Vertical ranges ----------------------------------------------------------------
 struct STRUCT_OVER_SIZES;
+// Which of a trace's point blocks are drawn, and so give its value range:
+// the filtered points when they are asked for and were made; the raw
+// points when they are asked for, or when the filtered ones are asked for
+// and were not made.
+struct OverlayDrawnTraces {
+  bool raw;
+  bool filtered;
+};
+inline OverlayDrawnTraces OPLOT_DrawnTraces(const STRUCT_NE_DATA_POINTS* dp, bool processed, bool raw) {
+  const bool filtered = processed && dp && dp->filtered && dp->filteredCount > 0;
+  return {raw || !filtered, filtered};
+}
 KELT_API void OPLOT_SetVerticalFullScale(SVW_OVERLAY* overlay, int16_t left, int16_t right);
 KELT_API void OPLOT_AutoScaleSepVert(const SVW_OVERLAY* overlay, int16_t slot, double* low, double* high);
 KELT_API void OPLOT_AutoScaleOneVert(const SVW_OVERLAY* overlay, double* low, double* high);

@@ -200,8 +200,9 @@ int32_t DrawLinesOf(HDC dc, const SVW_OVERLAY* o, STRUCT_OVER_SIZES* sz, const S
       continue;
     }
     if (!dp) continue;
-    if (P && !(dp->filtered && dp->filteredCount > 0)) P = false;
-    if (!P && !R) R = true;
+    const OverlayDrawnTraces drawn = OPLOT_DrawnTraces(dp, P, R);
+    P = drawn.filtered;
+    R = drawn.raw;
     const int16_t n = form == Form::Plain ? normalise : (form == Form::Corrected ? 0 : 1);
     const int16_t corrected = form == Form::Corrected ? 1 : 0, centroid = form == Form::Centroid ? 1 : 0;
     if (R) {

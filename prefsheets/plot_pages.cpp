@@ -20,7 +20,17 @@ using kelt::prefs::kMassOffsetLow;
 using kelt::prefs::kPageMargin;
 using kelt::prefs::kPenWidth;
 using kelt::prefs::kSpikeThreshold;
+using kelt::prefs::kChroClickDragActions;
+using kelt::prefs::kChroResearchDragAction;
+using kelt::prefs::kChroSingleClickActions;
+using kelt::prefs::kChroSpectraToAverage;
+using kelt::prefs::kFilterStrengths;
+using kelt::prefs::kSmoothingPoints;
+using kelt::prefs::kSptsClickDragActions;
+using kelt::prefs::kSptsDisplayFormats;
+using kelt::prefs::kSptsSingleClickActions;
 using prefsheets::Choice;
+using prefsheets::Choices;
 using prefsheets::PageLayout;
 
 namespace {
@@ -52,19 +62,9 @@ CSptsFeaturesPage::CSptsFeaturesPage(int16_t mode, UINT templateId)
   BindCheck(PREFS_CHECK + 0, 0);
   BindNumber(PREFS_NUMBER, 2, 2, "Percent of Base Line below which Masses are NOT Shown", 0.0, 99.0, 6, 10, "%.1f");
   BindCheck(PREFS_CHECK + 1, 4);
-  BindCombo(PREFS_COMBO + 0, 6,
-            lists ? std::vector<Choice>{{0, "Zoom Spectrum"},
-                                        {1, "Create New Chromatogram Plot using Mass Range"},
-                                        {2, "Export Bitmap to Clipboard"}}
-                  : std::vector<Choice>{});
-  BindCombo(PREFS_COMBO + 1, 8,
-            lists ? std::vector<Choice>{{0, "Library Search Selected Spectrum"},
-                                        {1, "Target List Search Selected Spectrum"},
-                                        {2, "Export Selected Spectrum to Active Spectrum List"},
-                                        {3, "Create New Chromatogram Plot using Mass"},
-                                        {4, "No Action"}}
-                  : std::vector<Choice>{});
-  BindCombo(PREFS_COMBO + 2, 10, {{0, "Plot"}, {1, "Ion/Intensity List"}, {2, "Summary Information"}});
+  BindCombo(PREFS_COMBO + 0, 6, lists ? Choices(kSptsClickDragActions) : std::vector<Choice>{});
+  BindCombo(PREFS_COMBO + 1, 8, lists ? Choices(kSptsSingleClickActions) : std::vector<Choice>{});
+  BindCombo(PREFS_COMBO + 2, 10, Choices(kSptsDisplayFormats));
   BindCheck(PREFS_CHECK + 2, 12);
   if (HaveTemplate(static_cast<int>(templateId))) return;
   PageLayout l("Features");
@@ -103,27 +103,14 @@ CChroFeaturesPage::CChroFeaturesPage(int16_t defaultsFlag, int16_t mode, UINT te
   BindCheck(PREFS_CHECK + 0, 0);
   BindCheck(PREFS_CHECK + 1, 2);
   BindCheck(PREFS_CHECK + 2, 4);
-  BindCombo(PREFS_COMBO + 0, 6,
-            lists ? std::vector<Choice>{{1, "1 Point Spectrum"},
-                                        {3, "3 Point Spectrum Average"},
-                                        {5, "5 Point Spectrum Average"},
-                                        {7, "7 Point Spectrum Average"}}
-                  : std::vector<Choice>{});
+  BindCombo(PREFS_COMBO + 0, 6, lists ? Choices(kChroSpectraToAverage) : std::vector<Choice>{});
   std::vector<Choice> drag;
   if (lists) {
-    drag = {{0, "Zoom Chromatogram"},      {1, "Average Selected Spectra"}, {2, "Calculate Noise"},
-            {6, "Calculate Time Range"},   {3, "Move Chromatogram"},        {4, "Integrate Area"},
-            {5, "Export Bitmap to Clipboard"}};
-    if (Research()) drag.push_back({7, "Linearity Report"});
+    drag = Choices(kChroClickDragActions);
+    if (Research()) drag.push_back(kChroResearchDragAction);
   }
   BindCombo(PREFS_COMBO + 1, 8, drag);
-  BindCombo(PREFS_COMBO + 2, 10,
-            lists ? std::vector<Choice>{{0, "Display Spectrum"},
-                                        {1, "Library Search Selected Scan"},
-                                        {2, "Target List Search Selected Scan"},
-                                        {3, "Export Selected Scan to Active Spectrum List"},
-                                        {4, "No Action"}}
-                  : std::vector<Choice>{});
+  BindCombo(PREFS_COMBO + 2, 10, lists ? Choices(kChroSingleClickActions) : std::vector<Choice>{});
   if (HaveTemplate(static_cast<int>(templateId))) return;
   PageLayout l("Features");
   l.Check(PREFS_CHECK + 0, "Show &Gain Controls", 10, 8);
@@ -329,7 +316,7 @@ CChroPlotPage::CChroPlotPage(int16_t defaultsFlag, UINT templateId)
   BindRadio(PREFS_RADIO + 1, 0, 1);
   BindRadio(PREFS_RADIO + 2, 0, 2);
   BindCheck(PREFS_CHECK + 0, 2);
-  BindCombo(PREFS_COMBO, 4, {{1, "3"}, {2, "5"}, {3, "7"}, {4, "9"}, {5, "11"}});
+  BindCombo(PREFS_COMBO, 4, Choices(kSmoothingPoints));
   BindRadio(PREFS_RADIO + 3, 6, 0);
   BindRadio(PREFS_RADIO + 4, 6, 1);
   BindCheck(PREFS_CHECK + 1, 8);
@@ -359,7 +346,7 @@ void CChroPlotPage::FillPoints() {
   m_listedMethod = method;
   ::SendDlgItemMessageA(m_hWnd, PREFS_COMBO, CB_RESETCONTENT, 0, 0);
   for (const Choice& c : b->choices) {
-    if (method == 1 && c.value == 1) continue;  // Savitzky-Golay needs five points at least
+    if (!kelt::prefs::SmoothingPointsOffered(c.value, method == 1)) continue;
     const LRESULT at = ::SendDlgItemMessageA(m_hWnd, PREFS_COMBO, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(c.text));
     ::SendDlgItemMessageA(m_hWnd, PREFS_COMBO, CB_SETITEMDATA, static_cast<WPARAM>(at), c.value);
   }
@@ -371,7 +358,7 @@ void CChroPlotPage::FillPoints() {
 
 void CChroPlotPage::ApplyRules() {
   const bool smooth = Word(2) != 0, spikes = Word(8) != 0;
-  if (Word(6) == 1 && Word(4) == 1) SetWord(4, 2);
+  if (Word(6) == 1 && Word(4) == 1) SetWord(4, kelt::prefs::kLeastSavitzkyGolayCode);
   m_listedMethod = -1;  // the base refill at activation lists every entry
   FillPoints();
   Enable(PREFS_COMBO, smooth);
@@ -407,7 +394,7 @@ COptimizationDataPage::COptimizationDataPage(int16_t defaultsFlag, UINT template
   BindRadio(PREFS_RADIO + 1, 0, 1);
   BindRadio(PREFS_RADIO + 2, 0, 2);
   BindCheck(PREFS_CHECK + 0, 2);
-  BindCombo(PREFS_COMBO, 4, {{1, "Low"}, {2, "Medium-low"}, {3, "Medium"}, {4, "Medium-high"}, {5, "High"}});
+  BindCombo(PREFS_COMBO, 4, Choices(kFilterStrengths));
   if (HaveTemplate(static_cast<int>(templateId))) return;
   PageLayout l("Optimization Data");
   l.Group("Plot", 6, 4, 266, 48);

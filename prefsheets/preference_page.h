@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/kelt_export.h"
+#include "common/preference_records.h"
 #include "framework/framework_property_sheet.h"
 #include "uikit/dialog_frame.h"
 #include "win/win_resources.h"
@@ -24,11 +25,13 @@
 
 namespace prefsheets {
 
-// One (stored value, text) entry of a drop-down list.
-struct Choice {
-  int16_t value;
-  const char* text;
-};
+// One (stored value, text) entry of a drop-down list, as the record's check
+// knows it.
+using Choice = kelt::prefs::ListChoice;
+template <size_t N>
+std::vector<Choice> Choices(const Choice (&list)[N]) {
+  return std::vector<Choice>(list, list + N);
+}
 
 // How a control shows and stores one field of the slice.
 struct Binding {
@@ -97,6 +100,8 @@ class KELT_CLASS CPrefPage : public CPropertyPage {
     std::memcpy(Bytes(record) + offset, m_slice + at, size);
   }
   size_t SliceSize() const { return m_size; }
+  // Whether a control of the page edits a field of the slice.
+  bool Binds(int id) const { return Find(id) != nullptr; }
   uint8_t* Slice() { return m_slice; }
   const uint8_t* Slice() const { return m_slice; }
   uint8_t* DefaultSlice() { return m_default; }

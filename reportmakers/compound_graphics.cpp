@@ -451,9 +451,9 @@ int CReportOutput::DrawCompoundRIC(STRUCT_WORK_FILE* wf, const void* step, const
       const bool present = At<uint32_t>(bc, 0) != 0 || At<uint32_t>(bc, 6) != 0;
       if (present && processed) {
         description.filterKind = At<int16_t>(bc, 0);
-        description.value4 = At<int16_t>(bc, 4);
-        description.value6 = At<int16_t>(bc, 6);
-        description.value10 = At<int16_t>(bc, 10);
+        description.smoothingPoints = At<int16_t>(bc, 4);
+        description.savitzkyGolay = At<int16_t>(bc, 6);
+        description.spikeThreshold = At<int16_t>(bc, 10);
       }
       std::unique_ptr<CRefSpts> set(new CRefSpts());
       // A stored correction that is there and could not be read is no

@@ -11,6 +11,7 @@
 #include "win/win_file_handles.h"
 #include "win/win_file_replace.h"
 #include "win/win_hand_edited.h"
+#include "win/win_host_text.h"
 #include "win/win_kernel.h"
 
 CAFile::CAFile() : m_Open(0), m_Usable(1999) {
@@ -52,6 +53,7 @@ int16_t CAFile::OpenAFile(const char* path, const char* lineEnd, int16_t create)
   std::snprintf(m_Separator, sizeof m_Separator, "%s", sep && sep[0] ? sep : ",");
   InitLine();
   m_Failed = false;
+  m_Utf8 = false;
   if (!path || !path[0]) return 0;
   auto file = std::make_unique<win::files::Replacement>();
   if (!create) {
@@ -72,6 +74,7 @@ int16_t CAFile::OpenAFile(const char* path, const char* lineEnd, int16_t create)
       ReleaseHeld();
       return 0;
     }
+    m_Utf8 = win::edited::IsUtf8Text(whole);
     const std::string ending = win::edited::EndBeforeAppend(whole, m_LineEnd);
     if (!ending.empty() && !file->Write(ending.data(), ending.size())) {
       file->Abandon();
@@ -159,6 +162,7 @@ int16_t CAFile::GoToNextLine() {
   std::string out(m_Line, size_t(std::min(end, int(m_Usable))));
   if (end > m_Usable) out.append(m_Overflow, 0, size_t(end - m_Usable));
   out += m_LineEnd;
+  if (m_Utf8) out = win::paths::HostText(out);
   InitLine();
   // Past a refused line nothing more is written: the file is not put in place.
   if (!m_Open || !m_New || m_Failed) return 0;

@@ -71,6 +71,8 @@ class KELT_CLASS CAFile {
   // The file appended to, held until its replacement is in place.
   HANDLE m_Held = nullptr;
   bool m_Failed = false;
+  // The file appended to is in UTF-8: its new rows are written so too.
+  bool m_Utf8 = false;
   // Where the row's writes end so far: past it the row is blank, so the
   // row's length is looked for from there, not from the buffer's end.
   int m_Written = 0;

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "common/data_points.h"
+#include "common/preference_records.h"
 #include "fixtures/msfixtures.h"
 #include "orvik32/orvik32.h"
+#include "testing/reference_smoothing.h"
 #include "testing/section_bytes.h"
 #include "testing/workstation_root.h"
 
@@ -217,27 +219,43 @@ TEST_F(DataPointsTest, TracesThatAreEmptyOrRefused) {
   FreeDataPointsStruct(nullptr);
 }
 
+// The plot's filter settings as a user sets them: each smoothing choice,
+// spikes removed, both; the filtered copy is the raw trace filtered so.
 TEST_F(DataPointsTest, FilteredCopyOfIntegerTraces) {
   MakeMsRun(200);
   PointsPtr dp(MakeDataPointsStruct(wf_.get(), wf_->startTime, wf_->endTime, 2000, DATA_TYPE_TIC, 0, nullptr,
                                     nullptr));
   ASSERT_TRUE(dp);
-  // Moving mean over 2 points each side, no spike filter.
-  uint8_t params[12] = {};
-  const int16_t half = 2;
-  const uint16_t kind = 1;
-  std::memcpy(params + 8, &half, 2);
-  std::memcpy(params + 10, &kind, 2);
-  ASSERT_EQ(FilterDataPointsStruct(dp.get(), params), 1);
-  ASSERT_NE(+dp->filtered, nullptr);
-  EXPECT_EQ(+dp->filteredCount, +dp->pointCount);
-  // Filtering again replaces the copy.
-  ASSERT_EQ(FilterDataPointsStruct(dp.get(), params), 1);
+  std::vector<double> raw;
+  for (uint32_t i = 0; i < dp->pointCount; ++i) raw.push_back(NePointValue(dp->points, i));
+  // A spike two and a half times its neighbours' mean, in the baseline.
+  std::vector<double> spiked = raw;
+  const int64_t spike = int64_t(2.5 * (raw[4] + raw[6]) / 2);
+  std::memcpy(reinterpret_cast<char*>(NePointAt(dp->points, 5)) + offsetof(STRUCT_NE_POINT, value), &spike, 8);
+  spiked[5] = double(spike);
+  struct Case {
+    int16_t smooth, points, savitzkyGolay, spikes, threshold;
+  } cases[] = {{1, 1, 0, 0, 4}, {1, 2, 0, 0, 4}, {1, 3, 0, 0, 4}, {1, 4, 0, 0, 4}, {1, 5, 0, 0, 4},
+               {1, 2, 1, 0, 4}, {1, 3, 1, 0, 4}, {1, 4, 1, 0, 4}, {1, 5, 1, 0, 4}, {0, 1, 0, 1, 2},
+               {1, 2, 1, 1, 2}, {0, 1, 0, 1, 3}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "smooth " << k.smooth << " code " << k.points << " SG " << k.savitzkyGolay
+                                    << " spikes " << k.spikes << " threshold " << k.threshold);
+    STRUCT_CHRO_PLOT_DATA params{1, k.smooth, k.points, k.savitzkyGolay, k.spikes, k.threshold};
+    ASSERT_EQ(FilterDataPointsStruct(dp.get(), &params), 1);
+    ASSERT_NE(+dp->filtered, nullptr);
+    ASSERT_EQ(+dp->filteredCount, +dp->pointCount);
+    std::vector<double> filtered;
+    for (uint32_t i = 0; i < dp->filteredCount; ++i) filtered.push_back(NePointValue(dp->filtered, i));
+    EXPECT_EQ(filtered, ReferenceSmoothing(spiked, k.smooth ? k.points : 0, k.savitzkyGolay == 1,
+                                           k.spikes ? k.threshold : 0));
+  }
   // Base-peak-ion traces hold doubles: no filtered copy.
+  STRUCT_CHRO_PLOT_DATA params{1, 1, 1, 0, 0, 4};
   PointsPtr ions(MakeDataPointsStruct(wf_.get(), wf_->startTime, wf_->endTime, 2000, DATA_TYPE_BASE_PEAK_ION, 0,
                                       nullptr, nullptr));
   ASSERT_TRUE(ions);
-  EXPECT_EQ(FilterDataPointsStruct(ions.get(), params), 0);
+  EXPECT_EQ(FilterDataPointsStruct(ions.get(), &params), 0);
   EXPECT_EQ(+ions->filtered, nullptr);
 }
 

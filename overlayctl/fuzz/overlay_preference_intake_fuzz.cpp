@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int16_t realTime = taken.realTimeUpdateOff;
     fuzz::Check(realTime == 0 || realTime == 1, "real-time flag");
     if (k.kind == 4) {
-      const int16_t filterKind = taken.prefs.plotData.filterKind, flag2 = taken.prefs.plotData.flag2;
+      const int16_t filterKind = taken.prefs.plotData.filterKind, flag2 = taken.prefs.plotData.smooth;
       fuzz::Check(filterKind == 0 && flag2 == 0 && rewrite, "a point-fed subkind takes no filter");
     }
     if (!rewrite)

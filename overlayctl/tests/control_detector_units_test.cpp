@@ -157,8 +157,8 @@ TEST_F(DetectorUnitsTest, EveryMeasurementUsesTheScaleFactorAndTheOffset) {
     c->CalRMSNoise(0, 3);
     STRUCT_CHRO_PREFS prefs = c->m_prefs;
     prefs.plotData.filterKind = c->m_filtering[0];
-    prefs.plotData.flag2 = c->m_filtering[1];
-    prefs.plotData.value4 = c->m_filtering[2];
+    prefs.plotData.smooth = c->m_filtering[1];
+    prefs.plotData.smoothingPoints = c->m_filtering[2];
     OVERLAY_SLOT& s = o_->slots[0];
     uint32_t apex = 0;
     for (uint32_t i = 0; i < n; ++i)

@@ -510,17 +510,22 @@ TEST_F(DataInfoTest, WithAPlotMaximisedOnlyItsValueRangeIsRecomputed) {
   DestroyWindow(w);
 }
 
-TEST_F(DataInfoTest, FilteringKindTwoTakesTheMainAndTheFilteredPoints) {
+TEST_F(DataInfoTest, TheRangeIsThatOfThePointsDrawn) {
   HWND w = MakeControl();
   CCtlOPlot* c = Control(w);
   SVW_OVERLAY* o = FilteredOverlay();
   SendMessageA(w, OPM_NEWPLOTDATA, 0, reinterpret_cast<LPARAM>(o));
+  // The range is that of the points drawn: a control that draws its
+  // filtered points as its filter says (as the point-fed one does) takes
+  // theirs; one that draws the raw points keeps their range, filtered or not.
   struct Case {
-    int16_t kind;
+    int16_t kind, displayChoice;
     double lo, hi;
-  } cases[] = {{0, 100.0, 119.8}, {1, -50.0, 900.0}, {2, -50.0, 900.0}};
+  } cases[] = {{0, 0, 100.0, 119.8}, {1, 1, -50.0, 900.0}, {2, 2, -50.0, 900.0}, {1, 0, 100.0, 119.8},
+               {2, 0, 100.0, 119.8}};
   for (const Case& k : cases) {
     c->m_filtering[0] = k.kind;
+    c->m_displayChoice = k.displayChoice;
     c->UpdateOverlayDataInfo(0.0, 0.0);
     EXPECT_NEAR(double{o->tail.minInView[0]}, k.lo, 1e-9) << k.kind;
     EXPECT_NEAR(double{o->tail.maxInView[0]}, k.hi, 1e-9) << k.kind;
@@ -541,6 +546,7 @@ TEST_F(DataInfoTest, FilteredPointsOnlyForFilteredKindsAndScaledTracesTimesTheir
   ASSERT_TRUE(SetDataScaleFactor(wf->filePath, 3, 2.5f));
   SendMessageA(w, OPM_NEWPLOTDATA, 0, reinterpret_cast<LPARAM>(o));
   c->m_filtering[0] = 2;
+  c->m_displayChoice = 2;  // both drawn
   struct Case {
     const char* what;
     int16_t directHeader, sectioned, centroid, profile, scaled;

@@ -282,8 +282,8 @@ TEST_F(PreferencesTest, TheSheetRestoresEverythingOnCancelAndKeepsOnOk) {
   EXPECT_EQ(back.loaded, 1);
   EXPECT_EQ(back.prefs.features.pointsToAverage, 3);
   EXPECT_EQ(back.prefs.features.showToolbar, 0);
-  EXPECT_EQ(back.prefs.plotData.flag8, 1);
-  EXPECT_NE(back.prefs.plotData.value10, 25);
+  EXPECT_EQ(back.prefs.plotData.removeSpikes, 1);
+  EXPECT_NE(back.prefs.plotData.spikeThreshold, 25);
   ASSERT_FALSE(win::script::MessageBoxLog().empty());
   EXPECT_NE(win::script::MessageBoxLog().back().text.find("Spike Threshold"), std::string::npos);
   DestroyWindow(s.w);

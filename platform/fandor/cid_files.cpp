@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "win/win_hand_edited.h"
+#include "win/win_host_text.h"
 #include "win/win_kernel.h"
 
 std::string CAccessCIDFile::PathFor(const char* listPath) {
@@ -60,12 +61,13 @@ BOOL CAccessCIDFile::SetEntry(const char* listPath, const uint32_t reference[2])
     DWORD got = 0;
     ok = ReadFile(h, bytes.data(), DWORD(bytes.size()), &got, &at) && got == bytes.size();
     if (ok && from > 0) {
-      // A file of UTF-16 text holds no entry at a byte offset.
-      head.resize(2);
+      // A file of UTF-16 text holds no entry at a byte offset; one of UTF-8
+      // says so by its mark.
+      head.resize(size_t(std::min<uint64_t>(3, uint64_t(size.QuadPart))));
       OVERLAPPED zero{};
-      ok = ReadFile(h, head.data(), 2, &got, &zero) && got == 2;
+      ok = ReadFile(h, head.data(), DWORD(head.size()), &got, &zero) && got == head.size();
     } else {
-      head = bytes.substr(0, 2);
+      head = bytes.substr(0, 3);
     }
   }
   CloseReadHandle(h);
@@ -98,9 +100,6 @@ BOOL CAccessCIDFile::SetEntry(const char* listPath, const uint32_t reference[2])
       ended = true;
       break;
     }
-    for (char& c : line)
-      if (static_cast<unsigned char>(c) < 32) c = ' ';
-    if (line.size() >= CID_STRING_SIZE) line.resize(CID_STRING_SIZE - 1);
     strings.push_back(std::move(line));
     if (stop) {
       ended = true;
@@ -110,6 +109,15 @@ BOOL CAccessCIDFile::SetEntry(const char* listPath, const uint32_t reference[2])
   if (at >= bytes.size() && !capped) ended = true;  // the end of the file
   if (strings.size() >= CID_MOST_STRINGS) ended = true;  // as many as an entry keeps
   if (!ended || strings.empty()) return FALSE;
+  // The strings in the code page: read from UTF-8 in a file with its mark,
+  // or where the entry's bytes beyond ASCII are all UTF-8 sequences.
+  const bool utf8 = win::edited::MarkLength(head) > 0 || win::edited::IsUtf8Text(std::string_view(bytes).substr(0, at));
+  for (std::string& line : strings) {
+    if (utf8) line = win::paths::WorkstationText(line);
+    for (char& c : line)
+      if (static_cast<unsigned char>(c) < 32) c = ' ';
+    if (line.size() >= CID_STRING_SIZE) line.resize(CID_STRING_SIZE - 1);
+  }
   strings_ = std::move(strings);
   return TRUE;
 }

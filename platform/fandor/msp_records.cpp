@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "win/win_hand_edited.h"
+#include "win/win_host_text.h"
 
 namespace fandor::msp {
 
@@ -135,20 +136,37 @@ size_t TextStart(const std::string& text) { return win::edited::MarkLength(text)
 
 bool IsNameLineAt(const std::string& text, size_t at) { return StartsWithNameKey(text, at); }
 
+namespace {
+
+// A record's texts in the code page: read from UTF-8 where the text has a
+// UTF-8 mark or the record's bytes beyond ASCII are all UTF-8 sequences.
+void TakeText(const std::string& text, size_t stop, bool marked, Record* r) {
+  if (r->line == 0) return;
+  const std::string_view bytes = std::string_view(text).substr(r->offset, stop > r->offset ? stop - r->offset : 0);
+  if (!marked && !win::edited::IsUtf8Text(bytes)) return;
+  r->name = win::paths::WorkstationText(r->name);
+  for (auto& item : r->items) item.second = win::paths::WorkstationText(item.second);
+}
+
+}  // namespace
+
 Record ReadRecord(const std::string& text, size_t at, size_t firstLine) {
   size_t stop = 0, stopLine = 0;
   if (at == 0) at = TextStart(text);
   Record r = Scan(text, at, firstLine, &stop, &stopLine);
+  TakeText(text, stop, TextStart(text) > 0, &r);
   if (r.line == 0 && r.fault.empty()) r.fault = "no Name line";
   return r;
 }
 
 std::vector<Record> ReadRecords(const std::string& text) {
   std::vector<Record> out;
+  const bool marked = TextStart(text) > 0;
   size_t at = TextStart(text), line = 1;
   while (at < text.size()) {
     size_t stop = 0, stopLine = 0;
     Record r = Scan(text, at, line, &stop, &stopLine);
+    TakeText(text, stop, marked, &r);
     if (r.line != 0) out.push_back(std::move(r));
     if (stop <= at) break;  // nothing more was read
     at = stop;

@@ -3,7 +3,10 @@
 // read by one set of rules for every reader (the search, the entries a hit
 // or a list entry is shown with, the list reader behind annotations).
 //
-// - A UTF-8 byte-order mark at the start of the text is passed over.
+// - A UTF-8 byte-order mark at the start of the text is passed over; the
+//   texts of a record (its name and values) are read from UTF-8 into the
+//   code page after one, or where the record's bytes beyond ASCII are all
+//   UTF-8 sequences, else taken as written in the code page.
 // - Lines end at CR LF, LF or a lone CR; blanks at either end of a line do
 //   not count, so an indented "Name:" line starts a record as any other.
 // - A record starts at a line whose key is "Name" (any case); the name is

@@ -12,6 +12,8 @@
 #include "orvik32/orvik32_batches.h"
 #include "win/win_commdlg.h"
 #include "win/win_file_replace.h"
+#include "win/win_hand_edited.h"
+#include "win/win_host_text.h"
 #include "win/win_kernel.h"
 #include "win/win_user.h"
 
@@ -140,9 +142,12 @@ BOOL WriteSpectraToListFile(const char* path, int16_t mspForm, const STRUCT_LIST
       }
       if (blank) text.clear();
     }
+    // A list a user keeps in UTF-8 gets its new entries in UTF-8.
+    const bool utf8 = win::edited::IsUtf8Text(text);
     for (int32_t i = 0; i < count; ++i) {
       std::string entry;
       if (!EntryText(*spectra[i], msp, &entry)) return FALSE;
+      if (utf8) entry = win::paths::HostText(entry);
       if (!text.empty()) {
         // Each entry starts after a blank line.
         while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.pop_back();

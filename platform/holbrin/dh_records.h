@@ -666,15 +666,22 @@ struct DH_SCALE_FACTOR {
 };
 static_assert(sizeof(DH_SCALE_FACTOR) == 6);
 
-// Filtering of an MS trace (FilterMSTrace).
+// Filtering of an MS trace (FilterMSTrace), as the display lays the request
+// out from a plot's filter settings.
 struct DH_FILTER_REQUEST {
-  int32_t smoothingHalfWidth;  // points each side
-  uint16_t smoothingKind;      // 0 none, 1 moving mean, 2 Savitzky-Golay (quadratic)
-  int32_t spikeFactor;         // tenths: a point above factor x its neighbours' mean is a spike
-  uint16_t spikeWidth;         // reserved (single-point spikes)
-  uint32_t spikeFilter;        // nonzero: remove spikes before smoothing
+  int32_t removeSpikes;     // nonzero: remove spikes before smoothing
+  uint16_t spikeThreshold;  // a point above this times its two neighbours' mean is a spike
+  int32_t smooth;           // nonzero: smooth
+  uint16_t pointsCode;      // smoothing over 2 x code + 1 points: 1..5 for 3..11
+  uint32_t savitzkyGolay;   // 0: moving mean, 1: quadratic Savitzky-Golay
 };
 static_assert(sizeof(DH_FILTER_REQUEST) == 16);
+static_assert(offsetof(DH_FILTER_REQUEST, spikeThreshold) == 4);
+static_assert(offsetof(DH_FILTER_REQUEST, smooth) == 6);
+static_assert(offsetof(DH_FILTER_REQUEST, pointsCode) == 10);
+static_assert(offsetof(DH_FILTER_REQUEST, savitzkyGolay) == 12);
+#define DH_FILTER_LEAST_POINTS_CODE 1
+#define DH_FILTER_MOST_POINTS_CODE 5
 
 #pragma pack(pop)
 

@@ -11,6 +11,7 @@
 #include "dh_store.h"
 #include "holbrin/dh_engine.h"
 #include "holbrin/peak_detection.h"
+#include "holbrin/trace_filter.h"
 #include "orvik32/orvik32_batches.h"
 #include "quorna/ms_keep.h"
 #include "quorna/quorna.h"
@@ -35,7 +36,7 @@ struct Trace {
 // With extractFrom, the data is read as its extract from that time on
 // would show it (a working file kept in memory).
 bool ReadTrace(HMSDATA ms, double from, double to, const DH_MASS_LIST& masses, const DH_CHAN_LIST& channels,
-               const DH_FILTER_REQUEST* filter, const double* extractFrom, Trace* out) {
+               const holbrin::TraceFilterSettings* filter, const double* extractFrom, Trace* out) {
   STRUCT_MASS_LIST ml;
   STRUCT_CHAN_LIST cl;
   static_assert(sizeof ml == sizeof masses && sizeof cl == sizeof channels);
@@ -53,7 +54,7 @@ bool ReadTrace(HMSDATA ms, double from, double to, const DH_MASS_LIST& masses, c
   out->unfiltered.clear();
   if (!block) return count == 0 || !IsMSTraceRequestSound(ms, &request, &cl, &ml);
   void* filtered = nullptr;
-  if (filter && !FilterMSTrace(&filtered, block, filter, count)) filtered = nullptr;
+  if (filter && !holbrin::FilterPointBlock(&filtered, block, count, *filter)) filtered = nullptr;
   // Points of one time are one point. Read scan by scan (channels
   // ignored), the scans of one cycle's functions share their time and add
   // up; any other repeat is a scan of one function (or a cycle) stamped
@@ -119,18 +120,16 @@ bool ReadTrace(HMSDATA ms, double from, double to, const DH_MASS_LIST& masses, c
 }
 
 // The method's trace filter; false when it asks for none.
-bool TraceFilter(const STRUCT_DH_GLOBAL_PARAMS& g, DH_FILTER_REQUEST* f) {
-  std::memset(f, 0, sizeof *f);
+bool TraceFilter(const STRUCT_DH_GLOBAL_PARAMS& g, holbrin::TraceFilterSettings* f) {
+  *f = holbrin::TraceFilterSettings{};
   const bool smooth = (g.smoothingKind == 1 || g.smoothingKind == 2) && g.smoothingHalfWidth > 0;
   const bool spikes = std::isfinite(g.spikeFactor) && g.spikeFactor > 1.0f;
   if (smooth) {
-    f->smoothingKind = uint16_t(g.smoothingKind);
-    f->smoothingHalfWidth = std::min<int32_t>(g.smoothingHalfWidth, 50);
+    f->kind = g.smoothingKind;
+    f->halfWidth = std::min<int>(g.smoothingHalfWidth, 50);
   }
-  if (spikes) {
-    f->spikeFilter = 1;
-    f->spikeFactor = int32_t(std::lround(std::min(g.spikeFactor, 1e6f) * 10.0f));
-  }
+  // The factor as the method keeps it, to a tenth.
+  if (spikes) f->spikeFactor = std::lround(std::min(g.spikeFactor, 1e6f) * 10.0f) / 10.0;
   return smooth || spikes;
 }
 
@@ -857,7 +856,7 @@ HOLBRIN_API int32_t RunDataHandling(HWND, HMODULE, const char* methodPath, const
   }
   const STRUCT_DH_GLOBAL_PARAMS& g = method.global;
   const bool responseIsArea = g.quant.responseBasis == 1;
-  DH_FILTER_REQUEST filter;
+  holbrin::TraceFilterSettings filter;
   const bool filtering = TraceFilter(g, &filter);
 
   // Where the user edited the integration the working file holds, the
@@ -883,8 +882,8 @@ HOLBRIN_API int32_t RunDataHandling(HWND, HMODULE, const char* methodPath, const
     std::vector<holbrin::TimeEvent> events;
     for (const DH_TIME_EVENT& e : items) events.push_back(ToEvent(e));
     holbrin::DetectionParams tuned = params;
-    if (filtering && filter.smoothingKind && !trace.unfiltered.empty()) {
-      tuned.inputKernel = holbrin::SmoothingWeights(filter.smoothingKind, filter.smoothingHalfWidth);
+    if (filtering && filter.kind && !trace.unfiltered.empty()) {
+      tuned.inputKernel = holbrin::SmoothingWeights(filter.kind, filter.halfWidth);
       tuned.unfiltered = &trace.unfiltered;
     }
     holbrin::DetectionResult r = holbrin::DetectPeaks(trace.times, trace.values, tuned, events);

@@ -3,7 +3,12 @@
 // their replicate files, text exports appended to) are read here, in every
 // form an editor writes, or refused in words:
 //
-// - 8-bit text, with or without a UTF-8 byte-order mark (the mark is kept);
+// - UTF-8 after its byte-order mark, or without one where the bytes beyond
+//   ASCII are all UTF-8 sequences (text in the code page with an accented
+//   letter almost never is): decoded to the workstation's code page, as
+//   UTF-16 is, and written back in UTF-8 (a byte no sequence holds, after a
+//   mark, reads as the code page's character);
+// - other 8-bit text, in the workstation's code page;
 // - UTF-16, little or big end first, after its byte-order mark: decoded to
 //   the workstation's code page, and written back in UTF-16 with every line
 //   not changed exactly as it was read;
@@ -24,13 +29,14 @@
 
 namespace win::edited {
 
-enum class Form { Plain, Utf8Mark, Utf16LE, Utf16BE };
+// Plain: the code page; Utf8Mark and Utf8: UTF-8 with and without its mark.
+enum class Form { Plain, Utf8Mark, Utf16LE, Utf16BE, Utf8 };
 
 struct Line {
   std::string text;  // in the code page, without its line end
   std::string eol;   // "\r\n", "\n", "\r" or "" (the last line without one)
-  // UTF-16 files: the line's text as its bytes were read; written again
-  // while text still reads the same.
+  // UTF-16 and UTF-8 files: the line's text as its bytes were read (empty
+  // for a UTF-8 line of ASCII); written again while text still reads the same.
   std::string raw;
 };
 
@@ -49,6 +55,9 @@ inline std::string Encode(const Text& text) { return Encode(text.form, text.line
 
 // The bytes of a UTF-8 byte-order mark at the start, or 0.
 WIN_CLASS size_t MarkLength(std::string_view head);
+// Whether 8-bit text is UTF-8 by the rule above: a mark, or bytes beyond
+// ASCII that are all UTF-8 sequences.
+WIN_CLASS bool IsUtf8Text(std::string_view bytes);
 // Whether the head of a file is UTF-16 by its mark.
 WIN_CLASS bool IsUtf16(std::string_view head);
 

@@ -615,7 +615,7 @@ TEST_F(PrefSheetsTest, ChromatogramPlotRulesAndFeatureLists) {
   EXPECT_FALSE(overlayOn);
   EXPECT_TRUE(rawAfter);
   EXPECT_EQ(+p.plotData.filterKind, 1);
-  EXPECT_EQ(+p.plotData.flag8, 1);
+  EXPECT_EQ(+p.plotData.removeSpikes, 1);
   // Savitzky-Golay over a 3-point code takes 5 points.
   p.plotData = {1, 1, 1, 0, 0, 5};
   ws::OnNextDialog([&](HWND sheet) {
@@ -625,8 +625,8 @@ TEST_F(PrefSheetsTest, ChromatogramPlotRulesAndFeatureLists) {
     ws::PressButton(sheet, IDOK);
   });
   ASSERT_EQ(Dlg_EditChroPlotPreferences(nullptr, &p, 1, 0, nullptr, 0), 1);
-  EXPECT_EQ(+p.plotData.value6, 1);
-  EXPECT_EQ(+p.plotData.value4, 2);
+  EXPECT_EQ(+p.plotData.savitzkyGolay, 1);
+  EXPECT_EQ(+p.plotData.smoothingPoints, 2);
 }
 
 TEST_F(PrefSheetsTest, SpectraFeaturesStoreTheCutOffInTenths) {
@@ -896,10 +896,10 @@ const StoringSheet kStoringSheets[] = {
        auto& c = As<STRUCT_CHRO_PREFS>(p);
        c.drawing.charactersPerLine = 57;
        c.drawing.markersPerCentimetre = 7;
-       c.plotData.flag2 = 1;
+       c.plotData.smooth = 1;
        c.plotData.filterKind = 2;
-       c.plotData.flag8 = 1;
-       c.plotData.value10 = 13;
+       c.plotData.removeSpikes = 1;
+       c.plotData.spikeThreshold = 13;
        c.label.angle = 455;  // 45.5 degrees, shown as whole degrees
        c.colors.colors[5] = RGB(1, 2, 3);
      }},
@@ -1086,6 +1086,135 @@ TEST_F(PrefSheetsTest, StoringSheetsFieldsAtTheirEdgesSurviveTheNextRead) {
       EXPECT_EQ(read, stored);
       EXPECT_EQ(StoredBytes(s), stored);
     }
+  }
+}
+
+namespace {
+
+// The lists a sheet offers: its drop-down lists and its groups of radio
+// buttons that store a field, each with its entries.
+struct OfferedList {
+  std::string tab;
+  int combo = 0;            // the list's id, or 0 for a radio group
+  std::vector<int> radios;  // the group's buttons
+};
+
+bool Usable(HWND page, int id) {
+  HWND c = GetDlgItem(page, id);
+  return c && IsWindowEnabled(c) && IsWindowVisible(c);
+}
+
+std::vector<OfferedList> OfferedLists(HWND sheet) {
+  std::vector<OfferedList> out;
+  for (const std::string& tab : ws::SheetTabs(sheet)) {
+    EXPECT_TRUE(ws::PickSheetPageText(sheet, tab)) << tab;
+    HWND page = ws::SheetPage(sheet);
+    const auto* pref = dynamic_cast<const CPrefPage*>(CWnd::FromHandlePermanent(page));
+    if (!pref) continue;
+    for (int k = 0; k < 4; ++k)
+      if (Usable(page, PREFS_COMBO + k) && pref->Binds(PREFS_COMBO + k)) out.push_back({tab, PREFS_COMBO + k, {}});
+    OfferedList group{tab, 0, {}};
+    for (int id = PREFS_RADIO; id < PREFS_RADIO + 64; ++id) {
+      HWND r = GetDlgItem(page, id);
+      if (!r) continue;
+      if ((GetWindowLongA(r, GWL_STYLE) & WS_GROUP) && !group.radios.empty()) {
+        out.push_back(group);
+        group.radios.clear();
+      }
+      if (Usable(page, id) && pref->Binds(id)) group.radios.push_back(id);
+    }
+    if (!group.radios.empty()) out.push_back(group);
+  }
+  return out;
+}
+
+// What a round of choices left each list showing: the entry's text, or the
+// radio button pressed.
+struct Chosen {
+  const OfferedList* list;
+  std::string text;
+  int radio;
+};
+
+// Entry `round` of every list (counted round the list), each page's radio
+// groups first, as their choice may change which entries a list offers.
+std::vector<Chosen> ChooseRound(HWND sheet, const std::vector<OfferedList>& lists, size_t round) {
+  std::vector<Chosen> chosen;
+  for (const OfferedList& l : lists) {
+    if (l.combo) continue;
+    EXPECT_TRUE(ws::PickSheetPageText(sheet, l.tab));
+    const int id = l.radios[round % l.radios.size()];
+    EXPECT_TRUE(ws::PressButton(ws::SheetPage(sheet), id)) << l.tab << " " << id;
+    chosen.push_back({&l, "", id});
+  }
+  for (const OfferedList& l : lists) {
+    if (!l.combo) continue;
+    EXPECT_TRUE(ws::PickSheetPageText(sheet, l.tab));
+    HWND page = ws::SheetPage(sheet);
+    const std::vector<std::string> items = ws::ListItems(page, l.combo);
+    if (items.empty()) continue;
+    const size_t at = round % items.size();
+    EXPECT_TRUE(ws::PickItem(page, l.combo, static_cast<int>(at))) << l.tab;
+    chosen.push_back({&l, items[at], 0});
+  }
+  return chosen;
+}
+
+void ExpectShown(HWND sheet, const std::vector<Chosen>& chosen) {
+  for (const Chosen& c : chosen) {
+    EXPECT_TRUE(ws::PickSheetPageText(sheet, c.list->tab));
+    HWND page = ws::SheetPage(sheet);
+    if (c.list->combo)
+      EXPECT_EQ(ws::GetField(page, c.list->combo), c.text) << c.list->tab << " list " << c.list->combo;
+    else
+      EXPECT_TRUE(ws::IsChecked(page, c.radio)) << c.list->tab << " button " << c.radio;
+  }
+}
+
+}  // namespace
+
+// Every entry of every list and radio group a storing sheet offers, chosen
+// and OK'd, is stored as a value its record's reader keeps (the next start
+// reads it without repair) and shown chosen when the sheet opens again.
+TEST_F(PrefSheetsTest, EveryChoiceOfEverySheetIsKeptAndShownAgain) {
+  for (const StoringSheet& s : kStoringSheets) {
+    SCOPED_TRACE(s.name);
+    // Smoothing and spike removal on, so that their lists are offered.
+    Store(s, true);
+    std::vector<OfferedList> lists;
+    std::vector<Chosen> chosen;
+    size_t rounds = 1;
+    for (size_t round = 0; round <= rounds; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      ws::OnNextDialog([&](HWND sheet) {
+        if (round == 0) {
+          lists = OfferedLists(sheet);
+          for (const OfferedList& l : lists) {
+            if (l.combo) {
+              EXPECT_TRUE(ws::PickSheetPageText(sheet, l.tab));
+              rounds = std::max(rounds, ws::ListItems(ws::SheetPage(sheet), l.combo).size());
+            } else {
+              rounds = std::max(rounds, l.radios.size());
+            }
+          }
+        } else {
+          ExpectShown(sheet, chosen);
+        }
+        if (round == rounds) {
+          ws::PressButton(sheet, IDCANCEL);
+          return;
+        }
+        chosen = ChooseRound(sheet, lists, round);
+        ws::PressButton(sheet, IDOK);
+      });
+      EXPECT_EQ(s.open(), round == rounds ? 0 : 1);
+      if (round == rounds) break;
+      const Bytes stored = StoredBytes(s);
+      Bytes read(s.size, 0xEE);
+      EXPECT_FALSE(s.read(read.data(), nullptr)) << "the reader repaired the stored record";
+      EXPECT_EQ(read, stored);
+    }
+    EXPECT_FALSE(lists.empty());
   }
 }
 

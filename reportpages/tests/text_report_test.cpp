@@ -10,6 +10,7 @@
 #include "reportpages/report_output.h"
 #include "reportpages/text_report_file.h"
 #include "testing/hand_edit_forms.h"
+#include "testing/text_encodings.h"
 #include "testing/started_together.h"
 #include "win/win_kernel.h"
 
@@ -378,4 +379,22 @@ TEST_F(TextReport, AnAppendedRowStartsItsOwnLineInEveryForm) {
   ASSERT_EQ(f.GoToNextLine(), 1);
   ASSERT_TRUE(f.CloseAFile());
   EXPECT_EQ(Written(), "8.020\t1000\r\nchecked, rerun on Monday\r\n9.100\r\n");
+}
+
+// An export a user keeps with letters beyond ASCII: rows appended to one in
+// UTF-8 are written in UTF-8, to one in the code page in the code page.
+TEST_F(TextReport, RowsAppendedToAnExportInUtf8AreUtf8) {
+  const std::string text = "1.000\tM\u00fcller\r\n";
+  for (const TextEncoding& enc : TextEncodings()) {
+    if (enc.kind == TextEncoding::kUtf16Le || enc.kind == TextEncoding::kUtf16Be) continue;  // takes no rows
+    SCOPED_TRACE(enc.name);
+    WriteHostFile("c/Out/report.txt", enc.Bytes(text));
+    CAFile f;
+    ASSERT_EQ(f.OpenAFile(path_, "\r\n", 0), 1);
+    f.AddToLine(0, "9.100");
+    f.AddToLine(6, "Z\xFCrich");
+    ASSERT_EQ(f.GoToNextLine(), 1);
+    ASSERT_TRUE(f.CloseAFile());
+    EXPECT_EQ(Written(), enc.Bytes(text) + enc.Piece("9.100 Z\u00fcrich") + "\r\n");
+  }
 }

@@ -4,9 +4,11 @@
 
 #include "prefsheets/preference_pages.h"
 #include "prefsheets/spectra_preference_sheet.h"
+#include "spectra/spectrum_managers.h"
 #include "spectrumctl/spectrum_preferences.h"
 #include "spectrumctl/tests/spt_control_fixture.h"
 #include "testing/settings_record_table.h"
+#include "win/win_commdlg.h"
 #include "win/win_profile.h"
 
 namespace {
@@ -184,6 +186,56 @@ TEST_F(SptPreferencesTest, SamePreferencesPostNothing) {
   ASSERT_TRUE(ReadRecord("Review 5", &r));
   const int16_t overlay = r.prefs.drawing.overlayAB;
   EXPECT_EQ(overlay, 1);
+  DestroyWindow(w);
+}
+
+// In a data-review control's sheet each drag action is previewed at once,
+// a colour changed after it too, and OK keeps it in the control, in its
+// stored record (read back whole) and in the sheet opened again.
+TEST_F(SptPreferencesTest, EveryDragActionIsPreviewedAndKept) {
+  HWND w = MakeControl();
+  CCtlSpt* c = Control(w);
+  auto* drm = new CDataReviewManager(nullptr, nullptr, 0);
+  SendMessageA(w, SPTM_SETDATAREVIEWMANAGER, 1, reinterpret_cast<LPARAM>(drm));
+  ASSERT_EQ(c->m_windowMode, SPT_WINDOW_DATA_REVIEW);
+  SendMessageA(w, SPTM_KEEPPREFERENCES, 1, reinterpret_cast<LPARAM>("Review 7"));
+  for (const kelt::prefs::ListChoice& action : kelt::prefs::kSptsClickDragActions) {
+    SCOPED_TRACE(action.text);
+    int16_t previewed = -1;
+    COLORREF colour = 0;
+    win::script::OnNextDialog([&](HWND dlg) {
+      EXPECT_TRUE(win::script::PickSheetPageText(dlg, "Features"));
+      EXPECT_TRUE(win::script::PickItemText(win::script::SheetPage(dlg), PREFS_COMBO + 0, action.text));
+      previewed = c->m_clickDragMode;
+      EXPECT_TRUE(win::script::PickSheetPageText(dlg, "Colors"));
+      win::script::OnNextDialog([&](HWND chooser) {
+        win::script::PressButton(chooser, COLOR_BOX1 + (action.value % 2 ? 8 : 28));  // red, blue
+        win::script::PressButton(chooser, IDOK);
+      });
+      win::script::PressButton(win::script::SheetPage(dlg), PREFS_SWATCH + 4);
+      colour = c->m_prefs.colors.colors[4];
+      win::script::PressButton(dlg, IDOK);
+    });
+    SendMessageA(w, SPTM_LETUSEREDITSPECTRAPREFERENCES, 0, 0);
+    EXPECT_EQ(previewed, action.value);
+    EXPECT_EQ(colour, action.value % 2 ? RGB(255, 0, 0) : RGB(0, 0, 255));
+    EXPECT_EQ(c->m_clickDragMode, action.value);
+    EXPECT_EQ(int(c->m_prefs.features.clickDragMode), action.value);
+    STRUCT_CCSPT_KEPT_PREFS r{};
+    ASSERT_TRUE(ReadRecord("Review 7", &r));
+    EXPECT_EQ(int(r.prefs.features.clickDragMode), action.value);
+    EXPECT_EQ(KELT_ValidateSptsPrefs(&r.prefs), 0);
+    std::string shown;
+    win::script::OnNextDialog([&](HWND dlg) {
+      EXPECT_TRUE(win::script::PickSheetPageText(dlg, "Features"));
+      shown = win::script::GetField(win::script::SheetPage(dlg), PREFS_COMBO + 0);
+      win::script::PressButton(dlg, IDCANCEL);
+    });
+    SendMessageA(w, SPTM_LETUSEREDITSPECTRAPREFERENCES, 0, 0);
+    EXPECT_EQ(shown, action.text);
+  }
+  SendMessageA(w, SPTM_SETDATAREVIEWMANAGER, 0, 0);
+  delete drm;
   DestroyWindow(w);
 }
 

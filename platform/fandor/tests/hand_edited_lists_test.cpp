@@ -17,7 +17,9 @@
 #include "fandor/search_groups.h"
 #include "fandor/spectrum_list_files.h"
 #include "testing/hand_edit_forms.h"
+#include "testing/text_encodings.h"
 #include "testing/workstation_root.h"
+#include "win/win_host_text.h"
 #include "win/win_kernel.h"
 #include "win/win_paths.h"
 
@@ -103,6 +105,56 @@ TEST_F(HandEditedLists, EveryFormOfAReplicateFileReadsItsEntries) {
     EXPECT_EQ(Synonyms(skip, uint32_t(form.Piece("Hexanal\r\nCaproaldehyde\r\n").size())),
               (std::vector<std::string>{"Hexanal", "Caproaldehyde"}));
     EXPECT_EQ(Synonyms(second, uint32_t(bytes.size()) - second), (std::vector<std::string>{"Heptanal", "Enanthal"}));
+  }
+}
+
+// Names beyond ASCII in every encoding the 8-bit readers take: the list's
+// entries and the replicate strings read in the code page, and an entry
+// appended to a list in UTF-8 is written in UTF-8.
+TEST_F(HandEditedLists, EveryEncodingOfAListAndItsReplicatesReadsItsNames) {
+  const std::string list = "Name: \u00d6ls\u00e4ure\r\nComment: \u2019cis\u2019\r\nNum Peaks: 2\r\n55 999; 264 120\r\n";
+  const std::string cid = "\u00d6ls\u00e4ure\r\nOleic acid\r\n\r\nPalmitins\u00e4ure\r\n\u00c9thanal\r\n";
+  for (const TextEncoding& enc : TextEncodings()) {
+    if (enc.kind == TextEncoding::kUtf16Le || enc.kind == TextEncoding::kUtf16Be) continue;  // no 8-bit text
+    SCOPED_TRACE(enc.name);
+    WriteHost("C:\\Lists\\hexanal.msp", enc.Bytes(list));
+    STRUCT_LIST_SPT* entry = NewListEntry(1);
+    ASSERT_NE(entry, nullptr);
+    entry->pairs[0] = {57.0, 999, 0};
+    entry->pairCount = 1;
+    std::snprintf(entry->name, sizeof entry->name, "\xC4thanal");
+    ASSERT_TRUE(AppendSpectrumToListFile("C:\\Lists\\hexanal.msp", entry));
+    FreeBlock(entry->attached);
+    FreeBlock(entry);
+    const std::string written = ReadHost("C:\\Lists\\hexanal.msp");
+    // The list's lines as they were; its last line end is the append's.
+    const std::string kept = enc.Bytes(list.substr(0, list.size() - 2));
+    EXPECT_EQ(written.substr(0, kept.size()), kept);
+    EXPECT_NE(written.find(enc.Piece("Name: \u00c4thanal")), std::string::npos);
+    if (enc.utf8()) {
+      EXPECT_TRUE(win::paths::IsUtf8(written));
+    }
+    CAccessMSPFile file(0);
+    ASSERT_TRUE(file.Open("C:\\Lists\\hexanal.msp"));
+    ASSERT_EQ(+file.CountSpectra(), 2);
+    for (int i = 0; i < 2; ++i) {
+      STRUCT_LIST_SPT* read = file.ReadSpectrum(i);
+      ASSERT_NE(read, nullptr);
+      EXPECT_STREQ(read->name, i == 0 ? "\xD6ls\xE4ure" : "\xC4thanal");
+      if (i == 0) {
+        EXPECT_STREQ(read->comment, "\x92" "cis\x92");
+      }
+      FreeBlock(read->attached);
+      FreeBlock(read);
+    }
+
+    WriteHost("C:\\Lists\\hexanal.cid", enc.Bytes(cid));
+    const uint32_t skip = enc.kind == TextEncoding::kUtf8Mark ? 3 : 0;
+    const uint32_t first = uint32_t(enc.Piece("\u00d6ls\u00e4ure\r\nOleic acid\r\n").size());
+    const uint32_t second = skip + uint32_t(enc.Piece("\u00d6ls\u00e4ure\r\nOleic acid\r\n\r\n").size());
+    EXPECT_EQ(Synonyms(skip, first), (std::vector<std::string>{"\xD6ls\xE4ure", "Oleic acid"}));
+    EXPECT_EQ(Synonyms(second, uint32_t(enc.Bytes(cid).size()) - second),
+              (std::vector<std::string>{"Palmitins\xE4ure", "\xC9thanal"}));
   }
 }
 

@@ -41,27 +41,28 @@ std::vector<uint64_t> Filter(const std::vector<uint64_t>& in, DH_FILTER_REQUEST 
 
 TEST(TraceFilter, MeanSavitzkyGolayAndSpikes) {
   // Moving mean over three points, shrinking at the ends.
-  EXPECT_EQ(Filter({0, 0, 3, 0, 0}, {1, 1, 0, 0, 0}), (std::vector<uint64_t>{0, 1, 1, 1, 0}));
+  EXPECT_EQ(Filter({0, 0, 3, 0, 0}, {0, 0, 1, 1, 0}), (std::vector<uint64_t>{0, 1, 1, 1, 0}));
   // Quadratic Savitzky-Golay keeps a parabola inside the window.
   std::vector<uint64_t> parabola;
   for (int i = 0; i < 9; ++i) parabola.push_back(uint64_t(1000 + 10 * (i - 4) * (i - 4)));
-  std::vector<uint64_t> sg = Filter(parabola, {2, 2, 0, 0, 0});
+  std::vector<uint64_t> sg = Filter(parabola, {0, 0, 1, 2, 1});
   for (size_t i = 2; i < 7; ++i) EXPECT_EQ(sg[i], parabola[i]) << i;
   // A point over twice its neighbours' mean is a spike.
-  EXPECT_EQ(Filter({100, 100, 900, 100, 150}, {0, 0, 20, 1, 1}),
+  EXPECT_EQ(Filter({100, 100, 900, 100, 150}, {1, 2, 0, 0, 0}),
             (std::vector<uint64_t>{100, 100, 100, 100, 150}));
-  EXPECT_EQ(Filter({100, 150, 100}, {0, 0, 20, 1, 1}), (std::vector<uint64_t>{100, 150, 100}));
+  EXPECT_EQ(Filter({100, 150, 100}, {1, 2, 0, 0, 0}), (std::vector<uint64_t>{100, 150, 100}));
 }
 
 TEST(TraceFilter, RefusesWhatItCannotFilter) {
   std::vector<uint8_t> ints = Block({1, 2, 3}), doubles = Block({1, 2, 3}, 1);
-  DH_FILTER_REQUEST r{1, 1, 0, 0, 0};
+  DH_FILTER_REQUEST r{0, 0, 1, 1, 0};
   void* out = reinterpret_cast<void*>(1);
   EXPECT_FALSE(FilterMSTrace(&out, doubles.data(), &r, 3));
   EXPECT_EQ(out, nullptr);
   EXPECT_FALSE(FilterMSTrace(&out, ints.data(), &r, 0));
   EXPECT_FALSE(FilterMSTrace(&out, nullptr, &r, 3));
   EXPECT_FALSE(FilterMSTrace(nullptr, ints.data(), &r, 3));
-  DH_FILTER_REQUEST bad[] = {{0, 1, 0, 0, 0}, {51, 2, 0, 0, 0}, {1, 3, 0, 0, 0}};
+  // No points code, one past 11 points, a third method, spikes without a threshold.
+  DH_FILTER_REQUEST bad[] = {{0, 0, 1, 0, 0}, {0, 0, 1, 6, 0}, {0, 0, 1, 1, 2}, {1, 0, 0, 0, 0}};
   for (const DH_FILTER_REQUEST& b : bad) EXPECT_FALSE(FilterMSTrace(&out, ints.data(), &b, 3));
 }

@@ -10,6 +10,13 @@ namespace {
 constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
 
 bool Utf16Form(Form f) { return f == Form::Utf16LE || f == Form::Utf16BE; }
+bool Utf8Form(Form f) { return f == Form::Utf8Mark || f == Form::Utf8; }
+
+bool Ascii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
 
 char16_t UnitAt(std::string_view b, size_t i, bool le) {
   const auto lo = static_cast<unsigned char>(b[le ? i : i + 1]);
@@ -111,6 +118,11 @@ bool DecodeUtf16(std::string_view b, bool le, Text* out, std::string* why) {
 
 }  // namespace
 
+bool IsUtf8Text(std::string_view bytes) {
+  if (MarkLength(bytes)) return true;
+  return !Ascii(bytes) && win::paths::IsUtf8(bytes);
+}
+
 size_t MarkLength(std::string_view head) { return head.substr(0, 3) == kUtf8Mark ? 3 : 0; }
 
 bool IsUtf16(std::string_view head) {
@@ -156,9 +168,11 @@ bool Decode(std::string_view bytes, Text* out, std::string* why) {
     return true;
   }
   size_t pos = MarkLength(bytes);
-  if (pos) out->form = Form::Utf8Mark;
   if (std::memchr(bytes.data(), '\0', bytes.size()))
     return Fail(why, "it holds NUL bytes: not 8-bit text (UTF-16 without its byte-order mark, or no text at all)");
+  if (pos) out->form = Form::Utf8Mark;
+  else if (IsUtf8Text(bytes)) out->form = Form::Utf8;
+  const bool utf8 = Utf8Form(out->form);
   // Room for every line at once: a hive of many values is read at every
   // registry call, and a list grown line by line moves its lines each time.
   size_t count = 1;
@@ -170,7 +184,13 @@ bool Decode(std::string_view bytes, Text* out, std::string* why) {
     size_t end = 0;
     const size_t next = NextLine(bytes, pos, &end);
     Line line;
-    line.text.assign(bytes.substr(pos, end - pos));
+    const std::string_view raw = bytes.substr(pos, end - pos);
+    if (utf8 && !Ascii(raw)) {
+      line.raw.assign(raw);
+      line.text = win::paths::WorkstationText(raw);
+    } else {
+      line.text.assign(raw);
+    }
     line.eol.assign(bytes.substr(end, next - end));
     out->lines.push_back(std::move(line));
     pos = next;
@@ -185,8 +205,13 @@ std::string Encode(Form form, const std::vector<Line>& lines) {
     size_t size = data.size();
     for (const auto& l : lines) size += l.text.size() + l.eol.size();
     data.reserve(size);
+    const bool utf8 = Utf8Form(form);
     for (const auto& l : lines) {
-      data += l.text;
+      // A line as read while it reads the same (a character the code page
+      // lacks kept); any other in UTF-8.
+      if (!utf8) data += l.text;
+      else if (!l.raw.empty() && win::paths::WorkstationText(l.raw) == l.text) data += l.raw;
+      else data += Ascii(l.text) ? l.text : win::paths::HostText(l.text);
       data += l.eol;
     }
     return data;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "testing/hand_edit_forms.h"
+#include "testing/text_encodings.h"
 #include "win/profile/tests/profile_test_root.h"
 #include "win/win_locale.h"
 
@@ -23,6 +24,14 @@ TEST_F(LocaleFileFormsTest, EveryFormOfTheFileReadsItsLocale) {
     SCOPED_TRACE(form.name);
     WriteHostPath(Settings("locale.ini"), form.Bytes("[Locale]\r\nName=de-DE\r\nsThousand=.\r\n"));
     EXPECT_EQ(Number("1234.5"), "1.234,50");
+  }
+}
+
+TEST_F(LocaleFileFormsTest, ASeparatorBeyondAsciiReadsInEveryEncoding) {
+  for (const TextEncoding& enc : TextEncodings()) {
+    SCOPED_TRACE(enc.name);
+    WriteHostPath(Settings("locale.ini"), enc.Bytes("[Locale]\r\nName=en-US\r\nsThousand=\u2019\r\n"));
+    EXPECT_EQ(Number("1234.5"), "1\x92" "234.50");
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "profile_test_root.h"
 #include "testing/hand_edit_forms.h"
+#include "testing/text_encodings.h"
 #include "win/win_hand_edited.h"
 #include "win/win_kernel.h"
 #include "win/win_profile.h"
@@ -114,6 +115,52 @@ TEST_F(HandEditedTest, Utf16TextKeepsWhatTheCodePageLacks) {
   std::string changed = bytes;
   changed[2 + 2 * 10] = 'C';
   EXPECT_EQ(win::edited::Encode(text), changed);
+}
+
+TEST_F(HandEditedTest, EveryEncodingReadsItsLettersAndTakesAKeyInItsOwnForm) {
+  const std::string text = "; Labor M\u00fcnchen\r\n[Lab]\r\nOperator=M\u00fcller\r\nNote=plain\r\n";
+  for (const TextEncoding& enc : TextEncodings()) {
+    SCOPED_TRACE(enc.name);
+    WriteHostPath(Settings("lab.ini"), enc.Bytes(text));
+    EXPECT_EQ(ReadString("Lab", "Operator", "lab.ini"), "M\xFCller");
+    ASSERT_TRUE(WritePrivateProfileStringA("Lab", "Site", "Z\xFCrich", "lab.ini"));
+    EXPECT_EQ(ReadString("Lab", "Site", "lab.ini"), "Z\xFCrich");
+    // One file in its own form: the comment and the other keys as they were.
+    EXPECT_EQ(ReadHostPath(Settings("lab.ini")), enc.Bytes(text + "Site=Z\u00fcrich\r\n"));
+    ASSERT_TRUE(WritePrivateProfileStringA("Lab", "Note", "\x92quoted\x92", "lab.ini"));
+    EXPECT_EQ(ReadHostPath(Settings("lab.ini")),
+              enc.Bytes(TextEncoding::Replace(text, "Note=plain", "Note=\u2019quoted\u2019") + "Site=Z\u00fcrich\r\n"));
+  }
+}
+
+TEST_F(HandEditedTest, WhatCountsAsUtf8) {
+  const struct {
+    const char* why;
+    std::string bytes;
+    win::edited::Form form;
+    const char* line;  // the second line as read
+  } cases[] = {
+      {"a mark", "\xEF\xBB\xBF[S]\r\nName=M\xC3\xBCller\r\n", win::edited::Form::Utf8Mark, "Name=M\xFCller"},
+      {"no mark, UTF-8 sequences only", "[S]\nName=M\xC3\xBCller\n", win::edited::Form::Utf8, "Name=M\xFCller"},
+      {"a code-page letter", "[S]\r\nName=M\xFCller\r\n", win::edited::Form::Plain, "Name=M\xFCller"},
+      // One byte no sequence holds: the whole file is in the code page.
+      {"a sequence beside a code-page letter", "[S]\r\nName=M\xC3\xBCller\xFC\r\n", win::edited::Form::Plain,
+       "Name=M\xC3\xBCller\xFC"},
+      {"after a mark, a byte no sequence holds", "\xEF\xBB\xBF[S]\r\nName=M\xFCller \xC3\xBC\r\n",
+       win::edited::Form::Utf8Mark, "Name=M\xFCller \xFC"},
+      {"ASCII", "[S]\r\nName=Mueller\r\n", win::edited::Form::Plain, "Name=Mueller"},
+      {"a character the code page lacks", "[S]\nName=\xCE\xA9\n", win::edited::Form::Utf8, "Name=?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    win::edited::Text text;
+    std::string why;
+    ASSERT_TRUE(win::edited::Decode(c.bytes, &text, &why)) << why;
+    EXPECT_EQ(text.form, c.form);
+    ASSERT_EQ(text.lines.size(), 2u);
+    EXPECT_EQ(text.lines[1].text, c.line);
+    EXPECT_EQ(win::edited::Encode(text), c.bytes);  // untouched: byte for byte
+  }
 }
 
 TEST_F(HandEditedTest, LineEndsAndAppends) {
