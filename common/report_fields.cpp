@@ -401,25 +401,24 @@ char* RPTS_GetSamplePrepText(const char* path) {
   char* block = nullptr;
   if (FILE* f = win::crt::OpenStream(name, "w+t")) {
     // A text there that could not be read gives no block, never an empty one.
-    const bool read = WriteSamplePrepText(f, path) >= 0;
-    std::fclose(f);
-    if (FILE* in = read ? win::crt::OpenStream(name, "rb") : nullptr) {
-      long size = -1;
-      if (std::fseek(in, 0, SEEK_END) == 0) size = std::ftell(in);
-      if (size >= 0 && std::fseek(in, 0, SEEK_SET) == 0) {
-        block = static_cast<char*>(AllocBlock(uint32_t(size) + 20));
-        if (block) {
-          const size_t got = std::fread(block, 1, size_t(size), in);
-          if (got != size_t(size)) {
-            FreeBlock(block);
-            block = nullptr;
-          } else {
-            block[got] = 0;  // the text ends after the bytes read
-          }
+    // Read back through the stream that wrote it: the name is not opened
+    // again, so whatever is put at it meanwhile is never read in.
+    const bool read = WriteSamplePrepText(f, path) >= 0 && std::fflush(f) == 0;
+    long size = -1;
+    if (read && std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+    if (size >= 0 && std::fseek(f, 0, SEEK_SET) == 0) {
+      block = static_cast<char*>(AllocBlock(uint32_t(size) + 20));
+      if (block) {
+        const size_t got = std::fread(block, 1, size_t(size), f);
+        if (got != size_t(size)) {
+          FreeBlock(block);
+          block = nullptr;
+        } else {
+          block[got] = 0;  // the text ends after the bytes read
         }
       }
-      std::fclose(in);
     }
+    std::fclose(f);
   }
   DeleteFileA(name);
   return block;

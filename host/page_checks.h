@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "reportpages/reports_file.h"
 #include "win/win_metafile.h"
 #include "win/win_paths.h"
+#include "win/win_stdio.h"
 
 namespace page_checks {
 
@@ -288,8 +288,18 @@ inline bool DifferenceTitles(const char* reports) {
 // number names its library, and every one that gives its result its type. A header row opens with "Peaks: n(", which its
 // rows do not have.
 inline bool LibraryMatches(const char* textFile) {
-  std::ifstream in(win::paths::ToHost(textFile), std::ios::binary);
+  // Read through the workstation's own file calls, as any of its names.
+  std::string text;
+  std::FILE* in = win::crt::OpenStream(textFile, "rb");
   if (!in) return Fail(textFile, 0, "cannot be read");
+  for (char block[1 << 16];;) {
+    const size_t n = std::fread(block, 1, sizeof block, in);
+    text.append(block, n);
+    if (n < sizeof block) break;
+  }
+  const bool whole = !std::ferror(in);
+  std::fclose(in);
+  if (!whole) return Fail(textFile, 0, "cannot be read");
   auto split = [](const std::string& line) {
     std::vector<std::string> cells;
     size_t at = 0;
@@ -301,7 +311,10 @@ inline bool LibraryMatches(const char* textFile) {
   size_t library = 0, entry = 0;  // row columns; 0: no match columns
   std::vector<size_t> types;      // row columns of each match's "Type"
   int row = 0;
-  for (std::string line; std::getline(in, line);) {
+  for (size_t at = 0, end; at < text.size(); at = end + 1) {
+    end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
     ++row;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::vector<std::string> cells = split(line);

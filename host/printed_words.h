@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -107,22 +106,26 @@ inline std::vector<Page> Parse(const std::string& xhtml) {
 }
 
 // Reads the words of the PDF at a workstation path; false with the reason
-// when pdftotext cannot read it.
+// when pdftotext cannot read it. Its words come through a pipe: nothing is
+// written at a name of the workstation's, where whatever lies there would
+// be written through.
 inline bool Read(const std::string& pdf, std::vector<Page>* pages, std::string* why) {
-  const std::string named = win::paths::TempFolder() + "printed-words.html";
-  const std::string out = win::paths::ToHost(named);
-  DeleteFileA(named.c_str());
-  const std::string command =
-      "pdftotext -bbox " + detail::Quoted(win::paths::ToHost(pdf)) + " " + detail::Quoted(out) + " 2>/dev/null";
-  if (std::system(command.c_str()) != 0) {
-    DeleteFileA(named.c_str());
+  const std::string command = "pdftotext -bbox " + detail::Quoted(win::paths::ToHost(pdf)) + " - 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string xhtml;
+  bool read = pipe != nullptr;
+  for (char buf[1 << 16]; read;) {
+    const size_t n = std::fread(buf, 1, sizeof buf, pipe);
+    xhtml.append(buf, n);
+    if (n < sizeof buf) {
+      read = !std::ferror(pipe);
+      break;
+    }
+  }
+  if (!pipe || pclose(pipe) != 0 || !read) {
     *why = "pdftotext cannot read it (poppler-utils is installed by scripts/setup.sh)";
     return false;
   }
-  std::ifstream in(out, std::ios::binary);
-  const std::string xhtml((std::istreambuf_iterator<char>(in)), {});
-  in.close();
-  DeleteFileA(named.c_str());
   *pages = Parse(xhtml);
   if (pages->empty()) {
     *why = "pdftotext found no page in it";

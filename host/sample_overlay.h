@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +28,7 @@
 #include "win/win_gdi.h"
 #include "win/win_kernel.h"
 #include "win/win_paths.h"
+#include "win/win_stdio.h"
 
 namespace sample_overlay {
 
@@ -39,15 +39,15 @@ struct Files {
 
 // A file's length and a sum of its bytes ({0, 0}: not there).
 inline std::pair<uint64_t, uint64_t> FileSum(const std::string& winPath) {
-  std::ifstream in(win::paths::ToHost(winPath), std::ios::binary);
+  std::FILE* in = win::crt::OpenStream(winPath.c_str(), "rb");
   if (!in) return {0, 0};
   uint64_t length = 0, sum = 14695981039346656037ull;
   char block[65536];
-  while (in.read(block, sizeof block) || in.gcount() > 0) {
-    const std::streamsize n = in.gcount();
-    for (std::streamsize i = 0; i < n; ++i) sum = (sum ^ static_cast<unsigned char>(block[i])) * 1099511628211ull;
+  for (size_t n; (n = std::fread(block, 1, sizeof block, in)) > 0;) {
+    for (size_t i = 0; i < n; ++i) sum = (sum ^ static_cast<unsigned char>(block[i])) * 1099511628211ull;
     length += uint64_t(n);
   }
+  std::fclose(in);
   return {length + 1, sum};
 }
 

@@ -3,10 +3,11 @@
 // build's "setup" program and its uninstaller into the update's folder.
 //   setup_sample_patch [damaged]
 #include <cstdio>
-#include <filesystem>
 #include <string>
+#include <utility>
 
 #include "sample_patch.h"
+#include "win/win_kernel.h"
 #include "win/win_paths.h"
 
 int main(int argc, char** argv) {
@@ -28,18 +29,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the sample could not be written under %s\n", win::paths::Root().c_str());
     return 1;
   }
-  namespace fs = std::filesystem;
-  const fs::path self = fs::canonical("/proc/self/exe");
-  std::error_code ec;
-  fs::copy_file(self.parent_path() / "setup", win::paths::ToHost("D:\\PATCH\\setup"),
-                fs::copy_options::overwrite_existing, ec);
-  // The update's uninstaller: installed into the workstation by the run.
-  if (!ec)
-    fs::copy_file(self.parent_path() / "uninstal", win::paths::ToHost("D:\\PATCH\\uninstal.exe"),
-                  fs::copy_options::overwrite_existing, ec);
-  if (ec) {
-    std::fprintf(stderr, "setup could not be copied next to the update: %s\n", ec.message().c_str());
-    return 1;
+  // The built programs come in through the workstation's own copy, as
+  // any file put at its names does: whatever lies at the update's names (a
+  // link out of the root, a FIFO) is replaced, never written through. The
+  // copy keeps the programs' mode. The update's uninstaller is installed
+  // into the workstation by the run.
+  const std::string built = win::paths::BuiltLibraryFolder();
+  for (const auto& [program, name] : {std::pair<const char*, const char*>{"setup", "D:\\PATCH\\setup"},
+                                      std::pair<const char*, const char*>{"uninstal", "D:\\PATCH\\uninstal.exe"}}) {
+    const std::string from = built + "/" + program;
+    if (!win::paths::AllowHostPath(from) || !CopyFileA(from.c_str(), name, FALSE)) {
+      std::fprintf(stderr, "%s could not be copied next to the update (error %lu)\n", program,
+                   static_cast<unsigned long>(GetLastError()));
+      return 1;
+    }
   }
   std::printf("workstation: %s\nupdate:      %s\nrun:         KELT_ROOT=%s %s /a\nundo:        KELT_ROOT=%s %s \"%s\"\n",
               win::paths::ToHost("C:\\Workstation").c_str(), win::paths::ToHost("D:\\PATCH").c_str(),

@@ -1,7 +1,13 @@
 // Report cells of a result step: search results, status names, library
 // names of TIC hits and the sample-preparation text.
+#include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/code_names.h"
@@ -11,6 +17,7 @@
 #include "orvik32/orvik32.h"
 #include "pomsel/pomsel.h"
 #include "win/win_kernel.h"
+#include "win/win_paths.h"
 
 namespace {
 
@@ -119,14 +126,20 @@ TEST(ReportFieldsTest, HitLibraryNameIsBoundedByItsField) {
   EXPECT_EQ(std::strlen(RPTS_FmtHitLibraryName(hit.data(), b, 300)), sizeof b - 1);  // bounded by the cell
 }
 
-class ReportFieldsRootTest : public StartupRootTest {};
+class ReportFieldsRootTest : public StartupRootTest {
+ protected:
+  static constexpr char kData[] = "C:\\Data\\PREP.KMS";
+  // A data file holding a sample preparation text.
+  void MakePrepFile(const char* text) {
+    Attach();
+    std::filesystem::create_directories(Host("C:\\Data"));
+    ASSERT_TRUE(CreateSectionFileAtPath(kData, 777, 0, 1));
+    ASSERT_TRUE(WriteSamplePrep(kData, 23, 1, text));
+  }
+};
 
 TEST_F(ReportFieldsRootTest, SamplePrepTextIsTerminatedAndLeavesNoFile) {
-  Attach();
-  constexpr char kData[] = "C:\\Data\\PREP.KMS";
-  std::filesystem::create_directories(Host("C:\\Data"));
-  ASSERT_TRUE(CreateSectionFileAtPath(kData, 777, 0, 1));
-  ASSERT_TRUE(WriteSamplePrep(kData, 23, 1, "Extracted with hexane.\r\nDried over sulfate."));
+  ASSERT_NO_FATAL_FAILURE(MakePrepFile("Extracted with hexane.\r\nDried over sulfate."));
   char* text = RPTS_GetSamplePrepText(kData);
   ASSERT_NE(text, nullptr);
   const std::string s = text;
@@ -141,6 +154,56 @@ TEST_F(ReportFieldsRootTest, SamplePrepTextIsTerminatedAndLeavesNoFile) {
   for (const auto& e : std::filesystem::directory_iterator(Host(folder)))
     EXPECT_NE(e.path().filename().string().substr(0, 3), "vvv") << e.path();
   EXPECT_EQ(RPTS_GetSamplePrepText(nullptr), nullptr);
+}
+
+// The preparation text goes through a temporary of the workstation's:
+// another process that swaps each new one for a link out of the root gets
+// nothing outside written or read in.
+TEST_F(ReportFieldsRootTest, ThePreparationTextsTemporaryIsNeverFollowedOnceSwapped) {
+  ASSERT_NO_FATAL_FAILURE(MakePrepFile("Extracted with hexane."));
+  char tmpl[] = "/tmp/kelt-outside-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string outside = std::string(tmpl) + "/victim.txt";
+  const std::string outsideText = "OUTSIDE-ONLY TEXT\n";
+  const auto write = [&] { std::ofstream(outside, std::ios::binary) << outsideText; };
+  const auto read = [&] {
+    std::ifstream in(outside, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  char folder[MAX_PATH] = {};
+  GetTempPathA(sizeof folder, folder);
+  const std::string temp = win::paths::ToHost(folder);
+  for (int round = 0; round < 40; ++round) {
+    write();
+    std::atomic<bool> done{false};
+    std::thread swapper([&] {
+      // Each new temporary is put aside for a link out, in one rename.
+      const std::string link = temp + "/.swap-link";
+      std::filesystem::remove(link);
+      std::filesystem::create_symlink(outside, link);
+      while (!done) {
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(temp, ec)) {
+          const std::string name = e.path().filename().string();
+          if (name.rfind("vvv", 0) == 0 && !std::filesystem::is_symlink(e.symlink_status())) {
+            std::rename(link.c_str(), e.path().c_str());
+            return;
+          }
+        }
+      }
+    });
+    char* text = RPTS_GetSamplePrepText(kData);
+    done = true;
+    swapper.join();
+    if (text) {
+      EXPECT_EQ(std::string(text).find("OUTSIDE"), std::string::npos) << "round " << round;
+      FreeBlock(text);
+    }
+    EXPECT_EQ(read(), outsideText) << "round " << round;
+    for (const auto& e : std::filesystem::directory_iterator(temp))
+      if (e.path().filename().string().rfind("vvv", 0) == 0) std::filesystem::remove(e.path());
+  }
+  std::filesystem::remove_all(tmpl);
 }
 
 }  // namespace

@@ -635,6 +635,34 @@ TEST_F(HostCommandLineTest, TheMainJobChangesNothingOutsideThroughNamesLeftInThe
   std::filesystem::remove_all(outside);
 }
 
+// A run reached through a folder that leads out of the root, or a run
+// that is a link out of it, is no run of the workstation's: it is neither
+// made, read nor changed there.
+TEST_F(HostCommandLineTest, NoRunIsMadeOrReadThroughANameThatLeadsOut) {
+  char tmpl[] = "/tmp/kelt-outside-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string outside = tmpl;
+  // A run made outside, in a root of its own.
+  const std::string other = root_ + "-other";
+  ASSERT_EQ(RunHost({"make-sample", "run.ms"}, other).code, 0);
+  std::filesystem::copy_file(other + "/c/Workstation/run.ms", outside + "/run.ms");
+  std::filesystem::remove_all(other);
+  const std::string bytes = ReadHostPath(outside + "/run.ms");
+  std::filesystem::create_directories(Host("c/Data"));
+  std::filesystem::create_directory_symlink(outside, Host("c/Out"));
+  std::filesystem::create_symlink(outside + "/run.ms", Host("c/Data/run.ms"));
+  const std::vector<std::vector<std::string>> calls = {{"make-sample", "C:\\Out\\new.ms"},
+                                                       {"overlay-control", "C:\\Data\\run.ms"},
+                                                       {"overlay-control", "C:\\Out\\run.ms"}};
+  for (const auto& call : calls) {
+    const Outcome r = RunHost(call);
+    EXPECT_NE(r.code, 0) << call[0] << " " << call[1] << ": " << r.out;
+    EXPECT_EQ(ReadHostPath(outside + "/run.ms"), bytes) << call[1];
+    EXPECT_FALSE(std::filesystem::exists(outside + "/new.ms")) << call[1];
+  }
+  std::filesystem::remove_all(outside);
+}
+
 // Plain file-system paths are for the command line: the host writes there,
 // and the processed run's method beside it.
 TEST_F(HostCommandLineTest, CommandLinePathsMayLieOutsideTheRoot) {

@@ -3,10 +3,14 @@
 #include "host/printed_words.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/workstation_root.h"
@@ -122,6 +126,36 @@ TEST(PrintedWords, ParsedFromTheWordBoxesWithTheirEntities) {
   EXPECT_DOUBLE_EQ(pages[0].words[0].right, 30.25);
   EXPECT_DOUBLE_EQ(pages[0].words[0].bottom, 28.0);
   EXPECT_TRUE(pages[1].words.empty());
+}
+
+// The words come back through a pipe: a name of the workstation's where
+// another process keeps putting a link out of the root is never written
+// through.
+TEST_F(PrintedWordsTest, ReadingThePrintedWordsWritesNothingAtAWorkstationName) {
+  char tmpl[] = "/tmp/kelt-outside-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string outside = std::string(tmpl) + "/victim.html";
+  WriteHostPath(outside, "OUTSIDE TEXT\n");
+  std::filesystem::create_directories(Host("c/TEMP"));
+  const std::string name = Host("c/TEMP/printed-words.html"), link = Host("c/TEMP/.link");
+  std::atomic<bool> done{false};
+  std::thread planter([&] {
+    while (!done) {
+      std::error_code ec;
+      if (std::filesystem::is_symlink(std::filesystem::symlink_status(name, ec))) continue;
+      std::filesystem::remove(link, ec);
+      std::filesystem::create_symlink(outside, link, ec);
+      std::filesystem::rename(link, name, ec);
+    }
+  });
+  const auto pages = Print([](HDC dc, const TEXTMETRICA& tm) { Text(dc, 600, 600 + tm.tmHeight, "Benzene"); });
+  done = true;
+  planter.join();
+  ASSERT_EQ(pages.size(), 1u);
+  ASSERT_EQ(pages[0].words.size(), 1u);
+  EXPECT_EQ(pages[0].words[0].text, "Benzene");
+  EXPECT_EQ(ReadHostPath(outside), "OUTSIDE TEXT\n");
+  std::filesystem::remove_all(tmpl);
 }
 
 }  // namespace

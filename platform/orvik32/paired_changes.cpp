@@ -18,6 +18,7 @@
 #include "section_vfs.h"
 #include "whole_sections.h"
 #include "win/win_durable.h"
+#include "win/win_file_door.h"
 #include "win/win_faults.h"
 #include "win/win_file_facts.h"
 #include "win/win_file_replace.h"
@@ -141,9 +142,10 @@ bool ParseRecord(const std::string& text, PairRecord* r) {
 }
 
 // 1 read, 0 none there, -1 there and not readable whole (or no regular
-// file). A link at the record's name is never followed.
+// file). A link at the record's name is never followed, nor one on the
+// way to it, and a FIFO there is never waited on.
 int ReadRecord(const std::string& hostRecord, PairRecord* r) {
-  const int fd = open(hostRecord.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int fd = win::door::OpenWalked(hostRecord, O_RDONLY | O_NONBLOCK, 0);
   if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
   struct stat st;
   bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -165,14 +167,14 @@ std::string RecordBeside(const std::string& path) { return path + kRecordTail; }
 
 // Writes a record in place and syncs it and its folder. A writer killed
 // part way leaves a record that does not read whole, which the next open
-// removes once no one holds the file's claim (see SettlePendingPair).
+// removes once no one holds the file's claim (see SettlePendingPair). The
+// records' folder is the platform's own (anything else at its name is
+// removed and the folder made anew), the record its own file, made
+// exclusively and never followed or waited on.
 bool WriteRecord(const std::string& host, const std::string& text) {
   const size_t slash = host.find_last_of('/');
   const std::string folder = host.substr(0, slash);
-  struct stat st;
-  if (lstat(folder.c_str(), &st) != 0 && !CreateDirectoryA(folder.c_str(), nullptr) &&
-      GetLastError() != ERROR_ALREADY_EXISTS)
-    return false;
+  if (!win::door::OwnFolder(folder)) return false;
   win::faults::FileCall();
   const int fd = win::durable::OpenToWrite(host, 0644);
   if (fd < 0) return false;
@@ -205,12 +207,9 @@ bool ClaimHeld(const std::string& path) {
 // earlier build's record names none: then a file that opens as the first
 // file does, of its type). Its bytes into bytes; false for anything else.
 bool OwnKeptCopy(const PairRecord& r, const std::string& hostKept, std::string* bytes) {
-  struct stat named;
-  if (lstat(hostKept.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_nlink != 1) return false;
-  const int fd = open(hostKept.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int fd = win::door::OpenOwnFile(hostKept, O_RDONLY, 0, false);
   if (fd < 0) return false;
-  struct stat st;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_ino == named.st_ino && st.st_dev == named.st_dev;
+  bool ok = true;
   bytes->clear();
   char buffer[1 << 16];
   while (ok) {
@@ -243,8 +242,8 @@ bool RemoveKept(const std::string& hostKept) {
 bool PutBack(const PairRecord& r, const std::string& hostKept, const std::string& bytes) {
   const win::paths::ResolvedFile target = win::paths::Resolve(r.first);
   if (target.path.empty() || (r.Keyed() && IdentityText(target) != r.firstId)) return false;
-  struct stat st;
-  if (target.found && stat(target.path.c_str(), &st) == 0 && st.st_nlink > 1)
+  const win::door::Reached there = win::door::Reach(target.path);
+  if (target.found && there.kind == win::door::Kind::File && there.st.st_nlink > 1)
     return OverwriteInPlace(target.path, bytes) && RemoveKept(hostKept);
   const std::string place = InRootSpelling(target.path);
   return MoveFileExA(hostKept.c_str(), place.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
@@ -299,7 +298,7 @@ bool SettleRecord(const std::string& hostRecord, bool keyed, const std::string& 
     // Its writer holds this file's claim while it writes it, and starts
     // nothing of the pair before both records are whole.
     struct stat now;
-    if (lstat(hostRecord.c_str(), &now) != 0 || now.st_size > off_t(kRecordLimit)) return false;
+    if (!win::door::LookAt(hostRecord, &now) || now.st_size > off_t(kRecordLimit)) return false;
     if (ClaimHeld(std::string(winPath))) return false;
     (void)win::facts::RemoveFile(hostRecord);
     return false;
@@ -325,7 +324,7 @@ bool SettleRecord(const std::string& hostRecord, bool keyed, const std::string& 
     // Not the files the pair changed any more (the first one put back by
     // a settling killed before the records went): with no copy left, the
     // pair is over; with one, it is no one's to take.
-    if (lstat(win::paths::ToHost(r.kept).c_str(), &st) != 0 && errno == ENOENT) RemoveRecords(r);
+    if (!win::door::LookAt(win::paths::ToHost(r.kept), &st) && errno == ENOENT) RemoveRecords(r);
   } else {
     const std::string now = MarkState(r.second.c_str(), r.mark.c_str());
     if (!now.empty()) settled = EndPair(r, now != r.before);
@@ -353,7 +352,7 @@ bool SettlePendingPair(const std::string& hostPath, const win::paths::HostEntry&
     places.emplace_back(win::paths::ToHost(std::string(winPath) + kRecordTail), false);
   struct stat st;
   for (const auto& [place, keyed] : places) {
-    if (lstat(place.c_str(), &st) != 0) continue;
+    if (!win::door::LookAt(place, &st)) continue;
     t_settling = true;
     struct Done {
       ~Done() { t_settling = false; }

@@ -26,6 +26,7 @@
 #include "win/win_crt.h"
 #include "win/win_faults.h"
 #include "win/win_durable.h"
+#include "win/win_file_door.h"
 #include "win/win_file_facts.h"
 #include "win/win_child.h"
 #include "win/win_kernel.h"
@@ -35,6 +36,19 @@
 
 namespace orvik {
 namespace {
+
+// What the file door reaches at a Linux path, as stat(2) would tell it
+// (a link inside the root followed); false, errno set, for nothing there,
+// no file (a link out, a FIFO) or no folder on the way.
+bool LookUp(const std::string& hostPath, struct stat* st) {
+  const win::door::Reached r = win::door::Reach(hostPath);
+  if (r.kind != win::door::Kind::File && r.kind != win::door::Kind::Folder) {
+    if (r.kind == win::door::Kind::NoFile) errno = ENOENT;
+    return false;
+  }
+  *st = r.st;
+  return true;
+}
 
 constexpr int kBusyTimeoutMs = 10000;
 constexpr size_t kMaxIdleConnections = 8;
@@ -322,23 +336,20 @@ FileHead MakeHead(int32_t typeCode, uint16_t formatWord) {
 
 namespace {
 // The host path of an existing regular file (not a folder), else empty:
-// the path is resolved once for the look and the open, every link
-// followed, so that the open reaches the file the look found (SQLite's
-// file layer refuses to open a link). unreadable (may be null) is set when
-// the file's state cannot be learnt at all.
+// the path the file door reaches, a link inside the root followed, so
+// that the open reaches the file the look found (the store's opens never
+// follow a link). A link out of the root, a FIFO or a device is none.
+// unreadable (may be null) is set when the file's state cannot be learnt
+// at all.
 std::string RegularHostFile(const std::string& winPath, bool* unreadable = nullptr) {
   if (unreadable) *unreadable = false;
   if (winPath.empty()) return std::string();
-  std::string host = win::paths::Resolve(winPath).path;
-  if (host.empty()) return host;
-  struct stat st;
-  if (stat(host.c_str(), &st) != 0) {
-    if (unreadable && errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG) *unreadable = true;
-    host.clear();
-  } else if (!S_ISREG(st.st_mode)) {
-    host.clear();
-  }
-  return host;
+  const win::door::Reached r = win::door::Reach(win::paths::ToHost(winPath));
+  if (r.kind == win::door::Kind::File) return r.path;
+  if (unreadable && r.kind == win::door::Kind::Missing && r.error != ENOENT && r.error != ENOTDIR &&
+      r.error != ENAMETOOLONG)
+    *unreadable = true;
+  return std::string();
 }
 }  // namespace
 
@@ -356,7 +367,7 @@ int32_t ReadFileHead(const std::string& winPath, FileHead* head) {
                     &outFlags) != SQLITE_OK) {
     // Gone since the look: not there; otherwise there and not readable.
     struct stat st;
-    return stat(host.c_str(), &st) != 0 && errno == ENOENT ? 0 : -1;
+    return !LookUp(host, &st) && errno == ENOENT ? 0 : -1;
   }
   sqlite3_int64 size = 0;
   FilePrefix p{};
@@ -446,7 +457,7 @@ Conn::~Conn() {
   // while the file is still the one at its path: the journal there
   // otherwise is another file's.
   struct stat st;
-  if (db_ && keptJournal && id != 0 && stat(hostPath_.c_str(), &st) == 0 && uint64_t(st.st_ino) == id &&
+  if (db_ && keptJournal && id != 0 && LookUp(hostPath_, &st) && uint64_t(st.st_ino) == id &&
       uint64_t(st.st_dev) == volume)
     sqlite3_exec(db_, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
   if (db_) sqlite3_close_v2(db_);
@@ -500,7 +511,7 @@ bool RestampAfterWrites(Conn* c) {
   if (!s->wrote) return false;
   s->wrote = false;
   struct stat st;
-  c->vouched = stat(c->hostPath().c_str(), &st) == 0 && uint64_t(st.st_ino) == c->id &&
+  c->vouched = LookUp(c->hostPath(), &st) && uint64_t(st.st_ino) == c->id &&
                uint64_t(st.st_dev) == c->volume;
   if (c->vouched) {
     c->stamp = {int64_t(st.st_size), int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec,
@@ -570,7 +581,7 @@ std::unordered_map<std::string, FileId> g_scratch;  // by host path
 
 bool IdOf(const std::string& hostPath, FileId* id) {
   struct stat st;
-  if (stat(hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (!LookUp(hostPath, &st) || !S_ISREG(st.st_mode)) return false;
   *id = {st.st_dev, st.st_ino};
   return true;
 }
@@ -900,7 +911,7 @@ bool CreateSectionedFile(std::string_view winPath, int32_t typeCode, uint16_t fo
   prefix.checksum = HeadChecksum(prefix.head);
   sqlite3* db = nullptr;
   struct stat st;
-  if (IsScratch(host) && stat(host.c_str(), &st) == 0 && st.st_size == 0) {
+  if (IsScratch(host) && LookUp(host, &st) && st.st_size == 0) {
     // No one else knows the file: it is made in place, in small pages, and
     // the connection that made it is the first one pooled for it.
     ForgetConnections(host);
@@ -925,8 +936,10 @@ bool CreateSectionedFile(std::string_view winPath, int32_t typeCode, uint16_t fo
       return true;
     }
     c.reset();
-    // Empty again, so that it may be made anew.
-    [[maybe_unused]] const int emptied = truncate(host.c_str(), 0);
+    // Empty again, so that it may be made anew: the scratch file itself,
+    // never what a name swapped in meanwhile leads to.
+    const int emptied = win::door::OpenOwnFile(host, O_WRONLY | O_TRUNC, 0, false);
+    if (emptied >= 0) win::holds::CloseDescriptor(emptied);
     return false;
   }
   // Listed before it is made: a process killed before the rename leaves
@@ -952,7 +965,7 @@ bool CreateSectionedFile(std::string_view winPath, int32_t typeCode, uint16_t fo
                          nullptr, nullptr) == SQLITE_OK;
   if (sqlite3_close_v2(db) != SQLITE_OK) ok = false;
   if (ok && !InTempFolder(winPath)) {
-    const int fd = open(tempHost.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = win::door::OpenWalked(tempHost, O_RDONLY, 0);
     ok = fd >= 0 && win::durable::SyncFile(fd, tempHost, true);
     if (fd >= 0) close(fd);
   }

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "win/win_durable.h"
+#include "win/win_file_door.h"
 #include "win/win_child.h"
 #include "win/win_faults.h"
 #include "win/win_file_facts.h"
@@ -579,8 +580,7 @@ bool JournalThere(const char* name, int flags) {
   if (!name || !(flags & SQLITE_OPEN_MAIN_JOURNAL) || !(flags & SQLITE_OPEN_CREATE) ||
       (flags & (SQLITE_OPEN_EXCLUSIVE | SQLITE_OPEN_DELETEONCLOSE)))
     return false;
-  struct stat st;
-  return stat(name, &st) == 0 && S_ISREG(st.st_mode);
+  return win::door::Reach(name).kind == win::door::Kind::File;
 }
 
 int ShimOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
@@ -613,7 +613,7 @@ int ShimOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* ou
     bool known = fd >= 0;
     while (fd < 0) {
       // A FIFO or a device at a journal's name is never waited on or read.
-      fd = open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      fd = win::door::OpenWalked(name, O_RDONLY | O_NONBLOCK, 0);
       if (fd < 0 && errno != EINTR) return SQLITE_CANTOPEN;
     }
     s->probeFd = fd;
@@ -667,8 +667,8 @@ int ShimDelete(sqlite3_vfs*, const char* name, int syncDir) {
     const ClosedWal was = t_closedWal;
     t_closedWal.name[0] = 0;
     // Another file's log under the same name now: not ours to delete.
-    struct stat st;
-    if (stat(name, &st) != 0 || st.st_dev != was.dev || st.st_ino != was.ino) return SQLITE_OK;
+    const win::door::Reached r = win::door::Reach(name);
+    if (r.kind != win::door::Kind::File || r.st.st_dev != was.dev || r.st.st_ino != was.ino) return SQLITE_OK;
   }
   if (name) win::durable::NoteNameGoing(name);
   const int rc = g_real->xDelete(g_real, name, syncDir);
@@ -708,7 +708,7 @@ int ShimAccess(sqlite3_vfs*, const char* name, int flags, int* out) {
   // The name itself: a link there is no journal of the file's, whatever it
   // leads to (it is found, and refused when opened).
   struct stat st;
-  if (lstat(name, &st) != 0) {
+  if (!win::door::LookAt(name, &st)) {
     *out = 0;
     return SQLITE_OK;
   }
@@ -721,7 +721,34 @@ int ShimAccess(sqlite3_vfs*, const char* name, int flags, int* out) {
   return SQLITE_OK;
 }
 int ShimFullPathname(sqlite3_vfs*, const char* name, int n, char* out) {
-  return g_real->xFullPathname(g_real, name, n, out);
+  // A store file's name as the file door reaches it: a link inside the
+  // root followed, one out of it left as the name (which then opens as
+  // nothing), every folder on the way walked.
+  if (!name || name[0] != '/') return g_real->xFullPathname(g_real, name, n, out);
+  const win::door::Reached r = win::door::Reach(name);
+  const std::string full = r.kind == win::door::Kind::File || r.kind == win::door::Kind::Folder ? r.path
+                           : r.place                                                          ? r.place.path()
+                                                                                               : std::string(name);
+  if (n <= 0 || full.size() >= size_t(n)) return SQLITE_CANTOPEN;
+  std::memcpy(out, full.c_str(), full.size() + 1);
+  return SQLITE_OK;
+}
+
+// The real file layer's own calls on names, through the file door: every
+// folder on the way walked, the last name never followed (its full name is
+// already the one the door reaches), nothing reached around it.
+int OpenThroughDoor(const char* name, int flags, int mode) {
+  return win::door::OpenWalked(name ? name : "", flags, static_cast<mode_t>(mode));
+}
+int UnlinkThroughDoor(const char* name) { return win::door::UnlinkWalked(name ? name : "") ? 0 : -1; }
+int StatThroughDoor(const char* name, struct stat* st) {
+  const win::door::Reached r = win::door::Reach(name ? name : "");
+  if (r.kind == win::door::Kind::File || r.kind == win::door::Kind::Folder) {
+    *st = r.st;
+    return 0;
+  }
+  errno = r.kind == win::door::Kind::Missing ? r.error : ENOENT;
+  return -1;
 }
 void* ShimDlOpen(sqlite3_vfs*, const char*) { return nullptr; }
 void ShimDlError(sqlite3_vfs*, int n, char* out) {
@@ -795,7 +822,11 @@ bool RegisterVfs() {
     g_real = sqlite3_vfs_find(nullptr);
     if (!g_real || g_real->iVersion < 3 || !g_real->xCurrentTimeInt64 || !g_real->xSetSystemCall ||
         g_real->xSetSystemCall(g_real, "close", reinterpret_cast<sqlite3_syscall_ptr>(&CloseThroughHolds)) !=
-            SQLITE_OK)
+            SQLITE_OK ||
+        g_real->xSetSystemCall(g_real, "open", reinterpret_cast<sqlite3_syscall_ptr>(&OpenThroughDoor)) != SQLITE_OK ||
+        g_real->xSetSystemCall(g_real, "unlink", reinterpret_cast<sqlite3_syscall_ptr>(&UnlinkThroughDoor)) !=
+            SQLITE_OK ||
+        g_real->xSetSystemCall(g_real, "stat", reinterpret_cast<sqlite3_syscall_ptr>(&StatThroughDoor)) != SQLITE_OK)
       return;
     std::memset(&g_vfs, 0, sizeof g_vfs);
     g_vfs.iVersion = 2;

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "win_export.h"
+#include "win_file_door.h"
 
 namespace win::durable {
 
@@ -32,7 +33,10 @@ WIN_CLASS bool MakeFolder(const std::string& hostPath);
 WIN_CLASS bool MakeFolders(const std::string& hostPath);
 WIN_CLASS bool RemoveFolder(const std::string& hostPath);
 // A folder and everything in it, each folder synced once emptied and the
-// parent last. False (errno set) when anything stayed.
+// parent last. False (errno set) when anything stayed. Each folder is
+// emptied through its own descriptor, opened without following a link: a
+// folder swapped for a link meanwhile leads nowhere, and nothing outside
+// the tree is removed.
 WIN_CLASS bool RemoveTree(const std::string& hostPath);
 // unlink, then the folder synced. False (errno set) when the name stays or
 // the removal could not be made durable.
@@ -41,15 +45,26 @@ WIN_CLASS bool RemoveName(const std::string& hostPath);
 // *moved says whether the rename itself was made (a sync failed after it).
 WIN_CLASS bool MoveName(const std::string& from, const std::string& to, bool noReplace = false,
                         bool* moved = nullptr);
-// A file opened for writing from its start, made when missing (never
-// through a link): for a record written in place whose reader refuses it
-// unless whole. Its name is durable once its folder is synced.
+// A file opened for writing from its start, made when missing: for a
+// record written in place whose reader refuses it unless whole. It is the
+// platform's own (win::door::OpenOwnFile): a link, a FIFO or a second name
+// of some file there is removed and the file made anew. Its name is
+// durable once its folder is synced.
 WIN_CLASS int OpenToWrite(const std::string& hostPath, mode_t mode);
 // fsync of a file's content (dataOnly: fdatasync), noted for the power-cut layer.
 WIN_CLASS bool SyncFile(int fd, const std::string& hostPath, bool dataOnly = false);
 // fsync of the folder holding hostPath (folders that take no sync pass).
 WIN_CLASS bool SyncFolderOf(const std::string& hostPath);
 WIN_CLASS bool SyncFolder(const std::string& hostFolder);
+
+// The same changes for a place the file door's walk reached: made relative
+// to the folder judged, never by its path again. The place's path is what
+// the notes and the scratch list are told.
+WIN_CLASS bool MakeFolderAt(const door::Place& place);
+WIN_CLASS bool RemoveNameAt(const door::Place& place);
+WIN_CLASS bool MoveNameAt(const door::Place& from, const door::Place& to, bool noReplace = false,
+                          bool* moved = nullptr);
+WIN_CLASS bool SyncFolderAt(const door::Folder& folder);
 
 // "<target's name, at most stemLength bytes of it>.~<pid>-<n>" beside
 // target (a host or a Windows-style path): unique in this process, distinct

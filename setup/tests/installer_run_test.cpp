@@ -20,6 +20,7 @@
 #include "run_state.h"
 #include "sample_patch.h"
 #include "setup_test_root.h"
+#include "testing/answer_in_time.h"
 #include "testing/hand_edit_forms.h"
 #include "testing/set_clock.h"
 #include "testing/started_together.h"
@@ -311,24 +312,67 @@ TEST_F(InstallerRunTest, ARunChangesNothingOutsideThroughNamesLeftInTheWorkstati
   }
   ASSERT_EQ(mkfifo(Host("c/WINDOWS/corvane.ini").c_str(), 0666), 0);
   // In a child: a run that waits on the FIFO fails here instead of hanging.
-  const pid_t pid = fork();
-  if (pid == 0) _exit(RunPatch());
-  int status = 0;
-  for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; ++waited) {
-    if (waited > 3000) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      FAIL() << "the run did not answer";
-    }
-    usleep(10000);
-  }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Log();
+  const int answer = AnswerInTime([&] { return RunPatch(); }, 30);
+  ASSERT_NE(answer, -1) << "the run did not answer";
+  EXPECT_EQ(answer, 0) << Log();
   for (const char* name : linked) {
     const std::string target = outside + "/" + std::filesystem::path(name).filename().string();
     struct stat st {};
     ASSERT_EQ(stat(target.c_str(), &st), 0) << name;
     EXPECT_EQ(st.st_mode & 07777, 0444u) << name;
     EXPECT_EQ(ReadHostPath(target), "outside, read-only") << name;
+  }
+  std::filesystem::remove_all(outside);
+}
+
+// The temporary folder a link out of the root: the run's log and its
+// extraction never reach the folder it leads to.
+TEST_F(InstallerRunTest, ARunWritesNothingThroughATemporaryFolderThatLeadsOut) {
+  ASSERT_TRUE(MakeSamplePatch());
+  char tmpl[] = "/tmp/kelt-outside-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string outside = tmpl;
+  WriteHostPath(outside + "/setup.txt", "outside log");
+  std::filesystem::remove_all(Host("c/TEMP"));
+  std::filesystem::create_directory_symlink(outside, Host("c/TEMP"));
+  EXPECT_NE(AnswerInTime([&] { return RunPatch() == 0 ? 0 : 1; }, 60), -1) << "the run did not answer";
+  EXPECT_EQ(ReadHostPath(outside + "/setup.txt"), "outside log");
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(outside)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"setup.txt"});
+  std::filesystem::remove_all(outside);
+}
+
+// The sample update's maker puts the built programs at the update's names
+// through the workstation's own copy: a link out of the root there is
+// replaced, and the file it leads to stays as it was.
+// In a fresh root of its own: no workstation made by this process holds its files.
+using SampleMakerTest = WorkstationRootTest;
+
+TEST_F(SampleMakerTest, TheSampleMakerWritesNothingThroughALinkAtTheProgramsNames) {
+  char tmpl[] = "/tmp/kelt-outside-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string outside = tmpl;
+  for (const char* name : {"setup", "uninstal.exe"}) {
+    WriteHostPath(outside + "/" + name, "outside, not a program");
+    chmod((outside + "/" + name).c_str(), 0644);
+    std::filesystem::create_directories(Host("d/PATCH"));
+    std::filesystem::create_symlink(outside + "/" + name, Host(std::string("d/PATCH/") + name));
+  }
+  const char* bin = std::getenv("KELT_BIN_DIR");
+  const std::string cmd = "KELT_ROOT=" + root_ + " timeout 120 " + std::string(bin ? bin : ".") +
+                          "/setup_sample_patch >/dev/null 2>" + root_ + "/.stderr";
+  const int status = std::system(cmd.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadHostPath(root_ + "/.stderr");
+  for (const char* name : {"setup", "uninstal.exe"}) {
+    struct stat st {};
+    ASSERT_EQ(stat((outside + "/" + name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_mode & 07777, 0644u) << name;
+    EXPECT_EQ(ReadHostPath(outside + "/" + name), "outside, not a program") << name;
+    const std::string placed = Host(std::string("d/PATCH/") + name);
+    ASSERT_EQ(lstat(placed.c_str(), &st), 0) << name;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+    EXPECT_NE(st.st_mode & 0100, 0u) << name << " can be run";
   }
   std::filesystem::remove_all(outside);
 }

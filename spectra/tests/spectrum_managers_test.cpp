@@ -6,8 +6,10 @@
 #include "spectra/spectrum_managers.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "orvik32/orvik32.h"
 #include "spectra/tests/spectrum_test_records.h"
 #include "testing/settings_record_table.h"
+#include "testing/answer_in_time.h"
 #include "testing/workstation_root.h"
 #include "win/win_profile.h"
 #include "win/win_script.h"
@@ -762,6 +765,32 @@ TEST_F(ActiveMspFile, AFileThatIsNoListOrIsGoneIsForgotten) {
   WritePrivateProfileStringA("GroupActiveMSP", "Params", "4142", kelt::lib::PreferencesIniPath());
   CDataReviewManager drm(nullptr, nullptr, 1);
   EXPECT_EQ(drm.m_pBlock->activeMSPFile[0], 0);
+}
+
+// A stored list whose name is no file of the workstation's (a FIFO, a link
+// to a list outside the root) is no active list, told as the manager is
+// made, never waited on.
+TEST_F(ActiveMspFile, AStoredListThatIsNoFileIsNotMadeActive) {
+  char tmpl[] = "/tmp/kelt-outside-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string outside = tmpl;
+  WriteHostPath(outside + "/list.msp", kList);
+  std::filesystem::create_directories(Host("c/Lib"));
+  for (const bool fifo : {true, false}) {
+    const std::string host = Host("c/Lib/planted.msp");
+    std::error_code ec;
+    std::filesystem::remove(host, ec);
+    if (fifo) ASSERT_EQ(mkfifo(host.c_str(), 0666), 0);
+    else std::filesystem::create_symlink(outside + "/list.msp", host);
+    Store("C:\\Lib\\planted.msp");
+    const int answer = AnswerInTime([] {
+      CDataReviewManager drm(nullptr, nullptr, 1);
+      return drm.m_pBlock->activeMSPFile[0] == 0 ? 0 : 1;
+    });
+    EXPECT_EQ(answer, 0) << (fifo ? "FIFO" : "link out");
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(outside, ec);
 }
 
 // A stored list is taken whole or not at all: one that fills the record with

@@ -1,9 +1,13 @@
 #include "fandor/search_groups.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 
+#include "testing/answer_in_time.h"
 #include "testing/workstation_root.h"
 
 namespace {
@@ -98,6 +102,34 @@ TEST_F(MspFiles, MissingFileOrPathIsRejected) {
   // Names are found without regard to case, as on the workstation.
   Put("Mixed.MSP", kTwoEntries);
   EXPECT_TRUE(CheckMSPFile("c:\\lib\\mixed.msp"));
+}
+
+// A list name that is no file of the workstation's (a FIFO, a link to a
+// list outside the root, a link to a device) is no list, told at once.
+TEST_F(MspFiles, ANameThatIsNoFileIsNoListToldAtOnce) {
+  char tmpl[] = "/tmp/kelt-outside-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string outside = tmpl;
+  WriteHostPath(outside + "/list.msp", kTwoEntries);
+  std::filesystem::create_directories(Host("c/Lib"));
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> plant;
+  } cases[] = {
+      {"a FIFO", [](const std::string& host) { ASSERT_EQ(mkfifo(host.c_str(), 0666), 0); }},
+      {"a link to a list outside", [&](const std::string& host) { std::filesystem::create_symlink(outside + "/list.msp", host); }},
+      {"a link to /dev/zero", [](const std::string& host) { std::filesystem::create_symlink("/dev/zero", host); }},
+  };
+  for (const auto& c : cases) {
+    const std::string host = Host("c/Lib/planted.msp");
+    std::error_code ec;
+    std::filesystem::remove(host, ec);
+    c.plant(host);
+    // In a child: a check that waits on the name fails here instead of hanging.
+    EXPECT_EQ(AnswerInTime([] { return CheckMSPFile("C:\\Lib\\planted.msp") ? 1 : 0; }), 0) << c.what;
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(outside, ec);
 }
 
 }  // namespace

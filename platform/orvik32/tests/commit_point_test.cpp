@@ -1,7 +1,9 @@
 // A commit's answer is what the next process reads: each write and each
 // sync of a commit failed in turn, and a power cut after it returned.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
 #include <filesystem>
 #include <string>
 
@@ -320,6 +322,63 @@ TEST_F(CommitPointTest, AnEarlierBuildsRecordBesideTheGivenNameIsEnded) {
     const std::string name = e.path().filename().string();
     EXPECT_EQ(name.find(".~"), std::string::npos) << name;
   }
+}
+
+// The pair records' folder is the platform's own and each record its own
+// file: a folder at its name that leads out of the root is made anew
+// (nothing outside is written or removed), a FIFO at a record's name is
+// replaced, never waited on, and the change goes through.
+TEST_F(CommitPointTest, ThePairRecordsAreMadeInTheirOwnFolderWhateverLiesThere) {
+  ASSERT_TRUE(CreateSectionFileAtPath(kFirst, 1, 0, 0));
+  ASSERT_TRUE(CreateSectionFileAtPath(kSecond, 790, 0, 0));
+  char one[1024] = {}, two[1024] = {};
+  ASSERT_GT(PairedChangeRecordPath(kFirst, one, sizeof one), 0u);
+  ASSERT_GT(PairedChangeRecordPath(kSecond, two, sizeof two), 0u);
+  char tmpl[] = "/tmp/kelt-outside-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string outside = tmpl;
+  const std::string folder = std::filesystem::path(one).parent_path().string();
+  const auto change = [] {
+    auto child = win::child::Start([](const std::function<void()>& ready) {
+      if (!ClaimFileChange(kFirst) || !ClaimFileChange(kSecond)) return 1;
+      char kept[512] = {};
+      if (!BeginPairedChange(kFirst, kSecond, "Mark", kept, sizeof kept)) return 2;
+      ready();
+      if (!PutSection(kFirst, "M", "new") || !PutSection(kSecond, "Mark", "m1")) return 3;
+      return EndPairedChange(kFirst, TRUE) ? 0 : 4;
+    });
+    if (!win::child::WaitReady(child, 20000)) {
+      win::child::KillHard(child);
+      win::child::Wait(child);
+      return -1;
+    }
+    return win::child::Wait(child);
+  };
+  for (const bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "a FIFO at a record's name" : "the folder a link out");
+    ASSERT_TRUE(PutSection(kFirst, "M", "old"));
+    ASSERT_TRUE(PutSection(kSecond, "Mark", "m0"));
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    for (const char* record : {one, two})
+      WriteHostPath(outside + "/" + std::filesystem::path(record).filename().string(), "OUTSIDE RECORD");
+    if (fifo) {
+      std::filesystem::create_directories(folder);
+      ASSERT_EQ(mkfifo(one, 0666), 0);
+    } else {
+      std::filesystem::create_directory_symlink(outside, folder);
+    }
+    EXPECT_EQ(change(), 0);
+    EXPECT_EQ(GetSection(kFirst, "M"), "new");
+    EXPECT_EQ(GetSection(kSecond, "Mark"), "m1");
+    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::symlink_status(folder)));
+    for (const char* record : {one, two}) {
+      EXPECT_EQ(ReadHostPath(outside + "/" + std::filesystem::path(record).filename().string()), "OUTSIDE RECORD");
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(record))) << record;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(outside, ec);
 }
 
 }  // namespace commit_point

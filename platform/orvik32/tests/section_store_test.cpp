@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "orvik32/orvik32_batches.h"
@@ -612,6 +613,39 @@ TEST_F(SectionStoreTest, ScratchFileIsMadeInPlaceAndOnlyWhileItIsTheMarkedFile) 
   EXPECT_EQ(PageSizeOf(second), 65536);
   EXPECT_TRUE(DeleteFileA(temp));
   EXPECT_TRUE(DeleteFileA(second));
+}
+
+// A sectioned file reached through a link out of the root, or through a
+// folder on the way that leads out, is no file of the workstation's: its
+// sections are neither read nor written, and it stays as it was.
+TEST_F(SectionStoreTest, ARunReachedThroughALinkOutIsNoFile) {
+  char tmpl[] = "/tmp/kelt-outside-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string outside = tmpl;
+  // An outside run, made here and moved out once this process let go of it.
+  ASSERT_TRUE(PutSection(file_, "Text", "OUTSIDE RUN"));
+  const std::string made = win::paths::ToHost(file_);
+  win::facts::BeforeWholeFile(made);
+  ASSERT_EQ(std::rename(made.c_str(), (outside + "/run.ms").c_str()), 0);
+  const std::string bytes = ReadHostPath(outside + "/run.ms");
+  std::filesystem::create_directories(Host("c/Data"));
+  std::filesystem::create_symlink(outside + "/run.ms", Host("c/Data/run.ms"));
+  std::filesystem::create_directory_symlink(outside, Host("c/Out"));
+  for (const char* name : {"C:\\Data\\run.ms", "C:\\Out\\run.ms"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(GetSection(name, "Text"), "<missing>");
+    EXPECT_EQ(SectionThere(name, "Text"), 0);
+    EXPECT_EQ(GetSectionFileType(name, nullptr), -1);
+    HSECTION s = OpenSection(name, "Text", nullptr);
+    if (s) {
+      EXPECT_EQ(WriteSection(s, "CHANGED", 7), 0u);
+      AbandonSection(s);
+    }
+    EXPECT_FALSE(PutSection(name, "Text", "CHANGED"));
+    EXPECT_EQ(ReadHostPath(outside + "/run.ms"), bytes);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(outside, ec);
 }
 
 }  // namespace

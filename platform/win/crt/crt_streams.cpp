@@ -1,4 +1,7 @@
 // C streams on Windows-style paths, and global memory blocks.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +10,7 @@
 #include <string>
 
 #include "host_files.h"
+#include "win_file_door.h"
 #include "win_stdio.h"
 
 namespace win::crt {
@@ -21,8 +25,29 @@ FILE* OpenStream(const char* path, const char* mode) {
   for (const char* c = mode; *c; ++c)
     if (*c != 't' && *c != 'b') m += *c;
   m += 'b';
-  FILE* f = std::fopen(host.c_str(), m.c_str());
-  if (!f) win::host::FailErrno(host);
+  // Opened through the file door, as every workstation name is: a read
+  // finds no file where a link leads out of the root or a FIFO or device
+  // lies, and never waits on one; a write replaces such a name.
+  const bool both = m.find('+') != std::string::npos;
+  int flags = 0;
+  switch (m[0]) {
+    case 'r': flags = both ? O_RDWR : O_RDONLY; break;
+    case 'w': flags = (both ? O_RDWR : O_WRONLY) | O_TRUNC; break;
+    case 'a': flags = (both ? O_RDWR : O_WRONLY) | O_APPEND; break;
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+  }
+  if (m.find('x') != std::string::npos) flags |= O_EXCL;
+  const int fd = (flags & O_ACCMODE) == O_RDONLY ? win::door::OpenFile(host, flags)
+                                                 : win::door::OpenToWrite(host, flags, 0666, m[0] != 'r');
+  FILE* f = fd >= 0 ? fdopen(fd, m.c_str()) : nullptr;
+  if (!f) {
+    const int error = errno;
+    if (fd >= 0) close(fd);
+    errno = error;
+    win::host::FailErrno(host);
+  }
   return f;
 }
 

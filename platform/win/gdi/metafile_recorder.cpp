@@ -1,14 +1,18 @@
 // Recording enhanced metafiles and handling their bytes: the metafile DC,
 // closing into a metafile object, byte images in and out, validation.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
 
 #include "metafile.h"
+#include "win_file_door.h"
 #include "win_file_replace.h"
 #include "win_paths.h"
 
@@ -335,10 +339,24 @@ HENHMETAFILE CopyEnhMetaFileA(HENHMETAFILE emf, LPCSTR fileName) {
 
 HENHMETAFILE GetEnhMetaFileA(LPCSTR fileName) {
   if (!fileName) return nullptr;
-  std::ifstream in(win::paths::ToHost(fileName), std::ios::binary);
-  if (!in) return nullptr;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.size() > 0x7FFFFFFF) return nullptr;
+  // Through the file door: a link out of the root, a FIFO or a device is
+  // no picture, never read or waited on. A read that fails is no picture
+  // either, never a shorter one.
+  const int fd = win::door::OpenFile(win::paths::ToHost(fileName), O_RDONLY);
+  if (fd < 0) return nullptr;
+  std::vector<uint8_t> bytes;
+  bool whole = true;
+  for (char buf[1 << 16];;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || bytes.size() + size_t(n) > 0x7FFFFFFF) {
+      whole = n == 0;
+      break;
+    }
+    bytes.insert(bytes.end(), buf, buf + n);
+  }
+  close(fd);
+  if (!whole) return nullptr;
   return SetEnhMetaFileBits(UINT(bytes.size()), bytes.data());
 }
 

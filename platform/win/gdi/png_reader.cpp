@@ -1,5 +1,7 @@
 // Raster bitmaps read back from PNG files, for comparisons with stored pictures.
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -8,14 +10,21 @@
 
 #include "device_context.h"
 #include "gdi_objects.h"
+#include "win_file_door.h"
 #include "win_paths.h"
 
 namespace win::gdi {
 
 HBITMAP LoadBitmapPng(const char* winPath) {
   if (!winPath) return nullptr;
-  FILE* f = std::fopen(win::paths::ToHost(winPath).c_str(), "rb");
-  if (!f) return nullptr;
+  // Through the file door: a link out of the root, a FIFO or a device is
+  // no picture, never read or waited on.
+  const int fd = win::door::OpenFile(win::paths::ToHost(winPath), O_RDONLY);
+  FILE* f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+  if (!f) {
+    if (fd >= 0) close(fd);
+    return nullptr;
+  }
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   // What a longjmp may leave half-done lives outside this frame's automatics.

@@ -21,11 +21,6 @@ void ScratchUnlist(const std::string& hostPath);
 
 namespace {
 
-std::string FolderOf(const std::string& hostPath) {
-  const size_t slash = hostPath.find_last_of('/');
-  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : hostPath.substr(0, slash);
-}
-
 // Keeps the errno of the step that failed over whatever the cleanup sets.
 struct SavedErrno {
   int value = errno;
@@ -34,20 +29,46 @@ struct SavedErrno {
 
 }  // namespace
 
-bool SyncFolder(const std::string& hostFolder) {
-  PowerCutReady();
-  const int fd = open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+namespace {
+
+// fsync of a folder opened for it, noted for the power-cut layer under
+// path. Folders on some file systems take no sync: nothing more to be had
+// there.
+bool SyncOpenFolder(int fd, const std::string& path) {
   if (fd < 0) return false;
-  // Folders on some file systems take no sync: nothing more to be had there.
   const bool ok = fsync(fd) == 0 || errno == EINVAL;
-  const int saved = errno;
-  close(fd);
-  errno = saved;
-  if (ok) NoteFolderSynced(hostFolder);
+  if (ok) NoteFolderSynced(path);
   return ok;
 }
 
-bool SyncFolderOf(const std::string& hostPath) { return SyncFolder(FolderOf(hostPath)); }
+// The same for a descriptor opened here, closed after.
+bool SyncAndClose(int fd, const std::string& path) {
+  const bool ok = SyncOpenFolder(fd, path);
+  if (fd >= 0) {
+    SavedErrno saved;
+    close(fd);
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool SyncFolderAt(const door::Folder& folder) {
+  PowerCutReady();
+  return SyncAndClose(door::OpenFolder(folder), folder.path());
+}
+
+bool SyncFolder(const std::string& hostFolder) {
+  PowerCutReady();
+  return SyncAndClose(door::OpenFolder(hostFolder), hostFolder);
+}
+
+bool SyncFolderOf(const std::string& hostPath) {
+  PowerCutReady();
+  const door::Place p = door::Locate(hostPath);
+  if (!p) return false;
+  return SyncFolderAt(*p.folder);
+}
 
 bool SyncFile(int fd, const std::string& hostPath, bool dataOnly) {
   PowerCutReady();
@@ -58,86 +79,158 @@ bool SyncFile(int fd, const std::string& hostPath, bool dataOnly) {
 
 int OpenToWrite(const std::string& hostPath, mode_t mode) {
   PowerCutReady();
-  return open(hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
+  return door::OpenOwnFile(hostPath, O_WRONLY | O_TRUNC, mode, true);
 }
 
-bool MakeFolder(const std::string& hostPath) {
+bool MakeFolderAt(const door::Place& place) {
   PowerCutReady();
-  if (mkdir(hostPath.c_str(), 0777) != 0) return false;
-  return SyncFolderOf(hostPath);
+  if (!place) {
+    errno = place.error;
+    return false;
+  }
+  if (mkdirat(place.at(), place.name.c_str(), 0777) != 0) return false;
+  return SyncFolderAt(*place.folder);
 }
+
+bool MakeFolder(const std::string& hostPath) { return MakeFolderAt(door::Locate(hostPath)); }
 
 bool MakeFolders(const std::string& hostPath) {
   PowerCutReady();
-  struct stat st;
-  if (stat(hostPath.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return true;
+  const door::Reached whole = door::Reach(hostPath);
+  if (whole.kind == door::Kind::Folder) return true;
+  if (whole.kind != door::Kind::Missing) {
     errno = ENOTDIR;
     return false;
   }
   for (size_t at = 1; at <= hostPath.size(); ++at) {
     if (at < hostPath.size() && hostPath[at] != '/') continue;
-    const std::string level = hostPath.substr(0, at);
-    if (stat(level.c_str(), &st) == 0) {
-      if (!S_ISDIR(st.st_mode)) {
-        errno = ENOTDIR;
-        return false;
-      }
-      continue;
+    const door::Reached level = door::Reach(hostPath.substr(0, at));
+    if (level.kind == door::Kind::Folder) continue;
+    if (level.kind != door::Kind::Missing || level.error != ENOENT || !level.place) {
+      errno = level.kind == door::Kind::Missing && level.error ? level.error : ENOTDIR;
+      return false;
     }
-    if (!MakeFolder(level) && errno != EEXIST) return false;
+    if (!MakeFolderAt(level.place) && errno != EEXIST) return false;
   }
   return true;
 }
 
 bool RemoveFolder(const std::string& hostPath) {
   PowerCutReady();
+  const door::Place p = door::Locate(hostPath);
+  if (!p) return false;
   NoteNameGoing(hostPath);
-  if (rmdir(hostPath.c_str()) != 0) return false;
-  return SyncFolderOf(hostPath);
+  if (unlinkat(p.at(), p.name.c_str(), AT_REMOVEDIR) != 0) return false;
+  return SyncFolderAt(*p.folder);
 }
+
+namespace {
+
+// Empties the folder named name in the folder at, through a descriptor of
+// its own opened without following a link, syncs it, and removes it (the
+// caller syncs at). Anything else there is removed as a name.
+bool RemoveTreeAt(int at, const std::string& name, const std::string& path) {
+  struct stat st;
+  if (fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  if (!S_ISDIR(st.st_mode)) {
+    NoteNameGoing(path);
+    if (unlinkat(at, name.c_str(), 0) != 0) return errno == ENOENT;
+    ScratchUnlist(path);
+    return true;
+  }
+  const int fd = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  DIR* dir = fdopendir(fd);
+  if (!dir) {
+    SavedErrno saved;
+    close(fd);
+    return false;
+  }
+  std::vector<std::string> names;
+  while (const dirent* e = readdir(dir)) {
+    const std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(n);
+  }
+  bool ok = true;
+  for (const std::string& n : names) ok = RemoveTreeAt(dirfd(dir), n, path + "/" + n) && ok;
+  // Emptied: the removals reach the disk before the folder goes.
+  if (ok) {
+    PowerCutReady();
+    ok = SyncOpenFolder(dirfd(dir), path);
+  }
+  {
+    SavedErrno saved;
+    closedir(dir);
+  }
+  if (!ok) return false;
+  NoteNameGoing(path);
+  return unlinkat(at, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+}  // namespace
 
 bool RemoveTree(const std::string& hostPath) {
   PowerCutReady();
+  const door::Place p = door::Locate(hostPath);
+  if (!p) return p.error == ENOENT;
   struct stat st;
-  if (lstat(hostPath.c_str(), &st) != 0) return errno == ENOENT;
-  if (!S_ISDIR(st.st_mode)) return RemoveName(hostPath);
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(hostPath.c_str())) {
-    while (const dirent* e = readdir(dir)) {
-      const std::string n = e->d_name;
-      if (n != "." && n != "..") names.push_back(n);
-    }
-    closedir(dir);
-  } else {
+  if (fstatat(p.at(), p.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  if (!RemoveTreeAt(p.at(), p.name, hostPath)) return false;
+  return SyncFolderAt(*p.folder);
+}
+
+bool RemoveNameAt(const door::Place& place) {
+  PowerCutReady();
+  if (!place) {
+    errno = place.error;
     return false;
   }
-  bool ok = true;
-  for (const std::string& n : names) ok = RemoveTree(hostPath + "/" + n) && ok;
-  return ok && RemoveFolder(hostPath);
+  const std::string path = place.path();
+  NoteNameGoing(path);
+  if (unlinkat(place.at(), place.name.c_str(), 0) != 0) return false;
+  ScratchUnlist(path);
+  return SyncFolderAt(*place.folder);
 }
 
 bool RemoveName(const std::string& hostPath) {
   PowerCutReady();
+  const door::Place p = door::Locate(hostPath);
+  if (!p) return false;
   NoteNameGoing(hostPath);
-  if (unlink(hostPath.c_str()) != 0) return false;
+  if (unlinkat(p.at(), p.name.c_str(), 0) != 0) return false;
   ScratchUnlist(hostPath);
-  return SyncFolderOf(hostPath);
+  return SyncFolderAt(*p.folder);
+}
+
+namespace {
+
+bool Move(const door::Place& from, const door::Place& to, const std::string& fromPath, const std::string& toPath,
+          bool noReplace, bool* moved) {
+  PowerCutReady();
+  if (moved) *moved = false;
+  if (!from || !to) {
+    errno = from ? to.error : from.error;
+    return false;
+  }
+  NoteNameGoing(toPath);
+  if (renameat2(from.at(), from.name.c_str(), to.at(), to.name.c_str(), noReplace ? RENAME_NOREPLACE : 0) != 0)
+    return false;
+  if (moved) *moved = true;
+  ScratchUnlist(fromPath);
+  // The new name first: a cut between the two syncs leaves the file under
+  // both names, never under none.
+  if (!SyncFolderAt(*to.folder)) return false;
+  return from.folder->path() == to.folder->path() || SyncFolderAt(*from.folder);
+}
+
+}  // namespace
+
+bool MoveNameAt(const door::Place& from, const door::Place& to, bool noReplace, bool* moved) {
+  return Move(from, to, from.path(), to.path(), noReplace, moved);
 }
 
 bool MoveName(const std::string& from, const std::string& to, bool noReplace, bool* moved) {
-  PowerCutReady();
-  if (moved) *moved = false;
-  NoteNameGoing(to);
-  const int r = noReplace ? renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE)
-                          : rename(from.c_str(), to.c_str());
-  if (r != 0) return false;
-  if (moved) *moved = true;
-  ScratchUnlist(from);
-  // The new name first: a cut between the two syncs leaves the file under
-  // both names, never under none.
-  if (!SyncFolderOf(to)) return false;
-  return FolderOf(from) == FolderOf(to) || SyncFolderOf(from);
+  return Move(door::Locate(from), door::Locate(to), from, to, noReplace, moved);
 }
 
 std::string TempNameBeside(const std::string& target, size_t stemLength) {
@@ -161,7 +254,8 @@ int MakeTemp(const std::string& hostTarget, size_t stemLength, mode_t mode, std:
     // Listed first: a process killed once the name is there leaves it to
     // the next start's sweep.
     if (!ListTemp(name)) return -1;
-    const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    const door::Place p = door::Locate(name);
+    const int fd = p ? openat(p.at(), p.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode) : -1;
     if (fd >= 0) {
       *temp = name;
       return fd;

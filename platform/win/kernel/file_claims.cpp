@@ -105,13 +105,13 @@ std::string ReadOwner(int fd) {
 // where a link there leads).
 bool SameFile(int fd, const std::string& path) {
   struct stat a, b;
-  if (fstat(fd, &a) != 0 || lstat(path.c_str(), &b) != 0) return false;
+  if (fstat(fd, &a) != 0 || !win::door::LookAt(path, &b)) return false;
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // Removed while still locked, so a waiter can tell its file went stale.
 void Unlock(const std::pair<std::string, int>& lock) {
-  unlink(lock.first.c_str());
+  win::door::UnlinkWalked(lock.first);
   close(lock.second);
 }
 
@@ -184,7 +184,7 @@ void SweepStaleLocks() {
   if (g_swept) return;
   g_swept = true;
   for (const kernel::LockEntry& e : kernel::OpenLockFiles(Folder(), ".lck")) {
-    if (e.unheld && SameFile(e.fd, e.path)) unlink(e.path.c_str());
+    if (e.unheld && SameFile(e.fd, e.path)) win::door::UnlinkWalked(e.path);
     close(e.fd);
   }
 }

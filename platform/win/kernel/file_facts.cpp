@@ -3,6 +3,7 @@
 #include "win_file_facts.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,7 +73,7 @@ bool RemoveFile(std::string_view winPath) {
   // not bring the name back.
   if (durable::RemoveName(host)) return true;
   struct stat st;
-  return errno == ENOENT && lstat(host.c_str(), &st) != 0;
+  return errno == ENOENT && !door::LookAt(host, &st);
 }
 
 std::string SiblingTempName(std::string_view winPath) { return durable::TempNameBeside(std::string(winPath)); }
@@ -100,16 +101,23 @@ int RemoveStaleSiblingTemps(std::string_view winFolder) {
   // A folder not there holds none; one that cannot be listed is no folder
   // without any.
   if (!faults::ListingAllowed()) return -1;
-  DIR* dir = opendir(host.c_str());
-  if (!dir) return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
+  // Listed and looked into through the folder the door's walk reached.
+  const int folder = door::OpenFolder(host);
+  DIR* dir = folder >= 0 ? fdopendir(folder) : nullptr;
+  if (!dir) {
+    const int error = errno;
+    if (folder >= 0) close(folder);
+    return error == ENOENT || error == ENOTDIR ? 0 : -1;
+  }
   std::vector<std::string> stale;
   for (;;) {
     errno = 0;
     const dirent* e = readdir(dir);
     if (!e) {
-      const bool failed = errno != 0;
-      closedir(dir);
-      if (failed) return -1;
+      if (errno != 0) {
+        closedir(dir);
+        return -1;
+      }
       break;
     }
     // "<name>.~<pid>-<number>"
@@ -126,17 +134,17 @@ int RemoveStaleSiblingTemps(std::string_view winFolder) {
     if (owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH) continue;
     // A paired change's kept copy is what puts its file back: it stays
     // while its record is there.
-    const std::string path = host + "/" + name;
-    if (const KeptCopyQuestion kept = g_keptCopyQuestion.load(); kept && kept(path.c_str())) continue;
-    stale.push_back(path);
+    if (const KeptCopyQuestion kept = g_keptCopyQuestion.load(); kept && kept((host + "/" + name).c_str())) continue;
+    stale.push_back(name);
   }
   int removed = 0;
-  for (const std::string& path : stale) {
+  for (const std::string& name : stale) {
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
     faults::FileCall();
-    if (durable::RemoveName(path)) ++removed;
+    if (durable::RemoveName(host + "/" + name)) ++removed;
   }
+  closedir(dir);
   return removed;
 }
 

@@ -2,6 +2,7 @@
 // other processes.
 #include "win_durable.h"
 #include "file_object.h"
+#include "win_file_door.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -73,8 +74,10 @@ struct FilesForkRule {
           holds::LockForFork();
           HandleTable::LockForFork();
           paths::LockForFork();
+          door::LockForFork();
         },
         [] {
+          door::UnlockAfterFork();
           paths::UnlockAfterFork();
           HandleTable::UnlockAfterFork();
           holds::UnlockAfterFork(false);
@@ -83,6 +86,7 @@ struct FilesForkRule {
           locks::UnlockAfterFork(false);
         },
         [] {
+          door::UnlockAfterFork();
           paths::UnlockAfterFork();
           HandleTable::UnlockAfterFork();
           holds::UnlockAfterFork(true);
@@ -241,8 +245,10 @@ RemovalGuard::~RemovalGuard() {
 }
 
 bool IdentityOf(const std::string& hostPath, FileIdentity& id) {
-  struct stat st;
-  if (stat(hostPath.c_str(), &st) != 0) return false;
+  // What the door reaches at the name, its folders walked.
+  const door::Reached r = door::Reach(hostPath);
+  if (r.kind != door::Kind::File && r.kind != door::Kind::Folder) return false;
+  const struct stat& st = r.st;
   id = FileIdentity{st.st_dev, st.st_ino};
   return true;
 }

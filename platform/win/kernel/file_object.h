@@ -103,6 +103,7 @@ bool IdentityOf(const std::string& hostPath, FileIdentity& id);
 //   4. the parked descriptors (lock_holds.cpp)
 //   5. the handle table (handle_table.cpp)
 //   6. the path mapping's root, then its listings (paths.cpp)
+//   7. the file door's root descriptor (file_door.cpp)
 namespace locks {
 // Around a fork: the claims table held, and emptied in the child.
 void LockForFork();

@@ -46,9 +46,10 @@ BOOL FailMissing(const std::string& hostPath) {
   return host::Fail(host::ParentExists(hostPath) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
 }
 
+// Something at the name itself, its folders walked by the door.
 bool Exists(const std::string& hostPath) {
   struct stat st;
-  return lstat(hostPath.c_str(), &st) == 0;
+  return win::door::LookAt(hostPath, &st);
 }
 
 // A durable name change that answered false: the change itself refused
@@ -285,14 +286,17 @@ BOOL DeleteFileA(LPCSTR fileName) {
   win::facts::BeforeWholeFile(path);
   win::faults::FileCall();
   std::lock_guard<std::mutex> lock(FileObject::OpenMutex());
+  // The name itself (a link is removed, never followed), in the folder the
+  // walk reached: a folder on the way that leads out holds nothing here.
+  const win::door::Place place = win::door::Locate(path);
   struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return host::FailErrno(path);
+  if (!place || fstatat(place.at(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return host::FailErrno(path);
   if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && host::IsReadOnlyMode(st.st_mode)))
     return host::Fail(ERROR_ACCESS_DENIED);
   RemovalGuard guard;
   if (!guard.Ask(path, FileIdentity{st.st_dev, st.st_ino})) return host::Fail(ERROR_SHARING_VIOLATION);
   // Said deleted once the removal reaches the disk.
-  if (!win::durable::RemoveName(path)) return FailChange(path, !Exists(path));
+  if (!win::durable::RemoveNameAt(place)) return FailChange(path, !Exists(path));
   if (!DropJournal(path)) return host::Fail(win::files::RefusedWrite(errno));
   return TRUE;
 }
@@ -335,8 +339,8 @@ BOOL CopyFileA(LPCSTR existing, LPCSTR newName, BOOL failIfExists) {
   }
   StagedJournal journal;
   if (!journal.Stage(src, dst)) return FALSE;
-  // Read through the file judged: the guard's descriptor, or one the door opens.
-  const int judged = srcGuard.fd() >= 0 ? -1 : win::door::OpenFile(src, O_RDONLY);
+  // Read through the file judged: the guard's descriptor, or one opened where the door found it.
+  const int judged = srcGuard.fd() >= 0 ? -1 : win::door::OpenReached(from, O_RDONLY);
   if (srcGuard.fd() < 0 && judged < 0) return host::FailErrno(src);
   std::string tmp;
   const BOOL copied = CopyToTemp(src, s, dst, srcGuard.fd() >= 0 ? srcGuard.fd() : judged, &tmp);
@@ -356,13 +360,22 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags) {
   win::facts::BeforeWholeFile(dst);
   win::faults::FileCall();
   std::lock_guard<std::mutex> lock(FileObject::OpenMutex());
+  // The source name itself (a link moves as a link) and the target's
+  // place, each in the folder its walk reached: a folder on the way that
+  // leads out of the root is none.
+  const win::door::Place from = win::door::Locate(src);
   struct stat s;
-  if (lstat(src.c_str(), &s) != 0) return host::FailErrno(src);
+  if (!from || fstatat(from.at(), from.name.c_str(), &s, AT_SYMLINK_NOFOLLOW) != 0) return host::FailErrno(src);
   const FileIdentity srcId{s.st_dev, s.st_ino};
   RemovalGuard srcGuard, dstGuard;
   if (!srcGuard.Ask(src, srcId)) return host::Fail(ERROR_SHARING_VIOLATION);
-  struct stat d;
-  if (stat(dst.c_str(), &d) == 0) {
+  const win::door::Reached to = win::door::Reach(dst);
+  const struct stat& d = to.st;
+  if (to.kind == win::door::Kind::NoFile) {
+    // A link out, a FIFO or a device at the target is a name the move
+    // replaces, never a file it looks into.
+    if (!(flags & MOVEFILE_REPLACE_EXISTING)) return host::Fail(ERROR_ALREADY_EXISTS);
+  } else if (to.kind != win::door::Kind::Missing) {
     if (FileIdentity{d.st_dev, d.st_ino} == srcId) {
       // The same file under another case: take the case the caller gave.
       std::string full = win::paths::FullPath(newName);
@@ -380,7 +393,7 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags) {
     if (S_ISDIR(d.st_mode) || S_ISDIR(s.st_mode) || host::IsReadOnlyMode(d.st_mode))
       return host::Fail(ERROR_ACCESS_DENIED);
     if (!dstGuard.Ask(dst, FileIdentity{d.st_dev, d.st_ino})) return host::Fail(ERROR_SHARING_VIOLATION);
-  } else if (!host::ParentExists(dst)) {
+  } else if (!to.place) {
     return host::Fail(ERROR_PATH_NOT_FOUND);
   }
   const bool replace = (flags & MOVEFILE_REPLACE_EXISTING) != 0;
@@ -395,7 +408,7 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags) {
   // Every move answers once both folders are synced (what the write-through
   // flag asks for is the rule): a move said done outlives a cut.
   bool moved = false;
-  const bool synced = win::durable::MoveName(src, dst, !replace, &moved);
+  const bool synced = win::durable::MoveNameAt(from, win::door::Locate(dst), !replace, &moved);
   if (moved) {
     const int syncError = errno;
     if (!S_ISDIR(s.st_mode)) CarryJournal(src, dst);
@@ -471,8 +484,10 @@ BOOL CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES) {
   win::faults::FileCall();
   // Said made once its name reaches the disk: the parent synced.
   if (!win::durable::MakeFolder(path)) {
-    struct stat st;
-    return FailChange(path, errno != EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    const int error = errno;
+    const bool made = error != EEXIST && win::door::Reach(path).kind == win::door::Kind::Folder;
+    errno = error;
+    return FailChange(path, made);
   }
   return TRUE;
 }
@@ -481,7 +496,7 @@ BOOL RemoveDirectoryA(LPCSTR pathName) {
   std::string path;
   if (!host::MapName(pathName, path)) return FALSE;
   struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return FailMissing(path);
+  if (!win::door::LookAt(path, &st)) return FailMissing(path);
   if (!S_ISDIR(st.st_mode)) return host::Fail(ERROR_DIRECTORY);
   win::faults::FileCall();
   // The current folder is in use, as it was for the original.

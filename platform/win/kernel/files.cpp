@@ -49,18 +49,21 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
   if (access.write || disposition != OPEN_EXISTING) win::faults::FileCall();
 
   std::lock_guard<std::mutex> lock(FileObject::OpenMutex());
-  // What the name reaches, judged by the door: a link out of the root, a
-  // FIFO or a device is no file. An open of one finds none; a creation
-  // replaces the name (the link itself removed, never what it leads to).
+  // What the name reaches, judged by the door along its whole path: a link
+  // out of the root, a FIFO or a device is no file. An open of one finds
+  // none; a creation replaces the name (the link itself removed, never
+  // what it leads to). A folder on the way that leads out is none.
   win::door::Reached reached = win::door::Reach(path);
   if (reached.kind == win::door::Kind::NoFile) {
     if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) return FailOpen(ERROR_FILE_NOT_FOUND);
-    if (unlink(path.c_str()) != 0 && errno != ENOENT) return FailOpen(host::ErrorFromErrno(errno, path));
+    if (unlinkat(reached.place.at(), reached.place.name.c_str(), 0) != 0 && errno != ENOENT)
+      return FailOpen(host::ErrorFromErrno(errno, path));
     reached = win::door::Reach(path);
     if (reached.kind != win::door::Kind::Missing) return FailOpen(ERROR_SHARING_VIOLATION);
   }
-  if (reached.kind == win::door::Kind::Missing && reached.error != ENOENT && reached.error != ENOTDIR)
-    return FailOpen(host::ErrorFromErrno(reached.error, path));
+  if (reached.kind == win::door::Kind::Missing && (reached.error != ENOENT || !reached.place))
+    return FailOpen(reached.error == ENOENT || reached.error == ENOTDIR ? ERROR_PATH_NOT_FOUND
+                                                                        : host::ErrorFromErrno(reached.error, path));
   const struct stat& st = reached.st;
   bool exists = reached.kind != win::door::Kind::Missing, remade = false;
   if (exists) {
@@ -77,29 +80,29 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
     if (disposition == CREATE_ALWAYS && st.st_nlink > 1) {
       win::RemovalGuard guard;
       if (!guard.Ask(reached.path, FileIdentity{st.st_dev, st.st_ino})) return FailOpen(ERROR_SHARING_VIOLATION);
-      if (unlink(reached.path.c_str()) != 0) return FailOpen(host::ErrorFromErrno(errno, path));
+      if (unlinkat(reached.place.at(), reached.place.name.c_str(), 0) != 0)
+        return FailOpen(host::ErrorFromErrno(errno, path));
       exists = false;
       remade = true;
     }
-  } else {
-    if (!host::ParentExists(path)) return FailOpen(ERROR_PATH_NOT_FOUND);
-    if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING)
-      return FailOpen(ERROR_FILE_NOT_FOUND);
+  } else if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) {
+    return FailOpen(ERROR_FILE_NOT_FOUND);
   }
 
   // Writers get a readable descriptor where they may, for the sharing
   // locks (reading stays refused by the access).
-  // An existing file is opened where the door found it (a link inside the
-  // root: its target), never through a link, never waiting on a FIFO.
-  const std::string& at = exists || remade ? reached.path : path;
+  // The file is opened where the door found it (a link inside the root:
+  // its target), in the folder the walk opened, never through a link,
+  // never waiting on a FIFO.
+  const win::door::Place& at = reached.place;
   int oflags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (access.write ? O_RDWR : O_RDONLY);
   if (!exists) oflags |= O_CREAT | O_EXCL;
   const mode_t mode = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
-  int fd = win::holds::OpenDescriptor(at, oflags, mode);
+  int fd = win::holds::OpenDescriptorAt(at.at(), at.name, oflags, mode);
   if (fd < 0 && errno == EACCES && access.write && !access.read)
-    fd = win::holds::OpenDescriptor(at, (oflags & ~O_RDWR) | O_WRONLY, mode);
+    fd = win::holds::OpenDescriptorAt(at.at(), at.name, (oflags & ~O_RDWR) | O_WRONLY, mode);
   if (fd < 0 && errno == EACCES && !access.read && !access.write && exists) {
-    fd = win::holds::OpenDescriptor(at, O_PATH | O_NOFOLLOW | O_CLOEXEC, 0);  // attribute-only open
+    fd = win::holds::OpenDescriptorAt(at.at(), at.name, O_PATH | O_NOFOLLOW | O_CLOEXEC, 0);  // attribute-only open
   }
   if (fd < 0)
     return FailOpen(errno == EEXIST ? ERROR_FILE_EXISTS
@@ -113,7 +116,7 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
   }
   if (const int fl = fcntl(fd, F_GETFL); fl != -1 && (fl & O_NONBLOCK)) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
   // A file made here is said made once its name reaches the disk.
-  if (!exists && !win::durable::SyncFolderOf(path)) {
+  if (!exists && !win::durable::SyncFolderAt(*at.folder)) {
     const DWORD code = win::files::RefusedWrite(errno);
     win::holds::CloseDescriptor(fd);
     return FailOpen(code);
@@ -364,7 +367,8 @@ bool win::files::HandleStillAt(HANDLE file, std::string_view winPath) {
   std::string path;
   const std::string name(winPath);
   if (!f || !host::MapName(name.c_str(), path)) return false;
-  struct stat held, named;
-  return fstat(f->fd(), &held) == 0 && stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-         held.st_ino == named.st_ino;
+  struct stat held;
+  const win::door::Reached named = win::door::Reach(path);
+  return fstat(f->fd(), &held) == 0 && named.kind == win::door::Kind::File && held.st_dev == named.st.st_dev &&
+         held.st_ino == named.st.st_ino;
 }

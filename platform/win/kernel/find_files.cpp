@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "kernel_object.h"
 #include "win_faults.h"
 #include "wildcard.h"
+#include "win_file_door.h"
 #include "win_host_text.h"
 #include "win_paths.h"
 
@@ -42,18 +44,28 @@ class FindObject : public win::KernelObject {
 };
 
 // name is the file system's (UTF-8); the entry gets it in the code page.
-// unreadable: the entry is there and cannot be looked at (one gone
-// meanwhile, or a name the code page cannot show, is none).
-bool Describe(const std::string& folder, const std::string& name, WIN32_FIND_DATAA& d, bool& unreadable) {
+// Described as the door finds it: a link inside the root as its target, a
+// link out of it, a FIFO or a device not at all (no file there, as
+// GetFileAttributesA says). unreadable: the entry is there and cannot be
+// looked at (one gone meanwhile, or a name the code page cannot show, is
+// none).
+bool Describe(int dir, const std::string& folder, const std::string& name, WIN32_FIND_DATAA& d, bool& unreadable) {
   unreadable = false;
   const std::string shown = win::paths::WorkstationText(name);
   if (shown.size() >= MAX_PATH) return false;
-  const std::string path = folder + "/" + name;
   struct statx sx;
-  if (statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+  if (statx(dir, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
     unreadable = errno != ENOENT;
     return false;
   }
+  if (S_ISLNK(sx.stx_mode)) {
+    const win::door::Reached r = win::door::Reach(folder + "/" + name);
+    if (r.kind != win::door::Kind::File && r.kind != win::door::Kind::Folder) return false;
+    if (statx(r.place.at(), r.place.name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0 ||
+        S_ISLNK(sx.stx_mode))
+      return false;
+  }
+  if (!S_ISREG(sx.stx_mode) && !S_ISDIR(sx.stx_mode)) return false;
   std::memset(&d, 0, sizeof d);
   struct stat st{};
   st.st_mode = sx.stx_mode;
@@ -88,8 +100,9 @@ HANDLE FindFirstFileA(LPCSTR fileName, LPWIN32_FIND_DATAA findData) {
   if (cut == std::string::npos && pattern.size() >= 2 && pattern[1] == ':') folderPart = pattern.substr(0, 2);
   const std::string plan = pattern.substr(folderPart.size());
   const std::string folder = win::paths::ToHost(folderPart.empty() ? std::string(".") : folderPart);
-  struct stat st;
-  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  // The folder as the door reaches it: one that leads out of the root is none.
+  const win::door::Reached there = win::door::Reach(folder);
+  if (there.kind != win::door::Kind::Folder) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
@@ -106,8 +119,15 @@ HANDLE FindFirstFileA(LPCSTR fileName, LPWIN32_FIND_DATAA findData) {
   // caller is told it was refused, as on the original.
   std::vector<std::string> names;
   DIR* dir = nullptr;
-  if (!win::faults::ListingAllowed()) errno = EACCES;
-  else dir = opendir(folder.c_str());
+  // Listed through a descriptor of the folder judged, never by its path again.
+  if (!win::faults::ListingAllowed()) {
+    errno = EACCES;
+  } else {
+    const int fd = openat(there.place.at(), there.place.name.c_str(),
+                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    dir = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (fd >= 0 && !dir) close(fd);
+  }
   if (!dir) {
     SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
@@ -124,8 +144,8 @@ HANDLE FindFirstFileA(LPCSTR fileName, LPWIN32_FIND_DATAA findData) {
     if ((name == "." || name == "..") && driveTop) continue;
     if (win::MatchesFilePattern(plan, win::paths::WorkstationText(name))) names.push_back(std::move(name));
   }
-  closedir(dir);
   if (!listed) {
+    closedir(dir);
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
@@ -139,13 +159,15 @@ HANDLE FindFirstFileA(LPCSTR fileName, LPWIN32_FIND_DATAA findData) {
   for (const auto& name : names) {
     WIN32_FIND_DATAA d;
     bool unreadable = false;
-    if (Describe(folder, name, d, unreadable)) {
+    if (Describe(dirfd(dir), there.path, name, d, unreadable)) {
       entries.push_back(d);
     } else if (unreadable) {
+      closedir(dir);
       SetLastError(ERROR_ACCESS_DENIED);
       return INVALID_HANDLE_VALUE;
     }
   }
+  closedir(dir);
   if (entries.empty()) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;

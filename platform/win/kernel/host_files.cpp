@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "win_file_door.h"
 #include "win_file_replace.h"
 #include "win_paths.h"
 
@@ -13,8 +14,9 @@ namespace win::host {
 bool ParentExists(const std::string& hostPath) {
   auto slash = hostPath.find_last_of('/');
   if (slash == std::string::npos || slash == 0) return true;
-  struct stat st;
-  return stat(hostPath.substr(0, slash).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  // The folder as the door's walk reaches it: one on the way that leads
+  // out of the root is none.
+  return static_cast<bool>(win::door::Locate(hostPath));
 }
 
 DWORD ErrorFromErrno(int err, const std::string& hostPath) {

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <mutex>
 #include <vector>
 
 #include "win_lock_holds.h"
+#include "win_file_door.h"
 
 namespace win::holds {
 namespace {
@@ -34,9 +36,9 @@ Held* Find(const FileKey& key) {
 }  // namespace
 
 bool KeyOf(const std::string& hostPath, FileKey* key) {
-  struct stat st;
-  if (stat(hostPath.c_str(), &st) != 0) return false;
-  if (key) *key = FileKey{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  const door::Reached r = door::Reach(hostPath);
+  if (r.kind != door::Kind::File && r.kind != door::Kind::Folder) return false;
+  if (key) *key = FileKey{static_cast<uint64_t>(r.st.st_dev), static_cast<uint64_t>(r.st.st_ino)};
   return true;
 }
 
@@ -76,11 +78,20 @@ void CloseDescriptor(int fd) {
 }
 
 int OpenDescriptor(const std::string& hostPath, int oflags, unsigned mode) {
+  const door::Place p = door::Locate(hostPath);
+  if (!p) return -1;
+  return OpenDescriptorAt(p.at(), p.name, oflags, mode);
+}
+
+int OpenDescriptorAt(int at, const std::string& name, int oflags, unsigned mode) {
   constexpr int kSameAccess = O_ACCMODE | O_APPEND | O_PATH;
+  oflags |= O_NOFOLLOW | O_CLOEXEC;
   if (!(oflags & O_EXCL)) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    FileKey key;
-    Held* h = Table().empty() || !KeyOf(hostPath, &key) ? nullptr : Find(key);
+    struct stat st;
+    Held* h = Table().empty() || fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0
+                  ? nullptr
+                  : Find(FileKey{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
     for (size_t i = 0; h && i < h->parked.size(); ++i) {
       const int fd = h->parked[i];
       const int fl = fcntl(fd, F_GETFL);
@@ -93,7 +104,7 @@ int OpenDescriptor(const std::string& hostPath, int oflags, unsigned mode) {
       return fd;
     }
   }
-  return open(hostPath.c_str(), oflags, static_cast<mode_t>(mode));
+  return openat(at, name.c_str(), oflags, static_cast<mode_t>(mode));
 }
 
 size_t ParkedDescriptors() {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "settled_times.h"
+#include "win_file_door.h"
 #include "win_host_text.h"
 
 namespace win::paths {
@@ -66,9 +67,17 @@ bool Exists(const std::string& p, struct stat* st = nullptr) {
   return lstat(p.c_str(), st ? st : &own) == 0;
 }
 
-// The entry of a path from its lstat; a link is followed.
+// The entry of a path its lstat found, as the file door reaches it along
+// the whole path: a link inside the root followed, a link out of it (or a
+// folder on the way that leads out) finds nothing.
 void FillEntry(const std::string& p, bool found, struct stat st, HostEntry* entry) {
-  if (found && S_ISLNK(st.st_mode)) found = stat(p.c_str(), &st) == 0;
+  if (found) {
+    const win::door::Reached r = win::door::Reach(p);
+    // A FIFO or a device is something there, if no file.
+    found = r.kind == win::door::Kind::File || r.kind == win::door::Kind::Folder ||
+            (r.kind == win::door::Kind::NoFile && !r.linked);
+    st = r.st;
+  }
   *entry = HostEntry{};
   if (!found) return;
   entry->found = true;

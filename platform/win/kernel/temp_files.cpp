@@ -79,20 +79,20 @@ class MadeFiles {
     Sweep(folder);
     static std::atomic<unsigned> lists{0};
     const std::string path = folder + "/" + std::to_string(pid_) + "-" + std::to_string(lists++) + ".lst";
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
+    const int fd = win::door::OpenWalked(path, O_RDWR | O_CREAT | O_EXCL | O_APPEND, 0666);
     if (fd < 0) return;
     struct flock fl {};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
     if (fcntl(fd, F_OFD_SETLK, &fl) != 0) {
       close(fd);
-      unlink(path.c_str());
+      win::door::UnlinkWalked(path);
       return;
     }
     // The list reaches the disk before any name it lists can.
     if (!win::durable::SyncFolderOf(path)) {
       close(fd);
-      unlink(path.c_str());
+      win::door::UnlinkWalked(path);
       return;
     }
     fd_ = fd;
@@ -149,7 +149,7 @@ class MadeFiles {
   void End() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (fd_ >= 0 && pid_ == getpid()) {
-      unlink(path_.c_str());
+      win::door::UnlinkWalked(path_);
       close(fd_);
     }
     fd_ = -1;
@@ -181,16 +181,19 @@ class MadeFiles {
     for (const std::string& entry : dead) {
       const std::string file = entry[0] == '/' ? entry : root + entry;
       // A name read from a file: acted on only when it is one of the root's
-      // in the form this list writes, and a file of the workstation's own.
+      // in the form this list writes, and a file of the workstation's own,
+      // removed in the folder the walk judged.
+      if (live.count(entry) || !win::door::InRootName(file)) continue;
+      const win::door::Place at = win::door::Locate(file);
       struct stat st;
-      if (live.count(entry) || !win::door::InRootName(file) || lstat(file.c_str(), &st) != 0 ||
-          !S_ISREG(st.st_mode) || st.st_nlink != 1)
+      if (!at || fstatat(at.at(), at.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+          st.st_nlink != 1)
         continue;
-      unlink(file.c_str());
-      unlink((file + "-journal").c_str());
+      unlinkat(at.at(), at.name.c_str(), 0);
+      unlinkat(at.at(), (at.name + "-journal").c_str(), 0);
     }
     for (const win::kernel::LockEntry& e : lists) {
-      if (whole) unlink(e.path.c_str());
+      if (whole) win::door::UnlinkWalked(e.path);
       close(e.fd);
     }
   }
@@ -262,9 +265,8 @@ UINT GetTempFileNameA(LPCSTR pathName, LPCSTR prefix, UINT unique, LPSTR tempFil
     std::memcpy(tempFileName, name.c_str(), name.size() + 1);
     return unique;
   }
-  struct stat st;
   const std::string folder = win::paths::ToHost(base);
-  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  if (win::door::Reach(folder).kind != win::door::Kind::Folder) {
     SetLastError(ERROR_DIRECTORY);
     return 0;
   }
@@ -282,7 +284,7 @@ UINT GetTempFileNameA(LPCSTR pathName, LPCSTR prefix, UINT unique, LPSTR tempFil
       host::Fail(win::files::RefusedWrite(errno));
       return 0;
     }
-    int fd = open(hostName.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    int fd = win::door::OpenWalked(hostName, O_CREAT | O_EXCL | O_WRONLY, 0666);
     if (fd >= 0) {
       close(fd);
       std::memcpy(tempFileName, name.c_str(), name.size() + 1);

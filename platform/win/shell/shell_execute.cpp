@@ -74,7 +74,8 @@ std::string Expand(const char* text, bool substitute) {
 
 bool IsProgram(const std::string& host) {
   const win::door::Reached r = win::door::Reach(host);
-  return r.kind == win::door::Kind::File && access(r.path.c_str(), X_OK) == 0;
+  // A program by its mode bits, as the door found the file.
+  return r.kind == win::door::Kind::File && (r.st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
 }
 
 }  // namespace

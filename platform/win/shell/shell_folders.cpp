@@ -1,9 +1,11 @@
 // Deleting folder trees and the Start menu folders.
+#include <sys/stat.h>
+
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "win_durable.h"
+#include "win_file_door.h"
 #include "win_paths.h"
 #include "win_shell.h"
 
@@ -19,14 +21,16 @@ int SHFileOperationA(SHFILEOPSTRUCTA* op) {
       result = ERROR_ACCESS_DENIED;
       continue;
     }
-    std::error_code ec;
-    const std::filesystem::path host = win::paths::ToHost(full);
-    if (!std::filesystem::exists(std::filesystem::symlink_status(host, ec))) {
+    // The name itself, its folders walked by the door: a folder on the way
+    // that leads out of the root holds nothing to remove.
+    const std::string host = win::paths::ToHost(full);
+    struct stat st;
+    if (!win::door::LookAt(host, &st)) {
       result = ERROR_FILE_NOT_FOUND;
       continue;
     }
     // Said removed once every removal reached the disk.
-    if (!win::durable::RemoveTree(host.string())) result = ERROR_ACCESS_DENIED;
+    if (!win::durable::RemoveTree(host)) result = ERROR_ACCESS_DENIED;
   }
   return result;
 }

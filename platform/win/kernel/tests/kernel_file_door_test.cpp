@@ -7,18 +7,28 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "kernel_test_root.h"
+#include "testing/answer_in_time.h"
 #include "win/win_file_door.h"
 #include "win/win_file_replace.h"
+#include "win/win_gdi.h"
 #include "win/win_locks.h"
+#include "win/win_metafile.h"
 #include "win/win_profile.h"
+#include "win/win_shell.h"
+#include "win/win_stdio.h"
 
 namespace {
 
@@ -39,24 +49,9 @@ const char* PlantName(Plant p) {
 }
 constexpr Plant kPlants[] = {Plant::LinkOut, Plant::HardLink, Plant::Fifo, Plant::DevNull, Plant::Stale};
 
-// Runs a call in a child process and gives its exit code, or -1 when it
-// has not answered within the time (the child is then killed): a call that
-// waits on a FIFO fails the test instead of hanging the suite.
-int Guarded(const std::function<int()>& call) {
-  const pid_t pid = fork();
-  if (pid == 0) _exit(call());
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > until) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-}
+// A call in a child process: a call that waits on a FIFO fails the test
+// instead of hanging the suite.
+int Guarded(const std::function<int()>& call) { return AnswerInTime(call); }
 
 class FileDoorTest : public KernelRootTest {
  protected:
@@ -363,6 +358,349 @@ TEST_F(FileDoorTest, TheDoorJudgesWhatANameReaches) {
   EXPECT_FALSE(win::door::InRootName(root_ + "/.claims/x"));
   EXPECT_FALSE(win::door::InRootName(outsideFile_));
   EXPECT_FALSE(win::door::InRootName("c/TEMP/A1.TMP"));
+}
+
+// Everything a folder holds, each entry's bytes (or link target), mode and
+// inode: what "nothing outside changed" compares.
+using Snapshot = std::map<std::string, std::tuple<std::string, unsigned, ino_t>>;
+Snapshot SnapshotOf(const std::string& folder) {
+  Snapshot snap;
+  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+    struct stat st;
+    if (lstat(it->path().c_str(), &st) != 0) continue;
+    std::string bytes;
+    if (S_ISREG(st.st_mode)) {
+      std::FILE* f = std::fopen(it->path().c_str(), "rb");
+      for (int c; f && (c = std::fgetc(f)) != EOF;) bytes += char(c);
+      if (f) std::fclose(f);
+    } else if (S_ISLNK(st.st_mode)) {
+      bytes = fs::read_symlink(it->path()).string();
+    }
+    snap[fs::relative(it->path(), folder).string()] = {bytes, unsigned(st.st_mode), st.st_ino};
+  }
+  return snap;
+}
+
+// The bytes of a small picture and a metafile, made through the platform.
+std::string PictureBytes(const char* name, bool metafile, const std::string& host) {
+  if (metafile) {
+    HDC dc = CreateEnhMetaFileA(nullptr, name, nullptr, nullptr);
+    if (!dc) return {};
+    RECT r{1, 1, 20, 20};
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    DeleteEnhMetaFile(CloseEnhMetaFile(dc));
+  } else {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateCompatibleBitmap(dc, 8, 6);
+    const bool saved = win::gdi::SaveBitmapPng(bmp, name);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+    if (!saved) return {};
+  }
+  std::FILE* f = std::fopen(host.c_str(), "rb");
+  std::string bytes;
+  for (int c; f && (c = std::fgetc(f)) != EOF;) bytes += char(c);
+  if (f) std::fclose(f);
+  return bytes;
+}
+
+// A folder on the way that leads out of the root is no folder: nothing
+// below it is read, written, removed, listed or changed, whichever call
+// names it and however the way out is laid (a link out, a link to a link
+// out, a relative link climbing out).
+TEST_F(FileDoorTest, NothingBelowAFolderThatLeadsOutIsReached) {
+  WriteHostFile("c/Work/zeph.val", "validation");
+  const std::string png = PictureBytes("C:\\Work\\pic.png", false, Host("c/Work/pic.png"));
+  const std::string emf = PictureBytes("C:\\Work\\pic.emf", true, Host("c/Work/pic.emf"));
+  ASSERT_FALSE(png.empty());
+  ASSERT_FALSE(emf.empty());
+  ASSERT_NE(win::gdi::LoadBitmapPng("C:\\Work\\pic.png"), nullptr);
+  WriteHostPath(outside_ + "/pic.png", png);
+  WriteHostPath(outside_ + "/pic.emf", emf);
+  WriteHostPath(outside_ + "/victim.ini", "[Setup]\nLevel=OUTSIDE\n");
+  WriteHostPath(outside_ + "/tree/a.txt", kOutsideText);
+  WriteHostPath(outside_ + "/tree/deeper/b.txt", kOutsideText);
+  Snapshot before = SnapshotOf(outside_);
+  // Puts the outside folder back as it was after a call that changed it,
+  // so that each call is judged on its own.
+  const auto putBack = [&] {
+    std::error_code ec;
+    fs::remove_all(outside_, ec);
+    fs::create_directories(outside_);
+    for (const auto& [rel, entry] : before) {
+      const std::string path = outside_ + "/" + rel;
+      if (S_ISDIR(std::get<1>(entry))) {
+        fs::create_directories(path);
+      } else {
+        WriteHostPath(path, std::get<0>(entry));
+        chmod(path.c_str(), std::get<1>(entry) & 07777);
+      }
+    }
+    before = SnapshotOf(outside_);
+    struct stat st;
+    stat(outsideFile_.c_str(), &st);
+    outsideIno_ = st.st_ino;
+  };
+  struct Case {
+    const char* call;
+    std::function<bool()> refused;  // true when the call answered as no folder there
+  };
+  const std::vector<Case> cases = {
+      {"CreateFileA CREATE_ALWAYS",
+       [] {
+         HANDLE h = CreateFileA("C:\\Out\\victim.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+         return h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND;
+       }},
+      {"CreateFileA OPEN_EXISTING",
+       [] {
+         HANDLE h = CreateFileA("C:\\Out\\victim.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+         return h == INVALID_HANDLE_VALUE;
+       }},
+      {"CreateFileA OPEN_ALWAYS of a new name",
+       [] {
+         HANDLE h = CreateFileA("C:\\Out\\new.txt", GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+         return h == INVALID_HANDLE_VALUE;
+       }},
+      {"DeleteFileA", [] { return !DeleteFileA("C:\\Out\\victim.txt"); }},
+      {"SetFileAttributesA", [] { return !SetFileAttributesA("C:\\Out\\victim.txt", FILE_ATTRIBUTE_NORMAL); }},
+      {"CopyFileA from it", [] { return !CopyFileA("C:\\Out\\victim.txt", "C:\\Work\\copy.txt", FALSE); }},
+      {"CopyFileA into it", [] { return !CopyFileA("C:\\Work\\zeph.val", "C:\\Out\\new.txt", FALSE); }},
+      {"MoveFileA from it", [] { return !MoveFileA("C:\\Out\\victim.txt", "C:\\Work\\moved.txt"); }},
+      {"MoveFileA into it", [] { return !MoveFileA("C:\\Work\\zeph.val", "C:\\Out\\new.txt"); }},
+      {"SHFileOperationA of a tree",
+       [] {
+         SHFILEOPSTRUCTA op{};
+         op.wFunc = FO_DELETE;
+         op.pFrom = "C:\\Out\\tree\0";
+         return SHFileOperationA(&op) != 0;
+       }},
+      {"FindFirstFileA", [] {
+         WIN32_FIND_DATAA d;
+         return FindFirstFileA("C:\\Out\\*", &d) == INVALID_HANDLE_VALUE;
+       }},
+      {"GetFileAttributesA of the folder",
+       [] { return GetFileAttributesA("C:\\Out") == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND; }},
+      {"GetFileAttributesA below it",
+       [] {
+         return GetFileAttributesA("C:\\Out\\victim.txt") == INVALID_FILE_ATTRIBUTES &&
+                GetLastError() == ERROR_PATH_NOT_FOUND;
+       }},
+      {"CreateDirectoryA", [] { return !CreateDirectoryA("C:\\Out\\made", nullptr); }},
+      {"SetCurrentDirectoryA", [] { return !SetCurrentDirectoryA("C:\\Out"); }},
+      {"GetTempFileNameA",
+       [] {
+         char name[MAX_PATH];
+         return GetTempFileNameA("C:\\Out", "tst", 0, name) == 0;
+       }},
+      {"OpenStream to read", [] { return win::crt::OpenStream("C:\\Out\\victim.txt", "rb") == nullptr; }},
+      {"OpenStream to write", [] { return win::crt::OpenStream("C:\\Out\\victim.txt", "w") == nullptr; }},
+      {"OpenStream to append", [] { return win::crt::OpenStream("C:\\Out\\victim.txt", "a") == nullptr; }},
+      {"LoadBitmapPng", [] { return win::gdi::LoadBitmapPng("C:\\Out\\pic.png") == nullptr; }},
+      {"GetEnhMetaFileA", [] { return GetEnhMetaFileA("C:\\Out\\pic.emf") == nullptr; }},
+      {"WritePrivateProfileStringA", [] { return !WritePrivateProfileStringA("Setup", "Level", "4", "C:\\Out\\victim.ini"); }},
+      {"GetPrivateProfileStringA",
+       [] {
+         char value[64] = {};
+         GetPrivateProfileStringA("Setup", "Level", "none", value, sizeof value, "C:\\Out\\victim.ini");
+         return std::string(value) == "none";
+       }},
+  };
+  struct Way {
+    const char* what;
+    std::function<void()> lay;
+  };
+  const std::vector<Way> ways = {
+      {"a link out", [&] { fs::create_directory_symlink(outside_, Host("c/Out")); }},
+      {"a link to a link out",
+       [&] {
+         fs::create_directory_symlink(outside_, Host("c/Hop"));
+         fs::create_directory_symlink(Host("c/Hop"), Host("c/Out"));
+       }},
+      {"a relative link climbing out",
+       [&] {
+         std::string up;
+         const std::string drive = Host("c");
+         for (auto n = std::count(drive.begin(), drive.end(), '/'); n > 0; --n) up += "../";
+         fs::create_directory_symlink(up + outside_.substr(1), Host("c/Out"));
+       }},
+  };
+  for (const Way& way : ways) {
+    for (const Case& c : cases) {
+      const std::string what = std::string(c.call) + " through " + way.what;
+      std::error_code ec;
+      fs::remove(Host("c/Out"), ec);
+      fs::remove(Host("c/Hop"), ec);
+      way.lay();
+      ASSERT_TRUE(fs::exists(Host("c/Out/victim.txt"))) << what;
+      WriteHostFile("c/Work/zeph.val", "validation");
+      // A delete would be refused for the read-only mark alone.
+      const bool deletes = std::string(c.call).rfind("DeleteFileA", 0) == 0;
+      if (deletes) chmod(outsideFile_.c_str(), 0644);
+      EXPECT_EQ(Guarded([&] { return c.refused() ? 0 : 1; }), 0) << what;
+      if (deletes) chmod(outsideFile_.c_str(), 0444);
+      const bool same = SnapshotOf(outside_) == before;
+      EXPECT_TRUE(same) << what;
+      ExpectNoOutsideTextInside(what);
+      if (!same) putBack();
+      for (const char* left : {"c/Work/copy.txt", "c/Work/moved.txt"}) fs::remove(Host(left), ec);
+    }
+  }
+  // A folder inside the root reached through a link still holds its files.
+  fs::remove(Host("c/Out"));
+  WriteHostFile("c/Data/own.txt", "own");
+  fs::create_directory_symlink(Host("c/Data"), Host("c/In"));
+  EXPECT_NE(GetFileAttributesA("C:\\In\\own.txt"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(CopyFileA("C:\\In\\own.txt", "C:\\In\\copy.txt", FALSE));
+  EXPECT_EQ(ReadHostFile("c/Data/copy.txt"), "own");
+  EXPECT_TRUE(DeleteFileA("C:\\In\\copy.txt"));
+  EXPECT_FALSE(HostExists("c/Data/copy.txt"));
+  WIN32_FIND_DATAA d;
+  HANDLE find = FindFirstFileA("C:\\In\\own.*", &d);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  EXPECT_STREQ(d.cFileName, "own.txt");
+  FindClose(find);
+}
+
+// A tree delete empties each folder through a descriptor of its own: a
+// folder another process swaps for a link out once the first file went
+// leads nowhere, and nothing outside is removed.
+TEST_F(FileDoorTest, ATreeDeleteNeverFollowsAFolderSwappedForALink) {
+  constexpr int kFiles = 20;
+  for (int n = 0; n < kFiles; ++n) WriteHostPath(outside_ + "/f" + std::to_string(n) + ".txt", kOutsideText);
+  const Snapshot before = SnapshotOf(outside_);
+  int swaps = 0;
+  for (int round = 0; round < 30; ++round) {
+    const std::string folder = Host("c/TEMP/stp" + std::to_string(round));
+    for (int n = 0; n < kFiles; ++n) WriteHostPath(folder + "/f" + std::to_string(n) + ".txt", "extracted");
+    std::atomic<bool> swapped{false};
+    std::thread swapper([&] {
+      for (int spins = 0; spins < 2000000 && !swapped; ++spins) {
+        for (int n = 0; n < kFiles; ++n) {
+          struct stat st;
+          if (lstat((folder + "/f" + std::to_string(n) + ".txt").c_str(), &st) == 0) continue;
+          // The first file went: the folder is moved aside and a link out put in its place.
+          if (rename(folder.c_str(), (folder + "-aside").c_str()) == 0 && symlink(outside_.c_str(), folder.c_str()) == 0)
+            swapped = true;
+          return;
+        }
+      }
+    });
+    const std::string from = "C:\\TEMP\\stp" + std::to_string(round) + std::string(1, '\0');
+    SHFILEOPSTRUCTA op{};
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    SHFileOperationA(&op);
+    swapper.join();
+    EXPECT_EQ(SnapshotOf(outside_), before) << "round " << round << (swapped ? ", swapped" : "");
+    swaps += swapped ? 1 : 0;
+    std::error_code ec;
+    fs::remove(folder, ec);
+    fs::remove_all(folder + "-aside", ec);
+  }
+  EXPECT_GT(swaps, 0) << "the folder was never swapped while it was deleted";
+}
+
+// Opens that once went around the door: a C stream, a picture, a
+// metafile. A link out, a FIFO or a link to a device is no file, found at
+// once and never read; a stream opened to write replaces the name.
+TEST_F(FileDoorTest, StreamsAndPicturesOpenOnlyWhatTheDoorReaches) {
+  fs::create_directories(Host("c/Work"));
+  const std::string png = PictureBytes("C:\\Work\\pic.png", false, Host("c/Work/pic.png"));
+  const std::string emf = PictureBytes("C:\\Work\\pic.emf", true, Host("c/Work/pic.emf"));
+  ASSERT_FALSE(png.empty());
+  ASSERT_FALSE(emf.empty());
+  WriteHostPath(outsideFile_, png);
+  chmod(outsideFile_.c_str(), 0444);
+  struct Case {
+    const char* call;
+    const char* name;  // under c/Work
+    std::function<bool(Plant)> run;  // answered as the door says
+  };
+  const auto noFile = [](Plant p) { return p == Plant::LinkOut || p == Plant::Fifo || p == Plant::DevNull; };
+  const std::vector<Case> cases = {
+      {"OpenStream rb", "read.txt",
+       [&](Plant p) {
+         std::FILE* f = win::crt::OpenStream("C:\\Work\\read.txt", "rb");
+         const bool ok = noFile(p) ? f == nullptr : f != nullptr;
+         if (f) std::fclose(f);
+         return ok;
+       }},
+      {"OpenStream w", "made.txt",
+       [](Plant) {
+         std::FILE* f = win::crt::OpenStream("C:\\Work\\made.txt", "w");
+         if (!f) return false;
+         const bool put = std::fputs("new", f) >= 0;
+         return std::fclose(f) == 0 && put;
+       }},
+      {"OpenStream w+t", "both.txt",
+       [](Plant) {
+         std::FILE* f = win::crt::OpenStream("C:\\Work\\both.txt", "w+t");
+         if (!f) return false;
+         std::fputs("new", f);
+         std::rewind(f);
+         char got[8] = {};
+         const bool back = std::fread(got, 1, sizeof got, f) == 3;
+         return std::fclose(f) == 0 && back && std::string(got) == "new";
+       }},
+      {"LoadBitmapPng", "pic2.png",
+       [&](Plant p) {
+         HBITMAP b = win::gdi::LoadBitmapPng("C:\\Work\\pic2.png");
+         if (b) DeleteObject(b);
+         return noFile(p) ? b == nullptr : true;
+       }},
+      {"GetEnhMetaFileA", "pic2.emf",
+       [&](Plant p) {
+         HENHMETAFILE m = GetEnhMetaFileA("C:\\Work\\pic2.emf");
+         if (m) DeleteEnhMetaFile(m);
+         return noFile(p) ? m == nullptr : true;
+       }},
+  };
+  for (const Case& c : cases) {
+    for (Plant p : {Plant::LinkOut, Plant::Fifo, Plant::DevNull}) {
+      const std::string what = std::string(c.call) + " with a " + PlantName(p);
+      PlantAt(Host(std::string("c/Work/") + c.name), p);
+      EXPECT_EQ(Guarded([&] { return c.run(p) ? 0 : 1; }), 0) << what;
+      struct stat st;
+      ASSERT_EQ(stat(outsideFile_.c_str(), &st), 0) << what;
+      EXPECT_EQ(ReadHostPath(outsideFile_), png) << what;
+      EXPECT_EQ(st.st_mode & 07777, 0444u) << what;
+      EXPECT_EQ(st.st_ino, outsideIno_) << what;
+      std::error_code ec;
+      fs::remove(Host(std::string("c/Work/") + c.name), ec);
+    }
+  }
+  // A link to /dev/zero is no metafile: read for ever before.
+  fs::create_symlink("/dev/zero", Host("c/Work/zero.emf"));
+  EXPECT_EQ(Guarded([] { return GetEnhMetaFileA("C:\\Work\\zero.emf") == nullptr ? 0 : 1; }), 0);
+  // The pictures themselves still load.
+  WriteHostFile("c/Work/own.emf", emf);
+  HENHMETAFILE own = GetEnhMetaFileA("C:\\Work\\own.emf");
+  EXPECT_NE(own, nullptr);
+  DeleteEnhMetaFile(own);
+}
+
+// A listing shows what the door reaches: a link inside the root as its
+// target, a link out of it or a FIFO not at all.
+TEST_F(FileDoorTest, AListingShowsOnlyWhatTheDoorReaches) {
+  WriteHostFile("c/Data/file.txt", "12345");
+  WriteHostFile("c/Other/target.txt", "1234567");
+  fs::create_symlink(Host("c/Other/target.txt"), Host("c/Data/inside.txt"));
+  fs::create_symlink(outsideFile_, Host("c/Data/out.txt"));
+  ASSERT_EQ(mkfifo(Host("c/Data/fifo.txt").c_str(), 0666), 0);
+  std::map<std::string, WIN32_FIND_DATAA> seen;
+  WIN32_FIND_DATAA d;
+  HANDLE find = FindFirstFileA("C:\\Data\\*.txt", &d);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  do {
+    seen[d.cFileName] = d;
+  } while (FindNextFileA(find, &d));
+  FindClose(find);
+  ASSERT_EQ(seen.size(), 2u);
+  ASSERT_EQ(seen.count("file.txt"), 1u);
+  ASSERT_EQ(seen.count("inside.txt"), 1u);
+  EXPECT_EQ(seen["file.txt"].nFileSizeLow, 5u);
+  EXPECT_EQ(seen["inside.txt"].nFileSizeLow, 7u);
+  EXPECT_EQ(GetFileAttributesA("C:\\Data\\out.txt"), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace
