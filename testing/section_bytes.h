@@ -2,6 +2,7 @@
 // Test support: whole sections of a sectioned file as bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -51,4 +52,17 @@ inline bool StoreSectionClaimed(const char* path, const char* name, const std::s
 }
 inline bool StoreSectionClaimed(const char* path, const char* name, const std::vector<uint8_t>& bytes) {
   return StoreSectionClaimed(path, name, bytes.data(), bytes.size());
+}
+
+// A results section as a damaged disk or a cut copy leaves it: cut short,
+// and with a block inside it zeroed. `whole` holds more than 2,300 bytes.
+struct DamagedSection {
+  const char* what;
+  std::vector<uint8_t> bytes;
+};
+inline std::vector<DamagedSection> CutAndZeroed(const std::vector<uint8_t>& whole) {
+  std::vector<uint8_t> zeroed = whole;
+  std::fill(zeroed.begin() + 2200, zeroed.begin() + 2300, 0);
+  return {{"cut to 17 bytes", std::vector<uint8_t>(whole.begin(), whole.begin() + 17)},
+          {"bytes 2,200 to 2,300 zeroed", zeroed}};
 }

@@ -775,16 +775,7 @@ TEST_F(DataFileInfoTest, DamagedResultsAreUnreadableAndTheFileIsKept) {
   WriteProcessed(path);
   const std::vector<uint8_t> whole = SectionBytes(path, "MSResults:h4");
   ASSERT_GT(whole.size(), 2300u);
-  std::vector<uint8_t> zeroed = whole;
-  std::fill(zeroed.begin() + 2200, zeroed.begin() + 2300, 0);
-  const struct Case {
-    const char* what;
-    std::vector<uint8_t> bytes;
-  } cases[] = {
-      {"cut to 17 bytes", std::vector<uint8_t>(whole.begin(), whole.begin() + 17)},
-      {"bytes 2,200 to 2,300 zeroed", zeroed},
-  };
-  for (const Case& c : cases) {
+  for (const DamagedSection& c : CutAndZeroed(whole)) {
     for (const char* upgrade : {"0", "1"}) {
       SCOPED_TRACE(std::string(c.what) + ", AutoUpgrade " + upgrade);
       ASSERT_TRUE(WritePrivateProfileStringA("Corvane Zeph Workstation", "AutoUpgrade", upgrade,

@@ -14,6 +14,7 @@
 #include "orvik32/whole_sections.h"
 #include "testing/another_program_saves.h"
 #include "testing/read_failure_sweep.h"
+#include "testing/section_bytes.h"
 #include "win/win_kernel.h"
 #include "win/win_profile.h"
 #include "win/win_user.h"
@@ -466,22 +467,15 @@ TEST_F(OldResultsTest, DamagedResultsAreRefusedAndNothingIsDeleted) {
   std::vector<uint8_t> whole(RESULTS_HEADER_SIZE + 2 * RESULT_STEP_SIZE, 0);
   const STRUCT_RESULTS_HEADER h = SampleHeader();
   std::memcpy(whole.data(), &h, sizeof h);
-  std::vector<uint8_t> zeroed = whole, negative = whole, olderCut(whole.begin(), whole.begin() + 2400);
-  std::fill(zeroed.begin() + 2200, zeroed.begin() + 2300, 0);
+  std::vector<uint8_t> negative = whole, olderCut(whole.begin(), whole.begin() + 2400);
   PutLE<int16_t>(negative, 2267, -3);
   PutLE<int16_t>(olderCut, 2267, 3);
-  const struct Case {
-    const char* what;
-    std::vector<uint8_t> bytes;
-  } cases[] = {
-      {"cut to 17 bytes", std::vector<uint8_t>(whole.begin(), whole.begin() + 17)},
-      {"bytes 2,200 to 2,300 zeroed", zeroed},
-      {"a negative format word", negative},
-      {"an older word in a header cut short", olderCut},
-  };
+  std::vector<DamagedSection> cases = CutAndZeroed(whole);
+  cases.push_back({"a negative format word", negative});
+  cases.push_back({"an older word in a header cut short", olderCut});
   Put(QUALIFIERS_SECTION, std::vector<uint8_t>(1302, 7));
   Put(TICS_SECTION, {1, 2, 3});
-  for (const Case& c : cases) {
+  for (const DamagedSection& c : cases) {
     for (const char* upgrade : {"0", "1"}) {
       SCOPED_TRACE(std::string(c.what) + ", AutoUpgrade " + upgrade);
       ASSERT_TRUE(WritePrivateProfileStringA("Corvane Zeph Workstation", "AutoUpgrade", upgrade,
