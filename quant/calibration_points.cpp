@@ -183,31 +183,51 @@ int32_t CalibrationLogRow(const char* dataFile, const char* name, uint16_t id, u
   return found;
 }
 
+namespace {
+
+// The level's live points made one, their mean, with response added as one
+// more replicate when it is above 0: point 0 counts as the replicates it
+// holds, the others as one each. False (nothing changed) when the mean
+// does not fit the record.
+bool Average(STRUCT_DH_COMPOUND* c, int16_t level, double response) {
+  DH_CALIBRATION_LEVEL& l = c->levels[level];
+  const int16_t n = LiveCount(l);
+  double replicates = n > 0 ? std::max<uint16_t>(Mask(*c, level, kReplicates), 1) : 0;
+  double sum = n > 0 ? double(l.responses[0]) * replicates : 0;
+  for (int i = 1; i < n; ++i) sum += l.responses[i], replicates += 1;
+  if (response > 0) sum += response, replicates += 1;
+  if (replicates == 0) return false;
+  const double mean = sum / replicates;
+  if (!win::numbers::UsableAs<float>(mean)) return false;
+  l.responses[0] = float(mean);
+  SetMask(c, level, kReplicates, replicates > 1 ? uint16_t(std::min(replicates, 65535.0)) : 0);
+  if (n > 1) {
+    Masks k = GetMasks(*c, level);
+    for (uint16_t& m : k.m) m &= 0x1u;
+    PutMasks(c, level, k);
+    for (int i = 1; i < n; ++i) l.responses[i] = 0, l.rows[i] = 0;
+  }
+  l.count = 1;
+  l.pointsInUse = uint16_t(l.pointsInUse | 0x1u);
+  return true;
+}
+
+// Two stored responses that are one: the float a point holds and the
+// response it was made from.
+bool SameResponse(double a, double b) { return std::fabs(a - b) <= 1e-5 * std::max(std::fabs(a), std::fabs(b)); }
+
+}  // namespace
+
 int16_t AppendCalPoint(STRUCT_DH_COMPOUND* c, int16_t level, double response, bool replaceLast, bool average) {
   if (!c || !LevelInRange(level) || !win::numbers::UsableAs<float>(response)) return -1;
   DH_CALIBRATION_LEVEL& l = c->levels[level];
   int16_t n = LiveCount(l);
-  int16_t at;
   if (average && n > 0) {
-    // One point, the mean of every replicate so far: a point already
-    // averaged counts as the replicates it holds, separate points as one
-    // each.
-    double replicates = std::max<uint16_t>(Mask(*c, level, kReplicates), 1);
-    double sum = double(l.responses[0]) * replicates;
-    for (int i = 1; i < n; ++i) sum += l.responses[i], replicates += 1;
-    const double mean = (sum + response) / (replicates + 1);
-    if (!win::numbers::UsableAs<float>(mean)) return -1;
-    l.responses[0] = float(mean);
-    SetMask(c, level, kReplicates, uint16_t(std::min(replicates + 1, 65535.0)));
-    if (n > 1) {
-      Masks k = GetMasks(*c, level);
-      for (uint16_t& m : k.m) m &= 0x1u;
-      PutMasks(c, level, k);
-      for (int i = 1; i < n; ++i) l.responses[i] = 0, l.rows[i] = 0;
-    }
-    n = 1;
-    at = 0;
-  } else if (replaceLast && n > 0) {
+    // One point, the mean of every replicate so far.
+    return Average(c, level, response) ? 0 : -1;
+  }
+  int16_t at;
+  if (replaceLast && n > 0) {
     at = int16_t(n - 1);
     l.responses[at] = float(response);
     if (n == 1) SetMask(c, level, kReplicates, 0);
@@ -230,40 +250,65 @@ int16_t AppendCalPoint(STRUCT_DH_COMPOUND* c, int16_t level, double response, bo
   return at;
 }
 
-bool UpdateManualCalibrationPoint(STRUCT_DH_COMPOUND* c, int16_t level, bool found, double response, char flag,
-                                  int32_t row, bool average, const DH_QUANT_BLOCK* block, double earlierShare) {
-  if (!c || !block || !LevelInRange(level) || Locked(*c)) return false;
+CurveAnswer UpdateSamplePoint(STRUCT_DH_COMPOUND* c, int16_t level, bool found, double response, char flag,
+                              int32_t row, bool average, const DH_QUANT_BLOCK* block, double earlierShare) {
+  if (!c || !block || !LevelInRange(level)) return CurveAnswer::NotKnown();
+  if (Locked(*c)) return CurveAnswer::Of({});
   DH_CALIBRATION_LEVEL& l = c->levels[level];
-  const bool usable = response > 0 && win::numbers::UsableAs<float>(response);
-  if (found && usable && average && earlierShare > 0 &&
-      std::isfinite(earlierShare) && LiveCount(l) == 1) {
-    // The sample's earlier share of the mean gives way to its new one; the
-    // number of replicates stays.
-    const double replicates = std::max<uint16_t>(Mask(*c, level, kReplicates), 1);
-    const double mean = (double(l.responses[0]) * replicates - earlierShare + response) / replicates;
-    l.responses[0] = float(mean > 0 && win::numbers::UsableAs<float>(mean) ? mean : response);
+  const int16_t n = LiveCount(l);
+  const uint16_t replicates = Mask(*c, level, kReplicates);
+  const bool usable = found && response > 0 && win::numbers::UsableAs<float>(response);
+  // The sample's own point, by its row; averaged, a mean of several
+  // samples is nobody's own point.
+  const bool mean = average && n == 1 && replicates >= 2;
+  const int16_t own = row >= 0 && !mean ? PointOfRow(l, row, -1) : int16_t(-1);
+  // Averaged, its share of the level's one point: of a mean, what its
+  // earlier results added; of one sample's point, only when it is that.
+  const double share = average && earlierShare > 0 && std::isfinite(earlierShare) ? earlierShare : 0;
+  const bool shared = own < 0 && share > 0 && n == 1 && (mean || SameResponse(l.responses[0], share));
+  if (usable && average && own >= 0) {
+    // Its own point among separate ones replaced, then the level averaged.
+    l.responses[own] = float(response);
+    l.pointsInUse = uint16_t(l.pointsInUse | (1u << own));
+    SetPointUFlag(c, level, own, flag);
+    if (n > 1 && Average(c, level, 0)) SetPointUFlag(c, level, 0, flag);
+  } else if (usable && shared) {
+    // Its earlier share of the mean gives way to its new one; the number
+    // of replicates stays.
+    const double weight = std::max<uint16_t>(replicates, 1);
+    const double m = (double(l.responses[0]) * weight - share + response) / weight;
+    l.responses[0] = float(m > 0 && win::numbers::UsableAs<float>(m) ? m : response);
     SetPointUFlag(c, level, 0, flag);
-  } else if (found && usable) {
+  } else if (usable) {
     const int16_t at = AppendCalPoint(c, level, response, false, average);
     if (at >= 0) {
       SetPointUFlag(c, level, at, flag);
       if (!average) {
-        const int16_t own = PointOfRow(l, row, at);
-        if (own < 0) l.rows[at] = int16_t(row);
-        else MoveCalPoint(c, level, own, at);
+        const int16_t mine = PointOfRow(l, row, at);
+        if (mine < 0) l.rows[at] = int16_t(row);
+        else MoveCalPoint(c, level, mine, at);
       }
     }
-  } else if (!average) {
+  } else if (own >= 0) {
     // No point any more for this sample.
-    const int16_t own = PointOfRow(l, row, -1);
-    if (own >= 0) Remove(c, level, own);
+    Remove(c, level, own);
+  } else if (shared && replicates >= 2) {
+    // Its share leaves the mean.
+    const double m = (double(l.responses[0]) * replicates - share) / (replicates - 1);
+    if (m > 0 && win::numbers::UsableAs<float>(m)) {
+      l.responses[0] = float(m);
+      SetMask(c, level, kReplicates, replicates - 1 >= 2 ? uint16_t(replicates - 1) : 0);
+    }
+  } else if (shared) {
+    Remove(c, level, 0);
   }
   bool points = false;
   for (const DH_CALIBRATION_LEVEL& v : c->levels)
     for (int i = 0; i < LiveCount(v); ++i) points = points || v.responses[i] > 0;
-  if (points) return FitCompoundCalibration(c, nullptr, block) != FALSE;
+  if (points) return FitCurve(c, nullptr, block);
+  const bool had = DHHasFittedCurve(*c);
   ClearCompoundCalibration(c);
-  return false;
+  return CurveAnswer::None({NoCurve::kNoPoints, had});
 }
 
 }  // namespace quant

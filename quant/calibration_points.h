@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "holbrin/dh_records.h"
+#include "quant/internal_standards.h"
 #include "quant/morvex_export.h"
 #include "win/win_types.h"
 
@@ -47,19 +48,23 @@ MORVEX_API uint16_t GetPointSecondMask(const STRUCT_DH_COMPOUND* record, int16_t
 
 namespace quant {
 
-// A calibration sample's point after a manual integration. found: the
-// compound has a result (response > 0 the point's value). The new point
-// takes the sample's row: it replaces the sample's earlier point when the
-// level has one, else it is tied to row. A compound no longer found loses
-// the sample's earlier point. With average set (replicates averaged into
-// one point) no row is matched: a sample averaged in before
-// (earlierShare > 0, the response it added then) has its share of the mean
-// replaced, any other counts as one more replicate. The curve is then
-// fitted again, or cleared when no point with a response is left. Returns
-// whether a curve was fitted; nothing changes on a locked calibration.
-bool UpdateManualCalibrationPoint(STRUCT_DH_COMPOUND* compound, int16_t level, bool found, double response,
-                                  char flag, int32_t row, bool average, const DH_QUANT_BLOCK* block,
-                                  double earlierShare = 0);
+// A calibration sample's point after it was quantitated again, whole or
+// by hand. found: the compound has a result (response > 0 the point's
+// value); one no longer found, or without a usable response, gives none.
+// The sample's part of the level is its own and nobody else's: its own
+// point is the one tied to its log row (row), which the new point replaces
+// or a missing compound takes out; a new sample's point is tied to row.
+// With average set (replicates averaged into one point) a new sample adds
+// one replicate; a sample averaged in before has its share of the mean
+// (earlierShare, the response its earlier results gave at this level)
+// replaced, or taken out when it shows the compound no more; its own point
+// among separate ones (by row, from before averaging) is replaced and the
+// level then averaged. The curve is then fitted again (FitCurve), or
+// cleared when no point with a response is left. A locked calibration
+// keeps everything (its curve is the answer).
+MORVEX_CLASS CurveAnswer UpdateSamplePoint(STRUCT_DH_COMPOUND* compound, int16_t level, bool found, double response,
+                                           char flag, int32_t row, bool average, const DH_QUANT_BLOCK* block,
+                                           double earlierShare = 0);
 
 // Appends a response to the level (with average set, point 0 becomes the
 // mean of all replicates so far;

@@ -16,6 +16,7 @@
 #include "quant/compound_fields.h"
 #include "quant/compound_integration.h"
 #include "quant/peak_flags.h"
+#include "quant/quantitation_run.h"
 #include "quant/results_sections.h"
 #include "quorna/quorna.h"
 #include "reportmakers/spectra_of_compounds.h"
@@ -179,9 +180,12 @@ int32_t BuildActiveISTable(HSECTION results, const STRUCT_RESULTS_HEADER* header
   // read fails the table.
   if (!haveGlobal) return GetFileAttributesA(methodFile) == INVALID_FILE_ATTRIBUTES ? 0 : -1;
   HDHTABLE t = OpenCompoundTable(methodFile, id, address, "1");
-  const std::vector<STRUCT_DH_COMPOUND> compounds = t ? ReadRange(t, 0, CountDHRecords(t) - 1)
+  const int32_t records = t ? CountDHRecords(t) : 0;
+  const std::vector<STRUCT_DH_COMPOUND> compounds = t ? ReadRange(t, 0, records - 1)
                                                       : std::vector<STRUCT_DH_COMPOUND>{};
   if (t) FreeDHRecordSet(t);
+  // A record not read may be a standard: the table is not known.
+  if (records < 0 || compounds.size() != size_t(records)) return -1;
   const int32_t g1 = FirstGroupSize(*header), total = CountTolResultSteps(results);
   const int16_t sampleType = OptionField<int16_t>(options, OPTIONS_SAMPLE_TYPE);
   const int16_t level = std::clamp<int16_t>(OptionField<int16_t>(options, OPTIONS_LEVEL), 0, 9);
@@ -533,10 +537,32 @@ BOOL FitCompoundCalibration(STRUCT_DH_COMPOUND* compound, const STRUCT_DH_COMPOU
 
 namespace quant {
 
+CurveAnswer FitCurve(STRUCT_DH_COMPOUND* compound, const STRUCT_DH_COMPOUND* standard, const DH_QUANT_BLOCK* block) {
+  if (!compound || !block) return CurveAnswer::NotKnown();
+  if (FitCompoundCalibration(compound, standard, block)) return CurveAnswer::Of({});
+  // A record without a curve has nothing to clear.
+  const bool had = DHHasFittedCurve(*compound) &&
+                   !(block->calculationType == 3 && (compound->flags & quant::kFlagStandard));
+  if (had) ClearCompoundCalibration(compound);
+  return CurveAnswer::None({NoCurve::kUnfittable, had});
+}
+
+std::string CurveGoneNote(const char* name, const CurveAnswer& answer) {
+  if (answer.known() != Known::kNone || !answer.why().cleared) return "";
+  char text[300];
+  std::snprintf(text, sizeof text,
+                answer.why().reason == NoCurve::kNoPoints
+                    ? "%s : No calibration point is left. Its calibration curve is cleared."
+                    : "%s : Its calibration points do not make the method's curve. Its calibration curve is cleared.",
+                name ? name : "");
+  return text;
+}
+
 MethodUpdate RefitInactiveAnalyte(const char* methodFile, uint16_t id, uint16_t address, const char* tag,
                                   int32_t index, STRUCT_DH_COMPOUND* compound, const STRUCT_DH_COMPOUND* standard,
                                   const DH_QUANT_BLOCK* block, const void* options, int16_t rawFlag,
-                                  int16_t standardRawFlag) {
+                                  int16_t standardRawFlag, CurveAnswer* curve) {
+  if (curve) *curve = CurveAnswer::Of({});
   if (!compound || !standard || !block || !methodFile || !tag) return MethodUpdate::NothingToStore;
   const int16_t level = std::clamp<int16_t>(OptionField<int16_t>(options, OPTIONS_LEVEL), 0, 9);
   if (block->calculationType != 3 || OptionField<int16_t>(options, OPTIONS_SAMPLE_TYPE) != 1)
@@ -548,7 +574,12 @@ MethodUpdate RefitInactiveAnalyte(const char* methodFile, uint16_t id, uint16_t 
   bool anyPoints = false;
   for (int l = 0; l < 10; ++l) anyPoints = anyPoints || compound->levels[l].count > 0;
   if (!anyPoints) return MethodUpdate::NothingToStore;
-  if (!FitCompoundCalibration(compound, standard, block)) return MethodUpdate::NothingToStore;
+  const CurveAnswer fit = FitCurve(compound, standard, block);
+  if (curve) *curve = fit;
+  // A curve there was and its points no longer make is stored cleared; a
+  // compound that had none has nothing new.
+  if (fit.known() == Known::kNone && !fit.why().cleared) return MethodUpdate::NothingToStore;
+  if (fit.known() == Known::kNotKnown) return MethodUpdate::Failed;
   // From here the fit is there to store: a table not opened or a record
   // not written is a failure, never "nothing to do".
   HDHTABLE t = OpenDHRecordSetForUpdate(methodFile, id, address, tag);

@@ -13,6 +13,7 @@
 #include "holbrin/dh_engine.h"
 #include "quant/morvex_export.h"
 #include "holbrin/dh_results_records.h"
+#include "quant/calibration_curves.h"
 #include "win/win_types.h"
 
 struct STRUCT_WORK_FILE;
@@ -75,11 +76,12 @@ namespace quant {
 enum class [[nodiscard]] MethodUpdate { Stored, NothingToStore, Failed };
 // An inactive analyte's curve fitted again by a calibration of its standard
 // and stored into the method's table (the fit into compound too); nothing
-// to store when the analyte takes no new fit.
+// to store when the analyte takes no new fit. A fit its points cannot make
+// clears the curve, which is stored so (*curve tells it, may be null).
 MethodUpdate RefitInactiveAnalyte(const char* methodFile, uint16_t moduleId, uint16_t moduleAddress, const char* tag,
                                   int32_t index, STRUCT_DH_COMPOUND* compound, const STRUCT_DH_COMPOUND* standard,
                                   const DH_QUANT_BLOCK* block, const void* options, int16_t rawFlag,
-                                  int16_t standardRawFlag);
+                                  int16_t standardRawFlag, CurveAnswer* curve = nullptr);
 }  // namespace quant
 // Number of calibration levels of a compound record.
 MORVEX_API int32_t CompoundLevelCount(const STRUCT_DH_COMPOUND* compound);

@@ -16,6 +16,7 @@
 #include "orvik32/whole_sections.h"
 #include "quant/compound_method.h"
 #include "quant/internal_standards.h"
+#include "quant/compound_fields.h"
 #include "quant/results_sections.h"
 #include "quant/section_names.h"
 #include "win/win_kernel.h"
@@ -77,25 +78,27 @@ const uint8_t* Bytes(const STRUCT_DH_COMPOUND* c) { return reinterpret_cast<cons
 
 constexpr uint16_t kCalFlagBits = (1u << 1) | (1u << 2) | (1u << 3) | (1u << 10) | (1u << 11);
 
-std::vector<STRUCT_DH_COMPOUND> ReadAll(HDHTABLE t) {
-  std::vector<STRUCT_DH_COMPOUND> out;
+// Every record of a table; false when one could not be read (a record not
+// read is no record of zeros).
+bool ReadAll(HDHTABLE t, std::vector<STRUCT_DH_COMPOUND>* out) {
+  out->clear();
   const int32_t n = CountDHRecords(t);
   for (int32_t i = 0; i < n; ++i) {
     STRUCT_DH_COMPOUND c;
-    if (!GetDHRecord(t, i, &c)) std::memset(&c, 0, sizeof c);
-    out.push_back(c);
+    if (!GetDHRecord(t, i, &c)) return false;
+    out->push_back(c);
   }
-  return out;
+  return n >= 0;
 }
 
-// Both compound tables, read whole; false when either will not open.
+// Both compound tables, read whole; false when either will not open or
+// cannot be read.
 bool ReadTables(const char* first, const char* second, uint16_t id, uint16_t address, const char* tag,
                 std::vector<STRUCT_DH_COMPOUND>* a, std::vector<STRUCT_DH_COMPOUND>* b) {
   if (!first || !second || !tag) return false;
   HDHTABLE ta = OpenCompoundTable(first, id, address, tag);
   HDHTABLE tb = OpenCompoundTable(second, id, address, tag);
-  const bool ok = ta && tb;
-  if (ok) *a = ReadAll(ta), *b = ReadAll(tb);
+  const bool ok = ta && tb && ReadAll(ta, a) && ReadAll(tb, b);
   if (ta) FreeDHRecordSet(ta);
   if (tb) FreeDHRecordSet(tb);
   return ok;
@@ -335,9 +338,10 @@ BOOL SaveToMethod(const char* methodFile, const char* dataFile, int32_t index, u
   HDHTABLE d = OpenCompoundTable(dataFile, id, address, tag);
   bool ok = m && d && CountDHRecords(m) == CountDHRecords(d);
   if (ok) {
-    const std::vector<STRUCT_DH_COMPOUND> data = ReadAll(d);
+    std::vector<STRUCT_DH_COMPOUND> data;
+    ok = ReadAll(d, &data);
     const std::vector<int32_t> which = Covered(data, index);
-    ok = !which.empty() || index < 0;
+    ok = ok && (!which.empty() || index < 0);
     for (int32_t i : which) {
       STRUCT_DH_COMPOUND record;
       if (!GetDHRecord(m, i, &record)) {
@@ -353,10 +357,12 @@ BOOL SaveToMethod(const char* methodFile, const char* dataFile, int32_t index, u
       }
       bool added = false;
       if (!same) KeepOthersPoints(&record, held, rowOf, &added);
-      // Points no curve can be fitted to (a standard's one amount) keep the
-      // method's curve beside them, as a run keeps it: one compound never
-      // fails the others' save.
-      if (added && !FitCompoundCalibration(&record, nullptr, &global.quant)) KeepFittedCurve(&record, held);
+      // Points no curve can be fitted to clear an analyte's curve, as a run
+      // clears it; a standard's one amount keeps the method's curve beside
+      // them, as a run keeps it. One compound never fails the others' save.
+      if (added && quant::FitCurve(&record, nullptr, &global.quant).known() != quant::Known::kValue &&
+          global.quant.calculationType == 3 && (record.flags & quant::kFlagStandard))
+        KeepFittedCurve(&record, held);
       if (!PutDHRecord(m, i, &record)) {
         ok = false;
         break;

@@ -424,13 +424,15 @@ BOOL GetProcessedCompoundFileEx(const char* dataFile, const char* sourceFile, co
       const BOOL corrected = MORVEX_CheckForRefPks(t, n, &times, &refs, &refCount, copy, sourceFile, third, value,
                                                    global, id, address, "1", &failed);
       unread = failed == 3 || failed == 2;
-      if (corrected) {
-        for (int32_t i = 0; i < n; ++i) {
-          STRUCT_DH_COMPOUND r;
-          if (GetDHRecord(t, i, &r) && r.compoundNumber == compound->compoundNumber) {
-            *compound = r;
-            break;
-          }
+      for (int32_t i = 0; corrected && i < n; ++i) {
+        STRUCT_DH_COMPOUND r;
+        if (!GetDHRecord(t, i, &r)) {
+          unread = true;  // a record not read may be the compound's corrected one
+          break;
+        }
+        if (r.compoundNumber == compound->compoundNumber) {
+          *compound = r;
+          break;
         }
       }
       if (times) FreeBlock(times);

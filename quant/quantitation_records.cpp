@@ -9,6 +9,8 @@
 
 #include "holbrin/dh_recalc_log.h"
 #include "quant/quantitation_run.h"
+#include "quant/calibration_curves.h"
+#include "quant/calibration_points.h"
 #include "quant/peak_flags.h"
 #include "quant/quantitation_run_steps.h"
 
@@ -93,14 +95,16 @@ bool Straddles(double ga, double gb) { return ga == 0 || gb == 0 || (ga < 0) != 
 
 }  // namespace
 
-BOOL CalibratedAmount(const STRUCT_DH_COMPOUND* compound, double response, double* amount, uint32_t* flags) {
-  if (flags) *flags = 0;
-  if (!compound || !amount || !std::isfinite(response)) return FALSE;
-  const double c0 = compound->coefficients[0], c1 = compound->coefficients[1], c2 = compound->coefficients[2],
-               c3 = compound->coefficients[3];
-  if (!std::isfinite(c0) || !std::isfinite(c1) || !std::isfinite(c2) || !std::isfinite(c3)) return FALSE;
-  if (c1 == 0 && c2 == 0 && c3 == 0) return FALSE;
-  const double low = compound->calibrationValues[0], high = compound->calibrationValues[1];
+namespace quant {
+
+AmountAnswer AmountOnCurve(const STRUCT_DH_COMPOUND& compound, double response) {
+  if (!std::isfinite(response)) return AmountAnswer::None({});
+  const double c0 = compound.coefficients[0], c1 = compound.coefficients[1], c2 = compound.coefficients[2],
+               c3 = compound.coefficients[3];
+  if (!std::isfinite(c0) || !std::isfinite(c1) || !std::isfinite(c2) || !std::isfinite(c3))
+    return AmountAnswer::None({});
+  if (c1 == 0 && c2 == 0 && c3 == 0) return AmountAnswer::None({});
+  const double low = compound.calibrationValues[0], high = compound.calibrationValues[1];
   const bool ranged = std::isfinite(low) && std::isfinite(high) && high > 0 && low <= high;
   uint32_t found = 0;
   auto g = [&](double x) { return c0 + x * (c1 + x * (c2 + x * c3)) - response; };
@@ -170,9 +174,19 @@ BOOL CalibratedAmount(const STRUCT_DH_COMPOUND* compound, double response, doubl
     const double slack = 1e-6 * high;
     if (x < low - slack || x > high + slack) found |= PF_COELUTING;
   }
-  if (flags) *flags = found;
-  if (!solved) return FALSE;
-  *amount = x;
+  if (!solved) return AmountAnswer::None({found});
+  return AmountAnswer::Of({x, found});
+}
+
+}  // namespace quant
+
+BOOL CalibratedAmount(const STRUCT_DH_COMPOUND* compound, double response, double* amount, uint32_t* flags) {
+  if (flags) *flags = 0;
+  if (!compound || !amount) return FALSE;
+  const quant::AmountAnswer a = quant::AmountOnCurve(*compound, response);
+  if (flags) *flags = a.known() == quant::Known::kValue ? a.value().flags : a.why().flags;
+  if (a.known() != quant::Known::kValue) return FALSE;
+  *amount = a.value().amount;
   return TRUE;
 }
 
@@ -180,13 +194,8 @@ BOOL AddCalibrationPoint(STRUCT_DH_COMPOUND* compound, int16_t level, double res
                          const DH_QUANT_BLOCK* block) {
   if (!compound || !block || level < 0 || level >= 10 || !(response > 0) || !std::isfinite(response)) return FALSE;
   if (quant::AppendCalPoint(compound, level, response, replace != FALSE, average != FALSE) < 0) return FALSE;
-  if (FitCompoundCalibration(compound, nullptr, block)) return TRUE;
-  // A curve that no point supports any more is no curve.
-  bool points = false;
-  for (const DH_CALIBRATION_LEVEL& v : compound->levels)
-    for (int i = 0; i < std::clamp<int>(v.count, 0, 10); ++i) points = points || v.responses[i] > 0;
-  if (!points) ClearCompoundCalibration(compound);
-  return FALSE;
+  // A curve the points no longer make is no curve.
+  return quant::FitCurve(compound, nullptr, block).known() == quant::Known::kValue ? TRUE : FALSE;
 }
 
 BOOL WriteRecalcLog(const char* dataFile, const char* methodFile, const void* options,

@@ -176,8 +176,20 @@ bool CommitResults(const char* dataFile, const char* cache, Also also) {
 namespace morvex_run {
 
 bool Run::Checks(bool copyMethod) {
-  // The data file, its description, its detector and its data mode.
   char text[400 + MAX_PATH];
+  // A file another program holds open without sharing is none the run may
+  // read or replace: refused in words before anything of it is read.
+  for (const char* file : {dataFile_, methodFile_}) {
+    HANDLE h = CreateFileA(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      (void)CloseHandle(h);  // a probe: it read and wrote nothing
+    } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
+      InUseElsewhere(file);
+      return false;
+    }
+  }
+  // The data file, its description, its detector and its data mode.
   workFile_ = MakeWorkFileStruct(dataFile_, 0);
   std::vector<uint8_t> info(MS_INFO_BLOCK_SIZE + 2 * sizeof(double));
   if (!workFile_ || !ReadMSFileInfo(dataFile_, nullptr, info.data())) {
@@ -213,8 +225,7 @@ bool Run::Checks(bool copyMethod) {
   // results) is made under the file's claim, which no other program's
   // change of it passes meanwhile.
   if (!ClaimFileChange(dataFile_)) {
-    std::snprintf(text, sizeof text, "Cannot access '%s', in use by another program", dataFile_);
-    Failed(text);
+    InUseElsewhere(dataFile_);
     return false;
   }
   claims_.changing.emplace_back(dataFile_);
@@ -508,7 +519,11 @@ BOOL Run::Execute() {
   } else {
     for (int32_t i = 0; !integrate && table && i < n; ++i) {
       STRUCT_DH_COMPOUND c;
-      if (GetDHRecord(table, i, &c)) writes_.Sections().Delete(RunSectionName(int32_t(c.compoundNumber)).c_str());
+      if (!GetDHRecord(table, i, &c)) {
+        MethodNotRead();  // a record not read is a mini run left behind
+        return FALSE;
+      }
+      writes_.Sections().Delete(RunSectionName(int32_t(c.compoundNumber)).c_str());
     }
     if (integrate && n == 0) Note(window_, "Compound Table is empty.");
   }
@@ -542,6 +557,12 @@ bool Run::CountCompounds(int32_t* n, HDHTABLE open) {
   total_ = *n;
   effectiveType_ = global_.quant.calculationType;
   return true;
+}
+
+void Run::InUseElsewhere(const char* file) {
+  char text[MAX_PATH + 120];
+  std::snprintf(text, sizeof text, "Cannot access '%s', in use by another program", file);
+  Failed(text);
 }
 
 void Run::MethodNotRead() {
@@ -758,34 +779,11 @@ bool Run::StartedRecord(int32_t index, STRUCT_DH_COMPOUND* record) const {
 
 bool Run::ReadEarlierShares() {
   earlier_.clear();
-  // The file's copy of the calibration log names it as the level's last
-  // averaged sample, and its results are a calibration at this level. A
-  // log or results that could not be read are no shares: the level's mean
-  // would be taken without them.
-  const char* logFile = DataFileLog();
-  if (!logFile) {
-    CacheNotRead();
-    return false;
-  }
-  bool averaged = false;
-  if (HDHTABLE log = OpenCalibrationLog(logFile, id_, address_, false)) {
-    DH_CALIBRATION_LOG_ROW row;
-    const int32_t rows = CountDHRecords(log);
-    const bool read = rows == 0 || (rows > 0 && GetDHRecord(log, 0, &row));
-    FreeDHRecordSet(log);
-    if (!read) {
-      DataNotRead(logFile);
-      return false;
-    }
-    if (rows > 0) {
-      row.path[sizeof row.path - 1] = 0;
-      averaged = row.sampleKey == int32_t(info_.acquisitionTime) && std::strcmp(row.path, "Average replicates") == 0;
-    }
-  } else if (KELT_HaveDHTableOfTag(logFile, "CalibrationLog", id_, address_, "1") != 0) {
-    DataNotRead(logFile);
-    return false;
-  }
-  if (!averaged) return true;
+  // The data file's own results as they stand before this run: when they
+  // are a calibration at this level, what each compound gave then is its
+  // share of the level (whichever sample the method's log names last).
+  // Results that could not be read are no shares: the level's mean would
+  // count the sample twice.
   const int32_t there = SectionThere(dataFile_, RESULTS_SECTION);
   if (there == 0) return true;
   HSECTION s = there > 0 ? OpenSectionReadOnly(dataFile_, RESULTS_SECTION, nullptr) : nullptr;
@@ -815,7 +813,8 @@ double Run::EarlierShare(const STRUCT_DH_COMPOUND& c, bool standardsPass, double
   const int16_t basis = global_.quant.responseBasis;
   for (const STRUCT_RESULT_STEP& st : earlier_) {
     if (st.compoundNumber != int32_t(c.compoundNumber)) continue;
-    if (st.kind != RESULT_KIND_IDENTIFIED || st.rawResults != 0) return 0;
+    // Found (identified, or kept with a failed test) and not raw: a point.
+    if (st.kind == RESULT_KIND_MISSING || st.rawResults != 0) return 0;
     const double response = quant::ResponseOf(basis, st.area, st.height);
     if (standardsPass || global_.quant.calculationType != 3) return response;
     const double standard = quant::ResponseOf(basis, st.standardArea, st.standardHeight);
@@ -847,8 +846,11 @@ bool Run::PrepareCompounds(HDHTABLE table, int32_t n) {
       // Which compound it was: the first marker of the expected time found.
       for (int32_t i = 0; i < n && markerIndex_ < 0; ++i) {
         STRUCT_DH_COMPOUND c;
-        if (GetDHRecord(table, i, &c) && (c.flags & quant::kFlagMarker) && float(c.retentionTime / 1000.0) == expected)
-          markerIndex_ = i;
+        if (!GetDHRecord(table, i, &c)) {
+          MethodNotRead();  // a record not read may be the marker
+          return false;
+        }
+        if ((c.flags & quant::kFlagMarker) && float(c.retentionTime / 1000.0) == expected) markerIndex_ = i;
       }
     }
   }
@@ -879,7 +881,11 @@ bool Run::PrepareCompounds(HDHTABLE table, int32_t n) {
     rawFlag_ = 1;
     Note(window_, "No Reference Compounds found. Reporting raw results for all compounds.");
   }
-  if (!Calibration() && !MORVEX_IsCalibrated(table, 0, n - 1)) {
+  // Calibrated and levels as every compound was read once: a record read
+  // again and not read is no compound without a curve or levels.
+  const bool calibrated =
+      std::any_of(started_.begin(), started_.end(), [](const auto& c) { return c && DHHasFittedCurve(*c); });
+  if (!Calibration() && n > 0 && !calibrated) {
     effectiveType_ = 1;
     if (global_.ignoreCalibration == 0) {
       rawFlag_ = 1;
@@ -892,8 +898,10 @@ bool Run::PrepareCompounds(HDHTABLE table, int32_t n) {
     Note(window_, manual_.on ? "Ignoring the Calibration Data as directed in Method"
                              : "Ignoring the Calibration Data as directed in Method.");
   }
-  if ((Calibration() || Verification()) && effectiveType_ != 1 &&
-      MethodHasTooFewLevels(Level(), methodFile_, id_, address_, "1")) {
+  const bool fewLevels = std::none_of(started_.begin(), started_.end(), [this](const auto& c) {
+    return c && c->usesInternalStandard != 0 && CompoundLevelCount(&*c) > Level();
+  });
+  if ((Calibration() || Verification()) && effectiveType_ != 1 && n > 0 && fewLevels) {
     effectiveType_ = 1;
     rawFlag_ = 1;
     flagWord_ |= 0x10000;
@@ -907,23 +915,28 @@ bool Run::PrepareCompounds(HDHTABLE table, int32_t n) {
   if (Calibration()) {
     calibrationEntry_.sampleKey = int32_t(info_.acquisitionTime);
     calibrationEntry_.recalcTime = int32_t(header_.processedTime);
+    const char* name = manual_.on && manual_.calibrationName ? manual_.calibrationName : dataFile_;
+    const char* logFile = DataFileLog();
+    if (!logFile) {
+      CacheNotRead();
+      return false;
+    }
+    // The sample's row of the log: its entry's row, or, averaging, the row
+    // of its own point from before the method averaged.
+    const int32_t row = FindCalibrationRow(logFile, name, id_, address_, calibrationEntry_.sampleKey);
+    if (row < -1) {
+      // Not knowing its row, the run would log the sample a second time,
+      // or count it as one more replicate.
+      DataNotRead(logFile);
+      return false;
+    }
     if (global_.quant.averageReplicates) {
       PutText(calibrationEntry_.path, "Average replicates");
       calibrationRow_ = 0;
+      ownRow_ = row;
     } else {
-      const char* name = manual_.on && manual_.calibrationName ? manual_.calibrationName : dataFile_;
       PutText(calibrationEntry_.path, name);
-      const char* logFile = DataFileLog();
-      if (!logFile) {
-        CacheNotRead();
-        return false;
-      }
-      calibrationRow_ = FindCalibrationRow(logFile, name, id_, address_, calibrationEntry_.sampleKey);
-      if (calibrationRow_ < -1) {
-        // Not knowing its row, the run would log the sample a second time.
-        DataNotRead(logFile);
-        return false;
-      }
+      calibrationRow_ = row;
       rowKnown_ = calibrationRow_ >= 0;
       if (!rowKnown_) {
         // The entry goes after the log's last row: a log not read has none
@@ -990,9 +1003,7 @@ void Run::Compound(HDHTABLE table, int32_t index, bool standardsPass) {
         unreadable_ = true;
         return;
       }
-      StoreRefit(quant::RefitInactiveAnalyte(MethodTables(), id_, address_, "1", index, &c,
-                                      haveStandard ? &standard : nullptr, &global_.quant, options_, rawFlag_, rawFlag_),
-                 table, index, c);
+      RefitInactive(table, index, &c, haveStandard ? &standard : nullptr);
     }
     Progress();
     return;
@@ -1012,8 +1023,17 @@ void Run::Compound(HDHTABLE table, int32_t index, bool standardsPass) {
   STRUCT_RESULT_STEP standardStep;
   std::memset(&standardStep, 0, sizeof standardStep);
   bool standardFound = false;
-  if (!standardsPass && internal && group >= 0 && groupStep_[group] >= 0 &&
-      ReadTolResultStep(results_, uint16_t(groupStep_[group]), &standardStep)) {
+  const StandardAnswer standard =
+      !standardsPass && internal ? StandardStep(group) : StandardAnswer::None({});
+  if (standard.known() == quant::Known::kNotKnown) {
+    // A standard's step that could not be read is no analyte without a
+    // standard: the run stores nothing.
+    CacheNotRead();
+    unreadable_ = true;
+    return;
+  }
+  if (standard.known() == quant::Known::kValue) {
+    standardStep = standard.value();
     step.standardNumber = int16_t(standardStep.compoundNumber);
     step.levelAmount = standardStep.levelAmount;
     step.standardAmount = standardStep.standardAmount;
@@ -1198,28 +1218,15 @@ void Run::UseResponse(HDHTABLE table, int32_t index, bool standardsPass, bool st
       point = -1.0;
     }
     const bool average = global_.quant.averageReplicates != 0;
-    if (manual_.on && effectiveType_ != 1 && rawFlag_ == 0 && locked) {
-      char text[300];
-      const std::string name = Name(c);
-      if (internal && (c.flags & quant::kFlagStandard))
-        std::snprintf(text, sizeof text,
-                      "The calibration data for the Internal Standard %s is locked. \nIt will not be updated for the "
-                      "internal standard or the analytes that use it.",
-                      name.c_str());
-      else
-        std::snprintf(text, sizeof text, "The calibration data for the Analyte %s is locked. \nIt will not be updated.",
-                      name.c_str());
-      MessageBoxA(GetActiveWindow(), text, "Warning!", MB_OK);
-    } else if (manual_.on && effectiveType_ != 1 && rawFlag_ == 0) {
-      // The sample's own point replaced, kept or dropped by its log row.
-      quant::UpdateManualCalibrationPoint(&c, Level(), step.kind != RESULT_KIND_MISSING, point, step.peakFlag,
-                                          calibrationRow_, average, &global_.quant,
-                                          EarlierShare(c, standardsPass, standardScale));
-    } else if (!manual_.on && found && effectiveType_ != 1 && rawFlag_ == 0 && !locked && point > 0) {
-      // A file calibrated again replaces its own point (or its share of
-      // the level's mean), never another file's.
-      quant::UpdateManualCalibrationPoint(&c, Level(), true, point, step.peakFlag, calibrationRow_, average,
-                                          &global_.quant, EarlierShare(c, standardsPass, standardScale));
+    if (effectiveType_ != 1 && rawFlag_ == 0 && locked) {
+      if (manual_.on) LockedWarning(c, internal);
+    } else if (effectiveType_ != 1 && rawFlag_ == 0) {
+      // The sample's own point (or its share of the level's mean) replaced
+      // by its new one, or taken out when the compound is not found: by the
+      // whole run and the redo by hand alike, never another file's.
+      SayCurve(c, quant::UpdateSamplePoint(&c, Level(), step.kind != RESULT_KIND_MISSING, point, step.peakFlag,
+                                           average ? ownRow_ : calibrationRow_, average, &global_.quant,
+                                           EarlierShare(c, standardsPass, standardScale)));
     }
     Stored(PutDHRecord(table, index, &c) != FALSE);
     STRUCT_DH_COMPOUND restored = c;
@@ -1247,23 +1254,35 @@ void Run::UseResponse(HDHTABLE table, int32_t index, bool standardsPass, bool st
         usable = standardFound && standardResponse > 0;
         y = usable ? response / standardResponse * standardScale : 0;
       }
-      double x = 0;
-      uint32_t curve = 0;
-      if (usable && CalibratedAmount(&c, y, &x, &curve)) {
-        if (quant::PutAmount(&step, x * scale * (multiplier / divisor) * ResponseFactor(c)))
+      const quant::AmountAnswer curve =
+          usable ? quant::AmountOnCurve(c, y) : quant::AmountAnswer::None({});
+      const uint32_t flags = curve.known() == quant::Known::kValue ? curve.value().flags : curve.why().flags;
+      if (curve.known() == quant::Known::kValue) {
+        if (quant::PutAmount(&step, curve.value().amount * scale * (multiplier / divisor) * ResponseFactor(c)))
           PutText(step.units, std::string(units, strnlen(units, 10)).c_str());
         else
           AmountNotStored(c, &step);
+      } else if (flags) {
+        step.amount = -1.0f;  // the curve never gives the response: its flag says so
       } else {
-        step.amount = -1.0f;
+        // No curve to read it off, or no standard response to read it by:
+        // not computed, flagged and noted.
+        quant::MarkAmountNotComputed(&step);
+        MakeStepLetters(&step, c.flags, global_.quant.calculationType);
+        char text[300];
+        std::snprintf(text, sizeof text,
+                      usable ? "%s : No calibration curve. The amount is not computed."
+                             : "%s : Its internal standard has no response. The amount is not computed.",
+                      Name(c).c_str());
+        Note(window_, text);
       }
-      if (curve) {
+      if (flags) {
         // What the curve says of the amount, as flags and a note each.
-        step.resultFlags |= curve;
+        step.resultFlags |= flags;
         MakeStepLetters(&step, c.flags, global_.quant.calculationType);
         const std::string name = Name(c);
         for (uint32_t flag : {uint32_t(PF_NO_CANDIDATE), uint32_t(PF_MANY_CANDIDATES), uint32_t(PF_COELUTING)}) {
-          if (!(curve & flag)) continue;
+          if (!(flags & flag)) continue;
           // The legend's text after its letter ("* : ").
           const char* legend = ResultCode_StringFromFlag(flag);
           char text[200];
@@ -1274,6 +1293,37 @@ void Run::UseResponse(HDHTABLE table, int32_t index, bool standardsPass, bool st
       }
     }
   }
+}
+
+// The warning of a redo by hand that a locked calibration is not updated.
+void Run::LockedWarning(const STRUCT_DH_COMPOUND& c, bool internal) const {
+  char text[300];
+  const std::string name = Name(c);
+  if (internal && (c.flags & quant::kFlagStandard))
+    std::snprintf(text, sizeof text,
+                  "The calibration data for the Internal Standard %s is locked. \nIt will not be updated for the "
+                  "internal standard or the analytes that use it.",
+                  name.c_str());
+  else
+    std::snprintf(text, sizeof text, "The calibration data for the Analyte %s is locked. \nIt will not be updated.",
+                  name.c_str());
+  MessageBoxA(GetActiveWindow(), text, "Warning!", MB_OK);
+}
+
+void Run::SayCurve(const STRUCT_DH_COMPOUND& c, const quant::CurveAnswer& curve) {
+  if (curve.known() == quant::Known::kNotKnown) {
+    Stored(false);  // a record the update could not take
+    return;
+  }
+  const std::string note = quant::CurveGoneNote(Name(c).c_str(), curve);
+  if (!note.empty()) Note(window_, note.c_str());
+}
+
+Run::StandardAnswer Run::StandardStep(int16_t group) const {
+  if (!GroupInTable(group) || groupStep_[group] < 0) return StandardAnswer::None({});
+  STRUCT_RESULT_STEP st;
+  if (!results_ || !ReadTolResultStep(results_, uint16_t(groupStep_[group]), &st)) return StandardAnswer::NotKnown();
+  return StandardAnswer::Of(st);
 }
 
 // An amount too large for the results' float field: flagged and noted as

@@ -43,20 +43,31 @@ int32_t ExtractRunSection(const char* dataFile, int32_t compoundNumber, char* pa
 
 namespace morvex_run {
 
-void Run::PrefillStandards(HDHTABLE table, int32_t n, int32_t g1) {
+bool Run::PrefillStandards(HDHTABLE table, int32_t n, int32_t g1) {
+  // A record or step not read could be a group's standard: the run stops
+  // rather than take its analytes as without one.
   for (int32_t i = 0; i < n; ++i) {
     STRUCT_DH_COMPOUND c;
-    if (!GetDHRecord(table, i, &c) || !(c.flags & quant::kFlagStandard) || !c.usesInternalStandard) continue;
+    if (!GetDHRecord(table, i, &c)) {
+      MethodNotRead();
+      return false;
+    }
+    if (!(c.flags & quant::kFlagStandard) || !c.usesInternalStandard) continue;
     if (!GroupInTable(c.internalStandard) || groupCompound_[c.internalStandard] >= 0) continue;
     groupCompound_[c.internalStandard] = i;
     for (int32_t k = 0; k < g1 && k <= 0xFFFF; ++k) {
       STRUCT_RESULT_STEP st;
-      if (ReadTolResultStep(results_, uint16_t(k), &st) && st.compoundNumber == int32_t(c.compoundNumber)) {
+      if (!ReadTolResultStep(results_, uint16_t(k), &st)) {
+        CacheNotRead();
+        return false;
+      }
+      if (st.compoundNumber == int32_t(c.compoundNumber)) {
         groupStep_[c.internalStandard] = k;
         break;
       }
     }
   }
+  return true;
 }
 
 // Integrates compound index again and puts its step and qualifier record
@@ -66,7 +77,14 @@ bool Run::RedoCompound(HDHTABLE table, int32_t index, int32_t at, bool* marked,
                        const STRUCT_RESULT_STEP* standardStep) {
   STRUCT_DH_COMPOUND c;
   STRUCT_RESULT_STEP old;
-  if (!GetDHRecord(table, index, &c) || !ReadTolResultStep(results_, uint16_t(at), &old)) return false;
+  if (!GetDHRecord(table, index, &c)) {
+    MethodNotRead();
+    return false;
+  }
+  if (!ReadTolResultStep(results_, uint16_t(at), &old)) {
+    CacheNotRead();
+    return false;
+  }
   manual_.kept106 = old.calibrationTimeStamp;
   manual_.integrated = false;
   const bool standard = global_.quant.calculationType == 3 && (c.flags & quant::kFlagStandard);
@@ -157,9 +175,7 @@ bool Run::RedoAnalytesOf(HDHTABLE table, int32_t n, int32_t g1, int32_t standard
       }
       if (int32_t(a.compoundNumber) != st.compoundNumber) continue;
       if (!a.usesInternalStandard) {
-        StoreRefit(quant::RefitInactiveAnalyte(MethodTables(), id_, address_, "1", k, &a, &standard, &global_.quant,
-                                        options_, rawFlag_, rawFlag_),
-                   table, k, a);
+        RefitInactive(table, k, &a, &standard);
         break;
       }
       // The analyte's run as stored, when it was; the integration names
@@ -196,25 +212,32 @@ bool Run::RedoAnalytesOf(HDHTABLE table, int32_t n, int32_t g1, int32_t standard
 }
 
 // Corrected expected times of the active compounds into the method, as a
-// whole run stores them.
-void Run::UpdateExpectedTimes(HDHTABLE table, int32_t n) {
-  if (!haveRefs_ || !refTimes_ || (Calibration() && (global_.rtUpdateFlags & 0x1))) return;
+// whole run stores them; false (with the message) when a record could not
+// be read: its time would be left uncorrected.
+bool Run::UpdateExpectedTimes(HDHTABLE table, int32_t n) {
+  if (!haveRefs_ || !refTimes_ || (Calibration() && (global_.rtUpdateFlags & 0x1))) return true;
   for (int32_t i = 0; i < n; ++i) {
     STRUCT_DH_COMPOUND c;
-    if (!GetDHRecord(table, i, &c) || !c.usesInternalStandard) continue;
-    if (refTimes_[i + 1].found > 0) {
+    if (!GetDHRecord(table, i, &c)) {
+      MethodNotRead();
+      return false;
+    }
+    if (c.usesInternalStandard && refTimes_[i + 1].found > 0) {
       c.retentionTime = CorrectedThousandths(refTimes_[i + 1].found);
       Stored(PutDHRecord(table, i, &c) != FALSE);
     }
   }
+  return true;
 }
 
 int32_t Run::IndexOfCompound(HDHTABLE table, int32_t n, int32_t compoundNumber, int32_t hint) const {
   STRUCT_DH_COMPOUND c;
   if (hint >= 0 && hint < n && GetDHRecord(table, hint, &c) && int32_t(c.compoundNumber) == compoundNumber)
     return hint;
-  for (int32_t i = 0; i < n; ++i)
-    if (GetDHRecord(table, i, &c) && int32_t(c.compoundNumber) == compoundNumber) return i;
+  for (int32_t i = 0; i < n; ++i) {
+    if (!GetDHRecord(table, i, &c)) return -2;
+    if (int32_t(c.compoundNumber) == compoundNumber) return i;
+  }
   return -1;
 }
 
@@ -365,12 +388,16 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
       Failed(text);
       return FALSE;
     }
-    PrefillStandards(table, n, g1);
+    if (!PrefillStandards(table, n, g1)) return FALSE;
     // The step names its compound by number: the method may have been
     // edited since the results were made, its compounds deleted or moved.
     const int32_t index = IndexOfCompound(table, n, changed.compoundNumber, compoundIndex);
     STRUCT_DH_COMPOUND c;
-    if (index < 0 || !GetDHRecord(table, index, &c)) {
+    if (index == -2 || (index >= 0 && !GetDHRecord(table, index, &c))) {
+      MethodNotRead();  // a record not read may be the step's compound
+      return FALSE;
+    }
+    if (index < 0) {
       char text[160];
       std::snprintf(text, sizeof text, "%s : Not in the method. The result was not changed.", changedName.c_str());
       Failed(text);
@@ -403,7 +430,7 @@ BOOL Run::Manual(char* runFile, const char* calibrationName, int16_t compoundInd
       }
       if (log) FreeDHRecordSet(log);
     }
-    UpdateExpectedTimes(table, n);
+    if (!UpdateExpectedTimes(table, n)) return FALSE;
     Cached(WriteTolResults(results_, &header_), "the results");
     Cached(CloseSection(results_), "the results");
     results_ = nullptr;

@@ -19,6 +19,8 @@
 #include "orvik32/orvik32_batches.h"
 #include "pomsel/pomsel.h"
 #include "quant/amount_factors.h"
+#include "quant/answers.h"
+#include "quant/calibration_curves.h"
 #include "quant/calibration_points.h"
 #include "quant/compound_fields.h"
 #include "quant/compound_integration.h"
@@ -193,15 +195,18 @@ class Run {
   const char* DataFileLog() const;
   // The error that the run's results cache could not be read.
   void CacheNotRead() { DataNotRead(cache_.path); }
-  void PrefillStandards(HDHTABLE table, int32_t n, int32_t g1);
+  // Each group's standard and its step among the results; false (with the
+  // message) when a record or a step could not be read.
+  bool PrefillStandards(HDHTABLE table, int32_t n, int32_t g1);
   bool RedoCompound(HDHTABLE table, int32_t index, int32_t at, bool* marked,
                     const STRUCT_RESULT_STEP* standardStep = nullptr);
   // False (with the message) when one could not be read or redone.
   bool RedoAnalytesOf(HDHTABLE table, int32_t n, int32_t g1, int32_t standardIndex, int32_t standardAt,
                       bool* marked);
-  void UpdateExpectedTimes(HDHTABLE table, int32_t n);
+  bool UpdateExpectedTimes(HDHTABLE table, int32_t n);
   // The method's record of the compound whose number a step names; its
-  // index in the table, or -1 when the method no longer holds it.
+  // index in the table, -1 when the method no longer holds it, -2 when a
+  // record could not be read.
   int32_t IndexOfCompound(HDHTABLE table, int32_t n, int32_t compoundNumber, int32_t hint) const;
   bool CountCompounds(int32_t* n, HDHTABLE open = nullptr);
   // False (with the message naming the compound) when a compound of an
@@ -210,6 +215,8 @@ class Run {
   // The error that the method could not take what the run found in it.
   void MethodNotWritten();
   void MethodNotRead();
+  // The error that another program holds the file.
+  void InUseElsewhere(const char* file);
   // The error that the data file (or its copy of the log) could not be read.
   void DataNotRead(const char* file);
   // The method's tables a run changes (compounds, calibration log,
@@ -223,10 +230,18 @@ class Run {
   // A write into the run's copy of the method: one that fails stops the
   // run before anything is committed.
   void Stored(bool written) { writes_.Put(written, "the method's compounds", MethodTables()); }
-  // An inactive analyte's refit as its step answered: stored, into the
-  // run's open table too; failed, the run stops as at a failed write.
-  void StoreRefit(quant::MethodUpdate update, HDHTABLE table, int32_t index, const STRUCT_DH_COMPOUND& c) {
-    if (update == quant::MethodUpdate::Stored) Stored(PutDHRecord(table, index, &c) != FALSE);
+  // An inactive analyte's curve fitted again by its standard's calibration,
+  // as its step answered: stored, into the run's open table too, and a
+  // curve gone noted; failed, the run stops as at a failed write.
+  void RefitInactive(HDHTABLE table, int32_t index, STRUCT_DH_COMPOUND* c, const STRUCT_DH_COMPOUND* standard) {
+    quant::CurveAnswer curve = quant::CurveAnswer::Of({});
+    const quant::MethodUpdate update = quant::RefitInactiveAnalyte(MethodTables(), id_, address_, "1", index, c,
+                                                                   standard, &global_.quant, options_, rawFlag_,
+                                                                   rawFlag_, &curve);
+    if (update == quant::MethodUpdate::Stored) {
+      Stored(PutDHRecord(table, index, c) != FALSE);
+      SayCurve(*c, curve);
+    }
     if (update == quant::MethodUpdate::Failed) Stored(false);
   }
   // A write or close of the results cache: one that fails stops the run
@@ -264,6 +279,17 @@ class Run {
   void NoteFactorsNotApplied() const;
   // A computed amount the results cannot hold: letters made again, a note.
   void AmountNotStored(const STRUCT_DH_COMPOUND& c, STRUCT_RESULT_STEP* step) const;
+  // The box of a redo by hand whose compound's calibration is locked.
+  void LockedWarning(const STRUCT_DH_COMPOUND& c, bool internal) const;
+  // A compound's curve as its points' update left it: a curve gone is
+  // noted; an update not known fails the run as a write does.
+  void SayCurve(const STRUCT_DH_COMPOUND& c, const quant::CurveAnswer& curve);
+  // The step of the internal standard of a group: its result; none when
+  // the group has no standard's step in this run; not known when the step
+  // could not be read.
+  struct NoStandardStep {};
+  using StandardAnswer = quant::Answer<STRUCT_RESULT_STEP, NoStandardStep>;
+  StandardAnswer StandardStep(int16_t group) const;
   // Calibration samples averaged into their level: the data file's own
   // earlier results, when they were averaged into this level before.
   // False (with the message) when they could not be read.
@@ -341,6 +367,9 @@ class Run {
   std::vector<std::optional<STRUCT_DH_COMPOUND>> started_;
   int32_t calibrationRow_ = -1;
   bool rowKnown_ = false;
+  // Averaging replicates: the sample's own row of the log from before the
+  // method averaged (its separate point's row), -1 none.
+  int32_t ownRow_ = -1;
   bool unreadable_ = false;  // the data file's scans could not be read: nothing is stored
   DH_CALIBRATION_LOG_ROW calibrationEntry_{};
   ManualState manual_;

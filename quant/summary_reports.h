@@ -14,11 +14,6 @@
 
 struct STRUCT_REPORT_PREFS;
 
-// The row order and the name parser are used by the engine's tests too.
-#ifndef MORVEX_CLASS
-#define MORVEX_CLASS __attribute__((visibility("default")))
-#endif
-
 // Print: no output file. outputFile: a reports-file path buffer of 260
 // bytes (an empty one receives the name made). The four flags, when any is
 // set, replace the report format's choice of reports. 1 when any report

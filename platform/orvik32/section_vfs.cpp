@@ -18,6 +18,7 @@
 #include "win/win_faults.h"
 #include "win/win_file_facts.h"
 #include "win/win_file_replace.h"
+#include "win/win_file_shares.h"
 
 namespace orvik {
 
@@ -644,6 +645,16 @@ int ShimOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* ou
   }
   if (rc != SQLITE_OK) return rc;
   if (flags & SQLITE_OPEN_MAIN_DB) {
+    // Through the sharing gate CreateFileA's opens take: a file another
+    // program holds without sharing reading is refused. Every open of the
+    // store reads, and shares everything: its own locks keep its writers
+    // apart. (The gate is passed, not held: the store keeps idle
+    // connections open, which no other open should find in its way.)
+    constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    if (name && win::shares::OpenRefused(name, GENERIC_READ, kShareAll)) {
+      s->real->pMethods->xClose(s->real);
+      return SQLITE_CANTOPEN;
+    }
     s->offset = kPrefixSize;
     rc = CheckPrefix(s->real, &s->typeCode, &s->head);
     if (rc != SQLITE_OK) {

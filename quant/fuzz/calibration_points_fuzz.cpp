@@ -1,7 +1,7 @@
 // libFuzzer target over the calibration points of a compound record from a
 // method file and the calibration log of a data file: the input's first
 // 4,793 bytes are the record (zero-padded), the next 16 drive the point
-// operations (level, points, flag, response), the rest are the bytes of
+// operations (level, points, flag, response, share), the rest are the bytes of
 // the data file's "CalibrationLog". Counts and masks in the record may be
 // anything; the operations never reach past a level's ten points, leave a
 // count between 0 and 10 when they change a level, and never change a
@@ -59,6 +59,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     AddCalibrationPoint(&c, level, double(response), drive[5] & 1, drive[5] & 2, &block);
     if (std::memcmp(&prev, &c.levels[level], sizeof prev) != 0)
       fuzz::Check(Sane(c, level), "count out of range after an added point");
+  }
+
+  // The sample's point quantitated again (found or not, by its row or its
+  // share of an averaged level): the level stays within its ten points, a
+  // locked record keeps everything, and the answer is a fit or none.
+  if (level >= 0 && level < 10) {
+    STRUCT_DH_COMPOUND again = before;
+    float share;
+    std::memcpy(&share, drive + 12, 4);
+    const quant::CurveAnswer fit = quant::UpdateSamplePoint(&again, level, drive[5] & 4, double(response),
+                                                            char(drive[3]), int8_t(drive[2]), drive[5] & 2, &block,
+                                                            double(share));
+    if (std::memcmp(&before.levels[level], &again.levels[level], sizeof again.levels[level]) != 0)
+      fuzz::Check(Sane(again, level), "count out of range after a sample's point");
+    if (locked) fuzz::Check(std::memcmp(&again, &before, sizeof again) == 0, "a locked record changed");
+    fuzz::Check(fit.known() != quant::Known::kNotKnown, "a record and settings not known");
   }
 
   // Any record's curve, solved for the response: an amount only with the

@@ -33,6 +33,9 @@ struct SampleSpec {
   // one. A name after a method compound would read as one more of the
   // method's compounds wherever the sample's results are listed.
   std::vector<double> otherPeaks{};
+  // Nonzero: the file's acquisition time, its key as a sample; otherwise
+  // every file of one design has the same.
+  uint32_t acquisitionTime = 0;
 };
 
 struct Design {
@@ -70,6 +73,7 @@ inline msfix::DHPlan PlanFor(const Design& d, const SampleSpec& s, const msfix::
   msfix::DHPlan plan;
   plan.run.seed = d.seed;
   plan.run.noiseSeed = s.noiseSeed;
+  plan.run.acquisitionTime = s.acquisitionTime;
   plan.run.compounds = d.analytes + 1;
   plan.run.scans = d.scans;
   plan.run.startTime = 3.0;

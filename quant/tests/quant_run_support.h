@@ -4,6 +4,9 @@
 // samples at known amounts. Shared by the tests and the benchmarks.
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "quant/results_sections.h"
 #include "quant/unknown_peaks.h"
 #include "quant_accuracy.h"
+#include "win/win_paths.h"
 
 namespace quant_run {
 
@@ -138,6 +142,41 @@ inline bool Calibrate(HWND window, const char* methodFile, const Design& d, cons
     if (!Quantitate(window, path.c_str(), methodFile, SAMPLE_CALIBRATION, int16_t(l))) return false;
   }
   return true;
+}
+
+// The method's compound records in table order (those that read).
+inline std::vector<STRUCT_DH_COMPOUND> MethodCompounds(const char* methodFile, const msfix::DHTruth& method) {
+  std::vector<STRUCT_DH_COMPOUND> out;
+  HDHTABLE t = OpenCompoundTable(methodFile, method.moduleId, method.moduleAddress, "1");
+  if (!t) return out;
+  for (int32_t i = 0; i < CountDHRecords(t); ++i) {
+    STRUCT_DH_COMPOUND c;
+    if (GetDHRecord(t, i, &c)) out.push_back(c);
+  }
+  FreeDHRecordSet(t);
+  return out;
+}
+
+// The method's compound table replaced by these records, as a method
+// editor saves it.
+inline bool PutMethodCompounds(const char* methodFile, const msfix::DHTruth& method,
+                               const std::vector<STRUCT_DH_COMPOUND>& cs) {
+  char name[128] = {};
+  return BuildDHSectionName(name, "PeakTable", method.moduleId, method.moduleAddress, "1") &&
+         ReplaceDHTable(methodFile, name, sizeof(STRUCT_DH_COMPOUND), cs.data(), int32_t(cs.size()));
+}
+
+inline std::vector<uint8_t> FileBytes(const char* path) {
+  std::ifstream in(win::paths::ToHost(path), std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// A file put back from a copy (a host path): a new file in its place,
+// nothing of a failed run's journals beside it.
+inline void RestoreFile(const char* path, const std::string& copy) {
+  const std::string host = win::paths::ToHost(path);
+  for (const char* tail : {"", "-journal", "-wal", "-shm"}) std::filesystem::remove(host + tail);
+  std::filesystem::copy_file(copy, host);
 }
 
 inline std::vector<STRUCT_RESULT_STEP> ReadSteps(const char* dataFile, STRUCT_RESULTS_HEADER* header = nullptr) {

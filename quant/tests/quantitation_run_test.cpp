@@ -1756,6 +1756,11 @@ TEST_F(ManualQuantitationTest, ALookThatCannotTellIsNoSectionMissing) {
       s.amounts.assign(size_t(d.analytes), 3.0);
       ASSERT_TRUE(quant_accuracy::WriteSample(kRunSample, d, s, method_, nullptr));
       ASSERT_TRUE(Quantitate(window_, kRunSample, kRunMethod, SAMPLE_CALIBRATION, 0));
+      // A second replicate: the level's point is a mean, which holds the
+      // sample's share by its results alone.
+      s.noiseSeed = 77;
+      ASSERT_TRUE(quant_accuracy::WriteSample("C:\\Data\\REP2.KMS", d, s, method_, nullptr));
+      ASSERT_TRUE(Quantitate(window_, "C:\\Data\\REP2.KMS", kRunMethod, SAMPLE_CALIBRATION, 0));
       // Its earlier shares unlike the new ones: a mean taken without them
       // shows.
       EditSteps([](std::vector<STRUCT_RESULT_STEP>& steps) {

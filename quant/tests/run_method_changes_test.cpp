@@ -123,35 +123,11 @@ class MethodRunTest : public EngineTest {
   std::vector<double> LevelAmounts(int16_t level) const {
     return std::vector<double>(size_t(design_.analytes), MethodPlan{}.levels[size_t(level)]);
   }
-  std::vector<STRUCT_DH_COMPOUND> Compounds() const {
-    std::vector<STRUCT_DH_COMPOUND> out;
-    HDHTABLE t = OpenCompoundTable(kMethod, method_.moduleId, method_.moduleAddress, "1");
-    if (!t) return out;
-    for (int32_t i = 0; i < CountDHRecords(t); ++i) {
-      STRUCT_DH_COMPOUND c;
-      if (GetDHRecord(t, i, &c)) out.push_back(c);
-    }
-    FreeDHRecordSet(t);
-    return out;
-  }
-  // The method's compound table replaced by these records, as a method
-  // editor saves it.
+  std::vector<STRUCT_DH_COMPOUND> Compounds() const { return MethodCompounds(kMethod, method_); }
   void PutCompounds(const std::vector<STRUCT_DH_COMPOUND>& cs) const {
-    char name[128] = {};
-    ASSERT_TRUE(BuildDHSectionName(name, "PeakTable", method_.moduleId, method_.moduleAddress, "1"));
-    ASSERT_TRUE(ReplaceDHTable(kMethod, name, sizeof(STRUCT_DH_COMPOUND), cs.data(), int32_t(cs.size())));
+    ASSERT_TRUE(PutMethodCompounds(kMethod, method_, cs));
   }
-  static std::vector<uint8_t> FileBytes(const char* path) {
-    std::ifstream in(win::paths::ToHost(path), std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-  }
-  // Files put back as they were: a new file in each place, nothing of a
-  // failed run's journals beside it.
-  static void Restore(const char* path, const std::string& copy) {
-    const std::string host = win::paths::ToHost(path);
-    for (const char* tail : {"", "-journal", "-wal", "-shm"}) std::filesystem::remove(host + tail);
-    std::filesystem::copy_file(copy, host);
-  }
+  static void Restore(const char* path, const std::string& copy) { RestoreFile(path, copy); }
   Design design_;
   msfix::DHTruth method_;
 };

@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "orvik32/whole_sections.h"
 #include "store_fixture.h"
 #include "two_writers.h"
 #include "testing/started_together.h"
@@ -221,6 +222,42 @@ TEST_F(CrossProcessTest, AClaimsLockFileHoldsNoData) {
   EXPECT_STREQ(owner, "MS Data Handling");
   EXPECT_TRUE(UnlockFileAccess(file.c_str()));
   EXPECT_NE(stat(lock.c_str(), &st), 0);
+}
+
+// A file another process holds open without sharing reading is not opened
+// by the store, as CreateFileA would not open it; a holder that shares
+// reading leaves the store its reads. Let go, the file reads as it was.
+TEST_F(CrossProcessTest, AFileAnotherProcessHoldsWithoutSharingIsNotOpened) {
+  const std::string file = Path("held.kms");
+  const std::string go = Path("go");
+  ASSERT_TRUE(CreateSectionFileAtPath(file.c_str(), 790, 0, 0));
+  const std::vector<uint8_t> bytes = {1, 2, 3};
+  ASSERT_TRUE(orvik::WriteWholeSection(file.c_str(), "A", bytes));
+  struct Case {
+    DWORD share;
+    bool refused;
+  };
+  for (const Case c : {Case{0, true}, Case{FILE_SHARE_WRITE, true}, Case{FILE_SHARE_READ | FILE_SHARE_WRITE, false}}) {
+    SCOPED_TRACE(c.share);
+    DeleteFileA(go.c_str());
+    auto child = win::child::Start([&](const std::function<void()>& ready) {
+      HANDLE h = CreateFileA(file.c_str(), GENERIC_READ | GENERIC_WRITE, c.share, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (h == INVALID_HANDLE_VALUE) return 3;
+      ready();
+      while (GetFileAttributesA(go.c_str()) == INVALID_FILE_ATTRIBUTES) Sleep(2);
+      return CloseHandle(h) ? 0 : 4;
+    });
+    ASSERT_TRUE(win::child::WaitReady(child, 60000));
+    std::vector<uint8_t> got;
+    EXPECT_EQ(orvik::ReadWholeSection(file.c_str(), "A", &got), !c.refused);
+    HANDLE marker = CreateFileA(go.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(marker, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(CloseHandle(marker));
+    EXPECT_EQ(win::child::Wait(child), 0);
+    EXPECT_TRUE(orvik::ReadWholeSection(file.c_str(), "A", &got));
+    EXPECT_EQ(got, bytes);
+  }
 }
 
 TEST_F(CrossProcessTest, WaitingClaimSucceedsWhenTheHolderLetsGo) {

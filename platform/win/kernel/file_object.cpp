@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "win_file_shares.h"
 #include "win_lock_holds.h"
 
 namespace win {
@@ -171,6 +172,10 @@ FileObject::~FileObject() {
   holds::CloseDescriptor(fd_);
 }
 
+bool FileObject::AdmitOpen(int fd, FileIdentity id, FileAccess a, DWORD shareMode) {
+  return !SharingConflict(id, a, shareMode) && TakeShareLocks(fd, a, shareMode);
+}
+
 std::mutex& FileObject::OpenMutex() {
   static std::mutex m;
   return m;
@@ -243,6 +248,25 @@ RemovalGuard::~RemovalGuard() {
   FileObject::DropShareLocks(fd_);
   holds::CloseDescriptor(fd_);
 }
+
+namespace shares {
+
+bool OpenRefused(const std::string& hostPath, DWORD desiredAccess, DWORD shareMode) {
+  const FileAccess a = FileAccess::FromDesired(desiredAccess, 0);
+  std::lock_guard<std::mutex> lock(FileObject::OpenMutex());
+  // Readable, and writable where it may be (the gate's lock needs that).
+  int fd = holds::OpenDescriptor(hostPath, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+  if (fd < 0) fd = holds::OpenDescriptor(hostPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+  if (fd < 0) return false;
+  struct stat st;
+  const bool refused = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                       !FileObject::AdmitOpen(fd, FileIdentity{st.st_dev, st.st_ino}, a, shareMode);
+  FileObject::DropShareLocks(fd);
+  holds::CloseDescriptor(fd);
+  return refused;
+}
+
+}  // namespace shares
 
 bool IdentityOf(const std::string& hostPath, FileIdentity& id) {
   // What the door reaches at the name, its folders walked.

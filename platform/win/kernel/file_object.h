@@ -56,6 +56,11 @@ class FileObject : public KernelObject {
   // through. DropShareLocks lets go of them.
   static bool TakeShareLocks(int fd, FileAccess access, DWORD shareMode);
   static void DropShareLocks(int fd);
+  // The sharing gate of an open of the file id through fd, under
+  // OpenMutex: no handle of this process collides (SharingConflict) and
+  // the descriptor takes its share locks (TakeShareLocks). False, nothing
+  // held, when refused.
+  static bool AdmitOpen(int fd, FileIdentity id, FileAccess access, DWORD shareMode);
 
  private:
   int fd_;

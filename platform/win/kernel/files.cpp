@@ -123,7 +123,7 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
   }
   // Other programs' handles of the file, then the truncation: a refused
   // open leaves the file as it was.
-  if (!FileObject::TakeShareLocks(fd, access, shareMode)) {
+  if (!FileObject::AdmitOpen(fd, FileIdentity{now.st_dev, now.st_ino}, access, shareMode)) {
     win::holds::CloseDescriptor(fd);
     return FailOpen(ERROR_SHARING_VIOLATION);
   }
